@@ -4,4 +4,5 @@
 // other topic headers of the helper library.
 #include "core/MulibDate.h"
 #include "core/MulibFileType.h"
+#include "core/MulibInput.h"
 #include "core/MulibString.h"
