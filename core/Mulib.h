@@ -4,3 +4,4 @@
 // other topic headers of the helper library.
 #include "core/MulibDate.h"
 #include "core/MulibString.h"
+#include "core/MulibTextFile.h"
