@@ -1,5 +1,6 @@
 #include "core/Muutil.h"
 
+#include "core/Mubufuni.h"
 #include "platform/TempFolder.h"
 
 #include <QDateTime>
@@ -30,10 +31,6 @@ qsizetype lastSeparator(const QString &path)
     return -1;
 }
 
-char16_t asciiUpper(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-}
 char16_t asciiLower(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
@@ -52,18 +49,6 @@ int compareUnits(const QString &a, const QString &b, bool ignoreCase)
             return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-// Whether find occurs at index i of text, the ASCII letters matching either case.
-bool matchesAt(const QString &text, qsizetype i, const QString &find)
-{
-    if (i + find.size() > text.size())
-        return false;
-    for (qsizetype k = 0; k < find.size(); ++k) {
-        if (asciiUpper(text.at(i + k).unicode()) != asciiUpper(find.at(k).unicode()))
-            return false;
-    }
-    return true;
 }
 
 // Cuts a text into lines at CR, LF or CR LF, as a string list takes its text: an empty
@@ -234,27 +219,15 @@ QString getStrDecode(const QString &text)
 
 QStringList Str_Split(const QString &text, const QString &separator)
 {
-    if (separator.isEmpty())
-        return splitLines(text);
-    QString joined;
-    joined.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (matchesAt(text, i, separator)) {
-            joined += u'\n';
-            i += separator.size();
-        } else {
-            joined += text.at(i++);
-        }
-    }
-    return splitLines(joined);
+    TMuBufUni buf(text);
+    buf.replaceAll(0, separator, QStringLiteral("\n"));
+    return splitLines(buf.getData());
 }
 
 int Str_lastIndexOf(const QString &text, const QString &find)
 {
-    if (find.isEmpty())
-        return 0;
-    return static_cast<int>(text.lastIndexOf(find, -1, Qt::CaseSensitive) + 1);
+    const TMuBufUni buf(text);
+    return buf.lastIndexOf(find, false) + 1;
 }
 
 void sortArray(QStringList &list, bool ignoreCase)
