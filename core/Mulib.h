@@ -6,3 +6,4 @@
 #include "core/MulibFileType.h"
 #include "core/MulibInput.h"
 #include "core/MulibString.h"
+#include "core/MulibTextFile.h"
