@@ -1,5 +1,8 @@
 #include "core/MulibString.h"
 
+#include "core/Mubufuni.h"
+#include "platform/AnsiCodePage.h"
+
 #include <QChar>
 #include <QtDebug>
 
@@ -256,6 +259,23 @@ int charColumns(char16_t c)
     return c >= 0x80 ? 2 : 1;
 }
 
+// The buffer's text, every counted unit included.
+QString bufferText(const TMuBufUni &buffer)
+{
+    return buffer.get() ? QString(reinterpret_cast<const QChar *>(buffer.get()), buffer.size()) : QString();
+}
+
+bool storeText(TMuBufUni &buffer, const QString &text)
+{
+    return buffer.set(reinterpret_cast<const char16_t *>(text.utf16()), static_cast<int>(text.size()));
+}
+
+// The range functions on buffers refuse sources beyond this many units.
+bool rangeSourceAccepted(const TMuBufUni *buffer)
+{
+    return buffer && buffer->get() && buffer->size() > 0 && buffer->size() <= kMaxRangeSource;
+}
+
 } // namespace
 
 // ---- Comparison and search ------------------------------------------------------------
@@ -331,6 +351,29 @@ QString Str_Replace(const QString &text, const QString &find, const QString &rep
 QString Str_Replace2(const QString &text, const QString &find, const QString &repl, int all)
 {
     return replaceIgnoringCase(text, find, repl, all != 0);
+}
+
+QString Str_Replace3(const QString &text, const QString &find, const QString &repl)
+{
+    TMuBufUni buffer(text);
+    szStr_Replace(&buffer, find, repl, 1);
+    return bufferText(buffer);
+}
+
+bool szStr_Replace(TMuBufUni *buffer, QStringView find, QStringView repl, int all)
+{
+    if (!buffer)
+        return false;
+    if (find.isEmpty() || buffer->size() == 0)
+        return true;
+    try {
+        const QString text = bufferText(*buffer);
+        const QString replaced = replaceIgnoringCase(text, find, repl, all != 0);
+        return replaced == text || storeText(*buffer, replaced);
+    } catch (const std::bad_alloc &) {
+        qWarning("szStr_Replace: out of memory; the buffer is unchanged");
+        return false;
+    }
 }
 
 bool szStr_ReplaceSmall(char16_t *text, QStringView find, QStringView repl, int all)
@@ -560,6 +603,38 @@ QString GetStr_Range2(const QString &text, const QString &begin, const QString &
     }
 }
 
+bool szGetStr_Range(TMuBufUni *out, TMuBufUni *src, QStringView begin, QStringView end)
+{
+    if (!out || !rangeSourceAccepted(src) || begin.isEmpty() || end.isEmpty())
+        return false;
+    try {
+        const QStringView text(src->get(), src->size());
+        const QStringView found = rangeText(text, findRange(text, begin, end));
+        if (found.isEmpty())
+            return false;
+        if (out == src)
+            return storeText(*out, found.toString());
+        return out->set(found.utf16(), static_cast<int>(found.size()));
+    } catch (const std::exception &e) {
+        qWarning("szGetStr_Range: %s", e.what());
+        return false;
+    }
+}
+
+bool szStr_Replace_Range(TMuBufUni *buffer, QStringView begin, QStringView end, QStringView repl)
+{
+    if (!rangeSourceAccepted(buffer) || begin.isEmpty() || end.isEmpty())
+        return false;
+    try {
+        bool changed = false;
+        const QString replaced = replaceRanges(bufferText(*buffer), begin, end, repl, changed);
+        return changed && storeText(*buffer, replaced);
+    } catch (const std::exception &e) {
+        qWarning("szStr_Replace_Range: %s", e.what());
+        return false;
+    }
+}
+
 QString Str_Replace_Range(const QString &text, const QString &begin, const QString &end, const QString &repl)
 {
     bool changed = false;
@@ -653,6 +728,11 @@ int ConvUniCode(char16_t *out, const char16_t *text, int n)
     out[2 * n] = 0;
     out[2 * n + 1] = 0;
     return 2 * n + 2;
+}
+
+QByteArray WideToStr(const QString &text)
+{
+    return AnsiCodePage::toAnsi(text);
 }
 
 QString UrlDecode_Json(const QString &text)

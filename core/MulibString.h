@@ -47,8 +47,15 @@ const char16_t *MemPtr(const char16_t *data, int n, const void *pattern, int m);
 // searched again; an empty find leaves the text as it was.
 QString Str_Replace(const QString &text, const QString &find, const QString &repl);
 
+// The same result, produced through a text buffer.
+QString Str_Replace3(const QString &text, const QString &find, const QString &repl);
+
 // As Str_Replace, or only the first occurrence when all is 0.
 QString Str_Replace2(const QString &text, const QString &find, const QString &repl, int all);
+
+// Replaces inside the buffer (every occurrence, or the first when all is 0), case
+// ignored. False only for a null buffer.
+bool szStr_Replace(TMuBufUni *buffer, QStringView find, QStringView repl, int all);
 
 // In place, for replacements that cannot lengthen the text (ASCII folding): false and
 // no change when find is empty or repl is longer than find; otherwise true when
@@ -112,6 +119,15 @@ QString GetStr_Range(const QString &text, const QString &begin, const QString &e
 QString GetStr_Range2(const QString &text, const QString &begin, const QString &end, int ignored, int nBegin,
                       int nEnd);
 
+// out receives the first range of src; false (out unchanged) when src is null or
+// empty, a marker is empty, src holds more than kMaxRangeSource units, or there is no
+// range. out may be src.
+bool szGetStr_Range(TMuBufUni *out, TMuBufUni *src, QStringView begin, QStringView end);
+
+// Str_Replace_Range inside the buffer; false when the buffer is null or longer than
+// kMaxRangeSource units, a marker is empty or nothing was replaced.
+bool szStr_Replace_Range(TMuBufUni *buffer, QStringView begin, QStringView end, QStringView repl);
+
 // Replaces ranges until none is left: each time the first range's exact text is
 // replaced everywhere by repl (case ignored). A repl that holds a range itself is put
 // in once per range, in one pass, since repeating would never end.
@@ -146,6 +162,9 @@ bool StrToBin(char16_t *text, int &n);
 // zero unit, then a 32-bit zero; returns 2n + 2, the units written. out must hold
 // that many.
 int ConvUniCode(char16_t *out, const char16_t *text, int n);
+
+// The text in the ANSI code page (CP949).
+QByteArray WideToStr(const QString &text);
 
 // Each "\u" and four hexadecimal digits becomes that unit.
 QString UrlDecode_Json(const QString &text);

@@ -5,12 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <ostream>
-
-static void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

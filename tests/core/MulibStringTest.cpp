@@ -1,5 +1,7 @@
 #include "core/MulibString.h"
 
+#include "core/Mubufuni.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -87,6 +89,20 @@ TEST(MulibString, ReplaceIgnoresCaseWithoutRescanning)
     };
     for (const Case &c : cases)
         EXPECT_EQ(Str_Replace(c.text, c.find, c.repl), c.expected) << c.text.toStdString();
+}
+
+TEST(MulibString, ReplaceInsideABuffer)
+{
+    TMuBufUni buffer(QStringLiteral("aXa-x"));
+    EXPECT_TRUE(szStr_Replace(&buffer, u"x", u"yx", 1));
+    EXPECT_EQ(buffer.getData(), "ayxa-yx");
+    EXPECT_TRUE(szStr_Replace(&buffer, u"YX", u"", 0));
+    EXPECT_EQ(buffer.getData(), "aa-yx");
+    EXPECT_TRUE(szStr_Replace(&buffer, u"", u"z", 1));
+    EXPECT_EQ(buffer.getData(), "aa-yx");
+    EXPECT_FALSE(szStr_Replace(nullptr, u"a", u"b", 1));
+
+    EXPECT_EQ(Str_Replace3(u"a\u00dfB"_qs, "b", "c"), u"a\u00dfc"_qs);
 }
 
 TEST(MulibString, ReplaceFirstOnly)
@@ -199,6 +215,50 @@ TEST(MulibString, Ranges)
 
     const QString settings = "\n[one]\na=1\n[two]\nb=2";
     EXPECT_EQ(GetStr_Range(settings, "\n[", "\n["), "\n[one]\na=1\n[");
+}
+
+TEST(MulibString, RangesInBuffers)
+{
+    TMuBufUni src(QStringLiteral("\n[one]\na=1\n[two]\nb=2"));
+    TMuBufUni out(QStringLiteral("old"));
+    ASSERT_TRUE(szGetStr_Range(&out, &src, u"\n[", u"\n["));
+    EXPECT_EQ(out.getData(), "\n[one]\na=1\n[");
+
+    EXPECT_FALSE(szGetStr_Range(&out, &src, u"<", u">"));
+    EXPECT_FALSE(szGetStr_Range(&out, &src, u"", u">"));
+    EXPECT_FALSE(szGetStr_Range(&out, nullptr, u"<", u">"));
+    EXPECT_EQ(out.getData(), "\n[one]\na=1\n["); // refusals leave out as it was
+
+    ASSERT_TRUE(szGetStr_Range(&src, &src, u"[T", u"]")); // out may be the source
+    EXPECT_EQ(src.getData(), "[two]");
+
+    TMuBufUni page(QStringLiteral("x<b>y<I>z</i>"));
+    EXPECT_TRUE(szStr_Replace_Range(&page, u"<", u">", u""));
+    EXPECT_EQ(page.getData(), "xyz");
+    EXPECT_FALSE(szStr_Replace_Range(&page, u"<", u">", u""));
+}
+
+TEST(MulibString, RangeSourceLimit)
+{
+    TMuBufUni big;
+    ASSERT_TRUE(big.set(kMaxRangeSource + 1));
+    const QString chunk = QString(1 << 20, u'x');
+    while (big.size() < kMaxRangeSource + 1)
+        ASSERT_TRUE(big.append(QStringView(chunk).utf16(),
+                               qMin<int>(chunk.size(), kMaxRangeSource + 1 - big.size())));
+    big.get()[10] = u'[';
+    big.get()[20] = u']';
+    TMuBufUni out;
+    EXPECT_FALSE(szGetStr_Range(&out, &big, u"[", u"]"));
+    ASSERT_TRUE(big.cut(kMaxRangeSource));
+    EXPECT_TRUE(szGetStr_Range(&out, &big, u"[", u"]"));
+    EXPECT_EQ(out.size(), 11);
+}
+
+TEST(MulibString, AnsiCodePageText)
+{
+    EXPECT_EQ(WideToStr(u"A\ud55c"_qs), QByteArray("A\xC7\xD1"));
+    EXPECT_EQ(WideToStr(""), QByteArray());
 }
 
 TEST(MulibString, RangeReplacement)
