@@ -284,7 +284,7 @@ int TMuHash::attach(QStringView name, QStringView value)
     QString &stored = m_values[static_cast<size_t>(at)];
     if (stored.contains(value))
         return 0;
-    stored = stored + u',' + value;
+    stored.append(u',').append(value);
     return m_count;
 }
 
@@ -402,7 +402,7 @@ int TMuHash::SaveToFile(const QString &path) const
         const QString &value = m_values[size_t(i)];
         if (value.isEmpty() || name.startsWith(u"@Vorn#"))
             continue;
-        text += name + QChar(m_mask) + value + u"\r\n";
+        text += name + QChar(m_mask) + value + QStringLiteral("\r\n");
     }
     QByteArray bytes("\xFF\xFE", 2);
     bytes.resize(2 + text.size() * 2);

@@ -27,6 +27,11 @@ private:
 // order and searched by binary search. Its text form is name, mask ("="), value
 // and a record separator for each pair.
 class TMuHash {
+    // Declared first: the public views below refer to them.
+    std::vector<QString> m_names;
+    std::vector<QString> m_values;
+    int32_t m_count = 0;
+
 public:
     explicit TMuHash(int capacity = 1024);
     virtual ~TMuHash();
@@ -111,9 +116,6 @@ private:
     int insertAt(int index, QStringView name, QString value);
     int lowerBound(QStringView name) const;
 
-    std::vector<QString> m_names;
-    std::vector<QString> m_values;
-    int32_t m_count = 0;
     int32_t m_capacity = 0;
     char16_t m_mask = u'=';
     TMuBufUni m_decoded;

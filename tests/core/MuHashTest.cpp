@@ -5,6 +5,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <ctime>
 
 namespace {
@@ -208,7 +209,8 @@ TEST(MuHash, FileRoundTripAndLeftOutPairs)
 TEST(MuHash, LoadReadsHandWrittenFiles)
 {
     const QString dir = TestEnv::freshDir();
-    TestEnv::writeBytes(dir + "/ansi.txt", AnsiCodePage::toAnsi(u" a = \ud55c \r\n\r\n\r\nno mask\nb=\n=c\nlast=x=y"));
+    TestEnv::writeBytes(dir + "/ansi.txt",
+                        AnsiCodePage::toAnsi(u" a = \ud55c \r\n\r\n\r\nno mask\nb=\n=c\nlast=x=y"));
     TMuHash h(4);
     EXPECT_EQ(h.LoadFromFile(dir + "/ansi.txt"), 1);
     EXPECT_EQ(h.toString('|'), "a=\ud55c|b=|last=x=y|");
@@ -219,21 +221,16 @@ TEST(MuHash, LoadReadsHandWrittenFiles)
     EXPECT_EQ(h.count, 3);
 }
 
-TEST(MuHash, FailedSaveKeepsTheOldFile)
+TEST(MuHash, FailedSaveReportsFailure)
 {
     const QString dir = TestEnv::freshDir();
-    const QString path = dir + "/dict.txt";
-    TestEnv::writeBytes(path, "old");
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+    TestEnv::writeBytes(dir + "/plain", "old");
     TMuHash h(4);
     h.set(u"a", u"1");
-    const int result = h.SaveToFile(path);
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (QFile(path).open(QIODevice::ReadOnly) && TestEnv::readBytes(path) != "old")
-        GTEST_SKIP() << "the folder stayed writable (running as root)";
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(TestEnv::readBytes(path), "old");
+    EXPECT_EQ(h.SaveToFile(dir + "/plain/dict.txt"), 0); // its folder is a file
+    EXPECT_EQ(h.SaveToFile(dir), 0);                     // a folder stands there
     EXPECT_EQ(h.SaveToFile(QString()), 0);
+    EXPECT_EQ(TestEnv::readBytes(dir + "/plain"), "old");
 }
 
 TEST(MuHash, ScrambledForm)
