@@ -245,9 +245,13 @@ QString GetTempPathA(const QString &varName)
     QByteArray value = qgetenv(name.toUtf8().constData());
     if (value.isEmpty())
         value = qgetenv(name.toUpper().toUtf8().constData());
+    // This system's own name for the temporary folder, and its usual place.
     if (value.isEmpty() && (name.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0 ||
-                            name.compare(QLatin1String("tmp"), Qt::CaseInsensitive) == 0))
+                            name.compare(QLatin1String("tmp"), Qt::CaseInsensitive) == 0)) {
         value = qgetenv("TMPDIR");
+        if (value.isEmpty())
+            value = "/tmp";
+    }
 
     QString result = QFile::decodeName(value) + kSlash;
     result.replace(QStringLiteral("//"), QString(kSlash));

@@ -54,8 +54,8 @@ QString GetSpecialFolderName(int csidl);
 
 // The temporary folder named by an environment variable, ending with "/": an empty
 // name means "temp". The variable is looked up as written, then upper-cased; "temp"
-// and "tmp" fall back to TMPDIR. Doubled "//" become "/". When nothing is set, the
-// program's folder.
+// and "tmp" fall back to TMPDIR, then "/tmp". Doubled "//" become "/". When another
+// variable is not set (or is only "/"), the program's folder.
 QString GetTempPathA(const QString &varName);
 
 // ---- Files and folders ------------------------------------------------------------

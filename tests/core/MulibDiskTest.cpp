@@ -118,8 +118,9 @@ TEST(MulibDisk, TempPathFromTheEnvironment)
     qputenv("TMPDIR", "/private/tmp");
     EXPECT_EQ(GetTempPathA(""), "/private/tmp/");
     qunsetenv("TMPDIR");
-    EXPECT_EQ(GetTempPathA(""), ProgramFolder::folder() + "/");
+    EXPECT_EQ(GetTempPathA("TMP"), "/tmp/");
 
+    EXPECT_EQ(GetTempPathA("MARLUNE_TEST_DIR"), ProgramFolder::folder() + "/");
     qputenv("MARLUNE_TEST_DIR", "/");
     EXPECT_EQ(GetTempPathA("MARLUNE_TEST_DIR"), ProgramFolder::folder() + "/");
 }
