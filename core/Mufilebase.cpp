@@ -1,5 +1,6 @@
 #include "core/Mufilebase.h"
 
+#include "core/MulibTextFile.h"
 #include "core/Muutil.h"
 
 using MuFileTypes::MuFileType;
@@ -340,6 +341,69 @@ QString TMuFileBase::getFile_Name(const QString &, int) const
 QString TMuFileBase::getFile_Name(const QStringList &list, int) const
 {
     return list.isEmpty() ? QStringLiteral("0") : m_sFileName;
+}
+
+std::unique_ptr<char16_t[]> TMuFileBase::getFile(const QObject *, int) const
+{
+    int64_t length = 0;
+    return ReadFileBuf(m_sFileName, length);
+}
+
+std::unique_ptr<char16_t[]> TMuFileBase::getFile(const QObject *owner, const QString &) const
+{
+    return getFile(owner, 0);
+}
+
+std::unique_ptr<char16_t[]> TMuFileBase::getFile(const QObject *owner, const QString &, int) const
+{
+    return getFile(owner, 0);
+}
+
+std::unique_ptr<char16_t[]> TMuFileBase::getFile(const QObject *owner, const QStringList &list, int) const
+{
+    return list.isEmpty() ? nullptr : getFile(owner, 0);
+}
+
+std::unique_ptr<char16_t[]> TMuFileBase::getText(const QObject *owner, int index) const
+{
+    return getFile(owner, index);
+}
+
+std::unique_ptr<char16_t[]> TMuFileBase::getText(const QObject *owner, const QString &name) const
+{
+    return getFile(owner, name);
+}
+
+std::unique_ptr<char16_t[]> TMuFileBase::getText(const QObject *owner, const QString &name, int index) const
+{
+    return getFile(owner, name, index);
+}
+
+std::unique_ptr<char16_t[]> TMuFileBase::getText(const QObject *owner, const QStringList &list,
+                                                 int index) const
+{
+    return getFile(owner, list, index);
+}
+
+std::unique_ptr<char16_t[]> TMuFileBase::getImage(const QObject *owner, int index) const
+{
+    return getFile(owner, index);
+}
+
+std::unique_ptr<char16_t[]> TMuFileBase::getImage(const QObject *owner, const QString &name) const
+{
+    return getFile(owner, name);
+}
+
+std::unique_ptr<char16_t[]> TMuFileBase::getImage(const QObject *owner, const QString &name, int index) const
+{
+    return getFile(owner, name, index);
+}
+
+std::unique_ptr<char16_t[]> TMuFileBase::getImage(const QObject *owner, const QStringList &list,
+                                                  int index) const
+{
+    return getFile(owner, list, index);
 }
 
 void TMuFileBase::setPage(int page)

@@ -117,6 +117,20 @@ public:
     QString getFile_Name(const QString &name, int defaultIndex) const;
     QString getFile_Name(const QStringList &list, int index) const;
 
+    // The whole stored file as NUL-terminated UTF-16 text, whatever the index or name;
+    // null when it cannot be read (or, for the list forms, when the list is empty).
+    std::unique_ptr<char16_t[]> getFile(const QObject *owner, int index) const;
+    std::unique_ptr<char16_t[]> getFile(const QObject *owner, const QString &name) const;
+    std::unique_ptr<char16_t[]> getFile(const QObject *owner, const QString &name, int defaultIndex) const;
+    std::unique_ptr<char16_t[]> getFile(const QObject *owner, const QStringList &list, int index) const;
+    std::unique_ptr<char16_t[]> getText(const QObject *owner, int index) const;
+    std::unique_ptr<char16_t[]> getText(const QObject *owner, const QString &name) const;
+    std::unique_ptr<char16_t[]> getText(const QObject *owner, const QString &name, int defaultIndex) const;
+    std::unique_ptr<char16_t[]> getText(const QObject *owner, const QStringList &list, int index) const;
+    std::unique_ptr<char16_t[]> getImage(const QObject *owner, int index) const;
+    std::unique_ptr<char16_t[]> getImage(const QObject *owner, const QString &name) const;
+    std::unique_ptr<char16_t[]> getImage(const QObject *owner, const QString &name, int defaultIndex) const;
+    std::unique_ptr<char16_t[]> getImage(const QObject *owner, const QStringList &list, int index) const;
     std::unique_ptr<char16_t[]> getImage() { return nullptr; }
     std::unique_ptr<char16_t[]> getImageLast() { return nullptr; }
     std::unique_ptr<char16_t[]> getFileLast() { return nullptr; }

@@ -1,6 +1,8 @@
 #include "core/Mufilebase.h"
 #include "core/Muutil.h"
 
+#include "tests/support/TestEnv.h"
+
 #include <QObject>
 #include <gtest/gtest.h>
 
@@ -187,6 +189,25 @@ TEST(MuFileBase, ChangeListLastReplacesTheTailAfterTheLastArchive)
         TMuFileBase::changeListLast(&owner, list, c.name);
         EXPECT_EQ(list, c.expected) << c.list.join(',').toStdString() << " + " << c.name.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MuFileBase, StoredFileIsReadWhole)
+{
+    const QString path = TestEnv::freshDir() + "/note.txt";
+    TestEnv::writeBytes(path, "\xEF\xBB\xBFhello");
+    TMuFileBase base;
+    EXPECT_EQ(base.getFile(nullptr, 0), nullptr); // nothing opened
+    ASSERT_TRUE(base.open(path, ""));
+    const std::unique_ptr<char16_t[]> text = base.getText(nullptr, "any", 3);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(QString::fromUtf16(text.get()).remove(QChar(0xFEFF)), "hello");
+    EXPECT_TRUE(base.getImage(nullptr, QStringList{"x"}, 0));
+    EXPECT_EQ(base.getFile(nullptr, QStringList{}, 0), nullptr);
+    EXPECT_EQ(base.getImage(), nullptr);
 }
 
 } // namespace
