@@ -1,0 +1,499 @@
+#include "core/MuHash.h"
+
+#include "core/MulibTextFile.h"
+#include "core/Mustrtok.h"
+#include "platform/SafeFile.h"
+
+#include <QByteArray>
+#include <QtEndian>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <ctime>
+#include <string_view>
+
+namespace {
+
+constexpr int kGrowSlots = 256;
+const char16_t kEmpty[] = u"";
+
+std::u16string_view sv(QStringView s)
+{
+    return {s.utf16(), static_cast<size_t>(s.size())};
+}
+
+std::u16string_view sv(const QString &s)
+{
+    return {reinterpret_cast<const char16_t *>(s.constData()), static_cast<size_t>(s.size())};
+}
+
+const char16_t *textOf(const QString &s)
+{
+    return s.isEmpty() ? kEmpty : reinterpret_cast<const char16_t *>(s.utf16());
+}
+
+// A private, NUL-terminated copy (never a shared or static string), so that the
+// pointer handed out by get() stays put.
+QString ownCopy(QStringView s)
+{
+    return s.isEmpty() ? QString() : QString(s.data(), s.size());
+}
+
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 9 || u == 10 || u == 13 || u == 32;
+}
+
+QStringView trimBlanks(QStringView s)
+{
+    while (!s.isEmpty() && isBlank(s.front()))
+        s = s.sliced(1);
+    while (!s.isEmpty() && isBlank(s.back()))
+        s.chop(1);
+    return s;
+}
+
+// Leading white space, an optional sign, then digits; stops at anything else.
+// Saturates instead of overflowing.
+int leadingInt(const char16_t *p)
+{
+    while (*p == ' ' || (*p >= 9 && *p <= 13))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    int64_t n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        n = std::min<int64_t>(n * 10 + (*p - '0'), int64_t(INT_MAX) + 1);
+    n = negative ? -n : n;
+    return static_cast<int>(std::clamp<int64_t>(n, INT_MIN, INT_MAX));
+}
+
+int64_t wholeInt64(QStringView s)
+{
+    s = trimBlanks(s);
+    if (s.isEmpty())
+        return 0;
+    bool negative = false;
+    if (s.front() == u'+' || s.front() == u'-') {
+        negative = s.front() == u'-';
+        s = s.sliced(1);
+    }
+    int base = 10;
+    if (s.startsWith(u'$')) {
+        base = 16;
+        s = s.sliced(1);
+    } else if (s.startsWith(u"0x", Qt::CaseInsensitive)) {
+        base = 16;
+        s = s.sliced(2);
+    }
+    bool ok = false;
+    const qulonglong n = s.toULongLong(&ok, base);
+    if (!ok || s.isEmpty() || s.front() == u'+' || s.front() == u'-')
+        return 0;
+    const qulonglong limit = negative ? qulonglong(INT64_MAX) + 1 : qulonglong(INT64_MAX);
+    if (n > limit)
+        return 0;
+    return negative ? static_cast<int64_t>(0 - n) : static_cast<int64_t>(n);
+}
+
+QString keyText(int key)
+{
+    return QString::number(key);
+}
+
+std::atomic<uint32_t> g_seed{0x4D75'5F21u};
+
+uint32_t nextKey(uint32_t &state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+uint32_t startState()
+{
+    const uint32_t seed = g_seed.load(std::memory_order_relaxed);
+    return seed ? seed : 0x9E37'79B9u; // xorshift needs a non-zero state
+}
+
+int hexDigit(char16_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+constexpr QStringView kScramblePrefix = u"mu_";
+
+} // namespace
+
+// ---------------------------------------------------------------- TMuHashTexts
+
+const char16_t *TMuHashTexts::operator[](int i) const
+{
+    if (i < 0 || static_cast<size_t>(i) >= m_list.size())
+        return nullptr;
+    return textOf(m_list[static_cast<size_t>(i)]);
+}
+
+QString TMuHashTexts::at(int i) const
+{
+    if (i < 0 || static_cast<size_t>(i) >= m_list.size())
+        return QString();
+    return m_list[static_cast<size_t>(i)];
+}
+
+// ---------------------------------------------------------------- TMuHash
+
+TMuHash::TMuHash(int capacity)
+    : names(m_names), values(m_values), count(m_count), m_capacity(std::max(capacity, 0))
+{
+    m_names.reserve(static_cast<size_t>(m_capacity));
+    m_values.reserve(static_cast<size_t>(m_capacity));
+}
+
+TMuHash::~TMuHash() = default;
+
+void TMuHash::clear()
+{
+    m_names.clear();
+    m_values.clear();
+    m_count = 0;
+}
+
+int TMuHash::lowerBound(QStringView name) const
+{
+    const auto it = std::lower_bound(m_names.begin(), m_names.end(), sv(name),
+                                     [](const QString &a, std::u16string_view b) { return sv(a) < b; });
+    return static_cast<int>(it - m_names.begin());
+}
+
+int TMuHash::getIndex(QStringView name) const
+{
+    if (name.isEmpty())
+        return -1;
+    const int at = lowerBound(name);
+    return (at < m_count && sv(m_names[static_cast<size_t>(at)]) == sv(name)) ? at : -1;
+}
+
+const char16_t *TMuHash::get(QStringView name, bool nullIfMissing) const
+{
+    if (name.isEmpty())
+        return kEmpty;
+    const int at = getIndex(name);
+    if (at < 0)
+        return nullIfMissing ? nullptr : kEmpty;
+    return textOf(m_values[static_cast<size_t>(at)]);
+}
+
+const char16_t *TMuHash::get(int key) const
+{
+    return get(keyText(key));
+}
+
+int TMuHash::getInt(QStringView name) const
+{
+    return leadingInt(get(name));
+}
+
+int TMuHash::getInt(int key) const
+{
+    return getInt(keyText(key));
+}
+
+int64_t TMuHash::getLong(QStringView name) const
+{
+    return wholeInt64(QStringView(get(name)));
+}
+
+int64_t TMuHash::getLong(int key) const
+{
+    return getLong(keyText(key));
+}
+
+const char16_t *TMuHash::getName(int index) const
+{
+    const char16_t *name = names[index];
+    return name ? name : kEmpty;
+}
+
+int TMuHash::set(QStringView name, int value)
+{
+    return add(name, QString::number(value));
+}
+
+int TMuHash::SetLong(QStringView name, int64_t value)
+{
+    return add(name, QString::number(value));
+}
+
+int TMuHash::insertAt(int index, QStringView name, QString value)
+{
+    if (m_count >= m_capacity) {
+        m_capacity += kGrowSlots;
+        m_names.reserve(static_cast<size_t>(m_capacity));
+        m_values.reserve(static_cast<size_t>(m_capacity));
+    }
+    m_names.insert(m_names.begin() + index, ownCopy(name));
+    m_values.insert(m_values.begin() + index, std::move(value));
+    return ++m_count;
+}
+
+int TMuHash::add(QStringView name, QStringView value)
+{
+    if (name.isEmpty())
+        return 0;
+    const int at = lowerBound(name);
+    if (at < m_count && sv(m_names[static_cast<size_t>(at)]) == sv(name)) {
+        m_values[static_cast<size_t>(at)] = ownCopy(value);
+        return m_count;
+    }
+    return insertAt(at, name, ownCopy(value));
+}
+
+int TMuHash::add(QStringView name, int value)
+{
+    return add(name, QString::number(value));
+}
+
+int TMuHash::add(int key, QStringView value)
+{
+    return add(keyText(key), value);
+}
+
+int TMuHash::add(int key, int value)
+{
+    return add(keyText(key), QString::number(value));
+}
+
+int TMuHash::attach(QStringView name, QStringView value)
+{
+    if (m_count >= m_capacity || name.isEmpty())
+        return 0;
+    const int at = getIndex(name);
+    if (at < 0)
+        return add(name, value);
+    QString &stored = m_values[static_cast<size_t>(at)];
+    if (stored.contains(value))
+        return 0;
+    stored.append(u',').append(value);
+    return m_count;
+}
+
+void TMuHash::setName(int index, QStringView name)
+{
+    if (index < 0 || index >= m_count || name.isEmpty())
+        return;
+    const int other = getIndex(name);
+    if (other >= 0)
+        return; // the same name (nothing to do) or another pair's name
+    QString value = std::move(m_values[static_cast<size_t>(index)]);
+    remove(index);
+    insertAt(lowerBound(name), name, std::move(value));
+}
+
+void TMuHash::remove(int index)
+{
+    if (index < 0 || index >= m_count)
+        return;
+    m_names.erase(m_names.begin() + index);
+    m_values.erase(m_values.begin() + index);
+    --m_count;
+}
+
+QString TMuHash::toString(int sep) const
+{
+    QString out;
+    qsizetype size = 0;
+    for (int i = 0; i < m_count; ++i)
+        size += m_names[size_t(i)].size() + m_values[size_t(i)].size() + 2;
+    out.reserve(size);
+    for (int i = 0; i < m_count; ++i) {
+        out += m_names[size_t(i)];
+        out += QChar(m_mask);
+        out += m_values[size_t(i)];
+        out += QChar(char16_t(sep));
+    }
+    return out;
+}
+
+bool TMuHash::toString(TMuBufUni &out, int sep) const
+{
+    const QString text = toString(sep);
+    out.set(static_cast<int>(text.size()) + 10);
+    out.append(text);
+    return true;
+}
+
+int TMuHash::parse(QStringView text, int sep, bool trimValues)
+{
+    if (text.isEmpty())
+        return 0;
+    QString plain = text.startsWith(kScramblePrefix) ? buf_decode(text) : text.toString();
+    if (plain.isEmpty())
+        return 0;
+    std::u16string work(sv(plain));
+    const char16_t delim[2] = {char16_t(sep), 0};
+    TMuStrTok tok;
+    int stored = 0;
+    for (char16_t *token = tok.strtok(work.data(), delim); token; token = tok.strtok(nullptr, delim)) {
+        const QStringView record(token);
+        const qsizetype split = record.indexOf(QChar(m_mask));
+        if (split < 0)
+            continue;
+        const QStringView name = trimBlanks(record.first(split));
+        QStringView value = record.sliced(split + 1);
+        if (trimValues)
+            value = trimBlanks(value);
+        if (!name.isEmpty() && !value.isEmpty() && add(name, value) > 0)
+            ++stored;
+    }
+    return stored;
+}
+
+void TMuHash::addHash(const TMuHash *other)
+{
+    if (!other || other == this)
+        return;
+    for (int i = 0; i < other->m_count; ++i)
+        set(other->m_names[size_t(i)], other->m_values[size_t(i)]);
+}
+
+void TMuHash::assign(const TMuHash *other, bool clearFirst)
+{
+    if (other == this)
+        return;
+    if (clearFirst)
+        clear();
+    addHash(other);
+}
+
+int TMuHash::LoadFromFile(const QString &path)
+{
+    QString text = ReadFile(path);
+    text.remove(u'\r');
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    if (text.isEmpty())
+        return 0;
+    for (QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype split = line.indexOf(QChar(m_mask));
+        if (split >= 0)
+            set(trimBlanks(line.first(split)), trimBlanks(line.sliced(split + 1)));
+    }
+    return 1;
+}
+
+int TMuHash::SaveToFile(const QString &path) const
+{
+    if (path.isEmpty())
+        return 0;
+    QString text;
+    for (int i = 0; i < m_count; ++i) {
+        const QString &name = m_names[size_t(i)];
+        const QString &value = m_values[size_t(i)];
+        if (value.isEmpty() || name.startsWith(u"@Vorn#"))
+            continue;
+        text += name + QChar(m_mask) + value + QStringLiteral("\r\n");
+    }
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.resize(2 + text.size() * 2);
+    qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data() + 2);
+    return SafeFile::writeWhole(path, bytes) ? 1 : 0;
+}
+
+const char16_t *TMuHash::getDecode(QStringView name)
+{
+    m_decoded.set(buf_decode(QStringView(get(name))));
+    return m_decoded.get();
+}
+
+int TMuHash::setEncode(QStringView name, QStringView value)
+{
+    set(name, buf_encode(value));
+    return 1;
+}
+
+// ---------------------------------------------------------------- free functions
+
+int HashComp(const TMuHash *a, const TMuHash *b)
+{
+    if (!a || !b)
+        return -1;
+    if (a->count != b->count)
+        return a->count - b->count;
+    for (int i = 0; i < a->count; ++i) {
+        const std::u16string_view va(a->values[i]), vb(b->values[i]);
+        if (va != vb)
+            return va < vb ? -1 : 1;
+    }
+    return -1;
+}
+
+QString MuTimeToDate(const QString &format, int64_t time)
+{
+    const std::time_t t = static_cast<std::time_t>(time);
+    std::tm parts{};
+    if (!localtime_r(&t, &parts))
+        return QString();
+    const QByteArray fmt = format.toUtf8();
+    char out[512];
+    const size_t n = std::strftime(out, sizeof out, fmt.constData(), &parts);
+    return QString::fromUtf8(out, static_cast<qsizetype>(n)).left(100);
+}
+
+uint32_t buf_getseed()
+{
+    return g_seed.load(std::memory_order_relaxed);
+}
+
+void buf_setseed(uint32_t seed)
+{
+    g_seed.store(seed, std::memory_order_relaxed);
+}
+
+QString buf_encode(QStringView text)
+{
+    static constexpr char16_t hex[] = u"0123456789abcdef";
+    QString out;
+    out.reserve(kScramblePrefix.size() + text.size() * 4);
+    out += kScramblePrefix;
+    uint32_t state = startState();
+    for (QChar c : text) {
+        const uint16_t v = c.unicode() ^ static_cast<uint16_t>(nextKey(state));
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += QChar(hex[(v >> shift) & 0xF]);
+    }
+    return out;
+}
+
+QString buf_decode(QStringView text)
+{
+    if (!text.startsWith(kScramblePrefix))
+        return text.toString();
+    const QStringView body = text.sliced(kScramblePrefix.size());
+    if (body.size() % 4 != 0)
+        return QString();
+    QString out;
+    out.reserve(body.size() / 4);
+    uint32_t state = startState();
+    for (qsizetype i = 0; i < body.size(); i += 4) {
+        uint v = 0;
+        for (qsizetype k = i; k < i + 4; ++k) {
+            const int digit = hexDigit(body[k].unicode());
+            if (digit < 0)
+                return QString();
+            v = v << 4 | uint(digit);
+        }
+        out += QChar(static_cast<char16_t>(v ^ static_cast<uint16_t>(nextKey(state))));
+    }
+    return out;
+}

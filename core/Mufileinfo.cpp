@@ -1,0 +1,430 @@
+#include "core/Mufileinfo.h"
+
+#include "core/MulibDate.h"
+#include "core/Muutil.h"
+
+#include <limits>
+
+namespace {
+
+constexpr QChar FieldMark = QChar(0x0001);
+
+bool isMissing(const QString &text)
+{
+    return text.isEmpty() || text == u"0";
+}
+
+// Optional leading white space, an optional sign and decimal digits; reading stops at the
+// first other character. No digits give 0; values beyond the type are held at its limit.
+int64_t leadingInteger(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text.at(i) == u' ' || (text.at(i) >= u'\t' && text.at(i) <= u'\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
+        negative = text.at(i++) == u'-';
+    constexpr uint64_t Limit = uint64_t(std::numeric_limits<int64_t>::max());
+    uint64_t value = 0;
+    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i)
+        value = std::min(Limit + 1, value * 10 + uint64_t(text.at(i).unicode() - u'0'));
+    if (negative)
+        return value > Limit ? std::numeric_limits<int64_t>::min() : -int64_t(value);
+    return int64_t(std::min(value, Limit));
+}
+
+int32_t leadingInt32(const QString &text)
+{
+    const int64_t value = leadingInteger(text);
+    return int32_t(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// Trims white space and control characters from both ends.
+QString trimmedMemo(const QString &text)
+{
+    const auto blank = [](QChar c) { return c.unicode() <= 0x20 || c.isSpace(); };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool isBookOrPdf(const QString &part)
+{
+    const MuFileTypes::MuFileType type = MuUtils::getType(part);
+    return type == MuFileTypes::TYPE_PDF || type == MuFileTypes::TYPE_EBOOK;
+}
+
+bool isImage(const QString &part)
+{
+    return MuUtils::getType(part) == MuFileTypes::TYPE_IMAGE;
+}
+bool isArchive(const QString &part)
+{
+    return MuUtils::getType(part) == MuFileTypes::TYPE_ZIP;
+}
+
+// A level inside a PDF or an e-book (a chapter or page) is no document of its own.
+void dropLevelInsideBook(QStringList &parts)
+{
+    if (parts.size() >= 2 && isBookOrPdf(parts.at(parts.size() - 2)))
+        parts.removeLast();
+}
+
+void dropTrailingImage(QStringList &parts)
+{
+    if (parts.size() >= 2 && isImage(parts.last()))
+        parts.removeLast();
+}
+
+void dropImageInArchive(QStringList &parts)
+{
+    if (parts.size() >= 2 && isArchive(parts.at(parts.size() - 2)) && isImage(parts.last()))
+        parts.removeLast();
+}
+
+} // namespace
+
+// --- TMuFileInfo -----------------------------------------------------------------------
+
+TMuFileInfo::TMuFileInfo()
+{
+    clear();
+}
+
+void TMuFileInfo::clear()
+{
+    files.clear();
+    pos = -1;
+    size = 0;
+    rootSize = 0;
+    splitPage = 0;
+    date = MuUtils::currentTimeMillis();
+    memo.clear();
+    folder = false;
+    lastPos = 0;
+}
+
+QString TMuFileInfo::get(int i)
+{
+    if (i < 0 || i >= MaxParts)
+        return QString();
+    while (files.size() <= i)
+        files.append(QString());
+    return files.at(i);
+}
+
+void TMuFileInfo::set(int i, const QString &text)
+{
+    if (i < 0 || i >= MaxParts)
+        return;
+    while (files.size() <= i)
+        files.append(QString());
+    files[i] = text;
+}
+
+QString TMuFileInfo::getFile() const
+{
+    return files.value(0);
+}
+
+QString TMuFileInfo::getName(bool noSlash) const
+{
+    const QString part = getFile();
+    return MuUtils::extractFileName(noSlash ? MuUtils::getPathNoSlash(part) : part);
+}
+
+QStringList &TMuFileInfo::getFiles()
+{
+    for (qsizetype i = files.size() - 1; i >= 0; --i) {
+        if (files.at(i).isEmpty())
+            files.removeAt(i);
+    }
+    return files;
+}
+
+QStringList TMuFileInfo::nonEmptyParts() const
+{
+    QStringList parts = files;
+    parts.removeAll(QString());
+    return parts;
+}
+
+QString TMuFileInfo::getFileAll(const QString &sep, bool nameOnly, bool dropImage) const
+{
+    QStringList parts = nonEmptyParts();
+    dropLevelInsideBook(parts);
+    if (dropImage) {
+        dropTrailingImage(parts);
+        dropImageInArchive(parts);
+    }
+    if (parts.isEmpty())
+        return QString();
+    QString out = nameOnly ? MuUtils::extractFileName(parts.at(0)) : parts.at(0);
+    if (out.isEmpty())
+        return QString();
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        out += sep + parts.at(i);
+    return out;
+}
+
+QString TMuFileInfo::getFileAll(bool nameOnly, bool dropImage) const
+{
+    return getFileAll(QStringLiteral("\t"), nameOnly, dropImage);
+}
+
+QString TMuFileInfo::getFileAll(bool dropImage) const
+{
+    return getFileAll(false, dropImage);
+}
+
+QString TMuFileInfo::getFileAll() const
+{
+    return getFileAll(true);
+}
+
+QString TMuFileInfo::getDisplayName(const QString &line, bool nameOnly)
+{
+    const std::unique_ptr<TMuFileInfo> info = getSplit(line);
+    if (!info)
+        return QString();
+    // The trailing image goes before the book test, so a picture inside a chapter shows
+    // as the book.
+    QStringList parts = info->nonEmptyParts();
+    dropTrailingImage(parts);
+    dropLevelInsideBook(parts);
+    dropImageInArchive(parts);
+    if (parts.isEmpty())
+        return QString();
+    QString out = nameOnly ? MuUtils::extractFileName(parts.at(0)) : parts.at(0);
+    if (out.isEmpty())
+        return QString();
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        out += u'#' + MuUtils::extractFileName(parts.at(i));
+    return out;
+}
+
+QString TMuFileInfo::getDisplayName(bool nameOnly) const
+{
+    return getDisplayName(toString(), nameOnly);
+}
+
+QString TMuFileInfo::toString() const
+{
+    return getMerge(this);
+}
+
+void TMuFileInfo::split(const QString &line)
+{
+    getSplit(this, line);
+}
+
+QString TMuFileInfo::getMemo() const
+{
+    return trimmedMemo(memo);
+}
+
+void TMuFileInfo::setPos(int32_t n)
+{
+    pos = n;
+    if (n > lastPos)
+        lastPos = n;
+}
+
+void TMuFileInfo::setLastPos(int32_t n)
+{
+    lastPos = std::max({lastPos, n, pos});
+}
+
+void TMuFileInfo::setSplitPage(int32_t n)
+{
+    splitPage = n < 0 ? -1 : n;
+}
+
+void TMuFileInfo::setPos(const QString &text)
+{
+    setPos(isMissing(text) ? -1 : leadingInt32(text));
+}
+
+void TMuFileInfo::setSize(const QString &text)
+{
+    size = isMissing(text) ? 0 : leadingInt32(text);
+}
+
+void TMuFileInfo::setDate(const QString &text)
+{
+    if (isMissing(text))
+        date = 0;
+    else if (text.size() == 14)
+        date = StringToTime(text);
+    else
+        date = leadingInteger(text);
+}
+
+void TMuFileInfo::setMemo(const QString &text)
+{
+    memo = text == u"0" ? QString() : trimmedMemo(text);
+}
+
+void TMuFileInfo::setLastPos(const QString &text)
+{
+    setLastPos(isMissing(text) ? -1 : leadingInt32(text));
+}
+
+void TMuFileInfo::setSplitPage(const QString &text)
+{
+    setSplitPage(isMissing(text) ? -1 : leadingInt32(text));
+}
+
+void TMuFileInfo::setFolder(const QString &text)
+{
+    folder = text == u"1";
+}
+
+void TMuFileInfo::setRootSize(const QString &text)
+{
+    rootSize = isMissing(text) ? 0 : leadingInt32(text);
+}
+
+// --- The file-info line ----------------------------------------------------------------
+
+QString getMerge(const TMuFileInfo *info)
+{
+    if (!info)
+        return QString();
+    // The record is read through a copy of its parts: writing leaves the record unchanged.
+    TMuFileInfo copy = *info;
+    return getMerge(copy.getFiles(), info->getPos(), info->getSize(), info->getRootSize(), info->getLastPos(),
+                    info->getSplitPage(), info->getDate(), info->isFolder() ? 1 : 0, info->getMemo());
+}
+
+QString getMerge(const QStringList &parts, int32_t pos, int32_t size, int32_t rootSize, int32_t lastPos,
+                 int32_t splitPage, int64_t date, unsigned char folder, const QString &memo)
+{
+    QString line;
+    for (const QString &part : parts) {
+        if (part.trimmed().isEmpty())
+            break;
+        line += part + u'\t';
+    }
+    QString safeMemo = memo;
+    for (QChar &c : safeMemo) {
+        if (c == u'\t' || c == u'\r' || c == u'\n' || c == FieldMark)
+            c = u' ';
+    }
+    line += FieldMark;
+    for (const QString &field : {QString::number(pos), QString::number(size), QString::number(date), safeMemo,
+                                 QString::number(lastPos), QString::number(splitPage),
+                                 QString(folder ? u'1' : u'0'), QString::number(rootSize)}) {
+        line += field + u'\t';
+    }
+    return line;
+}
+
+bool getSplit(TMuFileInfo *info, const QString &line)
+{
+    if (!info)
+        return false;
+    info->clear();
+
+    // Only the path section turns "\" into "/": the memo keeps what the user wrote.
+    QString text = line;
+    const qsizetype fieldsAt = text.indexOf(FieldMark);
+    for (qsizetype i = 0; i < (fieldsAt < 0 ? text.size() : fieldsAt); ++i) {
+        if (text.at(i) == u'\\')
+            text[i] = u'/';
+    }
+
+    const QStringList sections = MuUtils::Str_Split(text, QString(FieldMark));
+    if (sections.isEmpty())
+        return false;
+    const QStringList parts = MuUtils::Str_Split(sections.at(0), QStringLiteral("\t"));
+    if (parts.isEmpty())
+        return false;
+    for (int i = 0; i < parts.size() && i < TMuFileInfo::MaxParts; ++i) {
+        if (!parts.at(i).isEmpty())
+            info->set(i, parts.at(i));
+    }
+    if (sections.size() == 1)
+        return true;
+
+    const QStringList fields = MuUtils::Str_Split(sections.at(1), QStringLiteral("\t"));
+    if (fields.isEmpty())
+        return false;
+    const auto field = [&fields](int i) -> const QString * {
+        return i < fields.size() ? &fields.at(i) : nullptr;
+    };
+    // Fields that are not there keep their cleared values.
+    if (const QString *f = field(0))
+        info->setPos(*f);
+    if (const QString *f = field(1))
+        info->setSize(*f);
+    if (const QString *f = field(2))
+        info->setDate(*f);
+    if (const QString *f = field(3))
+        info->setMemo(*f);
+    if (const QString *f = field(4))
+        info->setLastPos(*f);
+    if (const QString *f = field(5))
+        info->setSplitPage(*f);
+    if (const QString *f = field(6))
+        info->setFolder(*f);
+    if (const QString *f = field(7))
+        info->setRootSize(*f);
+    return true;
+}
+
+std::unique_ptr<TMuFileInfo> getSplit(const QString &line)
+{
+    if (isMissing(line))
+        return nullptr;
+    auto info = std::make_unique<TMuFileInfo>();
+    if (!getSplit(info.get(), line))
+        return nullptr;
+    return info;
+}
+
+// --- Comparing chains ------------------------------------------------------------------
+
+bool check(TMuFileInfo *a, TMuFileInfo *b)
+{
+    if (!a || !b || a->get(0).isEmpty() || b->get(0).isEmpty())
+        return false;
+    for (int i = 1; i < TMuFileInfo::MaxParts; ++i) {
+        const QString pa = a->get(i).toLower();
+        const QString pb = b->get(i).toLower();
+        if (pa.isEmpty() && pb.isEmpty())
+            break;
+        if (pa.isEmpty() || pb.isEmpty() || pa != pb)
+            return false;
+    }
+    return true;
+}
+
+bool checkFileChange(TMuFileInfo *a, TMuFileInfo *b, int levels)
+{
+    if (!a || !b || a->get(0).isEmpty() || b->get(0).isEmpty())
+        return true;
+    for (int i = 1; i < levels && i < TMuFileInfo::MaxParts; ++i) {
+        const QString pa = a->get(i).toLower();
+        const QString pb = b->get(i).toLower();
+        if (pa.isEmpty() && pb.isEmpty())
+            return false;
+        if (pa.isEmpty() || pb.isEmpty() || pa != pb)
+            return true;
+    }
+    return false;
+}
+
+bool checkFileChange(const QString &lineA, const QString &lineB, int levels)
+{
+    TMuFileInfo a;
+    TMuFileInfo b;
+    a.split(lineA);
+    b.split(lineB);
+    return checkFileChange(&a, &b, levels);
+}

@@ -1,0 +1,500 @@
+#include "core/MulibDisk.h"
+
+#include "platform/Process.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SafeFile.h"
+#include "platform/SpecialFolders.h"
+#include "platform/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr QChar kSlash = QLatin1Char('/');
+constexpr uint32_t kNoAttributes = 0xFFFFFFFF;
+
+bool isAbsolute(const QString &path)
+{
+    return path.startsWith(kSlash);
+}
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool statPath(const QString &path, struct stat &st)
+{
+    return ::stat(encoded(path).constData(), &st) == 0;
+}
+
+bool lstatPath(const QString &path, struct stat &st)
+{
+    return ::lstat(encoded(path).constData(), &st) == 0;
+}
+
+bool existsNoFollow(const QString &path)
+{
+    struct stat st {};
+    return lstatPath(path, st);
+}
+
+// The last path part, ignoring one trailing "/".
+QString lastPart(const QString &path)
+{
+    QString trimmed = path;
+    if (trimmed.size() > 1 && trimmed.endsWith(kSlash))
+        trimmed.chop(1);
+    return trimmed.mid(trimmed.lastIndexOf(kSlash) + 1);
+}
+
+QString fileNameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(kSlash) + 1);
+}
+
+// --- freedesktop entries ---------------------------------------------------------
+
+// A desktop-entry string value: backslash, line breaks and tabs escaped.
+QString entryValue(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// One argument of an Exec line, always quoted so that no character is special.
+QString execArgument(const QString &argument)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        if (c == QLatin1Char('%'))
+            out += QLatin1Char('%');
+        out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+const QString kAutostartMark = QStringLiteral("X-Marlune-Autostart=true");
+
+QString autostartFile(const QString &name)
+{
+    const QString folder = SpecialFolders::path(SpecialFolders::Startup);
+    if (folder.isEmpty())
+        return {};
+    return folder + kSlash + TempFolder::safeName(name + QStringLiteral(".desktop"));
+}
+
+// --- deleting ---------------------------------------------------------------------
+
+bool removeTree(const QString &path)
+{
+    struct stat st {};
+    if (!lstatPath(path, st))
+        return true;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(encoded(path).constData()) == 0;
+    // QDir::removeRecursively deletes links inside the tree, not their targets.
+    return QDir(path).removeRecursively();
+}
+
+// --- listing ----------------------------------------------------------------------
+
+struct DirCloser {
+    void operator()(DIR *dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+DirHandle openFolder(const QString &folder)
+{
+    return DirHandle(::opendir(encoded(folder).constData()));
+}
+
+template <class EachName> void forEachEntry(DIR *dir, EachName each)
+{
+    while (const dirent *entry = ::readdir(dir))
+        each(QFile::decodeName(entry->d_name));
+}
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+void findFiles(QStringList *list, const QString &folder, std::set<FolderId> &visited)
+{
+    struct stat self {};
+    if (!statPath(folder, self) || !visited.insert({self.st_dev, self.st_ino}).second)
+        return;
+    DirHandle dir = openFolder(folder);
+    if (!dir)
+        return;
+    const QString prefix = folder.endsWith(kSlash) ? folder : folder + kSlash;
+    forEachEntry(dir.get(), [&](const QString &name) {
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            return;
+        const QString path = prefix + name;
+        struct stat st {};
+        if (!statPath(path, st))
+            return;
+        if (S_ISDIR(st.st_mode))
+            findFiles(list, path, visited);
+        else
+            list->append(path);
+    });
+}
+
+} // namespace
+
+// ---- Paths and names ----------------------------------------------------------------
+
+QString GetLastChar(const QString &text)
+{
+    return text.isEmpty() ? QString() : text.right(1);
+}
+
+QString GetPathWithSlash(const QString &path)
+{
+    if (!isAbsolute(path) || path.endsWith(kSlash))
+        return path;
+    return path + kSlash;
+}
+
+QString GetPathNoSlash(const QString &path, bool keepDriveRoot)
+{
+    if (!isAbsolute(path) || !path.endsWith(kSlash))
+        return path;
+    const QString result = path.left(path.size() - 1);
+    if (keepDriveRoot && result.isEmpty())
+        return QString(kSlash);
+    return result;
+}
+
+QString GetPrevPath(const QString &path)
+{
+    const QString noSlash = GetPathNoSlash(path, false);
+    const qsizetype cut = noSlash.lastIndexOf(kSlash);
+    if (cut < 0)
+        return isAbsolute(path) ? QString(kSlash) : noSlash;
+    return noSlash.left(cut + 1);
+}
+
+QString MuGetPath(const QString &path)
+{
+    if (path.isEmpty() || path.endsWith(kSlash))
+        return path;
+    return path + kSlash;
+}
+
+QString MuExtractFileName(const QString &path)
+{
+    const QString name = fileNameOf(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return name;
+    return name.left(dot);
+}
+
+QString MuExtractFileExt(const QString &path)
+{
+    const QString name = fileNameOf(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {};
+    return name.mid(dot + 1);
+}
+
+QString GetSpecialFolderName(int csidl)
+{
+    const QString folder = SpecialFolders::path(csidl);
+    return folder.isEmpty() ? QString() : MuGetPath(folder);
+}
+
+QString GetTempPathA(const QString &varName)
+{
+    const QString name = varName.isEmpty() ? QStringLiteral("temp") : varName;
+    QByteArray value = qgetenv(name.toUtf8().constData());
+    if (value.isEmpty())
+        value = qgetenv(name.toUpper().toUtf8().constData());
+    // This system's own name for the temporary folder, and its usual place.
+    if (value.isEmpty() && (name.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0 ||
+                            name.compare(QLatin1String("tmp"), Qt::CaseInsensitive) == 0)) {
+        value = qgetenv("TMPDIR");
+        if (value.isEmpty())
+            value = "/tmp";
+    }
+
+    QString result = QFile::decodeName(value) + kSlash;
+    result.replace(QStringLiteral("//"), QString(kSlash));
+    if (result.isEmpty() || result == QString(kSlash))
+        return MuGetPath(ProgramFolder::folder());
+    return result;
+}
+
+// ---- Files and folders ------------------------------------------------------------
+
+uint32_t MuGetFileAttr(const QString &path)
+{
+    struct stat link {};
+    if (path.isEmpty() || !lstatPath(path, link))
+        return kNoAttributes;
+    uint32_t attributes = 0;
+    struct stat st = link;
+    if (S_ISLNK(link.st_mode)) {
+        attributes |= faSymLink;
+        if (!statPath(path, st))
+            return attributes;
+    }
+    if (S_ISDIR(st.st_mode))
+        attributes |= faDirectory;
+    else if (S_ISREG(st.st_mode))
+        attributes |= faArchive;
+    else
+        attributes |= faSysFile;
+    if (!(st.st_mode & S_IWUSR))
+        attributes |= faReadOnly;
+    const QString name = lastPart(path);
+    if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") && name != QLatin1String(".."))
+        attributes |= faHidden;
+    return attributes;
+}
+
+int64_t getfilesize(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || !statPath(path, st))
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool CheckFileAttr(const QString &path, unsigned mask)
+{
+    const uint32_t attributes = MuGetFileAttr(path);
+    return attributes != kNoAttributes && (attributes & mask) != 0;
+}
+
+bool CheckSymLink(const QString &path)
+{
+    return CheckFileAttr(path, faSymLink);
+}
+
+bool MuFileCompare(const QString &source, const QString &destination)
+{
+    struct stat src {};
+    struct stat dst {};
+    if (source.isEmpty() || !statPath(source, src))
+        return false;
+    if (destination.isEmpty() || !statPath(destination, dst))
+        return true;
+    if (static_cast<int64_t>(src.st_size) != static_cast<int64_t>(dst.st_size))
+        return true;
+    return static_cast<int64_t>(dst.st_mtim.tv_sec) < static_cast<int64_t>(src.st_mtim.tv_sec);
+}
+
+bool MuFileCopy(const QString &destination, const QString &source, TMuFileCopyMode mode)
+{
+    struct stat src {};
+    if (source.isEmpty() || destination.isEmpty() || !statPath(source, src))
+        return false;
+    if (mode == mfcIfMissing && QFileInfo::exists(destination))
+        return true;
+    if (mode == mfcIfNewer && !MuFileCompare(source, destination))
+        return true;
+
+    QDir().mkpath(QFileInfo(destination).absolutePath());
+    if (!SafeFile::copyFile(source, destination))
+        return false;
+    const struct timespec times[2] = {src.st_atim, src.st_mtim};
+    ::utimensat(AT_FDCWD, encoded(destination).constData(), times, 0);
+    return true;
+}
+
+bool FileDelete(const QString &given, bool recycle)
+{
+    // Without trailing "/", so that a link to a folder is the link itself.
+    QString path = given;
+    while (path.size() > 1 && path.endsWith(kSlash))
+        path.chop(1);
+    if (path.isEmpty() || path == QString(kSlash))
+        return false;
+    if (!existsNoFollow(path))
+        return true;
+    if (recycle) {
+        // The trash lives in the data folder, which a fresh account may not have yet.
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+        QFile::moveToTrash(path);
+        return !existsNoFollow(path);
+    }
+    removeTree(path);
+    return !existsNoFollow(path);
+}
+
+void _FindFileFunc(QStringList *list, const QString &folder)
+{
+    if (!list || folder.isEmpty())
+        return;
+    std::set<FolderId> visited;
+    findFiles(list, folder, visited);
+}
+
+bool GetDirList(QStringList *folders, QStringList *files, const QString &folder, bool showHidden,
+                bool withParent)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString base = MuGetPath(folder);
+    DirHandle dir = openFolder(base);
+    if (!dir)
+        return false;
+    forEachEntry(dir.get(), [&](const QString &name) {
+        if (name == QLatin1String("."))
+            return;
+        const bool parent = name == QLatin1String("..");
+        if (parent && !withParent)
+            return;
+        const QString path = base + name;
+        const uint32_t attributes = MuGetFileAttr(parent ? base : path);
+        if (attributes == kNoAttributes)
+            return;
+        if (!showHidden && (attributes & (faHidden | faSysFile)))
+            return;
+        if (attributes & faDirectory) {
+            if (folders)
+                folders->append(path + kSlash);
+        } else if (files) {
+            files->append(path);
+        }
+    });
+    return true;
+}
+
+void SortStringList(QStringList *list, int descending)
+{
+    if (!list)
+        return;
+    std::stable_sort(list->begin(), list->end(), [descending](const QString &a, const QString &b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return descending ? order > 0 : order < 0;
+    });
+}
+
+// ---- Start-up entry, shortcuts and programs ---------------------------------------
+
+bool AutoRun_Reg(const QString &name, const QString &program, const QStringList &arguments, int root)
+{
+    if (root == 1 || name.isEmpty() || program.isEmpty())
+        return false;
+    const QString file = autostartFile(name);
+    if (file.isEmpty())
+        return false;
+    QStringList exec{execArgument(program)};
+    for (const QString &argument : arguments)
+        exec << execArgument(argument);
+    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + entryValue(name) +
+                          QStringLiteral("\nExec=") + entryValue(exec.join(QLatin1Char(' '))) +
+                          QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n") +
+                          kAutostartMark + QLatin1Char('\n');
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    return SafeFile::writeWhole(file, entry.toUtf8());
+}
+
+bool AutoRun_Del(const QString &name, int root)
+{
+    if (root == 1 || name.isEmpty())
+        return false;
+    const QString file = autostartFile(name);
+    if (file.isEmpty())
+        return false;
+    if (!existsNoFollow(file))
+        return true;
+    QFile entry(file);
+    if (!entry.open(QIODevice::ReadOnly))
+        return false;
+    const bool ours = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n')).contains(kAutostartMark);
+    entry.close();
+    return ours && QFile::remove(file);
+}
+
+bool CreateShortCut(const QString &name, const QString &folder, const QString &target, const QString &text,
+                    bool noCheck)
+{
+    Q_UNUSED(text);
+    if (name.isEmpty() || folder.isEmpty() || target.isEmpty())
+        return false;
+    const QString base = MuGetPath(folder) + name;
+    if (!noCheck && !QFileInfo::exists(base + QStringLiteral(".pif")))
+        return false;
+    const QString url = QString::fromUtf8(QUrl::fromLocalFile(target).toEncoded());
+    const QString entry = QStringLiteral("[Desktop Entry]\nType=Link\nName=") + entryValue(name) +
+                          QStringLiteral("\nComment=") + entryValue(name) + QStringLiteral("\nURL=") +
+                          entryValue(url) + QLatin1Char('\n');
+    return SafeFile::writeWhole(base + QStringLiteral(".desktop"), entry.toUtf8());
+}
+
+bool ShellExecWait(QObject *window, const QString &program, const QString &argument1,
+                   const QString &argument2, int show)
+{
+    Q_UNUSED(window);
+    Q_UNUSED(show);
+    QStringList arguments;
+    if (!argument1.isEmpty())
+        arguments << argument1;
+    if (!argument2.isEmpty())
+        arguments << argument2;
+    const Process::RunResult result = Process::runAndWait(
+        program, arguments,
+        [] {
+            if (QCoreApplication::instance())
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+        },
+        5);
+    return result.started;
+}
+
+void GetWinRect(QPoint &point, int width, int height, const QRect &mainWindow, bool mainVisible,
+                const QSize &screen)
+{
+    if (!mainVisible) {
+        point = QPoint((screen.width() - width) / 2, (screen.height() - height) / 2);
+        return;
+    }
+    auto place = [](int start, int extent, int size, int screenSize) {
+        int position = start + (extent - size) / 2;
+        if (position < 0)
+            position = 0;
+        if (position > screenSize - size)
+            position = screenSize - size;
+        return position;
+    };
+    point = QPoint(place(mainWindow.left(), mainWindow.width(), width, screen.width()),
+                   place(mainWindow.top(), mainWindow.height(), height, screen.height()));
+}

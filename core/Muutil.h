@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/Mufilebase.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class QObject;
+
+// Shared helpers of the container tree, the view, the document-location record and the
+// windows: paths written with "/" (paths inside containers, and disk paths once they have
+// passed through a file-info line), small character and number helpers, a quicksort and a
+// searcher for string lists, file tests, and the program's temporary files.
+//
+// The "/" path functions accept "\" on input and always answer with "/". Only "/" and "\"
+// separate the parts of a path: on this system ":" is an ordinary character of a name.
+namespace MuUtils {
+
+// --- Paths -----------------------------------------------------------------------------
+
+// The last character of the path ("\" read as "/"); an empty text for an empty path.
+QString getLastChar(const QString &path);
+// The path with "/" separators and one trailing "/" removed; "0" counts as empty.
+QString getPathNoSlash(const QString &path);
+// The path with "/" separators and a trailing "/"; "0" and an empty path give "/".
+QString getPathWithSlash(const QString &path);
+// The parent folder, ending with "/": a/b/c/ gives a/b/, a/b gives a/, a gives "/".
+QString getPrevPath(const QString &path);
+// Everything up to and including the last separator: a/b/c.txt gives a/b/.
+QString extractFilePath(const QString &path);
+// Everything after the last separator: a/b/c.txt and a\b\c.txt give c.txt.
+QString extractFileName(const QString &path);
+// The extension of the file-name part, dot included and case kept; empty when none.
+QString extractFileExt(const QString &path);
+// Whether the name's extension is one of the ";"-separated list, compared exactly.
+bool checkFileExt(const QString &name, const QString &list);
+// The kind of a name by its extension: archive, e-book, PDF, image, else text.
+MuFileTypes::MuFileType getType(const QString &name);
+
+// --- Characters, numbers, texts ---------------------------------------------------------
+
+bool isAlpha(char16_t c); // ASCII letters only
+bool isNum(char16_t c);   // ASCII digits only
+// True when every unit is an ASCII digit (also for an empty text).
+bool checkNum(const QString &text);
+// The value of a hexadecimal digit; 0 for any other character.
+int getHexToInt(char16_t c);
+// Five zero-padded decimal digits: the key of ruby and image marks.
+QString getNumToHex(int n);
+// The current time in whole seconds since 1970-01-01 UTC.
+int64_t currentTimeMillis();
+// URL-style decoding: "+" is a space and "%" with two letters or digits is one unit of
+// that byte value (bytes of a UTF-8 sequence are not combined).
+QString getStrDecode(const QString &text);
+// The text cut at every separator (ASCII letters matching either case) and at every line
+// end; an empty text gives no piece and a trailing line end no empty last piece.
+QStringList Str_Split(const QString &text, const QString &separator);
+// The 1-based position of the last exact occurrence of find; 0 when there is none.
+int Str_lastIndexOf(const QString &text, const QString &find);
+
+// Sorts the list in place (not stable); ignoreCase folds the ASCII letters.
+void sortArray(QStringList &list, bool ignoreCase);
+// Sorts the items lo..hi in place.
+void sortArray(QStringList &list, int lo, int hi, bool ignoreCase);
+// Binary search of a sorted list, then optionally a linear search; -1 when not found or
+// when the name is empty or "0".
+int indexOfArray(const QStringList &list, const QString &name, bool ignoreCase, bool linearFallback);
+
+// --- Files ------------------------------------------------------------------------------
+
+// Whether a file (not a folder) exists at the path; with maxAgeSeconds > 0 it must also
+// have been modified less than that many seconds ago.
+bool fileExist(const QString &path, int maxAgeSeconds = 0);
+// The file's size in bytes; 0 when it does not exist.
+int64_t getFileSize(const QString &path);
+// The path inside its container of an image that an e-book page in folder refers to.
+QString getImageFile(const QString &folder, const QString &image);
+
+// --- Temporary files --------------------------------------------------------------------
+
+// The program's private temporary folder, ending with "/", created when missing.
+// The owner is accepted for the callers' convenience and not used.
+QString getTempPath(const QObject *owner = nullptr);
+// The temporary file that holds a copy of the member name: the same name always gives
+// the same path, and the path always lies directly inside the temporary folder.
+QString getTempFile(const QObject *owner, const QString &name);
+QString getTempFile(const QObject *owner, const QString &name, int unused);
+
+// The registry of temporary files, deleted when there are too many and at exit.
+// Takes limit as the new limit only when it is greater than 10.
+void initTempFiles(int limit);
+// Registers a file made in the temporary folder (paths elsewhere are refused); the oldest
+// registered files are deleted while there are more than the limit.
+void addTempFile(const QString &path);
+// Deletes every registered file, oldest first, and empties the registry.
+void clearTempFiles();
+
+} // namespace MuUtils

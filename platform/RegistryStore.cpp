@@ -1,0 +1,487 @@
+#include "platform/RegistryStore.h"
+
+#include "platform/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <map>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using ValueType = RegistryStore::ValueType;
+
+struct Value {
+    QString name;
+    ValueType type = ValueType::String;
+    QString text;
+    int32_t number = 0;
+};
+
+struct Key {
+    QStringList parts;
+    std::vector<Value> values;
+
+    Value *find(const QString &name)
+    {
+        for (Value &value : values)
+            if (value.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &value;
+        return nullptr;
+    }
+};
+
+// Every key by its case-folded path; parents are always present.
+using Tree = std::map<QString, Key>;
+
+QString folded(const QStringList &parts)
+{
+    return parts.join(QLatin1Char('/')).toCaseFolded();
+}
+
+bool isChildOf(const QString &child, const QString &parent)
+{
+    if (parent.isEmpty())
+        return !child.isEmpty();
+    return child.size() > parent.size() && child.startsWith(parent) &&
+           child.at(parent.size()) == QLatin1Char('/');
+}
+
+// --- text form ------------------------------------------------------------------
+//
+// One UTF-8 line per section header "[path]" and per value "name=s:text" or
+// "name=d:number". Backslash, control characters, "=", "[", "]", ";" and lone
+// surrogates are written as "\uXXXX" ("\\" for a backslash), so a line never
+// holds a line break and every text comes back exactly.
+
+bool needsEscape(QStringView text, qsizetype i)
+{
+    const char16_t c = text.at(i).unicode();
+    if (c < 0x20 || c == 0x7F || c == u'=' || c == u'[' || c == u']' || c == u';')
+        return true;
+    if (QChar::isHighSurrogate(c))
+        return !(i + 1 < text.size() && text.at(i + 1).isLowSurrogate());
+    if (QChar::isLowSurrogate(c))
+        return !(i > 0 && text.at(i - 1).isHighSurrogate());
+    return false;
+}
+
+QString escaped(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (needsEscape(text, i))
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::optional<QString> unescaped(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            continue;
+        }
+        if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\\')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (i + 5 >= text.size() || text.at(i + 1) != QLatin1Char('u'))
+            return std::nullopt;
+        bool ok = false;
+        const ushort unit = text.mid(i + 2, 4).toUShort(&ok, 16);
+        if (!ok)
+            return std::nullopt;
+        out += QChar(unit);
+        i += 5;
+    }
+    return out;
+}
+
+QStringList splitPath(const QString &path)
+{
+    QString normal = path;
+    normal.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return normal.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+void ensureKey(Tree &tree, const QStringList &parts)
+{
+    for (qsizetype n = 0; n <= parts.size(); ++n) {
+        const QStringList prefix = parts.mid(0, n);
+        auto [it, added] = tree.try_emplace(folded(prefix));
+        if (added)
+            it->second.parts = prefix;
+    }
+}
+
+bool parseValueLine(QStringView line, Key &key)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0 || line.size() < eq + 3 || line.at(eq + 2) != QLatin1Char(':'))
+        return false;
+    const std::optional<QString> name = unescaped(line.left(eq));
+    const QStringView data = line.mid(eq + 3);
+    if (!name)
+        return false;
+    Value value;
+    value.name = *name;
+    const QChar type = line.at(eq + 1);
+    if (type == QLatin1Char('s')) {
+        const std::optional<QString> text = unescaped(data);
+        if (!text)
+            return false;
+        value.text = *text;
+    } else if (type == QLatin1Char('d')) {
+        bool ok = false;
+        value.number = data.toInt(&ok);
+        if (!ok)
+            return false;
+        value.type = ValueType::Dword;
+    } else {
+        return false;
+    }
+    if (Value *old = key.find(value.name))
+        *old = value;
+    else
+        key.values.push_back(value);
+    return true;
+}
+
+Tree parse(const QByteArray &bytes)
+{
+    Tree tree;
+    ensureKey(tree, {});
+    Key *current = nullptr;
+    for (QByteArray raw : bytes.split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const QString line = QString::fromUtf8(raw);
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            const std::optional<QString> path = unescaped(QStringView(line).mid(1, line.size() - 2));
+            current = nullptr;
+            if (!path)
+                continue;
+            const QStringList parts = splitPath(*path);
+            ensureKey(tree, parts);
+            current = &tree[folded(parts)];
+            continue;
+        }
+        if (current)
+            parseValueLine(line, *current);
+    }
+    return tree;
+}
+
+QByteArray serialize(const Tree &tree)
+{
+    QString text = QStringLiteral("; Marlune settings store of this user. Texts: s:, 32-bit numbers: d:.\n");
+    for (const auto &[path, key] : tree) {
+        if (key.parts.isEmpty() && key.values.empty())
+            continue;
+        text += QStringLiteral("\n[") + escaped(key.parts.join(QLatin1Char('/'))) + QStringLiteral("]\n");
+        for (const Value &value : key.values) {
+            text += escaped(value.name);
+            if (value.type == ValueType::Dword)
+                text += QStringLiteral("=d:") + QString::number(value.number);
+            else
+                text += QStringLiteral("=s:") + escaped(value.text);
+            text += QLatin1Char('\n');
+        }
+    }
+    return text.toUtf8();
+}
+
+// --- file access ----------------------------------------------------------------
+
+// An advisory lock on "<store>.lock", held for one read or one read-change-write.
+class FileLock {
+public:
+    FileLock(const QString &storePath, bool exclusive)
+    {
+        const QByteArray lockPath = QFile::encodeName(storePath + QStringLiteral(".lock"));
+        m_fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd >= 0 && ::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// The stored tree; nothing when the file exists but cannot be read (so that a
+// write never replaces data it could not see).
+std::optional<Tree> load(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        Tree tree;
+        ensureKey(tree, {});
+        return tree;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return parse(bytes);
+}
+
+Tree loadForReading(const QString &path)
+{
+    FileLock lock(path, false);
+    std::optional<Tree> tree = load(path);
+    if (tree)
+        return *tree;
+    Tree empty;
+    ensureKey(empty, {});
+    return empty;
+}
+
+// Loads, lets change alter the tree (false: nothing to write), writes it back.
+template <class Change> bool modify(const QString &path, Change change)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    FileLock lock(path, true);
+    if (!lock.held())
+        return false;
+    std::optional<Tree> tree = load(path);
+    if (!tree || !change(*tree))
+        return false;
+    return SafeFile::writeWhole(path, serialize(*tree), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace
+
+RegistryStore::RegistryStore() : RegistryStore(defaultPath()) {}
+
+RegistryStore::RegistryStore(const QString &filePath) : m_filePath(filePath) {}
+
+QString RegistryStore::defaultPath()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !config.startsWith(QLatin1Char('/')))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(config) + QStringLiteral("/marlune/registry.ini");
+}
+
+QStringList RegistryStore::resolve(const QString &key) const
+{
+    const QStringList parts = splitPath(key);
+    if (key.startsWith(QLatin1Char('/')) || key.startsWith(QLatin1Char('\\')) || !m_current)
+        return parts;
+    return *m_current + parts;
+}
+
+bool RegistryStore::openKey(const QString &key, bool canCreate)
+{
+    const QStringList parts = resolve(key);
+    m_current.reset();
+    if (canCreate) {
+        if (!modify(m_filePath,
+                    [&](Tree &tree) {
+                        const bool missing = !tree.count(folded(parts));
+                        ensureKey(tree, parts);
+                        return missing;
+                    }) &&
+            !loadForReading(m_filePath).count(folded(parts)))
+            return false;
+    } else if (!loadForReading(m_filePath).count(folded(parts))) {
+        return false;
+    }
+    m_current = parts;
+    return true;
+}
+
+void RegistryStore::closeKey()
+{
+    m_current.reset();
+}
+
+QString RegistryStore::currentPath() const
+{
+    if (!m_current)
+        return {};
+    const Tree tree = loadForReading(m_filePath);
+    const auto it = tree.find(folded(*m_current));
+    return (it != tree.end() ? it->second.parts : *m_current).join(QLatin1Char('/'));
+}
+
+bool RegistryStore::keyExists(const QString &key) const
+{
+    return loadForReading(m_filePath).count(folded(resolve(key))) > 0;
+}
+
+bool RegistryStore::createKey(const QString &key)
+{
+    const QStringList parts = resolve(key);
+    modify(m_filePath, [&](Tree &tree) {
+        const bool missing = !tree.count(folded(parts));
+        ensureKey(tree, parts);
+        return missing;
+    });
+    return keyExists(QLatin1Char('/') + parts.join(QLatin1Char('/')));
+}
+
+bool RegistryStore::deleteKey(const QString &key)
+{
+    const QStringList parts = resolve(key);
+    if (parts.isEmpty())
+        return false;
+    const QString target = folded(parts);
+    return modify(m_filePath, [&](Tree &tree) {
+        const bool found = tree.erase(target) > 0;
+        std::erase_if(tree, [&](const auto &entry) { return isChildOf(entry.first, target); });
+        return found;
+    });
+}
+
+QStringList RegistryStore::keyNames() const
+{
+    if (!m_current)
+        return {};
+    const Tree tree = loadForReading(m_filePath);
+    const qsizetype depth = m_current->size() + 1;
+    const QString parent = folded(*m_current);
+    QStringList names;
+    for (const auto &[path, key] : tree)
+        if (key.parts.size() == depth && isChildOf(path, parent))
+            names << key.parts.last();
+    return names;
+}
+
+QStringList RegistryStore::valueNames() const
+{
+    if (!m_current)
+        return {};
+    const Tree tree = loadForReading(m_filePath);
+    const auto it = tree.find(folded(*m_current));
+    QStringList names;
+    if (it != tree.end())
+        for (const Value &value : it->second.values)
+            names << value.name;
+    return names;
+}
+
+RegistryStore::ValueType RegistryStore::valueType(const QString &name) const
+{
+    if (!m_current)
+        return ValueType::None;
+    Tree tree = loadForReading(m_filePath);
+    const auto it = tree.find(folded(*m_current));
+    if (it == tree.end())
+        return ValueType::None;
+    const Value *value = it->second.find(name);
+    return value ? value->type : ValueType::None;
+}
+
+std::optional<QString> RegistryStore::readString(const QString &name) const
+{
+    if (!m_current)
+        return std::nullopt;
+    Tree tree = loadForReading(m_filePath);
+    const auto it = tree.find(folded(*m_current));
+    if (it == tree.end())
+        return std::nullopt;
+    const Value *value = it->second.find(name);
+    if (!value || value->type != ValueType::String)
+        return std::nullopt;
+    return value->text;
+}
+
+std::optional<int32_t> RegistryStore::readDword(const QString &name) const
+{
+    if (!m_current)
+        return std::nullopt;
+    Tree tree = loadForReading(m_filePath);
+    const auto it = tree.find(folded(*m_current));
+    if (it == tree.end())
+        return std::nullopt;
+    const Value *value = it->second.find(name);
+    if (!value || value->type != ValueType::Dword)
+        return std::nullopt;
+    return value->number;
+}
+
+namespace {
+
+template <class Change> bool changeValue(const QString &filePath, const QStringList &keyParts, Change change)
+{
+    return modify(filePath, [&](Tree &tree) {
+        const auto it = tree.find(folded(keyParts));
+        return it != tree.end() && change(it->second);
+    });
+}
+
+void putValue(Key &key, const Value &value)
+{
+    if (Value *old = key.find(value.name)) {
+        old->type = value.type;
+        old->text = value.text;
+        old->number = value.number;
+    } else {
+        key.values.push_back(value);
+    }
+}
+
+} // namespace
+
+bool RegistryStore::writeString(const QString &name, const QString &value)
+{
+    if (!m_current)
+        return false;
+    return changeValue(m_filePath, *m_current, [&](Key &key) {
+        putValue(key, Value{name, ValueType::String, value, 0});
+        return true;
+    });
+}
+
+bool RegistryStore::writeDword(const QString &name, int32_t value)
+{
+    if (!m_current)
+        return false;
+    return changeValue(m_filePath, *m_current, [&](Key &key) {
+        putValue(key, Value{name, ValueType::Dword, {}, value});
+        return true;
+    });
+}
+
+bool RegistryStore::deleteValue(const QString &name)
+{
+    if (!m_current)
+        return false;
+    return changeValue(m_filePath, *m_current, [&](Key &key) {
+        return std::erase_if(key.values, [&](const Value &v) {
+                   return v.name.compare(name, Qt::CaseInsensitive) == 0;
+               }) > 0;
+    });
+}

@@ -1,0 +1,145 @@
+#include "platform/TempFolder.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QMutex>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype kMaxNameBytes = 255;
+constexpr qsizetype kMaxKeptExtensionBytes = 32;
+
+QByteArray baseFolder()
+{
+    QByteArray base = qgetenv("TMPDIR");
+    while (base.size() > 1 && base.endsWith('/'))
+        base.chop(1);
+    if (base.isEmpty())
+        base = "/tmp";
+    return base;
+}
+
+enum class Check { Usable, Missing, Refused };
+
+// Looks at a folder without following a link; tightens the mode of our own folder.
+Check checkFolder(const QByteArray &path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return errno == ENOENT ? Check::Missing : Check::Refused;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return Check::Refused;
+    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
+        return Check::Refused;
+    return Check::Usable;
+}
+
+bool makeUsualFolder(const QByteArray &path)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        switch (checkFolder(path)) {
+        case Check::Usable:
+            return true;
+        case Check::Refused:
+            return false;
+        case Check::Missing:
+            if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+                return false;
+            break;
+        }
+    }
+    return checkFolder(path) == Check::Usable;
+}
+
+// A private folder of this process, used when the usual one is taken.
+QString fallbackFolder(const QByteArray &usual)
+{
+    static QMutex mutex;
+    static QByteArray made;
+    QMutexLocker lock(&mutex);
+    if (made.startsWith(usual + '-') && checkFolder(made) == Check::Usable)
+        return QFile::decodeName(made);
+    QByteArray pattern = usual + "-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    made = pattern;
+    return QFile::decodeName(made);
+}
+
+// The longest prefix of text whose UTF-8 form has at most maxBytes bytes,
+// never splitting a surrogate pair.
+QString utf8Prefix(const QString &text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const qsizetype units = pair ? 2 : 1;
+        const qsizetype size = text.mid(i, units).toUtf8().size();
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        i += units;
+    }
+    return text.left(i);
+}
+
+} // namespace
+
+namespace TempFolder {
+
+QString path()
+{
+    const QByteArray usual = baseFolder() + "/marlune-" + QByteArray::number(::geteuid());
+    if (makeUsualFolder(usual))
+        return QFile::decodeName(usual);
+    qWarning("Temporary folder %s is not a private folder of this user; using another", usual.constData());
+    return fallbackFolder(usual);
+}
+
+QString safeName(const QString &name)
+{
+    QString result = name;
+    result.replace(QLatin1Char('/'), QLatin1Char('_'));
+    result.replace(QChar(u'\0'), QLatin1Char('_'));
+    result.replace(QStringLiteral(".."), QStringLiteral("._"));
+    if (result.isEmpty() || result == QLatin1String("."))
+        result = QStringLiteral("_");
+    if (result.toUtf8().size() <= kMaxNameBytes)
+        return result;
+
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    QString extension;
+    const qsizetype dot = result.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && result.size() - dot <= kMaxKeptExtensionBytes &&
+        result.mid(dot).toUtf8().size() <= kMaxKeptExtensionBytes)
+        extension = result.mid(dot);
+    const QString tail = QLatin1Char('~') + hash + extension;
+    return utf8Prefix(result, kMaxNameBytes - tail.toUtf8().size()) + tail;
+}
+
+std::unique_ptr<QFile> createExclusive(const QString &filePath)
+{
+    const QByteArray encoded = QFile::encodeName(filePath);
+    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    auto file = std::make_unique<QFile>(filePath);
+    if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlink(encoded.constData());
+        return nullptr;
+    }
+    return file;
+}
+
+} // namespace TempFolder

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+// The program's private temporary folder: $TMPDIR (else /tmp) + "/marlune-<uid>",
+// mode 0700 and owned by the user. A folder of that name that is a symbolic
+// link or belongs to someone else is never used.
+namespace TempFolder {
+
+// The folder, created when missing, without a trailing "/". When the usual
+// folder cannot be used safely, a fresh private folder "marlune-<uid>-XXXXXX"
+// is made for this process instead; an empty text when even that fails.
+QString path();
+
+// A file name made from outside text (an archive member's name) that stays
+// inside one folder: "/" and NUL become "_", every ".." becomes "._", an empty
+// name and "." become "_", and a name of more than 255 bytes in UTF-8 keeps a prefix,
+// then "~" and a hash of the whole name, then its extension when short.
+QString safeName(const QString &name);
+
+// Creates filePath as a new file with mode 0600 (O_CREAT|O_EXCL|O_NOFOLLOW)
+// and returns it open for writing; nullptr when it exists already (a symbolic
+// link included) or cannot be made.
+std::unique_ptr<QFile> createExclusive(const QString &filePath);
+
+} // namespace TempFolder

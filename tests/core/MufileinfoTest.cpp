@@ -1,0 +1,261 @@
+#include "core/Mufileinfo.h"
+#include "core/MulibDate.h"
+#include "core/Muutil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QChar Mark(0x0001);
+
+// A file-info line of these parts with the fields of a fresh record.
+QString lineOf(const QStringList &parts)
+{
+    TMuFileInfo info;
+    for (int i = 0; i < parts.size(); ++i)
+        info.set(i, parts.at(i));
+    return info.toString();
+}
+
+struct DisplayCase {
+    QStringList parts;
+    const char *displayFull;
+    const char *displayName;
+    const char *chain;
+};
+
+TEST(TMuFileInfo, DisplayNamesAndChains)
+{
+    const DisplayCase cases[] = {
+        {{"D:/books/novel.txt"}, "D:/books/novel.txt", "novel.txt", "D:/books/novel.txt"},
+        {{"D:/books/set.zip", "vol1/story.txt"},
+         "D:/books/set.zip#story.txt",
+         "set.zip#story.txt",
+         "D:/books/set.zip#vol1/story.txt"},
+        {{"D:/comics/c.zip", "p/001.jpg"}, "D:/comics/c.zip", "c.zip", "D:/comics/c.zip"},
+        {{"D:/b/book.epub", "OEBPS/ch1.xhtml"}, "D:/b/book.epub", "book.epub", "D:/b/book.epub"},
+        {{"D:/a.zip", "docs/r.pdf", "3.jpg"}, "D:/a.zip#r.pdf", "a.zip#r.pdf", "D:/a.zip#docs/r.pdf"},
+        {{"D:/a.zip", "b.epub", "ch1.xhtml", "i.jpg"},
+         "D:/a.zip#b.epub",
+         "a.zip#b.epub",
+         "D:/a.zip#b.epub#ch1.xhtml"},
+        // Kinds go by the extension as written: an upper-case image is no image.
+        {{"D:/comics/c.zip", "P/001.JPG"},
+         "D:/comics/c.zip#001.JPG",
+         "c.zip#001.JPG",
+         "D:/comics/c.zip#P/001.JPG"},
+    };
+    for (const DisplayCase &c : cases) {
+        const QString line = lineOf(c.parts);
+        const std::unique_ptr<TMuFileInfo> info = getSplit(line);
+        ASSERT_TRUE(info) << line.toStdString();
+        EXPECT_EQ(TMuFileInfo::getDisplayName(line, false), c.displayFull) << c.displayFull;
+        EXPECT_EQ(TMuFileInfo::getDisplayName(line, true), c.displayName) << c.displayFull;
+        EXPECT_EQ(info->getDisplayName(true), c.displayName) << c.displayFull;
+        EXPECT_EQ(info->getFileAll("#", false, true), c.chain) << c.displayFull;
+    }
+}
+
+TEST(TMuFileInfo, ChainTextFlags)
+{
+    TMuFileInfo info;
+    info.split("/books/c.zip\tp/001.jpg\t");
+    EXPECT_EQ(info.getFileAll(), "/books/c.zip");                 // drops the image
+    EXPECT_EQ(info.getFileAll(false), "/books/c.zip\tp/001.jpg"); // keeps it
+    EXPECT_EQ(info.getFileAll(true, false), "c.zip\tp/001.jpg");  // name only
+    EXPECT_EQ(info.getName(false), "c.zip");
+    info.split("/books/folder/");
+    EXPECT_EQ(info.getName(false), "");
+    EXPECT_EQ(info.getName(true), "folder");
+    EXPECT_EQ(TMuFileInfo::getDisplayName("", false), "");
+    EXPECT_EQ(TMuFileInfo::getDisplayName("0", true), "");
+    TMuFileInfo empty;
+    EXPECT_EQ(empty.getFileAll(), "");
+}
+
+TEST(TMuFileInfo, WorkedExampleLine)
+{
+    TMuFileInfo info;
+    info.set(0, "D:/books/set.zip");
+    info.set(1, "vol1/story.txt");
+    info.setPos(5120);
+    info.setLastPos(7300);
+    info.setSize(88000);
+    info.setSplitPage(-5);
+    info.setDate(1700000000);
+    EXPECT_EQ(info.toString(), QString("D:/books/set.zip\tvol1/story.txt\t") + Mark +
+                                   "5120\t88000\t1700000000\t\t7300\t-1\t0\t0\t");
+    EXPECT_EQ(getMerge(nullptr), "");
+}
+
+TEST(TMuFileInfo, LineRoundTrip)
+{
+    TMuFileInfo info;
+    info.set(0, "/home/u/a.zip");
+    info.set(1, "b.txt");
+    info.setPos(42);
+    info.setSize(1000);
+    info.setRootSize(7);
+    info.setSplitPage(3);
+    info.setDate(int64_t(4102444800)); // 2100: beyond 32 bits
+    info.setMemo("  a note  ");
+    info.setFolder("1");
+    info.setLastPos(99);
+
+    TMuFileInfo back;
+    ASSERT_TRUE(getSplit(&back, info.toString()));
+    EXPECT_EQ(back.getFiles(), (QStringList{"/home/u/a.zip", "b.txt"}));
+    EXPECT_EQ(back.getPos(), 42);
+    EXPECT_EQ(back.getSize(), 1000);
+    EXPECT_EQ(back.getRootSize(), 7);
+    EXPECT_EQ(back.getSplitPage(), 3);
+    EXPECT_EQ(back.getDate(), int64_t(4102444800));
+    EXPECT_EQ(back.getMemo(), "a note");
+    EXPECT_TRUE(back.isFolder());
+    EXPECT_EQ(back.getLastPos(), 99);
+    EXPECT_EQ(back.toString(), info.toString());
+}
+
+TEST(TMuFileInfo, BarePathsAndBrokenLines)
+{
+    TMuFileInfo info;
+    const int64_t before = MuUtils::currentTimeMillis();
+    ASSERT_TRUE(getSplit(&info, "C:\\docs\\a.txt"));
+    EXPECT_EQ(info.getFile(), "C:/docs/a.txt");
+    EXPECT_EQ(info.getPos(), -1);
+    EXPECT_EQ(info.getLastPos(), 0);
+    EXPECT_EQ(info.getSize(), 0);
+    EXPECT_GE(info.getDate(), before);
+
+    EXPECT_FALSE(getSplit(&info, ""));
+    EXPECT_FALSE(getSplit(nullptr, "a.txt"));
+    EXPECT_FALSE(getSplit(""));
+    EXPECT_FALSE(getSplit("0"));
+    EXPECT_FALSE(getSplit(Mark + QString("1\t2\t")));                // no path parts
+    EXPECT_FALSE(getSplit(&info, QString("a.zip\t") + Mark + Mark)); // empty fields section
+    EXPECT_EQ(info.getFile(), "a.zip");                              // the parts stay set
+}
+
+TEST(TMuFileInfo, EmptyPartsKeepTheirIndexUntilWritten)
+{
+    TMuFileInfo info;
+    ASSERT_TRUE(getSplit(&info, "a.zip\t\tb.txt\t"));
+    EXPECT_EQ(info.get(1), "");
+    EXPECT_EQ(info.get(2), "b.txt");
+    EXPECT_EQ(info.get(20), "");
+    EXPECT_TRUE(info.toString().startsWith(QString("a.zip\tb.txt\t") + Mark));
+
+    // A part of blanks ends the written chain; parts from index 20 on are dropped.
+    info.clear();
+    info.set(0, "a.zip");
+    info.set(1, "   ");
+    info.set(2, "c.txt");
+    EXPECT_TRUE(info.toString().startsWith(QString("a.zip\t") + Mark));
+    QStringList many;
+    for (int i = 0; i < 25; ++i)
+        many.append(QString("p%1").arg(i));
+    ASSERT_TRUE(getSplit(&info, many.join('\t')));
+    EXPECT_EQ(info.getFiles().size(), 20);
+    EXPECT_EQ(info.getFiles().last(), "p19");
+    info.set(-1, "x");
+    info.set(20, "x");
+    EXPECT_EQ(info.getFiles().size(), 20);
+}
+
+TEST(TMuFileInfo, FieldTexts)
+{
+    struct Case {
+        const char *fields;
+        int pos, size, lastPos, splitPage;
+        bool folder;
+        const char *memo;
+    };
+    const Case cases[] = {
+        {"0\t0\t0\t0\t0\t0\t0\t0\t", -1, 0, 0, -1, false, ""}, // "0" is missing
+        {"  +12xyz\t-3\t\t\t5\t2\tyes\t", 12, -3, 12, 2, false, ""},
+        {"9\t", 9, 0, 9, 0, false, ""}, // later fields keep their cleared values
+        {"1\t2\t3\t\x02 memo \x02\t4\t5\t1\t6\t", 1, 2, 4, 5, true, "memo"},
+        {"99999999999\t\t\t\t\t\t\t\t", 2147483647, 0, 2147483647, -1, false, ""},
+    };
+    for (const Case &c : cases) {
+        TMuFileInfo info;
+        ASSERT_TRUE(getSplit(&info, QString("a.txt\t") + Mark + c.fields)) << c.fields;
+        EXPECT_EQ(info.getPos(), c.pos) << c.fields;
+        EXPECT_EQ(info.getSize(), c.size) << c.fields;
+        EXPECT_EQ(info.getLastPos(), c.lastPos) << c.fields;
+        EXPECT_EQ(info.getSplitPage(), c.splitPage) << c.fields;
+        EXPECT_EQ(info.isFolder(), c.folder) << c.fields;
+        EXPECT_EQ(info.getMemo(), c.memo) << c.fields;
+    }
+}
+
+TEST(TMuFileInfo, DatesAreSecondsOrLocalStamps)
+{
+    TMuFileInfo info;
+    info.setDate(QString("20240102030405"));
+    EXPECT_EQ(info.getDate(), StringToTime("20240102030405"));
+    EXPECT_EQ(DecodeTime(info.getDate(), "%Y%m%d%H%M%S"), "20240102030405");
+    info.setDate(QString("1700000000"));
+    EXPECT_EQ(info.getDate(), 1700000000);
+    info.setDate(QString("0"));
+    EXPECT_EQ(info.getDate(), 0);
+    info.setDate(QString("5000000000")); // after 2038
+    EXPECT_EQ(info.getDate(), int64_t(5000000000));
+}
+
+TEST(TMuFileInfo, MemoCannotBreakTheLine)
+{
+    TMuFileInfo info;
+    info.set(0, "/books/a.txt");
+    info.setPos(10);
+    info.setSize(20);
+    info.setMemo(QString("one\ttwo\nthree\r\nfour") + Mark + "five C:\\path");
+    const QString line = info.toString();
+    EXPECT_EQ(line.count('\n'), 0);
+    EXPECT_EQ(line.count('\r'), 0);
+    EXPECT_EQ(line.count(Mark), 1);
+
+    TMuFileInfo back;
+    ASSERT_TRUE(getSplit(&back, line));
+    EXPECT_EQ(back.getMemo(), "one two three  four five C:\\path"); // "\" kept in the memo
+    EXPECT_EQ(back.getSize(), 20);
+    EXPECT_EQ(back.getPos(), 10);
+}
+
+TEST(TMuFileInfo, PositionsOnlyRise)
+{
+    TMuFileInfo info;
+    info.setPos(9);
+    info.setLastPos(5);
+    EXPECT_EQ(info.getLastPos(), 9);
+    info.setPos(3);
+    EXPECT_EQ(info.getLastPos(), 9);
+    EXPECT_EQ(info.getPos(), 3);
+    info.setSplitPage(-7);
+    EXPECT_EQ(info.getSplitPage(), -1);
+    info.setMemo("0");
+    EXPECT_EQ(info.getMemo(), "");
+}
+
+TEST(TMuFileInfo, ComparingChains)
+{
+    TMuFileInfo a;
+    TMuFileInfo b;
+    a.split("/x/a.zip\tDir/B.txt\t");
+    b.split("/y/other.zip\tdir/b.TXT\t");
+    EXPECT_TRUE(check(&a, &b)); // part 0 is never compared
+    EXPECT_FALSE(checkFileChange(&a, &b, 5));
+    b.split("/y/other.zip\tdir/c.txt\t");
+    EXPECT_FALSE(check(&a, &b));
+    EXPECT_TRUE(checkFileChange(&a, &b, 5));
+    EXPECT_FALSE(checkFileChange(&a, &b, 1)); // no level compared
+    b.split("/y/other.zip\t");
+    EXPECT_FALSE(check(&a, &b));
+    EXPECT_TRUE(checkFileChange(&a, &b, 5));
+    EXPECT_FALSE(check(&a, nullptr));
+    EXPECT_TRUE(checkFileChange(nullptr, &b, 5));
+    EXPECT_TRUE(checkFileChange(QString(""), QString("/a.txt"), 3));
+    EXPECT_FALSE(checkFileChange(QString("/a.zip\tm.txt"), QString("/b.zip\tM.TXT"), 3));
+}
+
+} // namespace

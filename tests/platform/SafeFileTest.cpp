@@ -1,0 +1,97 @@
+#include "platform/SafeFile.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+TEST(SafeFile, WritesAndReplacesWholeFiles)
+{
+    const QString dir = TestEnv::freshDir();
+    const QString path = dir + "/a.txt";
+    ASSERT_TRUE(SafeFile::writeWhole(path, QByteArray("first version, longer")));
+    ASSERT_TRUE(SafeFile::writeWhole(path, QByteArray("second")));
+    EXPECT_EQ(TestEnv::readBytes(path), QByteArray("second"));
+    ASSERT_TRUE(SafeFile::writeWhole(path, QByteArray()));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_EQ(entries(dir), QStringList{"a.txt"}); // no temporary file left
+}
+
+TEST(SafeFile, FailureLeavesTheOldFile)
+{
+    const QString dir = TestEnv::freshDir();
+    const QString path = dir + "/keep.txt";
+    TestEnv::writeBytes(path, "old");
+    // A folder that cannot take the temporary file.
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+    const bool written = SafeFile::writeWhole(path, QByteArray("new"));
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(written);
+    }
+    if (!written) {
+        EXPECT_EQ(TestEnv::readBytes(path), QByteArray("old"));
+    }
+
+    EXPECT_FALSE(SafeFile::writeWhole(dir + "/missing/x.txt", QByteArray("x")));
+    EXPECT_FALSE(SafeFile::writeWhole(dir, QByteArray("x"))); // a folder is no file
+}
+
+TEST(SafeFile, WritesWithExactPermissions)
+{
+    const QString path = TestEnv::freshDir() + "/secret";
+    TestEnv::writeBytes(path, "old");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    ASSERT_TRUE(SafeFile::writeWhole(path, QByteArray("new"), QFile::ReadOwner | QFile::WriteOwner));
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
+    EXPECT_FALSE(QFileInfo(path).permissions() & others);
+    EXPECT_EQ(TestEnv::readBytes(path), QByteArray("new"));
+}
+
+TEST(SafeFile, CopiesFilesOfAnySize)
+{
+    const QString dir = TestEnv::freshDir();
+    QByteArray big(9 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 + i / 4096);
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("small"), big}) {
+        TestEnv::writeBytes(dir + "/src", bytes);
+        ASSERT_TRUE(SafeFile::copyFile(dir + "/src", dir + "/dst"));
+        EXPECT_EQ(TestEnv::readBytes(dir + "/dst"), bytes);
+    }
+    EXPECT_EQ(entries(dir), (QStringList{"dst", "src"}));
+}
+
+TEST(SafeFile, FailedCopyKeepsTheOldDestination)
+{
+    const QString dir = TestEnv::freshDir();
+    TestEnv::writeBytes(dir + "/dst", "old destination");
+    EXPECT_FALSE(SafeFile::copyFile(dir + "/missing", dir + "/dst"));
+    EXPECT_FALSE(SafeFile::copyFile(dir, dir + "/dst")); // a folder cannot be read as a file
+    EXPECT_EQ(TestEnv::readBytes(dir + "/dst"), QByteArray("old destination"));
+    EXPECT_FALSE(SafeFile::copyFile(dir + "/dst", dir + "/no/such/folder/x"));
+}
+
+TEST(SafeFile, NewCopyTakesTheSourcePermissions)
+{
+    const QString dir = TestEnv::freshDir();
+    TestEnv::writeBytes(dir + "/tool", "#!/bin/sh\n");
+    const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                       QFile::WriteUser | QFile::ExeUser;
+    QFile::setPermissions(dir + "/tool", perms);
+    ASSERT_TRUE(SafeFile::copyFile(dir + "/tool", dir + "/copy"));
+    EXPECT_TRUE(QFileInfo(dir + "/copy").permissions() & QFile::ExeOwner);
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "platform/TempFolder.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct TmpDirGuard {
+    QByteArray saved = qgetenv("TMPDIR");
+    ~TmpDirGuard() { qputenv("TMPDIR", saved); }
+};
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST(TempFolder, IsAPrivateFolderUnderTmpdir)
+{
+    TmpDirGuard guard;
+    const QString base = TestEnv::freshDir("tmp");
+    qputenv("TMPDIR", QFile::encodeName(base + "/"));
+    const QString expected = base + "/marlune-" + QString::number(::geteuid());
+    EXPECT_EQ(TempFolder::path(), expected);
+    EXPECT_TRUE(QFileInfo(expected).isDir());
+    EXPECT_EQ(modeOf(expected), 0700u);
+
+    // An existing folder of ours with a loose mode is tightened.
+    ::chmod(QFile::encodeName(expected).constData(), 0755);
+    EXPECT_EQ(TempFolder::path(), expected);
+    EXPECT_EQ(modeOf(expected), 0700u);
+}
+
+TEST(TempFolder, RefusesASymbolicLinkInItsPlace)
+{
+    TmpDirGuard guard;
+    const QString base = TestEnv::freshDir("tmp");
+    const QString elsewhere = TestEnv::freshDir("elsewhere");
+    qputenv("TMPDIR", QFile::encodeName(base));
+    const QString usual = base + "/marlune-" + QString::number(::geteuid());
+    ASSERT_TRUE(QFile::link(elsewhere, usual));
+
+    const QString used = TempFolder::path();
+    EXPECT_NE(used, usual);
+    EXPECT_TRUE(used.startsWith(usual + "-")) << used.toStdString();
+    EXPECT_EQ(modeOf(used), 0700u);
+    EXPECT_EQ(TempFolder::path(), used); // the same fallback for the rest of the run
+}
+
+TEST(TempFolder, SafeNamesStayInsideTheFolder)
+{
+    const struct {
+        QString name;
+        QString safe;
+    } cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"", "_"},
+        {".", "_"},
+        {"..", "._"},
+        {"../../etc/passwd", ".__.__etc_passwd"},
+        {"a/b", "a_b"},
+        {QStringView(u"a\0b", 3).toString(), "a_b"},
+        {"한글 이름.txt", "한글 이름.txt"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TempFolder::safeName(c.name), c.safe) << c.name.toStdString();
+}
+
+TEST(TempFolder, LongNamesAreCutWithAHashAndKeepTheirExtension)
+{
+    const QString a = QString(300, QChar(u'가')) + ".txt";  // 3 bytes a character
+    const QString b = QString(300, QChar(u'가')) + "x.txt"; // same prefix, other name
+    const QString safeA = TempFolder::safeName(a);
+    const QString safeB = TempFolder::safeName(b);
+    EXPECT_LE(safeA.toUtf8().size(), 255);
+    EXPECT_GE(safeA.toUtf8().size(), 250);
+    EXPECT_TRUE(safeA.endsWith(".txt"));
+    EXPECT_TRUE(safeA.startsWith(QString(50, QChar(u'가'))));
+    EXPECT_NE(safeA, safeB);
+    EXPECT_EQ(TempFolder::safeName(a), safeA);
+
+    // A surrogate pair is never split.
+    const QString emoji = QString::fromUtf16(u"\U0001F600").repeated(100);
+    const QString safeEmoji = TempFolder::safeName(emoji);
+    EXPECT_LE(safeEmoji.toUtf8().size(), 255);
+    EXPECT_EQ(safeEmoji.toUtf8().toStdString().find("\xef\xbf\xbd"), std::string::npos);
+    EXPECT_EQ(QString::fromUtf8(safeEmoji.toUtf8()), safeEmoji);
+}
+
+TEST(TempFolder, CreatesFilesOnlyWhenNew)
+{
+    const QString dir = TempFolder::path();
+    ASSERT_FALSE(dir.isEmpty());
+    const QString path = dir + "/" + TempFolder::safeName("member.txt");
+    QFile::remove(path);
+    auto file = TempFolder::createExclusive(path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->write("data"), 4);
+    file.reset();
+    EXPECT_EQ(TestEnv::readBytes(path), QByteArray("data"));
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(TempFolder::createExclusive(path), nullptr);
+
+    // A planted link is not followed.
+    const QString target = TestEnv::freshDir() + "/target";
+    const QString link = dir + "/planted-link";
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_EQ(TempFolder::createExclusive(link), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    QFile::remove(link);
+    QFile::remove(path);
+}
+
+} // namespace
