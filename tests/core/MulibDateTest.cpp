@@ -61,6 +61,7 @@ TEST(MulibDate, TooLongTimeTextGivesEmpty)
     LocalZone zone(Seoul);
     EXPECT_EQ(DecodeTime(JanuaryMoment, QString(150, u'x') + "%Y"), QString(150, u'x') + "2020");
     EXPECT_EQ(DecodeTime(JanuaryMoment, QString(250, u'x')), "");
+    EXPECT_EQ(DecodeTime(INT64_MAX, "%Y"), ""); // beyond any calendar year
 }
 
 TEST(MulibDate, StringToTimeReadsStampsBack)
