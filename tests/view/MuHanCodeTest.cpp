@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,70 @@ TEST(MuHanCodeTest, TwoByteDecodersStopAtTheGivenLength)
     auto out = HanEncode_KsToUnicode(count, "\xB0", -1);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(out[0], u' ');
+}
+
+// Long texts take the decoders' block path; they must give what each
+// character gives alone. Tokens are one character's bytes each.
+std::vector<std::string> randomTokens(const char *kind, size_t bytes, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    auto byte = [&](int lo, int hi) { return char(lo + int(rng() % unsigned(hi - lo + 1))); };
+    const std::string k(kind);
+    std::vector<std::string> tokens;
+    size_t total = 0;
+    while (total < bytes) {
+        std::string t;
+        const unsigned pick = rng() % 10;
+        if (pick < 3)
+            t = std::string(1, rng() % 8 == 0 ? '\n' : byte(0x20, 0x7E));
+        else if (k == "jis" && pick == 3)
+            t = std::string(1, rng() % 4 ? byte(0xA1, 0xDF) : "\x80\xA0\xFD\xFE\xFF"[rng() % 5]);
+        else if (k == "jis")
+            t = {rng() % 2 ? byte(0x81, 0x9F) : byte(0xE0, 0xFC), byte(0x40, 0xFC)};
+        else if (k == "euc" && pick == 3 && rng() % 8 == 0)
+            t = rng() % 2 ? std::string{'\x8E', byte(0xA1, 0xDF)}
+                          : std::string{'\x8F', byte(0xA1, 0xFE), byte(0xA1, 0xFE)};
+        else if (k == "euc" && pick == 4 && rng() % 8 == 0)
+            t = "\x1B\x24\x42\x30\x21\x24\x22\x1B\x28\x42";
+        else if (k == "euc")
+            t = {byte(0xA1, 0xFE), byte(0xA1, 0xFE)};
+        else
+            t = {byte(0x80, 0xFF), byte(0x01, 0xFF)};
+        total += t.size();
+        tokens.push_back(t);
+    }
+    return tokens;
+}
+
+TEST(MuHanCodeTest, LongTextsDecodeLikeTheirCharacters)
+{
+    const struct {
+        const char *kind;
+        Decoder fn;
+    } decoders[] = {{"ks", HanEncode_KsToUnicode},
+                    {"kssm", HanEncode_KssmToUnicode},
+                    {"jis", HanEncode_JisToUnicode},
+                    {"euc", HanEncode_EucJpToUnicode}};
+    for (const auto &dec : decoders) {
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            const auto tokens = randomTokens(dec.kind, 20000, seed);
+            std::string text;
+            std::u16string expected;
+            for (const auto &t : tokens) {
+                text += t;
+                expected += decode(dec.fn, t);
+            }
+            EXPECT_EQ(decode(dec.fn, text), expected) << dec.kind << " seed " << seed;
+            // A NUL deep inside ends the text there.
+            std::string cut;
+            std::u16string cutExpected;
+            for (size_t n = 0; n < tokens.size() / 2; ++n) {
+                cut += tokens[n];
+                cutExpected += decode(dec.fn, tokens[n]);
+            }
+            EXPECT_EQ(decode(dec.fn, cut + std::string(1, '\0') + text), cutExpected) << dec.kind;
+        }
+    }
 }
 
 TEST(MuHanCodeTest, KssmCodes)
