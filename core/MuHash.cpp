@@ -57,7 +57,7 @@ QStringView trimBlanks(QStringView s)
 
 // Leading white space, an optional sign, then digits; stops at anything else.
 // Saturates instead of overflowing.
-int leadingInt(const char16_t *p)
+int readLeadingInt(const char16_t *p)
 {
     while (*p == ' ' || (*p >= 9 && *p <= 13))
         ++p;
@@ -201,7 +201,12 @@ const char16_t *TMuHash::get(int key) const
 
 int TMuHash::getInt(QStringView name) const
 {
-    return leadingInt(get(name));
+    return readLeadingInt(get(name));
+}
+
+int TMuHash::leadingInt(const char16_t *text)
+{
+    return text ? readLeadingInt(text) : 0;
 }
 
 int TMuHash::getInt(int key) const

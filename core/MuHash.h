@@ -112,6 +112,10 @@ public:
     const char16_t *getDecode(QStringView name);
     int setEncode(QStringView name, QStringView value);
 
+protected:
+    // Leading white space, an optional sign and decimal digits; 0 without digits.
+    static int leadingInt(const char16_t *text);
+
 private:
     int insertAt(int index, QStringView name, QString value);
     int lowerBound(QStringView name) const;

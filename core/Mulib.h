@@ -5,6 +5,7 @@
 #include "core/MulibDate.h"
 #include "core/MulibDisk.h"
 #include "core/MulibFileType.h"
+#include "core/MulibHotKey.h"
 #include "core/MulibInput.h"
 #include "core/MulibString.h"
 #include "core/MulibTextFile.h"

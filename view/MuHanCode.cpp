@@ -1,0 +1,1145 @@
+#include "view/MuHanCode.h"
+
+#include "platform/ProgramFolder.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <zlib.h>
+
+// The generated master table (data/hancode.zlib), embedded by the build.
+namespace HanCodeBlob {
+extern const unsigned char data[];
+extern const size_t size;
+} // namespace HanCodeBlob
+
+namespace {
+
+constexpr uint16_t Space = 0x20;
+constexpr uint16_t Replacement = 0xFFFD;
+
+// KSSM codes with lead byte 0xD4 and the Johab codes of the same symbols.
+constexpr std::array<std::pair<uint16_t, uint16_t>, 15> KssmSymbols{{
+    {0xD480, 0xD968},
+    {0xD494, 0xD9D2},
+    {0xD4AC, 0xD955},
+    {0xD4B3, 0xDBA2},
+    {0xD4BA, 0xDBAD},
+    {0xD4BF, 0xDBA4},
+    {0xD4C0, 0xDBA6},
+    {0xD4C1, 0xDBAA},
+    {0xD4C2, 0xDBA8},
+    {0xD4C4, 0xDBA1},
+    {0xD4C5, 0xDBAB},
+    {0xD4D9, 0xDBA5},
+    {0xD4DA, 0xDBA3},
+    {0xD4F7, 0xD9CD},
+    {0xD4FF, 0xD96B},
+}};
+
+// Shift-JIS codes of kanji that KS X 1001 lacks, sorted; the bitmap fonts
+// carry a glyph for each, in this order.
+constexpr std::array<uint16_t, 17> JapaneseKanji{0x89B5, 0x8A64, 0x8B5D, 0x8D9E, 0x8DE7, 0x919B,
+                                                 0x91EA, 0x9394, 0x93AD, 0x93EA, 0x93F3, 0x95BB,
+                                                 0x95DC, 0x96B9, 0x96E6, 0x97C1, 0x9867};
+
+// Hangul readings of kana (kana, reading). Five kana appear twice.
+constexpr auto KanaReadings = std::to_array<std::pair<char16_t, char16_t>>({
+    {u'あ', u'아'}, {u'ア', u'아'}, {u'い', u'이'}, {u'イ', u'이'}, {u'う', u'우'}, {u'ウ', u'우'},
+    {u'え', u'에'}, {u'エ', u'에'}, {u'お', u'오'}, {u'オ', u'오'}, {u'か', u'카'}, {u'カ', u'카'},
+    {u'き', u'키'}, {u'キ', u'키'}, {u'く', u'쿠'}, {u'ク', u'쿠'}, {u'け', u'케'}, {u'ケ', u'케'},
+    {u'こ', u'코'}, {u'コ', u'코'}, {u'が', u'가'}, {u'ガ', u'가'}, {u'ぎ', u'기'}, {u'ギ', u'기'},
+    {u'ぐ', u'구'}, {u'グ', u'구'}, {u'げ', u'게'}, {u'ゲ', u'게'}, {u'ご', u'고'}, {u'ゴ', u'고'},
+    {u'さ', u'사'}, {u'サ', u'사'}, {u'し', u'시'}, {u'シ', u'시'}, {u'す', u'스'}, {u'ス', u'스'},
+    {u'せ', u'세'}, {u'セ', u'세'}, {u'そ', u'소'}, {u'ソ', u'소'}, {u'ざ', u'자'}, {u'ザ', u'자'},
+    {u'じ', u'지'}, {u'ジ', u'지'}, {u'ず', u'즈'}, {u'ズ', u'즈'}, {u'ぜ', u'제'}, {u'ゼ', u'제'},
+    {u'ぞ', u'조'}, {u'ゾ', u'조'}, {u'た', u'타'}, {u'タ', u'타'}, {u'ち', u'치'}, {u'チ', u'치'},
+    {u'つ', u'츠'}, {u'ツ', u'츠'}, {u'て', u'테'}, {u'テ', u'테'}, {u'と', u'토'}, {u'ト', u'토'},
+    {u'だ', u'다'}, {u'ダ', u'다'}, {u'ぢ', u'지'}, {u'ヂ', u'지'}, {u'づ', u'즈'}, {u'ヅ', u'즈'},
+    {u'で', u'데'}, {u'デ', u'데'}, {u'ど', u'도'}, {u'ド', u'도'}, {u'な', u'나'}, {u'ナ', u'나'},
+    {u'に', u'니'}, {u'ニ', u'니'}, {u'ぬ', u'누'}, {u'ヌ', u'누'}, {u'ね', u'네'}, {u'ネ', u'네'},
+    {u'の', u'노'}, {u'ノ', u'노'}, {u'は', u'하'}, {u'ハ', u'하'}, {u'ひ', u'히'}, {u'ヒ', u'히'},
+    {u'ふ', u'후'}, {u'フ', u'후'}, {u'へ', u'헤'}, {u'ヘ', u'헤'}, {u'ほ', u'호'}, {u'ホ', u'호'},
+    {u'ば', u'바'}, {u'バ', u'바'}, {u'び', u'비'}, {u'ビ', u'비'}, {u'ぶ', u'부'}, {u'ブ', u'부'},
+    {u'べ', u'베'}, {u'ベ', u'베'}, {u'ぼ', u'보'}, {u'ボ', u'보'}, {u'ぱ', u'파'}, {u'パ', u'파'},
+    {u'ぴ', u'피'}, {u'ピ', u'피'}, {u'ぷ', u'푸'}, {u'プ', u'푸'}, {u'ぺ', u'페'}, {u'ペ', u'페'},
+    {u'ぽ', u'포'}, {u'ポ', u'포'}, {u'ま', u'마'}, {u'マ', u'마'}, {u'み', u'미'}, {u'ミ', u'미'},
+    {u'む', u'무'}, {u'ム', u'무'}, {u'め', u'메'}, {u'メ', u'메'}, {u'も', u'모'}, {u'モ', u'모'},
+    {u'や', u'야'}, {u'ヤ', u'야'}, {u'ゆ', u'유'}, {u'ユ', u'유'}, {u'よ', u'요'}, {u'ヨ', u'요'},
+    {u'ら', u'라'}, {u'ラ', u'라'}, {u'り', u'리'}, {u'リ', u'리'}, {u'る', u'루'}, {u'ル', u'루'},
+    {u'れ', u'레'}, {u'レ', u'레'}, {u'ろ', u'로'}, {u'ロ', u'로'}, {u'わ', u'와'}, {u'ワ', u'와'},
+    {u'ゐ', u'이'}, {u'を', u'오'}, {u'ヲ', u'오'}, {u'ぁ', u'아'}, {u'ァ', u'아'}, {u'ぃ', u'이'},
+    {u'ィ', u'이'}, {u'ぅ', u'우'}, {u'ゥ', u'우'}, {u'ぇ', u'에'}, {u'ェ', u'에'}, {u'ぉ', u'오'},
+    {u'ォ', u'오'}, {u'ゃ', u'야'}, {u'ャ', u'야'}, {u'ゅ', u'유'}, {u'ュ', u'유'}, {u'ょ', u'요'},
+    {u'ョ', u'요'}, {u'ゎ', u'와'}, {u'ヮ', u'와'}, {u'っ', u'ㅅ'}, {u'ッ', u'ㅅ'}, {u'ん', u'ㄴ'},
+    {u'ン', u'ㄴ'}, {u'く', u'쿠'}, {u'ク', u'쿠'}, {u'ふ', u'후'}, {u'フ', u'후'}, {u'イ', u'이'},
+});
+static_assert(KanaReadings.size() == 168);
+
+// Everything HanEncode_Init builds: the heap table, the reverse indexes of
+// its columns and direct lookup tables for the converters' inner loops.
+struct HanState {
+    std::unique_ptr<THanCodeTable[]> table{new THanCodeTable[HanCodeRecords]};
+    std::array<std::unique_ptr<int32_t[]>, 5> index;
+    // Code (first byte high) -> UTF-16 unit; Space where nothing decodes.
+    // The Shift-JIS table also answers one-byte codes at their byte value.
+    std::unique_ptr<uint16_t[]> ksDecode{new uint16_t[0x10000]};
+    std::unique_ptr<uint16_t[]> kssmDecode{new uint16_t[0x10000]};
+    std::unique_ptr<uint16_t[]> sjisDecode{new uint16_t[0x10000]};
+    // UTF-16 unit -> code; 0 where the unit has none (written as two spaces).
+    std::unique_ptr<uint16_t[]> ksEncode{new uint16_t[0x10000]};
+    std::unique_ptr<uint16_t[]> kssmEncode{new uint16_t[0x10000]};
+    // Shift-JIS one-byte codes at 0x80 and above (half-width katakana and the
+    // bytes that code page 932 never uses as lead bytes).
+    std::array<bool, 256> sjisSingle{};
+
+    HanState()
+    {
+        for (auto &ix : index) {
+            ix.reset(new int32_t[0x10000]);
+            std::fill_n(ix.get(), 0x10000, 0);
+        }
+    }
+};
+
+class BlobReader {
+public:
+    explicit BlobReader(const std::vector<unsigned char> &bytes) : m_bytes(bytes) {}
+    uint16_t u16()
+    {
+        need(2);
+        uint16_t v = uint16_t(m_bytes[m_pos] | (m_bytes[m_pos + 1] << 8));
+        m_pos += 2;
+        return v;
+    }
+    uint32_t u32()
+    {
+        uint32_t lo = u16();
+        return lo | (uint32_t(u16()) << 16);
+    }
+    bool atEnd() const { return m_pos == m_bytes.size(); }
+
+private:
+    void need(size_t n) const
+    {
+        if (m_pos + n > m_bytes.size())
+            qFatal("hancode table: blob ends early");
+    }
+    const std::vector<unsigned char> &m_bytes;
+    size_t m_pos = 0;
+};
+
+std::vector<unsigned char> inflateBlob()
+{
+    std::vector<unsigned char> out(1 << 20);
+    uLongf size = out.size();
+    if (uncompress(out.data(), &size, HanCodeBlob::data, HanCodeBlob::size) != Z_OK)
+        qFatal("hancode table: the built-in table does not inflate");
+    out.resize(size);
+    return out;
+}
+
+uint32_t utf8Packed(uint32_t cp)
+{
+    if (cp >= 0xD800 && cp <= 0xDFFF)
+        cp = Replacement;
+    if (cp < 0x800)
+        return ((0xC0 | (cp >> 6)) << 8) | (0x80 | (cp & 0x3F));
+    return ((0xE0 | (cp >> 12)) << 16) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | (0x80 | (cp & 0x3F));
+}
+
+void fillRecords(HanState &st, BlobReader &in)
+{
+    THanCodeTable *t = st.table.get();
+    for (int i = 0; i < HanCodeRecords; ++i) {
+        THanCodeTable &r = t[i];
+        std::memset(&r, 0, sizeof r);
+        r.unicode = uint16_t(HanCodeFirst + i);
+        r.utf8Code = utf8Packed(r.unicode);
+        const uint32_t c = r.utf8Code;
+        if (c > 0xFFFF) {
+            r.utf8Text[0] = char(c >> 16);
+            r.utf8Text[1] = char(c >> 8);
+            r.utf8Text[2] = char(c);
+        } else {
+            r.utf8Text[0] = char(c >> 8);
+            r.utf8Text[1] = char(c);
+        }
+    }
+    // Columns are stored as differences to the record before; the reading
+    // relative to the record's own code point.
+    uint16_t THanCodeTable::*columns[] = {&THanCodeTable::ks, &THanCodeTable::kssm, &THanCodeTable::sjis,
+                                          &THanCodeTable::sjis2, &THanCodeTable::reading};
+    for (auto column : columns) {
+        uint16_t value = 0;
+        for (int i = 0; i < HanCodeRecords; ++i) {
+            value = uint16_t(value + in.u16());
+            t[i].*column = value;
+        }
+    }
+    for (int i = 0; i < HanCodeRecords; ++i)
+        t[i].reading = uint16_t(t[i].reading + t[i].unicode);
+}
+
+void buildIndexes(HanState &st)
+{
+    const THanCodeTable *t = st.table.get();
+    int32_t *ks = st.index[int(HanIndex::Ks)].get();
+    int32_t *kssm = st.index[int(HanIndex::Kssm)].get();
+    // Ascending order: of several records holding one code, the higher code point wins.
+    for (int32_t n = 0; n < HanCodeRecords; ++n) {
+        const THanCodeTable &r = t[n];
+        const bool square = r.unicode == 0x25A1;
+        if (r.ks != HanKsFill || square)
+            ks[r.ks] = n;
+        if (r.kssm != HanKssmFill || square)
+            kssm[r.kssm] = n;
+        st.index[int(HanIndex::Unicode)][r.unicode] = n;
+        st.index[int(HanIndex::Sjis)][r.sjis] = n;
+        st.index[int(HanIndex::Sjis2)][r.sjis2] = n;
+    }
+}
+
+void buildDecodeTable(const HanState &st, HanIndex which, uint16_t *decode)
+{
+    const int32_t *ix = st.index[int(which)].get();
+    for (int c = 0; c < 0x10000; ++c)
+        decode[c] = ix[c] ? st.table[ix[c]].unicode : Space;
+}
+
+void buildEncodeTables(HanState &st)
+{
+    std::fill_n(st.ksEncode.get(), 0x10000, 0);
+    std::fill_n(st.kssmEncode.get(), 0x10000, 0);
+    // Record 0 (U+0100) is never found, like every code point below it.
+    for (int n = 1; n < HanCodeRecords; ++n) {
+        st.ksEncode[HanCodeFirst + n] = st.table[n].ks;
+        st.kssmEncode[HanCodeFirst + n] = st.table[n].kssm;
+    }
+}
+
+// U+0080 to U+00FF have no record; their codes come in a table of their own.
+void addLowCodes(HanState &st, BlobReader &in)
+{
+    for (int cp = 0x80; cp < HanCodeFirst; ++cp) {
+        const uint16_t ks = in.u16(), kssm = in.u16(), sjis = in.u16();
+        if (ks) {
+            st.ksEncode[cp] = ks;
+            st.ksDecode[ks] = uint16_t(cp);
+        }
+        if (kssm) {
+            st.kssmEncode[cp] = kssm;
+            st.kssmDecode[kssm] = uint16_t(cp);
+        }
+        if (sjis)
+            st.sjisDecode[sjis] = uint16_t(cp);
+    }
+}
+
+void finishSjis(HanState &st)
+{
+    for (int b = 0xA1; b <= 0xDF; ++b)
+        st.sjisSingle[b] = true;
+    for (int b : {0x80, 0xA0, 0xFD, 0xFE, 0xFF}) {
+        st.sjisSingle[b] = true;
+        st.sjisDecode[b] = Space;
+    }
+}
+
+std::unique_ptr<HanState> buildState()
+{
+    auto st = std::make_unique<HanState>();
+    const std::vector<unsigned char> bytes = inflateBlob();
+    BlobReader in(bytes);
+    if (in.u32() != 0x5443484Du /* "MHCT" */ || in.u32() != 1 || in.u32() != uint32_t(HanCodeRecords))
+        qFatal("hancode table: unknown blob layout");
+    const uint32_t aliases = in.u32();
+    fillRecords(*st, in);
+    buildIndexes(*st);
+    buildDecodeTable(*st, HanIndex::Ks, st->ksDecode.get());
+    buildDecodeTable(*st, HanIndex::Kssm, st->kssmDecode.get());
+    buildDecodeTable(*st, HanIndex::Sjis, st->sjisDecode.get());
+    buildEncodeTables(*st);
+    addLowCodes(*st, in);
+    // Standard Johab writes a lone jamo as a fill-composed syllable code;
+    // those decode to the jamo too, although the jamo encode into row 0xDA.
+    for (uint32_t i = 0; i < aliases; ++i) {
+        const uint16_t code = in.u16();
+        st->kssmDecode[code] = in.u16();
+    }
+    if (!in.atEnd())
+        qFatal("hancode table: unexpected data after the table");
+    for (const auto &[from, to] : KssmSymbols)
+        st->kssmDecode[from] = st->kssmDecode[to];
+    finishSjis(*st);
+    return st;
+}
+
+const HanState &state()
+{
+    static const std::unique_ptr<HanState> st = buildState();
+    return *st;
+}
+
+size_t resolveLength(const char *src, int len)
+{
+    if (!src)
+        return 0;
+    return len < 0 ? std::strlen(src) : size_t(len);
+}
+
+size_t resolveLength(const char16_t *src, int len)
+{
+    if (!src)
+        return 0;
+    if (len >= 0)
+        return size_t(len);
+    size_t n = 0;
+    while (src[n])
+        ++n;
+    return n;
+}
+
+// ---- two-byte decoders
+
+template <bool ShiftJis>
+int decodeTwoByte(char16_t *dst, const unsigned char *s, size_t n, const HanState &st, const uint16_t *table)
+{
+    char16_t *d = dst;
+    size_t i = 0;
+    while (i < n) {
+        const unsigned b = s[i];
+        if (b < 0x80) {
+            if (b == 0)
+                break;
+            *d++ = char16_t(b);
+            ++i;
+            continue;
+        }
+        if constexpr (ShiftJis) {
+            if (st.sjisSingle[b]) {
+                *d++ = table[b];
+                ++i;
+                continue;
+            }
+        }
+        // A code cut by the end of the input (or by a NUL) ends decoding with a space.
+        if (i + 1 >= n || s[i + 1] == 0) {
+            *d++ = Space;
+            break;
+        }
+        *d++ = table[(b << 8) | s[i + 1]];
+        i += 2;
+    }
+    *d = 0;
+    return int(d - dst);
+}
+
+// JIS X 0208 row and cell to Shift-JIS; 0 when either lies outside 0x21-0x7E.
+unsigned jisToSjis(unsigned row, unsigned cell)
+{
+    if (row < 0x21 || row > 0x7E || cell < 0x21 || cell > 0x7E)
+        return 0;
+    unsigned lead, trail;
+    if (row & 1) {
+        lead = (row + 1) / 2 + 0x70 + (row >= 0x5F ? 0x40 : 0);
+        trail = cell + (cell <= 0x5F ? 0x1F : 0x20);
+    } else {
+        lead = row / 2 + 0x70 + (row >= 0x60 ? 0x40 : 0);
+        trail = cell + 0x7E;
+    }
+    return (lead << 8) | trail;
+}
+
+// EUC-JP, with the ISO-2022-JP escapes ESC ( x and ESC $ x switching between
+// one-byte and two-byte mode. Codes without a mapping become a space; a
+// sequence cut by the end of the input ends decoding.
+int decodeEucJp(char16_t *dst, const unsigned char *s, size_t n, const HanState &st)
+{
+    const uint16_t *sjis = st.sjisDecode.get();
+    char16_t *d = dst;
+    bool twoByte = false;
+    size_t i = 0;
+    auto jisChar = [&](unsigned row, unsigned cell) {
+        const unsigned code = jisToSjis(row, cell);
+        return char16_t(code ? sjis[code] : Space);
+    };
+    while (i < n) {
+        const unsigned b = s[i];
+        if (b == 0)
+            break;
+        if (b == 0x1B) {
+            if (i + 1 < n)
+                twoByte = s[i + 1] == '$' ? true : s[i + 1] == '(' ? false : twoByte;
+            i += 3;
+            continue;
+        }
+        if (twoByte) {
+            if (i + 1 >= n || s[i + 1] == 0)
+                break;
+            *d++ = jisChar(b, s[i + 1]);
+            i += 2;
+            continue;
+        }
+        if (b < 0x80) {
+            *d++ = char16_t(b);
+            ++i;
+            continue;
+        }
+        if (b == 0x8F) { // JIS X 0212: no mapping here
+            if (i + 2 >= n || s[i + 1] == 0 || s[i + 2] == 0)
+                break;
+            *d++ = Space;
+            i += 3;
+            continue;
+        }
+        if (i + 1 >= n || s[i + 1] == 0)
+            break;
+        const unsigned t = s[i + 1];
+        if (b == 0x8E) // half-width katakana
+            *d++ = t >= 0xA1 && t <= 0xDF ? char16_t(0xFF61 + t - 0xA1) : t < 0x80 ? char16_t(t) : Space;
+        else
+            *d++ = t >= 0x80 ? jisChar(b - 0x80, t - 0x80) : Space;
+        i += 2;
+    }
+    *d = 0;
+    return int(d - dst);
+}
+
+// ---- UTF-8
+
+enum class Utf8Step { Unit, Stray, Cut };
+
+// One sequence at s with avail bytes: only the lead byte decides its length;
+// following bytes are not checked beyond being present and non-NUL.
+Utf8Step decodeUtf8(const unsigned char *s, size_t avail, char32_t &out, int &used)
+{
+    const unsigned b = s[0];
+    if (b < 0x80) {
+        out = b;
+        used = 1;
+        return Utf8Step::Unit;
+    }
+    if (b < 0xC0) {
+        used = 1;
+        return Utf8Step::Stray;
+    }
+    const int more = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    for (int k = 1; k <= more; ++k) {
+        if (size_t(k) >= avail || s[k] == 0) {
+            used = k;
+            out = 0;
+            return Utf8Step::Cut;
+        }
+    }
+    used = more + 1;
+    if (more == 1)
+        out = ((b & 0x1F) << 6) | (s[1] & 0x3F);
+    else if (more == 2)
+        out = ((b & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+    else
+        out = ((b & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+    return Utf8Step::Unit;
+}
+
+char16_t *putCodePoint(char16_t *d, char32_t cp)
+{
+    if (cp < 0x10000) {
+        *d++ = char16_t(cp);
+    } else if (cp <= 0x10FFFF) {
+        cp -= 0x10000;
+        *d++ = char16_t(0xD800 + (cp >> 10));
+        *d++ = char16_t(0xDC00 + (cp & 0x3FF));
+    } else {
+        *d++ = Replacement;
+    }
+    return d;
+}
+
+int decodeUtf8Text(char16_t *dst, const unsigned char *s, size_t n)
+{
+    char16_t *d = dst;
+    size_t i = 0;
+    while (i < n) {
+        const unsigned b = s[i];
+        if (b < 0x80) {
+            if (b == 0)
+                break;
+            *d++ = char16_t(b);
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        int used;
+        switch (decodeUtf8(s + i, n - i, cp, used)) {
+        case Utf8Step::Stray:
+            *d++ = Space;
+            break;
+        case Utf8Step::Cut:
+        case Utf8Step::Unit:
+            if (cp == 0) { // a cut sequence or an overlong NUL: a counted NUL unit ends the text
+                *d++ = 0;
+                *d = 0;
+                return int(d - dst);
+            }
+            d = putCodePoint(d, cp);
+            break;
+        }
+        i += size_t(used);
+    }
+    *d = 0;
+    return int(d - dst);
+}
+
+// Bytes of one unit, or of a surrogate pair (4 bytes); a lone surrogate is U+FFFD.
+int encodeUtf8(unsigned char *d, const char16_t *s, size_t avail, int &unitsUsed)
+{
+    char32_t cp = s[0];
+    unitsUsed = 1;
+    if (cp >= 0xD800 && cp <= 0xDFFF) {
+        if (cp <= 0xDBFF && avail > 1 && s[1] >= 0xDC00 && s[1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[1] - 0xDC00);
+            unitsUsed = 2;
+        } else {
+            cp = Replacement;
+        }
+    }
+    if (cp < 0x80) {
+        d[0] = (unsigned char)cp;
+        return 1;
+    }
+    if (cp < 0x800) {
+        d[0] = (unsigned char)(0xC0 | (cp >> 6));
+        d[1] = (unsigned char)(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        d[0] = (unsigned char)(0xE0 | (cp >> 12));
+        d[1] = (unsigned char)(0x80 | ((cp >> 6) & 0x3F));
+        d[2] = (unsigned char)(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    d[0] = (unsigned char)(0xF0 | (cp >> 18));
+    d[1] = (unsigned char)(0x80 | ((cp >> 12) & 0x3F));
+    d[2] = (unsigned char)(0x80 | ((cp >> 6) & 0x3F));
+    d[3] = (unsigned char)(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+int encodeUtf8Text(char *dst, const char16_t *s, size_t n)
+{
+    unsigned char *d = reinterpret_cast<unsigned char *>(dst);
+    size_t i = 0;
+    while (i < n && s[i]) {
+        if (s[i] < 0x80) {
+            *d++ = (unsigned char)s[i++];
+            continue;
+        }
+        int used;
+        d += encodeUtf8(d, s + i, n - i, used);
+        i += size_t(used);
+    }
+    *d = 0;
+    return int(d - reinterpret_cast<unsigned char *>(dst));
+}
+
+// KS or KSSM; a character without a code is "□" (its fill code), U+0080 to
+// U+0100 without one two spaces, a surrogate pair one "□".
+int encodeTwoByte(char *dst, const char16_t *s, size_t n, const uint16_t *table, uint16_t fill)
+{
+    unsigned char *d = reinterpret_cast<unsigned char *>(dst);
+    size_t i = 0;
+    while (i < n && s[i]) {
+        const char16_t u = s[i++];
+        if (u < 0x80) {
+            *d++ = (unsigned char)u;
+            continue;
+        }
+        uint16_t code = table[u];
+        if (u >= 0xD800 && u <= 0xDBFF && i < n && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
+            code = fill;
+            ++i;
+        }
+        if (code) {
+            *d++ = (unsigned char)(code >> 8);
+            *d++ = (unsigned char)code;
+        } else {
+            *d++ = ' ';
+            *d++ = ' ';
+        }
+    }
+    *d = 0;
+    return int(d - reinterpret_cast<unsigned char *>(dst));
+}
+
+template <typename Out, typename In, typename Fn>
+std::unique_ptr<Out[]> allocating(int &count, const In *src, int len, size_t capacity, Fn convert)
+{
+    const size_t n = resolveLength(src, len);
+    std::unique_ptr<Out[]> out(new Out[capacity]);
+    convert(out.get(), count, src, n > size_t(INT32_MAX) ? INT32_MAX : int(n));
+    return out;
+}
+
+size_t resolvedCapacity(const char *src, int len, size_t per, size_t extra)
+{
+    return per * resolveLength(src, len) + extra;
+}
+
+size_t resolvedCapacity(const char16_t *src, int len, size_t per, size_t extra)
+{
+    return per * resolveLength(src, len) + extra;
+}
+
+// ---- kana readings
+
+const std::array<std::pair<char16_t, char16_t>, 168> &sortedKana()
+{
+    static const auto sorted = [] {
+        auto s = KanaReadings;
+        std::stable_sort(s.begin(), s.end(), [](auto a, auto b) { return a.first < b.first; });
+        return s;
+    }();
+    return sorted;
+}
+
+char16_t kanaReading(char16_t ch)
+{
+    const auto &k = sortedKana();
+    auto it = std::lower_bound(k.begin(), k.end(), ch, [](auto p, char16_t c) { return p.first < c; });
+    return it != k.end() && it->first == ch ? it->second : 0;
+}
+
+// ---- Kanji table
+
+enum KanjiEnc { KjSjis = 0, KjKs = 1, KjKssm = 2 };
+
+struct KanjiTable {
+    std::vector<unsigned char> bytes;
+    const unsigned char *array[9][4] = {};
+    size_t entries[4] = {};
+
+    const unsigned char *at(int variant, int enc, int arr) const { return array[variant * 3 + enc][arr]; }
+};
+
+int kanjiGroup(char16_t cp)
+{
+    if ((cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF))
+        return 0;
+    if (cp >= 0x3040 && cp <= 0x30FF)
+        return 1;
+    if ((cp >= 0x3000 && cp <= 0x303F) || (cp >= 0xFF00 && cp <= 0xFFEF))
+        return 2;
+    return 3;
+}
+
+// The correspondence is every character that has a two-byte code in all
+// three encodings, taken from the master table.
+std::unique_ptr<KanjiTable> buildKanjiTable()
+{
+    const HanState &st = state();
+    using Entry = std::array<uint16_t, 3>;
+    std::vector<Entry> groups[4];
+    std::array<uint16_t, HanCodeFirst> lowSjis{};
+    for (int c = 0x10000 - 1; c >= 0x8140; --c)
+        if (st.sjisDecode[c] >= 0x80 && st.sjisDecode[c] < HanCodeFirst)
+            lowSjis[st.sjisDecode[c]] = uint16_t(c);
+    for (int cp = 0x80; cp < 0x10000; ++cp) {
+        const uint16_t ks = st.ksEncode[cp], kssm = st.kssmEncode[cp];
+        uint16_t sjis = cp >= HanCodeFirst ? st.table[cp - HanCodeFirst].sjis : lowSjis[cp];
+        if (st.sjisDecode[sjis] != cp)
+            sjis = 0; // the combining sound marks share the codes of the spacing ones
+        if (ks < 0x8000 || ks == HanKsFill || kssm < 0x8000 || kssm == HanKssmFill || sjis < 0x8000)
+            continue;
+        groups[kanjiGroup(char16_t(cp))].push_back({sjis, ks, kssm});
+    }
+    auto kt = std::make_unique<KanjiTable>();
+    size_t total = 16;
+    for (int a = 0; a < 4; ++a) {
+        kt->entries[a] = groups[a].size();
+        total += 9 * 2 * groups[a].size();
+    }
+    kt->bytes.resize(total);
+    unsigned char *p = kt->bytes.data();
+    for (int a = 0; a < 4; ++a) {
+        const uint32_t n = uint32_t(2 * groups[a].size());
+        for (int k = 0; k < 4; ++k)
+            *p++ = (unsigned char)(n >> (8 * k));
+    }
+    for (int variant = 0; variant < 3; ++variant) {
+        for (auto &g : groups)
+            std::sort(g.begin(), g.end(),
+                      [variant](const Entry &x, const Entry &y) { return x[variant] < y[variant]; });
+        for (int enc = 0; enc < 3; ++enc) {
+            for (int a = 0; a < 4; ++a) {
+                kt->array[variant * 3 + enc][a] = p;
+                for (const Entry &e : groups[a]) {
+                    *p++ = (unsigned char)(e[enc] >> 8);
+                    *p++ = (unsigned char)e[enc];
+                }
+            }
+        }
+    }
+    return kt;
+}
+
+const KanjiTable &kanjiTable()
+{
+    static const std::unique_ptr<KanjiTable> kt = buildKanjiTable();
+    return *kt;
+}
+
+// Finds the two bytes at code among the arrays of one variant (searched in the
+// order fourth, first, second, third); the array and position, or false.
+bool findKanji(const KanjiTable &kt, int variant, const unsigned char *code, int &arr, size_t &pos)
+{
+    for (int a : {3, 0, 1, 2}) {
+        const unsigned char *base = kt.at(variant, variant, a);
+        if (!kt.entries[a])
+            continue;
+        const void *hit = std::bsearch(code, base, kt.entries[a], 2, codecmp2);
+        if (hit) {
+            arr = a;
+            pos = size_t(static_cast<const unsigned char *>(hit) - base) / 2;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Walks a two-byte text in place and hands each code's position to fn.
+template <typename Fn> void walkCodes(char *text, int len, bool shiftJis, Fn fn)
+{
+    if (!text)
+        return;
+    const size_t n = resolveLength(text, len);
+    auto *s = reinterpret_cast<unsigned char *>(text);
+    size_t i = 0;
+    while (i < n && s[i]) {
+        const unsigned b = s[i];
+        const bool single = shiftJis && b >= 0xA1 && b <= 0xDF;
+        if (b < 0x80 || single || i + 1 >= n || s[i + 1] == 0) {
+            ++i;
+            continue;
+        }
+        fn(s + i);
+        i += 2;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- converters
+
+char16_t *HanEncode_KsToUnicode(char16_t *dst, int &count, const char *src, int len)
+{
+    const HanState &st = state();
+    count = decodeTwoByte<false>(dst, reinterpret_cast<const unsigned char *>(src), resolveLength(src, len),
+                                 st, st.ksDecode.get());
+    return dst;
+}
+
+char16_t *HanEncode_KssmToUnicode(char16_t *dst, int &count, const char *src, int len)
+{
+    const HanState &st = state();
+    count = decodeTwoByte<false>(dst, reinterpret_cast<const unsigned char *>(src), resolveLength(src, len),
+                                 st, st.kssmDecode.get());
+    return dst;
+}
+
+char16_t *HanEncode_JisToUnicode(char16_t *dst, int &count, const char *src, int len)
+{
+    const HanState &st = state();
+    count = decodeTwoByte<true>(dst, reinterpret_cast<const unsigned char *>(src), resolveLength(src, len),
+                                st, st.sjisDecode.get());
+    return dst;
+}
+
+char16_t *HanEncode_EucJpToUnicode(char16_t *dst, int &count, const char *src, int len)
+{
+    count = decodeEucJp(dst, reinterpret_cast<const unsigned char *>(src), resolveLength(src, len), state());
+    return dst;
+}
+
+char16_t *HanEncode_UTF8ToUnicode(char16_t *dst, int &count, const char *src, int len)
+{
+    HanEncode_Init();
+    count = decodeUtf8Text(dst, reinterpret_cast<const unsigned char *>(src), resolveLength(src, len));
+    return dst;
+}
+
+char *HanEncode_UnicodeToKs(char *dst, int &count, const char16_t *src, int len)
+{
+    count = encodeTwoByte(dst, src, resolveLength(src, len), state().ksEncode.get(), HanKsFill);
+    return dst;
+}
+
+char *HanEncode_UnicodeToKssm(char *dst, int &count, const char16_t *src, int len)
+{
+    count = encodeTwoByte(dst, src, resolveLength(src, len), state().kssmEncode.get(), HanKssmFill);
+    return dst;
+}
+
+char *HanEncode_UnicodeToUTF8(char *dst, int &count, const char16_t *src, int len)
+{
+    HanEncode_Init();
+    count = encodeUtf8Text(dst, src, resolveLength(src, len));
+    return dst;
+}
+
+size_t HanEncode_DecodeCapacity(int len)
+{
+    return 2 * size_t(std::max(len, 0)) + 10;
+}
+size_t HanEncode_KsEncodeCapacity(int len)
+{
+    return 2 * size_t(std::max(len, 0)) + 10;
+}
+size_t HanEncode_UTF8EncodeCapacity(int len)
+{
+    return 6 * size_t(std::max(len, 0)) + 13;
+}
+
+#define MU_HAN_DECODER(name)                                                                                 \
+    std::unique_ptr<char16_t[]> name(int &count, const char *src, int len)                                   \
+    {                                                                                                        \
+        return allocating<char16_t>(count, src, len, resolvedCapacity(src, len, 2, 10),                      \
+                                    [](char16_t *d, int &c, const char *s, int n) { name(d, c, s, n); });    \
+    }
+#define MU_HAN_ENCODER(name, per, extra)                                                                     \
+    std::unique_ptr<char[]> name(int &count, const char16_t *src, int len)                                   \
+    {                                                                                                        \
+        return allocating<char>(count, src, len, resolvedCapacity(src, len, per, extra),                     \
+                                [](char *d, int &c, const char16_t *s, int n) { name(d, c, s, n); });        \
+    }
+
+MU_HAN_DECODER(HanEncode_KsToUnicode)
+MU_HAN_DECODER(HanEncode_KssmToUnicode)
+MU_HAN_DECODER(HanEncode_JisToUnicode)
+MU_HAN_DECODER(HanEncode_EucJpToUnicode)
+MU_HAN_DECODER(HanEncode_UTF8ToUnicode)
+MU_HAN_ENCODER(HanEncode_UnicodeToKs, 2, 10)
+MU_HAN_ENCODER(HanEncode_UnicodeToKssm, 2, 10)
+MU_HAN_ENCODER(HanEncode_UnicodeToUTF8, 6, 13)
+
+#undef MU_HAN_DECODER
+#undef MU_HAN_ENCODER
+
+// ---------------------------------------------------------------- readings
+
+bool HanEncode_Char_HanjaToHan(char16_t &ch)
+{
+    if (ch < 0x80 || !((ch >= 0x3400 && ch <= 0x9F9C) || (ch >= 0xF900 && ch <= 0xFA0B)))
+        return false;
+    const char16_t reading = state().table[ch - HanCodeFirst].reading;
+    if (reading == ch)
+        return false;
+    ch = reading;
+    return true;
+}
+
+char16_t *HanEncode_HanjaToHan(char16_t *text)
+{
+    if (!text)
+        return text;
+    for (char16_t *p = text; *p; ++p)
+        if (*p >= 0x80)
+            HanEncode_Char_HanjaToHan(*p);
+    return text;
+}
+
+bool HanEncode_Char_HanjaCheck(char16_t ch)
+{
+    return ch >= 0x3400 && ch <= 0xFA0B && state().table[ch - HanCodeFirst].reading != ch;
+}
+
+bool HanEncode_Char_JapanCheck(char16_t ch)
+{
+    return ch >= 0x3041 && ch <= 0x30F6;
+}
+
+bool HanEncode_Char_JapToHan(char16_t &ch)
+{
+    if (ch < 0x3042 || ch > 0x30F3)
+        return false;
+    if (const char16_t reading = kanaReading(ch))
+        ch = reading;
+    return true;
+}
+
+void HanEncode_JapToHan(char16_t *text)
+{
+    if (!text)
+        return;
+    for (char16_t *p = text; *p; ++p)
+        HanEncode_Char_JapToHan(*p);
+}
+
+bool HanEncode_Char_JapToHan(unsigned char &lead, unsigned char &trail, int type)
+{
+    const HanState &st = state();
+    const bool kssm = type == 3;
+    const uint16_t unit = (kssm ? st.kssmDecode : st.ksDecode)[(lead << 8) | trail];
+    const char16_t reading = kanaReading(unit);
+    if (!reading)
+        return false;
+    const uint16_t code = (kssm ? st.kssmEncode : st.ksEncode)[reading];
+    lead = (unsigned char)(code >> 8);
+    trail = (unsigned char)code;
+    return true;
+}
+
+void HanEncode_JapToHan(char *text, int type)
+{
+    walkCodes(text, -1, false, [type](unsigned char *p) { HanEncode_Char_JapToHan(p[0], p[1], type); });
+}
+
+// ---------------------------------------------------------------- table access
+
+bool HanEncode_Init()
+{
+    state();
+    return true;
+}
+
+const THanCodeTable *HanEncode_Table()
+{
+    return state().table.get();
+}
+
+const int32_t *HanEncode_Index(HanIndex which)
+{
+    return state().index[int(which)].get();
+}
+
+int HanEncode_Find(const THanCodeTable *table, HanCompare cmp, const char *key)
+{
+    HanEncode_Init();
+    int lo = 0, hi = HanCodeRecords - 1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int c = cmp(key, &table[mid]);
+        if (c == 0)
+            return mid;
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return -1;
+}
+
+int HanComp_Ks(const char *key, const THanCodeTable *rec)
+{
+    return std::strncmp(key, reinterpret_cast<const char *>(&rec->ks), 2);
+}
+
+int HanComp_Kssm(const char *key, const THanCodeTable *rec)
+{
+    return std::strncmp(key, reinterpret_cast<const char *>(&rec->kssm), 2);
+}
+
+int HanComp_Unicode(const char *key, const THanCodeTable *rec)
+{
+    char16_t unit;
+    std::memcpy(&unit, key, sizeof unit);
+    return int(unit) - int(rec->unicode);
+}
+
+int HanComp_Utf8(const char *key, const THanCodeTable *rec)
+{
+    return std::strncmp(key, rec->utf8Text, 3);
+}
+
+char *HanEncode_Buf(TMuEncodeType from, TMuEncodeType to, char *buf, int len)
+{
+    if (from == to || !buf)
+        return buf;
+    const HanState &st = state();
+    const uint16_t *decode = from == ttKssm ? st.kssmDecode.get() : st.ksDecode.get();
+    const uint16_t *encode = to == ttKssm ? st.kssmEncode.get() : st.ksEncode.get();
+    const size_t n = resolveLength(buf, len);
+    auto *s = reinterpret_cast<unsigned char *>(buf);
+    size_t i = 0;
+    while (i < n && s[i]) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n) { // a lead byte cut by the length stays
+            i = n;
+            break;
+        }
+        if (s[i + 1] == 0)
+            break;
+        const uint16_t unit = decode[(s[i] << 8) | s[i + 1]];
+        const uint16_t code = unit == Space ? 0 : encode[unit];
+        if (code) {
+            s[i] = (unsigned char)(code >> 8);
+            s[i + 1] = (unsigned char)code;
+        }
+        i += 2;
+    }
+    s[i] = 0;
+    return buf;
+}
+
+// ---------------------------------------------------------------- UTF-8 primitives
+
+bool EncodeChar_UnicodeToUTF8(char *dst, int &count, char16_t ch)
+{
+    encode_UNICODE_UTF8(dst, count, ch);
+    dst[count] = 0;
+    return true;
+}
+
+bool EncodeChar_UTF8ToUnicode(char32_t &out, int &count, const char *src)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(src);
+    const Utf8Step step = decodeUtf8(s, std::strlen(src) + 1, out, count);
+    return step != Utf8Step::Stray;
+}
+
+bool encode_UNICODE_UTF8(char *dst, int &count, char16_t ch)
+{
+    int used;
+    count = encodeUtf8(reinterpret_cast<unsigned char *>(dst), &ch, 1, used);
+    return count > 0;
+}
+
+bool encode_UNICODE_UTF8(char *dst, int &count, const char16_t *src, int n)
+{
+    count = 0;
+    const size_t units = resolveLength(src, n);
+    if (units < 1)
+        return false;
+    auto *d = reinterpret_cast<unsigned char *>(dst);
+    for (size_t i = 0; i < units;) {
+        int used;
+        count += encodeUtf8(d + count, src + i, units - i, used);
+        i += size_t(used);
+    }
+    return true;
+}
+
+int _unicode_to_utf8(unsigned char *dst, unsigned char lo, unsigned char hi)
+{
+    const char16_t unit = char16_t((hi << 8) | lo);
+    int used;
+    return encodeUtf8(dst, &unit, 1, used);
+}
+
+// ---------------------------------------------------------------- Kanji table
+
+bool Read_KanjiTable()
+{
+    kanjiTable();
+    return true;
+}
+
+const unsigned char *HanEncode_KanjiTable(size_t &size)
+{
+    const KanjiTable &kt = kanjiTable();
+    size = kt.bytes.size();
+    return kt.bytes.data();
+}
+
+void HanEncode_JisToHan(int type, char *text, int len)
+{
+    const KanjiTable &kt = kanjiTable();
+    const int target = type == 3 ? KjKssm : KjKs;
+    walkCodes(text, len, true, [&](unsigned char *p) {
+        if (GetJisIndex(uint16_t((p[0] << 8) | p[1])) >= 0)
+            return;
+        int arr;
+        size_t pos;
+        if (findKanji(kt, KjSjis, p, arr, pos))
+            std::memcpy(p, kt.at(KjSjis, target, arr) + 2 * pos, 2);
+    });
+}
+
+void HanEncode_HanToJis(int type, char *text, int len)
+{
+    if (type != 2 && type != 3)
+        return;
+    const KanjiTable &kt = kanjiTable();
+    const int source = type == 3 ? KjKssm : KjKs;
+    walkCodes(text, len, false, [&](unsigned char *p) {
+        if (GetJisIndex(uint16_t((p[0] << 8) | p[1])) >= 0)
+            return;
+        int arr;
+        size_t pos;
+        if (findKanji(kt, source, p, arr, pos))
+            std::memcpy(p, kt.at(source, KjSjis, arr) + 2 * pos, 2);
+        else
+            p[0] = p[1] = '#';
+    });
+}
+
+bool Check_JisCode(const unsigned char *code, unsigned char lead, unsigned char /*trail*/)
+{
+    int arr;
+    size_t pos;
+    return findKanji(kanjiTable(), KjSjis, code, arr, pos) || lead <= 0x83;
+}
+
+int HanEncode_Char_JisToHan(int, unsigned char &, unsigned char &)
+{
+    return 0;
+}
+
+int GetJisIndex(unsigned short code)
+{
+    auto it = std::lower_bound(JapaneseKanji.begin(), JapaneseKanji.end(), code);
+    return it != JapaneseKanji.end() && *it == code ? int(it - JapaneseKanji.begin()) : -1;
+}
+
+int GetJisIndex(_hancode_t &code)
+{
+    return GetJisIndex(static_cast<unsigned short>(code.code));
+}
+
+int codecmp(const void *a, const void *b)
+{
+    uint16_t x, y;
+    std::memcpy(&x, a, 2);
+    std::memcpy(&y, b, 2);
+    return int(x) - int(y);
+}
+
+int codecmp2(const void *a, const void *b)
+{
+    return std::memcmp(a, b, 2);
+}
+
+int mu_strcpy(char *dst, const char *src)
+{
+    const size_t n = std::strlen(src);
+    std::memcpy(dst, src, n + 1);
+    return int(n);
+}
+
+// ---------------------------------------------------------------- file names
+
+// A name resolved against a folder: with a folder, the name's file-name part
+// inside it; without one, a bare name inside the program folder and a name
+// with a folder part unchanged.
+QString MuGetFileName(QString path, QString name)
+{
+    if (!path.isEmpty()) {
+        path += QLatin1Char('/');
+        path.replace(QLatin1String("//"), QLatin1String("/"));
+        name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+    if (name.contains(QLatin1Char('/')))
+        return name;
+    if (path.isEmpty())
+        return ProgramFolder::folder() + QLatin1Char('/') + name;
+    return path + name;
+}
