@@ -1,0 +1,69 @@
+#pragma once
+
+// HTML-to-text conversion and ruby notation.
+//
+// Converted text carries two kinds of marks that point into process-wide tables:
+//  - ruby mark:  U+007F, a five-digit key, then the base text; the ruby table maps the key to
+//    the reading that is drawn above the base;
+//  - image mark: "}", a five-digit key and LF (seven units), always after two LFs so that the
+//    picture stands in a paragraph of its own; the image table maps the key to the picture's
+//    reference.
+// Keys are "00001", "00002", ... counted per table until the table is cleared, so at most
+// 99,999 marks of each kind fit between two clears; past that, ruby stays plain text and a
+// picture becomes the placeholder text. Text that itself holds U+007F or "}" is not escaped.
+// Everything here belongs to the main thread.
+
+#include <QString>
+#include <QStringList>
+
+class TMuBufUni;
+class TMuHash;
+
+namespace MuUtils {
+
+inline constexpr char16_t RubyMarkChar = u'\x7f';
+inline constexpr char16_t ImageMarkChar = u'}';
+inline constexpr int MarkKeyLength = 5;
+// Units of an image mark: "}", the key and its LF.
+inline constexpr int ImageMarkLength = MarkKeyLength + 2;
+
+// Written in place of a picture that gets no image mark, always followed by two LFs.
+QString imagePlaceholderText();
+
+// Converts the NUL-terminated page html into plain text with ruby and image marks, replacing
+// out's content. Head, title, styles, scripts, comments and asides are dropped, block ends
+// become LFs, list items indented lines and 105 named entities their characters; line ends
+// of the page vanish. rubyUse turns <ruby> elements into ruby marks, imageUse turns "<img "
+// tags into image marks ("<image " always gives one). basePath is not used by the
+// conversion. False when out or html is null (out unchanged) or the text does not fit memory.
+bool getHtmlToText(TMuBufUni *out, const char16_t *html, const QString &basePath, bool rubyUse,
+                   bool imageUse);
+
+// Turns ruby notation into ruby marks: up to five Han units followed by opens[k], up to nine
+// kana and closes[k]. True when out holds the converted text (with one LF appended); false
+// when out is null, text is null, the marker lists are missing, empty or of different
+// lengths, or no ruby mark exists after the first 102,400 units (and none was written since
+// the last clear of the ruby table).
+bool getTextToRuby(TMuBufUni *out, const char16_t *text, const QStringList *opens, const QStringList *closes);
+
+// The ruby table (key to reading) and the image table (key to picture reference), made
+// on first use.
+TMuHash *MuLib_getRubyData();
+TMuHash *MuLib_getImgData();
+
+// Set when a mark of that kind was written since the last clear.
+bool MuLib_isRubyText();
+void MuLib_setRubyText(bool on);
+bool MuLib_isImgText();
+void MuLib_setImgText(bool on);
+
+// Empties the table, clears its flag and restarts its keys at "00001".
+void MuLib_clearRubyData();
+void MuLib_clearImgData();
+
+// Han characters (radicals, CJK symbols U+3038-U+303A, Extension A and the unified block up
+// to U+9FA5) and kana (U+3041-U+30F6).
+bool isHanja_Uni(char16_t c);
+bool isJapan_Uni(char16_t c);
+
+} // namespace MuUtils
