@@ -4,6 +4,7 @@
 #include "core/Mufilebase.h"
 #include "core/Muutil.h"
 #include "platform/AnsiCodePage.h"
+#include "view/MuHanCode.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -194,8 +195,12 @@ TMuZip_Zip::~TMuZip_Zip()
 
 QString TMuZip_Zip::decodeEntryName(const QByteArray &stored, bool utf8Flag)
 {
-    // TODO: switch to the Hangul converter's CP949 decoder once it is available
-    return utf8Flag ? QString::fromUtf8(stored) : AnsiCodePage::fromAnsi(stored);
+    if (utf8Flag)
+        return QString::fromUtf8(stored);
+    int count = 0;
+    const std::unique_ptr<char16_t[]> text =
+        HanEncode_KsToUnicode(count, stored.constData(), static_cast<int>(stored.size()));
+    return text ? QString::fromUtf16(text.get(), count) : QString();
 }
 
 bool TMuZip_Zip::openHandle(void *handle, const QString &password)
