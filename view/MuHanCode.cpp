@@ -8,10 +8,13 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include <zlib.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // The generated master table (data/hancode.zlib), embedded by the build.
 namespace HanCodeBlob {
@@ -88,16 +91,20 @@ struct HanState {
     std::unique_ptr<THanCodeTable[]> table{new THanCodeTable[HanCodeRecords]};
     std::array<std::unique_ptr<int32_t[]>, 5> index;
     // Code (first byte high) -> UTF-16 unit; Space where nothing decodes.
-    // The Shift-JIS table also answers one-byte codes at their byte value.
+    // One-byte codes are answered at their byte value.
     std::unique_ptr<uint16_t[]> ksDecode{new uint16_t[0x10000]};
     std::unique_ptr<uint16_t[]> kssmDecode{new uint16_t[0x10000]};
     std::unique_ptr<uint16_t[]> sjisDecode{new uint16_t[0x10000]};
     // UTF-16 unit -> code; 0 where the unit has none (written as two spaces).
     std::unique_ptr<uint16_t[]> ksEncode{new uint16_t[0x10000]};
     std::unique_ptr<uint16_t[]> kssmEncode{new uint16_t[0x10000]};
-    // Shift-JIS one-byte codes at 0x80 and above (half-width katakana and the
-    // bytes that code page 932 never uses as lead bytes).
-    std::array<bool, 256> sjisSingle{};
+    // EUC-JP pairs (first byte 0x80 or above, except 0x8F) -> UTF-16 unit.
+    std::unique_ptr<uint16_t[]> eucDecode{new uint16_t[0x10000]};
+    // Bytes a code takes, by its first byte: 1 below 0x80, else 2; in
+    // Shift-JIS also 1 for half-width katakana and for the bytes code page 932
+    // never uses as lead bytes.
+    std::array<uint8_t, 256> twoByteWidth{};
+    std::array<uint8_t, 256> sjisWidth{};
 
     HanState()
     {
@@ -242,13 +249,60 @@ void addLowCodes(HanState &st, BlobReader &in)
     }
 }
 
-void finishSjis(HanState &st)
+void finishWidths(HanState &st)
 {
+    for (int b = 0; b < 0x100; ++b) {
+        st.twoByteWidth[b] = st.sjisWidth[b] = b < 0x80 ? 1 : 2;
+        if (b < 0x80)
+            st.ksDecode[b] = st.kssmDecode[b] = st.sjisDecode[b] = uint16_t(b);
+    }
     for (int b = 0xA1; b <= 0xDF; ++b)
-        st.sjisSingle[b] = true;
+        st.sjisWidth[b] = 1;
     for (int b : {0x80, 0xA0, 0xFD, 0xFE, 0xFF}) {
-        st.sjisSingle[b] = true;
+        st.sjisWidth[b] = 1;
         st.sjisDecode[b] = Space;
+    }
+}
+
+// JIS X 0208 row and cell to Shift-JIS; 0 when either lies outside 0x21-0x7E.
+unsigned jisToSjis(unsigned row, unsigned cell)
+{
+    if (row < 0x21 || row > 0x7E || cell < 0x21 || cell > 0x7E)
+        return 0;
+    unsigned lead, trail;
+    if (row & 1) {
+        lead = (row + 1) / 2 + 0x70 + (row >= 0x5F ? 0x40 : 0);
+        trail = cell + (cell <= 0x5F ? 0x1F : 0x20);
+    } else {
+        lead = row / 2 + 0x70 + (row >= 0x60 ? 0x40 : 0);
+        trail = cell + 0x7E;
+    }
+    return (lead << 8) | trail;
+}
+
+// A JIS X 0208 code through the Shift-JIS table; a space outside the grid.
+uint16_t jisChar(const HanState &st, unsigned row, unsigned cell)
+{
+    const unsigned code = jisToSjis(row, cell);
+    return code ? st.sjisDecode[code] : Space;
+}
+
+// EUC-JP pairs: 0x8E and a half-width katakana byte (an ASCII byte after it
+// is kept), else JIS X 0208 with the high bits set; anything else a space.
+void buildEucJp(HanState &st)
+{
+    std::fill_n(st.eucDecode.get(), 0x10000, Space);
+    for (unsigned b = 0; b < 0x80; ++b)
+        st.eucDecode[b] = uint16_t(b); // one-byte codes at their byte value
+    for (unsigned b = 0x80; b < 0x100; ++b) {
+        for (unsigned t = 1; t < 0x100; ++t) {
+            uint16_t unit = Space;
+            if (b == 0x8E)
+                unit = t >= 0xA1 && t <= 0xDF ? uint16_t(0xFF61 + t - 0xA1) : t < 0x80 ? uint16_t(t) : Space;
+            else if (t >= 0x80)
+                unit = jisChar(st, b - 0x80, t - 0x80);
+            st.eucDecode[(b << 8) | t] = unit;
+        }
     }
 }
 
@@ -277,7 +331,8 @@ std::unique_ptr<HanState> buildState()
         qFatal("hancode table: unexpected data after the table");
     for (const auto &[from, to] : KssmSymbols)
         st->kssmDecode[from] = st->kssmDecode[to];
-    finishSjis(*st);
+    finishWidths(*st);
+    buildEucJp(*st);
     return st;
 }
 
@@ -308,28 +363,129 @@ size_t resolveLength(const char16_t *src, int len)
 
 // ---- two-byte decoders
 
-template <bool ShiftJis>
-int decodeTwoByte(char16_t *dst, const unsigned char *s, size_t n, const HanState &st, const uint16_t *table)
+// How the characters of an 8-byte window lie, given which of its bytes would
+// start a two-byte code if a character started there (bit k for byte k): the
+// start and width of each character that starts inside the window, walking
+// from byte 0. A two-byte code starting at byte 7 takes byte 8 with it.
+struct WindowLayout {
+    uint8_t count = 0, consumed = 0;
+    uint8_t start[8] = {}, wide[8] = {};
+};
+
+const std::array<WindowLayout, 256> &windowLayouts()
+{
+    static const auto layouts = [] {
+        std::array<WindowLayout, 256> all{};
+        for (unsigned mask = 0; mask < 256; ++mask) {
+            WindowLayout &l = all[mask];
+            unsigned pos = 0;
+            while (pos < 8) {
+                const bool wide = (mask >> pos) & 1;
+                l.start[l.count] = uint8_t(pos);
+                l.wide[l.count] = wide;
+                ++l.count;
+                pos += wide ? 2 : 1;
+            }
+            l.consumed = uint8_t(pos);
+        }
+        return all;
+    }();
+    return layouts;
+}
+
+// Which bytes start a two-byte code (when a character starts there), and
+// which bytes the block decoder leaves to the careful loops.
+enum class LeadRule {
+    HighBit,  // KS, KSSM: every byte from 0x80; NUL stops
+    ShiftJis, // 0x81-0x9F and 0xE0-0xFC; NUL stops
+    EucJp,    // every byte from 0x80; NUL, ESC and 0x8F (three bytes) stop
+};
+
+#ifdef __SSE2__
+// Bit k set when byte k of the 16 at s would start a two-byte code; stops gets
+// bit k set for each byte the rule leaves to the careful loop.
+template <LeadRule Rule> unsigned leadMask(const unsigned char *s, unsigned &stops)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+    __m128i stop = _mm_cmpeq_epi8(x, _mm_setzero_si128());
+    if constexpr (Rule == LeadRule::EucJp)
+        stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(0x1B)),
+                                               _mm_cmpeq_epi8(x, _mm_set1_epi8(char(0x8F)))));
+    stops = unsigned(_mm_movemask_epi8(stop));
+    if constexpr (Rule != LeadRule::ShiftJis) {
+        return unsigned(_mm_movemask_epi8(x));
+    } else { // compared as signed bytes after flipping the top bit
+        const __m128i v = _mm_xor_si128(x, _mm_set1_epi8(char(0x80)));
+        const __m128i low =
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x00)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+        const __m128i high =
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x5F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7D)));
+        return unsigned(_mm_movemask_epi8(_mm_or_si128(low, high)));
+    }
+}
+#endif
+
+// Decodes whole 64-byte blocks from s + i while they hold no stop byte, 8
+// bytes at a time: the window's layout comes from a table, so the work has no
+// branch that depends on the text (a byte-by-byte loop mispredicts at every
+// change between one-byte and two-byte codes). Which bytes could start a
+// two-byte code does not depend on where the characters start, so that is
+// worked out for the whole block at once. The window's eight slots are always
+// written; as no code yields more units than it has bytes, they lie below
+// dst + i + 8, inside any destination with a unit per input byte. Returns
+// with i at the first byte left to the caller.
+template <LeadRule Rule>
+void decodeBlocks(char16_t *&d, const unsigned char *s, size_t n, size_t &i, const uint16_t *table)
+{
+#ifdef __SSE2__
+    const auto &layouts = windowLayouts();
+    while (i + 64 <= n) {
+        uint64_t leads = 0, stops = 0;
+        for (int q = 0; q < 4; ++q) {
+            unsigned stop;
+            leads |= uint64_t(leadMask<Rule>(s + i + 16 * q, stop)) << (16 * q);
+            stops |= uint64_t(stop) << (16 * q);
+        }
+        if (stops)
+            return;
+        const unsigned char *block = s + i;
+        unsigned pos = 0;
+        while (pos <= 64 - 9) { // a window reads 9 bytes
+            const WindowLayout &l = layouts[(leads >> pos) & 0xFF];
+            const unsigned char *w = block + pos;
+            for (int k = 0; k < 8; ++k) {
+                const unsigned at = l.start[k], wide = l.wide[k];
+                const unsigned code = (unsigned(w[at]) << (8 * wide)) | (w[at + 1] & (0u - wide));
+                d[k] = table[code];
+            }
+            d += l.count;
+            pos += l.consumed;
+        }
+        i += pos;
+    }
+#else
+    (void)d, (void)s, (void)n, (void)i, (void)table;
+#endif
+}
+
+// KS, KSSM and Shift-JIS. A code cut by the end of the input or by a NUL ends
+// decoding with a space.
+template <LeadRule Rule>
+int decodeTwoByte(char16_t *dst, const unsigned char *s, size_t n, const uint8_t *width,
+                  const uint16_t *table)
 {
     char16_t *d = dst;
     size_t i = 0;
+    decodeBlocks<Rule>(d, s, n, i, table);
     while (i < n) {
         const unsigned b = s[i];
-        if (b < 0x80) {
+        if (width[b] == 1) {
             if (b == 0)
                 break;
-            *d++ = char16_t(b);
+            *d++ = table[b];
             ++i;
             continue;
         }
-        if constexpr (ShiftJis) {
-            if (st.sjisSingle[b]) {
-                *d++ = table[b];
-                ++i;
-                continue;
-            }
-        }
-        // A code cut by the end of the input (or by a NUL) ends decoding with a space.
         if (i + 1 >= n || s[i + 1] == 0) {
             *d++ = Space;
             break;
@@ -341,72 +497,49 @@ int decodeTwoByte(char16_t *dst, const unsigned char *s, size_t n, const HanStat
     return int(d - dst);
 }
 
-// JIS X 0208 row and cell to Shift-JIS; 0 when either lies outside 0x21-0x7E.
-unsigned jisToSjis(unsigned row, unsigned cell)
-{
-    if (row < 0x21 || row > 0x7E || cell < 0x21 || cell > 0x7E)
-        return 0;
-    unsigned lead, trail;
-    if (row & 1) {
-        lead = (row + 1) / 2 + 0x70 + (row >= 0x5F ? 0x40 : 0);
-        trail = cell + (cell <= 0x5F ? 0x1F : 0x20);
-    } else {
-        lead = row / 2 + 0x70 + (row >= 0x60 ? 0x40 : 0);
-        trail = cell + 0x7E;
-    }
-    return (lead << 8) | trail;
-}
-
 // EUC-JP, with the ISO-2022-JP escapes ESC ( x and ESC $ x switching between
 // one-byte and two-byte mode. Codes without a mapping become a space; a
 // sequence cut by the end of the input ends decoding.
 int decodeEucJp(char16_t *dst, const unsigned char *s, size_t n, const HanState &st)
 {
-    const uint16_t *sjis = st.sjisDecode.get();
+    const uint16_t *pairs = st.eucDecode.get();
     char16_t *d = dst;
     bool twoByte = false;
     size_t i = 0;
-    auto jisChar = [&](unsigned row, unsigned cell) {
-        const unsigned code = jisToSjis(row, cell);
-        return char16_t(code ? sjis[code] : Space);
-    };
     while (i < n) {
-        const unsigned b = s[i];
-        if (b == 0)
-            break;
-        if (b == 0x1B) {
-            if (i + 1 < n)
-                twoByte = s[i + 1] == '$' ? true : s[i + 1] == '(' ? false : twoByte;
-            i += 3;
-            continue;
+        if (!twoByte)
+            decodeBlocks<LeadRule::EucJp>(d, s, n, i, pairs);
+        // One block's worth of bytes the careful way, then back to blocks.
+        for (const size_t until = std::min(n, i + 64); i < until;) {
+            const unsigned b = s[i];
+            if (b < 0x80 && b != 0x1B && !twoByte) {
+                if (b == 0) {
+                    *d = 0;
+                    return int(d - dst);
+                }
+                *d++ = char16_t(b);
+                ++i;
+                continue;
+            }
+            if (b == 0x1B) {
+                if (i + 1 < n)
+                    twoByte = s[i + 1] == '$' ? true : s[i + 1] == '(' ? false : twoByte;
+                i += 3;
+                continue;
+            }
+            const size_t need = b == 0x8F && !twoByte ? 3 : 2;
+            if (b == 0 || i + need > n || s[i + 1] == 0 || (need == 3 && s[i + 2] == 0)) {
+                *d = 0;
+                return int(d - dst);
+            }
+            if (twoByte)
+                *d++ = jisChar(st, b, s[i + 1]);
+            else if (need == 3) // JIS X 0212: no mapping here
+                *d++ = Space;
+            else
+                *d++ = pairs[(b << 8) | s[i + 1]];
+            i += need;
         }
-        if (twoByte) {
-            if (i + 1 >= n || s[i + 1] == 0)
-                break;
-            *d++ = jisChar(b, s[i + 1]);
-            i += 2;
-            continue;
-        }
-        if (b < 0x80) {
-            *d++ = char16_t(b);
-            ++i;
-            continue;
-        }
-        if (b == 0x8F) { // JIS X 0212: no mapping here
-            if (i + 2 >= n || s[i + 1] == 0 || s[i + 2] == 0)
-                break;
-            *d++ = Space;
-            i += 3;
-            continue;
-        }
-        if (i + 1 >= n || s[i + 1] == 0)
-            break;
-        const unsigned t = s[i + 1];
-        if (b == 0x8E) // half-width katakana
-            *d++ = t >= 0xA1 && t <= 0xDF ? char16_t(0xFF61 + t - 0xA1) : t < 0x80 ? char16_t(t) : Space;
-        else
-            *d++ = t >= 0x80 ? jisChar(b - 0x80, t - 0x80) : Space;
-        i += 2;
     }
     *d = 0;
     return int(d - dst);
@@ -740,24 +873,27 @@ template <typename Fn> void walkCodes(char *text, int len, bool shiftJis, Fn fn)
 char16_t *HanEncode_KsToUnicode(char16_t *dst, int &count, const char *src, int len)
 {
     const HanState &st = state();
-    count = decodeTwoByte<false>(dst, reinterpret_cast<const unsigned char *>(src), resolveLength(src, len),
-                                 st, st.ksDecode.get());
+    count =
+        decodeTwoByte<LeadRule::HighBit>(dst, reinterpret_cast<const unsigned char *>(src),
+                                         resolveLength(src, len), st.twoByteWidth.data(), st.ksDecode.get());
     return dst;
 }
 
 char16_t *HanEncode_KssmToUnicode(char16_t *dst, int &count, const char *src, int len)
 {
     const HanState &st = state();
-    count = decodeTwoByte<false>(dst, reinterpret_cast<const unsigned char *>(src), resolveLength(src, len),
-                                 st, st.kssmDecode.get());
+    count = decodeTwoByte<LeadRule::HighBit>(dst, reinterpret_cast<const unsigned char *>(src),
+                                             resolveLength(src, len), st.twoByteWidth.data(),
+                                             st.kssmDecode.get());
     return dst;
 }
 
 char16_t *HanEncode_JisToUnicode(char16_t *dst, int &count, const char *src, int len)
 {
     const HanState &st = state();
-    count = decodeTwoByte<true>(dst, reinterpret_cast<const unsigned char *>(src), resolveLength(src, len),
-                                st, st.sjisDecode.get());
+    count =
+        decodeTwoByte<LeadRule::ShiftJis>(dst, reinterpret_cast<const unsigned char *>(src),
+                                          resolveLength(src, len), st.sjisWidth.data(), st.sjisDecode.get());
     return dst;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,102 @@ TEST(MuHanCodeTest, TwoByteDecodersStopAtTheGivenLength)
     auto out = HanEncode_KsToUnicode(count, "\xB0", -1);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(out[0], u' ');
+}
+
+// Long texts take the decoders' block path; they must give what each
+// character gives alone. Tokens are one character's bytes each.
+std::vector<std::string> randomTokens(const char *kind, size_t bytes, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    auto byte = [&](int lo, int hi) { return char(lo + int(rng() % unsigned(hi - lo + 1))); };
+    const std::string k(kind);
+    std::vector<std::string> tokens;
+    size_t total = 0;
+    while (total < bytes) {
+        std::string t;
+        const unsigned pick = rng() % 10;
+        if (pick < 3)
+            t = std::string(1, rng() % 8 == 0 ? '\n' : byte(0x20, 0x7E));
+        else if (k == "jis" && pick == 3)
+            t = std::string(1, rng() % 4 ? byte(0xA1, 0xDF) : "\x80\xA0\xFD\xFE\xFF"[rng() % 5]);
+        else if (k == "jis")
+            t = {rng() % 2 ? byte(0x81, 0x9F) : byte(0xE0, 0xFC), byte(0x40, 0xFC)};
+        else if (k == "euc" && pick == 3 && rng() % 8 == 0)
+            t = rng() % 2 ? std::string{'\x8E', byte(0xA1, 0xDF)}
+                          : std::string{'\x8F', byte(0xA1, 0xFE), byte(0xA1, 0xFE)};
+        else if (k == "euc" && pick == 4 && rng() % 8 == 0)
+            t = "\x1B\x24\x42\x30\x21\x24\x22\x1B\x28\x42";
+        else if (k == "euc")
+            t = {byte(0xA1, 0xFE), byte(0xA1, 0xFE)};
+        else
+            t = {byte(0x80, 0xFF), byte(0x01, 0xFF)};
+        total += t.size();
+        tokens.push_back(t);
+    }
+    return tokens;
+}
+
+TEST(MuHanCodeTest, LongTextsDecodeLikeTheirCharacters)
+{
+    const struct {
+        const char *kind;
+        Decoder fn;
+    } decoders[] = {{"ks", HanEncode_KsToUnicode},
+                    {"kssm", HanEncode_KssmToUnicode},
+                    {"jis", HanEncode_JisToUnicode},
+                    {"euc", HanEncode_EucJpToUnicode}};
+    for (const auto &dec : decoders) {
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            const auto tokens = randomTokens(dec.kind, 20000, seed);
+            std::string text;
+            std::u16string expected;
+            for (const auto &t : tokens) {
+                text += t;
+                expected += decode(dec.fn, t);
+            }
+            EXPECT_EQ(decode(dec.fn, text), expected) << dec.kind << " seed " << seed;
+            // A NUL deep inside ends the text there.
+            std::string cut;
+            std::u16string cutExpected;
+            for (size_t n = 0; n < tokens.size() / 2; ++n) {
+                cut += tokens[n];
+                cutExpected += decode(dec.fn, tokens[n]);
+            }
+            EXPECT_EQ(decode(dec.fn, cut + std::string(1, '\0') + text), cutExpected) << dec.kind;
+        }
+    }
+}
+
+TEST(MuHanCodeTest, DestinationsOfTheDocumentedSizeSuffice)
+{
+    // A unit per input byte and one for the NUL: under the address sanitizer a
+    // decoder writing past it would trip.
+    using DstDecoder = char16_t *(*)(char16_t *, int &, const char *, int);
+    const struct {
+        const char *kind;
+        DstDecoder fn;
+    } decoders[] = {{"ks", HanEncode_KsToUnicode},
+                    {"kssm", HanEncode_KssmToUnicode},
+                    {"jis", HanEncode_JisToUnicode},
+                    {"euc", HanEncode_EucJpToUnicode}};
+    for (const auto &dec : decoders) {
+        std::string text = std::string(100, 'a');
+        for (const auto &t : randomTokens(dec.kind, 5000, 9))
+            text += t;
+        auto in = exact(text);
+        std::unique_ptr<char16_t[]> out(new char16_t[text.size() + 1]);
+        int count = 0;
+        dec.fn(out.get(), count, in.get(), int(text.size()));
+        EXPECT_LE(size_t(count), text.size()) << dec.kind;
+        EXPECT_EQ(out[count], 0);
+    }
+    const std::u16string wide(3000, u'가');
+    std::unique_ptr<char[]> bytes(new char[3 * wide.size() + 1]);
+    int count = 0;
+    HanEncode_UnicodeToUTF8(bytes.get(), count, wide.data(), int(wide.size()));
+    EXPECT_EQ(count, 9000);
+    HanEncode_UnicodeToKs(bytes.get(), count, wide.data(), int(wide.size()));
+    EXPECT_EQ(count, 6000);
 }
 
 TEST(MuHanCodeTest, KssmCodes)

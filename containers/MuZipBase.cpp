@@ -1,0 +1,313 @@
+#include "containers/MuZipBase.h"
+
+#include "core/Mubufansi.h"
+#include "core/Muutil.h"
+#include "platform/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int kMaxMemberNameLength = 259;
+
+bool isSeparator(QChar c)
+{
+    return c == u'/' || c == u'\\';
+}
+
+bool isDrivePrefix(const QString &component)
+{
+    return component.size() == 2 && component[1] == u':' && component[0].isLetter();
+}
+
+// Cuts text to n UTF-16 units without splitting a surrogate pair.
+QString cutUnits(const QString &text, int n)
+{
+    if (text.size() <= n)
+        return text;
+    if (n > 0 && text[n - 1].isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+} // namespace
+
+TMuZipBase::TMuZipBase() = default;
+
+TMuZipBase::~TMuZipBase()
+{
+    Clear();
+}
+
+bool TMuZipBase::Open(const QString &, const QString &, bool)
+{
+    return false;
+}
+
+bool TMuZipBase::Create(const QString &, const QString &)
+{
+    return false;
+}
+
+bool TMuZipBase::ReadList()
+{
+    return false;
+}
+
+bool TMuZipBase::ReadList_First()
+{
+    return false;
+}
+
+bool TMuZipBase::ReadList_Next()
+{
+    return false;
+}
+
+QString TMuZipBase::GetFileName(int)
+{
+    return QString();
+}
+
+int TMuZipBase::GetFileIndex(const QString &)
+{
+    return -1;
+}
+
+int64_t TMuZipBase::GetFileSize(const QString &)
+{
+    return -1;
+}
+
+int64_t TMuZipBase::GetFileSize(int)
+{
+    return -1;
+}
+
+bool TMuZipBase::Zip(const QString &, const QString &)
+{
+    return false;
+}
+
+bool TMuZipBase::Unzip(const QString &, const QString &)
+{
+    return false;
+}
+
+QByteArray TMuZipBase::Unzip(const QString &, int64_t &)
+{
+    return QByteArray();
+}
+
+bool TMuZipBase::MemOpen(const char *, int64_t, const QString &)
+{
+    return false;
+}
+
+bool TMuZipBase::MemUnzip(int, char *, int64_t)
+{
+    return false;
+}
+
+bool TMuZipBase::MemUnzip(TMuBufAnsi &, int)
+{
+    return false;
+}
+
+bool TMuZipBase::MemZip(TMuBufAnsi &, const char *, int64_t, const QString &)
+{
+    return false;
+}
+
+bool TMuZipBase::Close()
+{
+    Clear();
+    return true;
+}
+
+void TMuZipBase::Clear()
+{
+    m_fileList.clear();
+    m_indexMap.clear();
+    m_nameMap.clear();
+    m_sizeMap.clear();
+    m_nCount = 0;
+    m_nReadIndex = 0;
+    m_bOpened = false;
+}
+
+QString TMuZipBase::cleanMemberName(const QString &stored)
+{
+    QString text = stored;
+    text.remove(QChar(u'\0'));
+    QStringList parts;
+    QString part;
+    bool first = true;
+    auto take = [&]() {
+        if (first && isDrivePrefix(part)) {
+            // "c:" at the very start names a drive, not a folder
+        } else if (part == u"..") {
+            parts.clear();
+        } else if (!part.isEmpty() && part != u".") {
+            parts.append(part);
+        }
+        first = false;
+        part.clear();
+    };
+    for (QChar c : text) {
+        if (isSeparator(c))
+            take();
+        else
+            part += c;
+    }
+    take();
+    return cutUnits(parts.join(u'\\'), kMaxMemberNameLength);
+}
+
+bool TMuZipBase::setBytes(TMuBufAnsi &out, const char *data, int64_t n)
+{
+    out.clear();
+    if (n < 0 || n > std::numeric_limits<int32_t>::max() || (n > 0 && !data))
+        return false;
+    const int units = static_cast<int>(n);
+    if (!out.set(units) || !out.append(data, 0, units))
+        return false;
+    if (units > 0)
+        std::memcpy(out.get(), data, static_cast<size_t>(units));
+    return true;
+}
+
+bool TMuZipBase::isTempDestination(const QString &path)
+{
+    const QString folder = TempFolder::path();
+    if (folder.isEmpty() || !path.startsWith(folder + u'/') || path.contains(QChar(u'\0')))
+        return false;
+    const QStringList segments = path.mid(folder.size() + 1).split(u'/');
+    for (const QString &segment : segments) {
+        if (segment.isEmpty() || segment == u"." || segment == u"..")
+            return false;
+    }
+    return true;
+}
+
+void TMuZipBase::addMember(const QString &path, int index, int64_t size)
+{
+    const QString key = path.toLower();
+    m_fileList.append(path);
+    m_indexMap.add(QString::number(index), key);
+    m_nameMap.add(key, QString::number(index));
+    m_sizeMap.add(key, QString::number(size));
+}
+
+const char16_t *TMuZipBase::lookup(const TMuHash &map, const QString &name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    QString key = name;
+    key.replace(u'/', u'\\');
+    key = key.toLower();
+    if (const char16_t *value = map.get(key, true))
+        return value;
+    if (!m_bOpenLike)
+        return nullptr;
+    const QString base = MuUtils::extractFileName(name).toLower();
+    for (int i = 0; i < map.count; ++i) {
+        if (MuUtils::extractFileName(map.names.at(i)).toLower() == base)
+            return map.values[i];
+    }
+    return nullptr;
+}
+
+int TMuZipBase::lookupIndex(const QString &name) const
+{
+    const char16_t *value = lookup(m_nameMap, name);
+    if (!value)
+        return -1;
+    bool ok = false;
+    const int index = QString::fromUtf16(value).toInt(&ok);
+    return ok ? index : -1;
+}
+
+int64_t TMuZipBase::lookupSize(const QString &name) const
+{
+    const char16_t *value = lookup(m_sizeMap, name);
+    if (!value)
+        return -1;
+    bool ok = false;
+    const int64_t size = QString::fromUtf16(value).toLongLong(&ok);
+    return ok ? size : -1;
+}
+
+QString TMuZipBase::listedName(int index) const
+{
+    if (index < 0)
+        return QString();
+    const char16_t *value = m_indexMap.get(QString::number(index), true);
+    return value ? QString::fromUtf16(value) : QString();
+}
+
+// --- TMuZipOutFile ------------------------------------------------------------------------
+
+TMuZipOutFile::TMuZipOutFile() = default;
+
+TMuZipOutFile::~TMuZipOutFile()
+{
+    discard();
+}
+
+bool TMuZipOutFile::open(const QString &destFile)
+{
+    discard();
+    if (!TMuZipBase::isTempDestination(destFile))
+        return false;
+    const QString folder = QFileInfo(destFile).path();
+    if (!QDir().mkpath(folder))
+        return false;
+    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.part-XXXXXX"));
+    if (!file->open())
+        return false;
+    m_file = std::move(file);
+    m_sDest = destFile;
+    m_nWritten = 0;
+    return true;
+}
+
+bool TMuZipOutFile::write(const char *data, int64_t n)
+{
+    if (!m_file || n < 0)
+        return false;
+    if (n > 0 && m_file->write(data, n) != n)
+        return false;
+    m_nWritten += n;
+    return true;
+}
+
+bool TMuZipOutFile::commit(const QDateTime &modified)
+{
+    if (!m_file || !m_file->flush())
+        return false;
+    if (modified.isValid())
+        m_file->setFileTime(modified, QFileDevice::FileModificationTime);
+    const QString from = m_file->fileName();
+    m_file->close();
+    // rename(2) replaces the destination in one step, a symbolic link included,
+    // without following it
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(m_sDest).constData()) != 0)
+        return false;
+    m_file->setAutoRemove(false);
+    m_file.reset();
+    return true;
+}
+
+void TMuZipOutFile::discard()
+{
+    m_file.reset();
+    m_nWritten = 0;
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "core/MuHash.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class QTemporaryFile;
+class TMuBufAnsi;
+
+// The reader interface shared by every archive reader: the listed members and the
+// three lookup maps, and the operations a reader implements. Each default does
+// nothing and reports failure.
+//
+// Member paths use "\" between folders. The maps hold listed members only and key
+// them by their path lower-cased: index map (decimal entry index -> path), name map
+// (path -> decimal entry index), size map (path -> decimal uncompressed size). The
+// entry index is the reader's own numbering of all entries, folders included.
+class TMuZipBase {
+public:
+    // The largest member read into memory; bigger members give no data.
+    static constexpr int64_t kMaxMemberInMemory = int64_t{256} * 1024 * 1024;
+    // Capacity of each lookup map.
+    static constexpr int kMapCapacity = 2048;
+
+    TMuZipBase();
+    virtual ~TMuZipBase();
+    TMuZipBase(const TMuZipBase &) = delete;
+    TMuZipBase &operator=(const TMuZipBase &) = delete;
+
+    // Opens an archive file; lists it when readList is set.
+    virtual bool Open(const QString &path, const QString &password, bool readList);
+    // Starts a new archive for writing.
+    virtual bool Create(const QString &path, const QString &password);
+    virtual bool ReadList();
+    virtual bool ReadList_First();
+    virtual bool ReadList_Next();
+    // The member path (lower-cased) listed for an entry index; "" when none.
+    virtual QString GetFileName(int index);
+    // The entry index of a member; -1 when it is not listed.
+    virtual int GetFileIndex(const QString &name);
+    // The uncompressed size of a member; -1 when it is not listed.
+    virtual int64_t GetFileSize(const QString &name);
+    virtual int64_t GetFileSize(int index);
+    // Adds a file to the archive being written.
+    virtual bool Zip(const QString &entryName, const QString &sourceFile);
+    // Extracts a member into destFile, which must lie inside the program's temporary
+    // folder. False, with no file left behind, when anything fails.
+    virtual bool Unzip(const QString &destFile, const QString &entryName);
+    // The bytes of a member (a NUL follows them); a null array on failure, for an
+    // empty member and for a member over kMaxMemberInMemory. size receives the
+    // member's size (-1 when it is not listed).
+    virtual QByteArray Unzip(const QString &name, int64_t &size);
+    // Opens an archive held in memory; the bytes must outlive the reader's use of them.
+    virtual bool MemOpen(const char *data, int64_t size, const QString &password);
+    // Extracts entry index into size bytes at buffer.
+    virtual bool MemUnzip(int index, char *buffer, int64_t size);
+    // Extracts entry index into out.
+    virtual bool MemUnzip(TMuBufAnsi &out, int index);
+    // Compresses size bytes at data into a new in-memory archive held in out.
+    virtual bool MemZip(TMuBufAnsi &out, const char *data, int64_t size, const QString &password);
+
+    // Releases the archive and empties the list and maps.
+    virtual bool Close();
+    // Empties the list and maps: count and read index 0, not opened.
+    void Clear();
+
+    QStringList *getFileList() { return &m_fileList; }
+    TMuHash *getFileIndexList() { return &m_indexMap; }
+    TMuHash *getFileNameList() { return &m_nameMap; }
+    TMuHash *getFileSizeList() { return &m_sizeMap; }
+    bool isOpened() const { return m_bOpened; }
+    int getReadListIndex() const { return m_nReadIndex; }
+    void setOpenLike(bool flag) { m_bOpenLike = flag; }
+    QString getOpenPath() const { return m_sOpenPath; }
+
+    // A stored member name as a listed path: "/" and "\" both read as separators,
+    // a drive prefix, leading separators, empty and "." components dropped,
+    // everything up to the last ".." component dropped, joined with "\" and cut to
+    // 259 characters. "" when nothing is left.
+    static QString cleanMemberName(const QString &stored);
+
+    // Puts n bytes into out as they are, NULs included (the buffer's own setters stop
+    // copying at a NUL); out's length becomes n.
+    static bool setBytes(TMuBufAnsi &out, const char *data, int64_t n);
+
+    // Whether path names a file inside the program's temporary folder (no ".."
+    // or "." component on the way).
+    static bool isTempDestination(const QString &path);
+
+protected:
+    // Lists one member under its entry index.
+    void addMember(const QString &path, int index, int64_t size);
+    // The value stored for a member name in map: "/" read as "\", compared lower-
+    // cased, with the file-name fallback when open-like is set. Null when none.
+    const char16_t *lookup(const TMuHash &map, const QString &name) const;
+    int lookupIndex(const QString &name) const;
+    int64_t lookupSize(const QString &name) const;
+    // The listed path for an entry index; "" when it was not listed.
+    QString listedName(int index) const;
+
+    QStringList m_fileList;
+    TMuHash m_indexMap{kMapCapacity};
+    TMuHash m_nameMap{kMapCapacity};
+    TMuHash m_sizeMap{kMapCapacity};
+    QString m_sOpenPath;
+    int32_t m_nCount = 0;
+    int32_t m_nReadIndex = 0;
+    bool m_bOpened = false;
+    bool m_bOpenLike = false;
+};
+
+// An extracted member on its way to its destination. The bytes go to a new
+// file (mode 0600) beside the destination, which replaces the destination only
+// on commit; an uncommitted file is removed when the object ends.
+class TMuZipOutFile {
+public:
+    TMuZipOutFile();
+    ~TMuZipOutFile();
+    TMuZipOutFile(const TMuZipOutFile &) = delete;
+    TMuZipOutFile &operator=(const TMuZipOutFile &) = delete;
+
+    // Prepares to write destFile: false when it lies outside the temporary folder
+    // or its folder cannot be made or written.
+    bool open(const QString &destFile);
+    bool isOpen() const { return m_file != nullptr; }
+    bool write(const char *data, int64_t n);
+    int64_t written() const { return m_nWritten; }
+    // Gives the file its modification time (when valid) and puts it in place.
+    bool commit(const QDateTime &modified);
+    // Drops what was written.
+    void discard();
+
+private:
+    std::unique_ptr<QTemporaryFile> m_file;
+    QString m_sDest;
+    int64_t m_nWritten = 0;
+};
