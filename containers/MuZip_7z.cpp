@@ -177,7 +177,9 @@ struct LibraryHolder {
 
 LibraryHolder &holder()
 {
-    static LibraryHolder h;
+    // never destroyed: readers that outlive static destruction (a global tree) still
+    // reach their library's data when they close their archives
+    static LibraryHolder &h = *new LibraryHolder;
     return h;
 }
 
