@@ -921,8 +921,13 @@ bool TMuZip_7z::Open(const QString &path, const QString &, bool readList)
         if (!stream->open(path))
             return false;
         Ref callback(new OpenCallback(lib->extraSlots));
-        if (archive->open(&stream->inStream(), &callback->callback()) != kOk)
+        if (archive->open(&stream->inStream(), &callback->callback()) != kOk) {
+            // locked names answer like "not an archive"; the password request tells
+            // that this format did recognise the file
+            if (callback->passwordAsked())
+                return false;
             continue;
+        }
         m_pArchive = std::move(archive);
         if (readList && !ReadList()) {
             Free();
