@@ -31,7 +31,6 @@ namespace {
 using HRESULT = int32_t;
 
 constexpr HRESULT kOk = 0;
-constexpr HRESULT kFalse = 1;
 constexpr HRESULT kNoInterface = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT kAbort = static_cast<HRESULT>(0x80004004u);
 constexpr HRESULT kFail = static_cast<HRESULT>(0x80004005u);
