@@ -145,15 +145,15 @@ struct Corpus {
 std::u16string representable(const std::u16string &text, const char *charset)
 {
     Iconv conv(charset, "UTF-16LE");
-    std::map<char16_t, bool> known;
+    std::vector<signed char> known(0x10000, -1); // -1 not yet asked, 0 no, 1 yes
     std::u16string out = text;
     for (char16_t &c : out) {
-        auto it = known.find(c);
-        if (it == known.end()) {
+        signed char &k = known[c];
+        if (k < 0) {
             char in[2] = {char(c & 0xFF), char(c >> 8)}, buf[8];
-            it = known.emplace(c, conv.convert(in, 2, buf, sizeof buf) > 0).first;
+            k = (c < 0xD800 || c > 0xDFFF) && conv.convert(in, 2, buf, sizeof buf) > 0;
         }
-        if (!it->second || (c >= 0xD800 && c <= 0xDFFF))
+        if (!k)
             c = u'?';
     }
     return out;

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include <zlib.h>
@@ -432,8 +431,9 @@ template <LeadRule Rule> unsigned leadMask(const unsigned char *s, unsigned &sto
 // change between one-byte and two-byte codes). Which bytes could start a
 // two-byte code does not depend on where the characters start, so that is
 // worked out for the whole block at once. The window's eight slots are always
-// written; the output has room for them. Returns with i at the first byte
-// left to the caller.
+// written; as no code yields more units than it has bytes, they lie below
+// dst + i + 8, inside any destination with a unit per input byte. Returns
+// with i at the first byte left to the caller.
 template <LeadRule Rule>
 void decodeBlocks(char16_t *&d, const unsigned char *s, size_t n, size_t &i, const uint16_t *table)
 {

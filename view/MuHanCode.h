@@ -67,8 +67,9 @@ struct _hancode_t {
 
 // ---- Converters into a caller-supplied destination.
 // Each returns dst, sets count to the units or bytes written (without the
-// terminating NUL it always writes). dst must hold as much as the allocating
-// forms below allocate for the same len.
+// terminating NUL it always writes). dst needs room for len + 1 units
+// (decoders), 2 * len + 1 bytes (KS, KSSM) or 3 * len + 1 bytes (UTF-8); the
+// allocating forms below allocate more.
 char16_t *HanEncode_KsToUnicode(char16_t *dst, int &count, const char *src, int len);
 char16_t *HanEncode_KssmToUnicode(char16_t *dst, int &count, const char *src, int len);
 char16_t *HanEncode_JisToUnicode(char16_t *dst, int &count, const char *src, int len);

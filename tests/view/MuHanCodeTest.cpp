@@ -243,6 +243,38 @@ TEST(MuHanCodeTest, LongTextsDecodeLikeTheirCharacters)
     }
 }
 
+TEST(MuHanCodeTest, DestinationsOfTheDocumentedSizeSuffice)
+{
+    // A unit per input byte and one for the NUL: under the address sanitizer a
+    // decoder writing past it would trip.
+    using DstDecoder = char16_t *(*)(char16_t *, int &, const char *, int);
+    const struct {
+        const char *kind;
+        DstDecoder fn;
+    } decoders[] = {{"ks", HanEncode_KsToUnicode},
+                    {"kssm", HanEncode_KssmToUnicode},
+                    {"jis", HanEncode_JisToUnicode},
+                    {"euc", HanEncode_EucJpToUnicode}};
+    for (const auto &dec : decoders) {
+        std::string text = std::string(100, 'a');
+        for (const auto &t : randomTokens(dec.kind, 5000, 9))
+            text += t;
+        auto in = exact(text);
+        std::unique_ptr<char16_t[]> out(new char16_t[text.size() + 1]);
+        int count = 0;
+        dec.fn(out.get(), count, in.get(), int(text.size()));
+        EXPECT_LE(size_t(count), text.size()) << dec.kind;
+        EXPECT_EQ(out[count], 0);
+    }
+    const std::u16string wide(3000, u'가');
+    std::unique_ptr<char[]> bytes(new char[3 * wide.size() + 1]);
+    int count = 0;
+    HanEncode_UnicodeToUTF8(bytes.get(), count, wide.data(), int(wide.size()));
+    EXPECT_EQ(count, 9000);
+    HanEncode_UnicodeToKs(bytes.get(), count, wide.data(), int(wide.size()));
+    EXPECT_EQ(count, 6000);
+}
+
 TEST(MuHanCodeTest, KssmCodes)
 {
     EXPECT_EQ(kssm("\xD4\xC4"), u"─");
