@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -135,6 +136,7 @@ bool TMuZipBase::Close()
 void TMuZipBase::Clear()
 {
     m_fileList.clear();
+    m_pending.clear();
     m_indexMap.clear();
     m_nameMap.clear();
     m_sizeMap.clear();
@@ -199,15 +201,53 @@ bool TMuZipBase::isTempDestination(const QString &path)
 
 void TMuZipBase::addMember(const QString &path, int index, int64_t size)
 {
-    const QString key = path.toLower();
     m_fileList.append(path);
-    m_indexMap.add(QString::number(index), key);
-    m_nameMap.add(key, QString::number(index));
-    m_sizeMap.add(key, QString::number(size));
+    m_pending.push_back({path.toLower(), index, size});
 }
 
-const char16_t *TMuZipBase::lookup(const TMuHash &map, const QString &name) const
+void TMuZipBase::fillMaps()
 {
+    if (m_pending.empty())
+        return;
+    std::vector<Pending> pending;
+    pending.swap(m_pending);
+    // stable: of two members with the same key, the later one's values stay
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Pending &a, const Pending &b) { return a.key < b.key; });
+    for (const Pending &p : pending) {
+        m_nameMap.add(p.key, QString::number(p.index));
+        m_sizeMap.add(p.key, QString::number(p.size));
+    }
+    std::vector<std::pair<QString, const QString *>> byIndex;
+    byIndex.reserve(pending.size());
+    for (const Pending &p : pending)
+        byIndex.emplace_back(QString::number(p.index), &p.key);
+    std::sort(byIndex.begin(), byIndex.end());
+    for (const auto &[index, key] : byIndex)
+        m_indexMap.add(index, *key);
+}
+
+TMuHash *TMuZipBase::getFileIndexList()
+{
+    fillMaps();
+    return &m_indexMap;
+}
+
+TMuHash *TMuZipBase::getFileNameList()
+{
+    fillMaps();
+    return &m_nameMap;
+}
+
+TMuHash *TMuZipBase::getFileSizeList()
+{
+    fillMaps();
+    return &m_sizeMap;
+}
+
+const char16_t *TMuZipBase::lookup(const TMuHash &map, const QString &name)
+{
+    fillMaps();
     if (name.isEmpty())
         return nullptr;
     QString key = name;
@@ -225,7 +265,7 @@ const char16_t *TMuZipBase::lookup(const TMuHash &map, const QString &name) cons
     return nullptr;
 }
 
-int TMuZipBase::lookupIndex(const QString &name) const
+int TMuZipBase::lookupIndex(const QString &name)
 {
     const char16_t *value = lookup(m_nameMap, name);
     if (!value)
@@ -235,7 +275,7 @@ int TMuZipBase::lookupIndex(const QString &name) const
     return ok ? index : -1;
 }
 
-int64_t TMuZipBase::lookupSize(const QString &name) const
+int64_t TMuZipBase::lookupSize(const QString &name)
 {
     const char16_t *value = lookup(m_sizeMap, name);
     if (!value)
@@ -245,8 +285,9 @@ int64_t TMuZipBase::lookupSize(const QString &name) const
     return ok ? size : -1;
 }
 
-QString TMuZipBase::listedName(int index) const
+QString TMuZipBase::listedName(int index)
 {
+    fillMaps();
     if (index < 0)
         return QString();
     const char16_t *value = m_indexMap.get(QString::number(index), true);

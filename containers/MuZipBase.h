@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QTemporaryFile;
 class TMuBufAnsi;
@@ -71,9 +72,9 @@ public:
     void Clear();
 
     QStringList *getFileList() { return &m_fileList; }
-    TMuHash *getFileIndexList() { return &m_indexMap; }
-    TMuHash *getFileNameList() { return &m_nameMap; }
-    TMuHash *getFileSizeList() { return &m_sizeMap; }
+    TMuHash *getFileIndexList();
+    TMuHash *getFileNameList();
+    TMuHash *getFileSizeList();
     bool isOpened() const { return m_bOpened; }
     int getReadListIndex() const { return m_nReadIndex; }
     void setOpenLike(bool flag) { m_bOpenLike = flag; }
@@ -98,13 +99,24 @@ protected:
     void addMember(const QString &path, int index, int64_t size);
     // The value stored for a member name in map: "/" read as "\", compared lower-
     // cased, with the file-name fallback when open-like is set. Null when none.
-    const char16_t *lookup(const TMuHash &map, const QString &name) const;
-    int lookupIndex(const QString &name) const;
-    int64_t lookupSize(const QString &name) const;
+    const char16_t *lookup(const TMuHash &map, const QString &name);
+    int lookupIndex(const QString &name);
+    int64_t lookupSize(const QString &name);
     // The listed path for an entry index; "" when it was not listed.
-    QString listedName(int index) const;
+    QString listedName(int index);
 
     QStringList m_fileList;
+    // Members listed but not yet in the maps. The maps keep their pairs sorted, so
+    // they are filled in key order when first needed: one by one in archive order
+    // would cost time quadratic in the number of members.
+    struct Pending {
+        QString key;
+        int index;
+        int64_t size;
+    };
+    std::vector<Pending> m_pending;
+    void fillMaps();
+
     TMuHash m_indexMap{kMapCapacity};
     TMuHash m_nameMap{kMapCapacity};
     TMuHash m_sizeMap{kMapCapacity};

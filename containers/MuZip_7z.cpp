@@ -31,7 +31,6 @@ namespace {
 using HRESULT = int32_t;
 
 constexpr HRESULT kOk = 0;
-constexpr HRESULT kFalse = 1;
 constexpr HRESULT kNoInterface = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT kAbort = static_cast<HRESULT>(0x80004004u);
 constexpr HRESULT kFail = static_cast<HRESULT>(0x80004005u);
@@ -177,7 +176,9 @@ struct LibraryHolder {
 
 LibraryHolder &holder()
 {
-    static LibraryHolder h;
+    // never destroyed: readers that outlive static destruction (a global tree) still
+    // reach their library's data when they close their archives
+    static LibraryHolder &h = *new LibraryHolder;
     return h;
 }
 
@@ -919,8 +920,13 @@ bool TMuZip_7z::Open(const QString &path, const QString &, bool readList)
         if (!stream->open(path))
             return false;
         Ref callback(new OpenCallback(lib->extraSlots));
-        if (archive->open(&stream->inStream(), &callback->callback()) != kOk)
+        if (archive->open(&stream->inStream(), &callback->callback()) != kOk) {
+            // locked names answer like "not an archive"; the password request tells
+            // that this format did recognise the file
+            if (callback->passwordAsked())
+                return false;
             continue;
+        }
         m_pArchive = std::move(archive);
         if (readList && !ReadList()) {
             Free();

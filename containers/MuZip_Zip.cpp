@@ -241,7 +241,6 @@ bool TMuZip_Zip::Close()
 
 bool TMuZip_Zip::ReadList()
 {
-    Clear();
     if (!m_hUnzip || !ReadList_First())
         return false;
     while (ReadList_Next()) {
@@ -262,7 +261,9 @@ bool TMuZip_Zip::ReadList_Next()
 bool TMuZip_Zip::ReadList_Func(bool first)
 {
     if (first) {
+        const bool opened = m_bOpened;
         Clear();
+        m_bOpened = opened;
         m_positions.clear();
     }
     if (!m_hUnzip)

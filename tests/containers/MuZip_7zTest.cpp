@@ -2,6 +2,7 @@
 #include "containers/MuZipLib.h"
 #include "containers/MuZip_Zip.h"
 #include "core/Mubufansi.h"
+#include "core/Muutil.h"
 #include "platform/TempFolder.h"
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/support/TestEnv.h"
@@ -26,6 +27,41 @@ QByteArray pattern(int n)
     QByteArray out(n, '\0');
     for (int i = 0; i < n; ++i)
         out[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return out;
+}
+
+// A tar archive written by hand, so member names can be anything.
+QByteArray tarBytes(const std::vector<std::pair<QByteArray, QByteArray>> &members)
+{
+    QByteArray out;
+    for (const auto &[name, data] : members) {
+        QByteArray header(512, '\0');
+        header.replace(0, name.size(), name);
+        auto field = [&header](int at, int width, qint64 value) {
+            const QByteArray text = QByteArray::number(value, 8).rightJustified(width - 1, '0');
+            header.replace(at, text.size(), text);
+        };
+        field(100, 8, 0600);
+        field(108, 8, 0);
+        field(116, 8, 0);
+        field(124, 12, data.size());
+        field(136, 12, 1600000000);
+        header[156] = '0';
+        header.replace(257, 8,
+                       QByteArray("ustar\0"
+                                  "00",
+                                  8));
+        header.replace(148, 8, QByteArray(8, ' '));
+        int sum = 0;
+        for (char c : header)
+            sum += static_cast<unsigned char>(c);
+        const QByteArray check = QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2);
+        header.replace(148, 8, check);
+        out += header;
+        out += data;
+        out += QByteArray((512 - data.size() % 512) % 512, '\0');
+    }
+    out += QByteArray(1024, '\0');
     return out;
 }
 
@@ -194,6 +230,45 @@ TEST_F(SevenZip, ASingleStreamMemberIsNamedAfterItsArchive)
     ASSERT_EQ(reader.getFileList()->size(), 1);
     int64_t size = 0;
     EXPECT_EQ(reader.Unzip(reader.getFileList()->at(0), size), "gzip body");
+}
+
+TEST_F(SevenZip, AMemberTheLibraryReportsAsDamagedGivesNothing)
+{
+    // stored without compression: the data lies right after the 32-byte start header
+    const QString path = *folder + QStringLiteral("/damaged.7z");
+    ASSERT_TRUE(write7z(path, {{QStringLiteral("d.txt"), QByteArray(4000, 'd')}},
+                        {QStringLiteral("-mx=0"), QStringLiteral("-ms=off")}));
+    QByteArray bytes = TestEnv::readBytes(path);
+    ASSERT_EQ(bytes.mid(32, 4), "dddd");
+    bytes[100] = 'X';
+    TestEnv::writeBytes(path, bytes);
+
+    TMuZip_7z reader;
+    ASSERT_TRUE(reader.Open(path, QString(), true));
+    const QString folderOut = tempDest(QStringLiteral("7zdamaged"));
+    TestEnv::writeBytes(folderOut + QStringLiteral("/d.txt"), "old");
+    EXPECT_FALSE(reader.Unzip(folderOut + QStringLiteral("/d.txt"), QStringLiteral("d.txt")));
+    EXPECT_FALSE(reader.Unzip(folderOut + QStringLiteral("/new.txt"), QStringLiteral("d.txt")));
+    EXPECT_EQ(filesUnder(folderOut), QStringList{QStringLiteral("d.txt")});
+    EXPECT_EQ(TestEnv::readBytes(folderOut + QStringLiteral("/d.txt")), "old");
+    int64_t size = 0;
+    EXPECT_TRUE(reader.Unzip(QStringLiteral("d.txt"), size).isNull());
+}
+
+TEST_F(SevenZip, HostileNamesStayInsideTheTemporaryFolder)
+{
+    const QString path = *folder + QStringLiteral("/hostile.tar");
+    TestEnv::writeBytes(path, tarBytes({{"../../evil.txt", "evil"}, {"/etc/abs.txt", "absolute"}}));
+    TMuZipLib lib;
+    ASSERT_TRUE(lib.open(path, true));
+    QStringList listed = *lib.getFileList();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("etc\\abs.txt"), QStringLiteral("evil.txt")}));
+    const QString dest = MuUtils::getTempFile(nullptr, QStringLiteral("evil.txt"));
+    ASSERT_TRUE(lib.Unzip(dest, QStringLiteral("../../evil.txt")));
+    EXPECT_EQ(TestEnv::readBytes(dest), "evil");
+    EXPECT_TRUE(dest.startsWith(TempFolder::path() + u'/'));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(TempFolder::path()).path() + QStringLiteral("/evil.txt")));
 }
 
 TEST_F(SevenZip, BrokenArchivesDoNotOpen)

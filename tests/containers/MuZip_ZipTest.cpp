@@ -299,6 +299,21 @@ TEST(ZipReaderFaults, FoldersAndHiddenKindsOnlyOpenEmpty)
     EXPECT_TRUE(zip.getFileList()->isEmpty());
 }
 
+TEST(ZipReaderNames, ALaterDuplicateNameWinsTheMaps)
+{
+    const QString path = TestEnv::freshDir(QStringLiteral("dups")) + QStringLiteral("/d.zip");
+    writeZip(path, {utf8(QStringLiteral("Dup.txt"), "first"), utf8(QStringLiteral("z.txt"), "z"),
+                    utf8(QStringLiteral("dup.TXT"), "second!")});
+    TMuZip_Zip zip;
+    ASSERT_TRUE(zip.Open(path, QString(), true));
+    EXPECT_EQ(zip.getFileList()->size(), 3);
+    EXPECT_EQ(zip.GetFileIndex(QStringLiteral("DUP.txt")), 2);
+    EXPECT_EQ(zip.GetFileSize(QStringLiteral("dup.txt")), 7);
+    EXPECT_EQ(zip.getFileNameList()->count, 2);
+    EXPECT_EQ(zip.getFileIndexList()->count, 3);
+    EXPECT_EQ(zip.GetFileName(0), QStringLiteral("dup.txt"));
+}
+
 TEST(ZipWriting, CreatedAndInMemoryArchivesReadBack)
 {
     const QString folder = TestEnv::freshDir(QStringLiteral("writing"));

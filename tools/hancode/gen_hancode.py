@@ -407,7 +407,7 @@ VERSION = 1
 COLUMNS = ("ks", "kssm", "sjis", "sjis2", "reading")
 
 
-def write_blob(path, col, low, aliases):
+def blob_bytes(col, low, aliases):
     """Layout, little-endian, before compression:
       "MHCT", u32 version, u32 record count (65,280), u32 alias count
       five columns of 65,280 u16 in record order: ks, kssm, sjis, sjis2, reading;
@@ -430,18 +430,15 @@ def write_blob(path, col, low, aliases):
         out += struct.pack("<HHH", *row)
     for code, cp in aliases:
         out += struct.pack("<HH", code, cp)
-    blob = zlib.compress(bytes(out), 9)
-    tmp = path + ".tmp"
-    with open(tmp, "wb") as f:
-        f.write(blob)
-    os.replace(tmp, path)
-    return len(out), len(blob)
+    return bytes(out)
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default=os.path.join(here, "..", "..", "data", "hancode.zlib"))
+    parser.add_argument("--check", action="store_true",
+                        help="only compare the table with the one in --out; write nothing")
     args = parser.parse_args()
 
     cp949_dec = glibc_iconv.decode_table("CP949")
@@ -477,11 +474,21 @@ def main():
             print("MISS:", f, file=sys.stderr)
         print("%d facts failed; nothing written" % len(failures), file=sys.stderr)
         return 1
-    raw, packed = write_blob(os.path.abspath(args.out), col, low, aliases)
+    raw = blob_bytes(col, low, aliases)
+    out = os.path.abspath(args.out)
     print("readings by source:", ", ".join("%s %d" % kv for kv in sources.items()))
     print("KS %d, KSSM %d, Shift-JIS %d codes; %d Johab jamo aliases" % (
         len(ks), len(kssm), len(sjis), len(aliases)))
-    print("wrote %s: %d bytes (%d inflated)" % (os.path.abspath(args.out), packed, raw))
+    if args.check:
+        with open(out, "rb") as f:
+            same = zlib.decompress(f.read()) == raw
+        print("%s %s the table built from this system's data" % (out, "matches" if same else "DIFFERS FROM"))
+        return 0 if same else 1
+    packed = zlib.compress(raw, 9)
+    with open(out + ".tmp", "wb") as f:
+        f.write(packed)
+    os.replace(out + ".tmp", out)
+    print("wrote %s: %d bytes (%d inflated)" % (out, len(packed), len(raw)))
     return 0
 
 

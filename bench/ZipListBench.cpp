@@ -1,0 +1,54 @@
+// Opening and listing a zip archive of many members stored in random name order:
+// the lookup maps are sorted, so the time must grow about as n log n, not n^2.
+#include "containers/MuZip_Zip.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+#include <zip.h>
+
+#include <random>
+
+namespace {
+
+QString writeArchive(int members)
+{
+    const QString path = QDir::tempPath() + QStringLiteral("/marlune-bench-%1.zip").arg(members);
+    if (QFile::exists(path))
+        return path;
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    std::mt19937 rng(members);
+    for (int i = 0; i < members; ++i) {
+        const QByteArray name = QStringLiteral("f%1/%2.txt").arg(rng() % 100000).arg(i).toUtf8();
+        zip_fileinfo info{};
+        zipOpenNewFileInZip(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                            Z_DEFAULT_COMPRESSION);
+        zipWriteInFileInZip(zip, "x", 1);
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    return path;
+}
+
+void BM_OpenAndList(benchmark::State &state)
+{
+    const QString path = writeArchive(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        TMuZip_Zip reader;
+        reader.Open(path, QString(), true);
+        benchmark::DoNotOptimize(reader.GetFileIndex(QStringLiteral("f1/1.txt")));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_OpenAndList)
+    ->RangeMultiplier(4)
+    ->Range(1024, 65536)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+} // namespace
+
+BENCHMARK_MAIN();
