@@ -1,0 +1,231 @@
+#include "app/MuDialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <utility>
+#include <vector>
+
+namespace MuDialogs {
+
+namespace {
+
+MessageHook &messageHook()
+{
+    static MessageHook hook;
+    return hook;
+}
+
+FileHook &fileHook()
+{
+    static FileHook hook;
+    return hook;
+}
+
+struct ButtonAnswer {
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+std::vector<ButtonAnswer> buttonsOf(int flags)
+{
+    switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+        return {
+            {QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL:
+        return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default:
+        return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+QMessageBox::Icon iconOf(int flags)
+{
+    switch (flags & MB_ICONMASK) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+int showMessageBox(const MessageRequest &request)
+{
+    const std::vector<ButtonAnswer> buttons = buttonsOf(request.flags);
+    QMessageBox box(iconOf(request.flags), request.caption, request.text, QMessageBox::NoButton,
+                    request.parent);
+    for (const ButtonAnswer &b : buttons)
+        box.addButton(b.button);
+    const size_t defaultIndex = size_t((request.flags & MB_DEFMASK) >> 8);
+    box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0].button);
+    box.exec();
+    const QMessageBox::StandardButton chosen = box.standardButton(box.clickedButton());
+    for (const ButtonAnswer &b : buttons) {
+        if (b.button == chosen)
+            return b.answer;
+    }
+    // Closed without a button: the way out a person expects.
+    return buttons.size() == 1 ? buttons.front().answer : IDCANCEL;
+}
+
+FileAnswer showFileDialog(const FileRequest &request)
+{
+    QFileDialog dialog(request.parent, request.caption, request.directory, request.filter);
+    switch (request.kind) {
+    case FileDialogKind::OpenFile:
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case FileDialogKind::OpenFiles:
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        break;
+    case FileDialogKind::SaveFile:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+        break;
+    case FileDialogKind::Folder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
+    }
+    const QStringList filters = dialog.nameFilters();
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+
+    FileAnswer answer;
+    answer.filterIndex = request.filterIndex;
+    if (dialog.exec() != QDialog::Accepted)
+        return answer;
+    answer.accepted = true;
+    answer.files = dialog.selectedFiles();
+    const qsizetype used = filters.indexOf(dialog.selectedNameFilter());
+    if (used >= 0)
+        answer.filterIndex = int(used) + 1;
+    return answer;
+}
+
+QString firstOf(const FileAnswer &answer)
+{
+    return answer.accepted && !answer.files.isEmpty() ? answer.files.first() : QString();
+}
+
+FileRequest makeRequest(FileDialogKind kind, QWidget *parent, const QString &caption)
+{
+    FileRequest request;
+    request.kind = kind;
+    request.parent = parent;
+    request.caption = caption;
+    return request;
+}
+
+} // namespace
+
+MessageHook setMessageHook(MessageHook hook)
+{
+    return std::exchange(messageHook(), std::move(hook));
+}
+
+FileHook setFileHook(FileHook hook)
+{
+    return std::exchange(fileHook(), std::move(hook));
+}
+
+int messageBox(QWidget *parent, const QString &caption, const QString &text, int flags)
+{
+    const MessageRequest request{parent, caption, text, flags};
+    // A copy: the hook may replace itself while it answers.
+    if (const MessageHook hook = messageHook())
+        return hook(request);
+    return showMessageBox(request);
+}
+
+FileAnswer chooseFile(const FileRequest &request)
+{
+    if (const FileHook hook = fileHook())
+        return hook(request);
+    return showFileDialog(request);
+}
+
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &directory,
+                        const QString &filter)
+{
+    FileRequest request = makeRequest(FileDialogKind::OpenFile, parent, caption);
+    request.directory = directory;
+    request.filter = filter;
+    return firstOf(chooseFile(request));
+}
+
+QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &directory,
+                             const QString &filter)
+{
+    FileRequest request = makeRequest(FileDialogKind::OpenFiles, parent, caption);
+    request.directory = directory;
+    request.filter = filter;
+    const FileAnswer answer = chooseFile(request);
+    return answer.accepted ? answer.files : QStringList();
+}
+
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &fileName,
+                        const QString &filter)
+{
+    FileRequest request = makeRequest(FileDialogKind::SaveFile, parent, caption);
+    request.fileName = fileName;
+    request.filter = filter;
+    return firstOf(chooseFile(request));
+}
+
+QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &directory)
+{
+    FileRequest request = makeRequest(FileDialogKind::Folder, parent, caption);
+    request.directory = directory;
+    return firstOf(chooseFile(request));
+}
+
+QString qtFilter(const QString &storedFilter)
+{
+    const QStringList parts = storedFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList masks = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &mask : masks) {
+            mask = mask.trimmed();
+            if (mask == QLatin1String("*.*"))
+                mask = QStringLiteral("*");
+        }
+        if (masks.isEmpty())
+            continue;
+        filters << parts[i].trimmed() + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+ScopedHooks::ScopedHooks(MessageHook message, FileHook file)
+{
+    m_oldMessage = message ? setMessageHook(std::move(message)) : messageHook();
+    m_oldFile = file ? setFileHook(std::move(file)) : fileHook();
+}
+
+ScopedHooks::~ScopedHooks()
+{
+    setMessageHook(std::move(m_oldMessage));
+    setFileHook(std::move(m_oldFile));
+}
+
+} // namespace MuDialogs

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// Message-box flags and answers keep the Windows numbers the program's callers use.
+inline constexpr int MB_OK = 0x0;
+inline constexpr int MB_OKCANCEL = 0x1;
+inline constexpr int MB_ABORTRETRYIGNORE = 0x2;
+inline constexpr int MB_YESNOCANCEL = 0x3;
+inline constexpr int MB_YESNO = 0x4;
+inline constexpr int MB_RETRYCANCEL = 0x5;
+inline constexpr int MB_TYPEMASK = 0xF;
+inline constexpr int MB_ICONERROR = 0x10;
+inline constexpr int MB_ICONQUESTION = 0x20;
+inline constexpr int MB_ICONWARNING = 0x30;
+inline constexpr int MB_ICONINFORMATION = 0x40;
+inline constexpr int MB_ICONMASK = 0xF0;
+inline constexpr int MB_DEFBUTTON1 = 0x000;
+inline constexpr int MB_DEFBUTTON2 = 0x100;
+inline constexpr int MB_DEFBUTTON3 = 0x200;
+inline constexpr int MB_DEFMASK = 0xF00;
+
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDABORT = 3;
+inline constexpr int IDRETRY = 4;
+inline constexpr int IDIGNORE = 5;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+// Every message box and every file or folder chooser of the program goes through
+// here, so that tests can answer them without a modal loop: a hook replaces the real
+// dialog and returns the answer a person would have given.
+namespace MuDialogs {
+
+struct MessageRequest {
+    QWidget *parent = nullptr;
+    QString caption;
+    QString text;
+    int flags = MB_OK; // button set, icon and default button
+};
+
+// The answer: one of IDOK ... IDNO.
+using MessageHook = std::function<int(const MessageRequest &)>;
+
+enum class FileDialogKind { OpenFile, OpenFiles, SaveFile, Folder };
+
+struct FileRequest {
+    FileDialogKind kind = FileDialogKind::OpenFile;
+    QWidget *parent = nullptr;
+    QString caption;
+    QString directory;     // the folder shown first
+    QString fileName;      // the name proposed
+    QString filter;        // Qt's form: "Text (*.txt *.text);;All files (*)"
+    int filterIndex = 1;   // the filter chosen, counted from 1
+    QString defaultSuffix; // added to a saved name without an extension
+};
+
+struct FileAnswer {
+    bool accepted = false;
+    QStringList files;   // full paths; for a folder chooser the folder
+    int filterIndex = 1; // the filter in use when the dialog closed, from 1
+};
+
+using FileHook = std::function<FileAnswer(const FileRequest &)>;
+
+// Puts a hook in place of the real dialogs; an empty hook brings the real ones back.
+// The hook in place before is returned.
+MessageHook setMessageHook(MessageHook hook);
+FileHook setFileHook(FileHook hook);
+
+// Shows a message box (or asks the hook) and returns the button chosen.
+int messageBox(QWidget *parent, const QString &caption, const QString &text, int flags);
+
+// Shows a file or folder chooser (or asks the hook).
+FileAnswer chooseFile(const FileRequest &request);
+
+// The first chosen path, or "" when the chooser was cancelled.
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &directory,
+                        const QString &filter);
+QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &directory,
+                             const QString &filter);
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &fileName,
+                        const QString &filter);
+QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &directory);
+
+// A filter in the stored form, pairs of description and masks split by "|"
+// ("Text|*.txt;*.text|All|*.*"), in Qt's form ("Text (*.txt *.text);;All (*)").
+// "*.*" becomes "*" so that names without an extension show too.
+QString qtFilter(const QString &storedFilter);
+
+// Installs hooks for one scope (a test) and puts the earlier ones back at its end;
+// a null hook leaves that kind of dialog as it was.
+class ScopedHooks {
+public:
+    explicit ScopedHooks(MessageHook message, FileHook file = nullptr);
+    ~ScopedHooks();
+    ScopedHooks(const ScopedHooks &) = delete;
+    ScopedHooks &operator=(const ScopedHooks &) = delete;
+
+private:
+    MessageHook m_oldMessage;
+    FileHook m_oldFile;
+};
+
+} // namespace MuDialogs

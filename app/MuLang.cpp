@@ -1,0 +1,450 @@
+#include "app/MuLang.h"
+
+#include "app/MuDialogs.h"
+#include "controls/FindFile.h"
+#include "core/MuHash.h"
+#include "core/MulibDisk.h"
+#include "core/MulibTextFile.h"
+#include "platform/ProgramFolder.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+struct BuiltInMessage {
+    const char *name;
+    const char16_t *text;
+};
+
+// Names and built-in texts of the numbered messages, by number.
+constexpr std::array<BuiltInMessage, mlTextAlignOn + 1> kMessages{{
+    {"mlMsgSave", u"변경된 내용을 저장하시겠습니까?"},
+    {"mlMsgSaveOverwrite",
+     u"이미 파일이 존재합니다.|덮어쓸려면 '예'를, 덧붙여 쓰려면 '아니요'를 선택하세요."},
+    {"mlMsgSaveAs", u"새이름으로 저장"},
+    {"mlMsgSaveBlock", u"블럭내용 저장"},
+    {"mlMsgFileOpen", u"파일 열기"},
+    {"mlMsgFileOpenLike", u"비슷한 유형의 문서를 열었습니다..."},
+    {"mlMsgFileOpenQuen", u"Quen 꾸러미 형식입니다.|꾸러미형식으로 열겠습니까?"},
+    {"mlMsgFileOpenFirst", u"첫 파일입니다."},
+    {"mlMsgFileOpenLast", u"마지막 파일입니다."},
+    {"mlMsgFileOpenAskPrev", u"이전 문서를 열겠습니까?"},
+    {"mlMsgFileOpenAskNext", u"다음 문서를 열겠습니까?"},
+    {"mlMsgFileDel", u"현재 문서를 삭제하겠습니까?"},
+    {"mlMsgCaution", u"주의"},
+    {"mlMsgError", u"에러"},
+    {"mlMsgErrorSave", u"파일 저장 에러"},
+    {"mlMsgErrorFind", u"더이상 단어를 찾을 수 없습니다."},
+    {"mlMsgErrorOpen", u"파일을 열 수 없습니다."},
+    {"mlMsgErrorFolder", u"해당 폴더를 찾을 수 없습니다."},
+    {"mlTitleListCurrent", u"☞ 현재 문서 위치로 가기"},
+    {"mlTitleListFirst", u""},
+    {"mlBookMarkAdd", u"책갈피를 추가했습니다."},
+    {"mlFolderAdd", u"즐겨찾기에 추가했습니다."},
+    {"mlFolderDel", u"즐겨찾기에서 삭제했습니다."},
+    {"mlFolderSelect", u"폴더 선택"},
+    {"mlHistoryAdd", u"히스토리에 추가했습니다."},
+    {"mlHistoryDel", u"히스토리에서 삭제했습니다."},
+    {"mlTitleListComma", u"문자열에 컴마(,)를 사용할 수 없습니다."},
+    {"mlTitleListPos", u"기본조건은 위치를 0으로 설정할 수 없습니다."},
+    {"mlViewHtml", u"HTML문서 보기"},
+    {"mlViewText", u"일반 텍스트 보기"},
+    {"mlLine", u"줄"},
+    {"mlPage", u"쪽"},
+    {"mlIndentOff", u"들여쓰기가 비활성되었습니다."},
+    {"mlIndentOn", u"들여쓰기가 적용되었습니다."},
+    {"mlTrimLineOff", u"라인공백제거 기능이 비활성되었습니다."},
+    {"mlTrimLineOn", u"라인공백제거 기능이 적용되었습니다."},
+    {"mlTextAlignOff", u"줄바꿈시 여백정렬 기능이 비활성되었습니다."},
+    {"mlTextAlignOn", u"줄바꿈시 여백정렬 기능이 적용되었습니다."},
+}};
+
+constexpr int kLangTableCapacity = 4096;
+const QChar kBar = QLatin1Char('|');
+const QChar kLineFeed = QLatin1Char('\n');
+const QChar kByteOrderMark = QChar(0xFEFF);
+
+// Lives from the first successful load to the end of the process.
+std::unique_ptr<TMuHash> g_pLangTable;
+
+QString lineBreaks(QString text)
+{
+    return text.replace(kBar, kLineFeed);
+}
+
+QString lookUp(const TMuHash *table, const QString &key)
+{
+    if (!table || key.isEmpty())
+        return {};
+    return QString::fromUtf16(table->get(key.toUpper()));
+}
+
+QString controlValue(const TMuHash *table, const QString &key)
+{
+    return lineBreaks(lookUp(table, key)).trimmed();
+}
+
+struct ControlTexts {
+    QString caption, item, hint;
+};
+
+ControlTexts textsOf(const TMuHash *table, const QObject *control)
+{
+    ControlTexts texts;
+    if (!control->objectName().isEmpty())
+        Lang_GetControlText(table, control->objectName(), texts.caption, texts.item, texts.hint);
+    return texts;
+}
+
+QStringList linesOf(const QString &text)
+{
+    return text.split(kLineFeed);
+}
+
+void applyHint(QWidget *control, const ControlTexts &texts)
+{
+    if (!texts.hint.isEmpty())
+        control->setToolTip(texts.hint);
+}
+
+void applyAction(QAction *action, const ControlTexts &texts)
+{
+    if (!texts.caption.isEmpty())
+        action->setText(texts.caption);
+    if (!texts.hint.isEmpty()) {
+        action->setToolTip(texts.hint);
+        action->setStatusTip(texts.hint);
+    }
+}
+
+// A page of a tab widget: its caption is the page's tab text.
+QTabWidget *tabWidgetOfPage(QWidget *page)
+{
+    auto *stack = qobject_cast<QStackedWidget *>(page->parentWidget());
+    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    return tabs && tabs->indexOf(page) >= 0 ? tabs : nullptr;
+}
+
+void setTabList(QTabBar *bar, const QStringList &tabs)
+{
+    for (int i = 0; i < tabs.size(); ++i) {
+        if (i < bar->count())
+            bar->setTabText(i, tabs[i]);
+        else
+            bar->addTab(tabs[i]);
+    }
+    while (bar->count() > tabs.size())
+        bar->removeTab(bar->count() - 1);
+}
+
+void setComboItems(QComboBox *combo, const QStringList &items)
+{
+    // The selection stays where it was, as far as the new list reaches.
+    const int selected = combo->currentIndex();
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(selected < combo->count() ? selected : -1);
+}
+
+void setRadioItems(QGroupBox *group, const QStringList &items)
+{
+    const QList<QRadioButton *> buttons = group->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
+    for (int k = 0; k < buttons.size() && k < items.size(); ++k)
+        buttons[k]->setText(items[k]);
+}
+
+void setHeaderSections(QHeaderView *header, const QStringList &sections)
+{
+    QAbstractItemModel *model = header->model();
+    if (!model)
+        return;
+    for (int k = 0; k < header->count() && k < sections.size(); ++k)
+        model->setHeaderData(k, header->orientation(), sections[k]);
+}
+
+void applyToWindowItems(const TMuHash *table, QWidget *window)
+{
+    for (QAction *action : window->findChildren<QAction *>())
+        applyAction(action, textsOf(table, action));
+    for (QMenu *menu : window->findChildren<QMenu *>())
+        Lang_ApplyMenuItem(table, menu);
+}
+
+// The checks made on a control itself, before its children.
+void applyToItself(const TMuHash *table, QWidget *control)
+{
+    const ControlTexts texts = textsOf(table, control);
+    if (auto *group = qobject_cast<QGroupBox *>(control)) {
+        if (!texts.caption.isEmpty())
+            group->setTitle(texts.caption);
+        if (!texts.item.isEmpty())
+            setRadioItems(group, linesOf(texts.item));
+    }
+    if (QTabWidget *tabs = tabWidgetOfPage(control)) {
+        if (!texts.caption.isEmpty())
+            tabs->setTabText(tabs->indexOf(control), texts.caption);
+        if (!texts.hint.isEmpty())
+            tabs->setTabToolTip(tabs->indexOf(control), texts.hint);
+    }
+    if (auto *bar = qobject_cast<QTabBar *>(control)) {
+        if (!texts.caption.isEmpty())
+            setTabList(bar, linesOf(texts.caption));
+    }
+    if (control->isWindow() && !texts.caption.isEmpty())
+        control->setWindowTitle(texts.caption);
+    applyHint(control, texts);
+    if (control->isWindow())
+        applyToWindowItems(table, control);
+}
+
+// The first kind that matches decides; true when the child was one of the simple
+// controls, false when it is a container to descend into.
+bool applyToSimpleChild(const TMuHash *table, QWidget *child)
+{
+    if (auto *label = qobject_cast<QLabel *>(child)) {
+        const ControlTexts texts = textsOf(table, child);
+        if (!texts.caption.isEmpty())
+            label->setText(texts.caption);
+        applyHint(child, texts);
+        return true;
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(child)) {
+        const ControlTexts texts = textsOf(table, child);
+        if (!texts.caption.isEmpty())
+            button->setText(texts.caption);
+        applyHint(child, texts);
+        return true;
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(child)) {
+        const ControlTexts texts = textsOf(table, child);
+        applyHint(child, texts);
+        if (!texts.item.isEmpty())
+            setComboItems(combo, linesOf(texts.item));
+        return true;
+    }
+    if (auto *header = qobject_cast<QHeaderView *>(child)) {
+        const ControlTexts texts = textsOf(table, child);
+        if (!texts.item.isEmpty())
+            setHeaderSections(header, linesOf(texts.item));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString Lang_Folder()
+{
+    return ProgramFolder::subFolder(QStringLiteral("lang"));
+}
+
+QString Lang_DefaultName(const QLocale &locale)
+{
+    const QStringList languages = locale.uiLanguages();
+    const QLocale::Language language =
+        languages.isEmpty() ? locale.language() : QLocale(languages.first()).language();
+    return language == QLocale::Korean ? QStringLiteral("korean") : QStringLiteral("English");
+}
+
+bool Lang_Load(const QString &name, QWidget *window, bool apply, QString *appLang)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+        return false;
+    // Painting waits instead of hiding the window: hiding would end a dialog's modal loop.
+    const bool updating = window && window->updatesEnabled();
+    if (updating)
+        window->setUpdatesEnabled(false);
+    const auto restore = qScopeGuard([&] {
+        if (updating)
+            window->setUpdatesEnabled(true);
+    });
+
+    QString text = ReadFile(Lang_Folder() + name + QStringLiteral(".lng"));
+    if (text.startsWith(kByteOrderMark))
+        text.remove(0, 1);
+    if (text.isEmpty())
+        return false;
+
+    if (appLang)
+        *appLang = name;
+    if (!g_pLangTable)
+        g_pLangTable = std::make_unique<TMuHash>(kLangTableCapacity);
+    g_pLangTable->clear();
+    {
+        // Keys that differ only in case meet here; the one sorting last (lower case) wins.
+        TMuHash parsed(kLangTableCapacity);
+        parsed.parse(text, '\n', true);
+        for (int i = 0; i < parsed.count; ++i)
+            g_pLangTable->set(parsed.names.at(i).toUpper(), parsed.values.at(i));
+    }
+    if (apply && window)
+        Lang_ApplyControl(g_pLangTable.get(), window);
+    return true;
+}
+
+const TMuHash *Lang_Table()
+{
+    return g_pLangTable.get();
+}
+
+QString Lang_Get(const QString &section, const QString &key)
+{
+    if (key.isEmpty())
+        return {};
+    const QString full = section.isEmpty() ? key : section + QLatin1Char('.') + key;
+    return lineBreaks(lookUp(g_pLangTable.get(), full));
+}
+
+QString Lang_GetString(const QString &key)
+{
+    return Lang_Get(QStringLiteral("String"), key);
+}
+
+QString Lang_GetMsgIn(const QString &section, int number)
+{
+    if (number < 0 || number >= kLangMsgSlots || number >= int(kMessages.size()))
+        return {};
+    const BuiltInMessage &message = kMessages[size_t(number)];
+    QString text = QString::fromUtf16(message.text);
+    const QString translated = Lang_Get(section, QString::fromLatin1(message.name));
+    if (!translated.isEmpty())
+        text = translated;
+    return lineBreaks(text);
+}
+
+QString Lang_GetMsg(int number)
+{
+    return Lang_GetMsgIn(QStringLiteral("Msg"), number);
+}
+
+int Lang_MsgBox(const QString &caption, const QString &message, int flags)
+{
+    return MuDialogs::messageBox(QApplication::activeWindow(), caption, message, flags);
+}
+
+int Lang_MsgBoxId(const QString &caption, int number, int flags)
+{
+    return Lang_MsgBox(caption, Lang_GetMsg(number), flags);
+}
+
+int Lang_MsgBoxIds(int captionNumber, int messageNumber, int flags)
+{
+    return Lang_MsgBox(Lang_GetMsg(captionNumber), Lang_GetMsg(messageNumber), flags);
+}
+
+void Lang_GetControlText(const TMuHash *table, const QString &name, QString &caption, QString &item,
+                         QString &hint)
+{
+    caption = controlValue(table, name);
+    hint = controlValue(table, name + QStringLiteral(".Hint"));
+    item = controlValue(table, name + QStringLiteral(".Item"));
+}
+
+void Lang_ApplyControl(const TMuHash *table, QWidget *control)
+{
+    if (!table || !control)
+        return;
+    applyToItself(table, control);
+    for (QObject *object : control->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        // Other windows (dialogs, popup menus) are translated on their own.
+        if (!child || child->isWindow())
+            continue;
+        if (!applyToSimpleChild(table, child))
+            Lang_ApplyControl(table, child);
+    }
+}
+
+void Lang_ApplyMenuItem(const TMuHash *table, QAction *item)
+{
+    if (!table || !item)
+        return;
+    applyAction(item, textsOf(table, item));
+    if (QMenu *menu = item->menu())
+        Lang_ApplyMenuItem(table, menu);
+}
+
+void Lang_ApplyMenuItem(const TMuHash *table, QMenu *menu)
+{
+    if (!table || !menu)
+        return;
+    const ControlTexts texts = textsOf(table, menu);
+    if (!texts.caption.isEmpty())
+        menu->setTitle(texts.caption);
+    if (!texts.hint.isEmpty()) {
+        menu->menuAction()->setToolTip(texts.hint);
+        menu->menuAction()->setStatusTip(texts.hint);
+    }
+    for (QAction *action : menu->actions()) {
+        if (action != menu->menuAction())
+            Lang_ApplyMenuItem(table, action);
+    }
+}
+
+int Lang_BuildMenu(QMenu *menu, TFindFile &finder, const std::function<void(QAction *)> &onChoose)
+{
+    if (!menu)
+        return 0;
+    menu->clear();
+    // Only files straight in the language folder: those are the ones Lang_Load can read.
+    const bool subFolders = finder.FindSubFolder;
+    const bool withFolder = finder.ShowFolder();
+    finder.FindSubFolder = false;
+    finder.SetFolder(true);
+    finder.SetDir(Lang_Folder());
+    finder.SetExt(QStringLiteral("*.lng"));
+    finder.Find();
+    finder.FindSubFolder = subFolders;
+    finder.SetFolder(withFolder);
+
+    QStringList names;
+    for (const QString &file : finder.FileList)
+        names << MuExtractFileName(file);
+    SortStringList(&names, 0);
+    for (const QString &name : names) {
+        QAction *item = menu->addAction(name);
+        item->setToolTip(name);
+        item->setStatusTip(name);
+        QObject::connect(item, &QAction::triggered, item, [item, onChoose] {
+            if (onChoose)
+                onChoose(item);
+        });
+    }
+    menu->menuAction()->setVisible(!names.isEmpty());
+    return int(names.size());
+}
+
+QString Lang_NameOf(QObject *sender)
+{
+    if (auto *action = qobject_cast<QAction *>(sender))
+        return action->toolTip();
+    if (auto *widget = qobject_cast<QWidget *>(sender))
+        return widget->toolTip();
+    return {};
+}
+
+void Lang_Choose(const QString &name, QWidget *window, QString &appLang, bool &translate,
+                 const std::function<void()> &saveOptions)
+{
+    const bool loaded = !name.isEmpty() && Lang_Load(name, window, true, &appLang);
+    appLang = name;
+    translate = !name.isEmpty() && name.compare(QLatin1String("korean"), Qt::CaseInsensitive) != 0;
+    if (loaded && saveOptions)
+        saveOptions();
+}

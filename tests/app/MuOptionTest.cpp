@@ -1,0 +1,650 @@
+#include "app/MuOption.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RegistryStore.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+// Failure messages show a record as the settings text it would be saved as.
+void PrintTo(const TMuOption &option, std::ostream *os)
+{
+    auto savedConfig = std::move(g_Config);
+    const TMuOption savedOption = g_Option;
+    g_Config = std::make_unique<TMuConfig>(256);
+    g_Option = option;
+    SaveOptions(TMuOptionWindow()); // no file name: only the store is filled
+    *os << "RegSave=" << option.RegSave << " FirstRun=" << option.FirstRun
+        << " Translate=" << option.Translate << " KoreanUi=" << option.KoreanUi
+        << " AppDebug=" << option.AppDebug << " FileReadPos=" << option.FileReadPos << "\n"
+        << g_Config->toSettingsText().toStdString();
+    g_Config = std::move(savedConfig);
+    g_Option = savedOption;
+}
+
+namespace {
+
+const QString kRegKey = QStringLiteral("/SoftWare/marlune");
+
+// An environment that does not depend on the machine running the tests.
+TMuOptionEnv testEnv(bool korean = false)
+{
+    TMuOptionEnv env;
+    env.KoreanSystem = korean;
+    env.Monitors = {QRect(0, 0, 1920, 1080)};
+    return env;
+}
+
+// The record as loading gives it from an empty store on a non-Korean system.
+TMuOption loadedDefaults()
+{
+    TMuOption o;
+    o.FirstRun = true;
+    o.AppLang = QStringLiteral("English");
+    o.Translate = true;
+    o.AppDate = kSettingsDate;
+    return o;
+}
+
+// Every stored setting moved away from its default, to values that load back unchanged.
+TMuOption everySettingChanged()
+{
+    TMuOption o;
+    o.AppExecute = 0;
+    o.AppTray = true;
+    o.AppTaskBar = true;
+    o.AppDate = kSettingsDate;
+    o.AppTheme = 1;
+    o.AppTitleType = 2;
+    o.AppLang = QStringLiteral("Japanese");
+    o.Translate = true;
+    o.AppLeft = 120;
+    o.AppTop = 80;
+    o.AppWidth = 1024;
+    o.AppHeight = 768;
+    o.WindowState = 2;
+    o.FontRender = 3;
+    o.FontName = QStringLiteral("Noto Serif CJK KR");
+    o.FontSize = 14;
+    o.FontStyle = 1 | 4;
+    o.FontColor = 0x102030;
+    o.MemoColor = 0x405060;
+    o.SystemColor = true;
+    o.HanjaColor = int(0xFF00000D); // a system colour: top byte set
+    o.BitmapFontUse = 1;
+    o.FileMax = 12;
+    o.FolderMax = -1;
+    o.ShowMenu = false;
+    o.ShowToolBar = false;
+    o.ShowStatusBar = false;
+    o.ShowStatusBarPageInfo = true;
+    o.ShowStatusBarFileSize = 2;
+    o.GotoType = 0;
+    o.FileDelete = 1;
+    o.Editor = QStringLiteral("/usr/bin/gedit");
+    o.SpacingLine = 9;
+    o.SpacingChar = 2;
+    o.ViewEncodeMix = true;
+    o.ViewHtml = true;
+    o.ViewHwp = false;
+    o.MarginLeft = 11;
+    o.MarginTop = 12;
+    o.MarginLeftFull = 13;
+    o.MarginTopFull = 14;
+    o.MarginSplit = 15;
+    o.PageClipping = false;
+    o.SplitScreenUse = true;
+    o.SplitScreenLineStyle = 1;
+    o.SplitScreenLineThick = 5;
+    o.SplitScreenLineColorUse = true;
+    o.SplitScreenLineColor = 0xABCDEF;
+    o.FileTabSave = true;
+    o.FileTabType = 1;
+    o.FileTabPosition = 1;
+    o.QuickMenuUse = false;
+    o.QuickMenuButton = true;
+    o.ScrollTime = 70;
+    o.ScrollType = 2;
+    o.EditorExecute = 1;
+    o.MouseLeft = 1;
+    o.MouseMiddle = 2;
+    o.MouseRight = 3;
+    o.MouseDoubleClick = 8;
+    o.MouseEsc = 6;
+    o.MouseEnter = 5;
+    o.MouseSpace = 4;
+    o.MouseBack = 3;
+    o.MouseMouseWheel = 0;
+    o.MouseAccelRatio = 7;
+    o.MouseScrollHorz = true;
+    o.MouseExit = true;
+    o.BlockCopyAuto = true;
+    o.BlockPopupAuto = true;
+    o.BlockFreeAuto = true;
+    o.ScrollStop = true;
+    o.FileOpenMulti = false;
+    o.FolderAddAuto = false;
+    o.FileOpenDialog = true;
+    o.TextUrlUse = false;
+    o.DrawFullScreen = true;
+    o.FileOpenAuto = false;
+    o.FileOpenNextFile = true;
+    o.ShowScrollBar = false;
+    o.ShowScrollBarFull = true;
+    o.BookMarkClose = true;
+    o.ShowLastLine = true;
+    o.WordWrapUse = true;
+    o.WordWrapType = 2;
+    o.WordWrapSize = 40;
+    o.WordWrapMode = 2;
+    o.WordWrapAlign = true;
+    o.IndentUse = true;
+    o.IndentSize = 3;
+    o.ReplaceQuot = false;
+    o.ReplaceWideChar = false;
+    o.TrimLine = true;
+    o.FileOpenAI = false;
+    o.FileOpenNext = 2;
+    o.IgnoreNULL = true;
+    o.DialogOpenTablet = false;
+    o.TextTabSize = 8;
+    o.HanjaHelp = false;
+    o.JapanHelp = true;
+    o.DrawType = 1;
+    o.EbookFontUse = false;
+    o.IMEChange = true;
+    o.FileExtUser = QStringLiteral("log;nfo");
+    return o;
+}
+
+QByteArray utf16le(const QString &text)
+{
+    QByteArray out("\xFF\xFE", 2);
+    for (QChar c : text)
+        out.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return out;
+}
+
+QString settingsText(const QString &path)
+{
+    const QByteArray bytes = TestEnv::readBytes(path);
+    if (!bytes.startsWith("\xFF\xFE"))
+        return QString();
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
+                              (bytes.size() - 2) / 2);
+}
+
+QStringList sectionHeaders(const QString &text)
+{
+    QStringList headers;
+    for (const QString &line : text.split(QStringLiteral("\r\n")))
+        if (line.startsWith(u'['))
+            headers << line;
+    return headers;
+}
+
+class MuOptionTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+
+    // A fresh process as far as the settings go: no store, no lists, no registry key.
+    static void reset()
+    {
+        g_Config.reset();
+        g_slFileList.reset();
+        g_slFolderList.reset();
+        g_Option = TMuOption();
+        RegistryStore().deleteKey(kRegKey);
+    }
+
+    // Loads as a starting program does: store, then record, window settings and lists.
+    static TMuOptionWindow startFrom(const QString &path, const TMuOptionEnv &env = testEnv())
+    {
+        reset();
+        Config_Load(path);
+        LoadEntryOptions(*g_Config, g_Option);
+        TMuOptionWindow window;
+        LoadOptions(window, env);
+        return window;
+    }
+
+    QString dir = TestEnv::freshDir();
+    QString ini = dir + QStringLiteral("/marlune.ini");
+};
+
+TEST_F(MuOptionTest, MissingEmptyOrUnreadableFileGivesTheDefaults)
+{
+    const QString empty = dir + "/empty.ini";
+    TestEnv::writeBytes(empty, QByteArray());
+    const QString markOnly = dir + "/mark.ini";
+    TestEnv::writeBytes(markOnly, QByteArray("\xFF\xFE", 2));
+    const QString folder = dir + "/folder.ini"; // a folder cannot be read as a file
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString three = dir + "/three.ini";
+    TestEnv::writeBytes(three,
+                        "[App]\r\nApp.Theme=0\r\n[Font]\r\nFontSize=22\r\n[Option]\r\nFile.Max=30\r\n");
+
+    for (const QString &path : {dir + "/missing.ini", empty, markOnly, folder, three}) {
+        SCOPED_TRACE(path.toStdString());
+        const TMuOptionWindow window = startFrom(path);
+        EXPECT_EQ(g_Option, loadedDefaults());
+        EXPECT_EQ(window.BitmapFontHan, "Default");
+        EXPECT_EQ(window.BitmapFontSpc, "Default");
+        EXPECT_TRUE(window.UserHotKey.isEmpty());
+        EXPECT_FALSE(window.TopWindow || window.ChangeHanja || window.ChangeJapan);
+        EXPECT_TRUE(g_slFileList->isEmpty());
+        EXPECT_TRUE(g_slFolderList->isEmpty());
+    }
+
+    // Four entries are a real settings file.
+    const QString four = dir + "/four.ini";
+    TestEnv::writeBytes(four, "[App]\r\nApp.Theme=0\r\nApp.Lang=korean\r\n[Font]\r\nFontSize=22\r\n"
+                              "[Option]\r\nFile.Max=30\r\n");
+    startFrom(four);
+    EXPECT_FALSE(g_Option.FirstRun);
+    EXPECT_EQ(g_Option.AppLang, "korean");
+    EXPECT_FALSE(g_Option.Translate);
+}
+
+TEST_F(MuOptionTest, DefaultsFromTheWindowAndTheDefaultView)
+{
+    TMuOptionEnv env = testEnv();
+    env.FontName = QStringLiteral("NanumMyeongjo");
+    env.FontSize = 16;
+    env.FontColor = 0x111111;
+    env.MemoColor = 0x222222;
+    env.HanjaColor = 0x333333;
+    env.HanjaHelp = false;
+    env.JapanHelp = true;
+    env.WindowState = 2;
+    startFrom(dir + "/missing.ini", env);
+    EXPECT_EQ(g_Option.FontName, "NanumMyeongjo");
+    EXPECT_EQ(g_Option.FontSize, 16);
+    EXPECT_EQ(g_Option.FontColor, 0x111111);
+    EXPECT_EQ(g_Option.MemoColor, 0x222222);
+    EXPECT_EQ(g_Option.HanjaColor, 0x333333);
+    EXPECT_FALSE(g_Option.HanjaHelp);
+    EXPECT_TRUE(g_Option.JapanHelp);
+    EXPECT_EQ(g_Option.WindowState, 2);
+}
+
+TEST_F(MuOptionTest, EverySettingRoundTripsThroughTheFile)
+{
+    startFrom(ini);
+    g_Option = everySettingChanged();
+    g_slFileList->append({"/books/b.txt\t\u00010\t10\t0\t0\t0\t0\t0\t0", "/books/a.txt\t\u00013\t9"});
+    g_slFolderList->append({"/books/", "/home/me/"});
+    TMuOptionWindow window;
+    window.BitmapFontHan = "myhan.han";
+    window.BitmapFontEng = "myeng.eng";
+    window.BitmapFontKgr = "mykgr.ksg";
+    window.BitmapFontSpc = "myspc.spc";
+    window.UserHotKey = "Ctrl+Q=8\nAlt+A=1";
+    window.TopWindow = true;
+    window.ChangeHanja = true;
+    window.ChangeJapan = true;
+    window.FileTabs = {"/books/a.txt\t\u000142", "/books/c.txt\t\u00017"};
+    ASSERT_TRUE(SaveOptions(window));
+    const TMuOption saved = g_Option;
+
+    const QString text = settingsText(ini);
+    ASSERT_FALSE(text.isEmpty()) << "no FF FE mark";
+    EXPECT_FALSE(text.contains(QRegularExpression("[^\r]\n"))) << "every line ends in CR LF";
+    EXPECT_EQ(sectionHeaders(text), QStringList({"[@FileList]", "[@FileTab]", "[@FolderList]",
+                                                 "[@UserHotKey]", "[App]", "[Font]", "[Option]"}));
+    EXPECT_TRUE(text.contains("\r\n[@FileTab]\r\n/books/a.txt\t\u000142\r\n/books/c.txt\t\u00017\r\n"));
+
+    const TMuOptionWindow back = startFrom(ini);
+    TMuOption expected = saved;
+    expected.FirstRun = false;
+    EXPECT_EQ(g_Option, expected);
+    EXPECT_EQ(back.BitmapFontHan, "myhan.han");
+    EXPECT_EQ(back.BitmapFontEng, "myeng.eng");
+    EXPECT_EQ(back.BitmapFontKgr, "mykgr.ksg");
+    EXPECT_EQ(back.BitmapFontSpc, "myspc.spc");
+    EXPECT_EQ(back.UserHotKey, "Ctrl+Q=8\nAlt+A=1");
+    EXPECT_TRUE(back.TopWindow);
+    EXPECT_TRUE(back.ChangeHanja);
+    EXPECT_TRUE(back.ChangeJapan);
+    EXPECT_EQ(*g_slFileList,
+              QStringList({"/books/b.txt\t\u00010\t10\t0\t0\t0\t0\t0\t0", "/books/a.txt\t\u00013\t9"}));
+    EXPECT_EQ(*g_slFolderList, QStringList({"/books/", "/home/me/"}));
+    EXPECT_EQ(g_Config->getMemo("@FileTab"), "/books/a.txt\t\u000142\n/books/c.txt\t\u00017");
+
+    // Saving what was loaded writes the same file again.
+    const QByteArray first = TestEnv::readBytes(ini);
+    TMuOptionWindow same = back;
+    same.FileTabs = window.FileTabs;
+    ASSERT_TRUE(SaveOptions(same));
+    EXPECT_EQ(TestEnv::readBytes(ini), first);
+}
+
+TEST_F(MuOptionTest, WrittenOnlyAndReadOnlyKeys)
+{
+    TestEnv::writeBytes(ini, utf16le("[App]\r\nApp.Debug=1\r\nApp.Lang=korean\r\n\r\n"
+                                     "[Option]\r\nFile.ReadPos=0\r\nMouse.ScrollHorz=1\r\n"));
+    startFrom(ini);
+    EXPECT_TRUE(g_Option.AppDebug); // read by the program entry
+    EXPECT_FALSE(g_Option.FileReadPos);
+    TMuOptionWindow window;
+    window.DrawMode = true;
+    ASSERT_TRUE(SaveOptions(window));
+    EXPECT_EQ(g_Config->get("Option", "Scroll.Button.Both"), "1");
+    EXPECT_EQ(g_Config->get("Option", "Show.ToolBar.Fix"), "0");
+    EXPECT_EQ(g_Config->get("Option", "Draw.Mode"), "1");
+    EXPECT_EQ(g_Config->get("Option", "Dialog.Open.Tablet.Width"), "");
+
+    // Keys read but never written keep what the file says.
+    EXPECT_EQ(g_Config->get("App", "App.Debug"), "1");
+    EXPECT_EQ(g_Config->get("Option", "File.ReadPos"), "0");
+
+    window.OpenDialog = TMuOptionWindow::OpenDialogSize{800, 600, 240};
+    ASSERT_TRUE(SaveOptions(window));
+    EXPECT_EQ(g_Config->getInt("Option", "Dialog.Open.Tablet.Width", 0), 800);
+    EXPECT_EQ(g_Config->getInt("Option", "Dialog.Open.Tablet.Height", 0), 600);
+    EXPECT_EQ(g_Config->getInt("Option", "Dialog.Open.Tablet.Preview", 0), 240);
+}
+
+TEST_F(MuOptionTest, ProgramEntryKeys)
+{
+    TMuConfig config(16);
+    TMuOption o;
+    LoadEntryOptions(config, o);
+    EXPECT_EQ(o.AppExecute, 1);
+    EXPECT_FALSE(o.AppTray || o.AppTaskBar || o.AppDebug);
+
+    config.set("App", "App.Execute", "0");
+    config.set("App", "App.Tray", "5");
+    config.set("App", "App.TaskBar", "-1");
+    config.set("App", "App.Debug", "1");
+    LoadEntryOptions(config, o);
+    EXPECT_EQ(o.AppExecute, 0);
+    EXPECT_TRUE(o.AppTray && o.AppTaskBar && o.AppDebug);
+}
+
+// A settings file written by hand in the ANSI code page, with the values of older versions.
+TEST_F(MuOptionTest, HandWrittenOldFileIsConverted)
+{
+    const QString text = QStringLiteral("; written by hand\n"
+                                        "[App]\n"
+                                        "App.Date = 20170505\n"
+                                        "App.Left=-5000\n"
+                                        "App.Top=20\n"
+                                        "App.Width=640\n"
+                                        "App.Height=abc\n"
+                                        "[Font]\n"
+                                        "FontName=굴림\n"
+                                        "FontSize= 12pt\n"
+                                        "BitmapFont.Use=5\n"
+                                        "BitmapFont.Use24=1\n"
+                                        "BitmapFont.Han=c:\\marlune\\font\\Myungjo.han\n"
+                                        "BitmapFont.Eng=/usr/share/fonts/Courier.eng\n"
+                                        "[Option]\n"
+                                        "Mouse.MouseWheel=0\n"
+                                        "Text.Tab.Size=0\n"
+                                        "Show.StatusBar.FileSize=7\n"
+                                        "Show.StatusBar.PageInfo=1\n"
+                                        "File.Ext.User=  log;nfo  \n"
+                                        "Change.Hanja_Hangul=1\n"
+                                        "[@FileList]\n"
+                                        "  /books/a.txt\t\u0001  \n"
+                                        "\n"
+                                        "/books/b.txt\t\u0001\n");
+    TestEnv::writeBytes(ini, AnsiCodePage::toAnsi(text));
+    const TMuOptionWindow window = startFrom(ini);
+
+    EXPECT_EQ(g_Option.MouseMouseWheel, 1);
+    EXPECT_EQ(g_Option.BitmapFontUse, 1);
+    EXPECT_EQ(g_Option.TextTabSize, 1);
+    EXPECT_EQ(g_Option.ShowStatusBarFileSize, 0);
+    EXPECT_EQ(g_Option.GotoType, 1); // follows the page-information setting
+    EXPECT_EQ(g_Option.FileExtUser, "log;nfo");
+    EXPECT_EQ(g_Option.FontName, "굴림");
+    EXPECT_EQ(g_Option.FontSize, 12);
+    EXPECT_EQ(window.BitmapFontHan, "Myungjo.han");
+    EXPECT_EQ(window.BitmapFontEng, "Courier.eng");
+    EXPECT_EQ(window.BitmapFontKgr, "Default");
+    EXPECT_TRUE(window.ChangeHanja);
+    EXPECT_FALSE(window.ChangeJapan);
+    // The place lies on no monitor: it moves to the corner, the size stays.
+    EXPECT_EQ(g_Option.AppLeft, 0);
+    EXPECT_EQ(g_Option.AppTop, 0);
+    EXPECT_EQ(g_Option.AppWidth, 640);
+    EXPECT_EQ(g_Option.AppHeight, 0);
+    EXPECT_EQ(g_Option.AppLang, "English");
+    EXPECT_TRUE(g_Option.Translate);
+    EXPECT_EQ(*g_slFileList, QStringList({"/books/a.txt\t\u0001", "/books/b.txt\t\u0001"}));
+
+    ASSERT_TRUE(SaveOptions(window));
+    const QString saved = settingsText(ini);
+    EXPECT_TRUE(saved.contains("\r\nApp.Date=20190101\r\n"));
+    EXPECT_FALSE(saved.contains("BitmapFont.Use24"));
+    EXPECT_TRUE(saved.contains("\r\nBitmapFont.Use=1\r\n"));
+    EXPECT_TRUE(saved.contains("\r\nBitmapFont.Han=Myungjo.han\r\n"));
+    EXPECT_TRUE(saved.contains("\r\nMouse.MouseWheel=1\r\n"));
+
+    // Loaded again, the new date keeps the wheel mode as it is.
+    startFrom(ini);
+    EXPECT_EQ(g_Option.MouseMouseWheel, 1);
+}
+
+TEST_F(MuOptionTest, WheelModeOfOlderFiles)
+{
+    struct Case {
+        const char *date;
+        const char *stored;
+        int loaded;
+    };
+    const Case cases[] = {
+        {"20171231", "0", 1},  {"20171231", "1", 2}, {"20171231", "2", 1}, {"20171231", "-1", 0},
+        {"20171231", "-2", 1}, {"", "0", 1},         {"20180101", "2", 2}, {"20180101", "0", 0},
+        {"20190101", "3", 3},  {"20171231", "x", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.date) + " " + c.stored);
+        TestEnv::writeBytes(ini, QByteArray("[App]\nApp.Date=") + c.date +
+                                     "\nApp.Theme=0\nApp.Lang=korean\n" +
+                                     "[Option]\nMouse.MouseWheel=" + c.stored + "\n");
+        startFrom(ini);
+        EXPECT_EQ(g_Option.MouseMouseWheel, c.loaded);
+        EXPECT_EQ(g_Option.AppDate, kSettingsDate);
+    }
+}
+
+TEST_F(MuOptionTest, LanguageOfAFirstStart)
+{
+    struct Case {
+        const char *stored;
+        bool korean;
+        const char *lang;
+        bool translate;
+        bool koreanUi;
+    };
+    const Case cases[] = {
+        {"", true, "korean", false, true},
+        {"", false, "English", true, false},
+        {"Korean", false, "Korean", false, true},
+        {"Japanese", true, "Japanese", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        TestEnv::writeBytes(ini, QByteArray("[App]\nApp.Lang=") + c.stored + "\n");
+        reset();
+        Config_Load(ini);
+        g_Option.KoreanUi = true; // left as it is when a language is stored
+        TMuOptionWindow window;
+        LoadOptions(window, testEnv(c.korean));
+        EXPECT_EQ(g_Option.AppLang, c.lang);
+        EXPECT_EQ(g_Option.Translate, c.translate);
+        EXPECT_EQ(g_Option.KoreanUi, c.koreanUi);
+    }
+}
+
+TEST_F(MuOptionTest, WindowPlaceOnTheMonitors)
+{
+    struct Case {
+        int left, top, wantLeft, wantTop;
+    };
+    const Case cases[] = {
+        {100, 100, 100, 100}, {1920, 1080, 1920, 1080},                         // edges count
+        {-5000, 100, 0, 0},   {100, 2000, 0, 0},        {2500, 500, 2500, 500}, // on the second monitor
+        {-1, 0, 0, 0},
+    };
+    TMuOptionEnv env = testEnv();
+    env.Monitors = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top));
+        TestEnv::writeBytes(ini, QString("[App]\nApp.Left=%1\nApp.Top=%2\nApp.Width=800\nApp.Height=600\n")
+                                     .arg(c.left)
+                                     .arg(c.top)
+                                     .toLatin1());
+        startFrom(ini, env);
+        EXPECT_EQ(g_Option.AppLeft, c.wantLeft);
+        EXPECT_EQ(g_Option.AppTop, c.wantTop);
+        EXPECT_EQ(g_Option.AppWidth, 800);
+        EXPECT_EQ(g_Option.AppHeight, 600);
+    }
+}
+
+TEST_F(MuOptionTest, SavingTheWindowPlace)
+{
+    const QByteArray stored =
+        "[App]\nApp.Left=100\nApp.Top=50\nApp.Width=900\nApp.Height=700\nApp.Lang=korean\n";
+    struct Case {
+        const char *what;
+        int state;
+        bool fullScreen;
+        bool savePosition;
+        bool saveSize;
+        QRect expected;
+    };
+    const QRect moved(200, 150, 640, 480);
+    const Case cases[] = {
+        {"normal", 0, false, true, true, moved},
+        {"maximised", 2, false, true, true, QRect(100, 50, 900, 700)},
+        {"full screen", 0, true, true, true, QRect(100, 50, 900, 700)},
+        {"position not saved", 0, false, false, true, QRect(100, 50, 640, 480)},
+        {"size not saved", 0, false, true, false, QRect(200, 150, 900, 700)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnv::writeBytes(ini, stored);
+        TMuOptionWindow window = startFrom(ini);
+        g_Option.SavePosition = c.savePosition;
+        g_Option.SaveSize = c.saveSize;
+        window.State = c.state;
+        window.FullScreen = c.fullScreen;
+        window.Bounds = moved;
+        ASSERT_TRUE(SaveOptions(window));
+        TMuConfig back(64);
+        ASSERT_EQ(back.LoadFromFile(ini), 1);
+        EXPECT_EQ(QRect(back.getInt("App", "App.Left", -1), back.getInt("App", "App.Top", -1),
+                        back.getInt("App", "App.Width", -1), back.getInt("App", "App.Height", -1)),
+                  c.expected);
+        startFrom(ini);
+        EXPECT_EQ(g_Option.SavePosition, c.savePosition);
+        EXPECT_EQ(g_Option.SaveSize, c.saveSize);
+    }
+}
+
+TEST_F(MuOptionTest, OpenTabsAreKeptOnlyWhenAsked)
+{
+    TMuOptionWindow window = startFrom(ini);
+    window.FileTabs = {"/a.txt\t\u00015\t", "/b.txt\t\u00019\t"};
+    ASSERT_TRUE(SaveOptions(window));
+    EXPECT_EQ(g_Config->getMemo("@FileTab"), "/a.txt\t\u00015\t\n/b.txt\t\u00019");
+
+    g_Option.FileTabSave = false;
+    ASSERT_TRUE(SaveOptions(window));
+    EXPECT_EQ(g_Config->getMemo("@FileTab"), "");
+    EXPECT_TRUE(settingsText(ini).contains("[@FileTab]\r\n\r\n"));
+}
+
+TEST_F(MuOptionTest, DefaultPathIsTheProgramFolderFile)
+{
+    const QString path = ProgramFolder::dataFile(".ini");
+    QFile::remove(path);
+    TMuOptionWindow window = startFrom(QString());
+    EXPECT_EQ(g_Config->fileName, path);
+    g_Option.ScrollTime = 33;
+    ASSERT_TRUE(SaveOptions(window));
+    EXPECT_TRUE(TestEnv::readBytes(path).startsWith("\xFF\xFE"));
+    startFrom(QString());
+    EXPECT_EQ(g_Option.ScrollTime, 33);
+    QFile::remove(path);
+}
+
+TEST_F(MuOptionTest, RegistryMode)
+{
+    TestEnv::writeBytes(
+        ini, utf16le("[Option]\r\nScroll.Time=20\r\nFile.Max=5\r\nFolder.Max=6\r\nMouse.Esc=8\r\n"));
+    TMuOptionWindow window = startFrom(ini);
+    EXPECT_FALSE(g_Option.RegSave);
+    const QByteArray fileBefore = TestEnv::readBytes(ini);
+
+    // Switching to registry mode: the settings go to the registry, the file stays.
+    g_Option.RegSave = true;
+    g_Option.ScrollTime = 44;
+    g_slFileList->append("/r/a.txt\t\u00010\t1");
+    ASSERT_TRUE(SaveOptions(window));
+    EXPECT_EQ(TestEnv::readBytes(ini), fileBefore);
+    RegistryStore reg;
+    ASSERT_TRUE(reg.openKey(kRegKey + "/App", false));
+    EXPECT_EQ(reg.readDword("RegSave"), 1);
+    EXPECT_TRUE(reg.readString("Data").value_or("").contains("Scroll.Time=44"));
+
+    // The next start finds the registry mode and reads the registry value.
+    g_Config.reset();
+    g_slFileList.reset();
+    g_Option = TMuOption();
+    Config_Load(ini);
+    LoadOptions(window, testEnv());
+    EXPECT_TRUE(g_Option.RegSave);
+    EXPECT_EQ(g_Option.ScrollTime, 44);
+    EXPECT_EQ(g_Option.FileMax, 5);
+    EXPECT_EQ(*g_slFileList, QStringList({"/r/a.txt\t\u00010\t1"}));
+
+    // Back to the file.
+    g_Option.RegSave = false;
+    g_Option.ScrollTime = 55;
+    ASSERT_TRUE(SaveOptions(window));
+    EXPECT_EQ(reg.readDword("RegSave"), 0);
+    g_Config.reset();
+    g_Option = TMuOption();
+    Config_Load(ini);
+    LoadOptions(window, testEnv());
+    EXPECT_FALSE(g_Option.RegSave);
+    EXPECT_EQ(g_Option.ScrollTime, 55);
+}
+
+TEST_F(MuOptionTest, UnwritableStoreReportsFailure)
+{
+    const QString blocked = dir + "/no/such/folder/marlune.ini";
+    TMuOptionWindow window = startFrom(blocked);
+    EXPECT_FALSE(SaveOptions(window));
+    EXPECT_FALSE(QFile::exists(blocked));
+
+    g_Config.reset();
+    EXPECT_FALSE(SaveOptions(window));
+}
+
+TEST_F(MuOptionTest, TabBarVisibility)
+{
+    struct Case {
+        int type, tabs;
+        bool fullScreen, visible;
+    };
+    const Case cases[] = {
+        {0, 5, false, false}, {1, 0, false, true}, {1, 3, true, false}, {2, 1, false, false},
+        {2, 2, false, true},  {2, 3, true, false}, {7, 3, false, true}, {-1, 1, false, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TabBar_IsVisible(c.type, c.tabs, c.fullScreen), c.visible)
+            << c.type << " " << c.tabs << " " << c.fullScreen;
+}
+
+} // namespace

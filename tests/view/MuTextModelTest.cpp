@@ -1,0 +1,661 @@
+#include "view/MuTextModel.h"
+
+#include "core/Mufileinfo.h"
+#include "core/MuutilHtml.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kKorean =
+    QStringLiteral("가나다라 마바사 아자차카 타파하 한글 문서를 읽는 프로그램입니다.\r\n");
+// "こんにちは、日本語" in Shift-JIS.
+const QByteArray kSjisLine("\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41\x93\xfa\x96\x7b\x8c\xea\r\n");
+const QString kSjisText = QStringLiteral("こんにちは、日本語\r\n");
+
+QByteArray toKs(const QString &s)
+{
+    int n = 0;
+    auto p = HanEncode_UnicodeToKs(n, reinterpret_cast<const char16_t *>(s.utf16()), int(s.size()));
+    return QByteArray(p.get(), n);
+}
+
+QByteArray toKssm(const QString &s)
+{
+    int n = 0;
+    auto p = HanEncode_UnicodeToKssm(n, reinterpret_cast<const char16_t *>(s.utf16()), int(s.size()));
+    return QByteArray(p.get(), n);
+}
+
+QByteArray utf16(const QString &s, bool big)
+{
+    QByteArray out;
+    for (QChar c : s) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        out.append(big ? hi : lo);
+        out.append(big ? lo : hi);
+    }
+    return out;
+}
+
+QByteArray repeat(const QByteArray &b, int n)
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out += b;
+    return out;
+}
+
+QString repeat(const QString &s, int n)
+{
+    QString out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+TMuEncodeType detect(QByteArray bytes, int *bom = nullptr, bool mix = false)
+{
+    TMuEncodeType type;
+    int bomLen = -1;
+    bytes.reserve(bytes.size() + 8);
+    EXPECT_TRUE(Text_CheckCode(type, bomLen, bytes.data(), int(bytes.size()), true, mix));
+    if (bom)
+        *bom = bomLen;
+    return type;
+}
+
+// Decodes bytes with the given encoding through the pipeline.
+QString decode(TMuTextModel &m, const QByteArray &bytes, TMuEncodeType type)
+{
+    m.SetRawData(bytes.constData(), int(bytes.size()));
+    m.EncodeType = type;
+    m.Text_Indent();
+    return m.GetText();
+}
+
+QString writeFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = TestEnv::freshDir() + u'/' + name;
+    TestEnv::writeBytes(path, bytes);
+    return path;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- detection
+
+TEST(MuTextModelDetect, TablesHoldTheSameCharactersInBothCodes)
+{
+    const auto &ks = CodeCheck_TableKs();
+    const auto &kssm = CodeCheck_TableKssm();
+    ASSERT_EQ(ks.size(), 1231u);
+    ASSERT_EQ(kssm.size(), 1231u);
+    EXPECT_EQ(ks.front(), 0x8866);
+    EXPECT_EQ(ks.back(), 0xC8FE);
+    EXPECT_EQ(kssm.front(), 0x8861);
+    EXPECT_EQ(kssm.back(), 0xDE98);
+    int extended = 0, syllables = 0, jamo = 0;
+    for (uint16_t c : ks) // syllables below the KS Hangul block
+        extended += c < 0xB0A1 && ((c >> 8) < 0xA1 || (c & 0xFF) < 0xA1);
+    for (uint16_t c : kssm) {
+        syllables += c <= 0xD3B7;
+        jamo += (c >> 8) == 0xDA;
+    }
+    EXPECT_EQ(extended, 24);
+    EXPECT_EQ(syllables, 416);
+    EXPECT_GT(jamo, 0);
+    EXPECT_TRUE(std::is_sorted(ks.begin(), ks.end()));
+}
+
+TEST(MuTextModelDetect, EachEncodingFromBytes)
+{
+    const QString longKorean = repeat(kKorean, 20);
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        TMuEncodeType type;
+        int bom;
+    } cases[] = {
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + longKorean.toUtf8(), ttUtf8, 3},
+        {"UTF-8", longKorean.toUtf8(), ttUtf8, 0},
+        {"UTF-16LE with mark", "\xFF\xFE" + utf16(longKorean, false), ttUnicode, 2},
+        {"UTF-16BE with mark", "\xFE\xFF" + utf16(longKorean, true), ttUnicode_Big, 2},
+        {"UTF-16LE ASCII", utf16(repeat(QStringLiteral("plain text\r\n"), 20), false), ttUnicode, 0},
+        {"UTF-16BE ASCII", utf16(repeat(QStringLiteral("plain text\r\n"), 20), true), ttUnicode_Big, 0},
+        {"CP949", toKs(longKorean), ttKs, 0},
+        {"Johab", toKssm(longKorean), ttKssm, 0},
+        {"Shift-JIS", repeat(kSjisLine, 20), ttJis, 0},
+        {"ASCII", QByteArray("just ascii\r\n"), ttKs, 0},
+        {"zero byte early", QByteArray("ab\0cdefgh\xb0\xa1", 11), ttUnicode, 0},
+        {"empty", QByteArray(), ttKs, 0},
+        {"long ASCII, then UTF-8", QByteArray(40, 'a') + QStringLiteral("한").toUtf8(), ttUtf8, 0},
+        {"UTF-8 with NUL after ASCII",
+         QByteArray(20, 'a') + QByteArray(1, '\0') + QByteArray(20, 'a') + QStringLiteral("한").toUtf8(),
+         ttUtf8, 0},
+        {"long ASCII, then a stray byte", QByteArray(40, 'a') + "\xB0\xA1", ttKs, 0},
+        {"overlong form", QByteArray(40, 'a') + "\xC0\xAF" + QByteArray(1, '\0'), ttKs, 0},
+    };
+    for (const Case &c : cases) {
+        int bom = -1;
+        EXPECT_EQ(detect(c.bytes, &bom), c.type) << c.what;
+        EXPECT_EQ(bom, c.bom) << c.what;
+    }
+}
+
+TEST(MuTextModelDetect, MixedStatistics)
+{
+    EXPECT_EQ(detect("just ascii\r\n", nullptr, true), ttMix);
+    EXPECT_EQ(detect(repeat(toKs(kKorean) + kSjisLine, 10), nullptr, true), ttMix);
+    EXPECT_EQ(detect(toKs(repeat(kKorean, 20)), nullptr, true), ttKs);
+}
+
+TEST(MuTextModelDetect, NullDataGivesAuto)
+{
+    TMuEncodeType type = ttKs;
+    int bom = 5;
+    EXPECT_TRUE(Text_CheckCode(type, bom, nullptr, 10, true, false));
+    EXPECT_EQ(type, ttAuto);
+    EXPECT_EQ(bom, 0);
+}
+
+TEST(MuTextModelDetect, CutUtf8SequenceEndsTheData)
+{
+    // A preview cut inside the last character: still UTF-8, the text ends before it.
+    QByteArray bytes = QStringLiteral("abc 한글").toUtf8();
+    bytes.chop(1);
+    TMuTextModel m;
+    m.SetRawData(bytes.constData(), int(bytes.size()));
+    m.EncodeType = ttAuto;
+    ASSERT_TRUE(m.Text_Indent());
+    EXPECT_EQ(m.EncodeType, ttUtf8);
+    EXPECT_EQ(m.GetText(), QStringLiteral("abc 한"));
+}
+
+// ---------------------------------------------------------------- decoding
+
+TEST(MuTextModelDecode, EachEncodingGivesTheText)
+{
+    TMuTextModel m;
+    struct Case {
+        QByteArray bytes;
+        TMuEncodeType type;
+        QString text;
+    } cases[] = {
+        {toKs(kKorean), ttKs, kKorean},
+        {toKssm(kKorean), ttKssm, kKorean},
+        {kSjisLine, ttJis, kSjisText},
+        {kKorean.toUtf8(), ttUtf8, kKorean},
+        {"\xEF\xBB\xBF" + kKorean.toUtf8(), ttUtf8, kKorean},
+        {utf16(kKorean, false), ttUnicode, kKorean},
+        {"\xFF\xFE" + utf16(kKorean, false), ttUnicode, kKorean},
+        {"\xFE\xFF" + utf16(kKorean, true), ttUnicode_Big, kKorean},
+        {QByteArray("a\xe9\0b", 4), ttAscii, QStringLiteral("aé b")},
+        {"\xFF\xFE" + utf16(kKorean, false), ttAuto, kKorean},
+        {toKs(repeat(kKorean, 5)), ttAuto, repeat(kKorean, 5)},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(decode(m, c.bytes, c.type), c.text) << int(c.type);
+        EXPECT_EQ(m.GetTextSize(), c.text.size()) << int(c.type);
+        EXPECT_EQ(m.GetTextData()[m.GetTextSize()], 0);
+    }
+    // EUC-JP: "日本" and ASCII.
+    EXPECT_EQ(decode(m, "A\xC6\xFC\xCB\xDC", ttEucJp), QStringLiteral("A日本"));
+}
+
+TEST(MuTextModelDecode, ChosenEncodingStillSkipsTheMark)
+{
+    TMuTextModel m;
+    // Read as CP949, but the two mark bytes are not shown.
+    const QString text = decode(m, "\xFF\xFE" + QByteArray("ab"), ttKs);
+    EXPECT_EQ(text, QStringLiteral("ab"));
+    EXPECT_EQ(m.EncodeType, ttKs);
+}
+
+TEST(MuTextModelDecode, ZeroUnitEndsUtf16UnlessIgnored)
+{
+    TMuTextModel m;
+    const QByteArray bytes = "\xFF\xFE" + utf16(QStringLiteral("ab"), false) + QByteArray(2, '\0') +
+                             utf16(QStringLiteral("cd"), false);
+    EXPECT_EQ(decode(m, bytes, ttAuto), QStringLiteral("ab"));
+    m.Options.IgnoreNULL = true;
+    EXPECT_EQ(decode(m, bytes, ttAuto), QStringLiteral("ab cd"));
+    EXPECT_EQ(decode(m, QByteArray("x\0y", 3), ttKs), QStringLiteral("x y"));
+}
+
+TEST(MuTextModelDecode, MixedModeDecodesEachLineWithItsOwnConverter)
+{
+    TMuTextModel m;
+    const QByteArray bytes = repeat(toKs(kKorean) + kSjisLine, 3);
+    EXPECT_EQ(decode(m, bytes, ttMix), repeat(kKorean + kSjisText, 3));
+    EXPECT_EQ(m.EncodeType, ttMix);
+    // A UTF-8 file stays UTF-8.
+    EXPECT_EQ(decode(m, kKorean.toUtf8(), ttMix), kKorean);
+    EXPECT_EQ(m.EncodeType, ttUtf8);
+}
+
+TEST(MuTextModelDecode, InvalidBytesDecodeWithoutFailing)
+{
+    TMuTextModel m;
+    const QByteArray junk("\xFF\xFE\x80\x81\xC0\xAF\xF8\x01\xFF\xFF\xFE", 11);
+    for (TMuEncodeType t :
+         {ttKs, ttKssm, ttJis, ttEucJp, ttUtf8, ttAscii, ttUnicode, ttUnicode_Big, ttMix, ttAuto}) {
+        m.SetRawData(junk.constData(), int(junk.size()));
+        m.EncodeType = t;
+        EXPECT_TRUE(m.Text_Indent()) << int(t);
+        EXPECT_NE(m.GetTextData(), nullptr);
+    }
+}
+
+TEST(MuTextModelDecode, NoRawBytesNoText)
+{
+    TMuTextModel m;
+    EXPECT_FALSE(m.Text_Indent());
+    EXPECT_EQ(m.GetTextData(), nullptr);
+    EXPECT_EQ(m.GetText(), QString());
+}
+
+// ---------------------------------------------------------------- transforms
+
+TEST(MuTextModelTransform, IndentAndTrim)
+{
+    TMuTextModel m;
+    m.Options.Indent = true;
+    m.Options.IndentSize = 2;
+    EXPECT_EQ(decode(m, "  a\r\n\r\nb\r\n", ttKs), QStringLiteral("  a\n\n  b\n"));
+
+    m.Options.Indent = false;
+    m.Options.TrimLine = true;
+    EXPECT_EQ(decode(m, " \t a b \t\r\n\xA1\xA1x\xA1\xA1\rlast", ttKs), QStringLiteral("a b\nx\nlast\n"));
+
+    m.Options.Indent = true;
+    m.Options.IndentSize = -3;
+    m.Options.TrimLine = false;
+    EXPECT_EQ(decode(m, "  a  \n", ttKs), QStringLiteral("a  \n"));
+}
+
+TEST(MuTextModelTransform, TrimGrowsForLargeIndents)
+{
+    TMuTextModel m;
+    m.Options.Indent = true;
+    m.Options.IndentSize = 5000;
+    const QString text = decode(m, repeat(QByteArray("x\n"), 3000), ttKs);
+    EXPECT_EQ(text.size(), 3000 * (5000 + 2));
+    EXPECT_TRUE(text.startsWith(QString(5000, u' ') + QStringLiteral("x\n")));
+}
+
+TEST(MuTextModelTransform, QuotesAndWideCharacters)
+{
+    TMuTextModel m;
+    const QString in = QStringLiteral("\u2018a\u2019 \u201Cb\u201D\u3000\uFF01\uFF1F \uFF21\uFF11\uFF41");
+    EXPECT_EQ(decode(m, utf16(in, false), ttUnicode), in);
+    m.Options.ReplaceWideChar = true;
+    EXPECT_EQ(decode(m, utf16(in, false), ttUnicode),
+              QStringLiteral("\u2018a\u2019 \u201Cb\u201D\u3000\uFF01\uFF1F A1a"));
+    m.Options.ReplaceQuot = true;
+    EXPECT_EQ(decode(m, utf16(in, false), ttUnicode), QStringLiteral("'a' \"b\" !? A1a"));
+}
+
+TEST(MuTextModelTransform, RubyNotationBecomesMarks)
+{
+    TMuTextModel m;
+    const QString text = decode(m, utf16(QStringLiteral("漢字《かんじ》です"), false), ttUnicode);
+    ASSERT_TRUE(m.IsRubyText());
+    EXPECT_TRUE(text.startsWith(QChar(MuUtils::RubyMarkChar)));
+    EXPECT_TRUE(text.contains(QStringLiteral("漢字")));
+    EXPECT_FALSE(text.contains(QStringLiteral("《")));
+    const QString key = text.mid(1, 5);
+    EXPECT_EQ(QString::fromUtf16(m.RubyData().get(key)), QStringLiteral("かんじ"));
+
+    m.Options.RubyUse = false;
+    EXPECT_EQ(decode(m, utf16(QStringLiteral("漢字《かんじ》"), false), ttUnicode),
+              QStringLiteral("漢字《かんじ》"));
+}
+
+TEST(MuTextModelTransform, HtmlConversion)
+{
+    TMuTextModel m;
+    m.Options.ViewHtml = true;
+    const QString text = decode(m, "<html><body><p>Hello</p><p>World &amp; you</p></body></html>", ttUtf8);
+    EXPECT_TRUE(text.contains(QStringLiteral("Hello")));
+    EXPECT_TRUE(text.contains(QStringLiteral("World & you")));
+    EXPECT_FALSE(text.contains(u'<'));
+}
+
+TEST(MuTextModelTransform, SetTextKeepsUnicodeWithMark)
+{
+    TMuTextModel m;
+    m.SetText(QString());
+    EXPECT_EQ(m.GetFileSize(), 2);
+    EXPECT_EQ(m.EncodeType, ttUnicode);
+    EXPECT_TRUE(m.Text_Indent());
+    EXPECT_EQ(m.GetText(), QString());
+    EXPECT_EQ(m.GetTextSize(), 0);
+
+    m.SetText(kKorean);
+    EXPECT_EQ(QByteArray(m.GetRawData(), m.GetFileSize()), "\xFF\xFE" + utf16(kKorean, false));
+    m.Text_Indent();
+    EXPECT_EQ(m.GetText(), kKorean);
+}
+
+TEST(MuTextModelTransform, TrimBegAndEnd)
+{
+    char16_t text[] = u" \t\r\n\u3000ab \u3000\t\r\n";
+    EXPECT_EQ(Trim_Beg(text, -1, true, true, true), text + 5);
+    EXPECT_EQ(Trim_Beg(text, -1, true, false, true), text + 1);
+    EXPECT_EQ(Trim_Beg(text, 3, true, true, true), text + 3);
+    EXPECT_EQ(Trim_End(text, -1, false, false, true, false), 10);
+    EXPECT_EQ(Trim_End(text, -1, true, true, true, true), 7);
+    EXPECT_EQ(text[7], 0);
+    EXPECT_EQ(Trim_End(text, 0, true, true, true, false), 0);
+    EXPECT_EQ(Trim_End(nullptr, 3, true, true, true, false), 0);
+}
+
+TEST(MuTextModelTransform, RemoveMarks)
+{
+    std::u16string s = u"\x7f"
+                       u"00001漢字 text }00002\nrest }abc \x7f"
+                       u"12";
+    s.resize(size_t(Text_RemoveMarks(s.data(), int(s.size()), true, true)));
+    EXPECT_EQ(s, u"漢字 text \nrest }abc \x7f"
+                 u"12");
+    std::u16string t = u"}00001\n";
+    t.resize(size_t(Text_RemoveMarks(t.data(), int(t.size()), true, false)));
+    EXPECT_EQ(t, u"}00001\n");
+}
+
+// ---------------------------------------------------------------- loading
+
+TEST(MuTextModelLoad, PlainFileWithPositions)
+{
+    const QByteArray bytes = toKs(repeat(kKorean, 3));
+    const QString path = writeFile(QStringLiteral("doc.txt"), bytes);
+    TMuTextModel m;
+    int pos = -888;
+    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1));
+    EXPECT_EQ(pos, 0);
+    EXPECT_EQ(m.EncodeType, ttKs);
+    EXPECT_EQ(m.GetText(), repeat(kKorean, 3));
+    EXPECT_EQ(m.GetFileSize(), bytes.size());
+    EXPECT_EQ(m.DocumentPath(), path);
+    EXPECT_TRUE(m.LoadError().isEmpty());
+    TMuFileInfo info;
+    ASSERT_TRUE(getSplit(&info, m.FileName));
+    EXPECT_EQ(info.getFile(), path);
+    EXPECT_EQ(info.getSize(), m.GetTextSize());
+
+    pos = -999;
+    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1));
+    EXPECT_EQ(pos, m.GetTextSize() - 1);
+
+    // -1 takes the position stored in the address.
+    TMuFileInfo stored;
+    getSplit(&stored, path);
+    stored.setPos(17);
+    pos = -1;
+    ASSERT_TRUE(m.LoadFromFile(stored.toString(), ttAuto, pos, -1));
+    EXPECT_EQ(pos, 17);
+
+    // The host may change the position.
+    pos = -1;
+    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1, [](const QString &, int &p) { p = 5; }));
+    EXPECT_EQ(pos, 5);
+    ASSERT_TRUE(getSplit(&info, m.FileName));
+    EXPECT_EQ(info.getPos(), 5);
+}
+
+TEST(MuTextModelLoad, MaxSizeCapsTheBytes)
+{
+    const QString path = writeFile(QStringLiteral("big.txt"), repeat(QByteArray("0123456789"), 1000));
+    TMuTextModel m;
+    int pos = 0;
+    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, 4096));
+    EXPECT_EQ(m.GetFileSize(), 4096);
+    EXPECT_EQ(m.GetTextSize(), 4096);
+}
+
+TEST(MuTextModelLoad, ImageDocument)
+{
+    const QString path = writeFile(QStringLiteral("picture.png"), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    TMuTextModel m;
+    m.Options.ViewHtml = true; // left on by an earlier HTML page: the image stays
+    int pos = -888;
+    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1));
+    EXPECT_EQ(m.GetText(), QStringLiteral("}00001\n"));
+    EXPECT_EQ(m.GetFileSize(), 14);
+    EXPECT_EQ(QByteArray(m.GetRawData(), 14), utf16(QStringLiteral("}00001\n"), false));
+    EXPECT_EQ(m.EncodeType, ttUnicode);
+    EXPECT_TRUE(m.IsImgText());
+    EXPECT_EQ(QString::fromUtf16(m.ImgData().get(u"00001")), path);
+
+    m.Options.ImageUse = false;
+    EXPECT_FALSE(m.LoadFromFile(path, ttAuto, pos, -1));
+    EXPECT_EQ(m.LoadError(), TMuTextModel::ErrorImageOff);
+    EXPECT_EQ(m.GetTextData(), nullptr);
+}
+
+TEST(MuTextModelLoad, UnsupportedKindAndHtml)
+{
+    TMuTextModel m;
+    int pos = 0;
+    EXPECT_FALSE(m.LoadFromFile(writeFile(QStringLiteral("song.mp3"), "ID3"), ttAuto, pos, -1));
+    EXPECT_EQ(m.LoadError(), TMuTextModel::ErrorUnsupported);
+    EXPECT_EQ(m.GetFileSize(), 0);
+
+    pos = 0;
+    ASSERT_TRUE(
+        m.LoadFromFile(writeFile(QStringLiteral("page.html"), "<p>one</p><p>two</p>"), ttAuto, pos, -1));
+    EXPECT_TRUE(m.LoadError().isEmpty());
+    EXPECT_TRUE(m.Options.ViewHtml);
+    EXPECT_TRUE(m.GetText().contains(QStringLiteral("one")));
+    EXPECT_FALSE(m.GetText().contains(u'<'));
+}
+
+TEST(MuTextModelLoad, SongText)
+{
+    auto song = [](int skip, int claimed, const QList<QByteArray> &records) {
+        QByteArray b("IMPlay Song");
+        b.resize(150, '\0');
+        b.append(char(skip & 0xFF)).append(char(skip >> 8));
+        b.append(char(claimed & 0xFF)).append(char(claimed >> 8));
+        b.append(QByteArray(5 * skip, 'S'));
+        for (QByteArray r : records) {
+            r.resize(64, '\0');
+            b += r;
+        }
+        return b;
+    };
+    TMuTextModel m;
+    int pos = 0;
+    const QString path =
+        writeFile(QStringLiteral("a.iss"), song(2, 2, {"first line \t", toKs(QStringLiteral("둘째 줄"))}));
+    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1));
+    EXPECT_EQ(m.GetText(), QStringLiteral("first line\r\n둘째 줄\r\n"));
+
+    // The header claims 60,000 records; only the whole ones in the file count.
+    QByteArray lying = song(0, 60000, {"one", "two"});
+    lying.append("partial");
+    ASSERT_TRUE(m.LoadFromFile(writeFile(QStringLiteral("b.iss"), lying), ttAuto, pos, -1));
+    EXPECT_EQ(m.GetText(), QStringLiteral("one\r\ntwo\r\n"));
+
+    // Without the signature it is a plain file.
+    ASSERT_TRUE(m.LoadFromFile(writeFile(QStringLiteral("c.iss"), "plain"), ttAuto, pos, -1));
+    EXPECT_EQ(m.GetText(), QStringLiteral("plain"));
+}
+
+TEST(MuTextModelLoad, AwkwardInputsLoadOrFailCleanly)
+{
+    TMuTextModel m;
+    int pos = 0;
+    // Empty file: loads, empty text.
+    ASSERT_TRUE(m.LoadFromFile(writeFile(QStringLiteral("empty.txt"), QByteArray()), ttAuto, pos, -1));
+    EXPECT_EQ(m.GetText(), QString());
+    EXPECT_EQ(m.GetTextSize(), 0);
+
+    // A folder.
+    EXPECT_FALSE(m.LoadFromFile(TestEnv::freshDir(), ttAuto, pos, -1));
+    EXPECT_EQ(m.LoadError(), TMuTextModel::ErrorUnreadable);
+
+    // A missing file.
+    EXPECT_FALSE(m.LoadFromFile(TestEnv::freshDir() + QStringLiteral("/missing.txt"), ttAuto, pos, -1));
+
+    // An unreadable file (root reads everything, so only checked for others).
+    const QString locked = writeFile(QStringLiteral("locked.txt"), "secret");
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    if (geteuid() != 0) {
+        EXPECT_FALSE(m.LoadFromFile(locked, ttAuto, pos, -1));
+        EXPECT_EQ(m.LoadError(), TMuTextModel::ErrorUnreadable);
+    }
+
+    // An empty address.
+    EXPECT_FALSE(m.LoadFromFile(QString(), ttAuto, pos, -1));
+
+    // NUL units and junk.
+    const QByteArray junk("\0\0\xFF\x00\xC3\x28\xA0\xA1\xE2\x82\0\xF0\x90\x28\xBC", 15);
+    for (TMuEncodeType t : {ttAuto, ttMix, ttUtf8, ttUnicode_Big}) {
+        ASSERT_TRUE(m.LoadFromFile(writeFile(QStringLiteral("junk.txt"), junk), t, pos, -1)) << int(t);
+        EXPECT_NE(m.GetTextData(), nullptr);
+    }
+}
+
+TEST(MuTextModelLoad, LongLineWithoutBreak)
+{
+    QByteArray line(50 * 1024 * 1024, 'a');
+    for (int i = 0; i < line.size(); i += 1000)
+        line[i] = ' ';
+    TMuTextModel m;
+    m.Options.TrimLine = true;
+    int pos = -999;
+    ASSERT_TRUE(m.LoadFromFile(writeFile(QStringLiteral("long.txt"), line), ttAuto, pos, -1));
+    EXPECT_EQ(m.GetTextSize(), line.size()); // trimmed of its first blank, an LF added
+    EXPECT_EQ(pos, line.size() - 1);
+}
+
+// ---------------------------------------------------------------- saving
+
+TEST(MuTextModelSave, EachEncodingByteForByte)
+{
+    TMuTextModel m;
+    m.SetText(kKorean);
+    m.Text_Indent();
+    const QString dir = TestEnv::freshDir();
+    struct Case {
+        TMuEncodeType type;
+        QByteArray bytes;
+    } cases[] = {
+        {ttKs, toKs(kKorean)},
+        {ttKssm, toKssm(kKorean)},
+        {ttUtf8, "\xEF\xBB\xBF" + kKorean.toUtf8()},
+        {ttUnicode, "\xFF\xFE" + utf16(kKorean, false)},
+        {ttUnicode_Big, "\xFE\xFF" + utf16(kKorean, true)},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir + QStringLiteral("/out%1.txt").arg(int(c.type));
+        ASSERT_TRUE(m.SaveToFile(path, c.type, nullptr, -1, false)) << int(c.type);
+        EXPECT_EQ(TestEnv::readBytes(path), c.bytes) << int(c.type);
+        // Loading it back gives the same text.
+        TMuTextModel back;
+        int pos = 0;
+        ASSERT_TRUE(back.LoadFromFile(path, ttAuto, pos, -1));
+        EXPECT_EQ(back.GetText(), kKorean) << int(c.type);
+    }
+    for (TMuEncodeType t : {ttAscii, ttJis, ttEucJp, ttMix, ttAuto})
+        EXPECT_FALSE(
+            m.SaveToFile(dir + QStringLiteral("/no.txt"), t == ttAuto ? ttMix : t, nullptr, -1, false));
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/no.txt")));
+}
+
+TEST(MuTextModelSave, AppendWritesTheMarkOnlyOnNewFiles)
+{
+    TMuTextModel m;
+    const QString path = TestEnv::freshDir() + QStringLiteral("/append.txt");
+    const std::u16string a = u"첫째", b = u"둘째";
+    ASSERT_TRUE(m.SaveToFile(path, ttUtf8, a.c_str(), -1, true));
+    ASSERT_TRUE(m.SaveToFile(path, ttUtf8, b.c_str(), -1, true));
+    EXPECT_EQ(TestEnv::readBytes(path), "\xEF\xBB\xBF" + QStringLiteral("첫째둘째").toUtf8());
+    // Replacing writes the mark again.
+    ASSERT_TRUE(m.SaveToFile(path, ttUnicode, b.c_str(), 1, false));
+    EXPECT_EQ(TestEnv::readBytes(path), "\xFF\xFE" + utf16(QStringLiteral("둘"), false));
+}
+
+TEST(MuTextModelSave, KeepAutoAndRefusals)
+{
+    TMuTextModel m;
+    const QString dir = TestEnv::freshDir();
+    // A Shift-JIS document cannot be written back as such, but as CP949.
+    m.SetRawData(kSjisLine.constData(), int(kSjisLine.size()));
+    m.EncodeType = ttJis;
+    m.Text_Indent();
+    EXPECT_FALSE(m.SaveToFile(dir + QStringLiteral("/jis.txt"), ttKeep, nullptr, -1, false));
+    EXPECT_TRUE(m.SaveToFile(dir + QStringLiteral("/ks.txt"), ttKs, nullptr, -1, false));
+
+    // ttAuto follows the raw bytes: a UTF-8 mark there gives UTF-8 with a mark.
+    const QByteArray utf8 = "\xEF\xBB\xBF" + QByteArray("abc");
+    m.SetRawData(utf8.constData(), int(utf8.size()));
+    m.EncodeType = ttAuto;
+    m.Text_Indent();
+    const std::u16string other = u"다른";
+    ASSERT_TRUE(m.SaveToFile(dir + QStringLiteral("/auto.txt"), ttAuto, other.c_str(), -1, false));
+    EXPECT_EQ(TestEnv::readBytes(dir + QStringLiteral("/auto.txt")),
+              "\xEF\xBB\xBF" + QStringLiteral("다른").toUtf8());
+
+    // A zero unit ends the text; nothing to write, no path, a folder: false.
+    const char16_t withZero[] = {u'a', u'b', 0, u'c'};
+    ASSERT_TRUE(m.SaveToFile(dir + QStringLiteral("/zero.txt"), ttKs, withZero, 4, false));
+    EXPECT_EQ(TestEnv::readBytes(dir + QStringLiteral("/zero.txt")), QByteArray("ab"));
+    EXPECT_FALSE(m.SaveToFile(dir + QStringLiteral("/none.txt"), ttKs, u"", -1, false));
+    EXPECT_FALSE(m.SaveToFile(QString(), ttKs, u"x", -1, false));
+    EXPECT_FALSE(m.SaveToFile(dir, ttKs, u"x", -1, false));
+    EXPECT_FALSE(m.SaveToFile(dir, ttKs, u"x", -1, true));
+    TMuTextModel empty;
+    EXPECT_FALSE(empty.SaveToFile(dir + QStringLiteral("/e.txt"), ttKs, nullptr, -1, false));
+}
+
+TEST(MuTextModelSave, MarksNeverReachTheFile)
+{
+    TMuTextModel m;
+    m.SetText(QStringLiteral("漢字《かんじ》 text"));
+    m.Text_Indent();
+    ASSERT_TRUE(m.IsRubyText());
+    ASSERT_TRUE(m.GetText().contains(QChar(MuUtils::RubyMarkChar)));
+    const QString path = TestEnv::freshDir() + QStringLiteral("/ruby.txt");
+    ASSERT_TRUE(m.SaveToFile(path, ttUtf8, nullptr, -1, false));
+    const QString saved = QString::fromUtf8(TestEnv::readBytes(path).mid(3));
+    EXPECT_FALSE(saved.contains(QChar(MuUtils::RubyMarkChar)));
+    EXPECT_TRUE(saved.startsWith(QStringLiteral("漢字 text")));
+}
+
+// ---------------------------------------------------------------- address helpers
+
+TEST(MuTextModelAddress, ZipGet)
+{
+    QString a, b, c, d;
+    EXPECT_EQ(FileName_ZipGet(QStringLiteral("A/?B/?C"), a, b, c, d), QStringLiteral("B/?C"));
+    EXPECT_EQ(a, QStringLiteral("A/?B"));
+    EXPECT_EQ(b, QStringLiteral("A"));
+    EXPECT_EQ(c, QStringLiteral("B"));
+    EXPECT_EQ(d, QStringLiteral("C"));
+    EXPECT_EQ(FileName_ZipGet(QStringLiteral("A/?B\tmore"), a, b, c, d), QStringLiteral("B"));
+    EXPECT_EQ(a, QStringLiteral("A"));
+    EXPECT_EQ(b, QStringLiteral("A"));
+    EXPECT_TRUE(c.isEmpty());
+    EXPECT_EQ(d, QStringLiteral("B"));
+    EXPECT_EQ(FileName_ZipGet(QStringLiteral("/x/plain.txt"), a, b, c, d), QString());
+    EXPECT_EQ(a, QStringLiteral("/x/plain.txt"));
+    EXPECT_EQ(b, a);
+}
+
+TEST(MuTextModelAddress, Convert)
+{
+    EXPECT_EQ(FileName_Convert(QStringLiteral("/Dir7/Vol1_Page23.TXT"), 3),
+              QStringLiteral("/dir7/vol001_page023.txt"));
+    EXPECT_EQ(FileName_Convert(QStringLiteral("a12345b"), 3), QStringLiteral("a12345b"));
+    // Digits of an escape are padded like any other run, then the escape is decoded.
+    EXPECT_EQ(FileName_Convert(QStringLiteral("My%20Book2"), 2), QStringLiteral("my book02"));
+}

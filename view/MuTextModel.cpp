@@ -1,0 +1,1331 @@
+#include "view/MuTextModel.h"
+
+#include "core/Mubufuni.h"
+#include "core/Mufilebase.h"
+#include "core/Mufileinfo.h"
+#include "core/MulibFileType.h"
+#include "core/MulibString.h"
+#include "core/Muutil.h"
+#include "core/MuutilHtml.h"
+#include "platform/SafeFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+const QString g_sZipSplitStr = QStringLiteral("/?");
+
+const QString TMuTextModel::ErrorUnsupported = QStringLiteral("지원가능한 형식의 파일이 아닙니다.1");
+const QString TMuTextModel::ErrorImageOff = QStringLiteral("지원가능한 형식의 파일이 아닙니다.2");
+const QString TMuTextModel::ErrorUnreadable = QStringLiteral("파일을 읽을 수 없습니다.");
+const QString TMuTextModel::ErrorTooLarge = QStringLiteral("파일이 너무 큽니다.");
+
+namespace {
+
+// Zero units (or bytes) kept after every text and every raw byte block.
+constexpr int kTail = 4;
+// Spare bytes after the raw bytes, so that byte-wise readers find zeros.
+constexpr int kRawSpare = 4096;
+// The largest document the model holds: sizes are 32-bit, with room for the spare.
+constexpr int64_t kMaxRaw = INT_MAX - 2 * kRawSpare;
+
+constexpr int kDetectBytes = 102400;
+constexpr int kUnicodeProbe = 1024;
+
+template <typename T> T *allocUnits(size_t n)
+{
+    return static_cast<T *>(std::malloc(std::max<size_t>(n, 1) * sizeof(T)));
+}
+
+int unitLength(const char16_t *s)
+{
+    int n = 0;
+    while (s[n])
+        ++n;
+    return n;
+}
+
+int unitLength(const char16_t *s, int len)
+{
+    int n = 0;
+    while (n < len && s[n])
+        ++n;
+    return n;
+}
+
+// ---------------------------------------------------------------- detection tables
+
+// The syllables of the tables: 13 initials, 4 vowels, no final or 7 finals.
+constexpr std::array<int, 13> kInitials = {0, 2, 3, 5, 6, 7, 11, 12, 14, 15, 16, 17, 18};
+constexpr std::array<int, 4> kVowels = {0, 13, 18, 20};
+constexpr std::array<int, 8> kFinals = {0, 1, 4, 7, 8, 16, 17, 21};
+
+// Symbol codes of the CP949 rows 0xA1-0xAC left out of the tables, as trail-byte
+// ranges per row.
+struct RowGap {
+    int row, from, to;
+};
+constexpr RowGap kSymbolGaps[] = {
+    {0xA1, 0xA4, 0xA4}, {0xA1, 0xA7, 0xA7}, {0xA1, 0xA9, 0xA9}, {0xA1, 0xBE, 0xC0}, {0xA1, 0xC6, 0xC6},
+    {0xA1, 0xD7, 0xD7}, {0xA2, 0xA5, 0xA5}, {0xA2, 0xA7, 0xA8}, {0xA2, 0xAA, 0xB0}, {0xA2, 0xB4, 0xB4},
+    {0xA2, 0xD2, 0xD4}, {0xA2, 0xE6, 0xE7}, {0xA5, 0xC1, 0xD8}, {0xA5, 0xE1, 0xF8}, {0xA8, 0xA1, 0xA4},
+    {0xA8, 0xA6, 0xA6}, {0xA8, 0xA8, 0xAF}, {0xA8, 0xF6, 0xF6}, {0xA8, 0xF9, 0xFA}, {0xA9, 0xA1, 0xB0},
+    {0xA9, 0xF6, 0xF8}, {0xAC, 0xA1, 0xC1}, {0xAC, 0xD1, 0xF1},
+};
+
+bool isSymbolGap(int row, int trail)
+{
+    for (const RowGap &g : kSymbolGaps)
+        if (g.row == row && trail >= g.from && trail <= g.to)
+            return true;
+    return false;
+}
+
+uint16_t encodeOne(char16_t u, bool johab)
+{
+    char out[16];
+    int n = 0;
+    if (johab)
+        HanEncode_UnicodeToKssm(out, n, &u, 1);
+    else
+        HanEncode_UnicodeToKs(out, n, &u, 1);
+    return n == 2 ? uint16_t((uint8_t(out[0]) << 8) | uint8_t(out[1])) : 0;
+}
+
+char16_t decodeKs(uint16_t code)
+{
+    const char in[3] = {char(code >> 8), char(code & 0xFF), 0};
+    char16_t out[16];
+    int n = 0;
+    HanEncode_KsToUnicode(out, n, in, 2);
+    return n == 1 ? out[0] : 0;
+}
+
+struct DetectTables {
+    std::vector<uint16_t> ks, kssm;
+    std::vector<bool> ksHit, kssmHit; // membership by code
+
+    DetectTables() : ksHit(0x10000), kssmHit(0x10000)
+    {
+        std::vector<char16_t> chars;
+        for (int l : kInitials)
+            for (int v : kVowels)
+                for (int t : kFinals)
+                    chars.push_back(char16_t(0xAC00 + (l * 21 + v) * 28 + t));
+        for (int row = 0xA1; row <= 0xAC; ++row)
+            for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+                const uint16_t code = uint16_t(row << 8 | trail);
+                if (isSymbolGap(row, trail))
+                    continue;
+                const char16_t u = decodeKs(code);
+                // Unassigned codes decode to nothing or to a replacement.
+                if (u > 0x7F && encodeOne(u, false) == code)
+                    chars.push_back(u);
+            }
+        for (char16_t u : chars) {
+            const uint16_t a = encodeOne(u, false), b = encodeOne(u, true);
+            if (a >= 0x8000 && b >= 0x8000) {
+                ks.push_back(a);
+                kssm.push_back(b);
+            }
+        }
+        std::sort(ks.begin(), ks.end());
+        std::sort(kssm.begin(), kssm.end());
+        for (uint16_t c : ks)
+            ksHit[c] = true;
+        for (uint16_t c : kssm)
+            kssmHit[c] = true;
+    }
+};
+
+const DetectTables &detectTables()
+{
+    static const DetectTables tables;
+    return tables;
+}
+
+bool isSjisCode(unsigned code)
+{
+    static constexpr std::array<std::pair<unsigned, unsigned>, 6> ranges = {{
+        {0x8140, 0x81FC},
+        {0x829F, 0x84BE},
+        {0x8740, 0x8799},
+        {0x889F, 0x9FFC},
+        {0xE040, 0xEAA4},
+        {0xFA40, 0xFC4B},
+    }};
+    for (auto [from, to] : ranges)
+        if (code >= from && code <= to)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- UTF-8 test
+
+bool hasUtf8Mark(const unsigned char *s, int len)
+{
+    return len >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF;
+}
+
+// Eight bytes at p that are all ASCII and none zero.
+uint64_t load8(const unsigned char *p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+bool plainAscii8(const unsigned char *p)
+{
+    const uint64_t w = load8(p);
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    return !(w & highs) && !((w - ones) & ~w & highs);
+}
+
+bool isTrail(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Well-formed by structure, without NUL, and not all ASCII. Runs over whole
+// documents, so ASCII goes eight bytes at a time.
+bool strictUtf8(const unsigned char *s, int len)
+{
+    bool ascii = true;
+    int i = 0;
+    while (i < len) {
+        const unsigned b = s[i];
+        if (b < 0x80) {
+            if (b == 0)
+                return false;
+            ++i;
+            while (i + 8 <= len && plainAscii8(s + i))
+                i += 8;
+            continue;
+        }
+        ascii = false;
+        if (b >= 0xE0 && b <= 0xEF) { // the common case of Hangul and kana
+            if (i + 2 >= len || !isTrail(s[i + 1]) || !isTrail(s[i + 2]))
+                return false;
+            i += 3;
+        } else if (b >= 0xC0 && b <= 0xDF) {
+            if (i + 1 >= len || !isTrail(s[i + 1]))
+                return false;
+            i += 2;
+        } else if (b >= 0xF0 && b <= 0xF7) {
+            if (i + 3 >= len || !isTrail(s[i + 1]) || !isTrail(s[i + 2]) || !isTrail(s[i + 3]))
+                return false;
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return !ascii;
+}
+
+// Accepts NUL bytes and a sequence cut by the end, which it cuts off by writing a
+// zero byte over its first byte; rejects overlong forms.
+bool lenientUtf8(unsigned char *s, int len)
+{
+    bool ascii = true;
+    int i = 0;
+    while (i < len) {
+        const unsigned b = s[i];
+        if (b < 0x80) {
+            ++i;
+            while (i + 8 <= len && !(load8(s + i) & 0x8080808080808080ull))
+                i += 8;
+            continue;
+        }
+        int more;
+        uint32_t value, low, high;
+        if ((b & 0xE0) == 0xC0) {
+            more = 1, value = b & 0x1F, low = 0x80, high = 0x7FF;
+        } else if ((b & 0xF0) == 0xE0) {
+            more = 2, value = b & 0x0F, low = 0x800, high = 0xFFFF;
+        } else if ((b & 0xF8) == 0xF0) {
+            more = 3, value = b & 0x07, low = 0x10000, high = 0x10FFFF;
+        } else {
+            return false;
+        }
+        ascii = false;
+        if (i + more >= len) {
+            s[i] = 0;
+            return true;
+        }
+        for (int k = 1; k <= more; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+            value = value << 6 | (s[i + k] & 0x3F);
+        }
+        if (value < low || value > high)
+            return false;
+        i += more + 1;
+    }
+    return !ascii;
+}
+
+bool isUtf8(unsigned char *s, int len)
+{
+    if (hasUtf8Mark(s, len))
+        return true;
+    if (strictUtf8(s, len))
+        return true;
+    return lenientUtf8(s, len);
+}
+
+// The byte-order mark at the start of data: 3 for UTF-8, 2 for UTF-16, else 0.
+int markLength(const char *data, int len)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(data);
+    if (!s)
+        return 0;
+    if (hasUtf8Mark(s, len))
+        return 3;
+    if (len >= 2 && ((s[0] == 0xFF && s[1] == 0xFE) || (s[0] == 0xFE && s[1] == 0xFF)))
+        return 2;
+    return 0;
+}
+
+// ---------------------------------------------------------------- growing output
+
+// Units appended into one malloc block that doubles when full; at() hands it over.
+class UnitWriter {
+public:
+    explicit UnitWriter(size_t reserve) { grow(reserve); }
+    bool ok() const { return m_ok; }
+    void put(char16_t c)
+    {
+        if (m_len + 1 + kTail > m_cap && !grow(m_cap * 2))
+            return;
+        m_buf[m_len++] = c;
+    }
+    void put(const char16_t *p, size_t n)
+    {
+        if (m_len + n + kTail > m_cap && !grow(std::max(m_cap * 2, m_len + n + kTail)))
+            return;
+        std::memcpy(m_buf + m_len, p, n * 2);
+        m_len += n;
+    }
+    void fill(char16_t c, size_t n)
+    {
+        for (size_t k = 0; k < n && m_ok; ++k)
+            put(c);
+    }
+    size_t size() const { return m_len; }
+    char16_t *release()
+    {
+        std::fill_n(m_buf + m_len, kTail, u'\0');
+        char16_t *p = m_buf;
+        m_buf = nullptr;
+        return p;
+    }
+    ~UnitWriter() { std::free(m_buf); }
+    UnitWriter(const UnitWriter &) = delete;
+    UnitWriter &operator=(const UnitWriter &) = delete;
+
+private:
+    bool grow(size_t cap)
+    {
+        if (!m_ok)
+            return false;
+        cap = std::max<size_t>(cap, 64);
+        if (cap > size_t(INT_MAX)) {
+            m_ok = false;
+            return false;
+        }
+        auto *p = static_cast<char16_t *>(std::realloc(m_buf, cap * 2));
+        if (!p) {
+            m_ok = false;
+            return false;
+        }
+        m_buf = p;
+        m_cap = cap;
+        return true;
+    }
+    char16_t *m_buf = nullptr;
+    size_t m_len = 0;
+    size_t m_cap = 0;
+    bool m_ok = true;
+};
+
+bool isBlank(char16_t c, bool space, bool tab, bool crlf)
+{
+    return (space && (c == u' ' || c == 0x3000)) || (tab && c == u'\t') ||
+           (crlf && (c == u'\r' || c == u'\n'));
+}
+
+bool isDigits(const char16_t *p, int n)
+{
+    for (int k = 0; k < n; ++k)
+        if (p[k] < u'0' || p[k] > u'9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- detection
+
+const std::vector<uint16_t> &CodeCheck_TableKs()
+{
+    return detectTables().ks;
+}
+
+const std::vector<uint16_t> &CodeCheck_TableKssm()
+{
+    return detectTables().kssm;
+}
+
+bool CodeCheck_Unicode(TMuEncodeType &encode, int &bomLen, const char *data, int len)
+{
+    bomLen = 0;
+    const int n = std::min(len, kUnicodeProbe);
+    if (!data || n < 3)
+        return false;
+    const auto *s = reinterpret_cast<const unsigned char *>(data);
+    if (s[0] == 0xFF && s[1] == 0xFE) {
+        encode = ttUnicode;
+        bomLen = 2;
+        return true;
+    }
+    if (s[0] == 0xFE && s[1] == 0xFF) {
+        encode = ttUnicode_Big;
+        bomLen = 2;
+        return true;
+    }
+    int le = 0, be = 0;
+    for (int i = 0; i + 1 < n;) {
+        const unsigned unit = s[i] | s[i + 1] << 8;
+        if (unit == 0x007D || unit == 0x007F) { // marks: skip their key
+            i += 6;
+            continue;
+        }
+        if (s[i + 1] == 0)
+            ++le;
+        else if (s[i] == 0)
+            ++be;
+        i += 2;
+    }
+    if (le <= 5 && be <= 5)
+        return false;
+    const int q = std::max(n / 4, 1);
+    if (le > q || be > q) {
+        encode = le >= be ? ttUnicode : ttUnicode_Big;
+        return true;
+    }
+    return false;
+}
+
+TMuEncodeType CodeCheck_KS(const char *data, int len, bool mix)
+{
+    if (!data)
+        return ttKs;
+    const auto *s = reinterpret_cast<const unsigned char *>(data);
+    const int n = len < 0 ? int(std::strlen(data)) : len;
+    for (int i = 0; i < std::min(n, 10); ++i)
+        if (s[i] == 0)
+            return ttUnicode;
+
+    const DetectTables &tables = detectTables();
+    int pairs = 0, ks = 0, kssm = 0, sjis = 0;
+    const int limit = std::min(n, kDetectBytes);
+    for (int p = 0; p < limit && s[p];) {
+        const unsigned b = s[p++];
+        if (b < 0x80)
+            continue;
+        if (p >= limit || s[p] == 0) // a lead byte without its trail byte
+            break;
+        ++pairs;
+        const unsigned code = b << 8 | s[p++];
+        if (tables.ksHit[code])
+            ++ks;
+        if (tables.kssmHit[code])
+            ++kssm;
+        if (isSjisCode(code))
+            ++sjis;
+        if (!mix && (ks >= 512 || kssm >= 512))
+            break;
+    }
+    if (mix) {
+        const int t = std::max({ks, kssm, sjis}) / 10;
+        int c = 0;
+        for (int count : {ks, kssm, sjis})
+            if (std::abs(count - c) >= t)
+                ++c;
+        if (c >= 2)
+            return ttMix;
+    }
+    const int m = std::min(pairs / 4, 50);
+    if (ks <= m && kssm <= m && sjis <= m)
+        return ttKs;
+    if (kssm > ks && sjis < kssm)
+        return ttKssm;
+    if (sjis > ks && sjis > kssm)
+        return ttJis;
+    return ttKs;
+}
+
+bool Text_CheckCode(TMuEncodeType &encode, int &bomLen, char *data, int len, bool detectUnicode, bool mix)
+{
+    encode = ttAuto;
+    bomLen = 0;
+    if (!data)
+        return true;
+    len = std::max(len, 0);
+    auto *s = reinterpret_cast<unsigned char *>(data);
+    if (detectUnicode) {
+        if (hasUtf8Mark(s, len)) {
+            bomLen = 3;
+            encode = ttUtf8;
+            return true;
+        }
+        if (isUtf8(s, len)) {
+            encode = ttUtf8;
+            return true;
+        }
+        if (CodeCheck_Unicode(encode, bomLen, data, len))
+            return true;
+    }
+    encode = CodeCheck_KS(data, len, mix);
+    if (encode == ttAuto)
+        encode = ttKs;
+    return true;
+}
+
+// ---------------------------------------------------------------- trimming and marks
+
+const char16_t *Trim_Beg(const char16_t *text, int len, bool space, bool tab, bool crlf)
+{
+    if (!text)
+        return text;
+    if (len < 0)
+        len = unitLength(text);
+    int i = 0;
+    while (i < len && isBlank(text[i], space, tab, crlf))
+        ++i;
+    return text + i;
+}
+
+char16_t *Trim_Beg(char16_t *text, int len, bool space, bool tab, bool crlf)
+{
+    return const_cast<char16_t *>(Trim_Beg(static_cast<const char16_t *>(text), len, space, tab, crlf));
+}
+
+int Trim_End(char16_t *text, int len, bool space, bool tab, bool crlf, bool cut)
+{
+    if (!text)
+        return 0;
+    if (len < 0)
+        len = unitLength(text);
+    while (len > 0 && isBlank(text[len - 1], space, tab, crlf)) {
+        --len;
+        if (cut)
+            text[len] = 0;
+    }
+    return std::max(len, 0);
+}
+
+int Text_RemoveMarks(char16_t *text, int len, bool ruby, bool image)
+{
+    if (!text || len <= 0)
+        return 0;
+    const int key = MuUtils::MarkKeyLength;
+    int w = 0;
+    for (int i = 0; i < len;) {
+        const char16_t c = text[i];
+        if (ruby && c == MuUtils::RubyMarkChar && i + key < len && isDigits(text + i + 1, key)) {
+            i += 1 + key;
+            continue;
+        }
+        if (image && c == MuUtils::ImageMarkChar && i + key + 1 < len && isDigits(text + i + 1, key) &&
+            text[i + key + 1] == u'\n') {
+            i += 1 + key; // the mark's LF stays as the line end
+            continue;
+        }
+        text[w++] = c;
+        ++i;
+    }
+    if (w < len)
+        text[w] = 0;
+    return w;
+}
+
+// ---------------------------------------------------------------- address helpers
+
+QString FileName_ZipGet(const QString &name, QString &a, QString &b, QString &c, QString &d)
+{
+    const QString &sep = g_sZipSplitStr;
+    a = name;
+    b = name;
+    c.clear();
+    d.clear();
+    QString copy = name;
+    const int tab = copy.indexOf(u'\t');
+    if (tab >= 0)
+        copy.truncate(tab);
+    const int first = copy.indexOf(sep);
+    if (first >= 0) {
+        b = copy.left(first);
+        a = b;
+        d = copy.mid(first + sep.size());
+        const int second = d.indexOf(sep);
+        if (second >= 0) {
+            c = d.left(second);
+            d = d.mid(second + sep.size());
+            a = b + sep + c;
+        }
+    }
+    return c.isEmpty() ? d : c + sep + d;
+}
+
+QString FileName_Convert(const QString &name, int width)
+{
+    const int slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    const QString folder = name.left(slash + 1);
+    const QString file = name.mid(slash + 1);
+    QString out;
+    for (int i = 0; i < file.size();) {
+        if (!file[i].isDigit() || file[i].unicode() > 0x7F) {
+            out += file[i++];
+            continue;
+        }
+        int j = i;
+        while (j < file.size() && file[j].unicode() >= u'0' && file[j].unicode() <= u'9')
+            ++j;
+        const QString digits = file.mid(i, j - i);
+        out += digits.size() < width ? digits.rightJustified(width, u'0') : digits;
+        i = j;
+    }
+    return Str_Decode((folder + out).toLower());
+}
+
+// ---------------------------------------------------------------- the model
+
+void TMuTextModel::FreeDeleter::operator()(void *p) const
+{
+    std::free(p);
+}
+
+TMuTextModel::TMuTextModel() = default;
+TMuTextModel::~TMuTextModel() = default;
+
+void TMuTextModel::Free()
+{
+    releaseText();
+    m_raw.reset();
+    m_rawSize = 0;
+    m_imageDocument = false;
+    ClearMarks(false);
+}
+
+void TMuTextModel::ClearMarks(bool programWide)
+{
+    if (programWide) {
+        MuUtils::MuLib_clearRubyData();
+        MuUtils::MuLib_clearImgData();
+    }
+    m_rubyData.clear();
+    m_imgData.clear();
+    m_rubyText = false;
+    m_imgText = false;
+}
+
+void TMuTextModel::releaseText()
+{
+    m_text.reset();
+    m_textLen = 0;
+}
+
+void TMuTextModel::adoptText(char16_t *text, int len)
+{
+    m_text.reset(text);
+    m_textLen = len;
+}
+
+bool TMuTextModel::setDecodedText(const char16_t *units, int len)
+{
+    char16_t *p = allocUnits<char16_t>(size_t(len) + kTail);
+    if (!p)
+        return false;
+    if (len > 0)
+        std::memcpy(p, units, size_t(len) * 2);
+    std::fill_n(p + len, kTail, u'\0');
+    adoptText(p, len);
+    return true;
+}
+
+bool TMuTextModel::allocRaw(int64_t len)
+{
+    m_raw.reset();
+    m_rawSize = 0;
+    if (len < 0 || len > kMaxRaw)
+        return false;
+    m_raw.reset(allocUnits<char>(size_t(len) + kRawSpare));
+    if (!m_raw)
+        return false;
+    std::memset(m_raw.get() + len, 0, kTail);
+    m_rawSize = int(len);
+    return true;
+}
+
+void TMuTextModel::SetRawData(const char *data, int len)
+{
+    releaseText();
+    m_imageDocument = false;
+    if (!allocRaw(std::max(len, 0)))
+        return;
+    if (len > 0)
+        std::memcpy(m_raw.get(), data, size_t(len));
+}
+
+bool TMuTextModel::Text_CheckCode(TMuEncodeType &encode, int &bomLen)
+{
+    const bool mix = encode == ttMix;
+    return ::Text_CheckCode(encode, bomLen, m_raw.get(), m_rawSize, true, mix);
+}
+
+QString TMuTextModel::GetText() const
+{
+    if (!m_raw || !m_text)
+        return QString();
+    return QString::fromUtf16(m_text.get(), unitLength(m_text.get(), m_textLen));
+}
+
+void TMuTextModel::SetText(const QString &text)
+{
+    Free();
+    Modified = false;
+    const qsizetype units = text.size();
+    if (units > (kMaxRaw - 2) / 2 || !allocRaw(2 * int64_t(units) + 2))
+        return;
+    auto *p = reinterpret_cast<unsigned char *>(m_raw.get());
+    p[0] = 0xFF;
+    p[1] = 0xFE;
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t u = text[i].unicode();
+        p[2 + 2 * i] = uint8_t(u & 0xFF);
+        p[3 + 2 * i] = uint8_t(u >> 8);
+    }
+    EncodeType = ttUnicode;
+}
+
+// ---------------------------------------------------------------- decoding
+
+bool TMuTextModel::Text_Encode(TMuEncodeType type)
+{
+    if (!m_raw)
+        return false;
+    const TMuEncodeType asked = type;
+    int bomLen = 0;
+    if (type == ttAuto || type == ttMix)
+        Text_CheckCode(type, bomLen);
+    else if (type != ttAscii)
+        bomLen = markLength(m_raw.get(), m_rawSize);
+    EncodeType = type;
+
+    char *p = m_raw.get() + bomLen;
+    const int len = m_rawSize - bomLen;
+    if (len < 0)
+        return false;
+    if (Options.IgnoreNULL)
+        replaceNulls(p, len, type);
+
+    releaseText();
+    if (asked == ttMix && (type == ttKs || type == ttKssm || type == ttJis || type == ttMix)) {
+        EncodeType = ttMix;
+        return decodeMixed(p, len);
+    }
+    switch (type) {
+    case ttKs:
+    case ttKssm:
+    case ttJis:
+    case ttEucJp:
+    case ttUtf8:
+        return decodeBytes(type, p, len);
+    case ttAscii:
+        return decodeAscii(p, len);
+    case ttUnicode_Big:
+        return decodeUtf16(p, len, true);
+    default: // ttUnicode, and ttKeep or anything else read the same way
+        return decodeUtf16(p, len, false);
+    }
+}
+
+void TMuTextModel::replaceNulls(char *p, int len, TMuEncodeType type)
+{
+    switch (type) {
+    case ttKs:
+    case ttKssm:
+    case ttJis:
+    case ttUtf8:
+    case ttMix:
+        std::replace(p, p + len, '\0', ' ');
+        return;
+    case ttUnicode:
+        for (int i = 0; i + 1 < len; i += 2)
+            if (p[i] == 0 && p[i + 1] == 0)
+                p[i] = ' ';
+        return;
+    default:
+        for (int i = 0; i + 1 < len; i += 2)
+            if (p[i] == 0 && p[i + 1] == 0)
+                p[i + 1] = ' ';
+        return;
+    }
+}
+
+namespace {
+
+using DecodeFn = char16_t *(*)(char16_t *, int &, const char *, int);
+
+DecodeFn decoderFor(TMuEncodeType type)
+{
+    switch (type) {
+    case ttKssm:
+        return HanEncode_KssmToUnicode;
+    case ttJis:
+        return HanEncode_JisToUnicode;
+    case ttEucJp:
+        return HanEncode_EucJpToUnicode;
+    case ttUtf8:
+        return HanEncode_UTF8ToUnicode;
+    default:
+        return HanEncode_KsToUnicode;
+    }
+}
+
+// The UTF-8 decoder counts the zero unit that ends a cut sequence; the text ends before it.
+int withoutTrailingZero(const char16_t *p, int count)
+{
+    while (count > 0 && p[count - 1] == 0)
+        --count;
+    return count;
+}
+
+// Gives unused room back; a block that cannot shrink stays as it is.
+char16_t *shrinkUnits(char16_t *p, size_t units)
+{
+    auto *q = static_cast<char16_t *>(std::realloc(p, std::max<size_t>(units, 1) * 2));
+    return q ? q : p;
+}
+
+} // namespace
+
+bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len)
+{
+    // The converters' room; pages never written are never touched.
+    char16_t *out = allocUnits<char16_t>(HanEncode_DecodeCapacity(len) + kTail);
+    if (!out)
+        return false;
+    int count = 0;
+    decoderFor(type)(out, count, p, len);
+    count = withoutTrailingZero(out, count);
+    std::fill_n(out + count, kTail, u'\0');
+    adoptText(shrinkUnits(out, size_t(count) + kTail), count);
+    return true;
+}
+
+bool TMuTextModel::decodeMixed(const char *p, int len)
+{
+    char16_t *out = allocUnits<char16_t>(HanEncode_DecodeCapacity(len) + kTail);
+    if (!out)
+        return false;
+    int count = 0;
+    for (int i = 0; i < len && p[i];) {
+        int end = i;
+        while (end < len && p[end] && p[end] != '\n')
+            ++end;
+        if (end < len && p[end] == '\n')
+            ++end;
+        TMuEncodeType lineType;
+        int bom;
+        ::Text_CheckCode(lineType, bom, const_cast<char *>(p + i), end - i, false, false);
+        int n = 0;
+        // Without the Unicode tests a line is CP949, Johab or Shift-JIS.
+        const DecodeFn decode = decoderFor(lineType == ttUtf8 ? ttKs : lineType);
+        decode(out + count, n, p + i, end - i);
+        count += n;
+        i = end;
+    }
+    std::fill_n(out + count, kTail, u'\0');
+    adoptText(shrinkUnits(out, size_t(count) + kTail), count);
+    return true;
+}
+
+bool TMuTextModel::decodeAscii(const char *p, int len)
+{
+    char16_t *out = allocUnits<char16_t>(size_t(len) + kTail);
+    if (!out)
+        return false;
+    for (int i = 0; i < len; ++i)
+        out[i] = p[i] ? char16_t(uint8_t(p[i])) : u' ';
+    std::fill_n(out + len, kTail, u'\0');
+    adoptText(out, len);
+    return true;
+}
+
+bool TMuTextModel::decodeUtf16(const char *p, int len, bool bigEndian)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(p);
+    const int units = len / 2;
+    const int hi = bigEndian ? 0 : 1, lo = bigEndian ? 1 : 0;
+    int n = 0;
+    while (n < units && (s[2 * n] | s[2 * n + 1]))
+        ++n;
+    char16_t *out = allocUnits<char16_t>(size_t(n) + kTail);
+    if (!out)
+        return false;
+    for (int i = 0; i < n; ++i)
+        out[i] = char16_t(s[2 * i + hi] << 8 | s[2 * i + lo]);
+    std::fill_n(out + n, kTail, u'\0');
+    adoptText(out, n);
+    return true;
+}
+
+// ---------------------------------------------------------------- transforms
+
+bool TMuTextModel::Text_Indent(bool htmlByType)
+{
+    if (!Text_Encode(EncodeType) || !m_text)
+        return false;
+    // The image document is one image mark: no transform applies to it.
+    if (m_imageDocument)
+        return true;
+    if (htmlByType)
+        htmlByType = TMuFileBase::getFileTypeEx(m_documentPath) == MuFileTypes::TYPE_HTML;
+    if (Options.ViewHtml || htmlByType)
+        Text_Html();
+    if (Options.ReplaceQuot)
+        Text_Replace_Quot();
+    if (Options.ReplaceWideChar)
+        Text_Replace_WideChar();
+    Text_Ruby();
+    if (Options.Indent)
+        Text_Trim(Options.IndentSize, Options.TrimLine);
+    else if (Options.TrimLine)
+        Text_Trim(0, true);
+    return true;
+}
+
+void TMuTextModel::takeProgramWideMarks(bool ruby, bool image)
+{
+    if (ruby) {
+        m_rubyText = MuUtils::MuLib_isRubyText();
+        if (m_rubyText)
+            m_rubyData.assign(MuUtils::MuLib_getRubyData(), true);
+        else
+            m_rubyData.clear();
+    }
+    if (image) {
+        m_imgText = MuUtils::MuLib_isImgText();
+        if (m_imgText)
+            m_imgData.assign(MuUtils::MuLib_getImgData(), true);
+        else
+            m_imgData.clear();
+    }
+}
+
+bool TMuTextModel::Text_Html()
+{
+    if (!m_text)
+        return false;
+    TMuBufUni out;
+    if (!MuUtils::getHtmlToText(&out, m_text.get(), QString(), true, Options.ImageUse))
+        return false;
+    if (!setDecodedText(out.get(), out.size()))
+        return false;
+    takeProgramWideMarks(true, true);
+    return true;
+}
+
+bool TMuTextModel::Text_Replace_Quot()
+{
+    if (!m_text)
+        return false;
+    if (!Options.ReplaceQuot)
+        return true;
+    char16_t *p = m_text.get();
+    for (int i = 0; i < m_textLen && p[i]; ++i) {
+        switch (p[i]) {
+        case 0x2018:
+        case 0x2019:
+        case 0xFF07:
+        case 0x2032:
+            p[i] = u'\'';
+            break;
+        case 0x201C:
+        case 0x201D:
+        case 0xFF02:
+        case 0x2033:
+            p[i] = u'"';
+            break;
+        case 0xFF01:
+            p[i] = u'!';
+            break;
+        case 0xFF1F:
+            p[i] = u'?';
+            break;
+        case 0x3000:
+        case 0x00A0:
+            p[i] = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+bool TMuTextModel::Text_Replace_WideChar()
+{
+    if (!m_text)
+        return false;
+    if (!Options.ReplaceWideChar)
+        return true;
+    char16_t *p = m_text.get();
+    for (int i = 0; i < m_textLen && p[i]; ++i) {
+        const char16_t c = p[i];
+        if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A) || (c >= 0xFF10 && c <= 0xFF19))
+            p[i] = char16_t(c - 0xFEE0);
+    }
+    return true;
+}
+
+bool TMuTextModel::Text_Ruby()
+{
+    if (!Options.RubyUse || !m_text)
+        return false;
+    static const QStringList opens = {QStringLiteral("《"), QStringLiteral("(덧말:")};
+    static const QStringList closes = {QStringLiteral("》"), QStringLiteral(")")};
+    TMuBufUni out;
+    if (!MuUtils::getTextToRuby(&out, m_text.get(), &opens, &closes))
+        return false;
+    // The converter ends its output with an LF of its own; without dropping it a
+    // short document would gain a line end at every load and save.
+    int n = out.size();
+    if (n > 0 && out.get()[n - 1] == u'\n')
+        --n;
+    if (!setDecodedText(out.get(), n))
+        return false;
+    takeProgramWideMarks(true, false);
+    return true;
+}
+
+bool TMuTextModel::Text_Trim(int indentSize, bool trimEnd)
+{
+    if (!m_text)
+        return false;
+    const char16_t *p = m_text.get();
+    const int len = unitLength(p, m_textLen);
+    const size_t indent = size_t(std::max(indentSize, 0));
+    UnitWriter out(size_t(len) + size_t(len) / 8 + 4096);
+    int i = 0;
+    while (i < len) {
+        int end = i;
+        while (end < len && p[end] != u'\r' && p[end] != u'\n')
+            ++end;
+        const char16_t *from = Trim_Beg(p + i, end - i, true, true, true);
+        int n = int(p + end - from);
+        if (trimEnd)
+            while (n > 0 && isBlank(from[n - 1], true, true, true))
+                --n;
+        if (n > 0) {
+            out.fill(u' ', indent);
+            out.put(from, size_t(n));
+        }
+        out.put(u'\n');
+        i = end;
+        if (i < len && p[i] == u'\r')
+            ++i;
+        else if (i < len) // LF
+            ++i;
+        if (i < len && p[i] == u'\n' && i > 0 && p[i - 1] == u'\r')
+            ++i;
+        if (!out.ok())
+            return false;
+    }
+    if (!out.ok())
+        return false;
+    const int count = int(out.size());
+    adoptText(out.release(), count);
+    return true;
+}
+
+// ---------------------------------------------------------------- loading
+
+bool TMuTextModel::resolveDocument(const QString &fileName, int pos, QString &path)
+{
+    (void)pos;
+    TMuFileInfo info;
+    if (!getSplit(&info, fileName))
+        return false;
+    const QStringList parts = info.getFiles();
+    if (parts.isEmpty() || parts.first().isEmpty())
+        return false;
+    // Members of containers need the container tree.
+    if (parts.size() > 1)
+        return false;
+    path = parts.first();
+    m_resolvedAddress = parts.join(u'\t');
+    return true;
+}
+
+bool TMuTextModel::resolvedFileInfo(TMuFileInfo &info)
+{
+    return getSplit(&info, m_resolvedAddress);
+}
+
+void TMuTextModel::loadImageDocument(const QString &path)
+{
+    // "}00001" and LF as UTF-16LE, no byte-order mark.
+    static const QString mark = QString(MuUtils::ImageMarkChar) + QStringLiteral("00001\n");
+    QByteArray bytes(mark.size() * 2, '\0');
+    for (qsizetype i = 0; i < mark.size(); ++i) {
+        bytes[2 * i] = char(mark[i].unicode() & 0xFF);
+        bytes[2 * i + 1] = char(mark[i].unicode() >> 8);
+    }
+    SetRawData(bytes.constData(), int(bytes.size()));
+    m_imageDocument = true;
+    m_imgData.clear();
+    m_imgText = true;
+    m_imgData.set(u"00001", path);
+}
+
+bool TMuTextModel::readPlainFile(const QString &path, int maxSize)
+{
+    const QFileInfo fi(path);
+    // Folders, pipes and devices are no documents; opening a pipe could block.
+    if (!fi.exists() || !fi.isFile()) {
+        m_loadError = fi.exists() ? ErrorUnreadable : QString();
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_loadError = ErrorUnreadable;
+        return false;
+    }
+    int64_t length = file.size();
+    if (length < 0)
+        return false;
+    if (maxSize > 0 && maxSize < length)
+        length = maxSize;
+    if (length > kMaxRaw) {
+        m_loadError = ErrorTooLarge;
+        return false;
+    }
+    if (!allocRaw(length)) {
+        m_loadError = ErrorTooLarge;
+        return false;
+    }
+    int64_t done = 0;
+    while (done < length) {
+        const qint64 n = file.read(m_raw.get() + done, length - done);
+        if (n < 0) {
+            Free();
+            m_loadError = ErrorUnreadable;
+            return false;
+        }
+        if (n == 0) // the file shrank while being read
+            break;
+        done += n;
+    }
+    m_rawSize = int(done);
+    std::memset(m_raw.get() + done, 0, kTail);
+    return true;
+}
+
+bool TMuTextModel::FileConvert_Iss(const QString &path)
+{
+    if (FileType_Check(path) != 5)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    constexpr int kHeader = 154, kRecord = 64, kEntry = 5;
+    const QByteArray header = file.read(kHeader);
+    if (header.size() < kHeader)
+        return false;
+    const auto *h = reinterpret_cast<const unsigned char *>(header.constData());
+    const int skip = h[150] | h[151] << 8;
+    const int records = h[152] | h[153] << 8;
+    const int64_t start = kHeader + int64_t(kEntry) * skip;
+    // Only records that lie wholly in the file, whatever the header claims.
+    const int64_t whole = std::max<int64_t>(0, (file.size() - start) / kRecord);
+    const int64_t count = std::min<int64_t>(records, whole);
+    QByteArray out;
+    if (count > 0) {
+        if (!file.seek(start))
+            return false;
+        const QByteArray body = file.read(count * kRecord);
+        const int64_t got = body.size() / kRecord;
+        out.reserve(got * (kRecord + 2));
+        for (int64_t r = 0; r < got; ++r) {
+            const char *rec = body.constData() + r * kRecord;
+            int n = int(strnlen(rec, kRecord));
+            while (n > 0 &&
+                   (rec[n - 1] == '\t' || rec[n - 1] == '\n' || rec[n - 1] == '\r' || rec[n - 1] == ' '))
+                --n;
+            out.append(rec, n);
+            out.append("\r\n", 2);
+        }
+    }
+    SetRawData(out.constData(), int(out.size()));
+    return m_raw != nullptr;
+}
+
+bool TMuTextModel::LoadFromFile(const QString &fileName, TMuEncodeType type, int &pos, int maxSize,
+                                const GetPosEvent &onGetPos)
+{
+    m_loadError.clear();
+    Free();
+    Modified = false;
+    m_zipFileList.clear();
+    m_documentPath.clear();
+    m_resolvedAddress.clear();
+    ClearMarks(true);
+    try {
+        TMuFileInfo info;
+        getSplit(&info, Str_Replace(fileName, g_sZipSplitStr, QStringLiteral("\t")));
+        if (onGetPos)
+            onGetPos(info.toString(), pos);
+        if (pos >= 0)
+            info.setPos(pos);
+        if (pos != -888 && pos != -999)
+            pos = info.getPos();
+        info.setPos(pos);
+        FileName = info.toString();
+
+        QString path;
+        if (!resolveDocument(FileName, pos, path))
+            return false;
+        m_documentPath = path;
+        if (!TMuFileBase::isSupportFile(path, false)) {
+            m_loadError = ErrorUnsupported;
+            return false;
+        }
+        const bool image = TMuFileBase::isImageFile(path, false);
+        if (image) {
+            if (!Options.ImageUse) {
+                m_loadError = ErrorImageOff;
+                return false;
+            }
+            loadImageDocument(path);
+        } else if (!FileConvert_Iss(path) && !readPlainFile(path, maxSize)) {
+            return false;
+        }
+
+        if (type == ttKeep) // keep the encoding in use
+            type = EncodeType == ttKeep ? ttAuto : EncodeType;
+        EncodeType = image ? ttUnicode : type;
+        if (TMuFileBase::getFileTypeEx(path) == MuFileTypes::TYPE_HTML)
+            Options.ViewHtml = true;
+        Text_Indent(false);
+        if (!image)
+            takeProgramWideMarks(true, true);
+
+        // The address as resolved; its size is the decoded length.
+        if (resolvedFileInfo(info)) {
+            info.setPos(pos);
+            info.setLastPos(pos);
+            info.setSize(m_textLen);
+            info.setDate(MuUtils::currentTimeMillis());
+            FileName = info.toString();
+        }
+        if (pos == -888)
+            pos = 0;
+        else if (pos == -999)
+            pos = m_textLen - 1;
+        return true;
+    } catch (const std::exception &) {
+        Free();
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len,
+                              bool append)
+{
+    const char16_t *src = text ? text : m_text.get();
+    if (!src)
+        return false;
+    if (!text)
+        len = m_textLen;
+    else if (len < 0)
+        len = unitLength(text);
+    if (len <= 0)
+        return false;
+    std::u16string work(src, size_t(unitLength(src, len)));
+    if (work.empty())
+        return false;
+
+    if (type == ttKeep) {
+        type = EncodeType;
+    } else if (type == ttAuto) {
+        int bomLen = 0;
+        ::Text_CheckCode(type, bomLen, m_raw.get(), m_rawSize, true, false);
+    }
+    if (type <= ttAuto)
+        return false;
+
+    // The marks point into this view's tables; they mean nothing in a file.
+    work.resize(size_t(Text_RemoveMarks(work.data(), int(work.size()), m_rubyText, m_imgText)));
+
+    QByteArray bytes;
+    QByteArray mark;
+    const int n = int(work.size());
+    int count = 0;
+    switch (type) {
+    case ttKs:
+    case ttKssm: {
+        auto out = type == ttKs ? HanEncode_UnicodeToKs(count, work.c_str(), n)
+                                : HanEncode_UnicodeToKssm(count, work.c_str(), n);
+        bytes = QByteArray(out.get(), count);
+        break;
+    }
+    case ttUtf8: {
+        auto out = HanEncode_UnicodeToUTF8(count, work.c_str(), n);
+        bytes = QByteArray(out.get(), count);
+        mark = QByteArray("\xEF\xBB\xBF");
+        break;
+    }
+    case ttUnicode:
+    case ttUnicode_Big: {
+        const bool big = type == ttUnicode_Big;
+        bytes.resize(qsizetype(n) * 2);
+        for (int i = 0; i < n; ++i) {
+            bytes[2 * i + (big ? 1 : 0)] = char(work[size_t(i)] & 0xFF);
+            bytes[2 * i + (big ? 0 : 1)] = char(work[size_t(i)] >> 8);
+        }
+        mark = big ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        break;
+    }
+    default:
+        return false;
+    }
+    if (fileName.isEmpty() || bytes.isEmpty())
+        return false;
+
+    QByteArray whole;
+    if (append && QFileInfo::exists(fileName)) {
+        QFile old(fileName);
+        if (!old.open(QIODevice::ReadOnly))
+            return false;
+        whole = old.readAll();
+        if (old.error() != QFileDevice::NoError)
+            return false;
+    } else {
+        whole = mark;
+    }
+    whole += bytes;
+    return SafeFile::writeWhole(fileName, whole);
+}

@@ -1,0 +1,254 @@
+#pragma once
+
+// The text model of a document view: bytes in, UTF-16 units out.
+//
+// It keeps the bytes of the document exactly as read (raw bytes), the encoding
+// found for them, and the decoded UTF-16 text derived from them by the transform
+// pipeline (Text_Indent): decoding, HTML conversion, quote and full-width
+// replacement, ruby notation, trimming and indent. It also owns the view's ruby
+// and image tables (key to reading, key to picture file), loads documents from
+// an address (resolving members of containers to a file), and saves text in five
+// encodings. It knows nothing of rows, pages, fonts or windows: the view widget
+// owns those and delegates the text side here.
+//
+// Pointers into the decoded text (row starts, selection ends) stay valid until the
+// next call that replaces the text: Free, LoadFromFile, SetText, Text_Indent,
+// Text_Encode and the single transform steps. Callers drop their rows first.
+//
+// Marks written into the decoded text by the HTML and ruby steps:
+//  - ruby:  U+007F, a five-digit key and the base text (key -> reading in RubyData);
+//  - image: "}", a five-digit key and LF, after two LFs (key -> file in ImgData).
+// Saving removes both, so they never reach the user's file.
+//
+// Main thread only.
+
+#include "core/MuHash.h"
+#include "view/MuViewTypes.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QObject;
+class TMuFileInfo;
+
+// Accepted in an address in place of TAB between the levels of a path chain.
+extern const QString g_sZipSplitStr; // "/?"
+
+// The settings that loading, decoding and the transforms read. The view widget
+// stores its text settings here; a change takes effect at the next Text_Indent.
+struct TMuTextOptions {
+    bool IgnoreNULL = false;      // zero bytes (units) become spaces instead of ending the text
+    bool ViewHtml = false;        // convert the text as HTML; loading an HTML file switches it on
+    bool ReplaceQuot = false;     // typographic quotes and a few full-width signs to ASCII
+    bool ReplaceWideChar = false; // full-width letters and digits to ASCII
+    bool Indent = false;          // trim line starts and indent non-empty lines by IndentSize spaces
+    int IndentSize = 1;           // negative values count as 0
+    bool TrimLine = false;        // trim both ends of every line
+    bool RubyUse = true;          // turn ruby notation into ruby marks
+    bool ImageUse = true;         // show images (image documents, image marks of HTML)
+};
+
+class TMuTextModel {
+public:
+    // Texts of LoadError.
+    static const QString ErrorUnsupported; // the resolved file is not of a supported kind
+    static const QString ErrorImageOff;    // an image file while ImageUse is off
+    static const QString ErrorUnreadable;  // the file cannot be opened or read (a folder, no permission)
+    static const QString ErrorTooLarge;    // the file does not fit the model (2 GiB and more)
+
+    TMuTextModel();
+    ~TMuTextModel();
+    TMuTextModel(const TMuTextModel &) = delete;
+    TMuTextModel &operator=(const TMuTextModel &) = delete;
+
+    TMuTextOptions Options;
+    // File-info text of the current document (written by loading).
+    QString FileName;
+    // The encoding of the raw bytes: after decoding, the one found (never ttAuto).
+    // Set it, then run Text_Indent, to decode again with another encoding.
+    TMuEncodeType EncodeType = ttAuto;
+    // Set by the view when it changes the text; cleared by loading and SetText.
+    bool Modified = false;
+
+    // The caller object handed to the container tree (the view widget).
+    void SetOwner(const QObject *owner) { m_owner = owner; }
+
+    // Empties the document: raw bytes, decoded text, ruby and image tables and
+    // their present flags. FileName and the settings stay.
+    void Free();
+
+    // ---- Loading
+
+    // Raised with the address and the requested position before the address is
+    // resolved; the handler may change the position.
+    using GetPosEvent = std::function<void(const QString &fileName, int &pos)>;
+
+    // Loads the document at a file-info address (levels separated by TAB or "/?").
+    // pos: an offset into the decoded text, -888 the top, -999 the end, any other
+    // negative value the position stored in the address. maxSize > 0 caps the bytes
+    // read from a plain file. On success pos holds the offset to show first
+    // (-888 gives 0, -999 the last unit; negative: none) and the decoded text is
+    // ready; on failure the model is empty and LoadError tells why when known.
+    bool LoadFromFile(const QString &fileName, TMuEncodeType type, int &pos, int maxSize,
+                      const GetPosEvent &onGetPos = {});
+    // Emptied by every load; see the Error texts above.
+    const QString &LoadError() const { return m_loadError; }
+    // The disk file that held the current document (the file itself, or the
+    // temporary file of a member of a container); empty when none.
+    const QString &DocumentPath() const { return m_documentPath; }
+    // Emptied at every load.
+    TMuHash &ZipFileList() { return m_zipFileList; }
+
+    // Replaces the raw bytes by the bytes of a song-text (".iss") file, one line
+    // per record; false when the file is not a song text or cannot be read.
+    bool FileConvert_Iss(const QString &path);
+
+    // ---- Raw bytes and detection
+
+    // The raw bytes, followed by four zero bytes; null when none.
+    const char *GetRawData() const { return m_raw.get(); }
+    // Number of raw bytes (0 without any).
+    int GetFileSize() const { return m_rawSize; }
+    // Replaces the raw bytes (the decoded text is released).
+    void SetRawData(const char *data, int len);
+
+    // Detects the encoding of the raw bytes (mixed statistics when encode is ttMix);
+    // bomLen receives the length of a byte-order mark.
+    bool Text_CheckCode(TMuEncodeType &encode, int &bomLen);
+
+    // ---- Decoded text
+
+    // The decoded text, zero-terminated; null when there is none.
+    const char16_t *GetTextData() const { return m_text.get(); }
+    // Decoded length in units (without the terminator).
+    int GetTextSize() const { return m_textLen; }
+    // The decoded text up to its first zero unit; empty without raw bytes or text.
+    QString GetText() const;
+    // Replaces the document by the text, held as UTF-16LE with a byte-order mark
+    // from now on; EncodeType becomes ttUnicode. The decoded text is empty until
+    // the next Text_Indent. Modified is cleared.
+    void SetText(const QString &text);
+
+    // The pipeline: decodes the raw bytes with EncodeType (detecting first for
+    // ttAuto and ttMix), converts HTML (ViewHtml, or htmlByType and an HTML file),
+    // replaces quotes and wide characters, turns ruby notation into marks, trims
+    // and indents. False when nothing could be decoded.
+    bool Text_Indent(bool htmlByType = false);
+    // The single steps.
+    bool Text_Encode(TMuEncodeType type);
+    bool Text_Html();
+    bool Text_Replace_Quot();
+    bool Text_Replace_WideChar();
+    bool Text_Ruby();
+    bool Text_Trim(int indentSize, bool trimEnd);
+
+    // ---- Ruby and image marks
+
+    bool IsRubyText() const { return m_rubyText; }
+    bool IsImgText() const { return m_imgText; }
+    TMuHash &RubyData() { return m_rubyData; }
+    TMuHash &ImgData() { return m_imgData; }
+    // Empties the view's ruby and image tables and flags, and with programWide the
+    // process-wide tables of the HTML converter too (switching ViewHtml off does).
+    void ClearMarks(bool programWide);
+
+    // ---- Saving
+
+    // Writes units to a disk file in ttKs, ttKssm, ttUtf8, ttUnicode or ttUnicode_Big
+    // (ttKeep: EncodeType; ttAuto: detected from the raw bytes). text null means the
+    // decoded text; len < 0 means up to the first zero unit. Ruby and image marks
+    // are removed. The three Unicode forms get their byte-order mark when the file
+    // is new or replaced, never when appending to an existing file. The file is
+    // written whole through a temporary file. False when nothing was written.
+    bool SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len, bool append);
+
+private:
+    struct FreeDeleter {
+        void operator()(void *p) const;
+    };
+    template <typename T> using Block = std::unique_ptr<T[], FreeDeleter>;
+
+    void releaseText();
+    void adoptText(char16_t *text, int len);
+    bool setDecodedText(const char16_t *units, int len);
+    bool allocRaw(int64_t len);
+    bool readPlainFile(const QString &path, int maxSize);
+    void loadImageDocument(const QString &path);
+    static void replaceNulls(char *p, int len, TMuEncodeType type);
+    bool decodeBytes(TMuEncodeType type, const char *p, int len);
+    bool decodeMixed(const char *p, int len);
+    bool decodeAscii(const char *p, int len);
+    bool decodeUtf16(const char *p, int len, bool bigEndian);
+    void takeProgramWideMarks(bool ruby, bool image);
+    // Resolves an address to the disk file that holds it (containers included).
+    bool resolveDocument(const QString &fileName, int pos, QString &path);
+    // Refills info with the address the last resolution reached.
+    bool resolvedFileInfo(TMuFileInfo &info);
+
+    Block<char> m_raw;
+    int m_rawSize = 0;
+    Block<char16_t> m_text;
+    int m_textLen = 0;
+    bool m_imageDocument = false;
+
+    bool m_rubyText = false;
+    bool m_imgText = false;
+    TMuHash m_rubyData{1024};
+    TMuHash m_imgData{1024};
+    TMuHash m_zipFileList{512};
+
+    QString m_loadError;
+    QString m_documentPath;
+    QString m_resolvedAddress;
+    const QObject *m_owner = nullptr;
+};
+
+// ---- Detection (free functions of the unit)
+
+// Detects the encoding of len bytes. bomLen receives the byte-order-mark length.
+// With detectUnicode the UTF-8 and UTF-16 tests run first; mix asks for the
+// mixed-line statistics. The UTF-8 test may end the data early: a multi-byte
+// sequence cut by len gets a zero byte over its first byte. Always true.
+bool Text_CheckCode(TMuEncodeType &encode, int &bomLen, char *data, int len, bool detectUnicode, bool mix);
+// The UTF-16 test over the first 1,024 bytes: a byte-order mark, or enough zero
+// high (or low) bytes. False when the data does not look like UTF-16.
+bool CodeCheck_Unicode(TMuEncodeType &encode, int &bomLen, const char *data, int len);
+// The statistics over the first 102,400 bytes: CP949, Johab or Shift-JIS (ttMix
+// with mix when more than one kind is common; ttUnicode for a zero byte among the
+// first 10). len < 0 means up to the first zero byte.
+TMuEncodeType CodeCheck_KS(const char *data, int len, bool mix);
+
+// The two detection tables: the same 1,231 characters, in CP949 and in Johab, sorted.
+const std::vector<uint16_t> &CodeCheck_TableKs();
+const std::vector<uint16_t> &CodeCheck_TableKssm();
+
+// ---- Trimming (free functions of the unit)
+
+// The first unit at or after text (within len units; len < 0: up to the zero
+// unit) that is not a blank of the selected classes: space and U+3000 (space),
+// TAB (tab), CR and LF (crlf).
+const char16_t *Trim_Beg(const char16_t *text, int len, bool space, bool tab, bool crlf);
+char16_t *Trim_Beg(char16_t *text, int len, bool space, bool tab, bool crlf);
+// The length left after dropping trailing blanks of the selected classes; with cut
+// each dropped unit is overwritten by a zero unit. 0 when len is 0 or less after
+// resolving a negative len.
+int Trim_End(char16_t *text, int len, bool space, bool tab, bool crlf, bool cut);
+
+// Removes ruby marks (U+007F and five digits) and image marks ("}" and five
+// digits before LF; the LF stays) in place; the new length. Only marks of the
+// kinds asked for are removed.
+int Text_RemoveMarks(char16_t *text, int len, bool ruby, bool image);
+
+// ---- Address helpers (free functions of the unit)
+
+// Splits an address of up to three levels joined by "/?" (see the .cpp); the result
+// is the address below the first level.
+QString FileName_ZipGet(const QString &name, QString &a, QString &b, QString &c, QString &d);
+// Right-aligns every run of digits of the file-name part in width characters
+// (padded with "0"), lower-cases and URL-decodes the whole.
+QString FileName_Convert(const QString &name, int width);
