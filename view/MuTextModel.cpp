@@ -174,30 +174,58 @@ bool hasUtf8Mark(const unsigned char *s, int len)
     return len >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF;
 }
 
-// Well-formed by structure, without NUL, and not all ASCII.
+// Eight bytes at p that are all ASCII and none zero.
+uint64_t load8(const unsigned char *p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+bool plainAscii8(const unsigned char *p)
+{
+    const uint64_t w = load8(p);
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    return !(w & highs) && !((w - ones) & ~w & highs);
+}
+
+bool isTrail(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Well-formed by structure, without NUL, and not all ASCII. Runs over whole
+// documents, so ASCII goes eight bytes at a time.
 bool strictUtf8(const unsigned char *s, int len)
 {
     bool ascii = true;
     int i = 0;
     while (i < len) {
         const unsigned b = s[i];
-        if (b == 0)
-            return false;
         if (b < 0x80) {
+            if (b == 0)
+                return false;
             ++i;
+            while (i + 8 <= len && plainAscii8(s + i))
+                i += 8;
             continue;
         }
         ascii = false;
-        const int more = b >= 0xC0 && b <= 0xDF   ? 1
-                         : b >= 0xE0 && b <= 0xEF ? 2
-                         : b >= 0xF0 && b <= 0xF7 ? 3
-                                                  : -1;
-        if (more < 0 || i + more >= len)
-            return false;
-        for (int k = 1; k <= more; ++k)
-            if ((s[i + k] & 0xC0) != 0x80)
+        if (b >= 0xE0 && b <= 0xEF) { // the common case of Hangul and kana
+            if (i + 2 >= len || !isTrail(s[i + 1]) || !isTrail(s[i + 2]))
                 return false;
-        i += more + 1;
+            i += 3;
+        } else if (b >= 0xC0 && b <= 0xDF) {
+            if (i + 1 >= len || !isTrail(s[i + 1]))
+                return false;
+            i += 2;
+        } else if (b >= 0xF0 && b <= 0xF7) {
+            if (i + 3 >= len || !isTrail(s[i + 1]) || !isTrail(s[i + 2]) || !isTrail(s[i + 3]))
+                return false;
+            i += 4;
+        } else {
+            return false;
+        }
     }
     return !ascii;
 }
@@ -212,6 +240,8 @@ bool lenientUtf8(unsigned char *s, int len)
         const unsigned b = s[i];
         if (b < 0x80) {
             ++i;
+            while (i + 8 <= len && !(load8(s + i) & 0x8080808080808080ull))
+                i += 8;
             continue;
         }
         int more;

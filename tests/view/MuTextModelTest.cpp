@@ -135,6 +135,12 @@ TEST(MuTextModelDetect, EachEncodingFromBytes)
         {"ASCII", QByteArray("just ascii\r\n"), ttKs, 0},
         {"zero byte early", QByteArray("ab\0cdefgh\xb0\xa1", 11), ttUnicode, 0},
         {"empty", QByteArray(), ttKs, 0},
+        {"long ASCII, then UTF-8", QByteArray(40, 'a') + QStringLiteral("한").toUtf8(), ttUtf8, 0},
+        {"UTF-8 with NUL after ASCII",
+         QByteArray(20, 'a') + QByteArray(1, '\0') + QByteArray(20, 'a') + QStringLiteral("한").toUtf8(),
+         ttUtf8, 0},
+        {"long ASCII, then a stray byte", QByteArray(40, 'a') + "\xB0\xA1", ttKs, 0},
+        {"overlong form", QByteArray(40, 'a') + "\xC0\xAF" + QByteArray(1, '\0'), ttKs, 0},
     };
     for (const Case &c : cases) {
         int bom = -1;
