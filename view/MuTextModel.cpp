@@ -894,11 +894,12 @@ bool TMuTextModel::decodeUtf16(const char *p, int len, bool bigEndian)
 
 bool TMuTextModel::Text_Indent(bool htmlByType)
 {
+    // The image document is one image mark in UTF-16LE: no other reading and no
+    // transform applies to it.
+    if (m_imageDocument)
+        return Text_Encode(ttUnicode);
     if (!Text_Encode(EncodeType) || !m_text)
         return false;
-    // The image document is one image mark: no transform applies to it.
-    if (m_imageDocument)
-        return true;
     if (htmlByType)
         htmlByType = TMuFileBase::getFileTypeEx(m_documentPath) == MuFileTypes::TYPE_HTML;
     if (Options.ViewHtml || htmlByType)

@@ -123,7 +123,8 @@ public:
 
     // ---- Decoded text
 
-    // The decoded text, zero-terminated; null when there is none.
+    // The decoded text; null when there is none. At least four zero units follow
+    // it, so readers may look a few units past the end.
     const char16_t *GetTextData() const { return m_text.get(); }
     // Decoded length in units (without the terminator).
     int GetTextSize() const { return m_textLen; }

@@ -418,6 +418,13 @@ TEST(MuTextModelLoad, MaxSizeCapsTheBytes)
     ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, 4096));
     EXPECT_EQ(m.GetFileSize(), 4096);
     EXPECT_EQ(m.GetTextSize(), 4096);
+
+    // A preview cut inside a UTF-8 character is still UTF-8 and ends before it.
+    const QString korean = QStringLiteral("ab") + QString(2000, QChar(u'한'));
+    const QString utf8 = writeFile(QStringLiteral("cut.txt"), korean.toUtf8());
+    ASSERT_TRUE(m.LoadFromFile(utf8, ttAuto, pos, 4096));
+    EXPECT_EQ(m.EncodeType, ttUtf8);
+    EXPECT_EQ(m.GetText(), korean.left(2 + 1364));
 }
 
 TEST(MuTextModelLoad, ImageDocument)
@@ -433,6 +440,11 @@ TEST(MuTextModelLoad, ImageDocument)
     EXPECT_EQ(m.EncodeType, ttUnicode);
     EXPECT_TRUE(m.IsImgText());
     EXPECT_EQ(QString::fromUtf16(m.ImgData().get(u"00001")), path);
+
+    // Another reading asked for later still shows the image.
+    m.EncodeType = ttKs;
+    ASSERT_TRUE(m.Text_Indent());
+    EXPECT_EQ(m.GetText(), QStringLiteral("}00001\n"));
 
     m.Options.ImageUse = false;
     EXPECT_FALSE(m.LoadFromFile(path, ttAuto, pos, -1));
