@@ -1,17 +1,64 @@
-// Program entry of the reader: the application object and the settings store.
-// The main window and the single-instance hand-over join here as they are built.
+// Program entry of the reader: one running instance per user takes the
+// documents of later starts; otherwise the main window opens them.
+#include "app/Form_Main.h"
+#include "app/Instance.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
 
+#include <exception>
+
+namespace {
+
+QStringList documentArguments()
+{
+    QStringList files = QCoreApplication::arguments();
+    if (!files.isEmpty())
+        files.removeFirst();
+    return files;
+}
+
+int run(QApplication &app)
+{
+    TMuConfig config;
+    config.LoadFromFile(ProgramFolder::dataFile(QStringLiteral(".ini")));
+    const bool execute = config.getInt(QStringLiteral("App"), QStringLiteral("App.Execute"), 1) != 0;
+
+    const QStringList files = documentArguments();
+    Instance_Create();
+    if (Instance_Start(files, execute)) {
+        Instance_Free();
+        return 0;
+    }
+
+    const auto flag = [&config](const char *key) {
+        return config.getInt(QStringLiteral("App"), QLatin1String(key), 0) != 0;
+    };
+    TMarlune window(files);
+    window.SetAppFlags(flag("App.Tray"), flag("App.TaskBar"), flag("App.Debug"));
+    window.OnEndProcess = [](QObject *, int code) { QCoreApplication::exit(code); };
+    window.show();
+    app.exec();
+    Instance_Free();
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marlune"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Marlune"));
-
-    TMuConfig config;
-    config.LoadFromFile(ProgramFolder::dataFile(QStringLiteral(".ini")));
+    // The window ends the program itself; a hidden (tray) window must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    try {
+        return run(app);
+    } catch (const std::exception &error) {
+        qCritical("Marlune: %s", error.what());
+    } catch (...) {
+        qCritical("Marlune: unexpected error");
+    }
+    Instance_Free();
     return 0;
 }

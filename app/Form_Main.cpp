@@ -1,0 +1,465 @@
+#include "app/Form_Main.h"
+
+#include "app/Instance.h"
+#include "controls/filedrag.h"
+#include "core/MuThreadTimer.h"
+#include "core/Muutil.h"
+#include "platform/ProgramFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedLayout>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+const QString g_sAppVersion = QStringLiteral("3.3.0 redi3");
+bool g_bExitRequest = false;
+QString g_sAppPath;
+QString g_sLangPath;
+QString g_sFontPath;
+QString g_sBookMarkFile;
+QString g_sListFile;
+QString g_sListFileDef;
+QString g_sOpenFilter;
+
+TMarlune *Marlune = nullptr;
+
+namespace {
+
+constexpr int kStartDelayMs = 10;
+constexpr int kOpenDialogDelayMs = 200;
+constexpr int kMaxTempFiles = 300;
+constexpr int kWindowStateNormal = 0;
+constexpr int kWindowStateMinimized = 1;
+constexpr int kWindowStateMaximized = 2;
+
+const char *const kOpenFilter =
+    "All supported format|*.txt;*.cap;*.doc;*.now;*.hwp;*.cpp;*.c;*.pas;*.java;*.for;*.bas;*.cob;*.ini;*.htm;"
+    "*.html;*.inf;*.iss;*.quen;*.epub;*.zip;*.cbz|All files(*.*)|*.*|Text files (*.txt)|*.txt|Capture files "
+    "(*.cap)|*.cap;*.now;*.gal|Document files(*.doc)|*.doc|Hwp files(*.hwp)|*.hwp|Source "
+    "files|*.c;*.cpp;*.pas;*.for;*.bas;*.cob;*.java;*.sin;*.pl;*.py;*.kt;*.kts|HTML "
+    "files(*.htm)|*.htm;*.html;*.php;*.php3;*.php4|ISS files(*.iss)|*.iss|EBook "
+    "files(*.epub)|*.epub;*.cbz;*.cbr|ZIP "
+    "files(*.zip)|*.zip;*.bz2;*.rar;*.arj;*.z;*.lzh;*.7z;*.cab;*.wim;*.iso;*.bkf;*.chm;*.tar;*.gzip;*.epub;*."
+    "cbz;*.cbr|Quen 문서 꾸러미|*.quen";
+
+QWidget *namedPanel(const char *name, QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QLatin1String(name));
+    return panel;
+}
+
+int windowStateValue(Qt::WindowStates states)
+{
+    if (states & Qt::WindowMaximized)
+        return kWindowStateMaximized;
+    if (states & Qt::WindowMinimized)
+        return kWindowStateMinimized;
+    return kWindowStateNormal;
+}
+
+} // namespace
+
+TMarlune::TMarlune(const QStringList &files, QWidget *owner) : QMainWindow(owner), m_slCommandLine(files)
+{
+    setObjectName(QStringLiteral("Marlune"));
+    Marlune = this;
+    CreateComponents();
+    CreateActions();
+    CreateMenus();
+    FormCreate();
+}
+
+TMarlune::~TMarlune()
+{
+    if (smStart)
+        smStart->SetEnabled(false);
+    Instance_SetReceiver(nullptr);
+    if (Marlune == this)
+        Marlune = nullptr;
+}
+
+void TMarlune::CreateComponents()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("pnlClient"));
+    auto *column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    pnlToolBarTop = namedPanel("pnlToolBarTop", client);
+    pnlTabSetFileName = namedPanel("pnlTabSetFileName", client);
+    auto *tabRow = new QVBoxLayout(pnlTabSetFileName);
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    TabSetFileName = new QTabBar(pnlTabSetFileName);
+    TabSetFileName->setObjectName(QStringLiteral("TabSetFileName"));
+    TabSetFileName->setDocumentMode(true);
+    TabSetFileName->setExpanding(false);
+    TabSetFileName->setFocusPolicy(Qt::NoFocus);
+    tabRow->addWidget(TabSetFileName);
+    pnlTabSetFileName->hide();
+
+    pnlMainBack = namedPanel("pnlMainBack", client);
+    pnlMainBack->setAutoFillBackground(true);
+    m_pMainStack = new QStackedLayout(pnlMainBack);
+    m_pMainStack->setContentsMargins(0, 0, 0, 0);
+
+    pnlStatusBar = namedPanel("pnlStatusBar", client);
+
+    column->addWidget(pnlToolBarTop);
+    column->addWidget(pnlTabSetFileName);
+    column->addWidget(pnlMainBack, 1);
+    column->addWidget(pnlStatusBar);
+    setCentralWidget(client);
+
+    // Overlays above the documents, shown by their commands.
+    pnlMsg = namedPanel("pnlMsg", pnlMainBack);
+    pnlQuickMenu = namedPanel("pnlQuickMenu", pnlMainBack);
+    pnlEncodeTypeMenu = namedPanel("pnlEncodeTypeMenu", pnlMainBack);
+    for (QWidget *overlay : {pnlMsg, pnlQuickMenu, pnlEncodeTypeMenu})
+        overlay->hide();
+
+    smStart = new TMuThreadTimer(this);
+    smStart->setObjectName(QStringLiteral("smStart"));
+    smStart->OneExec = true;
+    smStart->SyncExec = true;
+    smStart->SetInterval(kStartDelayMs);
+    smStart->OnTimer = [this](QObject *sender) { smStartTimer(sender); };
+
+    tmAutoFileOpen = new QTimer(this);
+    tmAutoFileOpen->setObjectName(QStringLiteral("tmAutoFileOpen"));
+    tmAutoFileOpen->setInterval(kOpenDialogDelayMs);
+    connect(tmAutoFileOpen, &QTimer::timeout, this, &TMarlune::tmAutoFileOpenTimer);
+
+    FileDrag = new TFileDrag(this);
+    FileDrag->setObjectName(QStringLiteral("FileDrag"));
+}
+
+void TMarlune::CreateActions()
+{
+    const auto make = [this](QAction *&action, const char *name, const QString &caption,
+                             const QList<QKeySequence> &keys, void (TMarlune::*handler)()) {
+        action = new QAction(caption, this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+    };
+    make(actFileOpen, "actFileOpen", QStringLiteral("파일 열기"),
+         {QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::ALT | Qt::Key_O)},
+         &TMarlune::actFileOpenExecute);
+    make(actFileClose, "actFileClose", QStringLiteral("파일닫기"),
+         {QKeySequence(Qt::ALT | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_F4)},
+         &TMarlune::actFileCloseExecute);
+    make(actFileCloseAll, "actFileCloseAll", QStringLiteral("모든 파일 닫기"), {},
+         &TMarlune::actFileCloseAllExecute);
+    make(actFileDel, "actFileDel", QStringLiteral("파일 삭제"), {}, &TMarlune::actFileDelExecute);
+    make(actTabPrev, "actTabPrev", QStringLiteral("이전 탭"),
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)}, &TMarlune::actTabPrevExecute);
+    make(actTabNext, "actTabNext", QStringLiteral("다음 탭"), {QKeySequence(Qt::CTRL | Qt::Key_Tab)},
+         &TMarlune::actTabNextExecute);
+    make(actExit, "actExit", QStringLiteral("프로그램종료"), {QKeySequence(Qt::ALT | Qt::Key_X)},
+         &TMarlune::actExitExecute);
+}
+
+void TMarlune::CreateMenus()
+{
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    setMenuBar(MainMenu);
+
+    mnuFile = MainMenu->addMenu(QStringLiteral("파일(&F)"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuFile->addAction(actFileOpen);
+    mnuFile->addAction(actFileClose);
+    mnuFile->addAction(actFileCloseAll);
+    mnuFile->addSeparator();
+    mnuFile->addAction(actExit);
+
+    mnuLang = new QMenu(QStringLiteral("언어(Language)"), this);
+    mnuLang->setObjectName(QStringLiteral("mnuLang"));
+    MainMenu->addMenu(mnuLang);
+
+    pmFile = new QMenu(this);
+    pmFile->setObjectName(QStringLiteral("pmFile"));
+    pmFolder = new QMenu(this);
+    pmFolder->setObjectName(QStringLiteral("pmFolder"));
+
+    PopupMenuTray = new QMenu(this);
+    PopupMenuTray->setObjectName(QStringLiteral("PopupMenuTray"));
+    PopupMenuTray->addAction(actExit);
+}
+
+void TMarlune::SetPaths()
+{
+    g_sAppPath = ProgramFolder::folder() + QLatin1Char('/');
+    g_sLangPath = ProgramFolder::subFolder(QStringLiteral("lang"));
+    g_sFontPath = ProgramFolder::subFolder(QStringLiteral("font"));
+    g_sBookMarkFile = ProgramFolder::dataFile(QStringLiteral(".bmk"));
+    g_sListFile = ProgramFolder::dataFile(QStringLiteral(".lst"));
+    g_sListFileDef = g_sAppPath + ProgramFolder::baseName() + QStringLiteral(".lst.def");
+}
+
+void TMarlune::FormCreate()
+{
+    m_sAppTitle = QApplication::applicationName();
+    if (m_sAppTitle.isEmpty())
+        m_sAppTitle = QStringLiteral("Marlune");
+    m_sAppTitle += QLatin1Char(' ') + g_sAppVersion;
+    m_sBaseTitle = m_sAppTitle;
+    setWindowTitle(m_sBaseTitle);
+    m_sTrayHint = m_sBaseTitle;
+
+    g_sOpenFilter = QString::fromUtf8(kOpenFilter);
+    SetPaths();
+
+    TabSetFileName->blockSignals(true);
+    while (TabSetFileName->count() > 0)
+        TabSetFileName->removeTab(0);
+    TabSetFileName->blockSignals(false);
+
+    MuUtils::initTempFiles(kMaxTempFiles);
+    ApplyTray();
+
+    FileDrag->SetEnabled(false);
+    FileDrag->OnDrop = [this](QObject *sender) { FileDragDrop(sender); };
+    FileDrag->SetTarget(this);
+
+    Instance_SetReceiver(this);
+    smStart->SetEnabled(true);
+}
+
+void TMarlune::FormShow()
+{
+    if (m_bFormShown)
+        return;
+    m_bFormShown = true;
+    FocusView();
+}
+
+void TMarlune::SetAppFlags(bool tray, bool taskBar, bool debug)
+{
+    m_bAppTray = tray;
+    m_bAppTaskBar = taskBar;
+    m_bAppDebug = debug;
+    ApplyTray();
+}
+
+void TMarlune::ApplyTray()
+{
+    m_bTrayIconEnabled = m_bAppTray;
+    if (m_bAppTray && !TrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIcon = new QSystemTrayIcon(windowIcon(), this);
+        TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+        TrayIcon->setContextMenu(PopupMenuTray);
+        connect(TrayIcon, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                        TrayIconClick();
+                });
+    }
+    if (TrayIcon) {
+        TrayIcon->setToolTip(m_sTrayHint);
+        TrayIcon->setVisible(m_bTrayIconEnabled);
+    }
+}
+
+void TMarlune::HideToTrayWhenAsked()
+{
+    if (m_bAppTray && !m_bAppTaskBar)
+        hide();
+}
+
+void TMarlune::smStartTimer(QObject *)
+{
+    smStart->SetEnabled(false);
+    FocusView();
+    if (!m_slCommandLine.isEmpty()) {
+        const QStringList files = m_slCommandLine;
+        m_slCommandLine.clear();
+        for (const QString &file : files)
+            OpenFile(Instance_AbsolutePath(file));
+    }
+}
+
+void TMarlune::tmAutoFileOpenTimer()
+{
+    tmAutoFileOpen->stop();
+    actFileOpenExecute();
+}
+
+bool TMarlune::event(QEvent *event)
+{
+    const int type = static_cast<int>(event->type());
+    if (TMuMessageEvent::IsProgramMessage(type)) {
+        const auto *message = static_cast<TMuMessageEvent *>(event);
+        bool handled = false;
+        AppMessage(type, message->WParam, message->LParam, handled);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMarlune::AppMessage(int message, int wParam, int, bool &handled)
+{
+    switch (message) {
+    case UM_OPENFILE: {
+        BringToFront();
+        QString file;
+        // Only a path the second start made absolute is opened.
+        if (wParam == 1 && Instance_ReadFile(file) && file.startsWith(QLatin1Char('/')))
+            OpenFile(file);
+        break;
+    }
+    case UM_FILECLOSE:
+        handled = true;
+        actFileClose->trigger();
+        break;
+    case UM_FILEDELETE:
+        handled = true;
+        actFileDel->trigger();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMarlune::BringToFront()
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMarlune::FocusView()
+{
+    if (!m_bFormShown)
+        return;
+    if (QWidget *view = m_pMainStack->currentWidget())
+        view->setFocus(Qt::OtherFocusReason);
+}
+
+bool TMarlune::OpenFile(const QString &path, int, bool, bool)
+{
+    if (path.isEmpty())
+        return false;
+    m_slRequested.append(path);
+    FocusView();
+    return false;
+}
+
+bool TMarlune::HasView() const
+{
+    return TabSetFileName->count() > 0;
+}
+
+void TMarlune::SelectTab(int index)
+{
+    if (index >= 0 && index < TabSetFileName->count())
+        TabSetFileName->setCurrentIndex(index);
+}
+
+void TMarlune::actFileOpenExecute() {}
+
+void TMarlune::actFileCloseExecute() {}
+
+void TMarlune::actFileCloseAllExecute() {}
+
+void TMarlune::actFileDelExecute() {}
+
+void TMarlune::actTabPrevExecute()
+{
+    const int count = TabSetFileName->count();
+    if (count < 2)
+        return;
+    SelectTab((TabSetFileName->currentIndex() + count - 1) % count);
+}
+
+void TMarlune::actTabNextExecute()
+{
+    const int count = TabSetFileName->count();
+    if (count < 2)
+        return;
+    SelectTab((TabSetFileName->currentIndex() + 1) % count);
+}
+
+void TMarlune::actExitExecute()
+{
+    g_bExitRequest = true;
+    close();
+}
+
+void TMarlune::FileDragDrop(QObject *)
+{
+    for (const QString &path : FileDrag->Files())
+        OpenFile(path);
+}
+
+void TMarlune::TrayIconClick()
+{
+    BringToFront();
+    HideToTrayWhenAsked();
+}
+
+void TMarlune::WMSysCommandMinimize()
+{
+    HideToTrayWhenAsked();
+}
+
+bool TMarlune::FormCloseQuery()
+{
+    if (!g_bExitRequest && m_bAppTray) {
+        showMinimized();
+        HideToTrayWhenAsked();
+        return false;
+    }
+    return true;
+}
+
+void TMarlune::closeEvent(QCloseEvent *event)
+{
+    if (m_bClosed) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    FormClose();
+}
+
+void TMarlune::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TMarlune::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        WMSysCommandMinimize();
+}
+
+void TMarlune::FormClose()
+{
+    m_bClosed = true;
+    m_nWindowState = windowStateValue(windowState());
+    setWindowState(Qt::WindowNoState);
+    hide();
+    Instance_Free();
+    MuUtils::clearTempFiles();
+    if (OnEndProcess)
+        OnEndProcess(this, 0);
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QStackedLayout;
+class QSystemTrayIcon;
+class QTabBar;
+class QTimer;
+class TFileDrag;
+class TMuThreadTimer;
+
+// The program's version text; the window title is the application title, a
+// blank and this.
+extern const QString g_sAppVersion;
+
+// Set only by the exit command: closing then really ends the program, also
+// when closing would otherwise only send the window to the tray.
+extern bool g_bExitRequest;
+
+// The program's folders and files, set when the main window is created. The
+// folders end with "/".
+extern QString g_sAppPath;      // the program folder
+extern QString g_sLangPath;     // language files
+extern QString g_sFontPath;     // bitmap fonts
+extern QString g_sBookMarkFile; // the bookmark list
+extern QString g_sListFile;     // the title-list rules
+extern QString g_sListFileDef;  // their shipped defaults
+extern QString g_sOpenFilter;   // the open dialog's filter text, read by the file panel
+
+// The main window: the tab strip of documents over the main panel, the tool
+// bar above, the status bar below, the start timer that opens the first
+// documents, and the end of the program when it closes.
+class TMarlune : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // files: the documents named on the command line, opened by the start timer.
+    explicit TMarlune(const QStringList &files = {}, QWidget *owner = nullptr);
+    ~TMarlune() override;
+
+    // Members the other parts of the window share.
+    QString m_sBaseTitle; // application title, a blank and the version
+    QString m_sAppTitle;  // the application's own title (task bar, tray)
+    int m_nCurTab = -1;
+    bool m_bFormShown = false;
+    int64_t m_nLeftDownTime = 0;
+    int64_t m_nRightDownTime = 0;
+    QRect m_rcQuickSpot;
+
+    // Components, named as the language files name them.
+    QMenuBar *MainMenu = nullptr;
+    QWidget *pnlToolBarTop = nullptr;
+    QWidget *pnlTabSetFileName = nullptr;
+    QTabBar *TabSetFileName = nullptr;
+    QWidget *pnlMainBack = nullptr;
+    QWidget *pnlStatusBar = nullptr;
+    QWidget *pnlMsg = nullptr;
+    QWidget *pnlQuickMenu = nullptr;
+    QWidget *pnlEncodeTypeMenu = nullptr;
+    QMenu *mnuFile = nullptr;
+    QMenu *mnuLang = nullptr;
+    QMenu *pmFile = nullptr;
+    QMenu *pmFolder = nullptr;
+    QMenu *PopupMenuTray = nullptr;
+    QAction *actFileOpen = nullptr;
+    QAction *actFileClose = nullptr;
+    QAction *actFileCloseAll = nullptr;
+    QAction *actFileDel = nullptr;
+    QAction *actTabPrev = nullptr;
+    QAction *actTabNext = nullptr;
+    QAction *actExit = nullptr;
+    TMuThreadTimer *smStart = nullptr;
+    QTimer *tmAutoFileOpen = nullptr;
+    TFileDrag *FileDrag = nullptr;
+    // Only where the desktop has a notification area; the tray state below is
+    // kept either way.
+    QSystemTrayIcon *TrayIcon = nullptr;
+
+    // The command-line documents not opened yet.
+    const QStringList &CommandLineFiles() const { return m_slCommandLine; }
+
+    // Window messages of the program (and of a second start): UM_OPENFILE,
+    // UM_FILECLOSE, UM_FILEDELETE. handled tells whether the message is used up.
+    void AppMessage(int message, int wParam, int lParam, bool &handled);
+
+    // The entry of every open request: path, start row (-1: the saved place),
+    // reload, and a flag passed on. Documents are collected until tabs can show
+    // them; false when nothing was opened.
+    bool OpenFile(const QString &path, int row = -1, bool reload = false, bool flag = true);
+    // The documents asked for so far, in order.
+    const QStringList &RequestedFiles() const { return m_slRequested; }
+
+    // Shows the window, restored and on top, and makes it the active one.
+    void BringToFront();
+    // Focus to the current view, once the window has been shown.
+    void FocusView();
+    // Sets up the notification-area icon from the tray settings.
+    void ApplyTray();
+    // Whether the window goes to the tray (instead of closing or minimising).
+    bool TrayMode() const { return m_bAppTray; }
+    bool TrayIconEnabled() const { return m_bTrayIconEnabled; }
+    QString TrayHint() const { return m_sTrayHint; }
+
+    // Settings of the process's start, from the settings store.
+    void SetAppFlags(bool tray, bool taskBar, bool debug);
+    // The window state recorded when the window closed (2 maximised).
+    int WindowStateSetting() const { return m_nWindowState; }
+
+    // Form events.
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+    void smStartTimer(QObject *sender);
+    void tmAutoFileOpenTimer();
+    void TrayIconClick();
+    void WMSysCommandMinimize();
+
+    // Actions.
+    void actFileOpenExecute();
+    void actFileCloseExecute();
+    void actFileCloseAllExecute();
+    void actFileDelExecute();
+    void actTabPrevExecute();
+    void actTabNextExecute();
+    void actExitExecute();
+    void FileDragDrop(QObject *sender);
+
+    // Whether a document tab exists.
+    bool HasView() const;
+
+    // Raised when the window has closed for good and the program should end
+    // with exitCode.
+    std::function<void(QObject *sender, int exitCode)> OnEndProcess;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void CreateComponents();
+    void CreateActions();
+    void CreateMenus();
+    void SetPaths();
+    void HideToTrayWhenAsked();
+    void SelectTab(int index);
+
+    QStringList m_slCommandLine;
+    QStringList m_slRequested;
+    QStackedLayout *m_pMainStack = nullptr;
+    bool m_bAppTray = false;
+    bool m_bAppTaskBar = false;
+    bool m_bAppDebug = false;
+    bool m_bTrayIconEnabled = false;
+    bool m_bClosed = false;
+    int m_nWindowState = 0;
+    QString m_sTrayHint;
+};
+
+// The main window; none while it does not exist.
+extern TMarlune *Marlune;

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// Messages of the program's windows. They travel as Qt events of the same
+// numbers; UM_OPENFILE also reaches a running instance from a second start.
+constexpr int UM_OPENFILE = 1350;   // open the path handed over in the file block
+constexpr int UM_FILECLOSE = 2029;  // close the current document
+constexpr int UM_FILEDELETE = 2030; // delete the current document
+
+// A window message with its two parameters.
+class TMuMessageEvent : public QEvent {
+public:
+    explicit TMuMessageEvent(int message, int wParam = 0, int lParam = 0)
+        : QEvent(static_cast<QEvent::Type>(message)), WParam(wParam), LParam(lParam)
+    {
+    }
+
+    int Message() const { return static_cast<int>(type()); }
+    bool IsProgramMessage() const { return IsProgramMessage(Message()); }
+    static bool IsProgramMessage(int message)
+    {
+        return message == UM_OPENFILE || message == UM_FILECLOSE || message == UM_FILEDELETE;
+    }
+
+    const int WParam;
+    const int LParam;
+};
+
+// Posts a message to a window's event queue.
+void PostMessage(QObject *target, int message, int wParam = 0, int lParam = 0);
+
+// The single-instance hand-over.
+//
+// Three shared-memory blocks named after the executable's base name: the main
+// block holds the process id of the instance that runs, the "_File" block the
+// document a second start hands over, the "_Lock" block nothing. The running
+// instance listens on a local socket of its own (see Instance_ServerName); a
+// second start checks that the stored process is alive, connects, makes sure the
+// peer is that very process of this user, stores its file and sends UM_OPENFILE.
+// Anything that does not check out makes the new start the running instance.
+enum class TInstanceBlock { Main, File, Lock };
+
+// The executable's file name without folder and extension.
+QString Instance_BaseName();
+
+// Releases any blocks, then makes the three block objects (not opened yet)
+// named after baseName (the executable's base name when empty).
+void Instance_Create(const QString &baseName = QString());
+// Closes the blocks, stops listening and forgets both.
+void Instance_Free();
+// The base name the blocks were made with; empty when none exist.
+QString Instance_Name();
+
+// Open (create or join) one block and return the integer value of its text;
+// 0 when the block objects do not exist or the block cannot be opened.
+int Instance_OpenMain();
+int Instance_OpenFile();
+int Instance_OpenLock();
+
+// Copies a block's text out or stores a text; false when the block is missing.
+bool Instance_Read(QString &out, TInstanceBlock block);
+bool Instance_Save(const QString &text, TInstanceBlock block = TInstanceBlock::Main);
+// Stores an instance's process id as decimal text.
+bool Instance_SaveHandle(int handle, TInstanceBlock block = TInstanceBlock::Main);
+
+// The most text units the receiving side takes from the file block, the
+// terminator included.
+constexpr int kHandOverUnits = 8192;
+// The handed-over path. The copy stops at kHandOverUnits; a longer text is
+// refused (empty, false) rather than cut into a different path.
+bool Instance_ReadFile(QString &out);
+bool Instance_SaveFile(const QString &text);
+
+// The local socket on which the instance with that process id listens: inside
+// $XDG_RUNTIME_DIR when it is a private folder of this user, else inside the
+// private temporary folder; named from the base name, the user id and the id.
+QString Instance_ServerName(int handle);
+
+// Makes this process reachable for later starts: listens on its socket (user
+// only) and posts each UM_OPENFILE that arrives to the receiver set with
+// Instance_SetReceiver. False when the socket cannot be made.
+bool Instance_Listen();
+bool Instance_IsListening();
+// The object that gets the messages of later starts (the main window); the
+// hand-over keeps only a guarded pointer.
+void Instance_SetReceiver(QObject *receiver);
+
+// A command-line document as the running instance must see it: a relative path
+// joined to this process's current folder. Empty stays empty.
+QString Instance_AbsolutePath(const QString &argument);
+
+// The second start's side: when handle is a live process of this user (not this
+// one) that answers on its socket, stores file (when not empty) in the file
+// block and sends UM_OPENFILE to it. True when the running instance got the
+// message, so this start may end; false when this start must run itself.
+bool Instance_HandOver(int handle, const QString &file);
+
+// The start-up decision, with the blocks already created: hands the first
+// document over to a running instance (true: the caller ends with 0), or
+// makes this process the running instance (false). execute is "App.Execute".
+bool Instance_Start(const QStringList &files, bool execute);

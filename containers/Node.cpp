@@ -1,0 +1,617 @@
+#include "containers/Node.h"
+
+#include "containers/MuZipBase.h"
+#include "containers/MuZipLib.h"
+#include "containers/Nodeman.h"
+#include "core/Mubufansi.h"
+#include "core/Mubufuni.h"
+#include "core/Mufileinfo.h"
+#include "core/Musortname.h"
+#include "core/Muutil.h"
+#include "view/MuHanCode.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+QString TNode::m_sTempFile_Last;
+
+namespace {
+
+using MuFileTypes::TYPE_EBOOK;
+using MuFileTypes::TYPE_PDF;
+using MuFileTypes::TYPE_ZIP;
+
+bool isEmptyName(const QString &name)
+{
+    return name.isEmpty() || name == u"0";
+}
+
+bool isContainerType(int type)
+{
+    return type == TYPE_ZIP || type == TYPE_EBOOK || type == TYPE_PDF;
+}
+
+// What identifies one state of a file on disk: replacing or rewriting it changes this.
+struct FileStamp {
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+
+    bool operator==(const FileStamp &) const = default;
+};
+
+FileStamp stampOf(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    FileStamp s;
+    s.exists = true;
+    s.device = static_cast<uint64_t>(st.st_dev);
+    s.inode = static_cast<uint64_t>(st.st_ino);
+    s.size = static_cast<int64_t>(st.st_size);
+    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+// A member this run extracted: from which container file in which state, and the
+// extracted file as it was left. A temporary file is reused only while both still
+// match, so a file left by an earlier run, or one extracted from a container that has
+// changed since, is extracted again.
+struct Extraction {
+    QString container;
+    FileStamp containerStamp;
+    QString member;
+    FileStamp file;
+};
+
+QHash<QString, Extraction> &extractions()
+{
+    static QHash<QString, Extraction> map;
+    return map;
+}
+
+bool isFreshExtraction(const QString &tempFile, const QString &container, const QString &member)
+{
+    const auto it = extractions().constFind(tempFile);
+    if (it == extractions().constEnd())
+        return false;
+    const Extraction &e = *it;
+    return e.container == container && e.member == member && e.containerStamp.exists &&
+           e.containerStamp == stampOf(container) && e.file.exists && e.file == stampOf(tempFile);
+}
+
+void rememberExtraction(const QString &tempFile, const QString &container, const QString &member)
+{
+    extractions().insert(tempFile, Extraction{container, stampOf(container), member, stampOf(tempFile)});
+}
+
+// Member texts of books are UTF-8; they end at their first NUL byte.
+bool decodeUtf8(TMuBufUni *out, const char *bytes, int n)
+{
+    const int len = bytes && n > 0 ? static_cast<int>(::strnlen(bytes, static_cast<size_t>(n))) : 0;
+    if (len == 0)
+        return out->set(0);
+    int count = 0;
+    const std::unique_ptr<char16_t[]> units = HanEncode_UTF8ToUnicode(count, bytes, len);
+    return units && out->set(units.get(), count);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------- TNodeList
+
+TNodeList::TNodeList() = default;
+TNodeList::~TNodeList() = default;
+
+TNode *TNodeList::at(int i) const
+{
+    return i >= 0 && i < count() ? m_items[static_cast<size_t>(i)].get() : nullptr;
+}
+
+void TNodeList::append(std::unique_ptr<TNode> node)
+{
+    if (node)
+        m_items.push_back(std::move(node));
+}
+
+std::unique_ptr<TNode> TNodeList::take(int i)
+{
+    if (i < 0 || i >= count())
+        return nullptr;
+    auto node = std::move(m_items[static_cast<size_t>(i)]);
+    m_items.erase(m_items.begin() + i);
+    return node;
+}
+
+// --------------------------------------------------------------------------- TNode basics
+
+TNode::TNode(TNode *parent)
+{
+    init();
+    m_pParent = parent;
+}
+
+TNode::~TNode()
+{
+    // children first, so that nothing below outlives the front end it was read through
+    m_arrChild.reset();
+    m_pZip.reset();
+}
+
+void TNode::init()
+{
+    m_sName.clear();
+    m_sNameSort.clear();
+    m_sNameToc.clear();
+    m_nSize = 0;
+    m_nTime = 0;
+    m_nCount = 0;
+    m_bThumb = false;
+    m_pParent = nullptr;
+    m_pLast = nullptr;
+    getTempFiles();
+}
+
+QString TNode::getName()
+{
+    if (m_sName == u"0")
+        m_sName.clear();
+    return m_sName;
+}
+
+void TNode::setName(const QString &name)
+{
+    m_sName = name == u"0" ? QString() : name;
+}
+
+QString TNode::getNameSort()
+{
+    if (isEmptyName(m_sNameSort))
+        m_sNameSort = MuSortName.getSortName(getName());
+    return m_sNameSort;
+}
+
+QString TNode::getNameToc()
+{
+    if (m_sNameToc == u"0")
+        m_sNameToc.clear();
+    return m_sNameToc;
+}
+
+TNodeList *TNode::getChild()
+{
+    if (!m_arrChild)
+        m_arrChild = std::make_unique<TNodeList>();
+    for (int i = 0; i < m_arrChild->count(); ++i)
+        m_arrChild->at(i)->m_pParent = this;
+    return m_arrChild.get();
+}
+
+void TNode::setChild(std::unique_ptr<TNodeList> list)
+{
+    listClear(m_arrChild.get());
+    m_arrChild = std::move(list);
+    if (m_arrChild)
+        getChild();
+}
+
+bool TNode::hasChild() const
+{
+    return m_arrChild && !m_arrChild->isEmpty();
+}
+
+TNode *TNode::getRoot()
+{
+    TNode *n = this;
+    while (n->m_pParent)
+        n = n->m_pParent;
+    return n;
+}
+
+TNode *TNode::getLast()
+{
+    return getRoot()->m_pLast;
+}
+
+void TNode::setLast(TNode *node)
+{
+    getRoot()->m_pLast = node;
+}
+
+TNode *TNode::getPageNode()
+{
+    TNode *last = getLast();
+    return last ? last : this;
+}
+
+TMuZipLib *TNode::getZip()
+{
+    if (!m_pZip)
+        m_pZip = std::make_unique<TMuZipLib>();
+    return m_pZip.get();
+}
+
+void TNode::closeZip(TNode *node)
+{
+    TNode *n = node ? node : this;
+    if (!n->m_pZip)
+        return;
+    n->m_pZip->closeAll();
+    n->m_pZip.reset();
+}
+
+void TNode::clearNode(TNode *node)
+{
+    TNode *n = node ? node : this;
+    if (n->m_arrChild) {
+        for (int i = 0; i < n->m_arrChild->count(); ++i)
+            clearNode(n->m_arrChild->at(i));
+    }
+    n->m_sName.clear();
+    n->m_sNameSort = QStringLiteral("0");
+    // The parent link stays: a cleared node is still its parent's child, and the
+    // current-node pointer of the root is found through it.
+    n->listClear(n->m_arrChild.get());
+    closeZip(n);
+}
+
+void TNode::listDel(TNodeList *list, int index)
+{
+    if (!list || !list->at(index))
+        return;
+    // The root's current node must never point into a destroyed subtree.
+    TNode *doomed = list->at(index);
+    TNode *root = getRoot();
+    for (TNode *n = root->m_pLast; n; n = n->m_pParent) {
+        if (n == doomed) {
+            root->m_pLast = doomed->m_pParent ? doomed->m_pParent : root;
+            break;
+        }
+    }
+    list->take(index);
+}
+
+void TNode::listClear(TNodeList *list)
+{
+    if (!list)
+        return;
+    while (!list->isEmpty())
+        listDel(list, list->count() - 1);
+}
+
+int TNode::indexOf(const TNodeList *list, const QString &name)
+{
+    if (!list || isEmptyName(name))
+        return -1;
+    // The children stand in container order, not in key order: the binary search
+    // is a quick first try, the linear scan the answer. A sort key leaves the
+    // folders out, so a key hit counts only when the whole name matches.
+    const QString key = MuSortName.getSortName(name);
+    const QString lower = name.toLower();
+    int low = 0;
+    int high = list->count() - 1;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const int cmp = QString::compare(key, list->at(middle)->getNameSort(), Qt::CaseSensitive);
+        if (cmp == 0) {
+            if (list->at(middle)->getName().toLower() == lower)
+                return middle;
+            break;
+        }
+        if (cmp < 0)
+            high = middle - 1;
+        else
+            low = middle + 1;
+    }
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->at(i)->getName().toLower() == lower)
+            return i;
+    }
+    return -1;
+}
+
+int TNode::getType()
+{
+    return MuUtils::getType(getName());
+}
+
+bool TNode::isContainer()
+{
+    return isContainerType(getType());
+}
+
+// ------------------------------------------------------------------------------ resolving
+
+bool TNode::set(TMuViewText *view, const QString &name, bool open)
+{
+    if (isEmptyName(name))
+        return false;
+    if (isEmptyName(m_sName) || m_sName.toLower() != name.toLower())
+        clearNode(this);
+    m_sName = name;
+    m_sNameSort.clear();
+    m_pLast = this;
+    return open ? this->open(view) : true;
+}
+
+bool TNode::open(TMuViewText *view)
+{
+    const QString name = getName();
+    TNode *parent = m_pParent;
+    if (parent && parent->isContainer()) {
+        const int parentType = parent->getType();
+        if (parentType == TYPE_ZIP)
+            parent->openZip(view);
+        else if (parentType == TYPE_EBOOK)
+            parent->openEpub(view);
+        if (!parent->hasChild())
+            return false;
+
+        TNodeList *children = parent->getChild();
+        int i = indexOf(children, name);
+        if (i < 0) {
+            const QString digits = name.isEmpty() ? QStringLiteral("0") : name;
+            bool ok = false;
+            const int value = MuUtils::checkNum(digits) ? digits.toInt(&ok) : -1;
+            if (ok && value >= 0 && value < children->count())
+                i = value;
+        }
+        if (i < 0) {
+            TNode *first = children->first();
+            setLast(first);
+            return first == this ? true : first->open(view);
+        }
+
+        setLast(this);
+        const QString parentTemp = getTempFile(view, parent);
+        const QString ownTemp = getTempFile(view, this);
+        m_sTempFile_Last = ownTemp;
+        if (parentType == TYPE_ZIP)
+            saveZip(parent, ownTemp, parentTemp, name);
+        else if (parentType == TYPE_EBOOK)
+            saveEpub(view, parent, ownTemp, parentTemp, name);
+    }
+    setLast(this);
+    const int type = getType();
+    if (type == TYPE_ZIP)
+        return openZip(view);
+    if (type == TYPE_EBOOK)
+        return openEpub(view);
+    return true;
+}
+
+bool TNode::openZip(TMuViewText *view)
+{
+    if (hasChild() || getType() != TYPE_ZIP)
+        return false;
+    TMuZipLib *zip = getZip();
+    if (isEmptyName(zip->m_sOpenFile) || zip->m_sOpenFile.toLower() != getName().toLower()) {
+        zip->closeAll();
+        listClear(m_arrChild.get());
+    }
+    if (!zip->open(getTempFile(view, this), true))
+        return false;
+    zip->m_sOpenFile = getName();
+    const QStringList *entries = zip->getFileList();
+    if (!entries)
+        return true;
+    TNodeList *children = getChild();
+    for (const QString &entry : *entries) {
+        auto child = std::make_unique<TNode>(this);
+        child->set(view, entry, false);
+        child->m_pParent = this;
+        children->append(std::move(child));
+    }
+    return true;
+}
+
+bool TNode::reopenOn(TNode *container, const QString &containerFile)
+{
+    TMuZipLib *zip = container->getZip();
+    const QString name = container->getName();
+    if (!isEmptyName(zip->m_sOpenFile) && zip->m_sOpenFile.toLower() == name.toLower())
+        return true;
+    // Only read the container's file again; it is never written. A nested
+    // container whose temporary file was deleted meanwhile is extracted again.
+    zip->closeAll();
+    TNode *outer = container->m_pParent;
+    if (!QFileInfo::exists(containerFile) && outer && outer->m_pZip && outer->getType() == TYPE_ZIP)
+        unzip(outer, containerFile, name);
+    zip->setOpenLike(true);
+    if (!zip->open(containerFile, true))
+        return false;
+    zip->m_sOpenFile = name;
+    return true;
+}
+
+bool TNode::saveZip(TNode *parent, const QString &tempFile, const QString &parentTempFile,
+                    const QString &name)
+{
+    if (!parent)
+        return false;
+    const int type = parent->getType();
+    if (type != TYPE_ZIP && type != TYPE_PDF)
+        return false;
+    if (!reopenOn(parent, parentTempFile))
+        return false;
+    return unzip(parent, tempFile, name);
+}
+
+bool TNode::unzip(TMuBufUni *buffer, TNode *parent, const QString &name)
+{
+    if (!buffer)
+        return false;
+    buffer->free();
+    buffer->clear();
+    buffer->set(0);
+    if (!parent)
+        return false;
+    TMuBufAnsi bytes;
+    if (!parent->getZip()->unzipMem(bytes, name))
+        return false;
+    return decodeUtf8(buffer, bytes.get(), bytes.size());
+}
+
+bool TNode::unzip(TNode *parent, const QString &tempFile, const QString &name)
+{
+    delTemp(tempFile);
+    if (!parent)
+        return false;
+    TMuZipLib *zip = parent->getZip();
+    const QString container = zip->getOpenFile();
+    if (isFreshExtraction(tempFile, container, name))
+        return true;
+    if (!zip->Unzip(tempFile, name)) {
+        // Whatever an earlier extraction left there is not this member now.
+        extractions().remove(tempFile);
+        if (TMuZipBase::isTempDestination(tempFile))
+            QFile::remove(tempFile);
+        return false;
+    }
+    rememberExtraction(tempFile, container, name);
+    addTemp(tempFile);
+    return true;
+}
+
+// ------------------------------------------------------------- addresses, temporary files
+
+QString TNode::getFileName(TMuViewText *view, TNode *node)
+{
+    return getFileName(view, node, QStringLiteral("\t"), false);
+}
+
+QString TNode::getFileName(TMuViewText *, TNode *node, const QString &sep, bool temp)
+{
+    TNode *n = node ? node : this;
+    const QString separator = temp ? QStringLiteral("/") : sep;
+    QString text = n->getName();
+    int levels = 0;
+    for (TNode *p = n->m_pParent; p; p = p->m_pParent) {
+        const QString parentName = p->getName();
+        if (parentName.startsWith(u'/') && text.startsWith(parentName))
+            break;
+        text = parentName + separator + text;
+        ++levels;
+    }
+    if (!temp)
+        return text;
+
+    // A member inside a book is converted to text; one inside a PDF would be a picture.
+    // A disk folder that merely looks like a container does not count.
+    auto markerAt = [&text](const QString &marker) {
+        const int at = static_cast<int>(text.lastIndexOf(marker, -1, Qt::CaseInsensitive));
+        if (at < 0)
+            return -1;
+        const QString folder = MuUtils::extractFilePath(text.left(at + marker.size()));
+        return QFileInfo(folder).isDir() ? -1 : at;
+    };
+    const int pdfAt = markerAt(QStringLiteral(".pdf/"));
+    const int epubAt = markerAt(QStringLiteral(".epub/"));
+    const QString ext = MuUtils::extractFileExt(text).toLower();
+    if (epubAt > pdfAt) {
+        if (ext != u".txt")
+            text += QStringLiteral(".txt");
+    } else if (pdfAt >= 0) {
+        if (ext != u".jpg")
+            text += QStringLiteral(".jpg");
+    }
+    if (levels == 0)
+        return text;
+
+    int64_t size = 0;
+    if (n->m_pParent && n->m_pParent->m_pZip)
+        size = n->m_pParent->m_pZip->getSize(n->getName());
+    if (m_bThumb || n->m_bThumb || n->getRoot()->m_bThumb) {
+        text = MuUtils::getPathWithSlash(MuUtils::extractFilePath(text)) + QStringLiteral("mu_thumb_") +
+               MuUtils::extractFileName(text);
+    }
+    // The view is not handed on: the temporary folder is the same for every caller.
+    return MuUtils::getTempFile(nullptr, text, static_cast<int>(std::min<int64_t>(size, INT32_MAX)));
+}
+
+QString TNode::getTempFile(TMuViewText *view, TNode *node)
+{
+    return getFileName(view, node, QStringLiteral("/"), true);
+}
+
+QStringList &TNode::getTempFiles()
+{
+    static QStringList files;
+    return files;
+}
+
+void TNode::addTemp(const QString &path)
+{
+    // Only files the tree made in the temporary folder are ever deleted at exit.
+    if (!TMuZipBase::isTempDestination(path))
+        return;
+    QStringList &files = getTempFiles();
+    if (!files.contains(path, Qt::CaseInsensitive))
+        files.append(path);
+}
+
+void TNode::delTemp(const QString &) {}
+
+// ------------------------------------------------------- TNodeMan questions on this node
+
+int TNode::count()
+{
+    TNode *last = m_pLast;
+    if (!last)
+        return 0;
+    TNode *container = last;
+    if (!last->isContainer() && last->m_pParent && last->m_pParent->isContainer())
+        container = last->m_pParent;
+    const int n = container->m_arrChild ? container->m_arrChild->count() : 0;
+    if (n > 0)
+        return n;
+    return container->isContainer() ? 0 : 1;
+}
+
+int TNode::getPos()
+{
+    TNode *last = m_pLast;
+    if (!last)
+        return -1;
+    TNode *container = last;
+    if (!last->isContainer() && last->m_pParent && last->m_pParent->isContainer())
+        container = last->m_pParent;
+    const int i = indexOf(container->m_arrChild.get(), last->getName());
+    return i < 0 ? 0 : i;
+}
+
+QString TNode::getFileData(TMuViewText *view, TNode *node)
+{
+    TNode *n = node ? node : m_pLast;
+    if (!n)
+        return QString();
+    TMuFileInfo info;
+    if (!getSplit(&info, getFileName(view, n)))
+        return QString();
+    info.setPos(getPos());
+    info.setSize(count());
+    return info.toString();
+}
+
+bool TNode::getFileInfo(TMuViewText *view, TMuFileInfo *info)
+{
+    return getFileInfo(view, info, nullptr);
+}
+
+bool TNode::getFileInfo(TMuViewText *view, TMuFileInfo *info, TNode *node)
+{
+    if (!info)
+        return false;
+    const QString line = getFileData(view, node);
+    return !line.isEmpty() && getSplit(info, line);
+}

@@ -1,0 +1,208 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TMuBufUni;
+class TMuFileInfo;
+class TMuHash;
+class TMuZipLib;
+class TNode;
+// The document view that owns a tree. The tree never looks inside it: it only
+// passes it on.
+class TMuViewText;
+
+// The children of a node in container order (archive order, reading order of a
+// book). The list owns its nodes.
+class TNodeList {
+public:
+    TNodeList();
+    ~TNodeList();
+    TNodeList(const TNodeList &) = delete;
+    TNodeList &operator=(const TNodeList &) = delete;
+
+    int count() const { return static_cast<int>(m_items.size()); }
+    bool isEmpty() const { return m_items.empty(); }
+    // The node at index i; null outside 0..count-1.
+    TNode *at(int i) const;
+    TNode *operator[](int i) const { return at(i); }
+    TNode *first() const { return at(0); }
+    TNode *last() const { return at(count() - 1); }
+    void append(std::unique_ptr<TNode> node);
+    // Removes the node at index i and hands it over; null outside 0..count-1.
+    std::unique_ptr<TNode> take(int i);
+
+private:
+    std::vector<std::unique_ptr<TNode>> m_items;
+};
+
+// One level of a document's address: the disk file at the root, below it a member
+// of an archive or a chapter of an EPUB book. A container node (archive, EPUB book,
+// PDF) keeps its own archive front end open on its file for as long as it lives,
+// and owns its children and that front end.
+//
+// The root's m_pLast is the tree's current node: the deepest level of the address
+// resolved last.
+class TNode {
+public:
+    // Contents titles of EPUB chapters: "_$_", a level digit 0 to 2, the title.
+    static constexpr QStringView TITLE_MARK = u"_$_";
+    // Marks a title made from an item id while a book is being read.
+    static constexpr QStringView NAME_MARK = u"_$$$_";
+
+    explicit TNode(TNode *parent = nullptr);
+    ~TNode();
+    TNode(const TNode &) = delete;
+    TNode &operator=(const TNode &) = delete;
+
+    // --- Resolving -------------------------------------------------------------------
+
+    // Names the node; a different name (case ignored) empties the node first. With
+    // open set the node is opened. False for "" and "0" (nothing changes).
+    bool set(TMuViewText *view, const QString &name, bool open);
+    // Makes the node current: a member is extracted (an archive's) or converted (a
+    // book's chapter) into its temporary file; a container is listed. A member that
+    // its container does not hold is replaced by the container's first member.
+    bool open(TMuViewText *view);
+    // Lists an archive node once; false when it has children already or cannot be opened.
+    bool openZip(TMuViewText *view);
+    // Extracts member name of parent into tempFile (a fresh extraction of this run is
+    // reused); parentTempFile is the parent's own file, which is never written.
+    bool saveZip(TNode *parent, const QString &tempFile, const QString &parentTempFile, const QString &name);
+    // Member name of parent as text, decoded from UTF-8 up to its first NUL byte.
+    bool unzip(TMuBufUni *buffer, TNode *parent, const QString &name);
+    // Member name of parent in the file tempFile: reused when this run extracted it from
+    // the container as it is now, else extracted and registered. A failed extraction
+    // leaves no file at tempFile.
+    bool unzip(TNode *parent, const QString &tempFile, const QString &name);
+
+    // --- Addresses and temporary files --------------------------------------------------
+
+    // The chain of names from the root down to node (null: this node) joined with TAB.
+    QString getFileName(TMuViewText *view, TNode *node);
+    // The chain joined with sep; with temp set, the temporary file that holds node
+    // (the disk path itself for a root).
+    QString getFileName(TMuViewText *view, TNode *node, const QString &sep, bool temp);
+    QString getTempFile(TMuViewText *view, TNode *node);
+
+    // The tree's temporary files, in the order they were made; each held once.
+    static QStringList &getTempFiles();
+    // Registers a file of the program's temporary folder (other paths are refused).
+    static void addTemp(const QString &path);
+    // Kept for callers; the list is only emptied at exit.
+    static void delTemp(const QString &path);
+    static QString getTempFile_Last() { return m_sTempFile_Last; }
+
+    // --- Accessors ---------------------------------------------------------------------
+
+    // The name; a stored "0" reads (and is stored) as "".
+    QString getName();
+    void setName(const QString &name);
+    // The natural-sort key of the name, made once.
+    QString getNameSort();
+    // The contents title of a chapter; a stored "0" reads as "".
+    QString getNameToc();
+    void setNameToc(const QString &title) { m_sNameToc = title; }
+    int64_t getSize() const { return m_nSize; }
+    void setSize(int64_t n) { m_nSize = n; }
+    TNode *getParent() const { return m_pParent; }
+    void setParent(TNode *parent) { m_pParent = parent; }
+    bool hasParent() const { return m_pParent != nullptr; }
+    // The child list, made empty on first use; each child's parent is set to this node.
+    TNodeList *getChild();
+    // Replaces the child list (the old children are destroyed).
+    void setChild(std::unique_ptr<TNodeList> list);
+    bool hasChild() const;
+    TNode *getRoot();
+    // The root's current node.
+    TNode *getLast();
+    void setLast(TNode *node);
+    // The current node, or this node when there is none.
+    TNode *getPageNode();
+    // This node's archive front end, made on first use.
+    TMuZipLib *getZip();
+    // Closes and releases node's front end (null: this node's).
+    void closeZip(TNode *node);
+    // Empties node (null: this node) and everything below it: name, children, front end.
+    void clearNode(TNode *node);
+    // Destroys the child at index of list / every child of list.
+    void listDel(TNodeList *list, int index);
+    void listClear(TNodeList *list);
+    // Position of a child by name (see TNodeMan::indexOf).
+    static int indexOf(const TNodeList *list, const QString &name);
+    void setThumb(bool flag) { m_bThumb = flag; }
+    bool getThumb() const { return m_bThumb; }
+    // Kind of the name: archive, e-book, PDF, image or text.
+    int getType();
+    bool isContainer();
+
+    // --- The same questions as TNodeMan, about this node's m_pLast -----------------------
+
+    TNode *getNodeLast() { return m_pLast; }
+    int count();
+    int getPos();
+    QString getFileData(TMuViewText *view, TNode *node);
+    bool getFileInfo(TMuViewText *view, TMuFileInfo *info);
+    bool getFileInfo(TMuViewText *view, TMuFileInfo *info, TNode *node);
+
+    // --- EPUB reader -------------------------------------------------------------------
+
+    // Lists this book node: one child per chapter in reading order.
+    bool openEpub(TMuViewText *view);
+    // Reads the book held in tempFile and makes the chapter children of node.
+    bool openEpub(TMuViewText *view, TNode *node, const QString &tempFile);
+    // Converts chapter name of book parent into the text file tempFile (UTF-16LE with
+    // FF FE). parentTempFile, the book's own file, is only read.
+    bool saveEpub(TMuViewText *view, TNode *parent, const QString &tempFile, const QString &parentTempFile,
+                  const QString &name);
+    // The attributes of the first tag of text into out (emptied first): names as
+    // written, values between double or single quotes (or bare), any spacing, the
+    // five XML entities decoded. True when out holds at least one pair.
+    static bool parseItem(TMuBufUni *text, TMuHash *out);
+    // The images of a chapter that shows nothing but images, while TNodeMan's image
+    // permission is set; null otherwise.
+    std::unique_ptr<QStringList> getImageList(TNode *node, const char16_t *markup, const QString &file);
+    // An image reference of member file resolved inside the book.
+    static QString getImageFile_FromFile(const QString &file, const QString &image);
+    QString getTempImageFile(TMuViewText *view, const QString &name);
+
+    // --- Fields ------------------------------------------------------------------------
+
+    QString m_sName;
+    QString m_sNameSort;
+    QString m_sNameToc;
+    // On the root: size of the disk file when the tree was last resolved.
+    int64_t m_nSize = 0;
+    // On the root: modification time (ms since 1970) of the disk file then.
+    int64_t m_nTime = 0;
+    bool m_bThumb = false;
+    std::unique_ptr<TNodeList> m_arrChild;
+    std::unique_ptr<TMuZipLib> m_pZip;
+    // Images of an image-list chapter.
+    int32_t m_nCount = 0;
+    TNode *m_pParent = nullptr;
+    TNode *m_pLast = nullptr;
+
+    // The temporary file of the member opened last.
+    static QString m_sTempFile_Last;
+
+private:
+    void init();
+    // Converts the markup of chapter name into text with ruby and image marks,
+    // extracting the images it shows.
+    QString chapterText(TMuViewText *view, TNode *book, const char16_t *markup, const QString &name);
+    // The temporary file for image path of chapter name of book, extracted when needed.
+    QString extractImage(TMuViewText *view, TNode *book, const QString &chapter, const QString &path);
+    // Opens book's front end on its file again when it is open on something else.
+    bool reopenOn(TNode *container, const QString &containerFile);
+};
+
+// A piece of markup as a contents title: "_$_", the level (0 for "<h1" and
+// anything else, 1 for "<h2", 2 for "<h3" and deeper) and the text without tags;
+// "" when no text is left. A text already in that form comes back unchanged.
+QString getTocTitle(TMuBufUni *markup);

@@ -1,0 +1,556 @@
+#include "containers/Nodeman.h"
+
+#include "containers/MuZipBase.h"
+#include "containers/MuZipLib.h"
+#include "core/Mufilebase.h"
+#include "core/Mufileinfo.h"
+#include "core/Muutil.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+TNodeMan NodeMan;
+
+namespace {
+
+using MuFileTypes::TYPE_EBOOK;
+using MuFileTypes::TYPE_IMAGE;
+using MuFileTypes::TYPE_PDF;
+using MuFileTypes::TYPE_TEXT;
+using MuFileTypes::TYPE_ZIP;
+
+bool isEmptyName(const QString &name)
+{
+    return name.isEmpty() || name == u"0";
+}
+
+// The modification time of a disk file in ms since 1970; 0 when it is missing.
+int64_t modifiedMs(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? info.lastModified().toMSecsSinceEpoch() : 0;
+}
+
+// The neighbour of the current node step places away; at either end of a container
+// the container's own neighbour one level up.
+TNode *neighbour(TNode *last, int step)
+{
+    for (TNode *n = last; n;) {
+        TNode *parent = n->getParent();
+        if (!parent)
+            return nullptr;
+        const TNodeList *siblings = parent->m_arrChild.get();
+        int i = TNode::indexOf(siblings, n->getName());
+        if (i >= 0)
+            i += step;
+        if (siblings && i >= 0 && i < siblings->count()) {
+            TNode *found = siblings->at(i);
+            found->setParent(parent);
+            return found;
+        }
+        n = parent;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TNodeMan::TNodeMan() : m_pRoot(std::make_unique<TNode>())
+{
+    m_nSkipImageRes = 0;
+    m_nBeginNameRes = 0;
+    m_bPermImage = false;
+}
+
+TNodeMan::~TNodeMan() = default;
+
+// ------------------------------------------------------------------------------ resolving
+
+bool TNodeMan::set(TMuViewText *view, const QString &line, int pos)
+{
+    return setData(view, line, pos);
+}
+
+bool TNodeMan::set(TMuViewText *view, int pos)
+{
+    return set(view, getFileName(view), pos);
+}
+
+bool TNodeMan::setData(TMuViewText *view, const QString &line, int)
+{
+    TNode *root = m_pRoot.get();
+    if (!root)
+        return false;
+    TMuFileInfo info;
+    if (!getSplit(&info, line))
+        return false;
+    const QString disk = info.getFile();
+    if (disk.isEmpty())
+        return false;
+
+    // The tree is kept only for the same disk file, unchanged since it was read.
+    const int64_t size = MuUtils::getFileSize(disk);
+    const int64_t time = modifiedMs(disk);
+    if (isEmptyName(root->m_sName) || root->m_sName.toLower() != disk.toLower() || size != root->m_nSize ||
+        time != root->m_nTime)
+        root->clearNode(root);
+    root->m_nSize = size;
+    root->m_nTime = time;
+    root->m_pLast = root;
+
+    QStringList parts = info.getFiles();
+    TNode *n = root;
+    for (int i = 0; i < parts.size() && i < kMaxLevels; ++i) {
+        if (i == 0) {
+            root->set(view, parts[0], true);
+            root->m_pLast = root;
+            if (root->isContainer()) {
+                root->open(view);
+                if (!root->hasChild())
+                    break;
+                if (parts.size() == 1)
+                    parts.append(QString());
+            }
+            continue;
+        }
+        QString part = parts[i];
+        if (part.isEmpty()) {
+            // An address that ends in a container stands for its first member.
+            if (n->isContainer())
+                n->open(view);
+            if (!n->hasChild())
+                break;
+            part = n->getChild()->first()->getName();
+            parts[i] = part;
+            if (part.isEmpty())
+                break;
+        }
+        TNode *c = addNode(view, n, part, true);
+        if (!c)
+            break;
+        root->m_pLast = c;
+        c->setParent(n);
+        if (c->isContainer()) {
+            if (i == parts.size() - 1)
+                parts.append(QString());
+        } else if (MuUtils::checkFileExt(part, TMuFileBase::getExtTextOnly()) ||
+                   MuUtils::checkFileExt(part, TMuFileBase::getExtImageOnly())) {
+            break;
+        }
+        n = c;
+    }
+    return true;
+}
+
+TNode *TNodeMan::addNode(TMuViewText *view, TNode *parent, const QString &name, bool open)
+{
+    if (!parent)
+        return nullptr;
+    TNodeList *children = parent->getChild();
+    QString wanted = name;
+    int c = TNode::indexOf(children, wanted);
+    // Addresses carry "/" where archives list "\": the member in the named folder
+    // comes before any namesake elsewhere.
+    if (c < 0 && wanted.contains(u'/'))
+        c = TNode::indexOf(children, QString(wanted).replace(u'/', u'\\'));
+    if (c < 0) {
+        if (wanted.isEmpty())
+            wanted = QStringLiteral("0");
+        if (MuUtils::checkNum(wanted)) {
+            bool ok = false;
+            const int value = wanted.toInt(&ok);
+            if (ok && value >= 0 && value < children->count())
+                c = value;
+        }
+    }
+    if (c < 0) {
+        const QString file = MuUtils::extractFileName(wanted).toLower();
+        for (int i = 0; i < children->count(); ++i) {
+            if (MuUtils::extractFileName(children->at(i)->getName()).toLower() == file)
+                c = i;
+        }
+    }
+    if (c < 0 && !children->isEmpty())
+        c = 0;
+
+    TNode *node = nullptr;
+    if (c >= 0) {
+        node = children->at(c);
+    } else {
+        auto made = std::make_unique<TNode>(parent);
+        node = made.get();
+        children->append(std::move(made));
+        node->set(view, wanted, false);
+    }
+    node->setParent(parent);
+    parent->setLast(node);
+    if (open)
+        node->open(view);
+    return node;
+}
+
+// --------------------------------------------------------------------------- current node
+
+TNode *TNodeMan::getNodeLast()
+{
+    return m_pRoot ? m_pRoot->m_pLast : nullptr;
+}
+
+QString TNodeMan::getTempFile(TMuViewText *view)
+{
+    return getTempFile(view, getNodeLast());
+}
+
+QString TNodeMan::getTempFile(TMuViewText *view, TNode *node)
+{
+    return node ? node->getTempFile(view, node) : QString();
+}
+
+QString TNodeMan::getTempFile_Last(TMuViewText *view)
+{
+    const QString last = TNode::getTempFile_Last();
+    return isEmptyName(last) ? getTempFile(view) : last;
+}
+
+bool TNodeMan::getFileInfo(TMuViewText *view, TMuFileInfo *info)
+{
+    return getFileInfo(view, info, getNodeLast());
+}
+
+bool TNodeMan::getFileInfo(TMuViewText *view, TMuFileInfo *info, TNode *node)
+{
+    if (!info || !node)
+        return false;
+    const QString chain = getFileName(view, node);
+    return !chain.isEmpty() && getSplit(info, chain);
+}
+
+QString TNodeMan::getFileName(TMuViewText *view)
+{
+    return getFileName(view, getNodeLast());
+}
+
+QString TNodeMan::getFileName(TMuViewText *view, TNode *node)
+{
+    return node ? node->getFileName(view, node) : QString();
+}
+
+QString TNodeMan::getFileName(TMuViewText *view, TNode *node, const QString &sep, bool temp)
+{
+    return node ? node->getFileName(view, node, sep, temp) : QString();
+}
+
+QString TNodeMan::getNodeFileName(TNode *node)
+{
+    QStringList names;
+    for (TNode *n = node; n && n->getParent(); n = n->getParent())
+        names.prepend(n->getName());
+    return names.join(u'\t');
+}
+
+QString TNodeMan::getFileData(TMuViewText *view)
+{
+    return getFileData(view, getNodeLast());
+}
+
+QString TNodeMan::getFileData(TMuViewText *view, TNode *node)
+{
+    return node && m_pRoot ? m_pRoot->getFileData(view, node) : QString();
+}
+
+int TNodeMan::getType(bool ebookToo)
+{
+    TNode *last = getNodeLast();
+    if (!last)
+        return 0;
+    const int type = last->getType();
+    TNode *parent = last->getParent();
+    if (type != TYPE_PDF && parent) {
+        const int parentType = parent->getType();
+        if (parentType == TYPE_PDF || (ebookToo && parentType == TYPE_EBOOK))
+            return parentType;
+    }
+    return type;
+}
+
+int TNodeMan::count()
+{
+    return m_pRoot ? m_pRoot->count() : 0;
+}
+
+int TNodeMan::getPos()
+{
+    return m_pRoot ? m_pRoot->getPos() : -1;
+}
+
+QString TNodeMan::getEpubTitle(TMuViewText *)
+{
+    TNode *last = getNodeLast();
+    return last ? last->getNameToc() : QString();
+}
+
+// -------------------------------------------------------------------- neighbours and pages
+
+TNode *TNodeMan::getNextNode()
+{
+    return neighbour(getNodeLast(), +1);
+}
+
+TNode *TNodeMan::getPrevNode()
+{
+    return neighbour(getNodeLast(), -1);
+}
+
+TNode *TNodeMan::getNextNode(TMuViewText *)
+{
+    return getNextNode();
+}
+
+TNode *TNodeMan::getPrevNode(TMuViewText *)
+{
+    return getPrevNode();
+}
+
+TNode *TNodeMan::currentContainer()
+{
+    TNode *last = getNodeLast();
+    if (!last)
+        return nullptr;
+    if (last->isContainer())
+        return last;
+    TNode *parent = last->getParent();
+    return parent && parent->isContainer() ? parent : last;
+}
+
+TNode *TNodeMan::getNode_FileList(TMuViewText *)
+{
+    return currentContainer();
+}
+
+bool TNodeMan::goPage(TMuViewText *view, TNode *node)
+{
+    if (!node || !m_pRoot)
+        return false;
+    m_pRoot->m_pLast = node;
+    return setData(view, getFileData(view), -1);
+}
+
+bool TNodeMan::goPage(TMuViewText *view, int index)
+{
+    TNode *last = getNodeLast();
+    TNode *parent = last ? last->getParent() : nullptr;
+    TNode *child = parent && parent->m_arrChild ? parent->m_arrChild->at(index) : nullptr;
+    if (!child)
+        return false;
+    child->setParent(parent);
+    return goPage(view, child);
+}
+
+bool TNodeMan::goFirst(TMuViewText *view)
+{
+    return goPage(view, 0);
+}
+
+bool TNodeMan::goLast(TMuViewText *view)
+{
+    TNode *last = getNodeLast();
+    TNode *parent = last ? last->getParent() : nullptr;
+    if (!parent || !parent->m_arrChild)
+        return false;
+    return goPage(view, parent->m_arrChild->count() - 1);
+}
+
+// ----------------------------------------------------------------------------------- lists
+
+std::unique_ptr<QStringList> TNodeMan::getFileList(TMuViewText *view)
+{
+    auto list = std::make_unique<QStringList>();
+    TNode *node = getNode_FileList(view);
+    if (!node || !node->m_pZip || !node->m_pZip->getFileList() || !node->m_arrChild)
+        return list;
+    const TNodeList *children = node->m_arrChild.get();
+    const bool book = node->getType() == TYPE_EBOOK;
+    for (int i = 0; i < children->count(); ++i) {
+        if (!book || !children->at(i)->getNameToc().isEmpty())
+            list->append(children->at(i)->getName());
+    }
+    if (book && list->isEmpty()) {
+        for (int i = 0; i < children->count(); ++i)
+            list->append(children->at(i)->getName());
+    }
+    return list;
+}
+
+std::unique_ptr<QStringList> TNodeMan::getTocList(TMuViewText *view)
+{
+    auto list = std::make_unique<QStringList>();
+    TNode *node = getNode_FileList(view);
+    if (!node || node->getType() != TYPE_EBOOK || !node->m_arrChild)
+        return list;
+    for (int i = 0; i < node->m_arrChild->count(); ++i) {
+        const QString title = node->m_arrChild->at(i)->getNameToc();
+        if (!title.isEmpty())
+            list->append(title);
+    }
+    return list;
+}
+
+std::unique_ptr<QStringList> TNodeMan::getFolderList(TMuViewText *)
+{
+    auto list = std::make_unique<QStringList>();
+    TNode *root = m_pRoot.get();
+    if (root && root->m_pZip && root->m_pZip->getFolderList())
+        *list = *root->m_pZip->getFolderList();
+    return list;
+}
+
+namespace {
+
+// The members of archive node as addresses: its chain, TAB, the member.
+QStringList prefixedEntries(TNodeMan &tree, TMuViewText *view, TNode *node)
+{
+    QStringList out;
+    if (!node || node->getType() != TYPE_ZIP || !node->m_pZip || !node->m_pZip->getFileList())
+        return out;
+    const QString chain = tree.getFileName(view, node);
+    const QString own = node->getName();
+    for (const QString &entry : *node->m_pZip->getFileList())
+        out.append(entry == own ? chain : chain + u'\t' + entry);
+    return out;
+}
+
+} // namespace
+
+std::unique_ptr<QStringList> TNodeMan::getFolderList(TMuViewText *view, TNode *node, QStringList *list)
+{
+    auto out = std::make_unique<QStringList>(prefixedEntries(*this, view, node));
+    if (list) {
+        for (const QString &line : *out) {
+            if (!list->contains(line))
+                list->append(line);
+        }
+    }
+    if (node && node->getType() == TYPE_ZIP && node->m_arrChild) {
+        for (int i = 0; i < node->m_arrChild->count(); ++i) {
+            TNode *child = node->m_arrChild->at(i);
+            if (child->getType() == TYPE_ZIP)
+                getFolderList(view, child, list);
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<QStringList> TNodeMan::getFolderListAll(TMuViewText *view)
+{
+    auto list = std::make_unique<QStringList>();
+    getFolderList(view, m_pRoot.get(), list.get());
+    MuUtils::sortArray(*list, false);
+    return list;
+}
+
+std::unique_ptr<QStringList> TNodeMan::getFolderListLast(TMuViewText *view)
+{
+    auto list = std::make_unique<QStringList>();
+    TNode *root = m_pRoot.get();
+    const bool rootArchive = root && root->getType() == TYPE_ZIP;
+    for (TNode *n = getNodeLast(); n; n = n->getParent()) {
+        const int type = n->getType();
+        if (type == TYPE_EBOOK)
+            continue;
+        if (type == TYPE_TEXT || type == TYPE_PDF) {
+            if (rootArchive)
+                continue;
+            break;
+        }
+        if (type != TYPE_ZIP)
+            break;
+        for (const QString &line : prefixedEntries(*this, view, n)) {
+            if (!list->contains(line))
+                list->append(line);
+        }
+    }
+    MuUtils::sortArray(*list, false);
+    return list;
+}
+
+void TNodeMan::changeListLast(TMuViewText *, QStringList *list, const QString &line)
+{
+    if (!list || isEmptyName(line))
+        return;
+    const std::unique_ptr<TMuFileInfo> info = getSplit(line);
+    if (!info)
+        return;
+    const QStringList parts = info->getFiles();
+    for (int k = 0; k < parts.size() && !list->isEmpty(); ++k)
+        list->removeLast();
+    list->append(parts);
+}
+
+void TNodeMan::changeFolderListLast(TMuViewText *, QStringList *list, const QString &line)
+{
+    if (!list || isEmptyName(line))
+        return;
+    const QString temp = MuUtils::getTempPath().toLower();
+    if (!temp.isEmpty() && line.toLower().startsWith(temp))
+        return;
+    const std::unique_ptr<TMuFileInfo> info = getSplit(line);
+    if (!info)
+        return;
+    const QString all = info->getFileAll();
+    for (const QString &entry : *list) {
+        if (entry.contains(all))
+            return;
+    }
+    list->removeAll(QString());
+    if (!list->isEmpty() && MuUtils::getType(list->first()) == TYPE_ZIP)
+        *list = QStringList{list->first()};
+    list->append(line);
+}
+
+QString TNodeMan::getThumbFile(TMuViewText *view, const QString &line)
+{
+    TNode *root = m_pRoot.get();
+    const std::unique_ptr<TMuFileInfo> info = getSplit(line);
+    if (!root || !info)
+        return QString();
+    const int type = MuUtils::getType(info->getName(false));
+    if (type != TYPE_IMAGE && type != TYPE_PDF && type != TYPE_ZIP)
+        return QString();
+    root->setThumb(true);
+    set(view, line, -1);
+    const QString file = getTempFile(view);
+    root->setThumb(false);
+    return MuUtils::getType(file) == TYPE_IMAGE ? file : QString();
+}
+
+// ----------------------------------------------------------------------------- name search
+
+int TNodeMan::indexOf(const TNodeList *list, const QString &name)
+{
+    return TNode::indexOf(list, name);
+}
+
+int TNodeMan::indexOf(TNode *node, const QString &name)
+{
+    return node ? TNode::indexOf(node->m_arrChild.get(), name) : -1;
+}
+
+TNode *TNodeMan::indexOfNode(const TNodeList *list, const QString &name)
+{
+    const int i = TNode::indexOf(list, name);
+    return i >= 0 ? list->at(i) : nullptr;
+}
+
+// ------------------------------------------------------------------------- temporary files
+
+void TNodeMan::clearTempFiles()
+{
+    if (!m_pRoot)
+        return;
+    QStringList &files = TNode::getTempFiles();
+    while (!files.isEmpty()) {
+        const QString file = files.takeFirst();
+        if (TMuZipBase::isTempDestination(file))
+            QFile::remove(file);
+    }
+}

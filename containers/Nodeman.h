@@ -1,0 +1,144 @@
+#pragma once
+
+#include "containers/Node.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TMuFileInfo;
+class TMuViewText;
+
+// The container tree of one document view: resolves a document's address (a
+// file-info line whose parts are the disk file and the member path inside each
+// container in turn) level by level into TNode objects, leaves the addressed member
+// in a temporary file, and answers for the current node: which file to read, its
+// address, its neighbours, the documents beside it.
+//
+// Nothing here reports errors by exception: refusals show as false, -1, "" or null.
+class TNodeMan {
+public:
+    // The deepest address the tree follows: the disk file and 19 nested levels.
+    static constexpr int kMaxLevels = 20;
+
+    TNodeMan();
+    ~TNodeMan();
+    TNodeMan(const TNodeMan &) = delete;
+    TNodeMan &operator=(const TNodeMan &) = delete;
+
+    // --- Resolving an address ----------------------------------------------------------
+
+    // Resolves the file-info line; pos is not used. False only without a root, for a
+    // line that does not parse or one without a disk path.
+    bool set(TMuViewText *view, const QString &line, int pos);
+    // Resolves the current node's address again.
+    bool set(TMuViewText *view, int pos);
+    bool setData(TMuViewText *view, const QString &line, int pos);
+    // The child of parent for one address part: found by name, by its "\" form, by
+    // position (a decimal part), by file name, else the first child; made when the
+    // container lists nothing.
+    TNode *addNode(TMuViewText *view, TNode *parent, const QString &name, bool open);
+
+    // --- The current node --------------------------------------------------------------
+
+    TNode *getNodeLast();
+    TNode *getRoot() { return m_pRoot.get(); }
+    // The file that holds the current node (or node): what the view reads.
+    QString getTempFile(TMuViewText *view);
+    QString getTempFile(TMuViewText *view, TNode *node);
+    QString getTempFile_Last(TMuViewText *view);
+    // Fills info with the resolved address of the current node (or node).
+    bool getFileInfo(TMuViewText *view, TMuFileInfo *info);
+    bool getFileInfo(TMuViewText *view, TMuFileInfo *info, TNode *node);
+    // The address of the current node (or node) as its names joined with TAB.
+    QString getFileName(TMuViewText *view);
+    QString getFileName(TMuViewText *view, TNode *node);
+    QString getFileName(TMuViewText *view, TNode *node, const QString &sep, bool temp);
+    // The names from node up to, not including, the root, joined with TAB.
+    QString getNodeFileName(TNode *node);
+    // The file-info line of the current node (or node) with its position and count.
+    QString getFileData(TMuViewText *view);
+    QString getFileData(TMuViewText *view, TNode *node);
+    // Kind of the current node; a page of a PDF (or, with ebookToo, a chapter) gives its
+    // container's kind. 0 without a current node.
+    int getType(bool ebookToo);
+    int getType() { return getType(false); }
+    int getTypeLast() { return getType(); }
+    // Documents in the current container and the current node's place among them.
+    int count();
+    int getPos();
+    // Contents title of the current node.
+    QString getEpubTitle(TMuViewText *view);
+
+    // --- Neighbours and pages ----------------------------------------------------------
+
+    // The node after (before) the current one in its container; at either end of a
+    // container its own neighbour one level up; null at the root.
+    TNode *getNextNode();
+    TNode *getPrevNode();
+    TNode *getNextNode(TMuViewText *view);
+    TNode *getPrevNode(TMuViewText *view);
+    // The container whose children are the documents beside the current one.
+    TNode *getNode_FileList(TMuViewText *view);
+    TNode *getNodePage() { return getNode_FileList(nullptr); }
+    bool goPage(TMuViewText *view, TNode *node);
+    bool goPage(TMuViewText *view, int index);
+    bool goFirst(TMuViewText *view);
+    bool goLast(TMuViewText *view);
+
+    // --- Lists -------------------------------------------------------------------------
+
+    // Names of the documents beside the current one (for a book: the titled chapters,
+    // all chapters when none has a title).
+    std::unique_ptr<QStringList> getFileList(TMuViewText *view);
+    // Contents titles of the chapters of the current book.
+    std::unique_ptr<QStringList> getTocList(TMuViewText *view);
+    // The root archive's member list.
+    std::unique_ptr<QStringList> getFolderList(TMuViewText *view);
+    // The members of archive node as addresses (chain + TAB + member); new ones are
+    // also appended to list; archives among its children are walked too.
+    std::unique_ptr<QStringList> getFolderList(TMuViewText *view, TNode *node, QStringList *list);
+    std::unique_ptr<QStringList> getFolderListAll(TMuViewText *view);
+    std::unique_ptr<QStringList> getFolderListLast(TMuViewText *view);
+    void changeListLast(TMuViewText *view, QStringList *list, const QString &line);
+    void changeFolderListLast(TMuViewText *view, QStringList *list, const QString &line);
+    // The temporary file of an image address, under a thumbnail name; "" for other kinds.
+    QString getThumbFile(TMuViewText *view, const QString &line);
+
+    // --- Name search -------------------------------------------------------------------
+
+    // Position of the child named name (case ignored); -1 when none, for "" and "0".
+    static int indexOf(const TNodeList *list, const QString &name);
+    static int indexOf(TNode *node, const QString &name);
+    static TNode *indexOfNode(const TNodeList *list, const QString &name);
+
+    // --- Temporary files ---------------------------------------------------------------
+
+    // Deletes every temporary file the trees made and empties their list.
+    void clearTempFiles();
+
+    // --- Settings shared by every tree -------------------------------------------------
+
+    static int getSkipImageRes() { return m_nSkipImageRes; }
+    static void setSkipImageRes(int n) { m_nSkipImageRes = n; }
+    static int getBeginNameRes() { return m_nBeginNameRes; }
+    static void setBeginNameRes(int n) { m_nBeginNameRes = n; }
+    // Image-only chapters become image lists while this is set (off by default).
+    static bool getPermImage() { return m_bPermImage; }
+    static void setPermImage(bool on) { m_bPermImage = on; }
+
+    std::unique_ptr<TNode> m_pRoot;
+
+    static inline int m_nSkipImageRes = 0;
+    static inline int m_nBeginNameRes = 0;
+    static inline bool m_bPermImage = false;
+
+private:
+    // The container of the current node (itself when a container, else its parent
+    // when that is one, else itself).
+    TNode *currentContainer();
+};
+
+// The process-wide tree; it serves to delete the trees' temporary files at exit.
+extern TNodeMan NodeMan;

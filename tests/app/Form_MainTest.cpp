@@ -1,0 +1,219 @@
+#include "app/Form_Main.h"
+#include "app/Instance.h"
+#include "controls/filedrag.h"
+#include "core/MuThreadTimer.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/TestEnv.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        Instance_Free();
+        g_bExitRequest = false;
+    }
+
+    TMarlune &make(const QStringList &files = {})
+    {
+        window = std::make_unique<TMarlune>(files);
+        window->OnEndProcess = [this](QObject *sender, int code) {
+            EXPECT_EQ(sender, window.get());
+            endCodes.append(code);
+        };
+        return *window;
+    }
+
+    // Lets the start timer tick.
+    bool started()
+    {
+        return AppTest::waitFor([&] { return !window->smStart->Enabled(); });
+    }
+
+    std::unique_ptr<TMarlune> window;
+    QList<int> endCodes;
+};
+
+TEST_F(MainWindowTest, TitleComponentsAndTheGlobalWindow)
+{
+    EXPECT_EQ(Marlune, nullptr);
+    TMarlune &w = make();
+    EXPECT_EQ(Marlune, &w);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Marlune 3.3.0 redi3"));
+    EXPECT_EQ(w.m_sBaseTitle, QStringLiteral("Marlune 3.3.0 redi3"));
+    EXPECT_EQ(w.TrayHint(), w.m_sBaseTitle);
+    EXPECT_EQ(w.objectName(), QStringLiteral("Marlune"));
+
+    // Language files reach components by these names.
+    for (const char *name : {"pnlMainBack", "pnlToolBarTop", "pnlTabSetFileName", "pnlStatusBar", "pnlMsg",
+                             "pnlQuickMenu", "pnlEncodeTypeMenu"})
+        EXPECT_NE(w.findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
+    EXPECT_EQ(w.findChild<QTabBar *>(QStringLiteral("TabSetFileName")), w.TabSetFileName);
+    EXPECT_EQ(w.TabSetFileName->count(), 0);
+    EXPECT_EQ(w.findChild<QMenuBar *>(QStringLiteral("MainMenu")), w.MainMenu);
+    for (const char *name : {"pmFile", "pmFolder", "PopupMenuTray", "mnuLang"})
+        EXPECT_NE(w.findChild<QMenu *>(QLatin1String(name)), nullptr) << name;
+    EXPECT_EQ(w.findChild<TMuThreadTimer *>(QStringLiteral("smStart")), w.smStart);
+    EXPECT_EQ(w.findChild<QTimer *>(QStringLiteral("tmAutoFileOpen")), w.tmAutoFileOpen);
+    EXPECT_EQ(w.findChild<TFileDrag *>(QStringLiteral("FileDrag")), w.FileDrag);
+    EXPECT_EQ(w.FileDrag->Target(), &w);
+
+    const struct {
+        const char *name;
+        QList<QKeySequence> keys;
+    } actions[] = {
+        {"actFileOpen", {QKeySequence(QStringLiteral("Ctrl+O")), QKeySequence(QStringLiteral("Alt+O"))}},
+        {"actFileClose", {QKeySequence(QStringLiteral("Alt+C")), QKeySequence(QStringLiteral("Ctrl+F4"))}},
+        {"actTabPrev", {QKeySequence(QStringLiteral("Ctrl+Shift+Tab"))}},
+        {"actTabNext", {QKeySequence(QStringLiteral("Ctrl+Tab"))}},
+        {"actExit", {QKeySequence(QStringLiteral("Alt+X"))}},
+        {"actFileCloseAll", {}},
+        {"actFileDel", {}},
+    };
+    for (const auto &a : actions) {
+        auto *action = w.findChild<QAction *>(QLatin1String(a.name));
+        ASSERT_NE(action, nullptr) << a.name;
+        EXPECT_EQ(action->shortcuts(), a.keys) << a.name;
+        EXPECT_TRUE(w.actions().contains(action)) << a.name << " works without the menu";
+    }
+
+    EXPECT_TRUE(g_sLangPath.endsWith(QStringLiteral("/lang/")));
+    EXPECT_TRUE(g_sFontPath.endsWith(QStringLiteral("/font/")));
+    EXPECT_TRUE(g_sBookMarkFile.endsWith(QStringLiteral("/marlune.bmk")));
+    EXPECT_TRUE(g_sListFileDef.endsWith(QStringLiteral("/marlune.lst.def")));
+    EXPECT_TRUE(g_sOpenFilter.endsWith(QStringLiteral("|Quen 문서 꾸러미|*.quen")));
+
+    window.reset();
+    EXPECT_EQ(Marlune, nullptr);
+}
+
+TEST_F(MainWindowTest, StartTimerOpensTheCommandLineFilesOnceInOrder)
+{
+    const QString here = QDir::currentPath();
+    TMarlune &w = make({QStringLiteral("b.txt"), QStringLiteral("/abs/a.epub"), QStringLiteral("sub/c.zip")});
+    EXPECT_TRUE(w.smStart->Enabled());
+    EXPECT_TRUE(w.smStart->OneExec);
+    EXPECT_EQ(w.smStart->GetInterval(), 10);
+    EXPECT_TRUE(w.RequestedFiles().isEmpty());
+    ASSERT_TRUE(started());
+    EXPECT_EQ(w.RequestedFiles(), QStringList({here + QStringLiteral("/b.txt"), QStringLiteral("/abs/a.epub"),
+                                               here + QStringLiteral("/sub/c.zip")}));
+    EXPECT_TRUE(w.CommandLineFiles().isEmpty());
+    AppTest::waitFor([] { return false; }, 100);
+    EXPECT_EQ(w.RequestedFiles().size(), 3);
+    EXPECT_FALSE(w.tmAutoFileOpen->isActive());
+}
+
+TEST_F(MainWindowTest, CloseAndDeleteMessagesReachTheirCommands)
+{
+    TMarlune &w = make();
+    QSignalSpy closed(w.actFileClose, &QAction::triggered);
+    QSignalSpy deleted(w.actFileDel, &QAction::triggered);
+    PostMessage(&w, UM_FILECLOSE);
+    ASSERT_TRUE(AppTest::waitFor([&] { return closed.count() == 1; }));
+    EXPECT_EQ(deleted.count(), 0);
+    PostMessage(&w, UM_FILEDELETE);
+    ASSERT_TRUE(AppTest::waitFor([&] { return deleted.count() == 1; }));
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(MainWindowTest, OpenFileMessageOpensOnlyAnAbsoluteHandedOverPath)
+{
+    Instance_Create(AppTest::uniqueBaseName("msg"));
+    Instance_OpenFile();
+    TMarlune &w = make();
+    ASSERT_TRUE(started());
+    const struct {
+        QString stored;
+        int wParam;
+        bool opened;
+    } cases[] = {
+        {QStringLiteral("/docs/a.txt"), 1, true},
+        {QStringLiteral("/docs/a.txt"), 0, false},
+        {QStringLiteral("a.txt"), 1, false},
+        {QString(), 1, false},
+        {QLatin1Char('/') + QString(kHandOverUnits, QLatin1Char('x')), 1, false},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(Instance_SaveFile(c.stored));
+        const qsizetype before = w.RequestedFiles().size();
+        PostMessage(&w, UM_OPENFILE, c.wParam);
+        AppTest::waitFor([&] { return w.RequestedFiles().size() > before; }, c.opened ? 3000 : 50);
+        EXPECT_EQ(w.RequestedFiles().size(), before + (c.opened ? 1 : 0)) << c.stored.left(20).toStdString();
+        if (c.opened) {
+            EXPECT_EQ(w.RequestedFiles().last(), c.stored);
+        }
+        EXPECT_TRUE(w.isVisible());
+    }
+}
+
+TEST_F(MainWindowTest, SecondStartOfTheProgramOpensItsFileInThisWindow)
+{
+    const QString base = AppTest::uniqueBaseName("win");
+    const QString program = AppTest::programCopy(base);
+    ASSERT_FALSE(program.isEmpty()) << "the program is not built";
+    Instance_Create(base);
+    TMarlune &w = make();
+    ASSERT_FALSE(Instance_Start({}, true));
+    ASSERT_TRUE(started());
+
+    const QString folder = TestEnv::freshDir(QStringLiteral("cwd"));
+    EXPECT_EQ(AppTest::runProgram(program, {QStringLiteral("책.txt")}, folder), 0);
+    ASSERT_TRUE(AppTest::waitFor([&] { return !w.RequestedFiles().isEmpty(); }));
+    EXPECT_EQ(w.RequestedFiles(), QStringList(folder + QStringLiteral("/책.txt")));
+}
+
+TEST_F(MainWindowTest, ClosingInTrayModeOnlyHidesUntilTheExitCommand)
+{
+    TMarlune &w = make();
+    w.SetAppFlags(true, false, false);
+    EXPECT_TRUE(w.TrayMode());
+    EXPECT_TRUE(w.TrayIconEnabled());
+    w.show();
+    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(endCodes.isEmpty());
+
+    w.TrayIconClick();
+    EXPECT_FALSE(w.isVisible()) << "without a task-bar button the window stays in the tray";
+    w.SetAppFlags(true, true, false);
+    w.TrayIconClick();
+    EXPECT_TRUE(w.isVisible());
+
+    w.actExit->trigger();
+    EXPECT_TRUE(g_bExitRequest);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(endCodes, QList<int>({0}));
+}
+
+TEST_F(MainWindowTest, ClosingRecordsTheWindowStateAndReleasesTheBlocks)
+{
+    Instance_Create(AppTest::uniqueBaseName("close"));
+    ASSERT_FALSE(Instance_Start({}, true));
+    TMarlune &w = make();
+    w.showMaximized();
+    AppTest::waitFor([&] { return w.isMaximized(); }, 2000);
+    ASSERT_TRUE(w.isMaximized());
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(w.WindowStateSetting(), 2);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.isMaximized());
+    EXPECT_EQ(Instance_Name(), QString());
+    EXPECT_FALSE(Instance_IsListening());
+    EXPECT_EQ(endCodes, QList<int>({0}));
+}
+
+} // namespace

@@ -1,0 +1,399 @@
+#include "containers/Nodeman.h"
+#include "containers/MuZip_7z.h"
+#include "containers/Node.h"
+#include "core/Mufileinfo.h"
+#include "core/Muutil.h"
+#include "platform/TempFolder.h"
+#include "tests/containers/ArchiveFixtures.h"
+#include "tests/containers/EpubFixtures.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace ArchiveFixtures;
+
+QString chain(const QStringList &parts)
+{
+    return parts.join(u'\t');
+}
+
+QStringList resolved(TNodeMan &tree)
+{
+    TMuFileInfo info;
+    if (!tree.getFileInfo(nullptr, &info))
+        return {QStringLiteral("<none>")};
+    return info.getFiles();
+}
+
+// Moves the file's modification time a minute ahead, as a later edit would.
+void touchLater(const QString &path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QFileInfo(path).lastModified().addSecs(60), QFileDevice::FileModificationTime));
+}
+
+int depth(TNode *node)
+{
+    int n = 0;
+    for (; node && node->getParent(); node = node->getParent())
+        ++n;
+    return n;
+}
+
+class Tree : public ::testing::Test {
+protected:
+    void SetUp() override { folder = TestEnv::freshDir(QStringLiteral("tree")); }
+
+    QString file(const QString &name) const { return folder + u'/' + name; }
+
+    // Resolves the address and returns the text of the file the view would read.
+    QByteArray read(const QStringList &parts)
+    {
+        EXPECT_TRUE(tree.set(nullptr, chain(parts), -1));
+        return TestEnv::readBytes(tree.getTempFile(nullptr));
+    }
+
+    QString folder;
+    TNodeMan tree;
+};
+
+TEST_F(Tree, AnAddressOfSeveralLevelsResolvesToTheRightText)
+{
+    const QByteArray inner = zipBytes(
+        {utf8(QStringLiteral("x.txt"), "inner x"), utf8(QStringLiteral("docs/b.txt"), "inner docs b")});
+    const QByteArray book = EpubFixtures::epub2Bytes();
+    const QString outer = file(QStringLiteral("Outer.zip"));
+    writeZip(outer, {utf8(QStringLiteral("a.txt"), "outer a"), utf8(QStringLiteral("inner.zip"), inner),
+                     utf8(QStringLiteral("book.epub"), book)});
+
+    EXPECT_EQ(read({outer, QStringLiteral("a.txt")}), "outer a");
+    EXPECT_EQ(read({outer, QStringLiteral("inner.zip"), QStringLiteral("docs/b.txt")}), "inner docs b");
+    EXPECT_EQ(resolved(tree),
+              (QStringList{outer, QStringLiteral("inner.zip"), QStringLiteral("docs/b.txt")}));
+    EXPECT_EQ(tree.getFileName(nullptr),
+              chain({outer, QStringLiteral("inner.zip"), QStringLiteral("docs\\b.txt")}));
+
+    ASSERT_TRUE(tree.set(
+        nullptr, chain({outer, QStringLiteral("book.epub"), QStringLiteral("OEBPS/text/c2.xhtml")}), -1));
+    const QString chapter = tree.getTempFile(nullptr);
+    EXPECT_TRUE(chapter.startsWith(MuUtils::getTempPath()));
+    EXPECT_TRUE(chapter.endsWith(QStringLiteral(".xhtml.txt.txt"))) << chapter.toStdString();
+    EXPECT_EQ(EpubFixtures::chapterFileText(chapter), QStringLiteral("chapter two"));
+    EXPECT_EQ(tree.getEpubTitle(nullptr), QStringLiteral("_$_0Two"));
+
+    // the book node lists the chapters beside the current one
+    TNode *bookNode = tree.getNode_FileList(nullptr);
+    ASSERT_NE(bookNode, nullptr);
+    EXPECT_EQ(bookNode->getName(), QStringLiteral("book.epub"));
+    EXPECT_EQ(tree.count(), 3);
+    EXPECT_EQ(tree.getPos(), 1);
+    EXPECT_EQ(tree.getType(false), MuFileTypes::TYPE_TEXT);
+    EXPECT_EQ(tree.getType(true), MuFileTypes::TYPE_EBOOK);
+}
+
+TEST_F(Tree, AContainerAddressDescendsToTheFirstMemberLevelAfterLevel)
+{
+    const QByteArray innermost = zipBytes({utf8(QStringLiteral("deep.txt"), "deep")});
+    const QByteArray inner =
+        zipBytes({utf8(QStringLiteral("z.zip"), innermost), utf8(QStringLiteral("y.txt"), "y")});
+    const QString outer = file(QStringLiteral("a.zip"));
+    writeZip(outer, {utf8(QStringLiteral("inner.zip"), inner), utf8(QStringLiteral("b.txt"), "b")});
+
+    EXPECT_EQ(read({outer}), "deep");
+    EXPECT_EQ(resolved(tree), (QStringList{outer, QStringLiteral("inner.zip"), QStringLiteral("z.zip"),
+                                           QStringLiteral("deep.txt")}));
+    // an empty part between two parts is dropped when the address is read
+    EXPECT_EQ(read({outer, QString(), QStringLiteral("b.txt")}), "b");
+}
+
+TEST_F(Tree, DescentStopsAtTwentyLevels)
+{
+    QByteArray level = zipBytes({utf8(QStringLiteral("bottom.txt"), "bottom")});
+    for (int i = 0; i < 24; ++i)
+        level = zipBytes({utf8(QStringLiteral("n%1.zip").arg(i), level)});
+    const QString outer = file(QStringLiteral("nest.zip"));
+    TestEnv::writeBytes(outer, level);
+
+    ASSERT_TRUE(tree.set(nullptr, outer, -1));
+    EXPECT_EQ(depth(tree.getNodeLast()), TNodeMan::kMaxLevels - 1);
+    // every temporary file name stays a name of the temporary folder
+    const QString temp = tree.getTempFile(nullptr);
+    EXPECT_EQ(QFileInfo(temp).path() + u'/', MuUtils::getTempPath());
+    EXPECT_LE(QFileInfo(temp).fileName().toUtf8().size(), 255);
+    EXPECT_TRUE(QFileInfo::exists(temp));
+}
+
+TEST_F(Tree, MembersAreFoundByNameSlashFormPositionAndFileName)
+{
+    const QString zip = file(QStringLiteral("m.zip"));
+    writeZip(zip,
+             {utf8(QStringLiteral("a/readme.txt"), "a readme"),
+              utf8(QStringLiteral("b/readme.txt"), "b readme"), utf8(QStringLiteral("Third.TXT"), "third"),
+              utf8(QStringLiteral("4th.txt"), "fourth"), utf8(QStringLiteral("e.txt"), "fifth")});
+    const struct {
+        const char *part;
+        const char *text;
+    } cases[] = {
+        {"a/readme.txt", "a readme"}, // the "\" form in the named folder
+        {"b/readme.txt", "b readme"},
+        {"elsewhere/readme.txt", "b readme"}, // by file name: the last namesake
+        {"third.txt", "third"},               // case ignored
+        {"3", "fourth"},                      // a position
+        {"7", "a readme"},                    // beyond the end: the first member
+        {"gone.txt", "a readme"},             // not there any more: the first member
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(read({zip, QString::fromUtf8(c.part)}), QByteArray(c.text)) << c.part;
+
+    read({zip, QStringLiteral("gone.txt")});
+    EXPECT_EQ(resolved(tree), (QStringList{zip, QStringLiteral("a/readme.txt")}));
+}
+
+TEST_F(Tree, NextAndPreviousWalkAContainerAndLeaveItAtItsEnds)
+{
+    const QString zip = file(QStringLiteral("walk.zip"));
+    writeZip(zip, {utf8(QStringLiteral("a.txt"), "a"),
+                   utf8(QStringLiteral("book.epub"), EpubFixtures::epub3Bytes()),
+                   utf8(QStringLiteral("c.txt"), "c")});
+
+    auto go = [&](TNode *node) {
+        EXPECT_NE(node, nullptr);
+        if (!node)
+            return QByteArray("<null>");
+        return read({tree.getFileName(nullptr, node)});
+    };
+
+    read({zip, QStringLiteral("a.txt")});
+    EXPECT_EQ(tree.getPrevNode(nullptr), nullptr);
+    TNode *next = tree.getNextNode(nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->getName(), QStringLiteral("book.epub"));
+    go(next); // a container: its first chapter
+    EXPECT_EQ(EpubFixtures::chapterFileText(tree.getTempFile(nullptr)), QStringLiteral("chapter one"));
+
+    QStringList visited;
+    for (TNode *n = tree.getNextNode(); n; n = tree.getNextNode()) {
+        visited << n->getName();
+        go(n);
+    }
+    EXPECT_EQ(visited, (QStringList{QStringLiteral("OEBPS/text/c2.xhtml"),
+                                    QStringLiteral("OEBPS/text/c3.xhtml"), QStringLiteral("c.txt")}));
+    EXPECT_EQ(tree.getNodeLast()->getName(), QStringLiteral("c.txt"));
+
+    // backwards from the book's first chapter leaves the book for the member before it
+    read({zip, QStringLiteral("book.epub"), QStringLiteral("OEBPS/text/c1.xhtml")});
+    TNode *prev = tree.getPrevNode();
+    ASSERT_NE(prev, nullptr);
+    EXPECT_EQ(prev->getName(), QStringLiteral("a.txt"));
+
+    // the root alone has no neighbours
+    const QString plain = file(QStringLiteral("plain.txt"));
+    TestEnv::writeBytes(plain, "plain");
+    EXPECT_EQ(read({plain}), "plain");
+    EXPECT_EQ(tree.getNextNode(), nullptr);
+    EXPECT_EQ(tree.getPrevNode(), nullptr);
+    EXPECT_EQ(tree.getNode_FileList(nullptr), tree.getRoot());
+    EXPECT_EQ(tree.getTempFile(nullptr), plain);
+}
+
+TEST_F(Tree, AnUnchangedArchiveIsListedOnceAChangedOneAgain)
+{
+    const QString zip = file(QStringLiteral("same.zip"));
+    writeZip(zip, {utf8(QStringLiteral("a.txt"), "a1"), utf8(QStringLiteral("b.txt"), "b1")});
+    read({zip, QStringLiteral("a.txt")});
+    TNode *first = tree.getRoot()->getChild()->at(1);
+    EXPECT_EQ(read({zip, QStringLiteral("B.TXT")}), "b1");
+    EXPECT_EQ(tree.getNodeLast(), first);
+
+    // same size, new content: the tree is rebuilt and the member extracted again
+    writeZip(zip, {utf8(QStringLiteral("a.txt"), "a2"), utf8(QStringLiteral("b.txt"), "b2")});
+    touchLater(zip);
+    EXPECT_EQ(read({zip, QStringLiteral("b.txt")}), "b2");
+}
+
+TEST_F(Tree, ATemporaryFileIsReusedOnlyWhenThisRunExtractedItFromTheSameContainer)
+{
+    const QString zip = file(QStringLiteral("reuse.zip"));
+    writeZip(zip, {utf8(QStringLiteral("a.txt"), "fresh")});
+    const QString temp = MuUtils::getTempFile(nullptr, zip + QStringLiteral("/a.txt"));
+
+    // a file of that name left by someone else, just written, is not trusted
+    TestEnv::writeBytes(temp, "stale");
+    EXPECT_EQ(read({zip, QStringLiteral("a.txt")}), "fresh");
+    EXPECT_EQ(tree.getTempFile(nullptr), temp);
+
+    // opened again from the unchanged archive: the same file, not extracted again
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(temp).constData(), &before), 0);
+    TNodeMan other;
+    EXPECT_EQ(other.set(nullptr, chain({zip, QStringLiteral("a.txt")}), -1), true);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(temp).constData(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(TNode::getTempFiles().count(temp), 1);
+
+    // the archive changed under the other tree: extracted again
+    writeZip(zip, {utf8(QStringLiteral("a.txt"), "newer")});
+    touchLater(zip);
+    EXPECT_EQ(read({zip, QStringLiteral("a.txt")}), "newer");
+}
+
+TEST_F(Tree, AFailedExtractionLeavesNoFileBehind)
+{
+    const QString zip = file(QStringLiteral("bad.zip"));
+    TestEnv::writeBytes(
+        zip, patchSize(zipBytes({utf8(QStringLiteral("a.txt"), QByteArray(5000, 'a'))}), "a.txt", 7));
+    const QString temp = MuUtils::getTempFile(nullptr, zip + QStringLiteral("/a.txt"));
+    TestEnv::writeBytes(temp, "stale");
+
+    ASSERT_TRUE(tree.set(nullptr, chain({zip, QStringLiteral("a.txt")}), -1));
+    EXPECT_EQ(tree.getTempFile(nullptr), temp);
+    EXPECT_FALSE(QFileInfo::exists(temp));
+}
+
+TEST_F(Tree, ThumbnailsGetTheirOwnFile)
+{
+    const QString zip = file(QStringLiteral("pics.zip"));
+    writeZip(zip, {utf8(QStringLiteral("p/01.jpg"), "jpeg one"), utf8(QStringLiteral("read.txt"), "text")});
+    const QString thumb = tree.getThumbFile(nullptr, chain({zip, QStringLiteral("p/01.jpg")}));
+    EXPECT_TRUE(QFileInfo(thumb).fileName().contains(QStringLiteral("mu_thumb_01.jpg")))
+        << thumb.toStdString();
+    EXPECT_EQ(TestEnv::readBytes(thumb), "jpeg one");
+    EXPECT_FALSE(tree.getRoot()->getThumb());
+    EXPECT_NE(tree.getTempFile(nullptr), thumb);
+    EXPECT_EQ(tree.getThumbFile(nullptr, chain({zip, QStringLiteral("read.txt")})), QString());
+    EXPECT_EQ(tree.getThumbFile(nullptr, file(QStringLiteral("plain.txt"))), QString());
+}
+
+TEST_F(Tree, LongNamesKeepAPrefixAndAHash)
+{
+    // under the readers' 259-character limit, over 255 bytes in UTF-8
+    const QString longName =
+        QStringLiteral("folder/").repeated(5) + QString(100, QChar(0xD55C)) + QStringLiteral(".txt");
+    const QString zip = file(QStringLiteral("long.zip"));
+    writeZip(zip, {utf8(longName, "long one"),
+                   utf8(longName.left(longName.size() - 5) + QStringLiteral("x.txt"), "long two")});
+    EXPECT_EQ(read({zip, longName}), "long one");
+    const QString one = tree.getTempFile(nullptr);
+    EXPECT_EQ(read({zip, longName.left(longName.size() - 5) + QStringLiteral("x.txt")}), "long two");
+    const QString two = tree.getTempFile(nullptr);
+    EXPECT_NE(one, two);
+    for (const QString &t : {one, two}) {
+        EXPECT_LE(QFileInfo(t).fileName().toUtf8().size(), 255);
+        EXPECT_TRUE(t.endsWith(QStringLiteral(".txt")));
+    }
+}
+
+TEST_F(Tree, TemporaryNamesOfBooksPdfsAndDisguisedFolders)
+{
+    const QString zip = file(QStringLiteral("Names.zip"));
+    writeZip(zip, {utf8(QStringLiteral("dir.epub/t.htm"), "inside")});
+    // a PDF has no members: the walk stops at it
+    const QString pdf = file(QStringLiteral("x.pdf"));
+    TestEnv::writeBytes(pdf, "%PDF-1.4");
+    EXPECT_EQ(read({pdf, QStringLiteral("page1")}), "%PDF-1.4");
+    EXPECT_EQ(tree.getNodeLast(), tree.getRoot());
+    // a folder of an archive named like a book is no book
+    EXPECT_EQ(read({zip, QStringLiteral("dir.epub/t.htm")}), "inside");
+    EXPECT_TRUE(tree.getTempFile(nullptr).endsWith(QStringLiteral("_t.htm.htm")));
+
+    // a disk folder named like a book adds no ".txt"
+    const QString disguised = folder + QStringLiteral("/shelf.epub/a.zip");
+    writeZip(disguised, {utf8(QStringLiteral("m.txt"), "m")});
+    EXPECT_EQ(read({disguised, QStringLiteral("m.txt")}), "m");
+    EXPECT_TRUE(tree.getTempFile(nullptr).endsWith(QStringLiteral("_m.txt.txt")));
+    EXPECT_FALSE(tree.getTempFile(nullptr).endsWith(QStringLiteral(".txt.txt.txt")));
+}
+
+TEST_F(Tree, HostileAndBrokenArchivesStayInsideTheTemporaryFolder)
+{
+    const QString zip = file(QStringLiteral("evil.zip"));
+    writeZip(zip, {utf8(QStringLiteral("../../escape.txt"), "escape"),
+                   utf8(QStringLiteral("/abs/root.txt"), "abs")});
+    EXPECT_EQ(read({zip, QStringLiteral("escape.txt")}), "escape");
+    EXPECT_EQ(read({zip, QStringLiteral("root.txt")}), "abs");
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/../escape.txt")));
+    EXPECT_TRUE(tree.getTempFile(nullptr).startsWith(MuUtils::getTempPath()));
+
+    const QString broken = file(QStringLiteral("broken.zip"));
+    TestEnv::writeBytes(broken, QByteArray(3000, '\x07'));
+    EXPECT_TRUE(tree.set(nullptr, chain({broken, QStringLiteral("a.txt")}), -1));
+    EXPECT_EQ(tree.getNodeLast(), tree.getRoot());
+    EXPECT_EQ(tree.getTempFile(nullptr), broken);
+
+    const QByteArray good = zipBytes({utf8(QStringLiteral("a.txt"), QByteArray(5000, 'a'))});
+    const QString truncated = file(QStringLiteral("truncated.zip"));
+    TestEnv::writeBytes(truncated, good.left(good.size() / 2));
+    EXPECT_TRUE(tree.set(nullptr, chain({truncated, QStringLiteral("a.txt")}), -1));
+
+    EXPECT_FALSE(tree.set(nullptr, QString(), -1));
+}
+
+TEST_F(Tree, SevenZipMembersResolveLikeZipMembers)
+{
+    if (!have7zCommand() || !TMuZip_7z().isLoadDll())
+        GTEST_SKIP() << "no 7z command or library";
+    const QString archive = file(QStringLiteral("set.7z"));
+    const QByteArray inner = zipBytes({utf8(QStringLiteral("in.txt"), "zip in 7z")});
+    ASSERT_TRUE(write7z(
+        archive, {{QStringLiteral("docs/one.txt"), "seven one"}, {QStringLiteral("inner.zip"), inner}}));
+    EXPECT_EQ(read({archive, QStringLiteral("docs/one.txt")}), "seven one");
+    EXPECT_EQ(read({archive, QStringLiteral("inner.zip"), QStringLiteral("in.txt")}), "zip in 7z");
+}
+
+TEST_F(Tree, TheTreesTemporaryFilesAreDeletedAtExitTheUsersFilesKept)
+{
+    const QString zip = file(QStringLiteral("clear.zip"));
+    writeZip(zip, {utf8(QStringLiteral("a.txt"), "a"),
+                   utf8(QStringLiteral("b.epub"), EpubFixtures::epub2Bytes())});
+    read({zip, QStringLiteral("a.txt")});
+    const QString a = tree.getTempFile(nullptr);
+    read({zip, QStringLiteral("b.epub")});
+    const QString chapter = tree.getTempFile(nullptr);
+    ASSERT_TRUE(QFileInfo::exists(a));
+    ASSERT_TRUE(QFileInfo::exists(chapter));
+    QFile::remove(a); // already gone: removed without error
+
+    TNode::addTemp(zip); // a user's file is never taken into the list
+    NodeMan.clearTempFiles();
+    EXPECT_TRUE(TNode::getTempFiles().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(chapter));
+    EXPECT_TRUE(QFileInfo::exists(zip));
+
+    // a file deleted under the tree is extracted again on the next visit
+    EXPECT_EQ(read({zip, QStringLiteral("a.txt")}), "a");
+}
+
+TEST_F(Tree, ListsOfTheCurrentContainer)
+{
+    const QByteArray inner = zipBytes({utf8(QStringLiteral("i.txt"), "i")});
+    const QString zip = file(QStringLiteral("lists.zip"));
+    writeZip(zip, {utf8(QStringLiteral("a.txt"), "a"), utf8(QStringLiteral("in.zip"), inner)});
+    read({zip, QStringLiteral("in.zip"), QStringLiteral("i.txt")});
+
+    EXPECT_EQ(*tree.getFileList(nullptr), QStringList{QStringLiteral("i.txt")});
+    EXPECT_EQ(*tree.getFolderList(nullptr), (QStringList{QStringLiteral("a.txt"), QStringLiteral("in.zip")}));
+    EXPECT_EQ(*tree.getFolderListAll(nullptr),
+              (QStringList{chain({zip, QStringLiteral("a.txt")}), chain({zip, QStringLiteral("in.zip")}),
+                           chain({zip, QStringLiteral("in.zip"), QStringLiteral("i.txt")})}));
+    EXPECT_EQ(tree.getNodeFileName(tree.getNodeLast()),
+              chain({QStringLiteral("in.zip"), QStringLiteral("i.txt")}));
+
+    ASSERT_TRUE(tree.goFirst(nullptr));
+    EXPECT_EQ(tree.getNodeLast()->getName(), QStringLiteral("i.txt"));
+    EXPECT_FALSE(tree.goPage(nullptr, 5));
+
+    QStringList list{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")};
+    tree.changeListLast(nullptr, &list, chain({QStringLiteral("/p.zip"), QStringLiteral("q.txt")}));
+    EXPECT_EQ(list, (QStringList{QStringLiteral("x"), QStringLiteral("/p.zip"), QStringLiteral("q.txt")}));
+}
+
+} // namespace
