@@ -1064,24 +1064,15 @@ bool TMuTextModel::Text_Trim(int indentSize, bool trimEnd)
 
 bool TMuTextModel::resolveDocument(const QString &fileName, int pos, QString &path)
 {
-    (void)pos;
-    TMuFileInfo info;
-    if (!getSplit(&info, fileName))
+    if (!m_nodeMan.set(m_owner, fileName, pos))
         return false;
-    const QStringList parts = info.getFiles();
-    if (parts.isEmpty() || parts.first().isEmpty())
-        return false;
-    // Members of containers need the container tree.
-    if (parts.size() > 1)
-        return false;
-    path = parts.first();
-    m_resolvedAddress = parts.join(u'\t');
+    path = m_nodeMan.getTempFile(m_owner);
     return true;
 }
 
 bool TMuTextModel::resolvedFileInfo(TMuFileInfo &info)
 {
-    return getSplit(&info, m_resolvedAddress);
+    return m_nodeMan.getFileInfo(m_owner, &info);
 }
 
 void TMuTextModel::loadImageDocument(const QString &path)
@@ -1190,7 +1181,6 @@ bool TMuTextModel::LoadFromFile(const QString &fileName, TMuEncodeType type, int
     Modified = false;
     m_zipFileList.clear();
     m_documentPath.clear();
-    m_resolvedAddress.clear();
     ClearMarks(true);
     try {
         TMuFileInfo info;

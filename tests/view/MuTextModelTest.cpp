@@ -2,6 +2,8 @@
 
 #include "core/Mufileinfo.h"
 #include "core/MuutilHtml.h"
+#include "tests/containers/ArchiveFixtures.h"
+#include "tests/containers/EpubFixtures.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -408,6 +410,36 @@ TEST(MuTextModelLoad, PlainFileWithPositions)
     EXPECT_EQ(pos, 5);
     ASSERT_TRUE(getSplit(&info, m.FileName));
     EXPECT_EQ(info.getPos(), 5);
+}
+
+TEST(MuTextModelLoad, MembersOfArchivesAndChaptersOfBooks)
+{
+    const QString dir = TestEnv::freshDir();
+    const QString zip = dir + QStringLiteral("/set.zip");
+    ArchiveFixtures::writeZip(zip, {ArchiveFixtures::utf8(QStringLiteral("vol1/story.txt"), toKs(kKorean)),
+                                    ArchiveFixtures::utf8(QStringLiteral("other.txt"), "other text")});
+    TMuTextModel m;
+    int pos = -888;
+    ASSERT_TRUE(m.LoadFromFile(zip + QStringLiteral("\tvol1/story.txt"), ttAuto, pos, -1));
+    EXPECT_EQ(m.GetText(), kKorean);
+    EXPECT_EQ(m.EncodeType, ttKs);
+    EXPECT_NE(m.DocumentPath(), zip);
+    TMuFileInfo info;
+    ASSERT_TRUE(getSplit(&info, m.FileName));
+    EXPECT_EQ(info.getFile(), zip);
+    EXPECT_EQ(info.getSize(), kKorean.size());
+
+    // "/?" stands for TAB between the levels.
+    ASSERT_TRUE(m.LoadFromFile(zip + QStringLiteral("/?other.txt"), ttAuto, pos, -1));
+    EXPECT_EQ(m.GetText(), QStringLiteral("other text"));
+    ASSERT_TRUE(getSplit(&info, m.FileName));
+    EXPECT_EQ(info.get(1), QStringLiteral("other.txt"));
+
+    const QString book = dir + QStringLiteral("/book.epub");
+    TestEnv::writeBytes(book, EpubFixtures::epub2Bytes());
+    ASSERT_TRUE(m.LoadFromFile(book + QStringLiteral("\tOEBPS/text/c2.xhtml"), ttAuto, pos, -1));
+    EXPECT_TRUE(m.GetText().contains(QStringLiteral("chapter two"))) << m.GetText().toStdString();
+    EXPECT_FALSE(m.GetText().contains(u'<'));
 }
 
 TEST(MuTextModelLoad, MaxSizeCapsTheBytes)
