@@ -246,6 +246,33 @@ TEST_F(Tree, ATemporaryFileIsReusedOnlyWhenThisRunExtractedItFromTheSameContaine
     EXPECT_EQ(read({zip, QStringLiteral("a.txt")}), "newer");
 }
 
+TEST_F(Tree, AFailedExtractionLeavesNoFileBehind)
+{
+    const QString zip = file(QStringLiteral("bad.zip"));
+    TestEnv::writeBytes(
+        zip, patchSize(zipBytes({utf8(QStringLiteral("a.txt"), QByteArray(5000, 'a'))}), "a.txt", 7));
+    const QString temp = MuUtils::getTempFile(nullptr, zip + QStringLiteral("/a.txt"));
+    TestEnv::writeBytes(temp, "stale");
+
+    ASSERT_TRUE(tree.set(nullptr, chain({zip, QStringLiteral("a.txt")}), -1));
+    EXPECT_EQ(tree.getTempFile(nullptr), temp);
+    EXPECT_FALSE(QFileInfo::exists(temp));
+}
+
+TEST_F(Tree, ThumbnailsGetTheirOwnFile)
+{
+    const QString zip = file(QStringLiteral("pics.zip"));
+    writeZip(zip, {utf8(QStringLiteral("p/01.jpg"), "jpeg one"), utf8(QStringLiteral("read.txt"), "text")});
+    const QString thumb = tree.getThumbFile(nullptr, chain({zip, QStringLiteral("p/01.jpg")}));
+    EXPECT_TRUE(QFileInfo(thumb).fileName().contains(QStringLiteral("mu_thumb_01.jpg")))
+        << thumb.toStdString();
+    EXPECT_EQ(TestEnv::readBytes(thumb), "jpeg one");
+    EXPECT_FALSE(tree.getRoot()->getThumb());
+    EXPECT_NE(tree.getTempFile(nullptr), thumb);
+    EXPECT_EQ(tree.getThumbFile(nullptr, chain({zip, QStringLiteral("read.txt")})), QString());
+    EXPECT_EQ(tree.getThumbFile(nullptr, file(QStringLiteral("plain.txt"))), QString());
+}
+
 TEST_F(Tree, LongNamesKeepAPrefixAndAHash)
 {
     // under the readers' 259-character limit, over 255 bytes in UTF-8

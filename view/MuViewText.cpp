@@ -1,0 +1,1208 @@
+#include "view/MuViewText.h"
+
+#include "core/Muutil.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Views alive in the process; the registered fonts go with the last one.
+int g_liveViews = 0;
+
+QColor toQColor(int32_t color)
+{
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+int32_t fromQColor(const QColor &color)
+{
+    return int32_t(color.red() | (color.green() << 8) | (color.blue() << 16));
+}
+
+QFont::StyleStrategy strategyOf(TMuFontSmoothType type)
+{
+    switch (type) {
+    case fstNone:
+        return QFont::NoAntialias;
+    case fstAntiAlias:
+        return QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias);
+    case fstClearType:
+        return QFont::PreferAntialias;
+    case fstDefault:
+        break;
+    }
+    return QFont::PreferDefault;
+}
+
+} // namespace
+
+// Ends a batch also when the store inside it throws.
+class TMuViewText::BatchGuard {
+public:
+    BatchGuard(TMuViewText &view, bool text) : m_view(view), m_text(text)
+    {
+        if (m_text) {
+            m_view.beginUpdateBuf();
+            m_view.m_decodeAsked = true;
+        } else {
+            m_view.beginUpdate();
+        }
+    }
+    ~BatchGuard()
+    {
+        if (m_text)
+            m_view.endUpdateBuf();
+        else
+            m_view.endUpdate();
+    }
+    BatchGuard(const BatchGuard &) = delete;
+    BatchGuard &operator=(const BatchGuard &) = delete;
+
+private:
+    TMuViewText &m_view;
+    bool m_text;
+};
+
+template <typename Store> void TMuViewText::layoutBatch(Store store)
+{
+    BatchGuard batch(*this, false);
+    store();
+}
+
+template <typename Store> void TMuViewText::textBatch(Store store)
+{
+    BatchGuard batch(*this, true);
+    store();
+}
+
+// --- Construction -------------------------------------------------------------------------
+
+TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    ++g_liveViews;
+    m_model.SetOwner(this);
+    setFocusPolicy(Qt::StrongFocus);
+    applyFrame();
+
+    int sumWidths = 0;
+    int tallest = 0;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        sumWidths += screen->geometry().width();
+        tallest = std::max(tallest, screen->geometry().height());
+    }
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const QSize primarySize = primary ? primary->geometry().size() : QSize();
+    m_layout.setBackBufferBaseWidth(TMuTextLayout::backBufferBaseWidthFor(sumWidths, primarySize.width()));
+    m_baseHeight = std::max({tallest + 512, primarySize.height() + 512, 4096});
+
+    applyMetrics();
+    Font_ClearType(fstDefault);
+    m_tempPath = MuUtils::getTempPath(this);
+    SetPageInfo();
+}
+
+TMuViewText::~TMuViewText()
+{
+    m_destroying = true;
+    m_hanLib = nullptr;
+    Free(false);
+    TempFile_Clear();
+    if (--g_liveViews < 1)
+        MuView_Font_Clear();
+}
+
+void TMuViewText::applyFrame()
+{
+    if (m_borderStyle == bsNone)
+        setFrameStyle(QFrame::NoFrame);
+    else if (m_ctl3D)
+        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    else
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+}
+
+void TMuViewText::applyMetrics()
+{
+    if (m_metricsOverride)
+        m_layout.setMetrics(m_metricsOverride);
+    else if (m_fontType == ftBitmap)
+        m_layout.setMetrics(std::make_shared<TMuBitmapGlyphMetrics>(16));
+    else if (m_fontType == ftBitmap24)
+        m_layout.setMetrics(std::make_shared<TMuBitmapGlyphMetrics>(24));
+    else
+        m_layout.setMetrics(std::make_shared<TMuFontGlyphMetrics>(font()));
+}
+
+void TMuViewText::SetGlyphMetricsOverride(std::shared_ptr<const TMuGlyphMetrics> metrics)
+{
+    m_metricsOverride = std::move(metrics);
+    applyMetrics();
+    rewrapRows();
+}
+
+QSize TMuViewText::clientSize() const
+{
+    // A view that was never shown has no laid-out viewport yet.
+    return isVisible() ? viewport()->size() : maximumViewportSize();
+}
+
+void TMuViewText::syncLayoutInputs()
+{
+    const QSize size = clientSize();
+    m_layout.setClientSize(size.width(), size.height());
+    m_layout.setSingleByte(m_model.EncodeType == ttAscii);
+    m_layout.setRubyShown(isRuby());
+    m_layout.setImagesInline(isImg());
+}
+
+void TMuViewText::Loaded()
+{
+    SetPageInfo();
+    UpdateScrollBar();
+    FontCache_Clear();
+    Draw(false);
+}
+
+// --- Events -------------------------------------------------------------------------------
+
+void TMuViewText::raiseChange()
+{
+    if (OnChange && !m_destroying)
+        OnChange(this);
+}
+
+void TMuViewText::raiseDraw()
+{
+    if (OnDraw && !m_destroying)
+        OnDraw(this);
+}
+
+void TMuViewText::DoLog(const QString &text)
+{
+    if (OnLog)
+        OnLog(this, text);
+}
+
+void TMuViewText::stopAutoScroll()
+{
+    if (m_autoScroll)
+        SetAutoScroll(false);
+}
+
+void TMuViewText::SetAutoScroll(bool on)
+{
+    m_autoScroll = on;
+}
+
+void TMuViewText::resetSelection()
+{
+    m_selStart = m_selEnd = -1;
+    m_selectText.clear();
+}
+
+// --- Update batches -----------------------------------------------------------------------
+
+void TMuViewText::InitUpdate()
+{
+    m_updateCount = 0;
+    m_textBatch = m_decodeAsked = m_rowsOnly = false;
+}
+
+void TMuViewText::beginUpdate()
+{
+    ++m_updateCount;
+    ViewPos_Save(BatchViewPosSlot);
+}
+
+void TMuViewText::beginUpdateBuf()
+{
+    ++m_updateCount;
+    m_textBatch = true;
+    ViewPos_Save(BatchViewPosSlot);
+}
+
+void TMuViewText::endUpdate(bool)
+{
+    if (m_updateCount <= 0) {
+        m_updateCount = 0;
+        return;
+    }
+    if (--m_updateCount == 0)
+        finishBatch();
+}
+
+void TMuViewText::endUpdateBuf(bool)
+{
+    endUpdate();
+}
+
+// The outermost batch has ended. A text batch (or a layout batch in which a text or wrap
+// setting ran) decodes again unless only the wrap settings changed, then re-wraps; a
+// layout batch recomputes the page with the rows it has.
+void TMuViewText::finishBatch()
+{
+    if (m_destroying)
+        return;
+    if (m_textBatch) {
+        const bool decode = m_decodeAsked || !m_rowsOnly;
+        SetPageInfo();
+        if (decode)
+            Text_Indent();
+        Line_Calc(-1);
+    } else {
+        SetPageInfo(true);
+    }
+    UpdateScrollBar();
+    Draw(true);
+    InitUpdate();
+    ViewPos_Restore(BatchViewPosSlot);
+    raiseChange();
+    raiseDraw();
+}
+
+void TMuViewText::rewrapRows()
+{
+    if (m_updateCount > 0) {
+        m_textBatch = true;
+        m_rowsOnly = true;
+        return;
+    }
+    ViewPos_Save(BatchViewPosSlot);
+    Line_Calc(-1);
+    Draw(true);
+    ViewPos_Restore(BatchViewPosSlot);
+}
+
+bool TMuViewText::Text_Indent(bool, bool htmlByType)
+{
+    if (m_updateCount > 0) {
+        m_textBatch = true;
+        m_decodeAsked = true;
+        return true;
+    }
+    resetSelection();
+    // The rows point into the text that is about to be replaced.
+    Line_Clear();
+    SetPageInfo();
+    const bool ok = m_model.Text_Indent(htmlByType);
+    syncLayoutInputs();
+    return ok;
+}
+
+// --- Assign -------------------------------------------------------------------------------
+
+bool TMuViewText::AssignCheck(TMuViewText *other)
+{
+    if (!other)
+        return false;
+    const TMuLayoutOptions &a = m_layout.options();
+    const TMuLayoutOptions &b = other->m_layout.options();
+    if (a.FullScreen != b.FullScreen)
+        return true;
+    const QMargins &ma = a.FullScreen ? a.ViewMarginFull : a.ViewMargin;
+    const QMargins &mb = b.FullScreen ? b.ViewMarginFull : b.ViewMargin;
+    if (ma.left() != mb.left() || ma.top() != mb.top())
+        return true;
+    if (m_drawType != other->m_drawType || m_fontType != other->m_fontType)
+        return true;
+    const QFont fa = font();
+    const QFont fb = other->font();
+    if (fa.pointSizeF() != fb.pointSizeF() || fa.pixelSize() != fb.pixelSize() ||
+        GetFontColor() != other->GetFontColor() || fa.family() != fb.family() || fa.bold() != fb.bold() ||
+        fa.italic() != fb.italic() || fa.underline() != fb.underline() || fa.strikeOut() != fb.strikeOut())
+        return true;
+    if (m_transparent != other->m_transparent)
+        return true;
+    if (a.CharSpace != b.CharSpace || a.TabSize != b.TabSize || a.WordWrapMode != b.WordWrapMode ||
+        a.WordWrapSize != b.WordWrapSize || a.WordWrapType != b.WordWrapType || a.WordWrap != b.WordWrap ||
+        a.SplitScreen != b.SplitScreen || a.SplitMargin != b.SplitMargin)
+        return true;
+    const TMuTextOptions &ta = m_model.Options;
+    const TMuTextOptions &tb = other->m_model.Options;
+    if (ta.TrimLine != tb.TrimLine || ta.IndentSize != tb.IndentSize || ta.Indent != tb.Indent ||
+        ta.IgnoreNULL != tb.IgnoreNULL)
+        return true;
+    return m_autoScrollTime != other->m_autoScrollTime || m_autoScrollType != other->m_autoScrollType;
+}
+
+void TMuViewText::Assign(TMuViewText *source)
+{
+    if (m_destroying || !source || source == this)
+        return;
+    auto savedOnChange = std::exchange(OnChange, nullptr);
+    const bool relayout = AssignCheck(source);
+    if (relayout) {
+        beginUpdateBuf();
+        m_decodeAsked = true;
+    }
+
+    SetLineSpace(source->GetLineSpace());
+    UrlEnable = source->UrlEnable;
+    SetWordWrapAlign(source->GetWordWrapAlign());
+    m_accelRatio = source->m_accelRatio;
+    SetHanjaMode(source->m_hanjaMode);
+    HanjaColor = source->HanjaColor;
+    SetHanjaHelp(source->m_hanjaHelp);
+    SetJapanHelp(source->m_japanHelp);
+    SetJapanMode(source->m_japanMode);
+    SetReplaceQuot(source->GetReplaceQuot());
+    SetReplaceWideChar(source->GetReplaceWideChar());
+    SetSplitMargin(source->GetSplitMargin());
+    // The style decides the line's switch; the switch itself is copied after it.
+    SetSplitLineStyle(source->m_splitLineStyle);
+    SetSplitLine(source->GetSplitLine());
+    SetSplitLineThick(source->m_splitLineThick);
+    SetSplitLineColorUser(source->m_splitLineColorUser);
+    SetSplitLineColor(source->m_splitLineColor);
+    SetFontSmoothType(source->m_fontSmoothType);
+    m_epubFontUse = source->m_epubFontUse;
+    SetAccelRatio(source->m_accelRatio);
+    TurboScroll = source->TurboScroll;
+    SetAutoScrollStop(source->m_autoScrollStop);
+    m_autoScrollTime = source->m_autoScrollTime;
+    m_autoScrollType = source->m_autoScrollType;
+    SetAutoScrollThreadPriority(source->m_autoScrollPriority);
+    m_scrollHorz = source->m_scrollHorz;
+    m_showScrollBar = source->m_showScrollBar;
+    m_showScrollBarFull = source->m_showScrollBarFull;
+    m_pageClipping = source->m_pageClipping;
+    m_pageLastLine = source->m_pageLastLine;
+    BlockCopyAuto = source->BlockCopyAuto;
+    BlockCopyFree = source->BlockCopyFree;
+    BlockPopup = source->BlockPopup;
+    MouseLeft = source->MouseLeft;
+    MouseRight = source->MouseRight;
+    MouseMiddle = source->MouseMiddle;
+    MouseWheel = source->MouseWheel;
+    m_popupMenu = source->m_popupMenu;
+    SetViewMargin(source->GetViewMargin());
+    SetViewMarginFull(source->GetViewMarginFull());
+    if (m_drawType != source->m_drawType)
+        SetDrawType(source->m_drawType);
+    SetFontType(source->m_fontType);
+
+    // No document font is ever recorded, so the whole font comes from the source.
+    if (font() != source->font())
+        setFont(source->font());
+    SetFontColor(source->GetFontColor());
+
+    SetTransparent(source->m_transparent);
+    TMuLayoutOptions &opt = m_layout.options();
+    const TMuLayoutOptions &src = source->m_layout.options();
+    opt.CharSpace = src.CharSpace;
+    opt.TabSize = src.TabSize;
+    opt.WordWrapMode = src.WordWrapMode;
+    opt.WordWrapSize = src.WordWrapSize;
+    opt.WordWrapType = src.WordWrapType;
+    opt.WordWrap = src.WordWrap;
+    opt.SplitScreen = src.SplitScreen;
+    m_layout.setSplitInEffect(source->m_layout.splitInEffect());
+    m_model.Options.TrimLine = opt.TrimLine = source->m_model.Options.TrimLine;
+    m_model.Options.IndentSize = source->m_model.Options.IndentSize;
+    m_model.Options.Indent = opt.Indent = source->m_model.Options.Indent;
+    m_model.Options.IgnoreNULL = source->m_model.Options.IgnoreNULL;
+
+    OnChange = std::move(savedOnChange);
+    if (relayout)
+        endUpdateBuf();
+}
+
+// --- Document -----------------------------------------------------------------------------
+
+void TMuViewText::Free(bool keepFont)
+{
+    stopAutoScroll();
+    FontCache_Clear();
+    InitUpdate();
+    resetSelection();
+    Line_Clear();
+    m_model.Free();
+    clearImage();
+    m_row = 0;
+    m_layout.setSplitInEffect(false);
+    if (keepFont)
+        Draw(false);
+    else
+        m_epubFontFile.clear();
+}
+
+bool TMuViewText::LoadFromFile(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize)
+{
+    Free(false);
+    m_model.Modified = false;
+    InitUpdate();
+    TMuTextModel::GetPosEvent askHost;
+    if (OnGetPos)
+        askHost = [this](const QString &name, int &p) { OnGetPos(this, name, p); };
+    int start = pos;
+    const bool ok = m_model.LoadFromFile(fileName, encodeType, start, maxSize, askHost);
+    if (!ok) {
+        Draw(true);
+        return false;
+    }
+    SetPageInfo();
+    Line_Calc(-1);
+    if (start >= 0) {
+        const int row = GetRow(start);
+        m_row = row;
+        m_viewPos.set(QString::number(BatchViewPosSlot), start);
+        SetRow(row);
+    }
+    Draw(true);
+    return true;
+}
+
+bool TMuViewText::SaveToFile(const QString &fileName, TMuEncodeType encodeType, const char16_t *text, int len,
+                             bool append)
+{
+    return m_model.SaveToFile(fileName, encodeType, text, len, append);
+}
+
+void TMuViewText::Text_Clear()
+{
+    stopAutoScroll();
+    Free(true);
+    m_model.Modified = false;
+    Draw(false);
+}
+
+void TMuViewText::SetText(const QString &text)
+{
+    stopAutoScroll();
+    const int row = m_row;
+    Free(true);
+    m_model.Modified = false;
+    InitUpdate();
+    m_model.SetText(text);
+    textBatch([&] { m_model.EncodeType = ttUnicode; });
+    SetRow(row);
+}
+
+void TMuViewText::SetTextLines(const QStringList &lines)
+{
+    m_textLines = lines;
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    SetText(text);
+}
+
+// --- Settings -----------------------------------------------------------------------------
+
+void TMuViewText::SetCtl3D(bool on)
+{
+    if (m_ctl3D == on)
+        return;
+    stopAutoScroll();
+    m_ctl3D = on;
+    applyFrame();
+}
+
+void TMuViewText::SetBorderStyle(TMuBorderStyle style)
+{
+    if (m_borderStyle == style)
+        return;
+    stopAutoScroll();
+    m_borderStyle = style;
+    applyFrame();
+}
+
+void TMuViewText::SetEncodeType(TMuEncodeType type)
+{
+    stopAutoScroll();
+    textBatch([&] { m_model.EncodeType = type; });
+}
+
+int32_t TMuViewText::GetColor() const
+{
+    return fromQColor(palette().color(QPalette::Base));
+}
+
+void TMuViewText::SetColor(int32_t color)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, toQColor(color));
+    pal.setColor(QPalette::Window, toQColor(color));
+    setPalette(pal);
+}
+
+int32_t TMuViewText::GetFontColor() const
+{
+    return fromQColor(palette().color(QPalette::Text));
+}
+
+void TMuViewText::SetFontColor(int32_t color)
+{
+    if (GetFontColor() == color)
+        return;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Text, toQColor(color));
+    pal.setColor(QPalette::WindowText, toQColor(color));
+    setPalette(pal);
+}
+
+void TMuViewText::SetLineSpace(int percent)
+{
+    if (GetLineSpace() == percent)
+        return;
+    layoutBatch([&] { m_layout.options().LineSpace = percent; });
+}
+
+void TMuViewText::SetCharSpace(int pixels)
+{
+    if (GetCharSpace() == pixels)
+        return;
+    textBatch([&] { m_layout.options().CharSpace = pixels; });
+}
+
+void TMuViewText::SetTabSize(int columns)
+{
+    columns = std::max(1, columns);
+    if (GetTabSize() == columns)
+        return;
+    textBatch([&] { m_layout.options().TabSize = columns; });
+}
+
+void TMuViewText::SetFontType(TMuFontType type)
+{
+    if (type != ftTTF && !m_hanLib)
+        type = ftTTF;
+    if (m_fontType == type)
+        return;
+    textBatch([&] {
+        m_fontType = type;
+        applyMetrics();
+    });
+}
+
+void TMuViewText::marginsChanged(QMargins &target, const QMargins &margins)
+{
+    const QMargins clean(std::max(0, margins.left()), std::max(0, margins.top()),
+                         std::max(0, margins.right()), std::max(0, margins.bottom()));
+    if (clean == target)
+        return;
+    layoutBatch([&] {
+        target = clean;
+        if (m_layout.wrapInEffect())
+            rewrapRows();
+    });
+    raiseChange();
+}
+
+void TMuViewText::SetViewMargin(const QMargins &margins)
+{
+    marginsChanged(m_layout.options().ViewMargin, margins);
+}
+
+void TMuViewText::SetViewMarginFull(const QMargins &margins)
+{
+    marginsChanged(m_layout.options().ViewMarginFull, margins);
+}
+
+void TMuViewText::SetScrollBars(TScrollStyle style)
+{
+    if (m_scrollBars == style)
+        return;
+    m_scrollBars = style;
+    UpdateScrollBar();
+}
+
+void TMuViewText::SetScrollHorz(bool on)
+{
+    if (m_scrollHorz == on)
+        return;
+    m_scrollHorz = on;
+    if (!on)
+        SetCol(0);
+    raiseChange();
+}
+
+void TMuViewText::SetFontSmoothType(TMuFontSmoothType type)
+{
+    if (m_destroying || m_fontSmoothType == type)
+        return;
+    Font_ClearType(type);
+    if (GetTextData())
+        Draw(false);
+    raiseChange();
+}
+
+void TMuViewText::SetTransparent(bool on)
+{
+    if (m_destroying || m_transparent == on)
+        return;
+    m_transparent = on;
+    if (GetTextData())
+        Draw(false);
+    raiseChange();
+}
+
+void TMuViewText::SetWordWrap(bool on)
+{
+    if (GetWordWrap() == on)
+        return;
+    m_layout.options().WordWrap = on;
+    if (!m_layout.splitInEffect()) {
+        rewrapRows();
+        raiseDraw();
+    }
+}
+
+void TMuViewText::SetWordWrapType(TWordWrapType type)
+{
+    if (GetWordWrapType() == type)
+        return;
+    m_layout.options().WordWrapType = type;
+    rewrapRows();
+}
+
+void TMuViewText::SetWordWrapMode(TWordWrapMode mode)
+{
+    if (GetWordWrapMode() == mode)
+        return;
+    m_layout.options().WordWrapMode = mode;
+    rewrapRows();
+}
+
+void TMuViewText::SetWordWrapSize(int columns)
+{
+    if (GetWordWrapSize() == columns)
+        return;
+    m_layout.options().WordWrapSize = columns;
+    rewrapRows();
+}
+
+void TMuViewText::SetWordWrapAlign(bool on)
+{
+    if (GetWordWrapAlign() == on)
+        return;
+    resetSelection();
+    layoutBatch([&] { m_layout.options().WordWrapAlign = on; });
+}
+
+void TMuViewText::SetPageClipping(bool on)
+{
+    if (m_pageClipping == on)
+        return;
+    m_pageClipping = on;
+    Draw(false);
+}
+
+void TMuViewText::SetPageLastLine(bool on)
+{
+    if (m_pageLastLine == on)
+        return;
+    layoutBatch([&] { m_pageLastLine = on; });
+}
+
+void TMuViewText::SetSplitScreen(bool on)
+{
+    if (GetSplitScreen() == on)
+        return;
+    textBatch([&] { m_layout.options().SplitScreen = on; });
+}
+
+void TMuViewText::SetSplitMargin(int percent)
+{
+    percent = std::clamp(percent, 0, 100);
+    if (GetSplitMargin() == percent)
+        return;
+    textBatch([&] { m_layout.options().SplitMargin = percent; });
+}
+
+void TMuViewText::SetSplitLine(bool on)
+{
+    if (GetSplitLine() == on)
+        return;
+    layoutBatch([&] { m_layout.options().SplitLine = on; });
+}
+
+void TMuViewText::SetSplitLineStyle(Qt::PenStyle style)
+{
+    layoutBatch([&] {
+        m_splitLineStyle = style;
+        m_layout.options().SplitLine = style != Qt::NoPen;
+    });
+}
+
+void TMuViewText::SetSplitLineThick(int pixels)
+{
+    // Compared before clamping: 50 twice runs twice, 20 after 50 does nothing.
+    if (m_splitLineThick == pixels)
+        return;
+    layoutBatch([&] { m_splitLineThick = std::clamp(pixels, 1, 20); });
+}
+
+void TMuViewText::SetSplitLineColor(int32_t color)
+{
+    if (m_splitLineColor == color)
+        return;
+    layoutBatch([&] { m_splitLineColor = color; });
+}
+
+void TMuViewText::SetSplitLineColorUser(bool on)
+{
+    if (m_splitLineColorUser == on)
+        return;
+    layoutBatch([&] { m_splitLineColorUser = on; });
+}
+
+void TMuViewText::SetEpubFontUse(bool on)
+{
+    if (m_epubFontUse == on)
+        return;
+    textBatch([&] { m_epubFontUse = on; });
+}
+
+void TMuViewText::SetViewHtml(bool on)
+{
+    if (GetViewHtml() == on)
+        return;
+    textBatch([&] {
+        m_model.Options.ViewHtml = on;
+        if (!on)
+            m_model.ClearMarks(true);
+    });
+}
+
+void TMuViewText::SetAccelRatio(int ratio)
+{
+    m_accelRatio = std::clamp(ratio, 1, 10);
+}
+
+void TMuViewText::SetHanjaMode(bool on)
+{
+    if (m_hanjaMode == on)
+        return;
+    layoutBatch([&] { m_hanjaMode = on; });
+}
+
+void TMuViewText::SetHanjaHelp(bool on)
+{
+    if (m_hanjaHelp == on)
+        return;
+    layoutBatch([&] { m_hanjaHelp = on; });
+}
+
+void TMuViewText::SetJapanMode(bool on)
+{
+    if (m_japanMode == on)
+        return;
+    layoutBatch([&] { m_japanMode = on; });
+}
+
+void TMuViewText::SetJapanHelp(bool on)
+{
+    if (m_japanHelp == on)
+        return;
+    layoutBatch([&] { m_japanHelp = on; });
+}
+
+void TMuViewText::SetFullScreen(bool on)
+{
+    if (GetFullScreen() == on)
+        return;
+    stopAutoScroll();
+    textBatch([&] {
+        if (on) {
+            m_borderBeforeFullScreen = m_borderStyle;
+            SetBorderStyle(bsNone);
+            m_col = 0;
+        } else {
+            SetBorderStyle(m_borderBeforeFullScreen);
+        }
+        m_layout.options().FullScreen = on;
+    });
+}
+
+void TMuViewText::SetShowScrollBar(bool on)
+{
+    if (m_showScrollBar == on)
+        return;
+    stopAutoScroll();
+    layoutBatch([&] { m_showScrollBar = on; });
+}
+
+void TMuViewText::SetShowScrollBar_Full(bool on)
+{
+    if (m_showScrollBarFull == on)
+        return;
+    stopAutoScroll();
+    layoutBatch([&] { m_showScrollBarFull = on; });
+}
+
+void TMuViewText::SetDblClickTime(int ms)
+{
+    if (ms >= 1 && ms <= 999)
+        m_dblClickTime = ms;
+}
+
+void TMuViewText::SetHanLib(TMuHanLib *lib)
+{
+    m_hanLib = lib;
+    if (!lib) {
+        SetFontType(ftTTF);
+        return;
+    }
+    if (m_fontType == ftTTF)
+        rewrapRows();
+    Draw(false);
+}
+
+void TMuViewText::SetIndent(bool on)
+{
+    if (GetIndent() == on)
+        return;
+    textBatch([&] { m_model.Options.Indent = m_layout.options().Indent = on; });
+}
+
+void TMuViewText::SetIndentSize(int size)
+{
+    size = std::max(0, size);
+    if (GetIndentSize() == size)
+        return;
+    textBatch([&] { m_model.Options.IndentSize = size; });
+}
+
+void TMuViewText::SetIndentInfo(bool indent, int size)
+{
+    textBatch([&] {
+        m_model.Options.Indent = m_layout.options().Indent = indent;
+        m_model.Options.IndentSize = std::max(0, size);
+    });
+}
+
+void TMuViewText::SetReplaceQuot(bool on)
+{
+    if (GetReplaceQuot() == on)
+        return;
+    stopAutoScroll();
+    textBatch([&] { m_model.Options.ReplaceQuot = on; });
+}
+
+void TMuViewText::SetReplaceWideChar(bool on)
+{
+    if (GetReplaceWideChar() == on)
+        return;
+    stopAutoScroll();
+    textBatch([&] { m_model.Options.ReplaceWideChar = on; });
+}
+
+void TMuViewText::SetTrimLine(bool on)
+{
+    if (GetTrimLine() == on)
+        return;
+    textBatch([&] { m_model.Options.TrimLine = m_layout.options().TrimLine = on; });
+}
+
+void TMuViewText::setRubyUse(bool on)
+{
+    layoutBatch([&] { m_model.Options.RubyUse = on; });
+}
+
+void TMuViewText::setImgUse(bool on)
+{
+    layoutBatch([&] { m_model.Options.ImageUse = on; });
+}
+
+void TMuViewText::clearImage()
+{
+    m_imageList.clear();
+    m_imagePos.clear();
+}
+
+void TMuViewText::Font_ClearType(TMuFontSmoothType type, bool)
+{
+    m_fontSmoothType = type;
+    QFont f = font();
+    Font_ClearType(&f, nullptr, type);
+    setFont(f);
+}
+
+void TMuViewText::Font_ClearType(QFont *a, QFont *b, TMuFontSmoothType type, bool)
+{
+    for (QFont *f : {a, b}) {
+        if (f)
+            f->setStyleStrategy(strategyOf(type));
+    }
+}
+
+// --- Rows, pages and positions ------------------------------------------------------------
+
+void TMuViewText::SetPageInfo(bool keepImageRows)
+{
+    syncLayoutInputs();
+    m_layout.SetPageInfo(keepImageRows);
+}
+
+void TMuViewText::Line_Clear()
+{
+    m_layout.Line_Clear();
+}
+
+void TMuViewText::Line_Calc(int split)
+{
+    if (m_destroying || !isEnabled())
+        return;
+    if (m_autoScrollStop)
+        stopAutoScroll();
+    clearImage();
+    syncLayoutInputs();
+    m_layout.Line_Calc(m_model.GetTextData(), m_model.GetTextSize(), split);
+    if (m_layout.wrapInEffect())
+        m_col = 0;
+    m_lastLayoutWidth = clientSize().width();
+    UpdateScrollBar(false);
+}
+
+int TMuViewText::GetPage()
+{
+    return m_layout.GetPage(m_row);
+}
+
+int TMuViewText::GetPageMax()
+{
+    return m_layout.GetPageMax();
+}
+
+void TMuViewText::SetPage(int page)
+{
+    if (GetPageRows() <= 0)
+        SetPageInfo(true);
+    SetRow(GetPageRows() * (page - 1));
+}
+
+void TMuViewText::SetRow(int row)
+{
+    const int rows = GetLineCount();
+    if (rows <= 0 || row < 0)
+        row = 0;
+    else
+        row = std::max(0, std::min(row, rows - GetPageRows()));
+    m_row = row;
+    UpdateScrollBar();
+    Draw(false);
+}
+
+void TMuViewText::SetCol(int col)
+{
+    if (m_layout.wrapInEffect() && m_layout.wrapTypeInEffect() == wrWindow)
+        col = 0;
+    col = std::max(0, col);
+    if (col == m_col)
+        return;
+    m_col = col;
+    Draw(false);
+}
+
+void TMuViewText::ViewPos_Save(int slot)
+{
+    m_viewPos.set(QString::number(slot), GetPosLine(m_row));
+}
+
+void TMuViewText::ViewPos_Restore(int slot)
+{
+    SetRow(GetRowLine(m_viewPos.getInt(QString::number(slot))));
+}
+
+void TMuViewText::Draw(bool stop)
+{
+    if (stop)
+        stopAutoScroll();
+    if (!m_destroying)
+        viewport()->update();
+}
+
+void TMuViewText::ReDraw()
+{
+    stopAutoScroll();
+    if (GetViewHtml() || GetIndent() || GetTrimLine())
+        Text_Indent();
+    Line_Calc(-1);
+    SetRow(m_row);
+    Draw(false);
+    raiseDraw();
+}
+
+void TMuViewText::UpdateScrollBar(bool)
+{
+    // The bars follow the rows and columns once the scrolling code is in place.
+}
+
+// --- Window events ------------------------------------------------------------------------
+
+void TMuViewText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+}
+
+void TMuViewText::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (!m_destroying)
+        WMSize();
+}
+
+void TMuViewText::WMSize()
+{
+    syncLayoutInputs();
+    const TMuLayoutOptions &opt = m_layout.options();
+    const bool wrapsAtWidth =
+        m_layout.wrapInEffect() && (opt.WordWrapType == wrWindow || m_layout.splitInEffect());
+    const bool splitWaiting = opt.SplitScreen && !m_layout.splitInEffect();
+    if (GetTextData() && (wrapsAtWidth || splitWaiting)) {
+        const int space = FontCache_Get(u' ');
+        const int width = clientSize().width();
+        if (width < m_lastLayoutWidth || std::abs(width - m_lastLayoutWidth) > 2 * space / 3) {
+            ViewPos_Save(0);
+            beginUpdateBuf();
+            rewrapRows();
+            endUpdateBuf();
+            ViewPos_Restore(0);
+            return;
+        }
+    }
+    SetPageInfo(true);
+    UpdateScrollBar();
+    Draw(false);
+}
+
+void TMuViewText::CMFontChanged()
+{
+    applyMetrics();
+    FontCache_Clear();
+    rewrapRows();
+    Draw(false);
+    raiseChange();
+    raiseDraw();
+}
+
+void TMuViewText::CMColorChanged()
+{
+    Draw(false);
+    raiseChange();
+}
+
+void TMuViewText::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (m_destroying)
+        return;
+    switch (event->type()) {
+    case QEvent::FontChange:
+        CMFontChanged();
+        break;
+    case QEvent::PaletteChange:
+        CMColorChanged();
+        break;
+    case QEvent::EnabledChange:
+        // A disabled view keeps no rows; it lays out again once it is enabled.
+        if (isEnabled() && GetTextData() && GetLineCount() == 0)
+            rewrapRows();
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Temporary files ----------------------------------------------------------------------
+
+void TMuViewText::TempFile_Add(const QString &path)
+{
+    if (!path.isEmpty() && !m_tempFiles.contains(path))
+        m_tempFiles.append(path);
+}
+
+void TMuViewText::TempFile_Del(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    m_tempFiles.removeAll(path);
+    QFile::remove(path);
+}
+
+void TMuViewText::TempFile_Clear()
+{
+    while (!m_tempFiles.isEmpty())
+        QFile::remove(m_tempFiles.takeFirst());
+}
+
+// --- Free functions -----------------------------------------------------------------------
+
+namespace {
+
+struct RegisteredFont {
+    QString path;
+    int id;
+};
+
+// Made on first use; null until a font was registered.
+std::unique_ptr<std::vector<RegisteredFont>> &registeredFonts()
+{
+    static std::unique_ptr<std::vector<RegisteredFont>> fonts;
+    return fonts;
+}
+
+} // namespace
+
+void MuView_Font_Add(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    auto &fonts = registeredFonts();
+    if (!fonts)
+        fonts = std::make_unique<std::vector<RegisteredFont>>();
+    for (const RegisteredFont &f : *fonts) {
+        if (f.path == path)
+            return;
+    }
+    fonts->push_back({path, QFontDatabase::addApplicationFont(path)});
+}
+
+void MuView_Font_Del(const QString &path)
+{
+    auto &fonts = registeredFonts();
+    if (path.isEmpty() || !fonts)
+        return;
+    const auto it =
+        std::find_if(fonts->begin(), fonts->end(), [&](const RegisteredFont &f) { return f.path == path; });
+    if (it == fonts->end())
+        return;
+    const int id = it->id;
+    fonts->erase(it);
+    if (id >= 0 && QFontDatabase::removeApplicationFont(id))
+        QFile::remove(path);
+}
+
+void MuView_Font_Clear()
+{
+    auto &fonts = registeredFonts();
+    if (!fonts)
+        return;
+    for (int i = 0; i < 2001 && !fonts->empty(); ++i)
+        MuView_Font_Del(fonts->front().path);
+}
+
+int32_t GetDimColor(int32_t a, int32_t b, int percent)
+{
+    const int p = std::clamp(percent, 0, 100);
+    const int pBlue = std::min(p + 30, 100);
+    auto channel = [](int32_t x, int32_t y, int shift, int pct) {
+        const int cx = (x >> shift) & 0xFF;
+        const int cy = (y >> shift) & 0xFF;
+        return (cx + pct * (cy - cx) / 100) << shift;
+    };
+    return int32_t((uint32_t(a) & 0xFF000000u) | uint32_t(channel(a, b, 0, p)) |
+                   uint32_t(channel(a, b, 8, p)) | uint32_t(channel(a, b, 16, pBlue)));
+}

@@ -1,0 +1,470 @@
+#pragma once
+
+// TMuViewText: the document view. One widget holds one document: it keeps the
+// document's bytes and decoded text in a TMuTextModel, wraps the text into rows and
+// pages with a TMuTextLayout and carries every display setting with its default.
+//
+// Settings are changed through Set<Name> and read through Get<Name> (a few plain
+// fields are public members). Setters that change what the text looks like run inside
+// an update batch: a layout batch (beginUpdate/endUpdate) recomputes the page and
+// redraws, a text batch (beginUpdateBuf/endUpdateBuf) decodes the bytes again, runs
+// the text transforms and re-wraps. Batches nest and share one counter; the work is
+// done once, when the outermost batch ends, and OnChange and OnDraw follow it.
+//
+// Events are std::function members taking the view first; answers come back through
+// reference parameters. Colours are 0x00BBGGRR integers (red in the low byte).
+
+#include "core/MuHash.h"
+#include "view/MuGlyphMetrics.h"
+#include "view/MuTextLayout.h"
+#include "view/MuTextModel.h"
+#include "view/MuViewTypes.h"
+
+#include <QAbstractScrollArea>
+#include <QMargins>
+#include <QStringList>
+#include <QThread>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QPainter;
+class QRect;
+class TMuHanLib;
+class TMuZipLib;
+
+// Which of the view's own scroll bars may show.
+enum TScrollStyle : int { ssNone = 0, ssHorizontal = 1, ssVertical = 2, ssBoth = 3 };
+
+class TMuViewText : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    enum TMuBorderStyle : int { bsNone = 0, bsSingle = 1 };
+
+    // Slot of the view positions that a batch keeps the reading position in.
+    static constexpr int BatchViewPosSlot = 9999;
+
+    explicit TMuViewText(QWidget *parent = nullptr);
+    ~TMuViewText() override;
+
+    // ---- Events ----------------------------------------------------------------------
+    std::function<void(TMuViewText *sender, QPainter *canvas, int nViewRow, int nLeft, int nTop, QRect *rect,
+                       const QString &sFileName, bool bFullSize)>
+        OnDrawImage;
+    std::function<void(TMuViewText *sender, const QString &sFileName, int &outPos)> OnGetPos;
+    std::function<void(TMuViewText *sender, QPainter *canvas)> OnPaint;
+    std::function<void(TMuViewText *sender)> OnDraw;
+    std::function<void(TMuViewText *sender)> OnChange;
+    std::function<void(TMuViewText *sender)> OnFullScreen;
+    std::function<void(TMuViewText *sender)> OnMinimize;
+    std::function<void(TMuViewText *sender)> OnMaximize;
+    std::function<void(TMuViewText *sender)> OnFileFirst;
+    std::function<void(TMuViewText *sender)> OnFileLast;
+    std::function<void(TMuViewText *sender)> OnAutoScroll;
+    std::function<void(TMuViewText *sender)> OnAutoScrollStart;
+    std::function<void(TMuViewText *sender)> OnAutoScrollStop;
+    std::function<void(TMuViewText *sender, const QString &sMsg)> OnUrlExecute;
+    std::function<void(TMuViewText *sender, const QString &sMsg)> OnLog;
+    std::function<void(TMuViewText *sender, const QString &sMsg)> OnCopyBlock;
+
+    // ---- Plain settings (read by the input and scrolling code) -----------------------
+    bool UrlEnable = true;
+    bool BlockCopyAuto = false;
+    bool BlockCopyFree = false;
+    bool BlockPopup = false;
+    TMouseButtonMode MouseLeft = mmPageVert;
+    TMouseButtonMode MouseRight = mmPopup;
+    TMouseButtonMode MouseMiddle = mmFullScreen;
+    TMouseWheelMode MouseWheel = wwScroll;
+    // Set by the host in its mouse-up handler: the view skips its own action once.
+    bool MouseEventSkip = false;
+    bool WindowMoveEnabled = false;
+    int32_t HanjaColor = 0xFFFF00; // aqua
+    bool TurboScroll = true;
+    TMuZipLib *ZipLib = nullptr;
+
+    // ---- Document --------------------------------------------------------------------
+    // Loads a document address (a file-info text; "/?" stands for TAB between levels).
+    // pos: an offset into the decoded text, -888 the top, -999 the end, another negative
+    // value the position stored in the address (OnGetPos may change it first).
+    // maxSize > 0 caps the bytes read from a plain file. On failure the view is empty and
+    // LoadError tells why when it is known.
+    bool LoadFromFile(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize);
+    const QString &LoadError() const { return m_model.LoadError(); }
+    // Writes the decoded text (text null) or the given units in one of five encodings.
+    bool SaveToFile(const QString &fileName, TMuEncodeType encodeType, const char16_t *text = nullptr,
+                    int len = -1, bool append = false);
+    // Stops auto scroll, blanks the display and empties the document.
+    void Text_Clear();
+    // Empties the document; keepFont keeps the document's font.
+    void Free(bool keepFont);
+
+    QString GetText() const { return m_model.GetText(); }
+    // Replaces the document by the text and lays it out again on the same top row.
+    void SetText(const QString &text);
+    const QStringList &GetTextLines() const { return m_textLines; }
+    void SetTextLines(const QStringList &lines);
+    const QString &GetFileName() const { return m_model.FileName; }
+    bool GetModified() const { return m_model.Modified; }
+    void SetModified(bool on) { m_model.Modified = on; }
+    TMuHash &GetZipFileList() { return m_model.ZipFileList(); }
+    const char16_t *GetTextData() const { return m_model.GetTextData(); }
+
+    // The transform pipeline (decoding and every text transform); inside a batch it only
+    // marks the document for decoding when the batch ends.
+    bool Text_Indent(bool redraw = false, bool htmlByType = false);
+
+    TMuTextModel &model() { return m_model; }
+    const TMuTextModel &model() const { return m_model; }
+    TMuTextLayout &layout() { return m_layout; }
+    const TMuTextLayout &layout() const { return m_layout; }
+
+    // ---- Update batches --------------------------------------------------------------
+    void InitUpdate();
+    void beginUpdate();
+    void endUpdate(bool relayout = true);
+    void beginUpdateBuf();
+    void endUpdateBuf(bool relayout = true);
+    int updateCount() const { return m_updateCount; }
+
+    // Copies the display settings of source (not the document, the events, the colour,
+    // the border, the encoding or the host's switches).
+    void Assign(TMuViewText *source);
+    // True when other differs in a setting that changes the layout.
+    bool AssignCheck(TMuViewText *other);
+
+    // ---- Settings --------------------------------------------------------------------
+    QMenu *GetPopupMenu() const { return m_popupMenu; }
+    void SetPopupMenu(QMenu *menu) { m_popupMenu = menu; }
+    bool GetCtl3D() const { return m_ctl3D; }
+    void SetCtl3D(bool on);
+    TMuBorderStyle GetBorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(TMuBorderStyle style);
+    TMuDrawType GetDrawType() const { return m_drawType; }
+    void SetDrawType(TMuDrawType type) { m_drawType = type; }
+    TMuEncodeType GetEncodeType() const { return m_model.EncodeType; }
+    // Decodes the bytes again with the type (also when it is the current one).
+    void SetEncodeType(TMuEncodeType type);
+
+    int32_t GetColor() const;
+    void SetColor(int32_t color);
+    int32_t GetFontColor() const;
+    void SetFontColor(int32_t color);
+
+    int GetLineSpace() const { return m_layout.options().LineSpace; }
+    void SetLineSpace(int percent);
+    int GetCharSpace() const { return m_layout.options().CharSpace; }
+    void SetCharSpace(int pixels);
+    int GetTabSize() const { return m_layout.options().TabSize; }
+    // Below 1 is taken as 1.
+    void SetTabSize(int columns);
+    TMuFontType GetFontType() const { return m_fontType; }
+    void SetFontType(TMuFontType type);
+    QMargins GetViewMargin() const { return m_layout.options().ViewMargin; }
+    void SetViewMargin(const QMargins &margins);
+    QMargins GetViewMarginFull() const { return m_layout.options().ViewMarginFull; }
+    void SetViewMarginFull(const QMargins &margins);
+    TScrollStyle GetScrollBars() const { return m_scrollBars; }
+    void SetScrollBars(TScrollStyle style);
+    bool GetScrollHorz() const { return m_scrollHorz; }
+    void SetScrollHorz(bool on);
+    TMuFontSmoothType GetFontSmoothType() const { return m_fontSmoothType; }
+    void SetFontSmoothType(TMuFontSmoothType type);
+    bool GetTransparent() const { return m_transparent; }
+    void SetTransparent(bool on);
+
+    bool GetWordWrap() const { return m_layout.options().WordWrap; }
+    void SetWordWrap(bool on);
+    TWordWrapType GetWordWrapType() const { return m_layout.options().WordWrapType; }
+    void SetWordWrapType(TWordWrapType type);
+    TWordWrapMode GetWordWrapMode() const { return m_layout.options().WordWrapMode; }
+    void SetWordWrapMode(TWordWrapMode mode);
+    int GetWordWrapSize() const { return m_layout.options().WordWrapSize; }
+    void SetWordWrapSize(int columns);
+    bool GetWordWrapAlign() const { return m_layout.options().WordWrapAlign; }
+    void SetWordWrapAlign(bool on);
+    bool GetPageClipping() const { return m_pageClipping; }
+    void SetPageClipping(bool on);
+    bool GetPageLastLine() const { return m_pageLastLine; }
+    void SetPageLastLine(bool on);
+
+    bool GetSplitScreen() const { return m_layout.options().SplitScreen; }
+    void SetSplitScreen(bool on);
+    int GetSplitMargin() const { return m_layout.options().SplitMargin; }
+    // Clamped to 0..100.
+    void SetSplitMargin(int percent);
+    bool GetSplitLine() const { return m_layout.options().SplitLine; }
+    void SetSplitLine(bool on);
+    Qt::PenStyle GetSplitLineStyle() const { return m_splitLineStyle; }
+    // Also switches SplitLine on, or off for Qt::NoPen.
+    void SetSplitLineStyle(Qt::PenStyle style);
+    int GetSplitLineThick() const { return m_splitLineThick; }
+    // Clamped to 1..20.
+    void SetSplitLineThick(int pixels);
+    int32_t GetSplitLineColor() const { return m_splitLineColor; }
+    void SetSplitLineColor(int32_t color);
+    bool GetSplitLineColorUser() const { return m_splitLineColorUser; }
+    void SetSplitLineColorUser(bool on);
+
+    bool GetEpubFontUse() const { return m_epubFontUse; }
+    void SetEpubFontUse(bool on);
+    bool GetViewHtml() const { return m_model.Options.ViewHtml; }
+    // Switching it off also empties the ruby and image tables.
+    void SetViewHtml(bool on);
+    int GetAccelRatio() const { return m_accelRatio; }
+    // Clamped to 1..10.
+    void SetAccelRatio(int ratio);
+    bool GetHanjaMode() const { return m_hanjaMode; }
+    void SetHanjaMode(bool on);
+    bool GetHanjaHelp() const { return m_hanjaHelp; }
+    void SetHanjaHelp(bool on);
+    bool GetJapanMode() const { return m_japanMode; }
+    void SetJapanMode(bool on);
+    bool GetJapanHelp() const { return m_japanHelp; }
+    void SetJapanHelp(bool on);
+    bool GetFullScreen() const { return m_layout.options().FullScreen; }
+    void SetFullScreen(bool on);
+    bool GetShowScrollBar() const { return m_showScrollBar; }
+    void SetShowScrollBar(bool on);
+    bool GetShowScrollBar_Full() const { return m_showScrollBarFull; }
+    void SetShowScrollBar_Full(bool on);
+
+    bool GetAutoScroll() const { return m_autoScroll; }
+    void SetAutoScroll(bool on);
+    bool GetAutoScrollStop() const { return m_autoScrollStop; }
+    void SetAutoScrollStop(bool on) { m_autoScrollStop = on; }
+    int GetAutoScrollTime() const { return m_autoScrollTime; }
+    void SetAutoScrollTime(int ms) { m_autoScrollTime = ms; }
+    TAutoScrollType GetAutoScrollType() const { return m_autoScrollType; }
+    void SetAutoScrollType(TAutoScrollType type) { m_autoScrollType = type; }
+    QThread::Priority GetAutoScrollThreadPriority() const { return m_autoScrollPriority; }
+    void SetAutoScrollThreadPriority(QThread::Priority priority) { m_autoScrollPriority = priority; }
+
+    const QString &GetSelectText() const { return m_selectText; }
+    TMuSelectMode GetBlockMode() const { return m_blockMode; }
+    void SetBlockMode(TMuSelectMode mode) { m_blockMode = mode; }
+    int GetDblClickTime() const { return m_dblClickTime; }
+    // Accepted only within 1..999 ms.
+    void SetDblClickTime(int ms);
+
+    TMuHanLib *GetHanLib() const { return m_hanLib; }
+    // The shared bitmap-font library; none falls back to the system font.
+    void SetHanLib(TMuHanLib *lib);
+
+    bool GetIndent() const { return m_model.Options.Indent; }
+    void SetIndent(bool on);
+    int GetIndentSize() const { return m_model.Options.IndentSize; }
+    // Negative becomes 0.
+    void SetIndentSize(int size);
+    // Both in one text batch.
+    void SetIndentInfo(bool indent, int size);
+    bool GetReplaceQuot() const { return m_model.Options.ReplaceQuot; }
+    void SetReplaceQuot(bool on);
+    bool GetReplaceWideChar() const { return m_model.Options.ReplaceWideChar; }
+    void SetReplaceWideChar(bool on);
+    bool GetTrimLine() const { return m_model.Options.TrimLine; }
+    void SetTrimLine(bool on);
+    bool GetIgnoreNULL() const { return m_model.Options.IgnoreNULL; }
+    // Takes effect at the next decoding.
+    void SetIgnoreNULL(bool on) { m_model.Options.IgnoreNULL = on; }
+    void SetWindowMoveEnabled(bool on) { WindowMoveEnabled = on; }
+
+    // Stores the smoothing and applies it to the view's font.
+    void Font_ClearType(TMuFontSmoothType type, bool unused = false);
+    // Applies a smoothing to one or two fonts (null ones are skipped).
+    static void Font_ClearType(QFont *a, QFont *b, TMuFontSmoothType type, bool unused = false);
+
+    // ---- Ruby and image flags ----------------------------------------------------------
+    bool isRubyUse() const { return m_model.Options.RubyUse; }
+    void setRubyUse(bool on);
+    bool isRubyText() const { return m_model.IsRubyText(); }
+    bool isRuby() const { return isRubyUse() && isRubyText(); }
+    bool isImgUse() const { return m_model.Options.ImageUse; }
+    void setImgUse(bool on);
+    bool isImgText() const { return m_model.IsImgText(); }
+    bool isImg() const { return isImgUse() && isImgText(); }
+    void clearImage();
+
+    // ---- Rows, positions and pages ------------------------------------------------------
+    void SetPageInfo(bool keepImageRows = false);
+    // Wraps the whole text into rows; split below 0 lets SplitScreen decide.
+    void Line_Calc(int split = -1);
+    void Line_Clear();
+    const char16_t *Line_GetData(int row, int &len) const { return m_layout.Line_GetData(row, len); }
+    int GetCharInfo(const char16_t *p, int col, int &cols, int &width, int &space)
+    {
+        return m_layout.GetCharInfo(p, col, cols, width, space);
+    }
+    int Tab_Calc(int col) const { return m_layout.Tab_Calc(col); }
+    int FontCache_Get(char16_t ch) { return m_layout.FontCache_Get(ch); }
+    void FontCache_Clear() { m_layout.FontCache_Clear(); }
+    int GetWordWrapAlignSize(const char16_t *row, int len) { return m_layout.GetWordWrapAlignSize(row, len); }
+    int GetWordWrapAlignSize(int row) { return m_layout.GetWordWrapAlignSize(row); }
+    int TextWidth(QStringView text) const { return m_layout.TextWidth(text); }
+    int TextWidth(const char16_t *text, int n) const { return m_layout.TextWidth(text, n); }
+    int TextHeight(QStringView text) const { return m_layout.TextHeight(text); }
+    int GetMarginLeft() const { return m_layout.GetMarginLeft(); }
+    int GetMarginTop() const { return m_layout.GetMarginTop(); }
+    int GetMarginBottom() const { return m_layout.GetMarginBottom(); }
+    int GetRow(int pos) const { return m_layout.GetRow(pos); }
+    int GetRow(const char16_t *p) const { return m_layout.GetRow(p); }
+    int GetPos(int row) const { return m_layout.GetPos(row); }
+    int GetPos(const char16_t *p) const { return m_layout.GetPos(p); }
+    int GetPosLine(int row) const { return m_layout.GetPosLine(row); }
+    int GetPosLine(const char16_t *p) const { return m_layout.GetPosLine(p); }
+    int GetRowLine(int pos) const { return m_layout.GetRowLine(pos); }
+    int GetRowLine(const char16_t *p) const { return m_layout.GetRowLine(p); }
+    int GetLineCount() const { return m_layout.GetLineCount(); }
+    int GetPageRows() const { return m_layout.GetPageRows(); }
+    int GetPageCols() const { return m_layout.GetPageCols(); }
+    int GetPageHeight() const { return m_layout.GetPageHeight(); }
+    int GetPageWidth() const { return m_layout.GetPageWidth(); }
+    int GetPage();
+    void SetPage(int page);
+    int GetPageMax();
+    // Raw size in bytes (0 without a document) and decoded length in units.
+    int GetFileSize() const { return m_model.GetFileSize(); }
+    int GetTextSize() const { return m_model.GetTextSize(); }
+
+    // The top row and the horizontal offset in columns.
+    int Row() const { return m_row; }
+    void SetRow(int row);
+    int Col() const { return m_col; }
+    void SetCol(int col);
+    // Keep the reading position of the top row under a numbered slot and bring the top
+    // row back to it after a re-wrap.
+    void ViewPos_Save(int slot);
+    void ViewPos_Restore(int slot);
+    void ViewRow_Save(int slot) { ViewPos_Save(slot); }
+    void ViewRow_Restore(int slot) { ViewPos_Restore(slot); }
+
+    // Renders the page again (stopping auto scroll when asked) and repaints.
+    void Draw(bool stopAutoScroll = true);
+    // Runs the transforms again when a transform setting is on, re-wraps and draws.
+    void ReDraw();
+    void UpdateScrollBar(bool redraw = true);
+    // Recomputes the page after the form's settings are in place.
+    void Loaded();
+
+    // Measures with these metrics whatever the font type says (null: back to the
+    // font's own); for hosts that draw with their own glyphs, and for tests.
+    void SetGlyphMetricsOverride(std::shared_ptr<const TMuGlyphMetrics> metrics);
+    // The widest row the view renders: all screens side by side, with room to spare.
+    int backBufferBaseWidth() const { return m_layout.backBufferBaseWidth(); }
+    int backBufferBaseHeight() const { return m_baseHeight; }
+    // The client width the last layout was made for.
+    int lastLayoutWidth() const { return m_lastLayoutWidth; }
+
+    // ---- Temporary files of the view ---------------------------------------------------
+    void TempFile_Add(const QString &path);
+    void TempFile_Del(const QString &path);
+    void TempFile_Clear();
+    const QStringList &tempFiles() const { return m_tempFiles; }
+
+    void DoLog(const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+    // The size handler: re-wraps when the width at the window width changed enough.
+    void WMSize();
+    void CMFontChanged();
+    void CMColorChanged();
+
+private:
+    class BatchGuard;
+
+    void raiseChange();
+    void raiseDraw();
+    void stopAutoScroll();
+    void resetSelection();
+    void applyFrame();
+    void applyMetrics();
+    void syncLayoutInputs();
+    QSize clientSize() const;
+    void finishBatch();
+    // Runs store inside a layout batch or a text batch (closed also when store throws).
+    template <typename Store> void layoutBatch(Store store);
+    template <typename Store> void textBatch(Store store);
+    // The wrap settings re-wrap the rows without decoding again.
+    void rewrapRows();
+    void marginsChanged(QMargins &target, const QMargins &margins);
+
+    TMuTextModel m_model;
+    TMuTextLayout m_layout;
+    std::shared_ptr<const TMuGlyphMetrics> m_metricsOverride;
+
+    // Update state: the shared counter; whether a text batch was asked for inside the
+    // outermost batch, whether a text setting asked for decoding, and whether the wrap
+    // settings asked for new rows only.
+    int m_updateCount = 0;
+    bool m_textBatch = false;
+    bool m_decodeAsked = false;
+    bool m_rowsOnly = false;
+    bool m_destroying = false;
+
+    QMenu *m_popupMenu = nullptr;
+    TMuHanLib *m_hanLib = nullptr;
+    bool m_ctl3D = true;
+    TMuBorderStyle m_borderStyle = bsSingle;
+    TMuBorderStyle m_borderBeforeFullScreen = bsSingle;
+    TScrollStyle m_scrollBars = ssBoth;
+    TMuDrawType m_drawType = dtAuto;
+    TMuFontType m_fontType = ftTTF;
+    TMuFontSmoothType m_fontSmoothType = fstDefault;
+    bool m_transparent = false;
+    bool m_scrollHorz = false;
+    bool m_pageClipping = false;
+    bool m_pageLastLine = false;
+    Qt::PenStyle m_splitLineStyle = Qt::DotLine;
+    int m_splitLineThick = 1;
+    int32_t m_splitLineColor = 0xFFFFFF;
+    bool m_splitLineColorUser = false;
+    bool m_epubFontUse = false;
+    QString m_epubFontFile;
+    int m_accelRatio = 1;
+    bool m_hanjaMode = false;
+    bool m_hanjaHelp = false;
+    bool m_japanMode = false;
+    bool m_japanHelp = false;
+    bool m_showScrollBar = false;
+    bool m_showScrollBarFull = false;
+    bool m_autoScroll = false;
+    bool m_autoScrollStop = false;
+    int m_autoScrollTime = 50;
+    TAutoScrollType m_autoScrollType = smPixel;
+    QThread::Priority m_autoScrollPriority = QThread::NormalPriority;
+    TMuSelectMode m_blockMode = bmBlockLine;
+    int m_dblClickTime = 300;
+
+    int m_row = 0;
+    int m_col = 0;
+    QStringList m_textLines;
+    QString m_selectText;
+    int m_selStart = -1;
+    int m_selEnd = -1;
+
+    TMuHash m_viewPos{1024};
+    TMuHash m_imagePos{1024};
+    QStringList m_imageList;
+
+    int m_baseHeight = 4096;
+    int m_lastLayoutWidth = 0;
+    QString m_tempPath;
+    QStringList m_tempFiles;
+};
+
+// Font files registered with the system for the views (process-wide).
+void MuView_Font_Add(const QString &path);
+// Unregisters a registered font and deletes its file.
+void MuView_Font_Del(const QString &path);
+void MuView_Font_Clear();
+
+// Moves the red and green bytes of a towards b by percent (0..100), the blue byte by
+// percent + 30; the top byte stays a's.
+int32_t GetDimColor(int32_t a, int32_t b, int percent);
