@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MuOption.h"
+
 #include <QMainWindow>
 #include <QRect>
 #include <QString>
@@ -16,6 +18,7 @@ class QSystemTrayIcon;
 class QTabBar;
 class QTimer;
 class TFileDrag;
+class TFindFile;
 class TMuThreadTimer;
 
 // The program's version text; the window title is the application title, a
@@ -81,6 +84,7 @@ public:
     TMuThreadTimer *smStart = nullptr;
     QTimer *tmAutoFileOpen = nullptr;
     TFileDrag *FileDrag = nullptr;
+    TFindFile *FindFile = nullptr; // finds the language files
     // Only where the desktop has a notification area; the tray state below is
     // kept either way.
     QSystemTrayIcon *TrayIcon = nullptr;
@@ -103,17 +107,22 @@ public:
     void BringToFront();
     // Focus to the current view, once the window has been shown.
     void FocusView();
-    // Sets up the notification-area icon from the tray settings.
+    // Sets up the notification-area icon from "App.Tray" and "App.TaskBar".
     void ApplyTray();
-    // Whether the window goes to the tray (instead of closing or minimising).
-    bool TrayMode() const { return m_bAppTray; }
     bool TrayIconEnabled() const { return m_bTrayIconEnabled; }
     QString TrayHint() const { return m_sTrayHint; }
 
-    // Settings of the process's start, from the settings store.
-    void SetAppFlags(bool tray, bool taskBar, bool debug);
-    // The window state recorded when the window closed (2 maximised).
-    int WindowStateSetting() const { return m_nWindowState; }
+    // Reads the settings into g_Option and the window's own settings, and dresses
+    // the window with them.
+    void LoadOptions();
+    // Writes the settings file; false when it could not be written.
+    bool SaveOptions();
+    // The settings kept beside g_Option (bitmap fonts, hot keys, open tabs, ...).
+    TMuOptionWindow &OptionWindow() { return m_OptWindow; }
+    // Fills the language menu with the language files found.
+    void BuildLanguageMenu();
+    // Switches to the language named by the sender's hint.
+    void actLangKorExecute(QObject *sender);
 
     // Form events.
     void FormCreate();
@@ -159,12 +168,14 @@ private:
     QStringList m_slCommandLine;
     QStringList m_slRequested;
     QStackedLayout *m_pMainStack = nullptr;
-    bool m_bAppTray = false;
-    bool m_bAppTaskBar = false;
-    bool m_bAppDebug = false;
+    void DressMainPanel();
+    void PlaceWindow();
+    void OpenStartDocuments();
+    QStringList OpenTabLines() const;
+
+    TMuOptionWindow m_OptWindow;
     bool m_bTrayIconEnabled = false;
     bool m_bClosed = false;
-    int m_nWindowState = 0;
     QString m_sTrayHint;
 };
 

@@ -21,7 +21,11 @@ const QString kApp = QStringLiteral("App");
 const QString kFont = QStringLiteral("Font");
 const QString kOption = QStringLiteral("Option");
 
-using Field = std::variant<bool TMuOption::*, int TMuOption::*, QString TMuOption::*>;
+using Field =
+    std::variant<bool TMuOption::*, int TMuOption::*, QString TMuOption::*, TMuFontSmoothType TMuOption::*,
+                 TMuFontType TMuOption::*, TAutoScrollType TMuOption::*, TMouseButtonMode TMuOption::*,
+                 TMouseWheelMode TMuOption::*, TWordWrapType TMuOption::*, TWordWrapMode TMuOption::*,
+                 TMuDrawType TMuOption::*>;
 
 struct Key {
     const char16_t *name;
@@ -163,6 +167,8 @@ void readKey(const TMuConfig &config, const QString &section, const Key &key, co
                 option.*member = config.getInt(section, name, defaults.*member ? 1 : 0) != 0;
             else if constexpr (std::is_same_v<T, int>)
                 option.*member = config.getInt(section, name, defaults.*member);
+            else if constexpr (std::is_enum_v<T>)
+                option.*member = static_cast<T>(config.getInt(section, name, int(defaults.*member)));
             else
                 option.*member = config.get(section, name, defaults.*member);
         },
@@ -177,6 +183,8 @@ void writeKey(TMuConfig &config, const QString &section, const Key &key, const T
             using T = std::remove_cvref_t<decltype(option.*member)>;
             if constexpr (std::is_same_v<T, bool>)
                 config.set(section, name, option.*member ? 1 : 0);
+            else if constexpr (std::is_enum_v<T>)
+                config.set(section, name, int(option.*member));
             else
                 config.set(section, name, option.*member);
         },
@@ -237,10 +245,10 @@ QString memoText(const QStringList *list)
 }
 
 // Files of an earlier date stored the wheel mode one lower.
-int convertOldWheelMode(int mode)
+TMouseWheelMode convertOldWheelMode(TMouseWheelMode mode)
 {
-    ++mode;
-    return (mode < 0 || mode > 2) ? 1 : mode;
+    const int converted = int(mode) + 1;
+    return (converted < 0 || converted > 2) ? wwScroll : TMouseWheelMode(converted);
 }
 
 void loadLanguage(const TMuConfig &config, const TMuOptionEnv &env, TMuOption &option)
@@ -267,7 +275,7 @@ void loadFonts(TMuConfig &config, const TMuOption &defaults, TMuOptionWindow &wi
     readKeys(config, kFont, kFontKeys, defaults, option);
     // The 24-dot switch of older files is folded into "BitmapFont.Use".
     config.Delete(kFont, QStringLiteral("BitmapFont.Use24"));
-    option.BitmapFontUse = option.BitmapFontUse != 0 ? 1 : 0;
+    option.BitmapFontUse = option.BitmapFontUse != ftTTF ? ftBitmap : ftTTF;
     window.BitmapFontHan = bitmapFontName(config, QStringLiteral("BitmapFont.Han"));
     window.BitmapFontEng = bitmapFontName(config, QStringLiteral("BitmapFont.Eng"));
     window.BitmapFontKgr = bitmapFontName(config, QStringLiteral("BitmapFont.Kgr"));

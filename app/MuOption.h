@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MuConfig.h"
+#include "view/MuViewTypes.h"
 
 #include <QList>
 #include <QRect>
@@ -18,10 +19,9 @@
 // stored as 0 or 1 and read as set when non-zero; an integer that is missing, empty
 // or not a number takes its default or reads as 0 as TMuConfig::getInt does.
 //
-// The view's settings (font smoothing, font type, draw type, wrap type and mode,
-// auto-scroll type, mouse buttons and wheel, split-line pen style) are kept as the
-// plain numbers of the view's enumerations: a value read from a settings file is
-// kept even when it names no enumerator, and the view decides what to make of it.
+// The view's settings are held in the view's enumerations (all based on int): a
+// value read from a settings file is kept even when it names no enumerator, and the
+// view decides what to make of it.
 struct TMuOption {
     // ---- Not stored under a key of their own
     bool RegSave = false;        // registry mode of the settings store
@@ -49,15 +49,15 @@ struct TMuOption {
     int WindowState = 0; // 0 normal, 1 minimised, 2 maximised
 
     // ---- Section "Font"
-    int FontRender = 1; // TMuFontSmoothType: fstDefault
+    TMuFontSmoothType FontRender = fstDefault;
     QString FontName = QStringLiteral("바탕");
     int FontSize = 22; // points: the designed 29-pixel panel font at 96 dpi
     int FontStyle = 0; // 1 bold, 2 italic, 4 underline, 8 strike-out
     int FontColor = 0xFFFFFF;
     int MemoColor = 7882800;
     bool SystemColor = false;
-    int HanjaColor = 0xFFFF00; // aqua
-    int BitmapFontUse = 0;     // TMuFontType: 0 ftTTF, 1 ftBitmap
+    int HanjaColor = 0xFFFF00;         // aqua
+    TMuFontType BitmapFontUse = ftTTF; // ftTTF or ftBitmap
 
     // ---- Section "Option"
     int FileMax = 30;
@@ -83,7 +83,7 @@ struct TMuOption {
     int MarginSplit = 100;
     bool PageClipping = true;
     bool SplitScreenUse = false;
-    int SplitScreenLineStyle = 2; // pen style: dotted
+    int SplitScreenLineStyle = 2; // pen style: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 clear
     int SplitScreenLineThick = 1;
     bool SplitScreenLineColorUse = false;
     int SplitScreenLineColor = 0xFFFFFF;
@@ -93,17 +93,17 @@ struct TMuOption {
     bool QuickMenuUse = true;
     bool QuickMenuButton = false;
     int ScrollTime = 10;
-    int ScrollType = 0; // TAutoScrollType: smPixel
+    TAutoScrollType ScrollType = smPixel;
     int EditorExecute = 0;
-    int MouseLeft = 6;        // TMouseButtonMode: mmScrollHorzRev
-    int MouseMiddle = 7;      // mmFullScreen
-    int MouseRight = 9;       // mmPopup
+    TMouseButtonMode MouseLeft = mmScrollHorzRev;
+    TMouseButtonMode MouseMiddle = mmFullScreen;
+    TMouseButtonMode MouseRight = mmPopup;
     int MouseDoubleClick = 2; // action codes from here to MouseBack
     int MouseEsc = 0;
     int MouseEnter = 4;
     int MouseSpace = 1;
     int MouseBack = 0;
-    int MouseMouseWheel = 1; // TMouseWheelMode: wwScroll
+    TMouseWheelMode MouseMouseWheel = wwScroll;
     int MouseAccelRatio = 1;
     bool MouseScrollHorz = false;
     bool MouseExit = false;
@@ -123,9 +123,9 @@ struct TMuOption {
     bool BookMarkClose = false;
     bool ShowLastLine = false;
     bool WordWrapUse = false;
-    int WordWrapType = 1; // TWordWrapType: wrWindow
+    TWordWrapType WordWrapType = wrWindow;
     int WordWrapSize = 70;
-    int WordWrapMode = 0; // TWordWrapMode: wtNone
+    TWordWrapMode WordWrapMode = wtNone;
     bool WordWrapAlign = false;
     bool IndentUse = false;
     int IndentSize = 1;
@@ -139,7 +139,7 @@ struct TMuOption {
     int TextTabSize = 4;
     bool HanjaHelp = true;
     bool JapanHelp = false;
-    int DrawType = 0; // TMuDrawType: dtAuto
+    TMuDrawType DrawType = dtAuto;
     bool EbookFontUse = true;
     bool IMEChange = false;
     QString FileExtUser;

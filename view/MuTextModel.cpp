@@ -894,11 +894,12 @@ bool TMuTextModel::decodeUtf16(const char *p, int len, bool bigEndian)
 
 bool TMuTextModel::Text_Indent(bool htmlByType)
 {
+    // The image document is one image mark in UTF-16LE: no other reading and no
+    // transform applies to it.
+    if (m_imageDocument)
+        return Text_Encode(ttUnicode);
     if (!Text_Encode(EncodeType) || !m_text)
         return false;
-    // The image document is one image mark: no transform applies to it.
-    if (m_imageDocument)
-        return true;
     if (htmlByType)
         htmlByType = TMuFileBase::getFileTypeEx(m_documentPath) == MuFileTypes::TYPE_HTML;
     if (Options.ViewHtml || htmlByType)
@@ -1063,24 +1064,15 @@ bool TMuTextModel::Text_Trim(int indentSize, bool trimEnd)
 
 bool TMuTextModel::resolveDocument(const QString &fileName, int pos, QString &path)
 {
-    (void)pos;
-    TMuFileInfo info;
-    if (!getSplit(&info, fileName))
+    if (!m_nodeMan.set(m_owner, fileName, pos))
         return false;
-    const QStringList parts = info.getFiles();
-    if (parts.isEmpty() || parts.first().isEmpty())
-        return false;
-    // Members of containers need the container tree.
-    if (parts.size() > 1)
-        return false;
-    path = parts.first();
-    m_resolvedAddress = parts.join(u'\t');
+    path = m_nodeMan.getTempFile(m_owner);
     return true;
 }
 
 bool TMuTextModel::resolvedFileInfo(TMuFileInfo &info)
 {
-    return getSplit(&info, m_resolvedAddress);
+    return m_nodeMan.getFileInfo(m_owner, &info);
 }
 
 void TMuTextModel::loadImageDocument(const QString &path)
@@ -1189,7 +1181,6 @@ bool TMuTextModel::LoadFromFile(const QString &fileName, TMuEncodeType type, int
     Modified = false;
     m_zipFileList.clear();
     m_documentPath.clear();
-    m_resolvedAddress.clear();
     ClearMarks(true);
     try {
         TMuFileInfo info;

@@ -66,7 +66,7 @@ TMuOption everySettingChanged()
     o.AppWidth = 1024;
     o.AppHeight = 768;
     o.WindowState = 2;
-    o.FontRender = 3;
+    o.FontRender = fstClearType;
     o.FontName = QStringLiteral("Noto Serif CJK KR");
     o.FontSize = 14;
     o.FontStyle = 1 | 4;
@@ -74,7 +74,7 @@ TMuOption everySettingChanged()
     o.MemoColor = 0x405060;
     o.SystemColor = true;
     o.HanjaColor = int(0xFF00000D); // a system colour: top byte set
-    o.BitmapFontUse = 1;
+    o.BitmapFontUse = ftBitmap;
     o.FileMax = 12;
     o.FolderMax = -1;
     o.ShowMenu = false;
@@ -107,17 +107,17 @@ TMuOption everySettingChanged()
     o.QuickMenuUse = false;
     o.QuickMenuButton = true;
     o.ScrollTime = 70;
-    o.ScrollType = 2;
+    o.ScrollType = smPage;
     o.EditorExecute = 1;
-    o.MouseLeft = 1;
-    o.MouseMiddle = 2;
-    o.MouseRight = 3;
+    o.MouseLeft = mmPageVert;
+    o.MouseMiddle = mmPageVertRev;
+    o.MouseRight = mmMaximize;
     o.MouseDoubleClick = 8;
     o.MouseEsc = 6;
     o.MouseEnter = 5;
     o.MouseSpace = 4;
     o.MouseBack = 3;
-    o.MouseMouseWheel = 0;
+    o.MouseMouseWheel = wwNone;
     o.MouseAccelRatio = 7;
     o.MouseScrollHorz = true;
     o.MouseExit = true;
@@ -137,9 +137,9 @@ TMuOption everySettingChanged()
     o.BookMarkClose = true;
     o.ShowLastLine = true;
     o.WordWrapUse = true;
-    o.WordWrapType = 2;
+    o.WordWrapType = wrUser;
     o.WordWrapSize = 40;
-    o.WordWrapMode = 2;
+    o.WordWrapMode = wtAll;
     o.WordWrapAlign = true;
     o.IndentUse = true;
     o.IndentSize = 3;
@@ -153,7 +153,7 @@ TMuOption everySettingChanged()
     o.TextTabSize = 8;
     o.HanjaHelp = false;
     o.JapanHelp = true;
-    o.DrawType = 1;
+    o.DrawType = dtDraw32;
     o.EbookFontUse = false;
     o.IMEChange = true;
     o.FileExtUser = QStringLiteral("log;nfo");
@@ -385,6 +385,7 @@ TEST_F(MuOptionTest, HandWrittenOldFileIsConverted)
                                         "BitmapFont.Eng=/usr/share/fonts/Courier.eng\n"
                                         "[Option]\n"
                                         "Mouse.MouseWheel=0\n"
+                                        "Mouse.Left=99\n"
                                         "Text.Tab.Size=0\n"
                                         "Show.StatusBar.FileSize=7\n"
                                         "Show.StatusBar.PageInfo=1\n"
@@ -397,8 +398,9 @@ TEST_F(MuOptionTest, HandWrittenOldFileIsConverted)
     TestEnv::writeBytes(ini, AnsiCodePage::toAnsi(text));
     const TMuOptionWindow window = startFrom(ini);
 
-    EXPECT_EQ(g_Option.MouseMouseWheel, 1);
-    EXPECT_EQ(g_Option.BitmapFontUse, 1);
+    EXPECT_EQ(g_Option.MouseMouseWheel, wwScroll);
+    EXPECT_EQ(int(g_Option.MouseLeft), 99); // out of range, kept for the view to judge
+    EXPECT_EQ(g_Option.BitmapFontUse, ftBitmap);
     EXPECT_EQ(g_Option.TextTabSize, 1);
     EXPECT_EQ(g_Option.ShowStatusBarFileSize, 0);
     EXPECT_EQ(g_Option.GotoType, 1); // follows the page-information setting

@@ -2,6 +2,8 @@
 
 #include "core/Mufileinfo.h"
 #include "core/MuutilHtml.h"
+#include "tests/containers/ArchiveFixtures.h"
+#include "tests/containers/EpubFixtures.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -410,6 +412,36 @@ TEST(MuTextModelLoad, PlainFileWithPositions)
     EXPECT_EQ(info.getPos(), 5);
 }
 
+TEST(MuTextModelLoad, MembersOfArchivesAndChaptersOfBooks)
+{
+    const QString dir = TestEnv::freshDir();
+    const QString zip = dir + QStringLiteral("/set.zip");
+    ArchiveFixtures::writeZip(zip, {ArchiveFixtures::utf8(QStringLiteral("vol1/story.txt"), toKs(kKorean)),
+                                    ArchiveFixtures::utf8(QStringLiteral("other.txt"), "other text")});
+    TMuTextModel m;
+    int pos = -888;
+    ASSERT_TRUE(m.LoadFromFile(zip + QStringLiteral("\tvol1/story.txt"), ttAuto, pos, -1));
+    EXPECT_EQ(m.GetText(), kKorean);
+    EXPECT_EQ(m.EncodeType, ttKs);
+    EXPECT_NE(m.DocumentPath(), zip);
+    TMuFileInfo info;
+    ASSERT_TRUE(getSplit(&info, m.FileName));
+    EXPECT_EQ(info.getFile(), zip);
+    EXPECT_EQ(info.getSize(), kKorean.size());
+
+    // "/?" stands for TAB between the levels.
+    ASSERT_TRUE(m.LoadFromFile(zip + QStringLiteral("/?other.txt"), ttAuto, pos, -1));
+    EXPECT_EQ(m.GetText(), QStringLiteral("other text"));
+    ASSERT_TRUE(getSplit(&info, m.FileName));
+    EXPECT_EQ(info.get(1), QStringLiteral("other.txt"));
+
+    const QString book = dir + QStringLiteral("/book.epub");
+    TestEnv::writeBytes(book, EpubFixtures::epub2Bytes());
+    ASSERT_TRUE(m.LoadFromFile(book + QStringLiteral("\tOEBPS/text/c2.xhtml"), ttAuto, pos, -1));
+    EXPECT_TRUE(m.GetText().contains(QStringLiteral("chapter two"))) << m.GetText().toStdString();
+    EXPECT_FALSE(m.GetText().contains(u'<'));
+}
+
 TEST(MuTextModelLoad, MaxSizeCapsTheBytes)
 {
     const QString path = writeFile(QStringLiteral("big.txt"), repeat(QByteArray("0123456789"), 1000));
@@ -418,6 +450,13 @@ TEST(MuTextModelLoad, MaxSizeCapsTheBytes)
     ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, 4096));
     EXPECT_EQ(m.GetFileSize(), 4096);
     EXPECT_EQ(m.GetTextSize(), 4096);
+
+    // A preview cut inside a UTF-8 character is still UTF-8 and ends before it.
+    const QString korean = QStringLiteral("ab") + QString(2000, QChar(u'한'));
+    const QString utf8 = writeFile(QStringLiteral("cut.txt"), korean.toUtf8());
+    ASSERT_TRUE(m.LoadFromFile(utf8, ttAuto, pos, 4096));
+    EXPECT_EQ(m.EncodeType, ttUtf8);
+    EXPECT_EQ(m.GetText(), korean.left(2 + 1364));
 }
 
 TEST(MuTextModelLoad, ImageDocument)
@@ -433,6 +472,11 @@ TEST(MuTextModelLoad, ImageDocument)
     EXPECT_EQ(m.EncodeType, ttUnicode);
     EXPECT_TRUE(m.IsImgText());
     EXPECT_EQ(QString::fromUtf16(m.ImgData().get(u"00001")), path);
+
+    // Another reading asked for later still shows the image.
+    m.EncodeType = ttKs;
+    ASSERT_TRUE(m.Text_Indent());
+    EXPECT_EQ(m.GetText(), QStringLiteral("}00001\n"));
 
     m.Options.ImageUse = false;
     EXPECT_FALSE(m.LoadFromFile(path, ttAuto, pos, -1));
