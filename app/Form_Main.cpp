@@ -9,6 +9,8 @@
 #include "core/Mufileinfo.h"
 #include "core/Muutil.h"
 #include "platform/ProgramFolder.h"
+#include "view/MuHanLib.h"
+#include "view/MuViewText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,6 +104,9 @@ TMarlune::~TMarlune()
     if (smStart)
         smStart->SetEnabled(false);
     Instance_SetReceiver(nullptr);
+    // The views borrow MuHanLib, which goes before the base class frees them.
+    const QList<TMuViewText *> views = findChildren<TMuViewText *>();
+    qDeleteAll(views);
     if (Marlune == this)
         Marlune = nullptr;
 }
@@ -130,6 +135,11 @@ void TMarlune::CreateComponents()
     pnlMainBack->setAutoFillBackground(true);
     m_pMainStack = new QStackedLayout(pnlMainBack);
     m_pMainStack->setContentsMargins(0, 0, 0, 0);
+    MuHanLib = std::make_unique<TMuHanLib>();
+    MuViewDef = new TMuViewText(pnlMainBack);
+    MuViewDef->setObjectName(QStringLiteral("MuViewDef"));
+    MuViewDef->SetHanLib(MuHanLib.get());
+    m_pMainStack->addWidget(MuViewDef);
 
     pnlStatusBar = namedPanel("pnlStatusBar", client);
 
@@ -242,6 +252,12 @@ void TMarlune::FormCreate()
     m_sTrayHint = m_sBaseTitle;
 
     g_sOpenFilter = QString::fromUtf8(kOpenFilter);
+
+    // The default view shows no status and reacts to no click.
+    MuViewDef->OnChange = nullptr;
+    MuViewDef->OnDraw = nullptr;
+    m_pCurView = MuViewDef;
+
     SetPaths();
 
     TabSetFileName->blockSignals(true);
@@ -468,8 +484,8 @@ void TMarlune::FocusView()
 {
     if (!m_bFormShown)
         return;
-    if (QWidget *view = m_pMainStack->currentWidget())
-        view->setFocus(Qt::OtherFocusReason);
+    if (m_pCurView)
+        m_pCurView->setFocus(Qt::OtherFocusReason);
 }
 
 bool TMarlune::OpenFile(const QString &path, int, bool, bool)
@@ -579,11 +595,14 @@ void TMarlune::changeEvent(QEvent *event)
 void TMarlune::FormClose()
 {
     m_bClosed = true;
+    if (m_pCurView)
+        m_pCurView->SetAutoScroll(false);
     g_Option.WindowState = windowStateValue(windowState());
     setWindowState(Qt::WindowNoState);
     hide();
     SaveOptions();
     Instance_Free();
+    MuView_Font_Clear();
     MuUtils::clearTempFiles();
     NodeMan.clearTempFiles();
     if (OnEndProcess)

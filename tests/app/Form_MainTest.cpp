@@ -8,6 +8,7 @@
 #include "platform/ProgramFolder.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
 
 #include <QAction>
 #include <QDir>
@@ -100,6 +101,11 @@ TEST_F(MainWindowTest, TitleComponentsAndTheGlobalWindow)
     EXPECT_EQ(w.findChild<QMenuBar *>(QStringLiteral("MainMenu")), w.MainMenu);
     for (const char *name : {"pmFile", "pmFolder", "PopupMenuTray", "mnuLang"})
         EXPECT_NE(w.findChild<QMenu *>(QLatin1String(name)), nullptr) << name;
+    EXPECT_EQ(w.findChild<TMuViewText *>(QStringLiteral("MuViewDef")), w.MuViewDef);
+    EXPECT_EQ(w.m_pCurView, w.MuViewDef);
+    EXPECT_TRUE(w.MuViewDef->isVisibleTo(&w));
+    EXPECT_FALSE(w.MuViewDef->OnChange);
+    EXPECT_FALSE(w.MuViewDef->OnDraw);
     EXPECT_EQ(w.findChild<TMuThreadTimer *>(QStringLiteral("smStart")), w.smStart);
     EXPECT_EQ(w.findChild<QTimer *>(QStringLiteral("tmAutoFileOpen")), w.tmAutoFileOpen);
     EXPECT_EQ(w.findChild<TFileDrag *>(QStringLiteral("FileDrag")), w.FileDrag);
