@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QFont>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
@@ -273,10 +274,7 @@ void TMarlune::FormCreate()
     Lang_Load(g_Option.AppLang, this, g_Option.Translate, &g_Option.AppLang);
     MainMenu->setVisible(g_Option.ShowMenu);
 
-    FileDrag->SetEnabled(false);
-    FileDrag->OnDrop = [this](QObject *sender) { FileDragDrop(sender); };
-    FileDrag->SetTarget(this);
-
+    AttachDropTarget();
     Instance_SetReceiver(this);
     smStart->SetEnabled(true);
 }
@@ -538,9 +536,30 @@ void TMarlune::actExitExecute()
     close();
 }
 
+void TMarlune::AttachDropTarget()
+{
+    FileDrag->SetEnabled(false);
+    FileDrag->OnDrop = [this](QObject *sender) { FileDragDrop(sender); };
+    FileDrag->SetTarget(this);
+}
+
 void TMarlune::FileDragDrop(QObject *)
 {
-    for (const QString &path : FileDrag->Files())
+    const QStringList files = FileDrag->Files();
+    if (files.isEmpty())
+        return;
+    // A font dropped while debugging becomes the current view's font, for this run only.
+    if (g_Option.AppDebug && files.first().toLower().endsWith(QStringLiteral(".ttf"))) {
+        const int id = QFontDatabase::addApplicationFont(files.first());
+        const QString family = QFontDatabase::applicationFontFamilies(id).value(0);
+        if (!family.isEmpty() && m_pCurView) {
+            QFont font = m_pCurView->font();
+            font.setFamily(family);
+            m_pCurView->setFont(font);
+        }
+        return;
+    }
+    for (const QString &path : files)
         OpenFile(path);
 }
 

@@ -151,6 +151,8 @@ public:
     void actTabNextExecute();
     void actExitExecute();
     void FileDragDrop(QObject *sender);
+    // (Re)attaches the file-drop target to the window.
+    void AttachDropTarget();
 
     // Whether a document tab exists.
     bool HasView() const;
