@@ -1,5 +1,7 @@
 #include "view/MuHanLib.h"
 
+#include "view/MuViewText.h"
+
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -559,6 +561,27 @@ TEST(MuHanLibFiles, Dot24ModeRefusesSixteenDotEnglishFont)
     EXPECT_FALSE(lib.FontLoad_Eng(writeFont(QStringLiteral("a.eng"), pattern(4096, 1))));
     EXPECT_FALSE(lib.Dot24());
     EXPECT_EQ(lib.EngGlyphSize(), 16);
+}
+
+TEST(MuHanLibFiles, ViewPassesFontChoicesToItsLibrary)
+{
+    const QString eng = writeFont(QStringLiteral("v.eng"), pattern(4096, 6));
+    TMuViewText view;
+    EXPECT_FALSE(view.FontLoad_Eng(eng)) << "no library";
+    EXPECT_FALSE(view.FontLoad_Hanja(eng));
+
+    TMuHanLib lib;
+    view.SetHanLib(&lib);
+    EXPECT_TRUE(view.FontLoad_Eng(eng));
+    EXPECT_EQ(lib.EngFontName(), eng);
+    EXPECT_FALSE(view.FontLoad_Eng(QStringLiteral("Default")));
+    EXPECT_TRUE(lib.EngFontName().isEmpty());
+    EXPECT_FALSE(view.FontLoad_Han(QStringLiteral("missing.han")));
+    EXPECT_FALSE(view.FontLoad_Ksg(QStringLiteral("missing.ksg")));
+    EXPECT_FALSE(view.FontLoad_Spc(QStringLiteral("missing.spc")));
+    EXPECT_TRUE(view.FontLoad_Hanja(eng));
+    EXPECT_EQ(lib.HanjaFontName(), eng);
+    view.SetHanLib(nullptr);
 }
 
 // ---- Surface lifetime.
