@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -19,7 +20,9 @@ class QTabBar;
 class QTimer;
 class TFileDrag;
 class TFindFile;
+class TMuHanLib;
 class TMuThreadTimer;
+class TMuViewText;
 
 // The program's version text; the window title is the application title, a
 // blank and this.
@@ -51,8 +54,9 @@ public:
     ~TMarlune() override;
 
     // Members the other parts of the window share.
-    QString m_sBaseTitle; // application title, a blank and the version
-    QString m_sAppTitle;  // the application's own title (task bar, tray)
+    QString m_sBaseTitle;              // application title, a blank and the version
+    QString m_sAppTitle;               // the application's own title (task bar, tray)
+    TMuViewText *m_pCurView = nullptr; // the selected tab's view, or MuViewDef
     int m_nCurTab = -1;
     bool m_bFormShown = false;
     int64_t m_nLeftDownTime = 0;
@@ -65,6 +69,10 @@ public:
     QWidget *pnlTabSetFileName = nullptr;
     QTabBar *TabSetFileName = nullptr;
     QWidget *pnlMainBack = nullptr;
+    // Holds the display settings and shows while no document is open.
+    TMuViewText *MuViewDef = nullptr;
+    // The bitmap fonts every view draws with.
+    std::unique_ptr<TMuHanLib> MuHanLib;
     QWidget *pnlStatusBar = nullptr;
     QWidget *pnlMsg = nullptr;
     QWidget *pnlQuickMenu = nullptr;
@@ -143,6 +151,8 @@ public:
     void actTabNextExecute();
     void actExitExecute();
     void FileDragDrop(QObject *sender);
+    // (Re)attaches the file-drop target to the window.
+    void AttachDropTarget();
 
     // Whether a document tab exists.
     bool HasView() const;
