@@ -14,7 +14,6 @@
 // Events are std::function members taking the view first; answers come back through
 // reference parameters. Colours are 0x00BBGGRR integers (red in the low byte).
 
-#include "containers/Nodeman.h"
 #include "core/MuHash.h"
 #include "view/MuGlyphMetrics.h"
 #include "view/MuTextLayout.h"
@@ -87,10 +86,6 @@ public:
     bool TurboScroll = true;
     TMuZipLib *ZipLib = nullptr;
 
-    // The container tree of the document: the documents inside archives and books are
-    // resolved through it into temporary files.
-    TNodeMan NodeMan;
-
     // ---- Document --------------------------------------------------------------------
     // Loads a document address (a file-info text; "/?" stands for TAB between levels).
     // pos: an offset into the decoded text, -888 the top, -999 the end, another negative
@@ -121,6 +116,10 @@ public:
     // The transform pipeline (decoding and every text transform); inside a batch it only
     // marks the document for decoding when the batch ends.
     bool Text_Indent(bool redraw = false, bool htmlByType = false);
+
+    // The container tree of the document: members of archives and chapters of books are
+    // resolved through it into temporary files.
+    TNodeMan &NodeMan() { return m_model.NodeMan(); }
 
     TMuTextModel &model() { return m_model; }
     const TMuTextModel &model() const { return m_model; }
