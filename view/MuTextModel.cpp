@@ -316,8 +316,10 @@ public:
     }
     void fill(char16_t c, size_t n)
     {
-        for (size_t k = 0; k < n && m_ok; ++k)
-            put(c);
+        if (m_len + n + kTail > m_cap && !grow(std::max(m_cap * 2, m_len + n + kTail)))
+            return;
+        std::fill_n(m_buf + m_len, n, c);
+        m_len += n;
     }
     size_t size() const { return m_len; }
     char16_t *release()
@@ -1027,6 +1029,10 @@ bool TMuTextModel::Text_Trim(int indentSize, bool trimEnd)
     const char16_t *p = m_text.get();
     const int len = unitLength(p, m_textLen);
     const size_t indent = size_t(std::max(indentSize, 0));
+    // A text whose indented form could not be held stays as it is.
+    const size_t lines = size_t(std::count(p, p + len, u'\n') + std::count(p, p + len, u'\r')) + 1;
+    if (indent > 0 && (size_t(INT_MAX) - size_t(len)) / (indent + 1) < lines)
+        return false;
     UnitWriter out(size_t(len) + size_t(len) / 8 + 4096);
     int i = 0;
     while (i < len) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <unistd.h>
 
 namespace {
@@ -290,6 +292,10 @@ TEST(MuTextModelTransform, TrimGrowsForLargeIndents)
     const QString text = decode(m, repeat(QByteArray("x\n"), 3000), ttKs);
     EXPECT_EQ(text.size(), 3000 * (5000 + 2));
     EXPECT_TRUE(text.startsWith(QString(5000, u' ') + QStringLiteral("x\n")));
+
+    // An indent that no text could hold leaves the text as it is.
+    m.Options.IndentSize = INT_MAX;
+    EXPECT_EQ(decode(m, "  a\nb\n", ttKs), QStringLiteral("  a\nb\n"));
 }
 
 TEST(MuTextModelTransform, QuotesAndWideCharacters)
