@@ -419,7 +419,7 @@ void TMarlune::OpenStartDocuments()
             TMuFileInfo info;
             info.split(line);
             if (!info.getFile().isEmpty())
-                OpenFile(info.toString(), info.getPos(), true, true);
+                OpenInTab(info.toString(), ttAuto, true, true, info.getPos());
         }
         return;
     }
@@ -486,12 +486,18 @@ void TMarlune::FocusView()
         m_pCurView->setFocus(Qt::OtherFocusReason);
 }
 
-bool TMarlune::OpenFile(const QString &path, int, bool, bool)
+bool TMarlune::OpenFile(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
+{
+    const bool opened = OpenInTab(path, encode, reload, flag, row);
+    FocusView();
+    return opened;
+}
+
+bool TMarlune::OpenInTab(const QString &path, TMuEncodeType, bool, bool, int)
 {
     if (path.isEmpty())
         return false;
     m_slRequested.append(path);
-    FocusView();
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MuOption.h"
+#include "view/MuHanCode.h"
 
 #include <QMainWindow>
 #include <QRect>
@@ -104,10 +105,14 @@ public:
     // UM_FILECLOSE, UM_FILEDELETE. handled tells whether the message is used up.
     void AppMessage(int message, int wParam, int lParam, bool &handled);
 
-    // The entry of every open request: path, start row (-1: the saved place),
-    // reload, and a flag passed on. Documents are collected until tabs can show
+    // The entry of every open request: path (a disk path or a file-info line),
+    // encoding, start row (-1: the saved place, -888 the top, -999 the end),
+    // reload, and a flag passed on.
+    bool OpenFile(const QString &path, TMuEncodeType encode = ttAuto, int row = -1, bool reload = false,
+                  bool flag = true);
+    // Shows a document in a tab. Documents are collected until tabs can show
     // them; false when nothing was opened.
-    bool OpenFile(const QString &path, int row = -1, bool reload = false, bool flag = true);
+    bool OpenInTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
     // The documents asked for so far, in order.
     const QStringList &RequestedFiles() const { return m_slRequested; }
 
