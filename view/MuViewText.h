@@ -14,6 +14,7 @@
 // Events are std::function members taking the view first; answers come back through
 // reference parameters. Colours are 0x00BBGGRR integers (red in the low byte).
 
+#include "containers/Nodeman.h"
 #include "core/MuHash.h"
 #include "view/MuGlyphMetrics.h"
 #include "view/MuTextLayout.h"
@@ -85,6 +86,10 @@ public:
     int32_t HanjaColor = 0xFFFF00; // aqua
     bool TurboScroll = true;
     TMuZipLib *ZipLib = nullptr;
+
+    // The container tree of the document: the documents inside archives and books are
+    // resolved through it into temporary files.
+    TNodeMan NodeMan;
 
     // ---- Document --------------------------------------------------------------------
     // Loads a document address (a file-info text; "/?" stands for TAB between levels).
