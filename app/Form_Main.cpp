@@ -9,12 +9,15 @@
 #include "core/Mufileinfo.h"
 #include "core/Muutil.h"
 #include "platform/ProgramFolder.h"
+#include "view/MuHanLib.h"
+#include "view/MuViewText.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
 #include <QFont>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
@@ -102,6 +105,9 @@ TMarlune::~TMarlune()
     if (smStart)
         smStart->SetEnabled(false);
     Instance_SetReceiver(nullptr);
+    // The views borrow MuHanLib, which goes before the base class frees them.
+    const QList<TMuViewText *> views = findChildren<TMuViewText *>();
+    qDeleteAll(views);
     if (Marlune == this)
         Marlune = nullptr;
 }
@@ -130,6 +136,11 @@ void TMarlune::CreateComponents()
     pnlMainBack->setAutoFillBackground(true);
     m_pMainStack = new QStackedLayout(pnlMainBack);
     m_pMainStack->setContentsMargins(0, 0, 0, 0);
+    MuHanLib = std::make_unique<TMuHanLib>();
+    MuViewDef = new TMuViewText(pnlMainBack);
+    MuViewDef->setObjectName(QStringLiteral("MuViewDef"));
+    MuViewDef->SetHanLib(MuHanLib.get());
+    m_pMainStack->addWidget(MuViewDef);
 
     pnlStatusBar = namedPanel("pnlStatusBar", client);
 
@@ -247,6 +258,12 @@ void TMarlune::FormCreate()
     m_sTrayHint = m_sBaseTitle;
 
     g_sOpenFilter = QString::fromUtf8(kOpenFilter);
+
+    // The default view shows no status and reacts to no click.
+    MuViewDef->OnChange = nullptr;
+    MuViewDef->OnDraw = nullptr;
+    m_pCurView = MuViewDef;
+
     SetPaths();
 
     TabSetFileName->blockSignals(true);
@@ -262,10 +279,7 @@ void TMarlune::FormCreate()
     Lang_Load(g_Option.AppLang, this, g_Option.Translate, &g_Option.AppLang);
     MainMenu->setVisible(g_Option.ShowMenu);
 
-    FileDrag->SetEnabled(false);
-    FileDrag->OnDrop = [this](QObject *sender) { FileDragDrop(sender); };
-    FileDrag->SetTarget(this);
-
+    AttachDropTarget();
     Instance_SetReceiver(this);
     smStart->SetEnabled(true);
 }
@@ -447,7 +461,7 @@ void TMarlune::OpenStartDocuments()
             TMuFileInfo info;
             info.split(line);
             if (!info.getFile().isEmpty())
-                OpenFile(info.toString(), info.getPos(), true, true);
+                OpenInTab(info.toString(), ttAuto, true, true, info.getPos());
         }
         return;
     }
@@ -510,16 +524,22 @@ void TMarlune::FocusView()
 {
     if (!m_bFormShown)
         return;
-    if (QWidget *view = m_pMainStack->currentWidget())
-        view->setFocus(Qt::OtherFocusReason);
+    if (m_pCurView)
+        m_pCurView->setFocus(Qt::OtherFocusReason);
 }
 
-bool TMarlune::OpenFile(const QString &path, int, bool, bool)
+bool TMarlune::OpenFile(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
+{
+    const bool opened = OpenInTab(path, encode, reload, flag, row);
+    FocusView();
+    return opened;
+}
+
+bool TMarlune::OpenInTab(const QString &path, TMuEncodeType, bool, bool, int)
 {
     if (path.isEmpty())
         return false;
     m_slRequested.append(path);
-    FocusView();
     return false;
 }
 
@@ -564,9 +584,30 @@ void TMarlune::actExitExecute()
     close();
 }
 
+void TMarlune::AttachDropTarget()
+{
+    FileDrag->SetEnabled(false);
+    FileDrag->OnDrop = [this](QObject *sender) { FileDragDrop(sender); };
+    FileDrag->SetTarget(this);
+}
+
 void TMarlune::FileDragDrop(QObject *)
 {
-    for (const QString &path : FileDrag->Files())
+    const QStringList files = FileDrag->Files();
+    if (files.isEmpty())
+        return;
+    // A font dropped while debugging becomes the current view's font, for this run only.
+    if (g_Option.AppDebug && files.first().toLower().endsWith(QStringLiteral(".ttf"))) {
+        const int id = QFontDatabase::addApplicationFont(files.first());
+        const QString family = QFontDatabase::applicationFontFamilies(id).value(0);
+        if (!family.isEmpty() && m_pCurView) {
+            QFont font = m_pCurView->font();
+            font.setFamily(family);
+            m_pCurView->setFont(font);
+        }
+        return;
+    }
+    for (const QString &path : files)
         OpenFile(path);
 }
 
@@ -621,11 +662,14 @@ void TMarlune::changeEvent(QEvent *event)
 void TMarlune::FormClose()
 {
     m_bClosed = true;
+    if (m_pCurView)
+        m_pCurView->SetAutoScroll(false);
     g_Option.WindowState = windowStateValue(windowState());
     setWindowState(Qt::WindowNoState);
     hide();
     SaveOptions();
     Instance_Free();
+    MuView_Font_Clear();
     MuUtils::clearTempFiles();
     NodeMan.clearTempFiles();
     if (OnEndProcess)

@@ -2,6 +2,7 @@
 
 #include "app/ApplySettings.h"
 #include "app/MuOption.h"
+#include "view/MuHanCode.h"
 
 #include <QMainWindow>
 #include <QRect>
@@ -21,7 +22,9 @@ class QTabBar;
 class QTimer;
 class TFileDrag;
 class TFindFile;
+class TMuHanLib;
 class TMuThreadTimer;
+class TMuViewText;
 
 // The program's version text; the window title is the application title, a
 // blank and this.
@@ -53,8 +56,9 @@ public:
     ~TMarlune() override;
 
     // Members the other parts of the window share.
-    QString m_sBaseTitle; // application title, a blank and the version
-    QString m_sAppTitle;  // the application's own title (task bar, tray)
+    QString m_sBaseTitle;              // application title, a blank and the version
+    QString m_sAppTitle;               // the application's own title (task bar, tray)
+    TMuViewText *m_pCurView = nullptr; // the selected tab's view, or MuViewDef
     int m_nCurTab = -1;
     bool m_bFormShown = false;
     int64_t m_nLeftDownTime = 0;
@@ -67,6 +71,10 @@ public:
     QWidget *pnlTabSetFileName = nullptr;
     QTabBar *TabSetFileName = nullptr;
     QWidget *pnlMainBack = nullptr;
+    // Holds the display settings and shows while no document is open.
+    TMuViewText *MuViewDef = nullptr;
+    // The bitmap fonts every view draws with.
+    std::unique_ptr<TMuHanLib> MuHanLib;
     QWidget *pnlStatusBar = nullptr;
     QWidget *pnlMsg = nullptr;
     QWidget *pnlQuickMenu = nullptr;
@@ -102,10 +110,14 @@ public:
     // UM_FILECLOSE, UM_FILEDELETE. handled tells whether the message is used up.
     void AppMessage(int message, int wParam, int lParam, bool &handled);
 
-    // The entry of every open request: path, start row (-1: the saved place),
-    // reload, and a flag passed on. Documents are collected until tabs can show
+    // The entry of every open request: path (a disk path or a file-info line),
+    // encoding, start row (-1: the saved place, -888 the top, -999 the end),
+    // reload, and a flag passed on.
+    bool OpenFile(const QString &path, TMuEncodeType encode = ttAuto, int row = -1, bool reload = false,
+                  bool flag = true);
+    // Shows a document in a tab. Documents are collected until tabs can show
     // them; false when nothing was opened.
-    bool OpenFile(const QString &path, int row = -1, bool reload = false, bool flag = true);
+    bool OpenInTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
     // The documents asked for so far, in order.
     const QStringList &RequestedFiles() const { return m_slRequested; }
 
@@ -157,6 +169,8 @@ public:
     void actTabNextExecute();
     void actExitExecute();
     void FileDragDrop(QObject *sender);
+    // (Re)attaches the file-drop target to the window.
+    void AttachDropTarget();
 
     // Whether a document tab exists.
     bool HasView() const;

@@ -8,15 +8,21 @@
 #include "platform/ProgramFolder.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTimer>
+#include <QUrl>
 
 #include <array>
 #include <gtest/gtest.h>
@@ -100,6 +106,11 @@ TEST_F(MainWindowTest, TitleComponentsAndTheGlobalWindow)
     EXPECT_EQ(w.findChild<QMenuBar *>(QStringLiteral("MainMenu")), w.MainMenu);
     for (const char *name : {"pmFile", "pmFolder", "PopupMenuTray", "mnuLang"})
         EXPECT_NE(w.findChild<QMenu *>(QLatin1String(name)), nullptr) << name;
+    EXPECT_EQ(w.findChild<TMuViewText *>(QStringLiteral("MuViewDef")), w.MuViewDef);
+    EXPECT_EQ(w.m_pCurView, w.MuViewDef);
+    EXPECT_TRUE(w.MuViewDef->isVisibleTo(&w));
+    EXPECT_FALSE(w.MuViewDef->OnChange);
+    EXPECT_FALSE(w.MuViewDef->OnDraw);
     EXPECT_EQ(w.findChild<TMuThreadTimer *>(QStringLiteral("smStart")), w.smStart);
     EXPECT_EQ(w.findChild<QTimer *>(QStringLiteral("tmAutoFileOpen")), w.tmAutoFileOpen);
     EXPECT_EQ(w.findChild<TFileDrag *>(QStringLiteral("FileDrag")), w.FileDrag);
@@ -344,6 +355,62 @@ TEST_F(MainWindowTest, LanguageFileTranslatesTheWindowAndFillsTheLanguageMenu)
     TMuConfig stored;
     ASSERT_GT(stored.LoadFromFile(settingsFile()), 0) << "a language change saves the settings";
     EXPECT_EQ(stored.get(QStringLiteral("App"), QStringLiteral("App.Lang")), QStringLiteral("Deutsch"));
+}
+
+} // namespace
+
+namespace {
+
+bool dropFiles(QWidget *target, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QString systemTtf()
+{
+    for (const char *path : {"/usr/share/fonts/truetype/nanum/NanumGothic.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
+        if (QFile::exists(QLatin1String(path)))
+            return QLatin1String(path);
+    return {};
+}
+
+TEST_F(MainWindowTest, DroppedFilesAreOpenedInOrder)
+{
+    TMarlune &w = make();
+    ASSERT_TRUE(started());
+    ASSERT_TRUE(dropFiles(&w, {QStringLiteral("/d/b.txt"), QStringLiteral("/d/a b.epub")}));
+    EXPECT_EQ(w.RequestedFiles(), QStringList({QStringLiteral("/d/b.txt"), QStringLiteral("/d/a b.epub")}));
+}
+
+TEST_F(MainWindowTest, FontDroppedWhileDebuggingBecomesTheViewFontForThisRunOnly)
+{
+    const QString font = systemTtf();
+    if (font.isEmpty())
+        GTEST_SKIP() << "no TrueType font on this system";
+    const QString copy = TestEnv::freshDir(QStringLiteral("font")) + QStringLiteral("/Dropped.TTF");
+    ASSERT_TRUE(QFile::copy(font, copy));
+    TMarlune &w = make();
+    ASSERT_TRUE(started());
+
+    ASSERT_TRUE(dropFiles(&w, {copy, QStringLiteral("/d/a.txt")}));
+    EXPECT_EQ(w.RequestedFiles(), QStringList({copy, QStringLiteral("/d/a.txt")})) << "not debugging: opened";
+
+    g_Option.AppDebug = true;
+    const QString before = w.m_pCurView->font().family();
+    ASSERT_TRUE(dropFiles(&w, {copy, QStringLiteral("/d/c.txt")}));
+    EXPECT_EQ(w.RequestedFiles().size(), 2) << "nothing more opened";
+    EXPECT_NE(w.m_pCurView->font().family(), before);
+    EXPECT_TRUE(QFontDatabase::families().contains(w.m_pCurView->font().family()));
 }
 
 } // namespace
