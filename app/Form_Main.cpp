@@ -1,5 +1,6 @@
 #include "app/Form_Main.h"
 
+#include "app/DocFiles.h"
 #include "app/FileList.h"
 #include "app/FileListMenu.h"
 #include "app/Instance.h"
@@ -103,6 +104,7 @@ TMarlune::TMarlune(const QStringList &files, QWidget *owner) : QMainWindow(owner
     CreateActions();
     CreateMenus();
     CreateListMenus();
+    CreateFileActions();
     FormCreate();
 }
 
@@ -613,13 +615,19 @@ void TMarlune::SelectTab(int index)
         TabSetFileName->setCurrentIndex(index);
 }
 
-void TMarlune::actFileOpenExecute() {}
+void TMarlune::actFileOpenExecute()
+{
+    m_pDocFiles->Open();
+}
 
 void TMarlune::actFileCloseExecute() {}
 
 void TMarlune::actFileCloseAllExecute() {}
 
-void TMarlune::actFileDelExecute() {}
+void TMarlune::actFileDelExecute()
+{
+    m_pDocFiles->Delete();
+}
 
 void TMarlune::actTabPrevExecute()
 {
@@ -841,4 +849,96 @@ void TMarlune::FolderMenuItemClick(QObject *sender)
                                                     MuDialogs::qtFilter(g_sOpenFilter));
     if (!file.isEmpty())
         OpenFile(file, ttAuto, -1, false, true);
+}
+
+// ---- Saving, reloading and neighbouring files -----------------------------------------
+
+void TMarlune::CreateFileActions()
+{
+    m_pDocFiles = std::make_unique<TDocFiles>(*this);
+    const auto make = [this](QAction *&action, const char *name, const QString &caption,
+                             const QKeySequence &key, void (TMarlune::*handler)()) {
+        action = new QAction(caption, this);
+        action->setObjectName(QLatin1String(name));
+        if (!key.isEmpty())
+            action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+    };
+    make(actFileSave, "actFileSave", QStringLiteral("저장"), QKeySequence(Qt::CTRL | Qt::Key_S),
+         &TMarlune::actFileSaveExecute);
+    make(actFileSaveAs, "actFileSaveAs", QStringLiteral("새이름으로 저장"), QKeySequence(Qt::ALT | Qt::Key_V),
+         &TMarlune::actFileSaveAsExecute);
+    make(actFileSaveWordWrap, "actFileSaveWordWrap", QStringLiteral("자동줄바꿈 상태로 저장"), QKeySequence(),
+         &TMarlune::actFileSaveWordWrapExecute);
+    make(actFileReload, "actFileReload", QStringLiteral("다시 읽기"), QKeySequence(Qt::Key_F5),
+         &TMarlune::actFileReloadExecute);
+    make(actFileOpenPrev, "actFileOpenPrev", QStringLiteral("이전 파일 열기"), QKeySequence(Qt::Key_Less),
+         &TMarlune::actFileOpenPrevExecute);
+    make(actFileOpenNext, "actFileOpenNext", QStringLiteral("다음 파일 열기"), QKeySequence(),
+         &TMarlune::actFileOpenNextExecute);
+    make(actFileEdit, "actFileEdit", QStringLiteral("외부 편집기"), QKeySequence(Qt::Key_F4),
+         &TMarlune::actFileEditExecute);
+
+    const QList<QAction *> before = mnuFile->actions();
+    QAction *place = before.isEmpty() ? nullptr : before.value(before.indexOf(actFileCloseAll) + 1);
+    mnuFile->insertActions(place, {actFileSave, actFileSaveAs, actFileSaveWordWrap, actFileReload});
+    mnuFile->insertSeparator(place);
+    mnuFile->insertActions(place, {actFileOpenPrev, actFileOpenNext, actFileDel, actFileEdit});
+}
+
+void TMarlune::actFileSaveExecute()
+{
+    m_pDocFiles->Save();
+}
+
+void TMarlune::actFileSaveAsExecute()
+{
+    m_pDocFiles->SaveAs();
+}
+
+void TMarlune::actFileSaveWordWrapExecute()
+{
+    m_pDocFiles->SaveWordWrap();
+}
+
+void TMarlune::actFileReloadExecute()
+{
+    m_pDocFiles->Reload();
+}
+
+void TMarlune::actFileOpenPrevExecute()
+{
+    OpenNeighbour(false);
+}
+
+void TMarlune::actFileOpenNextExecute()
+{
+    OpenNeighbour(true);
+}
+
+void TMarlune::actFileEditExecute()
+{
+    m_pDocFiles->Edit();
+}
+
+QString TMarlune::OpenSiblingFile(bool next)
+{
+    return m_pDocFiles->OpenSiblingFile(next);
+}
+
+bool TMarlune::OpenNeighbour(bool next)
+{
+    return m_pDocFiles->OpenNeighbour(next);
+}
+
+void TMarlune::MuViewDefFileFirst(TMuViewText *)
+{
+    m_pDocFiles->FileEnd(false);
+}
+
+void TMarlune::MuViewDefFileLast(TMuViewText *)
+{
+    m_pDocFiles->FileEnd(true);
 }

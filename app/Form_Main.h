@@ -20,6 +20,7 @@ class QStackedLayout;
 class QSystemTrayIcon;
 class QTabBar;
 class QTimer;
+class TDocFiles;
 class TFileDrag;
 class TFindFile;
 class TMuHanLib;
@@ -212,6 +213,32 @@ public:
     // Lets the user pick a file in the folder of the favourite chosen and opens it.
     void FolderMenuItemClick(QObject *sender);
 
+    // ---- Saving, reloading and neighbouring files (app/DocFiles.h)
+    QAction *actFileSave = nullptr;         // Ctrl+S
+    QAction *actFileSaveAs = nullptr;       // Alt+V
+    QAction *actFileSaveWordWrap = nullptr; // the rows as the view wraps them
+    QAction *actFileReload = nullptr;       // F5
+    QAction *actFileOpenPrev = nullptr;     // "<"
+    QAction *actFileOpenNext = nullptr;
+    QAction *actFileEdit = nullptr; // F4, the external editor
+    // Set while an end-of-document question (or a find notice) is up.
+    bool m_bMsgBoxUp = false;
+    TDocFiles &DocFiles() { return *m_pDocFiles; }
+    void actFileSaveExecute();
+    void actFileSaveAsExecute();
+    void actFileSaveWordWrapExecute();
+    void actFileReloadExecute();
+    void actFileOpenPrevExecute();
+    void actFileOpenNextExecute();
+    void actFileEditExecute();
+    // The address of the document after (before) the current one, or "".
+    QString OpenSiblingFile(bool next);
+    // Loads that neighbour into the current tab; false when there is none.
+    bool OpenNeighbour(bool next);
+    // A view paged before its first or past its last row (OnFileFirst, OnFileLast).
+    void MuViewDefFileFirst(TMuViewText *sender);
+    void MuViewDefFileLast(TMuViewText *sender);
+
     // Raised when the window has closed for good and the program should end
     // with exitCode.
     std::function<void(QObject *sender, int exitCode)> OnEndProcess;
@@ -227,11 +254,13 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateListMenus();
+    void CreateFileActions();
     void SetPaths();
     void HideToTrayWhenAsked();
     void SelectTab(int index);
 
     QStringList m_slCommandLine;
+    std::unique_ptr<TDocFiles> m_pDocFiles;
     QStringList m_slRequested;
     QStackedLayout *m_pMainStack = nullptr;
     void DressMainPanel();

@@ -1,0 +1,381 @@
+#include "app/DocFiles.h"
+
+#include "app/DocTabs.h"
+#include "app/FileList.h"
+#include "app/Form_Main.h"
+#include "app/MainText.h"
+#include "app/MuDialogs.h"
+#include "app/MuLang.h"
+#include "app/MuOption.h"
+#include "containers/Nodeman.h"
+#include "controls/FindFile.h"
+#include "core/Mufilebase.h"
+#include "core/Mufileinfo.h"
+#include "core/MulibDisk.h"
+#include "core/Muutil.h"
+#include "platform/Process.h"
+#include "view/MuViewText.h"
+
+#include <QFileInfo>
+#include <QMap>
+
+const QString TDocFiles::kFirstFileText = QStringLiteral("첫 파일입니다.");
+const QString TDocFiles::kLastFileText = QStringLiteral("마지막 파일입니다.");
+
+namespace {
+
+constexpr int kNoticeMs = 1000;
+constexpr int kNaturalKeyWidth = 16;
+const QString kKestrow = QStringLiteral("kestrow.exe");
+
+// The levels of a document address (the disk file first); empty when it cannot be read.
+QStringList levelsOf(const QString &address)
+{
+    TMuFileInfo info;
+    if (address.isEmpty() || !getSplit(&info, address))
+        return {};
+    return info.getFiles();
+}
+
+QString diskFileOf(const QString &address)
+{
+    return levelsOf(address).value(0);
+}
+
+bool insideContainer(const QString &address)
+{
+    return levelsOf(address).size() > 1;
+}
+
+// The kind of a disk file by its extension in any case, so that "PAGE.HTML" counts
+// as the page it is.
+MuFileTypes::MuFileType kindOf(const QString &diskFile)
+{
+    return TMuFileBase::getFileTypeEx(MuUtils::extractFileName(diskFile).toLower());
+}
+
+} // namespace
+
+// ---- Free helpers -------------------------------------------------------------------------
+
+TMuEncodeType DocFiles_InPlaceEncoding(TMuEncodeType encode)
+{
+    switch (encode) {
+    case ttKs:
+    case ttKssm:
+    case ttUtf8:
+    case ttUnicode:
+    case ttUnicode_Big:
+        return encode;
+    case ttAscii:
+        return ttKs;
+    default:
+        return ttAuto;
+    }
+}
+
+bool DocFiles_CanSaveInPlace(TMuViewText *view)
+{
+    if (!view || view->GetFileName().isEmpty())
+        return false;
+    const QStringList levels = levelsOf(view->GetFileName());
+    if (levels.size() != 1)
+        return false;
+    const MuFileTypes::MuFileType kind = kindOf(levels.first());
+    if (kind != MuFileTypes::TYPE_TEXT && kind != MuFileTypes::TYPE_NONE)
+        return false;
+    // Converted text, or marks whose readings and pictures saving leaves out.
+    if (view->GetViewHtml() || view->isRubyText() || view->isImgText())
+        return false;
+    return DocFiles_InPlaceEncoding(view->GetEncodeType()) != ttAuto;
+}
+
+QString DocFiles_FolderNeighbour(const QString &diskFile, bool next)
+{
+    if (diskFile.isEmpty())
+        return {};
+    TFindFile finder;
+    finder.SetDir(MuUtils::extractFilePath(diskFile));
+    finder.SetExt(QStringLiteral("*.*"));
+    finder.FindSubFolder = false;
+    finder.SetFolder(true);
+    finder.Find();
+
+    // Ordered by key; a later file with the same key replaces the earlier one.
+    QMap<QString, QString> files;
+    for (const QString &path : std::as_const(finder.FileList)) {
+        if (TMuFileBase::isSupportFile(path, true))
+            files.insert(NaturalSortKey(path, kNaturalKeyWidth), path);
+    }
+    const auto current = files.constFind(NaturalSortKey(finder.Directory() + MuUtils::extractFileName(diskFile),
+                                                        kNaturalKeyWidth));
+    if (current == files.constEnd())
+        return {};
+    if (next) {
+        const auto after = std::next(current);
+        return after == files.constEnd() ? QString() : after.value();
+    }
+    return current == files.constBegin() ? QString() : std::prev(current).value();
+}
+
+QString DocFiles_SiblingFile(TMuViewText *view, bool next)
+{
+    if (!view || view->GetFileName().isEmpty())
+        return {};
+    const QString diskFile = diskFileOf(view->GetFileName());
+    if (diskFile.isEmpty())
+        return {};
+    if (TMuFileBase::isTextFile(diskFile, true)) {
+        TNodeMan &tree = view->NodeMan();
+        if (TNode *node = next ? tree.getNextNode(view) : tree.getPrevNode(view)) {
+            const QString address = tree.getFileName(view, node);
+            if (!address.isEmpty())
+                return address;
+        }
+    }
+    return DocFiles_FolderNeighbour(diskFile, next);
+}
+
+QString DocFiles_WrappedText(const TMuViewText *view)
+{
+    QString text;
+    if (!view)
+        return text;
+    const int rows = view->GetLineCount();
+    for (int row = 0; row < rows; ++row) {
+        int length = 0;
+        const char16_t *data = view->Line_GetData(row, length);
+        QStringView line = data && length > 0 ? QStringView(data, length) : QStringView();
+        if (line.endsWith(u'\n'))
+            line.chop(1);
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (row > 0)
+            text += QLatin1Char('\n');
+        text += line;
+    }
+    return text;
+}
+
+TEditorCommand DocFiles_EditorCommand(const QString &editor, const QString &diskFile, int position)
+{
+    TEditorCommand command;
+    command.program = editor;
+    // The setting may still hold a path in the other platform's form.
+    const QString name = editor.mid(qMax(editor.lastIndexOf(QLatin1Char('/')), editor.lastIndexOf(QLatin1Char('\\'))) + 1);
+    if (name.isEmpty() || diskFile.isEmpty())
+        return command;
+    if (name.toLower() == kKestrow)
+        command.arguments << diskFile + QLatin1Char('?') + QString::number(position) + QLatin1Char('?');
+    else
+        command.arguments << diskFile;
+    return command;
+}
+
+// ---- The commands -------------------------------------------------------------------------
+
+TDocFiles::TDocFiles(TMarlune &window) : m_window(window) {}
+
+TMuViewText *TDocFiles::CurrentDocument() const
+{
+    if (!m_window.HasView() || !m_window.m_pCurView || m_window.m_pCurView == m_window.MuViewDef)
+        return nullptr;
+    return m_window.m_pCurView;
+}
+
+void TDocFiles::HideOverlays()
+{
+    m_window.pnlQuickMenu->hide();
+    m_window.pnlEncodeTypeMenu->hide();
+}
+
+void TDocFiles::Open()
+{
+    HideOverlays();
+    // The start folder: the folder of the file chosen last, else the folder of the
+    // most recent document.
+    QString folder;
+    if (!m_sLastOpened.isEmpty()) {
+        folder = MuUtils::extractFilePath(m_sLastOpened);
+    } else {
+        const QString recent = diskFileOf(FileList_First());
+        if (!recent.isEmpty())
+            folder = MuUtils::extractFilePath(recent);
+    }
+    const QStringList files = MuDialogs::getOpenFileNames(&m_window, Lang_GetMsg(mlMsgFileOpen), folder,
+                                                          MuDialogs::qtFilter(g_sOpenFilter));
+    if (files.isEmpty())
+        return;
+    m_sLastOpened = files.last();
+    for (const QString &file : files)
+        m_window.OpenFile(file, ttAuto, TDocTabs::kRowSaved, false, true);
+}
+
+bool TDocFiles::WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode, const QString *text,
+                          bool append)
+{
+    const bool written =
+        text ? view->SaveToFile(fileName, encode, reinterpret_cast<const char16_t *>(text->utf16()),
+                                int(text->size()), append)
+             : view->SaveToFile(fileName, encode, nullptr, -1, append);
+    if (!written)
+        Lang_MsgBox(MuUtils::extractFileName(fileName), Lang_GetMsg(mlMsgErrorSave), MB_OK | MB_ICONERROR);
+    return written;
+}
+
+void TDocFiles::Save()
+{
+    TMuViewText *view = CurrentDocument();
+    if (!view || view->GetLineCount() < 1)
+        return;
+    if (view->BlockCheck() || !DocFiles_CanSaveInPlace(view)) {
+        SaveAs();
+        return;
+    }
+    const QString diskFile = diskFileOf(view->GetFileName());
+    if (WriteFile(view, diskFile, DocFiles_InPlaceEncoding(view->GetEncodeType()), nullptr, false))
+        view->SetModified(false);
+}
+
+void TDocFiles::SaveAs()
+{
+    TMuViewText *view = CurrentDocument();
+    if (!view || view->GetLineCount() < 1)
+        return;
+    const bool block = view->BlockCheck();
+    TMuEncodeType encode = view->GetEncodeType();
+    bool append = false;
+    QString fileName;
+    if (!m_window.DocTabs().SaveAsDialog(encode, append, fileName, block))
+        return;
+    if (block) {
+        const QString selection = view->GetSelectText();
+        WriteFile(view, fileName, encode, &selection, append);
+        return;
+    }
+    if (WriteFile(view, fileName, encode, nullptr, append))
+        view->SetModified(false);
+}
+
+void TDocFiles::SaveWordWrap()
+{
+    TMuViewText *view = CurrentDocument();
+    if (!view || view->GetLineCount() < 1)
+        return;
+    TMuEncodeType encode = view->GetEncodeType();
+    bool append = false;
+    QString fileName;
+    if (!m_window.DocTabs().SaveAsDialog(encode, append, fileName, false))
+        return;
+    const QString text = DocFiles_WrappedText(view);
+    WriteFile(view, fileName, encode, &text, append);
+}
+
+void TDocFiles::Reload()
+{
+    TMuViewText *view = CurrentDocument();
+    if (!view || view->GetFileName().isEmpty())
+        return;
+    const int position = view->GetLineCount() > 0 && view->Row() >= 0 ? view->GetPos(view->Row()) : 0;
+    m_window.OpenFile(view->GetFileName(), ttAuto, position, true, true);
+}
+
+QString TDocFiles::OpenSiblingFile(bool next)
+{
+    HideOverlays();
+    return DocFiles_SiblingFile(CurrentDocument(), next);
+}
+
+bool TDocFiles::OpenNeighbour(bool next)
+{
+    HideOverlays();
+    if (!CurrentDocument())
+        return false;
+    const QString neighbour = OpenSiblingFile(next);
+    if (neighbour.isEmpty()) {
+        m_window.ShowMessagePanel(next ? kLastFileText : kFirstFileText, kNoticeMs);
+        return false;
+    }
+    return m_window.DocTabs().LoadView(neighbour, ttAuto, TDocTabs::kRowSaved, true, true);
+}
+
+void TDocFiles::FileEnd(bool next)
+{
+    if (!CurrentDocument() || m_window.m_bMsgBoxUp)
+        return;
+    m_window.m_bMsgBoxUp = true;
+    const QString neighbour = OpenSiblingFile(next);
+    bool open = false;
+    if (neighbour.isEmpty()) {
+        m_window.ShowMessagePanel(Lang_GetMsg(next ? mlMsgFileOpenLast : mlMsgFileOpenFirst), kNoticeMs);
+    } else if (g_Option.FileOpenNext == 1) {
+        open = Lang_MsgBoxIds(mlMsgFileOpen, next ? mlMsgFileOpenAskNext : mlMsgFileOpenAskPrev,
+                              MB_YESNO | MB_ICONQUESTION) == IDYES;
+    } else {
+        open = g_Option.FileOpenNext != 0;
+    }
+    // The question may have outlived the document.
+    if (open && CurrentDocument())
+        m_window.DocTabs().LoadView(neighbour, ttAuto, next ? TDocTabs::kRowTop : TDocTabs::kRowEnd, true, true);
+    m_window.m_bMsgBoxUp = false;
+}
+
+QString TDocFiles::DeleteQuestion(const QString &address) const
+{
+    const QString question = Lang_GetMsg(mlMsgFileDel);
+    if (!insideContainer(address))
+        return question;
+    // The whole container goes, not only the member shown: say which.
+    QString warning = Lang_GetString(QStringLiteral("FileDelContainer"));
+    if (warning.isEmpty())
+        warning = QStringLiteral("이 문서가 들어 있는 파일 전체가 삭제됩니다:");
+    return question + QStringLiteral("\n\n") + warning + QLatin1Char('\n') + diskFileOf(address);
+}
+
+void TDocFiles::Delete()
+{
+    HideOverlays();
+    TMuViewText *view = CurrentDocument();
+    if (!view)
+        return;
+    const QString address = view->GetFileName();
+    const QString diskFile = diskFileOf(address);
+    // A member's neighbours go with its container: what follows is the container's
+    // neighbour in the folder.
+    const QString neighbour =
+        insideContainer(address) ? DocFiles_FolderNeighbour(diskFile, true) : OpenSiblingFile(true);
+    const QFileInfo file(diskFile);
+    if (diskFile.isEmpty() || !file.exists() || file.isDir())
+        return;
+    if (Lang_MsgBox(MuUtils::extractFileName(diskFile), DeleteQuestion(address), MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
+        return;
+    if (!FileDelete(diskFile, g_Option.FileDelete == 0) || QFileInfo::exists(diskFile))
+        return;
+    const bool closed = m_window.DocTabs().CloseView();
+    FileList_Remove(address);
+    if (closed && g_Option.FileOpenNextFile && !neighbour.isEmpty() && QFileInfo::exists(diskFileOf(neighbour)))
+        m_window.OpenFile(neighbour, ttAuto, TDocTabs::kRowSaved, false, true);
+}
+
+void TDocFiles::Edit()
+{
+    HideOverlays();
+    const QString editor = g_Option.Editor;
+    QString diskFile;
+    int position = 0;
+    if (TMuViewText *view = CurrentDocument()) {
+        // A container is no text to edit: the editor then starts without a document.
+        if (!insideContainer(view->GetFileName()))
+            diskFile = diskFileOf(view->GetFileName());
+        if (view->GetLineCount() > 0 && view->Row() >= 0)
+            position = view->GetPos(view->Row());
+    }
+    if (!editor.trimmed().isEmpty()) {
+        const TEditorCommand command = DocFiles_EditorCommand(editor, diskFile, position);
+        // A failure to start is not reported.
+        Process::startDetached(command.program, command.arguments);
+    }
+    if (g_Option.EditorExecute)
+        m_window.actExitExecute();
+}

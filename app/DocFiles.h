@@ -1,0 +1,102 @@
+#pragma once
+
+#include "view/MuViewTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+class TMarlune;
+class TMuViewText;
+
+// The file commands of the main window that act on whole documents: open, save,
+// save as, save as wrapped rows, reload, the previous and next document of the same
+// folder or container (by command and when the reader pages past either end), delete
+// and the external editor. They work on the window's current view through the tab
+// operations of TDocTabs.
+//
+// A document's disk file is the first level of its address. Nothing here writes into
+// or deletes a container behind the user's back: Save writes in place only a plain
+// text document read from disk as text, and deleting a member of a container asks
+// about the container by name, since the whole container goes.
+class TDocFiles {
+public:
+    // The two notices of the previous and next commands; they are not translated.
+    static const QString kFirstFileText; // "첫 파일입니다."
+    static const QString kLastFileText;  // "마지막 파일입니다."
+
+    explicit TDocFiles(TMarlune &window);
+    TDocFiles(const TDocFiles &) = delete;
+    TDocFiles &operator=(const TDocFiles &) = delete;
+
+    // The open command: every file chosen opens at its saved place.
+    void Open();
+    // Ctrl+S: a selected block goes to SaveAs; a document that may not be written in
+    // place (see DocFiles_CanSaveInPlace) asks for a name through SaveAs too.
+    void Save();
+    // Writes the selected block, else the whole text, to a file and encoding chosen.
+    void SaveAs();
+    // Writes the rows as the view wraps them, one LF between rows.
+    void SaveWordWrap();
+    // Reads the document again (encoding detected anew) at the place of its top row.
+    void Reload();
+    // The address of the document after (before) the current one, or "".
+    QString OpenSiblingFile(bool next);
+    // Loads that neighbour into the current tab; without one a notice says so.
+    bool OpenNeighbour(bool next);
+    // The reader paged before the first (next false) or past the last row: opens the
+    // neighbour by "File.Open.Next", at its end or its top. The window's m_bMsgBoxUp
+    // is set meanwhile; a call while it is set does nothing.
+    void FileEnd(bool next);
+    // Deletes the document's disk file after asking, to the trash by "File.Delete".
+    void Delete();
+    // Starts the external editor "Editor" with the document's disk file.
+    void Edit();
+
+private:
+    TMuViewText *CurrentDocument() const;
+    void HideOverlays();
+    // Writes text (null: the whole document) and reports a failed write with
+    // message 14; true when written.
+    bool WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode, const QString *text,
+                   bool append);
+    QString DeleteQuestion(const QString &address) const;
+
+    TMarlune &m_window;
+    // The last file the open dialog returned: the next one starts in its folder.
+    QString m_sLastOpened;
+};
+
+// Whether Save may write the view's text back over its own disk file: only a plain
+// text document read from disk as text. A member of a container, an HTML page turned
+// into text, an image, a book, a song text, a text whose ruby or image marks would be
+// dropped and a text in an encoding that cannot be written ask for a name instead.
+bool DocFiles_CanSaveInPlace(TMuViewText *view);
+
+// The encoding Save writes a document read in encode with: encode itself for the
+// five writable encodings, KS for plain ASCII (the same bytes), ttAuto when it
+// cannot be written in its own encoding.
+TMuEncodeType DocFiles_InPlaceEncoding(TMuEncodeType encode);
+
+// The document after (before) diskFile in its folder: the supported files of the
+// folder in natural order (NaturalSortKey with width 16). "" when the folder gives
+// none, when diskFile is not among them, and at either end (there is no wrap-around).
+QString DocFiles_FolderNeighbour(const QString &diskFile, bool next);
+
+// The neighbour of a view's document: inside its containers first (the next member,
+// climbing to the container's own neighbour), then in the disk file's folder. Images
+// and PDF files only look at the folder. "" when there is none.
+QString DocFiles_SiblingFile(TMuViewText *view, bool next);
+
+// The view's rows as it wraps them: each without its trailing LF and then CR, rows
+// joined by one LF, none after the last.
+QString DocFiles_WrappedText(const TMuViewText *view);
+
+// How the external editor is started: the program as set, with the document's disk
+// file as its one argument, or no argument without a document. An editor named
+// "kestrow.exe" (any case) gets "<file>?<position>?" instead, position being the
+// offset of the top row's first character.
+struct TEditorCommand {
+    QString program;
+    QStringList arguments;
+};
+TEditorCommand DocFiles_EditorCommand(const QString &editor, const QString &diskFile, int position);

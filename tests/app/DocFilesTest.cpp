@@ -1,0 +1,705 @@
+#include "app/DocFiles.h"
+#include "app/DocTabs.h"
+#include "app/Form_Main.h"
+#include "app/Instance.h"
+#include "app/MuDialogs.h"
+#include "app/MuLang.h"
+#include "app/MuOption.h"
+#include "app/StatusBar.h"
+#include "core/MuConfig.h"
+#include "core/Mufileinfo.h"
+#include "platform/KeyCodes.h"
+#include "platform/ProgramFolder.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/containers/ArchiveFixtures.h"
+#include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTabBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// The main window with documents of a private folder; every message box and file
+// chooser is answered by the test.
+class DocFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetSettings();
+        dir = TestEnv::freshDir(QStringLiteral("files"));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        Instance_Free();
+        g_bExitRequest = false;
+        resetSettings();
+    }
+
+    static void resetSettings()
+    {
+        QFile::remove(ProgramFolder::dataFile(QStringLiteral(".ini")));
+        g_Config.reset();
+        g_slFileList.reset();
+        g_slFolderList.reset();
+        g_Option = TMuOption();
+    }
+
+    TMarlune &make()
+    {
+        window = std::make_unique<TMarlune>();
+        window->OnEndProcess = [this](QObject *, int code) { endCodes.append(code); };
+        window->resize(600, 400);
+        return *window;
+    }
+    TDocFiles &files() { return window->DocFiles(); }
+    TMuViewText &view() { return *window->m_pCurView; }
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir + QLatin1Char('/') + name;
+        TestEnv::writeBytes(path, bytes);
+        return path;
+    }
+    // The address levels of the current document.
+    QStringList levels()
+    {
+        TMuFileInfo info;
+        getSplit(&info, view().GetFileName());
+        return info.getFiles();
+    }
+    QString notice() { return window->pnlMsg->isVisible() ? window->StatusBar->lblMsg->text() : QString(); }
+
+    QList<int> answers;
+    QList<MuDialogs::MessageRequest> messages;
+    MuDialogs::FileAnswer fileAnswer;
+    QList<MuDialogs::FileRequest> fileRequests;
+    MuDialogs::ScopedHooks hooks{[this](const MuDialogs::MessageRequest &request) {
+                                     messages.append(request);
+                                     return answers.isEmpty() ? IDNO : answers.takeFirst();
+                                 },
+                                 [this](const MuDialogs::FileRequest &request) {
+                                     fileRequests.append(request);
+                                     return fileAnswer;
+                                 }};
+
+    QString dir;
+    QList<int> endCodes;
+    std::unique_ptr<TMarlune> window;
+};
+
+QByteArray numberedLines(const QByteArray &name, int count)
+{
+    QByteArray out;
+    for (int i = 1; i <= count; ++i)
+        out += name + " line " + QByteArray::number(i) + "\r\n";
+    return out;
+}
+
+// ---- Neighbouring files ---------------------------------------------------------------------
+
+TEST_F(DocFilesTest, NeighboursOfAFolderComeInNaturalOrderWithoutWrapping)
+{
+    for (const char *name : {"10.txt", "2.txt", "1.txt", "b10.txt", "b9.txt"})
+        file(QString::fromLatin1(name), name);
+    QDir(dir).mkdir(QStringLiteral("3.txt")); // a folder is no document
+    file(QStringLiteral(".hidden.txt"), "hidden");
+
+    const QString f1 = dir + QStringLiteral("/1.txt");
+    const struct {
+        bool natural;
+        QStringList order;
+    } cases[] = {
+        {true, {"1.txt", "2.txt", "10.txt", "b9.txt", "b10.txt"}},
+        {false, {"1.txt", "10.txt", "2.txt", "b10.txt", "b9.txt"}},
+    };
+    for (const auto &c : cases) {
+        g_Option.FileOpenAI = c.natural;
+        QStringList forward{QStringLiteral("1.txt")};
+        for (QString at = f1; !(at = DocFiles_FolderNeighbour(at, true)).isEmpty();)
+            forward << QFileInfo(at).fileName();
+        EXPECT_EQ(forward, c.order) << "natural " << c.natural;
+
+        QStringList backward;
+        QString at = dir + QLatin1Char('/') + c.order.last();
+        backward << c.order.last();
+        while (!(at = DocFiles_FolderNeighbour(at, false)).isEmpty())
+            backward.prepend(QFileInfo(at).fileName());
+        EXPECT_EQ(backward, c.order);
+    }
+    EXPECT_EQ(DocFiles_FolderNeighbour(dir + QStringLiteral("/gone.txt"), true), QString())
+        << "a file that is not in its folder has no neighbour";
+    EXPECT_EQ(DocFiles_FolderNeighbour(QString(), true), QString());
+}
+
+TEST_F(DocFilesTest, NextAndPreviousCommandsWalkTheFolderAndSayWhenTheyStop)
+{
+    const QString f1 = file(QStringLiteral("1.txt"), "one");
+    file(QStringLiteral("10.txt"), "ten");
+    file(QStringLiteral("2.txt"), "two");
+    TMarlune &w = make();
+    ASSERT_TRUE(w.OpenFile(f1));
+
+    EXPECT_FALSE(w.OpenNeighbour(false));
+    EXPECT_EQ(notice(), QStringLiteral("첫 파일입니다."));
+    EXPECT_EQ(w.StatusBar->tmMsg->interval(), 1000);
+    EXPECT_EQ(view().GetText(), QStringLiteral("one"));
+
+    QStringList seen;
+    while (w.OpenNeighbour(true))
+        seen << view().GetText();
+    EXPECT_EQ(seen, QStringList({QStringLiteral("two"), QStringLiteral("ten")}));
+    EXPECT_EQ(notice(), QStringLiteral("마지막 파일입니다."));
+    EXPECT_EQ(w.TabSetFileName->count(), 1) << "neighbours load into the current tab";
+
+    w.actFileOpenPrev->trigger();
+    EXPECT_EQ(view().GetText(), QStringLiteral("two"));
+    w.actFileOpenNext->trigger();
+    EXPECT_EQ(view().GetText(), QStringLiteral("ten"));
+    EXPECT_TRUE(messages.isEmpty());
+
+    // Without a document there is nothing to walk.
+    w.actFileCloseAllExecute();
+    EXPECT_FALSE(w.OpenNeighbour(true));
+    EXPECT_EQ(w.OpenSiblingFile(true), QString());
+}
+
+TEST_F(DocFilesTest, PagingPastEitherEndOpensTheNeighbourAsFileOpenNextSays)
+{
+    const QString f1 = file(QStringLiteral("1.txt"), numberedLines("one", 100));
+    const QString f2 = file(QStringLiteral("2.txt"), numberedLines("two", 100));
+    TMarlune &w = make();
+    w.show();
+    ASSERT_TRUE(w.OpenFile(f1));
+    ASSERT_GT(view().GetLineCount(), view().GetPageRows());
+
+    const auto pageDownToTheEnd = [&] {
+        for (int i = 0; i < 200 && view().GetText().startsWith(QStringLiteral("one")); ++i) {
+            int key = VkNext;
+            view().KeyDown(key, Qt::NoModifier);
+        }
+    };
+
+    // 0: nothing happens past the end.
+    g_Option.FileOpenNext = 0;
+    pageDownToTheEnd();
+    EXPECT_TRUE(view().GetText().startsWith(QStringLiteral("one")));
+    EXPECT_TRUE(messages.isEmpty());
+
+    // 1: asks with message 10; No keeps the document.
+    g_Option.FileOpenNext = 1;
+    answers = {IDNO};
+    int key = VkNext;
+    view().KeyDown(key, Qt::NoModifier);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].caption, QStringLiteral("파일 열기"));
+    EXPECT_EQ(messages[0].text, QStringLiteral("다음 문서를 열겠습니까?"));
+    EXPECT_EQ(messages[0].flags, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_TRUE(view().GetText().startsWith(QStringLiteral("one")));
+
+    // Yes opens the next file at its top.
+    answers = {IDYES};
+    view().KeyDown(key, Qt::NoModifier);
+    EXPECT_TRUE(view().GetText().startsWith(QStringLiteral("two")));
+    EXPECT_EQ(view().Row(), 0);
+    EXPECT_FALSE(w.m_bMsgBoxUp);
+
+    // Past the end of the last file: message 8 in the panel, no question.
+    messages.clear();
+    pageDownToTheEnd();
+    for (int i = 0; i < 200 && view().Row() < view().GetLineCount() - view().GetPageRows(); ++i) {
+        key = VkNext;
+        view().KeyDown(key, Qt::NoModifier);
+    }
+    key = VkNext;
+    view().KeyDown(key, Qt::NoModifier);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(notice(), QStringLiteral("마지막 파일입니다."));
+    EXPECT_EQ(levels().value(0), f2);
+
+    // 2: before the start of a file the previous one opens at its end, unasked.
+    g_Option.FileOpenNext = 2;
+    view().SetRow(0);
+    key = VkPrior;
+    view().KeyDown(key, Qt::NoModifier);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(levels().value(0), f1);
+    EXPECT_GT(view().Row(), 0);
+    EXPECT_GE(view().Row() + view().GetPageRows(), view().GetLineCount() - 1) << "at its end";
+
+    // Before the first file: message 7.
+    view().SetRow(0);
+    key = VkPrior;
+    view().KeyDown(key, Qt::NoModifier);
+    EXPECT_EQ(notice(), QStringLiteral("첫 파일입니다."));
+    EXPECT_EQ(levels().value(0), f1);
+}
+
+TEST_F(DocFilesTest, TheEndHandlerIgnoresCallsWhileItsQuestionIsUp)
+{
+    const QString f1 = file(QStringLiteral("1.txt"), "one");
+    file(QStringLiteral("2.txt"), "two");
+    file(QStringLiteral("3.txt"), "three");
+    TMarlune &w = make();
+    ASSERT_TRUE(w.OpenFile(f1));
+    g_Option.FileOpenNext = 1;
+    int nested = 0;
+    MuDialogs::ScopedHooks reentering([&](const MuDialogs::MessageRequest &) {
+        // The view may page again while the question is shown.
+        ++nested;
+        w.MuViewDefFileLast(w.m_pCurView);
+        return IDYES;
+    });
+    w.MuViewDefFileLast(w.m_pCurView);
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(view().GetText(), QStringLiteral("two")) << "one step, not two";
+}
+
+TEST_F(DocFilesTest, InsideAZipNextGoesThroughTheMembersThenToTheFolder)
+{
+    const QString zip = dir + QStringLiteral("/b.zip");
+    ArchiveFixtures::writeZip(zip, {ArchiveFixtures::utf8(QStringLiteral("m1.txt"), "member one"),
+                                    ArchiveFixtures::utf8(QStringLiteral("m2.txt"), "member two"),
+                                    ArchiveFixtures::utf8(QStringLiteral("m3.txt"), "member three")});
+    const QString a = file(QStringLiteral("a.txt"), "before");
+    const QString c = file(QStringLiteral("c.txt"), "after");
+    TMarlune &w = make();
+    ASSERT_TRUE(w.OpenFile(zip));
+    EXPECT_EQ(levels(), QStringList({zip, QStringLiteral("m1.txt")}));
+
+    ASSERT_TRUE(w.OpenNeighbour(true));
+    EXPECT_EQ(view().GetText(), QStringLiteral("member two"));
+    EXPECT_EQ(levels(), QStringList({zip, QStringLiteral("m2.txt")}));
+    ASSERT_TRUE(w.OpenNeighbour(true));
+    EXPECT_EQ(view().GetText(), QStringLiteral("member three"));
+    ASSERT_TRUE(w.OpenNeighbour(true));
+    EXPECT_EQ(levels(), QStringList({c})) << "after the last member, the archive's folder";
+
+    ASSERT_TRUE(w.OpenNeighbour(false));
+    EXPECT_EQ(levels().value(0), zip);
+    ASSERT_TRUE(w.OpenFile(zip + QStringLiteral("\tm1.txt")));
+    EXPECT_EQ(view().GetText(), QStringLiteral("member one"));
+    ASSERT_TRUE(w.OpenNeighbour(false));
+    EXPECT_EQ(levels(), QStringList({a})) << "before the first member, the archive's folder";
+}
+
+// ---- Saving -------------------------------------------------------------------------------
+
+// "한글 ok" and a second line in each encoding Save can write.
+const QString kKoreanText = QStringLiteral("한글 ok\r\nline");
+const struct {
+    const char *name;
+    TMuEncodeType encode;
+    QByteArray bytes;
+    int filterIndex; // the Save As choice that writes these bytes; 0: none does
+} kEncodings[] = {
+    {"KS", ttKs, QByteArray("\xC7\xD1\xB1\xDB ok\r\nline"), 1},
+    {"KSSM", ttKssm, QByteArray("\xD0\x65\x8B\x69 ok\r\nline"), 2},
+    {"UTF-8", ttUtf8, QByteArray("\xEF\xBB\xBF\xED\x95\x9C\xEA\xB8\x80 ok\r\nline"), 3},
+    {"UTF-16LE", ttUnicode,
+     QByteArray("\xFF\xFE\x5C\xD5\x00\xAE \0o\0k\0\r\0\n\0l\0i\0n\0e\0", 28), 4},
+    {"UTF-16BE", ttUnicode_Big,
+     QByteArray("\xFE\xFF\xD5\x5C\xAE\x00\0 \0o\0k\0\r\0\n\0l\0i\0n\0e", 28), 0},
+};
+
+TEST_F(DocFilesTest, SaveWritesAPlainTextInPlaceInItsOwnEncoding)
+{
+    TMarlune &w = make();
+    for (const auto &e : kEncodings) {
+        SCOPED_TRACE(e.name);
+        const QString path = file(QStringLiteral("doc-%1.txt").arg(QLatin1String(e.name)), e.bytes);
+        ASSERT_TRUE(w.OpenFile(path, e.encode));
+        ASSERT_EQ(view().GetText(), kKoreanText);
+        ASSERT_EQ(view().GetEncodeType(), e.encode);
+        EXPECT_TRUE(DocFiles_CanSaveInPlace(&view()));
+        // The file on disk changes meanwhile: Save writes the view's text over it.
+        TestEnv::writeBytes(path, "something else");
+        view().SetModified(true);
+        w.actFileSave->trigger();
+        EXPECT_EQ(TestEnv::readBytes(path), e.bytes);
+        EXPECT_FALSE(view().GetModified());
+    }
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(fileRequests.isEmpty());
+}
+
+TEST_F(DocFilesTest, SaveAsWritesEachEncodingOfTheTable)
+{
+    const QString path = file(QStringLiteral("source.txt"), kEncodings[0].bytes);
+    TMarlune &w = make();
+    ASSERT_TRUE(w.OpenFile(path));
+    for (const auto &e : kEncodings) {
+        if (e.filterIndex == 0)
+            continue;
+        SCOPED_TRACE(e.name);
+        const QString target = dir + QStringLiteral("/as-%1.txt").arg(e.filterIndex);
+        fileAnswer = {true, {target}, e.filterIndex};
+        w.actFileSaveAs->trigger();
+        EXPECT_EQ(TestEnv::readBytes(target), e.bytes);
+    }
+    EXPECT_EQ(TestEnv::readBytes(path), kEncodings[0].bytes) << "the document itself stays";
+
+    // A UTF-16BE document preselects "Unicode", which writes UTF-16LE.
+    const QString big = file(QStringLiteral("big.txt"), kEncodings[4].bytes);
+    ASSERT_TRUE(w.OpenFile(big, ttUnicode_Big));
+    fileRequests.clear();
+    fileAnswer = {true, {dir + QStringLiteral("/from-big.txt")}, 4};
+    w.actFileSaveAs->trigger();
+    ASSERT_EQ(fileRequests.size(), 1);
+    EXPECT_EQ(fileRequests[0].filterIndex, 4);
+    EXPECT_EQ(TestEnv::readBytes(dir + QStringLiteral("/from-big.txt")), kEncodings[3].bytes);
+
+    // A cancelled dialog writes nothing.
+    fileAnswer = {};
+    w.actFileSaveAs->trigger();
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/big.txt.txt")));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(DocFilesTest, SaveWithABlockSelectedWritesOnlyTheBlockUnderANewName)
+{
+    const QString path = file(QStringLiteral("doc.txt"), "first second third");
+    TMarlune &w = make();
+    ASSERT_TRUE(w.OpenFile(path));
+    view().SetSelStart(6);
+    view().SetSelEnd(11);
+    ASSERT_TRUE(view().BlockCheck());
+    const QString target = dir + QStringLiteral("/block.txt");
+    fileAnswer = {true, {target}, 3};
+    w.actFileSave->trigger();
+    ASSERT_EQ(fileRequests.size(), 1);
+    EXPECT_EQ(fileRequests[0].caption, QStringLiteral("블럭내용 저장"));
+    EXPECT_EQ(TestEnv::readBytes(target), QByteArray("\xEF\xBB\xBF") + view().GetSelectText().toUtf8());
+    EXPECT_EQ(view().GetSelectText(), QStringLiteral("second"));
+    EXPECT_EQ(TestEnv::readBytes(path), QByteArray("first second third"));
+}
+
+TEST_F(DocFilesTest, SaveInPlaceIsRefusedForMembersPagesAndImages)
+{
+    const QString zip = dir + QStringLiteral("/pack.zip");
+    ArchiveFixtures::writeZip(zip, {ArchiveFixtures::utf8(QStringLiteral("inside.txt"), "member text")});
+    const QByteArray zipBytes = TestEnv::readBytes(zip);
+    const QByteArray page = "<html><body><p>Hello <b>page</b></p></body></html>";
+    const QString html = file(QStringLiteral("page.html"), page);
+    const QString upper = file(QStringLiteral("PAGE2.HTM"), page);
+    const QByteArray ruby = "｜漢字《かんじ》 text";
+    const QString rubyFile = file(QStringLiteral("ruby.txt"), ruby);
+    TMarlune &w = make();
+
+    const struct {
+        QString open;
+        QString disk;
+        QByteArray bytes;
+        QString proposed;
+    } cases[] = {
+        {zip, zip, zipBytes, QStringLiteral("inside.txt")},
+        {html, html, page, QStringLiteral("page.txt")},
+        {upper, upper, page, QStringLiteral("PAGE2.txt")},
+        {rubyFile, rubyFile, ruby, QStringLiteral("ruby.txt")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.disk.toStdString());
+        ASSERT_TRUE(w.OpenFile(c.open));
+        EXPECT_FALSE(DocFiles_CanSaveInPlace(&view()));
+        fileRequests.clear();
+        fileAnswer = {};
+        view().SetModified(true);
+        w.actFileSave->trigger();
+        ASSERT_EQ(fileRequests.size(), 1) << "a name is asked for";
+        EXPECT_EQ(fileRequests[0].kind, MuDialogs::FileDialogKind::SaveFile);
+        EXPECT_EQ(fileRequests[0].fileName, c.proposed);
+        EXPECT_EQ(TestEnv::readBytes(c.disk), c.bytes) << "nothing is written over it";
+        EXPECT_TRUE(view().GetModified());
+    }
+    // Given a name, the text goes there.
+    ASSERT_TRUE(w.OpenFile(zip));
+    const QString target = dir + QStringLiteral("/inside.txt");
+    fileAnswer = {true, {target}, 3};
+    w.actFileSave->trigger();
+    EXPECT_EQ(TestEnv::readBytes(target), QByteArray("\xEF\xBB\xBF"
+                                                     "member text"));
+    EXPECT_EQ(TestEnv::readBytes(zip), zipBytes);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(DocFilesTest, InPlaceEncodingOnlyForWhatSaveCanWrite)
+{
+    const struct {
+        TMuEncodeType in;
+        TMuEncodeType out;
+    } cases[] = {{ttKs, ttKs},           {ttKssm, ttKssm},   {ttUtf8, ttUtf8},   {ttUnicode, ttUnicode},
+                 {ttUnicode_Big, ttUnicode_Big}, {ttAscii, ttKs}, {ttJis, ttAuto}, {ttEucJp, ttAuto},
+                 {ttMix, ttAuto},        {ttAuto, ttAuto},   {ttKeep, ttAuto}};
+    for (const auto &c : cases)
+        EXPECT_EQ(DocFiles_InPlaceEncoding(c.in), c.out) << int(c.in);
+
+    // A Shift-JIS document asks for a name rather than being rewritten in another code.
+    const QString path = file(QStringLiteral("jp.txt"), QByteArray("\x82\xA0\x82\xA2\x82\xA4 sjis"));
+    TMarlune &w = make();
+    ASSERT_TRUE(w.OpenFile(path, ttJis));
+    fileAnswer = {};
+    w.actFileSave->trigger();
+    EXPECT_EQ(fileRequests.size(), 1);
+    EXPECT_EQ(TestEnv::readBytes(path), QByteArray("\x82\xA0\x82\xA2\x82\xA4 sjis"));
+}
+
+TEST_F(DocFilesTest, AFailedSaveShowsMessage14)
+{
+    const QString path = file(QStringLiteral("doc.txt"), "text");
+    TMarlune &w = make();
+    ASSERT_TRUE(w.OpenFile(path));
+    view().SetModified(true);
+    // The file became a folder: nothing can be written there.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    w.actFileSave->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("파일 저장 에러"));
+    EXPECT_EQ(messages[0].caption, QStringLiteral("doc.txt"));
+    EXPECT_EQ(messages[0].flags & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_TRUE(view().GetModified());
+
+    // Save As into a folder that does not exist says the same.
+    messages.clear();
+    fileAnswer = {true, {dir + QStringLiteral("/no/such/x.txt")}, 1};
+    w.actFileSaveAs->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("파일 저장 에러"));
+}
+
+TEST_F(DocFilesTest, WrappedRowsAreSavedWithTheBreaksTheViewShows)
+{
+    QByteArray longLine;
+    for (int i = 0; i < 60; ++i)
+        longLine += "word" + QByteArray::number(i) + " ";
+    const QString path = file(QStringLiteral("wrap.txt"), longLine + "\r\nshort\r\n\r\nlast");
+    TMarlune &w = make();
+    w.show();
+    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_GT(view().GetLineCount(), 4) << "the long line wraps";
+
+    QStringList rows;
+    for (int row = 0; row < view().GetLineCount(); ++row) {
+        int length = 0;
+        const char16_t *data = view().Line_GetData(row, length);
+        QString text = QString::fromUtf16(data, length);
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        rows << text;
+    }
+    const QString wrapped = DocFiles_WrappedText(&view());
+    EXPECT_EQ(wrapped, rows.join(QLatin1Char('\n')));
+    EXPECT_FALSE(wrapped.contains(QLatin1Char('\r')));
+    EXPECT_TRUE(wrapped.endsWith(QStringLiteral("short\n\nlast")));
+
+    const QString target = dir + QStringLiteral("/wrapped.txt");
+    fileAnswer = {true, {target}, 1};
+    w.actFileSaveWordWrap->trigger();
+    EXPECT_EQ(TestEnv::readBytes(target), wrapped.toLatin1());
+}
+
+// ---- Reload -------------------------------------------------------------------------------
+
+TEST_F(DocFilesTest, ReloadReadsTheFileAgainAtTheSamePlace)
+{
+    const QString path = file(QStringLiteral("long.txt"), numberedLines("old", 300));
+    TMarlune &w = make();
+    w.show();
+    ASSERT_TRUE(w.OpenFile(path));
+    view().SetRow(120);
+    ASSERT_EQ(view().Row(), 120);
+    const int position = view().GetPos(120);
+
+    // Another program rewrote it in UTF-8 meanwhile.
+    TestEnv::writeBytes(path, QByteArray("\xEF\xBB\xBF") + numberedLines("new", 300));
+    w.actFileReload->trigger();
+    EXPECT_TRUE(view().GetText().startsWith(QStringLiteral("new line 1\r\n")));
+    EXPECT_EQ(view().GetEncodeType(), ttUtf8) << "the encoding is detected anew";
+    EXPECT_EQ(view().GetPos(view().Row()), position);
+    EXPECT_EQ(w.TabSetFileName->count(), 1);
+}
+
+// ---- Delete -------------------------------------------------------------------------------
+
+// The files in the desktop's trash of this test process, by name.
+QStringList trashedNames()
+{
+    QStringList names;
+    QDirIterator it(TestEnv::root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral("/Trash/files/")))
+            names << QFileInfo(path).fileName();
+    }
+    return names;
+}
+
+TEST_F(DocFilesTest, DeleteAsksAndMovesTheFileToTheTrashThenOpensTheNext)
+{
+    const QString a = file(QStringLiteral("del-a.txt"), "a");
+    const QString b = file(QStringLiteral("del-b.txt"), "b");
+    g_Option.FileOpenNextFile = true;
+    TMarlune &w = make();
+    ASSERT_TRUE(w.OpenFile(a));
+
+    answers = {IDNO};
+    w.actFileDel->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("현재 문서를 삭제하겠습니까?"));
+    EXPECT_EQ(messages[0].flags & MB_TYPEMASK, MB_YESNO);
+    EXPECT_TRUE(QFileInfo::exists(a));
+
+    answers = {IDYES};
+    w.actFileDel->trigger();
+    EXPECT_FALSE(QFileInfo::exists(a));
+    EXPECT_TRUE(trashedNames().contains(QStringLiteral("del-a.txt")));
+    EXPECT_EQ(w.TabSetFileName->count(), 1);
+    EXPECT_EQ(levels(), QStringList({b})) << "the next file of the folder opens";
+    for (const QString &entry : *g_slFileList)
+        EXPECT_FALSE(entry.startsWith(a)) << "gone from the recent files";
+
+    // For good, and without a next file to open.
+    g_Option.FileDelete = 1;
+    answers = {IDYES};
+    w.actFileDel->trigger();
+    EXPECT_FALSE(QFileInfo::exists(b));
+    EXPECT_FALSE(trashedNames().contains(QStringLiteral("del-b.txt")));
+    EXPECT_FALSE(w.HasView());
+}
+
+TEST_F(DocFilesTest, DeletingAMemberNamesTheContainerThatGoes)
+{
+    const QString zip = dir + QStringLiteral("/whole.zip");
+    ArchiveFixtures::writeZip(zip, {ArchiveFixtures::utf8(QStringLiteral("one.txt"), "one"),
+                                    ArchiveFixtures::utf8(QStringLiteral("two.txt"), "two")});
+    const QString after = file(QStringLiteral("zz.txt"), "after the archive");
+    g_Option.FileOpenNextFile = true;
+    TMarlune &w = make();
+    ASSERT_TRUE(w.OpenFile(zip));
+
+    answers = {IDNO};
+    w.actFileDel->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("현재 문서를 삭제하겠습니까?")));
+    EXPECT_TRUE(messages[0].text.contains(zip)) << messages[0].text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(zip));
+
+    answers = {IDYES};
+    w.actFileDel->trigger();
+    EXPECT_FALSE(QFileInfo::exists(zip));
+    EXPECT_TRUE(trashedNames().contains(QStringLiteral("whole.zip")));
+    EXPECT_EQ(levels(), QStringList({after})) << "the archive's neighbour, not its next member";
+
+    // A document whose file is gone already is left alone.
+    messages.clear();
+    ASSERT_TRUE(QFile::remove(after));
+    w.actFileDel->trigger();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(w.HasView());
+}
+
+// ---- External editor ----------------------------------------------------------------------
+
+TEST_F(DocFilesTest, EditorCommandHandsOverTheFileAsOneArgument)
+{
+    const struct {
+        QString editor;
+        QString disk;
+        int position;
+        QStringList arguments;
+    } cases[] = {
+        {QStringLiteral("/usr/bin/ed"), QStringLiteral("/d/a b.txt"), 5, {QStringLiteral("/d/a b.txt")}},
+        {QStringLiteral("/opt/Kestrow.EXE"), QStringLiteral("/d/a.txt"), 42, {QStringLiteral("/d/a.txt?42?")}},
+        {QStringLiteral("c:\\program files\\Kestrow\\Kestrow.exe"), QStringLiteral("/d/a.txt"), 0,
+         {QStringLiteral("/d/a.txt?0?")}},
+        {QStringLiteral("/usr/bin/ed"), QString(), 5, {}},
+        {QStringLiteral("/usr/bin/"), QStringLiteral("/d/a.txt"), 5, {}},
+    };
+    for (const auto &c : cases) {
+        const TEditorCommand command = DocFiles_EditorCommand(c.editor, c.disk, c.position);
+        EXPECT_EQ(command.program, c.editor);
+        EXPECT_EQ(command.arguments, c.arguments) << c.editor.toStdString();
+    }
+}
+
+TEST_F(DocFilesTest, TheEditorStartsWithAnArgumentListNeverThroughAShell)
+{
+    // The fake editor writes each argument it gets on a line of its own.
+    const QString log = dir + QStringLiteral("/args.log");
+    const QString editor = dir + QStringLiteral("/fake-editor");
+    TestEnv::writeBytes(editor, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                    log.toUtf8() + ".tmp\"\nmv \"" + log.toUtf8() + ".tmp\" \"" + log.toUtf8() +
+                                    "\"\n");
+    QFile(editor).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A name that a shell would split and expand.
+    const QString doc = file(QStringLiteral("a b;$(touch pwned)'q.txt"), "text");
+    g_Option.Editor = editor;
+    TMarlune &w = make();
+    ASSERT_TRUE(w.OpenFile(doc));
+    w.actFileEdit->trigger();
+    ASSERT_TRUE(AppTest::waitFor([&] { return QFileInfo::exists(log); }));
+    EXPECT_EQ(TestEnv::readBytes(log), doc.toUtf8() + "\n");
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/pwned")));
+    EXPECT_TRUE(endCodes.isEmpty());
+
+    // "Editor.Execute" ends the program after starting the editor.
+    QFile::remove(log);
+    g_Option.EditorExecute = 1;
+    w.actFileEdit->trigger();
+    EXPECT_EQ(endCodes, QList<int>({0}));
+    EXPECT_TRUE(AppTest::waitFor([&] { return QFileInfo::exists(log); }));
+}
+
+TEST_F(DocFilesTest, AContainerIsNotHandedToTheEditor)
+{
+    const QString log = dir + QStringLiteral("/args.log");
+    const QString editor = dir + QStringLiteral("/fake-editor");
+    TestEnv::writeBytes(editor, "#!/bin/sh\necho \"$#\" > \"" + log.toUtf8() + ".tmp\"\nmv \"" + log.toUtf8() +
+                                    ".tmp\" \"" + log.toUtf8() + "\"\n");
+    QFile(editor).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString zip = dir + QStringLiteral("/c.zip");
+    ArchiveFixtures::writeZip(zip, {ArchiveFixtures::utf8(QStringLiteral("m.txt"), "member")});
+    g_Option.Editor = editor;
+    TMarlune &w = make();
+    ASSERT_TRUE(w.OpenFile(zip));
+    w.actFileEdit->trigger();
+    ASSERT_TRUE(AppTest::waitFor([&] { return QFileInfo::exists(log); }));
+    EXPECT_EQ(TestEnv::readBytes(log), QByteArray("0\n")) << "started without a document";
+}
+
+// ---- Open ---------------------------------------------------------------------------------
+
+TEST_F(DocFilesTest, OpenStartsInTheRecentFolderAndOpensEveryFileChosen)
+{
+    const QString a = file(QStringLiteral("a.txt"), "a");
+    const QString b = file(QStringLiteral("b.txt"), "b");
+    TMarlune &w = make();
+    ASSERT_TRUE(w.OpenFile(a));
+    w.actFileCloseAllExecute();
+
+    fileAnswer = {true, {a, b}, 1};
+    w.actFileOpen->trigger();
+    ASSERT_EQ(fileRequests.size(), 1);
+    EXPECT_EQ(fileRequests[0].kind, MuDialogs::FileDialogKind::OpenFiles);
+    EXPECT_EQ(fileRequests[0].directory, dir + QLatin1Char('/'));
+    EXPECT_EQ(w.TabSetFileName->count(), 2);
+    EXPECT_EQ(view().GetText(), QStringLiteral("b"));
+
+    // A cancelled dialog opens nothing.
+    fileAnswer = {};
+    w.actFileOpen->trigger();
+    EXPECT_EQ(w.TabSetFileName->count(), 2);
+}
+
+} // namespace
