@@ -1,16 +1,26 @@
 #include "app/Form_Main.h"
 
 #include "app/Instance.h"
+#include "app/MuLang.h"
+#include "containers/Nodeman.h"
+#include "controls/FindFile.h"
 #include "controls/filedrag.h"
 #include "core/MuThreadTimer.h"
+#include "core/Mufileinfo.h"
 #include "core/Muutil.h"
 #include "platform/ProgramFolder.h"
+#include "view/MuHanLib.h"
+#include "view/MuViewText.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColor>
+#include <QFont>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QStackedLayout>
 #include <QSystemTrayIcon>
 #include <QTabBar>
@@ -55,6 +65,20 @@ QWidget *namedPanel(const char *name, QWidget *parent)
     return panel;
 }
 
+constexpr int kFontBold = 1;
+constexpr int kFontItalic = 2;
+constexpr int kFontUnderline = 4;
+constexpr int kFontStrikeOut = 8;
+
+// A stored colour (0x00BBGGRR); a system colour (top byte set) gives fallback.
+QColor colorOf(int stored, const QColor &fallback)
+{
+    const auto value = static_cast<uint32_t>(stored);
+    if (value & 0xFF000000u)
+        return fallback;
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
 int windowStateValue(Qt::WindowStates states)
 {
     if (states & Qt::WindowMaximized)
@@ -81,6 +105,9 @@ TMarlune::~TMarlune()
     if (smStart)
         smStart->SetEnabled(false);
     Instance_SetReceiver(nullptr);
+    // The views borrow MuHanLib, which goes before the base class frees them.
+    const QList<TMuViewText *> views = findChildren<TMuViewText *>();
+    qDeleteAll(views);
     if (Marlune == this)
         Marlune = nullptr;
 }
@@ -109,6 +136,11 @@ void TMarlune::CreateComponents()
     pnlMainBack->setAutoFillBackground(true);
     m_pMainStack = new QStackedLayout(pnlMainBack);
     m_pMainStack->setContentsMargins(0, 0, 0, 0);
+    MuHanLib = std::make_unique<TMuHanLib>();
+    MuViewDef = new TMuViewText(pnlMainBack);
+    MuViewDef->setObjectName(QStringLiteral("MuViewDef"));
+    MuViewDef->SetHanLib(MuHanLib.get());
+    m_pMainStack->addWidget(MuViewDef);
 
     pnlStatusBar = namedPanel("pnlStatusBar", client);
 
@@ -139,6 +171,9 @@ void TMarlune::CreateComponents()
 
     FileDrag = new TFileDrag(this);
     FileDrag->setObjectName(QStringLiteral("FileDrag"));
+
+    FindFile = new TFindFile(this);
+    FindFile->setObjectName(QStringLiteral("FindFile"));
 }
 
 void TMarlune::CreateActions()
@@ -218,6 +253,12 @@ void TMarlune::FormCreate()
     m_sTrayHint = m_sBaseTitle;
 
     g_sOpenFilter = QString::fromUtf8(kOpenFilter);
+
+    // The default view shows no status and reacts to no click.
+    MuViewDef->OnChange = nullptr;
+    MuViewDef->OnDraw = nullptr;
+    m_pCurView = MuViewDef;
+
     SetPaths();
 
     TabSetFileName->blockSignals(true);
@@ -226,12 +267,14 @@ void TMarlune::FormCreate()
     TabSetFileName->blockSignals(false);
 
     MuUtils::initTempFiles(kMaxTempFiles);
+    LoadOptions();
     ApplyTray();
 
-    FileDrag->SetEnabled(false);
-    FileDrag->OnDrop = [this](QObject *sender) { FileDragDrop(sender); };
-    FileDrag->SetTarget(this);
+    MainMenu->hide();
+    Lang_Load(g_Option.AppLang, this, g_Option.Translate, &g_Option.AppLang);
+    MainMenu->setVisible(g_Option.ShowMenu);
 
+    AttachDropTarget();
     Instance_SetReceiver(this);
     smStart->SetEnabled(true);
 }
@@ -241,21 +284,90 @@ void TMarlune::FormShow()
     if (m_bFormShown)
         return;
     m_bFormShown = true;
+    DressMainPanel();
     FocusView();
 }
 
-void TMarlune::SetAppFlags(bool tray, bool taskBar, bool debug)
+void TMarlune::LoadOptions()
 {
-    m_bAppTray = tray;
-    m_bAppTaskBar = taskBar;
-    m_bAppDebug = debug;
-    ApplyTray();
+    TMuOptionEnv env;
+    env.WindowState = windowStateValue(windowState());
+    ::LoadOptions(m_OptWindow, env);
+    DressMainPanel();
+    pnlToolBarTop->setVisible(g_Option.ShowToolBar);
+    pnlStatusBar->setVisible(g_Option.ShowStatusBar);
+    PlaceWindow();
+    BuildLanguageMenu();
+}
+
+bool TMarlune::SaveOptions()
+{
+    m_OptWindow.State = m_bClosed ? g_Option.WindowState : windowStateValue(windowState());
+    m_OptWindow.FullScreen = false;
+    if (m_bFormShown)
+        m_OptWindow.Bounds = normalGeometry();
+    m_OptWindow.FileTabs = OpenTabLines();
+    return ::SaveOptions(m_OptWindow);
+}
+
+QStringList TMarlune::OpenTabLines() const
+{
+    return {};
+}
+
+void TMarlune::DressMainPanel()
+{
+    QFont font = pnlMainBack->font();
+    if (!g_Option.FontName.isEmpty())
+        font.setFamily(g_Option.FontName);
+    if (g_Option.FontSize > 0)
+        font.setPointSize(g_Option.FontSize);
+    font.setBold(g_Option.FontStyle & kFontBold);
+    font.setItalic(g_Option.FontStyle & kFontItalic);
+    font.setUnderline(g_Option.FontStyle & kFontUnderline);
+    font.setStrikeOut(g_Option.FontStyle & kFontStrikeOut);
+    pnlMainBack->setFont(font);
+
+    QPalette palette = pnlMainBack->palette();
+    const QPalette system = QApplication::palette();
+    const QColor text = g_Option.SystemColor ? system.color(QPalette::Text)
+                                             : colorOf(g_Option.FontColor, system.color(QPalette::Text));
+    const QColor back = g_Option.SystemColor ? system.color(QPalette::Base)
+                                             : colorOf(g_Option.MemoColor, system.color(QPalette::Base));
+    for (const auto role : {QPalette::WindowText, QPalette::Text})
+        palette.setColor(role, text);
+    for (const auto role : {QPalette::Window, QPalette::Base})
+        palette.setColor(role, back);
+    pnlMainBack->setPalette(palette);
+    pnlMainBack->update();
+}
+
+void TMarlune::PlaceWindow()
+{
+    QRect bounds = geometry();
+    if (g_Option.SavePosition)
+        bounds.moveTopLeft(QPoint(g_Option.AppLeft, g_Option.AppTop));
+    if (g_Option.SaveSize && g_Option.AppWidth > 0 && g_Option.AppHeight > 0)
+        bounds.setSize(QSize(g_Option.AppWidth, g_Option.AppHeight));
+    setGeometry(bounds);
+    if (g_Option.WindowState == kWindowStateMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMarlune::BuildLanguageMenu()
+{
+    Lang_BuildMenu(mnuLang, *FindFile, [this](QAction *item) { actLangKorExecute(item); });
+}
+
+void TMarlune::actLangKorExecute(QObject *sender)
+{
+    Lang_Choose(Lang_NameOf(sender), this, g_Option.AppLang, g_Option.Translate, [this] { SaveOptions(); });
 }
 
 void TMarlune::ApplyTray()
 {
-    m_bTrayIconEnabled = m_bAppTray;
-    if (m_bAppTray && !TrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
+    m_bTrayIconEnabled = g_Option.AppTray;
+    if (g_Option.AppTray && !TrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
         TrayIcon = new QSystemTrayIcon(windowIcon(), this);
         TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
         TrayIcon->setContextMenu(PopupMenuTray);
@@ -273,7 +385,7 @@ void TMarlune::ApplyTray()
 
 void TMarlune::HideToTrayWhenAsked()
 {
-    if (m_bAppTray && !m_bAppTaskBar)
+    if (g_Option.AppTray && !g_Option.AppTaskBar)
         hide();
 }
 
@@ -286,7 +398,33 @@ void TMarlune::smStartTimer(QObject *)
         m_slCommandLine.clear();
         for (const QString &file : files)
             OpenFile(Instance_AbsolutePath(file));
+        return;
     }
+    OpenStartDocuments();
+    if (g_Option.FileOpenDialog)
+        tmAutoFileOpen->start();
+}
+
+void TMarlune::OpenStartDocuments()
+{
+    if (!g_Option.FileOpenAuto)
+        return;
+    if (g_Option.FileTabSave) {
+        // Each saved tab reopens at its whole address and place, not as its container.
+        const QString memo = g_Config ? g_Config->getMemo(QStringLiteral("@FileTab")) : QString();
+        for (QStringView entry : QStringView(memo).split(u'\n')) {
+            const QString line = entry.trimmed().toString();
+            if (line.isEmpty())
+                continue;
+            TMuFileInfo info;
+            info.split(line);
+            if (!info.getFile().isEmpty())
+                OpenInTab(info.toString(), ttAuto, true, true, info.getPos());
+        }
+        return;
+    }
+    if (g_slFileList && !g_slFileList->isEmpty())
+        OpenFile(g_slFileList->first());
 }
 
 void TMarlune::tmAutoFileOpenTimer()
@@ -344,16 +482,22 @@ void TMarlune::FocusView()
 {
     if (!m_bFormShown)
         return;
-    if (QWidget *view = m_pMainStack->currentWidget())
-        view->setFocus(Qt::OtherFocusReason);
+    if (m_pCurView)
+        m_pCurView->setFocus(Qt::OtherFocusReason);
 }
 
-bool TMarlune::OpenFile(const QString &path, int, bool, bool)
+bool TMarlune::OpenFile(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
+{
+    const bool opened = OpenInTab(path, encode, reload, flag, row);
+    FocusView();
+    return opened;
+}
+
+bool TMarlune::OpenInTab(const QString &path, TMuEncodeType, bool, bool, int)
 {
     if (path.isEmpty())
         return false;
     m_slRequested.append(path);
-    FocusView();
     return false;
 }
 
@@ -398,9 +542,30 @@ void TMarlune::actExitExecute()
     close();
 }
 
+void TMarlune::AttachDropTarget()
+{
+    FileDrag->SetEnabled(false);
+    FileDrag->OnDrop = [this](QObject *sender) { FileDragDrop(sender); };
+    FileDrag->SetTarget(this);
+}
+
 void TMarlune::FileDragDrop(QObject *)
 {
-    for (const QString &path : FileDrag->Files())
+    const QStringList files = FileDrag->Files();
+    if (files.isEmpty())
+        return;
+    // A font dropped while debugging becomes the current view's font, for this run only.
+    if (g_Option.AppDebug && files.first().toLower().endsWith(QStringLiteral(".ttf"))) {
+        const int id = QFontDatabase::addApplicationFont(files.first());
+        const QString family = QFontDatabase::applicationFontFamilies(id).value(0);
+        if (!family.isEmpty() && m_pCurView) {
+            QFont font = m_pCurView->font();
+            font.setFamily(family);
+            m_pCurView->setFont(font);
+        }
+        return;
+    }
+    for (const QString &path : files)
         OpenFile(path);
 }
 
@@ -417,7 +582,7 @@ void TMarlune::WMSysCommandMinimize()
 
 bool TMarlune::FormCloseQuery()
 {
-    if (!g_bExitRequest && m_bAppTray) {
+    if (!g_bExitRequest && g_Option.AppTray) {
         showMinimized();
         HideToTrayWhenAsked();
         return false;
@@ -455,11 +620,16 @@ void TMarlune::changeEvent(QEvent *event)
 void TMarlune::FormClose()
 {
     m_bClosed = true;
-    m_nWindowState = windowStateValue(windowState());
+    if (m_pCurView)
+        m_pCurView->SetAutoScroll(false);
+    g_Option.WindowState = windowStateValue(windowState());
     setWindowState(Qt::WindowNoState);
     hide();
+    SaveOptions();
     Instance_Free();
+    MuView_Font_Clear();
     MuUtils::clearTempFiles();
+    NodeMan.clearTempFiles();
     if (OnEndProcess)
         OnEndProcess(this, 0);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/MuOption.h"
+#include "view/MuHanCode.h"
+
 #include <QMainWindow>
 #include <QRect>
 #include <QString>
@@ -7,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -16,7 +20,10 @@ class QSystemTrayIcon;
 class QTabBar;
 class QTimer;
 class TFileDrag;
+class TFindFile;
+class TMuHanLib;
 class TMuThreadTimer;
+class TMuViewText;
 
 // The program's version text; the window title is the application title, a
 // blank and this.
@@ -48,8 +55,9 @@ public:
     ~TMarlune() override;
 
     // Members the other parts of the window share.
-    QString m_sBaseTitle; // application title, a blank and the version
-    QString m_sAppTitle;  // the application's own title (task bar, tray)
+    QString m_sBaseTitle;              // application title, a blank and the version
+    QString m_sAppTitle;               // the application's own title (task bar, tray)
+    TMuViewText *m_pCurView = nullptr; // the selected tab's view, or MuViewDef
     int m_nCurTab = -1;
     bool m_bFormShown = false;
     int64_t m_nLeftDownTime = 0;
@@ -62,6 +70,10 @@ public:
     QWidget *pnlTabSetFileName = nullptr;
     QTabBar *TabSetFileName = nullptr;
     QWidget *pnlMainBack = nullptr;
+    // Holds the display settings and shows while no document is open.
+    TMuViewText *MuViewDef = nullptr;
+    // The bitmap fonts every view draws with.
+    std::unique_ptr<TMuHanLib> MuHanLib;
     QWidget *pnlStatusBar = nullptr;
     QWidget *pnlMsg = nullptr;
     QWidget *pnlQuickMenu = nullptr;
@@ -81,6 +93,7 @@ public:
     TMuThreadTimer *smStart = nullptr;
     QTimer *tmAutoFileOpen = nullptr;
     TFileDrag *FileDrag = nullptr;
+    TFindFile *FindFile = nullptr; // finds the language files
     // Only where the desktop has a notification area; the tray state below is
     // kept either way.
     QSystemTrayIcon *TrayIcon = nullptr;
@@ -92,10 +105,14 @@ public:
     // UM_FILECLOSE, UM_FILEDELETE. handled tells whether the message is used up.
     void AppMessage(int message, int wParam, int lParam, bool &handled);
 
-    // The entry of every open request: path, start row (-1: the saved place),
-    // reload, and a flag passed on. Documents are collected until tabs can show
+    // The entry of every open request: path (a disk path or a file-info line),
+    // encoding, start row (-1: the saved place, -888 the top, -999 the end),
+    // reload, and a flag passed on.
+    bool OpenFile(const QString &path, TMuEncodeType encode = ttAuto, int row = -1, bool reload = false,
+                  bool flag = true);
+    // Shows a document in a tab. Documents are collected until tabs can show
     // them; false when nothing was opened.
-    bool OpenFile(const QString &path, int row = -1, bool reload = false, bool flag = true);
+    bool OpenInTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
     // The documents asked for so far, in order.
     const QStringList &RequestedFiles() const { return m_slRequested; }
 
@@ -103,17 +120,22 @@ public:
     void BringToFront();
     // Focus to the current view, once the window has been shown.
     void FocusView();
-    // Sets up the notification-area icon from the tray settings.
+    // Sets up the notification-area icon from "App.Tray" and "App.TaskBar".
     void ApplyTray();
-    // Whether the window goes to the tray (instead of closing or minimising).
-    bool TrayMode() const { return m_bAppTray; }
     bool TrayIconEnabled() const { return m_bTrayIconEnabled; }
     QString TrayHint() const { return m_sTrayHint; }
 
-    // Settings of the process's start, from the settings store.
-    void SetAppFlags(bool tray, bool taskBar, bool debug);
-    // The window state recorded when the window closed (2 maximised).
-    int WindowStateSetting() const { return m_nWindowState; }
+    // Reads the settings into g_Option and the window's own settings, and dresses
+    // the window with them.
+    void LoadOptions();
+    // Writes the settings file; false when it could not be written.
+    bool SaveOptions();
+    // The settings kept beside g_Option (bitmap fonts, hot keys, open tabs, ...).
+    TMuOptionWindow &OptionWindow() { return m_OptWindow; }
+    // Fills the language menu with the language files found.
+    void BuildLanguageMenu();
+    // Switches to the language named by the sender's hint.
+    void actLangKorExecute(QObject *sender);
 
     // Form events.
     void FormCreate();
@@ -134,6 +156,8 @@ public:
     void actTabNextExecute();
     void actExitExecute();
     void FileDragDrop(QObject *sender);
+    // (Re)attaches the file-drop target to the window.
+    void AttachDropTarget();
 
     // Whether a document tab exists.
     bool HasView() const;
@@ -159,12 +183,14 @@ private:
     QStringList m_slCommandLine;
     QStringList m_slRequested;
     QStackedLayout *m_pMainStack = nullptr;
-    bool m_bAppTray = false;
-    bool m_bAppTaskBar = false;
-    bool m_bAppDebug = false;
+    void DressMainPanel();
+    void PlaceWindow();
+    void OpenStartDocuments();
+    QStringList OpenTabLines() const;
+
+    TMuOptionWindow m_OptWindow;
     bool m_bTrayIconEnabled = false;
     bool m_bClosed = false;
-    int m_nWindowState = 0;
     QString m_sTrayHint;
 };
 

@@ -2,8 +2,7 @@
 // documents of later starts; otherwise the main window opens them.
 #include "app/Form_Main.h"
 #include "app/Instance.h"
-#include "core/MuConfig.h"
-#include "platform/ProgramFolder.h"
+#include "app/MuOption.h"
 
 #include <QApplication>
 
@@ -21,9 +20,9 @@ QStringList documentArguments()
 
 int run(QApplication &app)
 {
-    TMuConfig config;
-    config.LoadFromFile(ProgramFolder::dataFile(QStringLiteral(".ini")));
-    const bool execute = config.getInt(QStringLiteral("App"), QStringLiteral("App.Execute"), 1) != 0;
+    Config_Load();
+    LoadEntryOptions(*g_Config, g_Option);
+    const bool execute = g_Option.AppExecute != 0;
 
     const QStringList files = documentArguments();
     Instance_Create();
@@ -32,11 +31,7 @@ int run(QApplication &app)
         return 0;
     }
 
-    const auto flag = [&config](const char *key) {
-        return config.getInt(QStringLiteral("App"), QLatin1String(key), 0) != 0;
-    };
     TMarlune window(files);
-    window.SetAppFlags(flag("App.Tray"), flag("App.TaskBar"), flag("App.Debug"));
     window.OnEndProcess = [](QObject *, int code) { QCoreApplication::exit(code); };
     window.show();
     app.exec();

@@ -22,6 +22,7 @@
 //
 // Main thread only.
 
+#include "containers/Nodeman.h"
 #include "core/MuHash.h"
 #include "view/MuViewTypes.h"
 
@@ -33,8 +34,8 @@
 #include <memory>
 #include <vector>
 
-class QObject;
 class TMuFileInfo;
+class TMuViewText;
 
 // Accepted in an address in place of TAB between the levels of a path chain.
 extern const QString g_sZipSplitStr; // "/?"
@@ -76,7 +77,10 @@ public:
     bool Modified = false;
 
     // The caller object handed to the container tree (the view widget).
-    void SetOwner(const QObject *owner) { m_owner = owner; }
+    void SetOwner(TMuViewText *owner) { m_owner = owner; }
+    // The container tree that resolves addresses; it keeps the last resolved chain
+    // (neighbour documents, the title list).
+    TNodeMan &NodeMan() { return m_nodeMan; }
 
     // Empties the document: raw bytes, decoded text, ruby and image tables and
     // their present flags. FileName and the settings stay.
@@ -123,7 +127,8 @@ public:
 
     // ---- Decoded text
 
-    // The decoded text, zero-terminated; null when there is none.
+    // The decoded text; null when there is none. At least four zero units follow
+    // it, so readers may look a few units past the end.
     const char16_t *GetTextData() const { return m_text.get(); }
     // Decoded length in units (without the terminator).
     int GetTextSize() const { return m_textLen; }
@@ -204,8 +209,8 @@ private:
 
     QString m_loadError;
     QString m_documentPath;
-    QString m_resolvedAddress;
-    const QObject *m_owner = nullptr;
+    TNodeMan m_nodeMan;
+    TMuViewText *m_owner = nullptr;
 };
 
 // ---- Detection (free functions of the unit)

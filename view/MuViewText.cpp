@@ -1,6 +1,7 @@
 #include "view/MuViewText.h"
 
 #include "core/Muutil.h"
+#include "view/MuHanLib.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -881,6 +882,31 @@ void TMuViewText::SetHanLib(TMuHanLib *lib)
     if (m_fontType == ftTTF)
         rewrapRows();
     Draw(false);
+}
+
+bool TMuViewText::FontLoad_Han(const QString &path)
+{
+    return m_hanLib && m_hanLib->FontLoad_Han(path);
+}
+
+bool TMuViewText::FontLoad_Eng(const QString &path)
+{
+    return m_hanLib && m_hanLib->FontLoad_Eng(path);
+}
+
+bool TMuViewText::FontLoad_Ksg(const QString &path)
+{
+    return m_hanLib && m_hanLib->FontLoad_Ksg(path);
+}
+
+bool TMuViewText::FontLoad_Spc(const QString &path)
+{
+    return m_hanLib && m_hanLib->FontLoad_Spc(path);
+}
+
+bool TMuViewText::FontLoad_Hanja(const QString &path)
+{
+    return m_hanLib && m_hanLib->FontLoad_Hanja(path);
 }
 
 void TMuViewText::SetIndent(bool on)

@@ -121,6 +121,10 @@ public:
     // marks the document for decoding when the batch ends.
     bool Text_Indent(bool redraw = false, bool htmlByType = false);
 
+    // The container tree of the document: members of archives and chapters of books are
+    // resolved through it into temporary files.
+    TNodeMan &NodeMan() { return m_model.NodeMan(); }
+
     TMuTextModel &model() { return m_model; }
     const TMuTextModel &model() const { return m_model; }
     TMuTextLayout &layout() { return m_layout; }
@@ -259,6 +263,13 @@ public:
     TMuHanLib *GetHanLib() const { return m_hanLib; }
     // The shared bitmap-font library; none falls back to the system font.
     void SetHanLib(TMuHanLib *lib);
+    // Bitmap-font choices handed to the library's loader of the same name
+    // ("default" means the built-in font); false without a library. No redraw.
+    bool FontLoad_Han(const QString &path);
+    bool FontLoad_Eng(const QString &path);
+    bool FontLoad_Ksg(const QString &path);
+    bool FontLoad_Spc(const QString &path);
+    bool FontLoad_Hanja(const QString &path);
 
     bool GetIndent() const { return m_model.Options.Indent; }
     void SetIndent(bool on);

@@ -1,30 +1,70 @@
 #include "app/Form_Main.h"
 #include "app/Instance.h"
+#include "app/MuOption.h"
 #include "controls/filedrag.h"
+#include "core/MuConfig.h"
 #include "core/MuThreadTimer.h"
+#include "core/Mufileinfo.h"
+#include "platform/ProgramFolder.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTimer>
+#include <QUrl>
 
+#include <array>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
 class MainWindowTest : public ::testing::Test {
 protected:
+    void SetUp() override { resetSettings(); }
     void TearDown() override
     {
         window.reset();
         Instance_Free();
         g_bExitRequest = false;
+        resetSettings();
+    }
+
+    // No settings file, store or lists: a first start.
+    static void resetSettings()
+    {
+        QFile::remove(settingsFile());
+        QDir(ProgramFolder::subFolder(QStringLiteral("lang"))).removeRecursively();
+        g_Config.reset();
+        g_slFileList.reset();
+        g_slFolderList.reset();
+        g_Option = TMuOption();
+    }
+
+    static QString settingsFile() { return ProgramFolder::dataFile(QStringLiteral(".ini")); }
+
+    // A settings file with these entries (section, key, value) and memos.
+    static void writeSettings(const QList<std::array<QString, 3>> &entries,
+                              const QList<std::pair<QString, QString>> &memos = {})
+    {
+        TMuConfig config;
+        for (const auto &e : entries)
+            config.set(e[0], e[1], e[2]);
+        for (const auto &m : memos)
+            config.setMemo(m.first, m.second);
+        ASSERT_EQ(config.SaveToFile(settingsFile()), 1);
     }
 
     TMarlune &make(const QStringList &files = {})
@@ -66,6 +106,11 @@ TEST_F(MainWindowTest, TitleComponentsAndTheGlobalWindow)
     EXPECT_EQ(w.findChild<QMenuBar *>(QStringLiteral("MainMenu")), w.MainMenu);
     for (const char *name : {"pmFile", "pmFolder", "PopupMenuTray", "mnuLang"})
         EXPECT_NE(w.findChild<QMenu *>(QLatin1String(name)), nullptr) << name;
+    EXPECT_EQ(w.findChild<TMuViewText *>(QStringLiteral("MuViewDef")), w.MuViewDef);
+    EXPECT_EQ(w.m_pCurView, w.MuViewDef);
+    EXPECT_TRUE(w.MuViewDef->isVisibleTo(&w));
+    EXPECT_FALSE(w.MuViewDef->OnChange);
+    EXPECT_FALSE(w.MuViewDef->OnDraw);
     EXPECT_EQ(w.findChild<TMuThreadTimer *>(QStringLiteral("smStart")), w.smStart);
     EXPECT_EQ(w.findChild<QTimer *>(QStringLiteral("tmAutoFileOpen")), w.tmAutoFileOpen);
     EXPECT_EQ(w.findChild<TFileDrag *>(QStringLiteral("FileDrag")), w.FileDrag);
@@ -179,8 +224,9 @@ TEST_F(MainWindowTest, SecondStartOfTheProgramOpensItsFileInThisWindow)
 TEST_F(MainWindowTest, ClosingInTrayModeOnlyHidesUntilTheExitCommand)
 {
     TMarlune &w = make();
-    w.SetAppFlags(true, false, false);
-    EXPECT_TRUE(w.TrayMode());
+    EXPECT_FALSE(w.TrayIconEnabled());
+    g_Option.AppTray = true;
+    w.ApplyTray();
     EXPECT_TRUE(w.TrayIconEnabled());
     w.show();
     EXPECT_FALSE(w.close());
@@ -189,7 +235,8 @@ TEST_F(MainWindowTest, ClosingInTrayModeOnlyHidesUntilTheExitCommand)
 
     w.TrayIconClick();
     EXPECT_FALSE(w.isVisible()) << "without a task-bar button the window stays in the tray";
-    w.SetAppFlags(true, true, false);
+    g_Option.AppTaskBar = true;
+    w.ApplyTray();
     w.TrayIconClick();
     EXPECT_TRUE(w.isVisible());
 
@@ -208,12 +255,162 @@ TEST_F(MainWindowTest, ClosingRecordsTheWindowStateAndReleasesTheBlocks)
     AppTest::waitFor([&] { return w.isMaximized(); }, 2000);
     ASSERT_TRUE(w.isMaximized());
     EXPECT_TRUE(w.close());
-    EXPECT_EQ(w.WindowStateSetting(), 2);
+    EXPECT_EQ(g_Option.WindowState, 2);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.isMaximized());
     EXPECT_EQ(Instance_Name(), QString());
     EXPECT_FALSE(Instance_IsListening());
     EXPECT_EQ(endCodes, QList<int>({0}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, WithoutCommandLineTheSavedTabsReopenAtTheirWholeAddress)
+{
+    TMuFileInfo member;
+    member.set(0, QStringLiteral("/books/a b.zip"));
+    member.set(1, QStringLiteral("ch/1.txt"));
+    member.setPos(120);
+    const QString tabA = member.toString();
+    TMuFileInfo plain;
+    plain.set(0, QStringLiteral("/docs/b.txt"));
+    const QString tabB = plain.toString();
+    writeSettings(
+        {{QStringLiteral("Option"), QStringLiteral("File.Open.Dialog"), QStringLiteral("1")}},
+        {{QStringLiteral("@FileTab"), tabA + QStringLiteral("\r\n\r\n  ") + tabB + QStringLiteral("\r\n")},
+         {QStringLiteral("@FileList"), QStringLiteral("/recent/r.txt\n")}});
+    TMarlune &w = make();
+    ASSERT_TRUE(started());
+    ASSERT_EQ(w.RequestedFiles().size(), 2);
+    TMuFileInfo first;
+    first.split(w.RequestedFiles()[0]);
+    EXPECT_EQ(first.getFile(), QStringLiteral("/books/a b.zip"));
+    EXPECT_EQ(first.get(1), QStringLiteral("ch/1.txt"));
+    EXPECT_EQ(first.getPos(), 120);
+    TMuFileInfo second;
+    second.split(w.RequestedFiles()[1]);
+    EXPECT_EQ(second.getFile(), QStringLiteral("/docs/b.txt"));
+    EXPECT_EQ(second.get(1), QString());
+    EXPECT_TRUE(w.tmAutoFileOpen->isActive()) << "the open dialog follows";
+}
+
+TEST_F(MainWindowTest, WithoutSavedTabsTheMostRecentDocumentReopens)
+{
+    writeSettings({{QStringLiteral("Option"), QStringLiteral("FileTab.Save"), QStringLiteral("0")}},
+                  {{QStringLiteral("@FileTab"), QStringLiteral("/docs/b.txt\n")},
+                   {QStringLiteral("@FileList"), QStringLiteral("/recent/r.txt\n/recent/older.txt\n")}});
+    TMarlune &w = make();
+    ASSERT_TRUE(started());
+    EXPECT_EQ(w.RequestedFiles(), QStringList(QStringLiteral("/recent/r.txt")));
+    EXPECT_FALSE(w.tmAutoFileOpen->isActive());
+}
+
+TEST_F(MainWindowTest, CommandLineFilesTakeThePlaceOfSavedTabsAndTheOpenDialog)
+{
+    writeSettings({{QStringLiteral("Option"), QStringLiteral("File.Open.Dialog"), QStringLiteral("1")}},
+                  {{QStringLiteral("@FileTab"), QStringLiteral("/docs/b.txt\n")}});
+    TMarlune &w = make({QStringLiteral("/cmd/a.txt")});
+    ASSERT_TRUE(started());
+    EXPECT_EQ(w.RequestedFiles(), QStringList(QStringLiteral("/cmd/a.txt")));
+    EXPECT_FALSE(w.tmAutoFileOpen->isActive());
+}
+
+TEST_F(MainWindowTest, ClosingWritesTheSettingsFile)
+{
+    writeSettings({{QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("korean")}});
+    TMarlune &w = make();
+    w.showMaximized();
+    AppTest::waitFor([&] { return w.isMaximized(); }, 2000);
+    EXPECT_TRUE(w.close());
+    const QByteArray bytes = TestEnv::readBytes(settingsFile());
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+    TMuConfig stored;
+    ASSERT_GT(stored.LoadFromFile(settingsFile()), 0);
+    EXPECT_EQ(stored.getInt(QStringLiteral("App"), QStringLiteral("WindowState"), -1), 2);
+    EXPECT_EQ(stored.get(QStringLiteral("App"), QStringLiteral("App.Lang")), QStringLiteral("korean"));
+}
+
+TEST_F(MainWindowTest, LanguageFileTranslatesTheWindowAndFillsTheLanguageMenu)
+{
+    const QString lang = ProgramFolder::subFolder(QStringLiteral("lang"));
+    TestEnv::writeBytes(lang + QStringLiteral("English.lng"),
+                        QByteArray("\xEF\xBB\xBF") + "actExit=E&xit\nmnuFile=&File\nactTabNext=Next Tab\n");
+    TestEnv::writeBytes(lang + QStringLiteral("Deutsch.lng"), "actExit=Beenden\n");
+    writeSettings({{QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("English")}});
+    TMarlune &w = make();
+    EXPECT_EQ(w.actExit->text(), QStringLiteral("E&xit"));
+    EXPECT_EQ(w.mnuFile->title(), QStringLiteral("&File"));
+    EXPECT_EQ(w.actTabNext->text(), QStringLiteral("Next Tab"));
+    EXPECT_EQ(w.actFileOpen->text(), QStringLiteral("파일 열기")) << "not in the file: stays Korean";
+    QStringList languages;
+    for (QAction *item : w.mnuLang->actions())
+        languages << item->text();
+    EXPECT_EQ(languages, QStringList({QStringLiteral("Deutsch"), QStringLiteral("English")}));
+
+    w.actLangKorExecute(w.mnuLang->actions().first());
+    EXPECT_EQ(w.actExit->text(), QStringLiteral("Beenden"));
+    EXPECT_EQ(g_Option.AppLang, QStringLiteral("Deutsch"));
+    TMuConfig stored;
+    ASSERT_GT(stored.LoadFromFile(settingsFile()), 0) << "a language change saves the settings";
+    EXPECT_EQ(stored.get(QStringLiteral("App"), QStringLiteral("App.Lang")), QStringLiteral("Deutsch"));
+}
+
+} // namespace
+
+namespace {
+
+bool dropFiles(QWidget *target, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QString systemTtf()
+{
+    for (const char *path : {"/usr/share/fonts/truetype/nanum/NanumGothic.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
+        if (QFile::exists(QLatin1String(path)))
+            return QLatin1String(path);
+    return {};
+}
+
+TEST_F(MainWindowTest, DroppedFilesAreOpenedInOrder)
+{
+    TMarlune &w = make();
+    ASSERT_TRUE(started());
+    ASSERT_TRUE(dropFiles(&w, {QStringLiteral("/d/b.txt"), QStringLiteral("/d/a b.epub")}));
+    EXPECT_EQ(w.RequestedFiles(), QStringList({QStringLiteral("/d/b.txt"), QStringLiteral("/d/a b.epub")}));
+}
+
+TEST_F(MainWindowTest, FontDroppedWhileDebuggingBecomesTheViewFontForThisRunOnly)
+{
+    const QString font = systemTtf();
+    if (font.isEmpty())
+        GTEST_SKIP() << "no TrueType font on this system";
+    const QString copy = TestEnv::freshDir(QStringLiteral("font")) + QStringLiteral("/Dropped.TTF");
+    ASSERT_TRUE(QFile::copy(font, copy));
+    TMarlune &w = make();
+    ASSERT_TRUE(started());
+
+    ASSERT_TRUE(dropFiles(&w, {copy, QStringLiteral("/d/a.txt")}));
+    EXPECT_EQ(w.RequestedFiles(), QStringList({copy, QStringLiteral("/d/a.txt")})) << "not debugging: opened";
+
+    g_Option.AppDebug = true;
+    const QString before = w.m_pCurView->font().family();
+    ASSERT_TRUE(dropFiles(&w, {copy, QStringLiteral("/d/c.txt")}));
+    EXPECT_EQ(w.RequestedFiles().size(), 2) << "nothing more opened";
+    EXPECT_NE(w.m_pCurView->font().family(), before);
+    EXPECT_TRUE(QFontDatabase::families().contains(w.m_pCurView->font().family()));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/Instance.h"
 #include "core/Muexec.h"
+#include "platform/TempFolder.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
 
@@ -163,6 +164,33 @@ TEST_F(InstanceTest, SocketIsUserOnlyInAPrivateFolderAndNamedAfterBaseUserAndPro
     EXPECT_EQ(st.st_mode & 077, 0u);
     Instance_Free();
     EXPECT_FALSE(pathExists(Instance_ServerName(ownPid())));
+}
+
+TEST_F(InstanceTest, SocketFolderFallsBackToThePrivateTemporaryFolder)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QString open = TestEnv::freshDir(QStringLiteral("open"));
+    QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    const QString link = TestEnv::root() + QStringLiteral("/runtime-link");
+    QFile::link(QString::fromLocal8Bit(runtime), link);
+    const struct {
+        QString value;
+        bool used;
+    } cases[] = {
+        {QString::fromLocal8Bit(runtime), true},
+        {QString(), false},
+        {QStringLiteral("relative/run"), false},
+        {open, false}, // others may write there
+        {link, false}, // a link, not the folder itself
+        {QStringLiteral("/nonexistent/run"), false},
+    };
+    for (const auto &c : cases) {
+        qputenv("XDG_RUNTIME_DIR", c.value.toLocal8Bit());
+        const QString folder = c.used ? c.value : TempFolder::path();
+        EXPECT_EQ(Instance_ServerName(7).section(QLatin1Char('/'), 0, -2), folder) << c.value.toStdString();
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
 TEST_F(InstanceTest, HandOverTrustsNoProcessButALiveInstanceOfItsOwnSocket)
