@@ -181,40 +181,36 @@ TEST_F(PaintView, SplitLineIsThickAroundTheCentre)
 TEST_F(PaintView, SelectionAndUrlAreInverted)
 {
     useCells();
-    view->SetText(QStringLiteral("abcdefgh\nabcdefgh"));
+    view->SetText(QStringLiteral("abcdefgh\nabcdefgh\nsee www.abc.com"));
     const int left = view->GetMarginLeft();
     auto cell = [&](int row, int i) { return QRect(left + 8 * i, top() + 16 * row, 8, 16); };
     auto inverted = [&](int row, int i) {
         return countPixels(composite(), cell(row, i), kBlack) > 8 * 16 / 2;
     };
 
-    TMuRenderMarks &marks = view->renderMarks();
-    marks.SelStart = 1;
-    marks.SelEnd = 3;
-    view->Draw(false);
+    view->SetSelStart(1);
+    view->SetSelEnd(3);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(inverted(0, i), i >= 1 && i <= 3) << "stream cell " << i;
     EXPECT_FALSE(inverted(1, 1));
 
-    // A column block: cells 2 and 3 of both rows.
+    // A column block from cell 2 of row 0 to cell 3 of row 1.
+    view->SetSelStart(2);
+    view->SetSelEnd(9 + 3);
     view->SetBlockMode(bmBlockVert);
-    marks.SelStart = 0;
-    marks.BlockFirstRow = 0;
-    marks.BlockLastRow = 1;
-    marks.BlockLeft = 16;
-    marks.BlockRight = 31;
-    view->Draw(false);
-    for (int row = 0; row < 2; ++row)
+    for (int row = 0; row < 3; ++row)
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(inverted(row, i), i == 2 || i == 3) << "block row " << row << " cell " << i;
+            EXPECT_EQ(inverted(row, i), row < 2 && (i == 2 || i == 3))
+                << "block row " << row << " cell " << i;
 
     // The URL under the mouse, without a selection.
-    marks = TMuRenderMarks();
     view->SetBlockMode(bmBlockLine);
-    marks.Url = {9 + 4, 9 + 6};
-    view->Draw(false);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(inverted(1, i), i == 4 || i == 5) << "url cell " << i;
+    view->SelectNone(true);
+    view->OnUrlExecute = [](TMuViewText *, const QString &) {};
+    ASSERT_TRUE(view->Url_Check(left + 8 * 6 + 2, top() + 2 * 16 + 8));
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(inverted(2, i), i >= 4) << "url cell " << i;
+    EXPECT_FALSE(inverted(0, 1));
 }
 
 TEST_F(PaintView, HanjaReadingsInHanjaColourExceptTheRunUnderTheMouse)
@@ -227,16 +223,15 @@ TEST_F(PaintView, HanjaReadingsInHanjaColourExceptTheRunUnderTheMouse)
     view->SetHanjaHelp(true);
     EXPECT_GT(countAqua(composite(), rowBand(0)), 20) << "readings in HanjaColor";
 
-    view->renderMarks().Hanja = {0, 2};
-    view->Draw(false);
-    const QImage hover = composite();
+    ASSERT_TRUE(view->Hanja_Check(view->GetMarginLeft() + 2, top() + 4));
+    const QImage hover = composite().copy();
     const int pitch = view->FontCache_Get(u'漢');
     const QRect run(0, 0, view->GetMarginLeft() + 2 * pitch, 300);
     EXPECT_EQ(hover.copy(run), written.copy(run)) << "the run under the mouse is drawn as written";
     EXPECT_GT(countAqua(hover, rowBand(0)), 5) << "the other Hanja keeps its reading";
 
     view->SetHanjaHelp(false);
-    view->renderMarks().Hanja = {};
+    EXPECT_FALSE(view->Hanja_Check(view->GetMarginLeft() + 2, top() + 4));
     view->Draw(false);
     EXPECT_EQ(countAqua(composite(), rowBand(0)), 0) << "readings in the font colour";
     EXPECT_NE(composite().copy(run), written.copy(run));
@@ -248,9 +243,11 @@ TEST_F(PaintView, KanaReadings)
     const QImage written = composite().copy();
     view->SetJapanMode(true);
     EXPECT_NE(composite(), written);
-    view->renderMarks().Kana = {0, 4};
-    view->Draw(false);
-    EXPECT_EQ(composite(), written);
+    EXPECT_EQ(countAqua(composite(), rowBand(0)), 0);
+    view->SetJapanHelp(true);
+    EXPECT_GT(countAqua(composite(), rowBand(0)), 20);
+    ASSERT_TRUE(view->Japan_Check(view->GetMarginLeft() + 2, top() + 4));
+    EXPECT_EQ(composite(), written) << "the run under the mouse is drawn as written";
 }
 
 TEST_F(PaintView, RubyStandsOverItsBaseGlyph)
