@@ -675,8 +675,8 @@ void TMuViewText::SetTransparent(bool on)
     if (m_destroying || m_transparent == on)
         return;
     m_transparent = on;
-    if (GetTextData())
-        Draw(false);
+    viewport()->setAutoFillBackground(!on);
+    Draw(false);
     raiseChange();
 }
 
@@ -1534,6 +1534,7 @@ void TMuViewText::paintEvent(QPaintEvent *)
     if (m_composite.size() != viewport()->size())
         Paint();
     QPainter painter(viewport());
+    // The composite carries the see-through background (alpha 0) itself.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPoint(0, 0), m_composite);
 }
