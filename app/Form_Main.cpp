@@ -2,6 +2,7 @@
 
 #include "app/Instance.h"
 #include "app/MuLang.h"
+#include "app/StatusBar.h"
 #include "containers/Nodeman.h"
 #include "controls/FindFile.h"
 #include "controls/filedrag.h"
@@ -156,6 +157,7 @@ void TMarlune::CreateComponents()
     pnlEncodeTypeMenu = namedPanel("pnlEncodeTypeMenu", pnlMainBack);
     for (QWidget *overlay : {pnlMsg, pnlQuickMenu, pnlEncodeTypeMenu})
         overlay->hide();
+    StatusBar = new TMuStatusBar(pnlStatusBar, pnlMsg, this);
 
     smStart = new TMuThreadTimer(this);
     smStart->setObjectName(QStringLiteral("smStart"));
@@ -202,6 +204,12 @@ void TMarlune::CreateActions()
          &TMarlune::actTabNextExecute);
     make(actExit, "actExit", QStringLiteral("프로그램종료"), {QKeySequence(Qt::ALT | Qt::Key_X)},
          &TMarlune::actExitExecute);
+    make(actChangeHanja, "actChangeHanja", QStringLiteral("한자를 한글로"), {QKeySequence(Qt::Key_F7)},
+         &TMarlune::actChangeHanjaExecute);
+    make(actChangeJapan, "actChangeJapan", QStringLiteral("일본어를 한글로"), {QKeySequence(Qt::Key_F6)},
+         &TMarlune::actChangeJapanExecute);
+    for (QAction *toggle : {actChangeHanja, actChangeJapan})
+        toggle->setCheckable(true);
 }
 
 void TMarlune::CreateMenus()
@@ -273,6 +281,7 @@ void TMarlune::FormCreate()
     MainMenu->hide();
     Lang_Load(g_Option.AppLang, this, g_Option.Translate, &g_Option.AppLang);
     MainMenu->setVisible(g_Option.ShowMenu);
+    MuViewDefInfo(this);
 
     AttachDropTarget();
     Instance_SetReceiver(this);
@@ -296,6 +305,13 @@ void TMarlune::LoadOptions()
     DressMainPanel();
     pnlToolBarTop->setVisible(g_Option.ShowToolBar);
     pnlStatusBar->setVisible(g_Option.ShowStatusBar);
+    StatusBar->ApplyOptions();
+    for (QAction *toggle : {actChangeHanja, actChangeJapan})
+        toggle->setChecked(false);
+    if (m_OptWindow.ChangeHanja)
+        actChangeHanja->trigger();
+    if (m_OptWindow.ChangeJapan)
+        actChangeJapan->trigger();
     PlaceWindow();
     BuildLanguageMenu();
 }
@@ -307,6 +323,8 @@ bool TMarlune::SaveOptions()
     if (m_bFormShown)
         m_OptWindow.Bounds = normalGeometry();
     m_OptWindow.FileTabs = OpenTabLines();
+    m_OptWindow.ChangeHanja = actChangeHanja->isChecked();
+    m_OptWindow.ChangeJapan = actChangeJapan->isChecked();
     return ::SaveOptions(m_OptWindow);
 }
 
@@ -504,6 +522,42 @@ bool TMarlune::OpenInTab(const QString &path, TMuEncodeType, bool, bool, int)
 bool TMarlune::HasView() const
 {
     return TabSetFileName->count() > 0;
+}
+
+void TMarlune::MuViewDefInfo(QObject *)
+{
+    StatusBar->Refresh(HasView() ? m_pCurView : nullptr, actChangeHanja->isChecked(),
+                       actChangeJapan->isChecked());
+}
+
+void TMarlune::ShowMessagePanel(const QString &text, int ms)
+{
+    StatusBar->ShowMessagePanel(text, ms);
+}
+
+void TMarlune::HideMessagePanel()
+{
+    StatusBar->HideMessagePanel();
+}
+
+void TMarlune::MuViewDefUrlExecute(QObject *, const QString &address)
+{
+    // A link that is refused or cannot be opened is not reported.
+    Url_Execute(address);
+}
+
+void TMarlune::actChangeHanjaExecute()
+{
+    if (m_pCurView)
+        m_pCurView->SetHanjaMode(actChangeHanja->isChecked());
+    MuViewDefInfo(this);
+}
+
+void TMarlune::actChangeJapanExecute()
+{
+    if (m_pCurView)
+        m_pCurView->SetJapanMode(actChangeJapan->isChecked());
+    MuViewDefInfo(this);
 }
 
 void TMarlune::SelectTab(int index)
