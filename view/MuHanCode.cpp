@@ -595,36 +595,102 @@ char16_t *putCodePoint(char16_t *d, char32_t cp)
     return d;
 }
 
+// Decodes 16-byte blocks from s + i while each holds text the careful loop below
+// reads the same way: no NUL, no byte from F0 (four-byte sequences and worse), no C0
+// and no E0 80 (the overlong forms that could give U+0000), and continuation bytes
+// exactly where the block's lead bytes ask for them. Then every lead byte gives one
+// unit, found from its mask without a branch on the text; an ASCII block is widened
+// at once. A sequence running past the block's end is left to the next block.
+// Writes exactly the units it decodes; returns with i at the first sequence left to
+// the caller.
+void decodeUtf8Blocks(char16_t *&d, const unsigned char *s, size_t n, size_t &i)
+{
+#ifdef __SSE2__
+    const auto mask = [](__m128i test) { return unsigned(_mm_movemask_epi8(test)); };
+    // Unsigned comparisons as signed ones of the bytes with their top bit flipped.
+    const auto atLeast = [](__m128i flipped, int c) {
+        return _mm_cmpgt_epi8(flipped, _mm_set1_epi8(char(c - 0x81)));
+    };
+    const auto equal = [](__m128i x, int c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(char(c))); };
+    while (i + 20 <= n) { // the last sequence of a block is read as four bytes
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const unsigned high = mask(x), zero = mask(_mm_cmpeq_epi8(x, _mm_setzero_si128()));
+        if (!(high | zero)) {
+            const __m128i z = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_unpacklo_epi8(x, z));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 8), _mm_unpackhi_epi8(x, z));
+            d += 16;
+            i += 16;
+            continue;
+        }
+        const __m128i v = _mm_xor_si128(x, _mm_set1_epi8(char(0x80)));
+        const unsigned fromC0 = mask(atLeast(v, 0xC0)), fromE0 = mask(atLeast(v, 0xE0));
+        const unsigned cont = high & ~fromC0;
+        const unsigned want = (fromC0 << 1) | (fromE0 << 2); // bits 16 and 17: past the block
+        const unsigned bad = ((cont ^ want) & 0xFFFF) | zero | mask(atLeast(v, 0xF0)) | mask(equal(x, 0xC0)) |
+                             ((mask(equal(x, 0xE0)) << 1) & mask(equal(x, 0x80)));
+        if (bad)
+            return;
+        unsigned leads = ~cont & 0xFFFF;
+        unsigned used = 16;
+        if (want >> 16) { // the last lead byte's sequence goes on in the next block
+            used = 31u - unsigned(__builtin_clz(leads));
+            leads &= (1u << used) - 1;
+        }
+        const unsigned char *block = s + i;
+        while (leads) {
+            const unsigned k = unsigned(__builtin_ctz(leads));
+            leads &= leads - 1;
+            uint32_t w; // the lead byte on top, its continuation bytes below
+            std::memcpy(&w, block + k, 4);
+            w = __builtin_bswap32(w);
+            const unsigned extra = unsigned(w >= 0xC0000000u) + unsigned(w >= 0xE0000000u);
+            const uint32_t y = w >> (24 - 8 * extra);
+            *d++ = char16_t(((y >> 4) & 0xF000) | ((y >> 2) & 0x0FC0) | (y & 0x7F));
+        }
+        i += used;
+    }
+#else
+    (void)d, (void)s, (void)n, (void)i;
+#endif
+}
+
 int decodeUtf8Text(char16_t *dst, const unsigned char *s, size_t n)
 {
     char16_t *d = dst;
     size_t i = 0;
     while (i < n) {
-        const unsigned b = s[i];
-        if (b < 0x80) {
-            if (b == 0)
-                break;
-            *d++ = char16_t(b);
-            ++i;
-            continue;
-        }
-        char32_t cp;
-        int used;
-        switch (decodeUtf8(s + i, n - i, cp, used)) {
-        case Utf8Step::Stray:
-            *d++ = Space;
-            break;
-        case Utf8Step::Cut:
-        case Utf8Step::Unit:
-            if (cp == 0) { // a cut sequence or an overlong NUL: a counted NUL unit ends the text
-                *d++ = 0;
-                *d = 0;
-                return int(d - dst);
+        decodeUtf8Blocks(d, s, n, i);
+        // A block's worth the careful way, then back to blocks.
+        for (const size_t until = std::min(n, i + 16); i < until;) {
+            const unsigned b = s[i];
+            if (b < 0x80) {
+                if (b == 0) {
+                    *d = 0;
+                    return int(d - dst);
+                }
+                *d++ = char16_t(b);
+                ++i;
+                continue;
             }
-            d = putCodePoint(d, cp);
-            break;
+            char32_t cp;
+            int used;
+            switch (decodeUtf8(s + i, n - i, cp, used)) {
+            case Utf8Step::Stray:
+                *d++ = Space;
+                break;
+            case Utf8Step::Cut:
+            case Utf8Step::Unit:
+                if (cp == 0) { // a cut sequence or an overlong NUL: a counted NUL unit ends the text
+                    *d++ = 0;
+                    *d = 0;
+                    return int(d - dst);
+                }
+                d = putCodePoint(d, cp);
+                break;
+            }
+            i += size_t(used);
         }
-        i += size_t(used);
     }
     *d = 0;
     return int(d - dst);
