@@ -93,6 +93,20 @@ template <typename Store> void TMuViewText::textBatch(Store store)
     store();
 }
 
+template <typename T> void TMuViewText::setLayoutField(T &field, const std::type_identity_t<T> &value)
+{
+    if (field == value)
+        return;
+    layoutBatch([&] { field = value; });
+}
+
+template <typename T> void TMuViewText::setTextField(T &field, const std::type_identity_t<T> &value)
+{
+    if (field == value)
+        return;
+    textBatch([&] { field = value; });
+}
+
 // --- Construction -------------------------------------------------------------------------
 
 TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
@@ -586,24 +600,18 @@ void TMuViewText::SetFontColor(int32_t color)
 
 void TMuViewText::SetLineSpace(int percent)
 {
-    if (GetLineSpace() == percent)
-        return;
-    layoutBatch([&] { m_layout.options().LineSpace = percent; });
+    setLayoutField(m_layout.options().LineSpace, percent);
 }
 
 void TMuViewText::SetCharSpace(int pixels)
 {
-    if (GetCharSpace() == pixels)
-        return;
-    textBatch([&] { m_layout.options().CharSpace = pixels; });
+    setTextField(m_layout.options().CharSpace, pixels);
 }
 
 void TMuViewText::SetTabSize(int columns)
 {
     columns = std::max(1, columns);
-    if (GetTabSize() == columns)
-        return;
-    textBatch([&] { m_layout.options().TabSize = columns; });
+    setTextField(m_layout.options().TabSize, columns);
 }
 
 void TMuViewText::SetFontType(TMuFontType type)
@@ -733,31 +741,23 @@ void TMuViewText::SetPageClipping(bool on)
 
 void TMuViewText::SetPageLastLine(bool on)
 {
-    if (m_pageLastLine == on)
-        return;
-    layoutBatch([&] { m_pageLastLine = on; });
+    setLayoutField(m_pageLastLine, on);
 }
 
 void TMuViewText::SetSplitScreen(bool on)
 {
-    if (GetSplitScreen() == on)
-        return;
-    textBatch([&] { m_layout.options().SplitScreen = on; });
+    setTextField(m_layout.options().SplitScreen, on);
 }
 
 void TMuViewText::SetSplitMargin(int percent)
 {
     percent = std::clamp(percent, 0, 100);
-    if (GetSplitMargin() == percent)
-        return;
-    textBatch([&] { m_layout.options().SplitMargin = percent; });
+    setTextField(m_layout.options().SplitMargin, percent);
 }
 
 void TMuViewText::SetSplitLine(bool on)
 {
-    if (GetSplitLine() == on)
-        return;
-    layoutBatch([&] { m_layout.options().SplitLine = on; });
+    setLayoutField(m_layout.options().SplitLine, on);
 }
 
 void TMuViewText::SetSplitLineStyle(Qt::PenStyle style)
@@ -778,23 +778,17 @@ void TMuViewText::SetSplitLineThick(int pixels)
 
 void TMuViewText::SetSplitLineColor(int32_t color)
 {
-    if (m_splitLineColor == color)
-        return;
-    layoutBatch([&] { m_splitLineColor = color; });
+    setLayoutField(m_splitLineColor, color);
 }
 
 void TMuViewText::SetSplitLineColorUser(bool on)
 {
-    if (m_splitLineColorUser == on)
-        return;
-    layoutBatch([&] { m_splitLineColorUser = on; });
+    setLayoutField(m_splitLineColorUser, on);
 }
 
 void TMuViewText::SetEpubFontUse(bool on)
 {
-    if (m_epubFontUse == on)
-        return;
-    textBatch([&] { m_epubFontUse = on; });
+    setTextField(m_epubFontUse, on);
 }
 
 void TMuViewText::SetViewHtml(bool on)
@@ -815,30 +809,22 @@ void TMuViewText::SetAccelRatio(int ratio)
 
 void TMuViewText::SetHanjaMode(bool on)
 {
-    if (m_hanjaMode == on)
-        return;
-    layoutBatch([&] { m_hanjaMode = on; });
+    setLayoutField(m_hanjaMode, on);
 }
 
 void TMuViewText::SetHanjaHelp(bool on)
 {
-    if (m_hanjaHelp == on)
-        return;
-    layoutBatch([&] { m_hanjaHelp = on; });
+    setLayoutField(m_hanjaHelp, on);
 }
 
 void TMuViewText::SetJapanMode(bool on)
 {
-    if (m_japanMode == on)
-        return;
-    layoutBatch([&] { m_japanMode = on; });
+    setLayoutField(m_japanMode, on);
 }
 
 void TMuViewText::SetJapanHelp(bool on)
 {
-    if (m_japanHelp == on)
-        return;
-    layoutBatch([&] { m_japanHelp = on; });
+    setLayoutField(m_japanHelp, on);
 }
 
 void TMuViewText::SetFullScreen(bool on)
@@ -927,9 +913,7 @@ void TMuViewText::SetIndent(bool on)
 void TMuViewText::SetIndentSize(int size)
 {
     size = std::max(0, size);
-    if (GetIndentSize() == size)
-        return;
-    textBatch([&] { m_model.Options.IndentSize = size; });
+    setTextField(m_model.Options.IndentSize, size);
 }
 
 void TMuViewText::SetIndentInfo(bool indent, int size)

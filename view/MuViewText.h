@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class QMenu;
 class QPainter;
@@ -583,6 +584,9 @@ private:
     // Runs store inside a layout batch or a text batch (closed also when store throws).
     template <typename Store> void layoutBatch(Store store);
     template <typename Store> void textBatch(Store store);
+    // Stores value into field inside a layout or text batch; an unchanged value does nothing.
+    template <typename T> void setLayoutField(T &field, const std::type_identity_t<T> &value);
+    template <typename T> void setTextField(T &field, const std::type_identity_t<T> &value);
     // The wrap settings re-wrap the rows without decoding again.
     void rewrapRows();
     void marginsChanged(QMargins &target, const QMargins &margins);
