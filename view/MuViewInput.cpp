@@ -520,6 +520,22 @@ void TMuViewInput::fileLast()
         m_view.OnFileLast(&m_view);
 }
 
+void TMuViewInput::keyStepUp(ViewStep step)
+{
+    if (m_view.Row() > 0)
+        step(m_view);
+    else
+        fileFirst();
+}
+
+void TMuViewInput::keyStepDown(ViewStep step)
+{
+    if (m_view.Row() <= lastTopRow(m_view))
+        step(m_view);
+    else
+        fileLast();
+}
+
 bool TMuViewInput::pageAction(int action)
 {
     switch (action) {
@@ -671,31 +687,18 @@ void TMuViewInput::KeyDown(int &key, Qt::KeyboardModifiers shift)
         m_view.OnKeyDown(&m_view, key, shift);
     if (key == 0)
         return;
-    const int t = m_view.Row();
     switch (MuKey_DownAction(key, shift)) {
     case TMuKeyAction::LineUp:
-        if (t > 0)
-            scrollUp(m_view);
-        else
-            fileFirst();
+        keyStepUp(scrollUp);
         break;
     case TMuKeyAction::LineDown:
-        if (t <= lastTopRow(m_view))
-            scrollDown(m_view);
-        else
-            fileLast();
+        keyStepDown(scrollDown);
         break;
     case TMuKeyAction::PageUp:
-        if (t > 0)
-            pageUp(m_view);
-        else
-            fileFirst();
+        keyStepUp(pageUp);
         break;
     case TMuKeyAction::PageDown:
-        if (t <= lastTopRow(m_view))
-            pageDown(m_view);
-        else
-            fileLast();
+        keyStepDown(pageDown);
         break;
     case TMuKeyAction::HalfPageUp:
         halfPageUp(m_view);
