@@ -475,7 +475,7 @@ void TMarlune::ApplyTransparency()
         view->SetTransparent(g_Option.AppTransparent);
     if (TransparentColor != g_Option.AppTransparent) {
         TransparentColor = g_Option.AppTransparent;
-        SetWindowSeeThrough(this, pnlMainBack, TransparentColor);
+        SetWindowSeeThrough(this, centralWidget(), TransparentColor);
     }
     if (TransparentColorValue != view->GetColor())
         TransparentColorValue = view->GetColor();

@@ -3,6 +3,7 @@
 #include "core/Muutil.h"
 #include "view/MuGlyphMetrics.h"
 #include "view/MuHanCode.h"
+#include "view/MuHanLib.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -470,12 +471,17 @@ void TMuViewRender::HanLib_TextOut(QPainter &canvas, int x, int y, int width, in
         !selected && Style.HanjaHelp)
         text = opaque(Style.HanjaColor);
 
-    // The bitmap fonts join once the Hangul library is in place; until then every font
-    // type draws with the system font.
+    canvas.setPen(text);
+    if (Style.FontType != ftTTF && Style.HanLib) {
+        // A bitmap glyph is a whole cell: its blank dots stay transparent unless the cell
+        // is selected.
+        canvas.setBackground(selected ? QBrush(brush) : QBrush(Qt::transparent));
+        Style.HanLib->TextOutA(&canvas, x, y, ch, Style.EncodeType == ttJis, singleByte);
+        return;
+    }
     QString glyph{QChar(ch)};
     if (low)
         glyph += QChar(low);
-    canvas.setPen(text);
     if (m_pen.noSmoothing) {
         const QFont font = canvas.font();
         QFont plain(font);

@@ -1790,13 +1790,14 @@ bool TMuViewText::ClearSelection()
     stopAutoScroll();
     // The rows point into the text that is replaced.
     Line_Clear();
-    m_model.ReplaceDecodedText(text);
+    const bool replaced = m_model.ReplaceDecodedText(text);
     SetPageInfo();
     Line_Calc(-1);
     SetRow(row);
-    m_model.Modified = true;
+    if (replaced)
+        m_model.Modified = true;
     raiseDraw();
-    return true;
+    return replaced;
 }
 
 bool TMuViewText::FontSizeIncDec(int delta)

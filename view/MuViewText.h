@@ -520,7 +520,7 @@ public:
     // Copies SelectText without marks to the clipboard and raises OnCopyBlock.
     void CopyToClipboard();
     // Removes the selected units from the text (ruby and image tables stay), keeps the top
-    // row and sets Modified. False without a selection.
+    // row and sets Modified. False without a selection or when the text does not fit memory.
     bool ClearSelection();
     // The selection, the column block and the ranges under the mouse, as painting needs them.
     const TMuViewSelect &selection() const { return m_select; }

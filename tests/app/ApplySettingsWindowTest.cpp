@@ -135,6 +135,24 @@ TEST_F(ApplyWindow, DarkThemeFromTheSettingsAndTheCommand)
     EXPECT_EQ(QApplication::palette(), paletteBefore);
 }
 
+TEST_F(ApplyWindow, SwitchingOnTheDarkThemeTranslatesTheWindowOnce)
+{
+    const QString lang = ProgramFolder::subFolder(QStringLiteral("lang"));
+    TestEnv::writeBytes(lang + QStringLiteral("Test.lng"), QByteArray("\xEF\xBB\xBF"
+                                                                      "actExit=Quit\n"));
+    writeSettings({{{"App", "App.Lang", "Test"}}});
+    TMarlune &w = make();
+    EXPECT_EQ(w.actExit->text(), QStringLiteral("Quit"));
+
+    w.actExit->setText(QStringLiteral("changed"));
+    w.SetTheme(1);
+    EXPECT_EQ(w.actExit->text(), QStringLiteral("Quit"));
+    w.actExit->setText(QStringLiteral("changed"));
+    w.SetTheme(1);
+    EXPECT_EQ(w.actExit->text(), QStringLiteral("changed")) << "already dark: nothing happens";
+    QFile::remove(lang + QStringLiteral("Test.lng"));
+}
+
 TEST_F(ApplyWindow, TabStripSideAndVisibility)
 {
     TMarlune &w = make();
@@ -335,9 +353,15 @@ TEST_F(ApplyWindow, SeeThroughModeFollowsTheViewColour)
     EXPECT_TRUE(w.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(v.GetTransparent());
-    EXPECT_FALSE(w.pnlMainBack->autoFillBackground());
+    EXPECT_TRUE(w.centralWidget()->autoFillBackground());
     EXPECT_EQ(w.TransparentColorValue, v.GetColor());
     EXPECT_EQ(backgroundAlpha(v), 0);
+    QImage whole(w.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    w.render(&whole);
+    EXPECT_EQ(qAlpha(whole.pixel(v.viewport()->mapTo(&w, v.viewport()->rect().center()))), 0);
+    EXPECT_EQ(qAlpha(whole.pixel(w.pnlStatusBar->mapTo(&w, w.pnlStatusBar->rect().center()))), 255)
+        << "only the view's background turns transparent";
 
     // Applying the settings keeps the mode; a new panel colour becomes the transparent one.
     w.ApplyOptions();
@@ -352,7 +376,7 @@ TEST_F(ApplyWindow, SeeThroughModeFollowsTheViewColour)
     EXPECT_FALSE(w.TransparentColor);
     EXPECT_FALSE(w.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_FALSE(v.GetTransparent());
-    EXPECT_TRUE(w.pnlMainBack->autoFillBackground());
+    EXPECT_FALSE(w.centralWidget()->autoFillBackground());
     EXPECT_EQ(backgroundAlpha(v), 255);
 }
 

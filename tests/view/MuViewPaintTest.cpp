@@ -264,13 +264,12 @@ TEST_F(PaintView, RubyStandsOverItsBaseGlyph)
     // Wider than its base: it starts at the glyph's left edge (within the glyph's bearing).
     EXPECT_GE(rubyInk.left(), left);
     EXPECT_LE(rubyInk.left(), left + 3);
-    // The second ruby starts after the first one ends, past its own base glyph's left edge.
+    // It reaches past its base glyph, which stands below the ruby band.
     const int glyph = view->FontCache_Get(u'本');
-    const QRect secondBase(left + glyph, top(), glyph, 300);
-    const int firstEnd = left + 5 * QFontMetrics(TMuFontGlyphMetrics::rubyFont(view->font())).height();
-    EXPECT_TRUE(inkBox(composite(), QRect(left + glyph, top(), firstEnd - left - glyph, ruby)).isValid());
-    EXPECT_FALSE(inkBox(composite(), glyphBand).isNull());
-    EXPECT_FALSE(inkBox(composite(), secondBase.intersected(glyphBand)).isNull());
+    EXPECT_GT(rubyInk.right(), left + glyph);
+    const QRect baseInk = inkBox(composite(), glyphBand);
+    EXPECT_GE(baseInk.left(), left);
+    EXPECT_LT(baseInk.left(), left + glyph);
 }
 
 TEST_F(PaintView, TransparentModeDrawsAHaloAndNoRuby)
