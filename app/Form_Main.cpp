@@ -3,6 +3,7 @@
 #include "app/FileList.h"
 #include "app/FileListMenu.h"
 #include "app/Instance.h"
+#include "app/KeyActions.h"
 #include "app/MuDialogs.h"
 #include "app/MuLang.h"
 #include "app/StatusBar.h"
@@ -110,6 +111,7 @@ TMarlune::TMarlune(const QStringList &files, QWidget *owner) : QMainWindow(owner
     CreateActions();
     CreateMenus();
     CreateListMenus();
+    m_pKeyActions = std::make_unique<TMuKeyActions>(*this);
     FormCreate();
 }
 
@@ -322,6 +324,7 @@ void TMarlune::LoadOptions()
     TMuOptionEnv env;
     env.WindowState = windowStateValue(windowState());
     ::LoadOptions(m_OptWindow, env);
+    UserHotKey_Load(m_OptWindow.UserHotKey);
     LoadBitmapFonts();
     DressMainPanel();
     pnlToolBarTop->setVisible(g_Option.ShowToolBar);
@@ -631,6 +634,11 @@ bool TMarlune::OpenInTab(const QString &path, TMuEncodeType, bool, bool, int)
 bool TMarlune::HasView() const
 {
     return TabSetFileName->count() > 0;
+}
+
+void TMarlune::RunAction(int code, int &key)
+{
+    m_pKeyActions->RunAction(code, key);
 }
 
 void TMarlune::MuViewDefInfo(QObject *)

@@ -266,6 +266,21 @@ TEST(MuHanCodeTest, DestinationsOfTheDocumentedSizeSuffice)
         EXPECT_LE(size_t(count), text.size()) << dec.kind;
         EXPECT_EQ(out[count], 0);
     }
+    // UTF-8 blocks with many lead bytes come closest to a unit per byte; every length
+    // ends the input at another point of the block.
+    const std::string ascii = "abcdefghijklmn\xC3\xA9", hangul = "a\xEA\xB0\x80\xC3\xA9" "bc";
+    for (const std::string &unit : {ascii, hangul}) {
+        std::string text;
+        while (text.size() < 200)
+            text += unit;
+        for (size_t len = 0; len <= text.size(); ++len) {
+            auto in = exact(text.substr(0, len));
+            std::unique_ptr<char16_t[]> out(new char16_t[len + 1]);
+            int count = 0;
+            HanEncode_UTF8ToUnicode(out.get(), count, in.get(), int(len));
+            EXPECT_EQ(out[count], 0);
+        }
+    }
     const std::u16string wide(3000, u'가');
     std::unique_ptr<char[]> bytes(new char[3 * wide.size() + 1]);
     int count = 0;
