@@ -1,5 +1,6 @@
 #include "app/Form_Main.h"
 
+#include "app/DocTabs.h"
 #include "app/Instance.h"
 #include "app/MuLang.h"
 #include "containers/Nodeman.h"
@@ -105,6 +106,8 @@ TMarlune::~TMarlune()
     if (smStart)
         smStart->SetEnabled(false);
     Instance_SetReceiver(nullptr);
+    // The tab strip outlives the document list; its last signals go nowhere.
+    TabSetFileName->disconnect(this);
     // The views borrow MuHanLib, which goes before the base class frees them.
     const QList<TMuViewText *> views = findChildren<TMuViewText *>();
     qDeleteAll(views);
@@ -174,6 +177,9 @@ void TMarlune::CreateComponents()
 
     FindFile = new TFindFile(this);
     FindFile->setObjectName(QStringLiteral("FindFile"));
+
+    m_pDocTabs = std::make_unique<TDocTabs>(*this);
+    connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 }
 
 void TMarlune::CreateActions()
@@ -312,7 +318,7 @@ bool TMarlune::SaveOptions()
 
 QStringList TMarlune::OpenTabLines() const
 {
-    return {};
+    return m_pDocTabs->FileTabLines();
 }
 
 void TMarlune::DressMainPanel()
@@ -381,6 +387,13 @@ void TMarlune::ApplyTray()
         TrayIcon->setToolTip(m_sTrayHint);
         TrayIcon->setVisible(m_bTrayIconEnabled);
     }
+}
+
+void TMarlune::SetTrayHint(const QString &hint)
+{
+    m_sTrayHint = hint;
+    if (TrayIcon)
+        TrayIcon->setToolTip(hint);
 }
 
 void TMarlune::HideToTrayWhenAsked()
@@ -488,22 +501,22 @@ void TMarlune::FocusView()
 
 bool TMarlune::OpenFile(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
 {
-    const bool opened = OpenInTab(path, encode, reload, flag, row);
-    FocusView();
-    return opened;
+    return m_pDocTabs->OpenFile(path, encode, row, reload, flag);
 }
 
-bool TMarlune::OpenInTab(const QString &path, TMuEncodeType, bool, bool, int)
+bool TMarlune::OpenInTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
 {
-    if (path.isEmpty())
-        return false;
-    m_slRequested.append(path);
-    return false;
+    return m_pDocTabs->OpenInTab(path, encode, reload, flag, row);
+}
+
+const QStringList &TMarlune::RequestedFiles() const
+{
+    return m_pDocTabs->RequestedFiles();
 }
 
 bool TMarlune::HasView() const
 {
-    return TabSetFileName->count() > 0;
+    return m_pDocTabs->HasView();
 }
 
 void TMarlune::SelectTab(int index)
@@ -514,9 +527,15 @@ void TMarlune::SelectTab(int index)
 
 void TMarlune::actFileOpenExecute() {}
 
-void TMarlune::actFileCloseExecute() {}
+void TMarlune::actFileCloseExecute()
+{
+    m_pDocTabs->CloseView();
+}
 
-void TMarlune::actFileCloseAllExecute() {}
+void TMarlune::actFileCloseAllExecute()
+{
+    m_pDocTabs->CloseAll();
+}
 
 void TMarlune::actFileDelExecute() {}
 
