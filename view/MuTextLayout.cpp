@@ -1,6 +1,7 @@
 #include "view/MuTextLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -44,6 +45,45 @@ bool isLowSurrogate(char16_t c)
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
+bool isSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+bool isAsciiWordUnit(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+bool isCjkWordUnit(char16_t c)
+{
+    return (c >= 0x3041 && c <= 0x30F6) || isHangulSyllable(c) || isCjkIdeograph(c);
+}
+
+// What the wrap needs to know of every unit value, looked up instead of tested.
+enum : uint8_t {
+    kOrdinaryUnit = 1, // a glyph: no control unit, mark, U+00FF or surrogate
+    kAsciiWordUnit = 2,
+    kCjkWordUnit = 4,
+};
+
+const std::array<uint8_t, kGlyphSlots> &unitClasses()
+{
+    static const std::array<uint8_t, kGlyphSlots> classes = [] {
+        std::array<uint8_t, kGlyphSlots> t{};
+        for (int i = 0; i < kGlyphSlots; ++i) {
+            const auto c = char16_t(i);
+            const bool ordinary =
+                c >= u' ' && c != kImageMark && c != kRubyMark && c != 0xFF && !isSurrogate(c);
+            t[size_t(i)] =
+                uint8_t((ordinary ? kOrdinaryUnit : 0) | (isAsciiWordUnit(c) ? kAsciiWordUnit : 0) |
+                        (isCjkWordUnit(c) ? kCjkWordUnit : 0));
+        }
+        return t;
+    }();
+    return classes;
+}
+
 } // namespace
 
 bool MuCheckUrlStr(char16_t ch, bool digits, bool letters, bool urlMarks, bool cjk)
@@ -54,13 +94,14 @@ bool MuCheckUrlStr(char16_t ch, bool digits, bool letters, bool urlMarks, bool c
         return true;
     if (urlMarks && ch < 0x80 && std::u16string_view(u"-_:/?&%;~@.=").find(ch) != std::u16string_view::npos)
         return true;
-    if (cjk && ((ch >= 0x3041 && ch <= 0x30F6) || isHangulSyllable(ch) || isCjkIdeograph(ch)))
+    if (cjk && isCjkWordUnit(ch))
         return true;
     return false;
 }
 
 TMuTextLayout::TMuTextLayout()
-    : m_metrics(std::make_shared<TMuBitmapGlyphMetrics>(16)), m_glyphWidths(new int[kGlyphSlots])
+    : m_metrics(std::make_shared<TMuBitmapGlyphMetrics>(16)), m_glyphWidths(new int[kGlyphSlots]),
+      m_unitWidths(new int[kGlyphSlots])
 {
     FontCache_Clear();
 }
@@ -200,21 +241,15 @@ int TMuTextLayout::TextHeight(QStringView text) const
 void TMuTextLayout::FontCache_Clear()
 {
     std::fill_n(m_glyphWidths.get(), kGlyphSlots, -1);
+    std::fill_n(m_unitWidths.get(), kGlyphSlots, -1);
 }
 
 int TMuTextLayout::FontCache_Get(char16_t ch)
 {
-    char16_t slot = ch;
-    char16_t sample = ch;
-    if (m_singleByte) {
-        slot = sample = ch & 0xFF;
-    } else if (isHangulSyllable(ch)) {
-        slot = 0xAC00;
-        sample = kHangulSample;
-    } else if (isCjkIdeograph(ch)) {
-        slot = 0x4E00;
-        sample = kHanjaSample;
-    }
+    const char16_t slot = glyphSlot(ch);
+    const char16_t sample = slot == 0xAC00 && !m_singleByte   ? kHangulSample
+                            : slot == 0x4E00 && !m_singleByte ? kHanjaSample
+                                                              : slot;
     int &width = m_glyphWidths[slot];
     if (width < 0) {
         int measured = textWidthOf(sample);
@@ -321,8 +356,16 @@ void TMuTextLayout::Line_Calc(const char16_t *text, int length, int split)
 
     m_text = text;
     // The rows end at the first NUL unit: nothing after it is shown.
-    m_length = int(std::find(text, text + length, u'\0') - text);
-    const int end = m_length;
+    int end = length;
+    // A mark is skipped whole, but never past a NUL unit.
+    auto skipMark = [&](int p, int units) {
+        const int stop = std::min(end, p + units);
+        for (int i = p + 1; i < stop; ++i) {
+            if (text[i] == 0)
+                return i;
+        }
+        return stop;
+    };
     m_rows.reserve(size_t(std::min(end / 32 + 16, 1 << 22)));
     m_rows.push_back(0);
 
@@ -354,17 +397,47 @@ void TMuTextLayout::Line_Calc(const char16_t *text, int length, int split)
         }
     };
 
+    // The common case, an ordinary glyph whose width is known that fits into the row,
+    // takes a short way through the loop.
+    const bool fastWay = rowLimit >= han;
+    const int fastColumns = wrap == wrUser ? std::min(MaxRowColumns, columnLimit) : MaxRowColumns;
+    const char16_t wideFrom = m_singleByte ? 256 : 128;
+    const uint8_t wordMask = kAsciiWordUnit | (m_opt.WordWrapMode == wtAll ? kCjkWordUnit : 0);
+    const int charSpace = m_opt.CharSpace;
+    const uint8_t *classes = unitClasses().data();
+    int *unitWidths = m_unitWidths.get();
+
     int p = 0;
     while (p < end) {
         char16_t ch = text[p];
+        const uint8_t unitClass = classes[ch];
+        if (fastWay && (unitClass & kOrdinaryUnit)) {
+            int bare = unitWidths[ch];
+            if (bare < 0)
+                bare = unitWidths[ch] = FontCache_Get(ch) - charSpace;
+            const int unitCols = ch >= wideFrom ? 2 : 1;
+            const int unitWidth = bare + charSpace;
+            if (cols + unitCols <= fastColumns && width + unitWidth <= rowLimit) {
+                if (!(unitClass & wordMask))
+                    noteBreak(p);
+                cols += unitCols;
+                width += unitWidth;
+                ++p;
+                continue;
+            }
+        }
+        if (ch == 0) {
+            end = p;
+            break;
+        }
         if (ch == kRubyMark) {
             noteBreak(p);
-            p = std::min(end, p + RubyMarkUnits);
+            p = skipMark(p, RubyMarkUnits);
             continue;
         }
         if (ch == kImageMark) {
             noteBreak(p);
-            p = std::min(end, p + ImageMarkUnits);
+            p = skipMark(p, ImageMarkUnits);
             if (m_imagesInline && m_imageRows > 0) {
                 maxCols = std::max(maxCols, cols);
                 maxWidth = std::max(maxWidth, width);
@@ -436,6 +509,7 @@ void TMuTextLayout::Line_Calc(const char16_t *text, int length, int split)
         startRow(breakAt, breakCols, breakWidth);
     }
 
+    m_length = std::min(p, end);
     m_pageCols = maxCols;
     m_widestRow = maxWidth;
 }

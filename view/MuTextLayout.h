@@ -195,6 +195,17 @@ public:
 private:
     int textWidthOf(char16_t ch) const { return TextWidth(QStringView(&ch, 1)); }
     bool isWordUnit(char16_t ch) const;
+    // The glyph-width cache entry of a unit: whole Hangul and CJK blocks share one.
+    char16_t glyphSlot(char16_t ch) const
+    {
+        if (m_singleByte)
+            return ch & 0xFF;
+        if (ch >= 0xAC00 && ch <= 0xD7A3)
+            return 0xAC00;
+        if ((ch >= 0x4E00 && ch <= 0x9F9C) || (ch >= 0xF900 && ch <= 0xFA0B))
+            return 0x4E00;
+        return ch;
+    }
     bool isRowEnd(char16_t ch) const;
     int gutterFor(bool splitRequested, int margin) const;
     int marginLeftFor(bool splitActive) const;
@@ -204,6 +215,8 @@ private:
     std::shared_ptr<const TMuGlyphMetrics> m_metrics;
     // Bare glyph width per UTF-16 unit value; -1 until measured.
     std::unique_ptr<int[]> m_glyphWidths;
+    // The same per unit value (shared slots copied out), read by the wrap's short way.
+    std::unique_ptr<int[]> m_unitWidths;
 
     int m_clientWidth = 0;
     int m_clientHeight = 0;

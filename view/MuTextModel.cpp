@@ -20,6 +20,10 @@
 #include <cstring>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 const QString g_sZipSplitStr = QStringLiteral("/?");
 
 const QString TMuTextModel::ErrorUnsupported = QStringLiteral("지원가능한 형식의 파일이 아닙니다.1");
@@ -194,12 +198,10 @@ bool isTrail(unsigned char c)
     return (c & 0xC0) == 0x80;
 }
 
-// Well-formed by structure, without NUL, and not all ASCII. Runs over whole
-// documents, so ASCII goes eight bytes at a time.
-bool strictUtf8(const unsigned char *s, int len)
+// Walks whole sequences from i: false at a NUL, a stray or invalid byte or a cut
+// sequence; ascii is cleared by any multi-byte sequence.
+bool strictUtf8From(const unsigned char *s, int i, int len, bool &ascii)
 {
-    bool ascii = true;
-    int i = 0;
     while (i < len) {
         const unsigned b = s[i];
         if (b < 0x80) {
@@ -227,7 +229,67 @@ bool strictUtf8(const unsigned char *s, int len)
             return false;
         }
     }
-    return !ascii;
+    return true;
+}
+
+#ifdef __SSE2__
+// Sixteen bytes at p at once: no NUL, no byte F8-FF, and continuation bytes exactly
+// where a lead byte among the three bytes before asks for one (p[-3] to p[-1] must
+// be readable). highs collects the bytes for the all-ASCII test.
+bool strictUtf8Block(const unsigned char *p, __m128i &highs)
+{
+    const auto load = [](const unsigned char *q) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+    };
+    // Unsigned b >= c as a signed comparison of b ^ 0x80.
+    const __m128i flip = _mm_set1_epi8(char(0x80));
+    const auto atLeast = [&](__m128i x, int c) {
+        return _mm_cmpgt_epi8(_mm_xor_si128(x, flip), _mm_set1_epi8(char(c - 0x81)));
+    };
+    const __m128i x0 = load(p);
+    const __m128i isCont = _mm_cmpeq_epi8(_mm_and_si128(x0, _mm_set1_epi8(char(0xC0))), flip);
+    const __m128i wantCont = _mm_or_si128(
+        _mm_or_si128(atLeast(load(p - 1), 0xC0), atLeast(load(p - 2), 0xE0)), atLeast(load(p - 3), 0xF0));
+    const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x0, _mm_setzero_si128()), atLeast(x0, 0xF8)),
+                                     _mm_xor_si128(isCont, wantCont));
+    highs = _mm_or_si128(highs, x0);
+    return _mm_movemask_epi8(bad) == 0;
+}
+#endif
+
+// Well-formed by structure, without NUL, and not all ASCII. Runs over whole
+// documents: sixteen bytes at a time where the processor allows.
+bool strictUtf8(const unsigned char *s, int len)
+{
+    bool ascii = true;
+    int i = 0;
+#ifdef __SSE2__
+    if (len >= 32) {
+        __m128i highs = _mm_setzero_si128();
+        // The first block behind three ASCII bytes, so that every block has three before it.
+        unsigned char head[3 + 16] = {' ', ' ', ' '};
+        std::memcpy(head + 3, s, 16);
+        if (!strictUtf8Block(head + 3, highs))
+            return false;
+        for (i = 16; i + 16 <= len; i += 16)
+            if (!strictUtf8Block(s + i, highs))
+                return false;
+        if (_mm_movemask_epi8(highs))
+            ascii = false;
+        // The rest from the start of a sequence that runs past the last block.
+        for (int q = i - 1; q >= i - 3; --q) {
+            const unsigned b = s[q];
+            if (b >= 0xC0) {
+                if (q + (b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2) > i)
+                    i = q;
+                break;
+            }
+            if (b < 0x80)
+                break;
+        }
+    }
+#endif
+    return strictUtf8From(s, i, len, ascii) && !ascii;
 }
 
 // Accepts NUL bytes and a sequence cut by the end, which it cuts off by writing a
@@ -316,8 +378,10 @@ public:
     }
     void fill(char16_t c, size_t n)
     {
-        for (size_t k = 0; k < n && m_ok; ++k)
-            put(c);
+        if (m_len + n + kTail > m_cap && !grow(std::max(m_cap * 2, m_len + n + kTail)))
+            return;
+        std::fill_n(m_buf + m_len, n, c);
+        m_len += n;
     }
     size_t size() const { return m_len; }
     char16_t *release()
@@ -1027,6 +1091,10 @@ bool TMuTextModel::Text_Trim(int indentSize, bool trimEnd)
     const char16_t *p = m_text.get();
     const int len = unitLength(p, m_textLen);
     const size_t indent = size_t(std::max(indentSize, 0));
+    // A text whose indented form could not be held stays as it is.
+    const size_t lines = size_t(std::count(p, p + len, u'\n') + std::count(p, p + len, u'\r')) + 1;
+    if (indent > 0 && (size_t(INT_MAX) - size_t(len)) / (indent + 1) < lines)
+        return false;
     UnitWriter out(size_t(len) + size_t(len) / 8 + 4096);
     int i = 0;
     while (i < len) {

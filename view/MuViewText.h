@@ -117,6 +117,10 @@ public:
     // marks the document for decoding when the batch ends.
     bool Text_Indent(bool redraw = false, bool htmlByType = false);
 
+    // The container tree of the document: members of archives and chapters of books are
+    // resolved through it into temporary files.
+    TNodeMan &NodeMan() { return m_model.NodeMan(); }
+
     TMuTextModel &model() { return m_model; }
     const TMuTextModel &model() const { return m_model; }
     TMuTextLayout &layout() { return m_layout; }

@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <random>
+
 #include <unistd.h>
 
 namespace {
@@ -158,6 +163,65 @@ TEST(MuTextModelDetect, MixedStatistics)
     EXPECT_EQ(detect(toKs(repeat(kKorean, 20)), nullptr, true), ttKs);
 }
 
+TEST(MuTextModelDetect, Utf8AtBlockEnds)
+{
+    // Whole texts pass the strict test untouched; a cut last character is cut off
+    // by the lenient one. Exact heap blocks, so a read past the end shows.
+    struct Case {
+        QByteArray bytes;
+        int zeroAt; // -1: untouched
+    } cases[] = {
+        {QByteArray(29, 'a') + "\xED\x95\x9C", -1},                       // 32 bytes
+        {QByteArray(30, 'a') + "\xED\x95", 30},                           // cut at 32
+        {QByteArray(47, 'a') + "\xED", 47},                               // a lead last
+        {QByteArray(16, 'a') + QByteArray(15, 'b') + "\xF0\x9F\x98", 31}, // 4-byte, cut
+        {QByteArray(28, 'a') + "\xF0\x9F\x98\x80", -1},
+    };
+    for (const Case &c : cases) {
+        const int len = int(c.bytes.size());
+        std::unique_ptr<char[]> data(new char[size_t(len)]);
+        std::memcpy(data.get(), c.bytes.constData(), size_t(len));
+        TMuEncodeType type;
+        int bom;
+        Text_CheckCode(type, bom, data.get(), len, true, false);
+        EXPECT_EQ(type, ttUtf8) << len;
+        for (int i = 0; i < len; ++i)
+            EXPECT_EQ(data[size_t(i)] == 0, i == c.zeroAt) << len << " at " << i;
+    }
+}
+
+TEST(MuTextModelDetect, Utf8VerdictIgnoresBlockAlignment)
+{
+    // ASCII in front changes neither the verdict nor where a cut is made, whatever
+    // the alignment of the sixteen-byte blocks.
+    // Mostly whole characters, now and then a broken or forbidden byte. The overlong
+    // form passes only the strict test, so the verdict shows that test's answer.
+    const QByteArray tokens[] = {"a", " ", "\xC2\xA9", "\xED\x95\x9C", "\xF0\x9F\x98\x80", "\xC0\xAF"};
+    const QByteArray broken[] = {QByteArray(1, '\0'), "\x80",     "\xBF", "\xC2",
+                                 "\xED\x95",          "\xF0\x9F", "\xF8", "\xFF"};
+    std::mt19937 rng(5);
+    auto verdict = [](QByteArray bytes, int skip) {
+        const int len = int(bytes.size());
+        std::unique_ptr<char[]> data(new char[size_t(std::max(len, 1))]);
+        std::memcpy(data.get(), bytes.constData(), size_t(len));
+        TMuEncodeType type;
+        int bom;
+        Text_CheckCode(type, bom, data.get(), len, true, false);
+        int cut = -1;
+        for (int i = skip; i < len; ++i)
+            if (data[size_t(i)] != bytes[i])
+                cut = i - skip;
+        return std::pair(type == ttUtf8, cut);
+    };
+    for (int n = 0; n < 3000; ++n) {
+        QByteArray x;
+        for (int k = int(rng() % 14); k > 0; --k) // below and above the 32 bytes of the block test
+            x += rng() % 40 ? tokens[rng() % std::size(tokens)] : broken[rng() % std::size(broken)];
+        const QByteArray prefix(int(rng() % 40), 'a');
+        EXPECT_EQ(verdict(x, 0), verdict(prefix + x, int(prefix.size()))) << x.toHex().toStdString();
+    }
+}
+
 TEST(MuTextModelDetect, NullDataGivesAuto)
 {
     TMuEncodeType type = ttKs;
@@ -290,6 +354,10 @@ TEST(MuTextModelTransform, TrimGrowsForLargeIndents)
     const QString text = decode(m, repeat(QByteArray("x\n"), 3000), ttKs);
     EXPECT_EQ(text.size(), 3000 * (5000 + 2));
     EXPECT_TRUE(text.startsWith(QString(5000, u' ') + QStringLiteral("x\n")));
+
+    // An indent that no text could hold leaves the text as it is.
+    m.Options.IndentSize = INT_MAX;
+    EXPECT_EQ(decode(m, "  a\nb\n", ttKs), QStringLiteral("  a\nb\n"));
 }
 
 TEST(MuTextModelTransform, QuotesAndWideCharacters)

@@ -2,6 +2,9 @@
 
 #include "core/Muutil.h"
 #include "core/MuutilHtml.h"
+#include "tests/containers/ArchiveFixtures.h"
+#include "tests/containers/EpubFixtures.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -553,6 +556,26 @@ TEST_F(View, LoadsAFileAndGoesToTheAskedPosition)
     EXPECT_EQ(view->GetTextSize(), 0);
 }
 
+TEST_F(View, LoadsMembersOfArchivesAndChaptersOfBooks)
+{
+    const QString dir = TestEnv::freshDir();
+    const QString zip = dir + QStringLiteral("/set.zip");
+    ArchiveFixtures::writeZip(zip,
+                              {ArchiveFixtures::utf8(QStringLiteral("vol1/story.txt"), lines(25).toUtf8())});
+    ASSERT_TRUE(view->LoadFromFile(zip + QStringLiteral("/?vol1/story.txt"), ttAuto, -888, -1));
+    EXPECT_EQ(view->GetLineCount(), 25);
+    EXPECT_TRUE(view->GetFileName().startsWith(zip + u'\t')) << view->GetFileName().toStdString();
+
+    const QString book = dir + QStringLiteral("/book.epub");
+    TestEnv::writeBytes(book, EpubFixtures::epub2Bytes());
+    ASSERT_TRUE(view->LoadFromFile(book + QStringLiteral("\tOEBPS/text/c2.xhtml"), ttAuto, -888, -1));
+    EXPECT_GT(view->GetLineCount(), 0);
+    int len = 0;
+    const char16_t *row = view->Line_GetData(0, len);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(view->GetText().contains(QStringLiteral("chapter two")));
+}
+
 TEST_F(View, TemporaryFilesOfTheView)
 {
     const QString dir = MuUtils::getTempPath();
@@ -603,7 +626,8 @@ TEST(ViewColors, GetDimColor)
         {0x0000FF, 0x000000, 50, 0x000080},      // truncated toward zero: 255 - 127
         {0x01000000, 0x00FFFFFF, 0, 0x014C0000}, // blue by 30 % even at 0 {0x000000, 0xFFFFFF, 150,
                                                  // 0xFFFFFF},
-        {0x102030, 0x000000, -20, 0x0C2030},     {0x000000, 0x640000, 10, 0x280000}, // 100 x 40 %
+        {0x102030, 0x000000, -20, 0x0C2030},
+        {0x000000, 0x640000, 10, 0x280000}, // 100 x 40 %
     };
     for (const Case &c : cases)
         EXPECT_EQ(GetDimColor(c.a, c.b, c.percent), c.expected) << c.a << " " << c.b << " " << c.percent;

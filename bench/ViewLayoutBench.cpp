@@ -1,0 +1,219 @@
+// A large document through the whole view: load, detect, decode, transform and lay out
+// (TMuViewText::LoadFromFile), up to the first laid-out page; the layout pass alone over
+// the decoded text; and glibc's iconv reading and converting the same file, side by
+// side in the same run.
+//
+// Two 100 MB files of Korean prose (common syllables in words, sentences and lines of
+// 20 to 80 characters) are written once into the temporary folder, in CP949 and in
+// UTF-8. Each run also reports the peak resident memory it added per input byte
+// (peak_bytes_per_byte), measured by resetting the kernel's high-water mark first.
+//
+//   build/release/bin/bench_ViewLayout [--benchmark_filter=...]
+#include "platform/AnsiCodePage.h"
+#include "view/MuViewText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <iconv.h>
+#include <malloc.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr qint64 kFileBytes = qint64(100) << 20;
+
+struct Files {
+    QString cp949, utf8;
+};
+
+QString prose(qint64 units)
+{
+    const QString common =
+        QStringLiteral("이다는의에가을를하고서한지로기있사도것들리수자시나일대인어아게보해그전부정");
+    std::mt19937 rng(11);
+    QString text;
+    text.reserve(units + 100);
+    while (text.size() < units) {
+        QString line;
+        const int length = 20 + int(rng() % 60);
+        while (line.size() < length) {
+            for (int k = 1 + int(rng() % 4); k > 0; --k)
+                line += common[int(rng() % common.size())];
+            line += rng() % 9 == 0 ? QStringLiteral(". ") : QStringLiteral(" ");
+        }
+        text += line.trimmed() + u'\n';
+    }
+    return text;
+}
+
+void writeFile(const QString &path, const QByteArray &unit)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    for (qint64 written = 0; written < kFileBytes; written += unit.size())
+        out.write(unit.left(int(std::min<qint64>(unit.size(), kFileBytes - written))));
+}
+
+// Written once: a 4 MB block of prose repeated to 100 MB (the cut may split the last
+// character, which the decoders must bear anyway).
+const Files &files()
+{
+    static const Files f = [] {
+        Files r;
+        const QString dir = QDir::tempPath() + QStringLiteral("/marlune-bench-viewlayout");
+        QDir().mkpath(dir);
+        r.cp949 = dir + QStringLiteral("/prose-cp949.txt");
+        r.utf8 = dir + QStringLiteral("/prose-utf8.txt");
+        if (QFile(r.cp949).size() == kFileBytes && QFile(r.utf8).size() == kFileBytes)
+            return r;
+        const QString block = prose(2 << 20);
+        writeFile(r.utf8, block.toUtf8());
+        writeFile(r.cp949, AnsiCodePage::toAnsi(block));
+        return r;
+    }();
+    return f;
+}
+
+int64_t statusKb(const char *field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0)
+            return std::stoll(line.substr(n + 1));
+    return 0;
+}
+
+void resetPeak()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void reportPeak(benchmark::State &state, int64_t baseKb, int64_t bytes)
+{
+    state.counters["peak_bytes_per_byte"] = double(statusKb("VmHWM:") - baseKb) * 1024.0 / double(bytes);
+}
+
+std::unique_ptr<TMuViewText> makeView()
+{
+    auto view = std::make_unique<TMuViewText>();
+    view->resize(1024, 768);
+    view->SetWordWrap(true);
+    view->SetWordWrapMode(wtAll);
+    return view;
+}
+
+void BM_ViewLoad(benchmark::State &state, bool utf8)
+{
+    const QString path = utf8 ? files().utf8 : files().cp949;
+    const int64_t bytes = QFile(path).size();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = makeView();
+        resetPeak();
+        const int64_t base = statusKb("VmRSS:");
+        state.ResumeTiming();
+        if (!view->LoadFromFile(path, ttAuto, -888, -1) || view->GetLineCount() == 0) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        int len = 0;
+        benchmark::DoNotOptimize(view->Line_GetData(view->GetPageRows() - 1, len));
+        state.PauseTiming();
+        state.counters["rows"] = view->GetLineCount();
+        reportPeak(state, base, bytes);
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+
+void BM_LayoutPass(benchmark::State &state)
+{
+    auto view = makeView();
+    if (!view->LoadFromFile(files().utf8, ttAuto, -888, -1)) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    const int64_t bytes = int64_t(view->GetTextSize()) * 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetPeak();
+        const int64_t base = statusKb("VmRSS:");
+        state.ResumeTiming();
+        view->Line_Calc(-1);
+        state.PauseTiming();
+        state.counters["rows"] = view->GetLineCount();
+        reportPeak(state, base, bytes);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+
+void BM_Iconv(benchmark::State &state, bool utf8)
+{
+    const QString path = utf8 ? files().utf8 : files().cp949;
+    const int64_t bytes = QFile(path).size();
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetPeak();
+        const int64_t base = statusKb("VmRSS:");
+        state.ResumeTiming();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot read");
+            break;
+        }
+        std::unique_ptr<char[]> in(new char[size_t(bytes)]);
+        file.read(in.get(), bytes);
+        std::unique_ptr<char[]> out(new char[size_t(bytes) * 2 + 16]);
+        iconv_t cd = iconv_open("UTF-16LE", utf8 ? "UTF-8" : "CP949");
+        char *ip = in.get();
+        char *op = out.get();
+        size_t il = size_t(bytes);
+        size_t ol = size_t(bytes) * 2 + 16;
+        while (il > 0 && iconv(cd, &ip, &il, &op, &ol) == size_t(-1)) { // skip a cut character
+            ++ip;
+            --il;
+        }
+        iconv_close(cd);
+        benchmark::DoNotOptimize(out.get());
+        state.PauseTiming();
+        reportPeak(state, base, bytes);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+
+BENCHMARK_CAPTURE(BM_ViewLoad, cp949, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Iconv, cp949, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ViewLoad, utf8, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Iconv, utf8, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LayoutPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
