@@ -3,6 +3,7 @@
 #include "app/DocTabs.h"
 #include "app/Instance.h"
 #include "app/MuLang.h"
+#include "app/StatusBar.h"
 #include "containers/Nodeman.h"
 #include "controls/FindFile.h"
 #include "controls/filedrag.h"
@@ -159,6 +160,7 @@ void TMarlune::CreateComponents()
     pnlEncodeTypeMenu = namedPanel("pnlEncodeTypeMenu", pnlMainBack);
     for (QWidget *overlay : {pnlMsg, pnlQuickMenu, pnlEncodeTypeMenu})
         overlay->hide();
+    StatusBar = new TMuStatusBar(pnlStatusBar, pnlMsg, this);
 
     smStart = new TMuThreadTimer(this);
     smStart->setObjectName(QStringLiteral("smStart"));
@@ -208,6 +210,12 @@ void TMarlune::CreateActions()
          &TMarlune::actTabNextExecute);
     make(actExit, "actExit", QStringLiteral("프로그램종료"), {QKeySequence(Qt::ALT | Qt::Key_X)},
          &TMarlune::actExitExecute);
+    make(actChangeHanja, "actChangeHanja", QStringLiteral("한자를 한글로"), {QKeySequence(Qt::Key_F7)},
+         &TMarlune::actChangeHanjaExecute);
+    make(actChangeJapan, "actChangeJapan", QStringLiteral("일본어를 한글로"), {QKeySequence(Qt::Key_F6)},
+         &TMarlune::actChangeJapanExecute);
+    for (QAction *toggle : {actChangeHanja, actChangeJapan})
+        toggle->setCheckable(true);
 }
 
 void TMarlune::CreateMenus()
@@ -279,6 +287,7 @@ void TMarlune::FormCreate()
     MainMenu->hide();
     Lang_Load(g_Option.AppLang, this, g_Option.Translate, &g_Option.AppLang);
     MainMenu->setVisible(g_Option.ShowMenu);
+    MuViewDefInfo(this);
 
     AttachDropTarget();
     Instance_SetReceiver(this);
@@ -302,6 +311,13 @@ void TMarlune::LoadOptions()
     DressMainPanel();
     pnlToolBarTop->setVisible(g_Option.ShowToolBar);
     pnlStatusBar->setVisible(g_Option.ShowStatusBar);
+    StatusBar->ApplyOptions();
+    for (QAction *toggle : {actChangeHanja, actChangeJapan})
+        toggle->setChecked(false);
+    if (m_OptWindow.ChangeHanja)
+        actChangeHanja->trigger();
+    if (m_OptWindow.ChangeJapan)
+        actChangeJapan->trigger();
     PlaceWindow();
     BuildLanguageMenu();
 }
@@ -313,6 +329,8 @@ bool TMarlune::SaveOptions()
     if (m_bFormShown)
         m_OptWindow.Bounds = normalGeometry();
     m_OptWindow.FileTabs = OpenTabLines();
+    m_OptWindow.ChangeHanja = actChangeHanja->isChecked();
+    m_OptWindow.ChangeJapan = actChangeJapan->isChecked();
     return ::SaveOptions(m_OptWindow);
 }
 
@@ -517,6 +535,42 @@ const QStringList &TMarlune::RequestedFiles() const
 bool TMarlune::HasView() const
 {
     return m_pDocTabs->HasView();
+}
+
+void TMarlune::MuViewDefInfo(QObject *)
+{
+    StatusBar->Refresh(HasView() ? m_pCurView : nullptr, actChangeHanja->isChecked(),
+                       actChangeJapan->isChecked());
+}
+
+void TMarlune::ShowMessagePanel(const QString &text, int ms)
+{
+    StatusBar->ShowMessagePanel(text, ms);
+}
+
+void TMarlune::HideMessagePanel()
+{
+    StatusBar->HideMessagePanel();
+}
+
+void TMarlune::MuViewDefUrlExecute(QObject *, const QString &address)
+{
+    // A link that is refused or cannot be opened is not reported.
+    Url_Execute(address);
+}
+
+void TMarlune::actChangeHanjaExecute()
+{
+    if (m_pCurView)
+        m_pCurView->SetHanjaMode(actChangeHanja->isChecked());
+    MuViewDefInfo(this);
+}
+
+void TMarlune::actChangeJapanExecute()
+{
+    if (m_pCurView)
+        m_pCurView->SetJapanMode(actChangeJapan->isChecked());
+    MuViewDefInfo(this);
 }
 
 void TMarlune::SelectTab(int index)

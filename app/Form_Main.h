@@ -23,6 +23,7 @@ class TDocTabs;
 class TFileDrag;
 class TFindFile;
 class TMuHanLib;
+class TMuStatusBar;
 class TMuThreadTimer;
 class TMuViewText;
 
@@ -77,6 +78,8 @@ public:
     std::unique_ptr<TMuHanLib> MuHanLib;
     QWidget *pnlStatusBar = nullptr;
     QWidget *pnlMsg = nullptr;
+    // The buttons of pnlStatusBar and the caption of pnlMsg.
+    TMuStatusBar *StatusBar = nullptr;
     QWidget *pnlQuickMenu = nullptr;
     QWidget *pnlEncodeTypeMenu = nullptr;
     QMenu *mnuFile = nullptr;
@@ -91,6 +94,8 @@ public:
     QAction *actTabPrev = nullptr;
     QAction *actTabNext = nullptr;
     QAction *actExit = nullptr;
+    QAction *actChangeHanja = nullptr; // checked: Hanja read in Hangul
+    QAction *actChangeJapan = nullptr; // checked: kana read in Hangul
     TMuThreadTimer *smStart = nullptr;
     QTimer *tmAutoFileOpen = nullptr;
     TFileDrag *FileDrag = nullptr;
@@ -165,6 +170,17 @@ public:
 
     // Whether a document tab exists.
     bool HasView() const;
+
+    // The status bar after a draw of a view or a tab operation.
+    void MuViewDefInfo(QObject *sender);
+    // A short notice in the middle of the window for ms milliseconds.
+    void ShowMessagePanel(const QString &text, int ms);
+    void HideMessagePanel();
+    // A link clicked in a view's text.
+    void MuViewDefUrlExecute(QObject *sender, const QString &address);
+    // The reading-mode toggles (F7, F6) of the current view.
+    void actChangeHanjaExecute();
+    void actChangeJapanExecute();
 
     // Raised when the window has closed for good and the program should end
     // with exitCode.

@@ -1,5 +1,6 @@
 #include "app/MuOption.h"
 
+#include "app/FileList.h"
 #include "core/Muutil.h"
 #include "platform/ProgramFolder.h"
 
@@ -62,6 +63,11 @@ const Key kEntryKeys[] = {
     {u"App.TaskBar", &TMuOption::AppTaskBar},
 };
 const Key kDebugKey = {u"App.Debug", &TMuOption::AppDebug};
+
+// Read before the stored lists, whose rules use them.
+const Key kFileMaxKey = {u"File.Max", &TMuOption::FileMax};
+const Key kFolderMaxKey = {u"Folder.Max", &TMuOption::FolderMax};
+const Key kFolderAddAutoKey = {u"Folder.Add.Auto", &TMuOption::FolderAddAuto};
 
 // "File.ReadPos" is read but never written.
 const Key kReadPosKey = {u"File.ReadPos", &TMuOption::FileReadPos};
@@ -307,13 +313,22 @@ void keepOnMonitors(const QList<QRect> &monitors, TMuOption &option)
     option.AppTop = 0;
 }
 
-void loadListMemo(const TMuConfig &config, const QString &memo, QStringList *list)
+// The stored lists go in from the oldest entry to the newest through the lists' own
+// rules, so the stored order is kept and old entry forms, limits and automatic
+// favourites apply to them as to entries added while reading.
+void loadLists(const TMuConfig &config, const TMuOption &defaults, TMuOption &option)
 {
-    if (!list)
-        return;
-    // Entries go in stored order, newest first.
-    for (const QString &line : memoLines(config.getMemo(memo)))
-        list->append(line);
+    // The rules need the limits and the automatic-favourite switch before the rest of
+    // the "Option" section is read.
+    readKey(config, kOption, kFileMaxKey, defaults, option);
+    readKey(config, kOption, kFolderMaxKey, defaults, option);
+    readKey(config, kOption, kFolderAddAutoKey, defaults, option);
+    const QStringList files = memoLines(config.getMemo(QStringLiteral("@FileList")));
+    for (auto line = files.crbegin(); line != files.crend(); ++line)
+        StrList_AddFile(g_slFileList.get(), *line, QString(), 0);
+    const QStringList folders = memoLines(config.getMemo(QStringLiteral("@FolderList")));
+    for (auto line = folders.crbegin(); line != folders.crend(); ++line)
+        StrList_AddFolder(g_slFolderList.get(), *line);
 }
 
 void loadOptionSection(const TMuConfig &config, const TMuOption &base, TMuOption &option)
@@ -405,8 +420,7 @@ void LoadOptions(TMuOptionWindow &window, const TMuOptionEnv &env)
     const TMuOption defaults = defaultsFrom(env);
 
     window.UserHotKey = config.getMemo(QStringLiteral("@UserHotKey"));
-    loadListMemo(config, QStringLiteral("@FileList"), g_slFileList.get());
-    loadListMemo(config, QStringLiteral("@FolderList"), g_slFolderList.get());
+    loadLists(config, defaults, option);
 
     readKeys(config, kApp, kAppKeys, defaults, option);
     loadLanguage(config, env, option);

@@ -687,6 +687,7 @@ void TMuTextModel::Free()
     m_raw.reset();
     m_rawSize = 0;
     m_imageDocument = false;
+    m_editedText = false;
     ClearMarks(false);
 }
 
@@ -779,6 +780,31 @@ void TMuTextModel::SetText(const QString &text)
         p[3 + 2 * i] = uint8_t(u >> 8);
     }
     EncodeType = ttUnicode;
+}
+
+bool TMuTextModel::ReplaceDecodedText(const QString &text)
+{
+    const qsizetype units = text.size();
+    if (units > (kMaxRaw - 2) / 2)
+        return false;
+    Block<char> raw(allocUnits<char>(size_t(2 * units + 2) + kRawSpare));
+    if (!raw || !setDecodedText(reinterpret_cast<const char16_t *>(text.utf16()), int(units)))
+        return false;
+    auto *p = reinterpret_cast<unsigned char *>(raw.get());
+    p[0] = 0xFF;
+    p[1] = 0xFE;
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t u = text[i].unicode();
+        p[2 + 2 * i] = uint8_t(u & 0xFF);
+        p[3 + 2 * i] = uint8_t(u >> 8);
+    }
+    std::memset(p + 2 * units + 2, 0, kTail);
+    m_raw = std::move(raw);
+    m_rawSize = int(2 * units + 2);
+    m_imageDocument = false;
+    m_editedText = true;
+    EncodeType = ttUnicode;
+    return true;
 }
 
 // ---------------------------------------------------------------- decoding
@@ -966,13 +992,14 @@ bool TMuTextModel::Text_Indent(bool htmlByType)
         return false;
     if (htmlByType)
         htmlByType = TMuFileBase::getFileTypeEx(m_documentPath) == MuFileTypes::TYPE_HTML;
-    if (Options.ViewHtml || htmlByType)
+    if ((Options.ViewHtml || htmlByType) && !m_editedText)
         Text_Html();
     if (Options.ReplaceQuot)
         Text_Replace_Quot();
     if (Options.ReplaceWideChar)
         Text_Replace_WideChar();
-    Text_Ruby();
+    if (!m_editedText)
+        Text_Ruby();
     if (Options.Indent)
         Text_Trim(Options.IndentSize, Options.TrimLine);
     else if (Options.TrimLine)

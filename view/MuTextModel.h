@@ -139,6 +139,14 @@ public:
     // the next Text_Indent. Modified is cleared.
     void SetText(const QString &text);
 
+    // Replaces the document by an edited form of its own decoded text (a selection cut out
+    // of it): the decoded text is the text as given and the raw bytes become its UTF-16LE
+    // form (EncodeType ttUnicode). The ruby and image tables and flags stay, since the
+    // marks in the text point into them; decoding again later skips the HTML and ruby
+    // steps, which this text has been through. Modified is left to the caller. False
+    // when the text does not fit memory (the document is then unchanged).
+    bool ReplaceDecodedText(const QString &text);
+
     // The pipeline: decodes the raw bytes with EncodeType (detecting first for
     // ttAuto and ttMix), converts HTML (ViewHtml, or htmlByType and an HTML file),
     // replaces quotes and wide characters, turns ruby notation into marks, trims
@@ -200,6 +208,8 @@ private:
     Block<char16_t> m_text;
     int m_textLen = 0;
     bool m_imageDocument = false;
+    // The raw bytes hold text that has been through the HTML and ruby steps already.
+    bool m_editedText = false;
 
     bool m_rubyText = false;
     bool m_imgText = false;

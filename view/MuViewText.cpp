@@ -1,14 +1,19 @@
 #include "view/MuViewText.h"
 
 #include "core/Muutil.h"
+#include "platform/KeyCodes.h"
 #include "view/MuHanLib.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
@@ -92,7 +97,11 @@ TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
 {
     ++g_liveViews;
     m_model.SetOwner(this);
+    m_input = std::make_unique<TMuViewInput>(*this);
     setFocusPolicy(Qt::StrongFocus);
+    // Hovering finds URLs and reading runs; the popup menu comes from the view itself.
+    viewport()->setMouseTracking(true);
+    setContextMenuPolicy(Qt::PreventContextMenu);
     applyFrame();
 
     int sumWidths = 0;
@@ -207,8 +216,8 @@ void TMuViewText::SetAutoScroll(bool on)
 
 void TMuViewText::resetSelection()
 {
-    m_selStart = m_selEnd = -1;
-    m_selectText.clear();
+    m_select.Dragging = false;
+    m_select.Block_Init();
 }
 
 // --- Update batches -----------------------------------------------------------------------
@@ -974,6 +983,7 @@ void TMuViewText::SetPageInfo(bool keepImageRows)
 void TMuViewText::Line_Clear()
 {
     m_layout.Line_Clear();
+    m_select.clearRanges();
 }
 
 void TMuViewText::Line_Calc(int split)
@@ -983,6 +993,7 @@ void TMuViewText::Line_Calc(int split)
     if (m_autoScrollStop)
         stopAutoScroll();
     clearImage();
+    m_select.clearRanges();
     syncLayoutInputs();
     m_layout.Line_Calc(m_model.GetTextData(), m_model.GetTextSize(), split);
     if (m_layout.wrapInEffect())
@@ -1140,6 +1151,298 @@ void TMuViewText::changeEvent(QEvent *event)
     default:
         break;
     }
+}
+
+// --- Mouse, keys, selection and clipboard --------------------------------------------------
+
+void TMuViewText::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+{
+    m_input->MouseDown(button, shift, x, y);
+}
+
+void TMuViewText::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
+{
+    m_input->MouseMove(shift, x, y);
+}
+
+void TMuViewText::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+{
+    m_input->MouseUp(button, shift, x, y);
+}
+
+void TMuViewText::Click()
+{
+    m_input->Click();
+}
+
+void TMuViewText::KeyDown(int &key, Qt::KeyboardModifiers shift)
+{
+    m_input->KeyDown(key, shift);
+}
+
+void TMuViewText::KeyUp(int &key, Qt::KeyboardModifiers shift)
+{
+    m_input->KeyUp(key, shift);
+}
+
+void TMuViewText::KeyPress(QChar &key)
+{
+    if (OnKeyPress)
+        OnKeyPress(this, key);
+}
+
+bool TMuViewText::DoMouseWheel(Qt::KeyboardModifiers shift, int delta, const QPoint &point)
+{
+    return m_input->DoMouseWheel(shift, delta, point);
+}
+
+int TMuViewText::GetMouseActionType(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+{
+    return m_input->GetMouseActionType(button, shift, x, y);
+}
+
+void TMuViewText::SetSteadyClock(TMuSteadyClock clock)
+{
+    m_input->setClock(std::move(clock));
+}
+
+int TMuViewText::MousePos_Calc(const QPoint &point, int &row, int &x)
+{
+    syncLayoutInputs();
+    const TMuHitTest hit = MuSelect_HitTest(m_layout, point, m_row, m_col);
+    row = hit.row;
+    x = hit.x;
+    return hit.pos;
+}
+
+bool TMuViewText::MousePos_Calc_Beg(const QPoint &point)
+{
+    TMuHitTest hit;
+    hit.pos = MousePos_Calc(point, hit.row, hit.x);
+    return m_select.beginAt(hit);
+}
+
+bool TMuViewText::MousePos_Calc_End(const QPoint &point)
+{
+    TMuHitTest hit;
+    hit.pos = MousePos_Calc(point, hit.row, hit.x);
+    return m_select.extendTo(hit);
+}
+
+int TMuViewText::Mouse_GetCol(int x) const
+{
+    const int pageX = x + m_layout.pitch() * m_col - m_layout.GetMarginLeft();
+    return pageX < 0 ? -1 : pageX;
+}
+
+int TMuViewText::Mouse_GetRow(int y) const
+{
+    const int band = std::max(1, m_layout.rowHeight() + m_layout.rowGap());
+    const int pageY = y - m_layout.GetMarginTop();
+    const int row = pageY < 0 ? -1 : m_row + pageY / band;
+    return row >= 0 && row < GetLineCount() ? row : -1;
+}
+
+bool TMuViewText::Url_Check(int x, int y)
+{
+    return m_input->Url_Check(x, y);
+}
+
+bool TMuViewText::UrlCheck_String(int x, int y, const std::function<bool(char16_t)> &pred, TMuUrlInfo &range)
+{
+    return m_input->UrlCheck_String(x, y, pred, range);
+}
+
+bool TMuViewText::Hanja_Check(int x, int y)
+{
+    return m_input->Hanja_Check(x, y);
+}
+
+bool TMuViewText::Japan_Check(int x, int y)
+{
+    return m_input->Japan_Check(x, y);
+}
+
+void TMuViewText::SetBlockMode(TMuSelectMode mode)
+{
+    if (m_select.BlockMode == mode)
+        return;
+    m_select.BlockMode = mode;
+    Block_Calc();
+    Draw(false);
+}
+
+void TMuViewText::SetSelStart(int pos)
+{
+    if (m_select.SetSelStart(m_layout, pos, GetTextSize()) == TMuViewSelect::Change::Redraw)
+        Draw(false);
+}
+
+void TMuViewText::SetSelEnd(int pos)
+{
+    if (m_select.SetSelEnd(m_layout, pos, GetTextSize()) == TMuViewSelect::Change::Redraw)
+        Draw(false);
+}
+
+bool TMuViewText::BlockBegin()
+{
+    if (!GetTextData())
+        return false;
+    m_select.Armed = true;
+    return true;
+}
+
+bool TMuViewText::SelectAll(bool redraw)
+{
+    if (!m_select.SelectAll(GetTextData(), GetTextSize()))
+        return false;
+    if (redraw)
+        Draw(false);
+    return true;
+}
+
+bool TMuViewText::SelectNone(bool redraw)
+{
+    resetSelection();
+    if (redraw)
+        Draw(false);
+    return true;
+}
+
+void TMuViewText::CopyToClipboard()
+{
+    if (m_select.SelectText.isEmpty())
+        return;
+    const QString text = MuSelect_ClipboardText(m_select.SelectText);
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+    if (BlockCopyFree)
+        SelectNone(true);
+    if (OnCopyBlock)
+        OnCopyBlock(this, text);
+}
+
+bool TMuViewText::ClearSelection()
+{
+    bool ok = false;
+    const QString text = m_select.textWithoutSelection(m_layout, ok);
+    if (!ok)
+        return false;
+    const int row = m_row;
+    SelectNone(true);
+    stopAutoScroll();
+    // The rows point into the text that is replaced.
+    Line_Clear();
+    m_model.ReplaceDecodedText(text);
+    SetPageInfo();
+    Line_Calc(-1);
+    SetRow(row);
+    m_model.Modified = true;
+    raiseDraw();
+    return true;
+}
+
+bool TMuViewText::FontSizeIncDec(int delta)
+{
+    QFont f = font();
+    const bool pixels = f.pointSize() <= 0;
+    const int size = std::abs(delta + std::abs(pixels ? f.pixelSize() : f.pointSize()));
+    if (size < 8 || size > 96)
+        return false;
+    if (pixels)
+        f.setPixelSize(size);
+    else
+        f.setPointSize(size);
+    setFont(f);
+    return true;
+}
+
+bool TMuViewText::LineSpaceIncDec(int delta)
+{
+    const int space = GetLineSpace() + delta;
+    if (space < 0 || space > 200)
+        return false;
+    SetLineSpace(space);
+    return true;
+}
+
+bool TMuViewText::CharSpaceIncDec(int delta)
+{
+    const int space = GetCharSpace() + delta;
+    if (space < 0 || space > 10)
+        return false;
+    SetCharSpace(space);
+    return true;
+}
+
+void TMuViewText::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    MouseDown(event->button(), event->modifiers(), p.x(), p.y());
+}
+
+// The second press of a double click; Click tells the double click by its timing.
+void TMuViewText::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+}
+
+void TMuViewText::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    MouseMove(event->modifiers(), p.x(), p.y());
+}
+
+// A left release clicks before the release itself is handled.
+void TMuViewText::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && viewport()->rect().contains(p))
+        Click();
+    MouseUp(event->button(), event->modifiers(), p.x(), p.y());
+}
+
+void TMuViewText::wheelEvent(QWheelEvent *event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0 || !DoMouseWheel(event->modifiers(), delta, event->position().toPoint()))
+        event->ignore();
+    else
+        event->accept();
+}
+
+void TMuViewText::keyPressEvent(QKeyEvent *event)
+{
+    int key = KeyCodes::virtualKey(event->key(), event->modifiers());
+    KeyDown(key, event->modifiers());
+    const QString text = event->text();
+    if (text.size() == 1 && text[0].isPrint()) {
+        QChar ch = text[0];
+        KeyPress(ch);
+    }
+}
+
+// Qt repeats a held key as release and press pairs; only the real release counts.
+void TMuViewText::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->isAutoRepeat())
+        return;
+    int key = KeyCodes::virtualKey(event->key(), event->modifiers());
+    KeyUp(key, event->modifiers());
+}
+
+void TMuViewText::enterEvent(QEnterEvent *event)
+{
+    QAbstractScrollArea::enterEvent(event);
+    if (OnMouseEnter)
+        OnMouseEnter(this);
+}
+
+void TMuViewText::leaveEvent(QEvent *event)
+{
+    QAbstractScrollArea::leaveEvent(event);
+    if (OnMouseLeave)
+        OnMouseLeave(this);
 }
 
 // --- Temporary files ----------------------------------------------------------------------

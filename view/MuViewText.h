@@ -18,6 +18,8 @@
 #include "view/MuGlyphMetrics.h"
 #include "view/MuTextLayout.h"
 #include "view/MuTextModel.h"
+#include "view/MuViewInput.h"
+#include "view/MuViewSelect.h"
 #include "view/MuViewTypes.h"
 
 #include <QAbstractScrollArea>
@@ -69,6 +71,26 @@ public:
     std::function<void(TMuViewText *sender, const QString &sMsg)> OnUrlExecute;
     std::function<void(TMuViewText *sender, const QString &sMsg)> OnLog;
     std::function<void(TMuViewText *sender, const QString &sMsg)> OnCopyBlock;
+    // Mouse and keys, raised before the view's own handling; a host sets MouseEventSkip
+    // (mouse) or the key to 0 (keys) to keep the view from acting. Keys are virtual-key
+    // numbers (platform/KeyCodes.h); OnMouseWheel answers through handled.
+    std::function<void(TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                       int y)>
+        OnMouseDown;
+    std::function<void(TMuViewText *sender, Qt::KeyboardModifiers shift, int x, int y)> OnMouseMove;
+    std::function<void(TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                       int y)>
+        OnMouseUp;
+    std::function<void(TMuViewText *sender)> OnMouseEnter;
+    std::function<void(TMuViewText *sender)> OnMouseLeave;
+    std::function<void(TMuViewText *sender)> OnClick;
+    std::function<void(TMuViewText *sender)> OnDblClick;
+    std::function<void(TMuViewText *sender, int &key, Qt::KeyboardModifiers shift)> OnKeyDown;
+    std::function<void(TMuViewText *sender, int &key, Qt::KeyboardModifiers shift)> OnKeyUp;
+    std::function<void(TMuViewText *sender, QChar &key)> OnKeyPress;
+    std::function<void(TMuViewText *sender, Qt::KeyboardModifiers shift, int wheelDelta,
+                       const QPoint &mousePos, bool &handled)>
+        OnMouseWheel;
 
     // ---- Plain settings (read by the input and scrolling code) -----------------------
     bool UrlEnable = true;
@@ -247,9 +269,10 @@ public:
     QThread::Priority GetAutoScrollThreadPriority() const { return m_autoScrollPriority; }
     void SetAutoScrollThreadPriority(QThread::Priority priority) { m_autoScrollPriority = priority; }
 
-    const QString &GetSelectText() const { return m_selectText; }
-    TMuSelectMode GetBlockMode() const { return m_blockMode; }
-    void SetBlockMode(TMuSelectMode mode) { m_blockMode = mode; }
+    const QString &GetSelectText() const { return m_select.SelectText; }
+    TMuSelectMode GetBlockMode() const { return m_select.BlockMode; }
+    // Recomputes the block of the selection in the new mode and draws.
+    void SetBlockMode(TMuSelectMode mode);
     int GetDblClickTime() const { return m_dblClickTime; }
     // Accepted only within 1..999 ms.
     void SetDblClickTime(int ms);
@@ -377,7 +400,85 @@ public:
 
     void DoLog(const QString &text);
 
+    // ---- Mouse, keys, selection and clipboard -------------------------------------------
+    // The view's own handling of the input events (the Qt event handlers call them; tests
+    // and hosts may too). Coordinates are client (viewport) coordinates.
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // A left release: OnDblClick when it follows the last click within DblClickTime, else
+    // OnClick.
+    void Click();
+    // Double clicks are told apart in Click.
+    void DblClick() {}
+    void KeyDown(int &key, Qt::KeyboardModifiers shift);
+    void KeyUp(int &key, Qt::KeyboardModifiers shift);
+    void KeyPress(QChar &key);
+    // True when the wheel was handled.
+    bool DoMouseWheel(Qt::KeyboardModifiers shift, int delta, const QPoint &point);
+    int GetMouseActionType(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // The clock of click timing (milliseconds, steady); null gives the real one back.
+    void SetSteadyClock(TMuSteadyClock clock);
+
+    // The unit under a client point as a text position (-1 for none); row and the page x
+    // of the point are returned.
+    int MousePos_Calc(const QPoint &point, int &row, int &x);
+    bool MousePos_Calc_Beg(const QPoint &point);
+    bool MousePos_Calc_End(const QPoint &point);
+    // Page x of a client x (-1 left of the text) and the row under a client y (-1 below
+    // the rows).
+    int Mouse_GetCol(int x) const;
+    int Mouse_GetRow(int y) const;
+    // The URL, Hanja run and kana run under a client point (see selection()).
+    bool Url_Check(int x, int y);
+    bool UrlCheck_String(int x, int y, const std::function<bool(char16_t)> &pred, TMuUrlInfo &range);
+    bool Hanja_Check(int x, int y);
+    bool Japan_Check(int x, int y);
+
+    void Block_Init() { m_select.Block_Init(); }
+    void Block_Calc() { m_select.Block_Calc(m_layout); }
+    void Block_Calc(int pos, bool isEnd) { m_select.Block_Calc(m_layout, pos, isEnd); }
+    // Selection ends as text positions; -1 when none.
+    int GetSelStart() const { return m_select.GetSelStart(GetTextSize()); }
+    int GetSelEnd() const { return m_select.GetSelEnd(GetTextSize()); }
+    void SetSelStart(int pos);
+    void SetSelEnd(int pos);
+    // Arms a selection: the next left press starts one. False without a document.
+    bool BlockBegin();
+    bool BlockCheck() const { return m_select.BlockCheck(); }
+    bool SelectAll(bool redraw = true);
+    bool SelectNone(bool redraw = true);
+    // Copies SelectText without marks to the clipboard and raises OnCopyBlock.
+    void CopyToClipboard();
+    // Removes the selected units from the text (ruby and image tables stay), keeps the top
+    // row and sets Modified. False without a selection.
+    bool ClearSelection();
+    // The selection, the column block and the ranges under the mouse, as painting needs them.
+    const TMuViewSelect &selection() const { return m_select; }
+    const TMuViewInput &input() const { return *m_input; }
+
+    // One step of the font size (points, 8 to 96, system fonts), the line spacing (0 to
+    // 200 percent) and the character spacing (0 to 10 pixels); false when refused.
+    bool FontSizeIncDec(int delta);
+    bool FontSizeInc() { return FontSizeIncDec(1); }
+    bool FontSizeDec() { return FontSizeIncDec(-1); }
+    bool LineSpaceIncDec(int delta);
+    bool LineSpaceInc() { return LineSpaceIncDec(5); }
+    bool LineSpaceDec() { return LineSpaceIncDec(-5); }
+    bool CharSpaceIncDec(int delta);
+    bool CharSpaceInc() { return CharSpaceIncDec(1); }
+    bool CharSpaceDec() { return CharSpaceIncDec(-1); }
+
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -389,6 +490,7 @@ protected:
 
 private:
     class BatchGuard;
+    friend class TMuViewInput;
 
     void raiseChange();
     void raiseDraw();
@@ -450,15 +552,13 @@ private:
     int m_autoScrollTime = 50;
     TAutoScrollType m_autoScrollType = smPixel;
     QThread::Priority m_autoScrollPriority = QThread::NormalPriority;
-    TMuSelectMode m_blockMode = bmBlockLine;
     int m_dblClickTime = 300;
 
     int m_row = 0;
     int m_col = 0;
     QStringList m_textLines;
-    QString m_selectText;
-    int m_selStart = -1;
-    int m_selEnd = -1;
+    TMuViewSelect m_select;
+    std::unique_ptr<TMuViewInput> m_input;
 
     TMuHash m_viewPos{1024};
     TMuHash m_imagePos{1024};

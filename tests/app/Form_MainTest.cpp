@@ -310,7 +310,11 @@ TEST_F(MainWindowTest, WithoutSavedTabsTheMostRecentDocumentReopens)
                    {QStringLiteral("@FileList"), QStringLiteral("/recent/r.txt\n/recent/older.txt\n")}});
     TMarlune &w = make();
     ASSERT_TRUE(started());
-    EXPECT_EQ(w.RequestedFiles(), QStringList(QStringLiteral("/recent/r.txt")));
+    // The recent-file list holds file-info lines of the documents.
+    ASSERT_EQ(w.RequestedFiles().size(), 1);
+    TMuFileInfo recent;
+    recent.split(w.RequestedFiles()[0]);
+    EXPECT_EQ(recent.getFiles(), QStringList(QStringLiteral("/recent/r.txt")));
     EXPECT_FALSE(w.tmAutoFileOpen->isActive());
 }
 

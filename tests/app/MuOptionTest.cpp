@@ -1,4 +1,6 @@
 #include "app/MuOption.h"
+#include "app/FileList.h"
+#include "core/Mufileinfo.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
@@ -177,6 +179,19 @@ QString settingsText(const QString &path)
                               (bytes.size() - 2) / 2);
 }
 
+// Each entry of a recent-file list as its disk file, "@" and its position (a stored 0
+// reads as none).
+QStringList addresses(const QStringList &list)
+{
+    QStringList out;
+    for (const QString &line : list) {
+        TMuFileInfo info;
+        getSplit(&info, line);
+        out << info.getFile() + u'@' + QString::number(std::max(info.getPos(), 0));
+    }
+    return out;
+}
+
 QStringList sectionHeaders(const QString &text)
 {
     QStringList headers;
@@ -276,7 +291,10 @@ TEST_F(MuOptionTest, EverySettingRoundTripsThroughTheFile)
 {
     startFrom(ini);
     g_Option = everySettingChanged();
-    g_slFileList->append({"/books/b.txt\t\u00010\t10\t0\t0\t0\t0\t0\t0", "/books/a.txt\t\u00013\t9"});
+    // Lines in the form the recent-file list writes them, so that loading keeps them as they are.
+    const QStringList files = {"/books/b.txt\t\u00010\t10\t0\t\t0\t-1\t0\t0\t",
+                               "/books/a.txt\t\u00013\t9\t1600000000\t\t3\t-1\t0\t0\t"};
+    g_slFileList->append(files);
     g_slFolderList->append({"/books/", "/home/me/"});
     TMuOptionWindow window;
     window.BitmapFontHan = "myhan.han";
@@ -310,9 +328,8 @@ TEST_F(MuOptionTest, EverySettingRoundTripsThroughTheFile)
     EXPECT_TRUE(back.TopWindow);
     EXPECT_TRUE(back.ChangeHanja);
     EXPECT_TRUE(back.ChangeJapan);
-    EXPECT_EQ(*g_slFileList,
-              QStringList({"/books/b.txt\t\u00010\t10\t0\t0\t0\t0\t0\t0", "/books/a.txt\t\u00013\t9"}));
-    EXPECT_EQ(*g_slFolderList, QStringList({"/books/", "/home/me/"}));
+    EXPECT_EQ(*g_slFileList, files);
+    EXPECT_EQ(*g_slFolderList, QStringList({"/books/", "/home/me/"})); // no automatic favourites
     EXPECT_EQ(g_Config->getMemo("@FileTab"), "/books/a.txt\t\u000142\n/books/c.txt\t\u00017");
 
     // Saving what was loaded writes the same file again.
@@ -419,7 +436,8 @@ TEST_F(MuOptionTest, HandWrittenOldFileIsConverted)
     EXPECT_EQ(g_Option.AppHeight, 0);
     EXPECT_EQ(g_Option.AppLang, "English");
     EXPECT_TRUE(g_Option.Translate);
-    EXPECT_EQ(*g_slFileList, QStringList({"/books/a.txt\t\u0001", "/books/b.txt\t\u0001"}));
+    EXPECT_EQ(addresses(*g_slFileList), QStringList({"/books/a.txt@0", "/books/b.txt@0"}));
+    EXPECT_EQ(*g_slFolderList, QStringList({"/books/"})); // automatic favourites are on
 
     ASSERT_TRUE(SaveOptions(window));
     const QString saved = settingsText(ini);
@@ -591,7 +609,8 @@ TEST_F(MuOptionTest, RegistryMode)
     // Switching to registry mode: the settings go to the registry, the file stays.
     g_Option.RegSave = true;
     g_Option.ScrollTime = 44;
-    g_slFileList->append("/r/a.txt\t\u00010\t1");
+    const QStringList files = {"/r/a.txt\t\u00010\t1\t0\t\t0\t-1\t0\t0\t"};
+    g_slFileList->append(files);
     ASSERT_TRUE(SaveOptions(window));
     EXPECT_EQ(TestEnv::readBytes(ini), fileBefore);
     RegistryStore reg;
@@ -608,7 +627,7 @@ TEST_F(MuOptionTest, RegistryMode)
     EXPECT_TRUE(g_Option.RegSave);
     EXPECT_EQ(g_Option.ScrollTime, 44);
     EXPECT_EQ(g_Option.FileMax, 5);
-    EXPECT_EQ(*g_slFileList, QStringList({"/r/a.txt\t\u00010\t1"}));
+    EXPECT_EQ(*g_slFileList, files);
 
     // Back to the file.
     g_Option.RegSave = false;

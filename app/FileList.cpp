@@ -1,0 +1,329 @@
+#include "app/FileList.h"
+
+#include "app/MainText.h"
+#include "app/MuOption.h"
+#include "core/Mufileinfo.h"
+#include "core/MulibDisk.h"
+#include "core/Muutil.h"
+#include "view/MuViewText.h"
+
+#include <QStringView>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr QChar kFieldMark = QChar(0x0001);
+constexpr QChar kOldPosMark = QChar(0x0005);
+const QString kLevelMark = QStringLiteral("/?");
+
+bool isOldForm(const QString &text)
+{
+    if (text.contains(kFieldMark))
+        return false;
+    return text.contains(u'\\') || text.contains(kLevelMark) || text.contains(kOldPosMark);
+}
+
+// The text before the first occurrence of mark; the whole text when there is none.
+QString before(const QString &text, QChar mark)
+{
+    const qsizetype at = text.indexOf(mark);
+    return at < 0 ? text : text.left(at);
+}
+
+// An old entry's address in the file-info form: levels joined by TAB instead of "/?".
+QString oldAddress(const QString &entry)
+{
+    QString address = before(before(entry.trimmed(), kOldPosMark), u'\t').trimmed();
+    address.replace(kLevelMark, QStringLiteral("\t"));
+    return address;
+}
+
+// The record of a file-info line or path; none when it cannot be read or names no disk
+// file.
+std::unique_ptr<TMuFileInfo> recordOf(const QString &line)
+{
+    std::unique_ptr<TMuFileInfo> info = getSplit(line);
+    if (!info || info->getFile().trimmed().isEmpty())
+        return nullptr;
+    return info;
+}
+
+// The record of an entry or spec in either form.
+std::unique_ptr<TMuFileInfo> readAddress(const QString &text)
+{
+    return recordOf(isOldForm(text) ? oldAddress(text) : text);
+}
+
+// Removes the entry of that disk file (lower-cased), walking from the oldest entry;
+// entries that cannot be read go too.
+void removeDiskFile(QStringList &list, const QString &diskFile)
+{
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        const std::unique_ptr<TMuFileInfo> entry = readAddress(list.at(i));
+        if (!entry) {
+            list.removeAt(i);
+            continue;
+        }
+        if (entry->getFile().toLower() == diskFile) {
+            list.removeAt(i);
+            return;
+        }
+    }
+}
+
+// A whole decimal number, trimmed; 0 when it is none.
+int wholeInt(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+// The text with each of the characters removed in turn, trimmed after each.
+QString withoutMarks(QString text, std::initializer_list<char16_t> marks)
+{
+    for (char16_t mark : marks)
+        text = text.remove(QChar(mark)).trimmed();
+    return text;
+}
+
+// The size that makes position the given percentage of it ("50.0" with 1000 gives 2000);
+// a percentage that is missing or not above 0 counts as 1.
+int32_t sizeFromPercent(const QString &percent, int32_t position)
+{
+    bool ok = false;
+    float value = withoutMarks(percent, {u'%', u'(', u')'}).toFloat(&ok);
+    if (!ok || !(value > 0.0f))
+        value = 1.0f;
+    const double size = std::trunc(double(position) * 100.0 / double(value));
+    if (!(size >= 0.0))
+        return 0;
+    // A tiny percentage must not push the size past what a record can hold.
+    return size >= double(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                               : int32_t(size);
+}
+
+void cutTo(QStringList &list, int maximum)
+{
+    if (maximum < 0)
+        return;
+    while (list.size() > maximum)
+        list.removeLast();
+}
+
+QString percentOf(int32_t position, int32_t size)
+{
+    if (size < 1 || size < position)
+        return QStringLiteral("0.0");
+    return QString::asprintf("%.1f", double(position) * 100.0 / double(size));
+}
+
+QString normalFolder(const QString &path)
+{
+    return GetPathWithSlash(path.trimmed()).trimmed();
+}
+
+} // namespace
+
+QString FileList_ParseItem(const QString &entry, QString &path, QString &file, QString &display,
+                           int &position, QString &percent)
+{
+    if (!isOldForm(entry)) {
+        const std::unique_ptr<TMuFileInfo> info = readAddress(entry);
+        if (!info) {
+            display = entry;
+            return display;
+        }
+        position = std::max(info->getPos(), 0);
+        path = info->getFile();
+        file = path;
+        percent = percentOf(position, info->getSize());
+        display = path;
+        return display;
+    }
+
+    QString text = entry.trimmed();
+    percent.clear();
+    position = 0;
+    const qsizetype posMark = text.indexOf(kOldPosMark);
+    if (posMark >= 0) {
+        position = std::max(wholeInt(text.mid(posMark + 1)), 0);
+        text.truncate(posMark);
+    }
+    const qsizetype tab = text.indexOf(u'\t');
+    if (tab >= 0) {
+        percent = withoutMarks(text.mid(tab + 1), {u'(', u')'});
+        text.truncate(tab);
+    }
+    file = text.trimmed();
+    path = file;
+    const qsizetype level = file.indexOf(kLevelMark);
+    if (level >= 0)
+        path = file.left(level).trimmed();
+    display = file;
+    return display;
+}
+
+void StrList_AddFile(QStringList *list, const QString &spec, const QString &percent, int position)
+{
+    if (!list)
+        return;
+    int oldPosition = -1;
+    QString percentText = percent;
+    QString address = spec;
+    if (isOldForm(spec)) {
+        QString path, file, display, oldPercent;
+        int oldPos = 0;
+        FileList_ParseItem(spec, path, file, display, oldPos, oldPercent);
+        oldPosition = oldPos;
+        if (!oldPercent.isEmpty())
+            percentText = oldPercent;
+        address = oldAddress(spec);
+    }
+
+    const std::unique_ptr<TMuFileInfo> info = recordOf(address);
+    if (!info)
+        return;
+    removeDiskFile(*list, info->getFile().toLower());
+    if (oldPosition > 0)
+        info->setPos(oldPosition);
+    if (position > 0)
+        info->setPos(position);
+    if (info->getPos() < 0)
+        info->setPos(0);
+    if (info->getSize() <= 0)
+        info->setSize(sizeFromPercent(percentText, info->getPos()));
+
+    list->insert(0, info->toString());
+    cutTo(*list, g_Option.FileMax);
+
+    if (g_Option.FolderAddAuto)
+        FolderList_Add(MuUtils::extractFilePath(info->getFile()));
+}
+
+void StrList_RemoveFile(QStringList *list, const QString &spec)
+{
+    if (!list)
+        return;
+    const std::unique_ptr<TMuFileInfo> wanted = readAddress(spec);
+    if (wanted)
+        removeDiskFile(*list, wanted->getFile().toLower());
+}
+
+int StrList_GetFilePos(QStringList *list, const QString &spec)
+{
+    if (!list)
+        return 0;
+    const std::unique_ptr<TMuFileInfo> wanted = readAddress(spec);
+    if (!wanted)
+        return 0;
+    const QString chain = wanted->getFileAll(false, true).toLower();
+    for (qsizetype i = list->size() - 1; i >= 0; --i) {
+        const std::unique_ptr<TMuFileInfo> entry = readAddress(list->at(i));
+        if (!entry) {
+            list->removeAt(i);
+            continue;
+        }
+        if (entry->getFileAll(false, true).toLower() == chain)
+            return std::max(entry->getPos(), 0);
+    }
+    return 0;
+}
+
+void StrList_AddFolder(QStringList *list, const QString &path)
+{
+    if (!list)
+        return;
+    const QString folder = normalFolder(path);
+    if (folder.isEmpty())
+        return;
+    StrList_RemoveFolder(list, folder);
+    list->insert(0, folder);
+    cutTo(*list, g_Option.FolderMax);
+}
+
+void StrList_RemoveFolder(QStringList *list, const QString &path)
+{
+    if (!list)
+        return;
+    const QString folder = normalFolder(path).toLower();
+    for (qsizetype i = list->size() - 1; i >= 0; --i) {
+        if (list->at(i).toLower() == folder)
+            list->removeAt(i);
+    }
+}
+
+QString StrList_First(const QStringList *list)
+{
+    return list && !list->isEmpty() ? list->first() : QString();
+}
+
+void FileList_Add(const QString &spec)
+{
+    StrList_AddFile(g_slFileList.get(), spec, QString(), 0);
+}
+
+void FileList_AddPos(const QString &spec, const QString &percent, int position)
+{
+    StrList_AddFile(g_slFileList.get(), spec, percent, position);
+}
+
+void FileList_SaveView(const TMuViewText *view)
+{
+    if (!view)
+        return;
+    const int position = view->GetPos(view->Row());
+    // The view's address carries the place the document was opened at; the place in
+    // view now replaces it, also when that is the very top.
+    TMuFileInfo info;
+    if (!getSplit(&info, view->GetFileName()) || info.getFile().trimmed().isEmpty())
+        return;
+    info.setPos(position);
+    StrList_AddFile(g_slFileList.get(), info.toString(), GetViewPercent(view).trimmed(), position);
+}
+
+void FileList_Remove(const QString &spec)
+{
+    StrList_RemoveFile(g_slFileList.get(), spec);
+}
+
+int FileList_GetPos(const QString &spec)
+{
+    return StrList_GetFilePos(g_slFileList.get(), spec);
+}
+
+QString FileList_First()
+{
+    return StrList_First(g_slFileList.get());
+}
+
+void FileList_Clear()
+{
+    if (g_slFileList)
+        g_slFileList->clear();
+}
+
+void FolderList_Add(const QString &path)
+{
+    StrList_AddFolder(g_slFolderList.get(), path);
+}
+
+void FolderList_Remove(const QString &path)
+{
+    StrList_RemoveFolder(g_slFolderList.get(), path);
+}
+
+void FolderList_Clear()
+{
+    if (g_slFolderList)
+        g_slFolderList->clear();
+}
+
+void FileList_ViewGetPos(TMuViewText *, const QString &fileInfo, int &position)
+{
+    if (position < 0 && position != -888 && position != -999)
+        position = FileList_GetPos(fileInfo);
+}

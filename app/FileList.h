@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TMuViewText;
+
+// The recent-file list and the favourite-folder list, and the rules for changing them.
+//
+// Recent files (g_slFileList, newest first) are file-info lines: the document's address
+// (the disk file, then the members inside containers), its reading position, size and
+// the record's other fields. The list holds at most one entry per disk file, compared
+// ignoring case, so a container keeps the entry of the member read last.
+//
+// Favourites (g_slFolderList, newest first) are folder paths, trimmed and ending with
+// "/" when absolute; no two of them are equal ignoring case.
+//
+// After every insertion a list is cut to "File.Max" or "Folder.Max" of g_Option, the
+// oldest going first: a negative maximum sets no limit, 0 keeps the list empty.
+//
+// Lists written by earlier versions hold entries in an older form: an address whose
+// levels are joined by "/?", then a TAB and a percentage in parentheses, then U+0005
+// and the reading position ("C:\a.zip/?b.txt\t(12.5%)\x05300"). An entry or spec is read
+// in that form when it has no file-info field mark (U+0001) and holds a backslash, a
+// "/?" level mark or U+0005; a plain path reads the same either way.
+//
+// Every function takes an absent list as an empty one that cannot change.
+
+// Adds a document at the top: spec is a file-info line, a path or an old entry. The
+// position is the spec's own (an old entry's), then position when it is above 0, and 0
+// when none is known. A record without a size gets one derived from the percentage
+// ("(50.0%)" with position 1000 gives 2000; no percentage counts as 1%). The entry of
+// the same disk file goes first. With "Folder.Add.Auto" set, the document's folder is
+// added to the favourites too. A spec that cannot be read adds nothing.
+void StrList_AddFile(QStringList *list, const QString &spec, const QString &percent, int position);
+// Removes the entry of the spec's disk file (ignoring case). Entries that cannot be read
+// are dropped on the way.
+void StrList_RemoveFile(QStringList *list, const QString &spec);
+// The saved position of the spec's whole address (ignoring case, a trailing image level
+// left out); 0 when there is none. Entries that cannot be read are dropped on the way.
+int StrList_GetFilePos(QStringList *list, const QString &spec);
+// Adds a folder at the top; an empty path adds nothing.
+void StrList_AddFolder(QStringList *list, const QString &path);
+// Removes the folder (ignoring case).
+void StrList_RemoveFolder(QStringList *list, const QString &path);
+// The newest entry; empty for an empty or absent list.
+QString StrList_First(const QStringList *list);
+
+// Reads one recent-file entry: path := the disk file, file := the address (the disk file
+// for a file-info line), position := the reading position (0 or above), percent := the
+// reading percentage without "%" ("12.5"; "0.0" when the size does not tell; an old
+// entry's own text, which may be empty). Returns display := the text to show. An entry
+// that cannot be read gives display := the entry and leaves the other outputs alone.
+QString FileList_ParseItem(const QString &entry, QString &path, QString &file, QString &display,
+                           int &position, QString &percent);
+
+// The same operations on g_slFileList and g_slFolderList.
+void FileList_Add(const QString &spec);
+void FileList_AddPos(const QString &spec, const QString &percent, int position);
+// Puts the view's document at the top with the place of its top row and its percentage.
+void FileList_SaveView(const TMuViewText *view);
+void FileList_Remove(const QString &spec);
+int FileList_GetPos(const QString &spec);
+QString FileList_First();
+void FileList_Clear();
+void FolderList_Add(const QString &path);
+void FolderList_Remove(const QString &path);
+void FolderList_Clear();
+
+// A view's request for its start position while it loads (its OnGetPos event): a
+// negative position other than -888 (the top) and -999 (the end) becomes the position
+// saved in the recent-file list for the same address, or 0.
+void FileList_ViewGetPos(TMuViewText *sender, const QString &fileInfo, int &position);

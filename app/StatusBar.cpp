@@ -1,0 +1,397 @@
+#include "app/StatusBar.h"
+
+#include "app/MuLang.h"
+#include "app/MuOption.h"
+#include "core/MulibDate.h"
+#include "view/MuViewText.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Room on each side of a caption, as the buttons of the bar have always had.
+constexpr int kButtonSpacing = 4;
+constexpr int kMsgPanelWidth = 425;
+constexpr int kMsgPanelHeight = 53;
+constexpr int kMsgFontPixels = 20;
+constexpr int kFileSizeModes = 3;
+
+struct ButtonSpec {
+    const char *name;
+    const char16_t *caption;
+    int minWidth;
+    const char16_t *hint;
+};
+
+// Left to right; the line and page buttons share a place, one of them shows.
+constexpr std::array<ButtonSpec, 7> kButtons{{
+    {"btnStatus_Encode", u"KS", 80, u"문서 코드"},
+    {"btnStatus_Hanja", u"漢字", 44, u"한자를 한글로 보기 (F7)"},
+    {"btnStatus_Japan", u"あ", 30, u"일본어를 한글로 보기 (F6)"},
+    {"btnStatus_LineInfo", u"0/0 Line", 120, u"줄 이동"},
+    {"btnStatus_PageInfo", u"0/0 Page", 120, u"쪽 이동"},
+    {"btnStatus_FileSize", u"0 bytes", 90, u"파일 크기 (bytes, KB, MB)"},
+    {"btnStatus_AutoScroll", u"", 30, u"자동 스크롤"},
+}};
+
+const std::array<const char16_t *, 11> kEncodeNames{
+    u"", u"", u"KS", u"KSSM", u"Ascii", u"S-JIS", u"EUC-JP", u"Utf8", u"Unicode", u"Unicode(BE)", u"Mix",
+};
+
+TUrlOpener &urlOpener()
+{
+    static TUrlOpener opener;
+    return opener;
+}
+
+bool openWithDesktop(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+// A leading "name:" that is a scheme, not a host followed by its port ("host:8080").
+bool startsWithScheme(const QString &text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 1 || !text.at(0).isLetter() || text.at(0).unicode() > 0x7F)
+        return false;
+    for (qsizetype i = 1; i < colon; ++i) {
+        const QChar c = text.at(i);
+        const bool allowed = (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == QLatin1Char('+') ||
+                             c == QLatin1Char('-') || c == QLatin1Char('.');
+        if (!allowed)
+            return false;
+    }
+    return colon + 1 >= text.size() || !text.at(colon + 1).isDigit();
+}
+
+bool looksLikeLocalPath(const QString &text)
+{
+    for (const char *start : {"/", "\\", "~", "."})
+        if (text.startsWith(QLatin1String(start)))
+            return true;
+    return false;
+}
+
+bool isSafeMail(const QUrl &url)
+{
+    const QString address = url.path();
+    if (address.indexOf(QLatin1Char('@')) < 1 || address.contains(QLatin1Char('/')))
+        return false;
+    // Some mail programs attach local files named in the address's parameters.
+    static const QStringList allowed{QStringLiteral("to"), QStringLiteral("cc"), QStringLiteral("bcc"),
+                                     QStringLiteral("subject"), QStringLiteral("body")};
+    const QUrlQuery query(url);
+    for (const auto &item : query.queryItems())
+        if (!allowed.contains(item.first.toLower()))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString StatusBar_EncodeName(TMuEncodeType type)
+{
+    const int index = static_cast<int>(type);
+    if (index < 0 || index >= int(kEncodeNames.size()))
+        return {};
+    return QString::fromUtf16(kEncodeNames[size_t(index)]);
+}
+
+QString StatusBar_HanjaName(bool on, bool translate)
+{
+    if (translate)
+        return on ? QStringLiteral("Han") : QStringLiteral("Hanja");
+    return on ? QStringLiteral("한글") : QStringLiteral("漢字");
+}
+
+QString StatusBar_JapanName(bool on, bool translate)
+{
+    if (translate)
+        return on ? QStringLiteral("Kor") : QStringLiteral("Jap");
+    return on ? QStringLiteral("일") : QStringLiteral("あ");
+}
+
+QString StatusBar_FileSizeText(int64_t size, int mode)
+{
+    switch (mode) {
+    case 1:
+        return QString::asprintf("%.2f", double(size) / 1024.0) + QStringLiteral(" KB");
+    case 2:
+        return QString::asprintf("%.2f", double(size) / 1048576.0) + QStringLiteral(" MB");
+    default:
+        return ConvertComma(size, 0) + QStringLiteral(" bytes");
+    }
+}
+
+int StatusBar_ButtonWidth(int textWidth, int spacing, int minWidth)
+{
+    const int wanted = textWidth + 2 * spacing + 2;
+    const int rounded = (std::max(wanted, 0) + 7) / 8 * 8;
+    return std::max(rounded, minWidth);
+}
+
+QUrl Url_Resolve(const QString &address)
+{
+    const QString text = address.trimmed();
+    if (text.isEmpty() || hasControlCharacter(text))
+        return {};
+    QString candidate;
+    if (text.contains(QLatin1String("://"))) {
+        candidate = text;
+    } else if (text.indexOf(QLatin1Char('@')) >= 1) {
+        if (text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+            candidate = text;
+        else if (startsWithScheme(text))
+            return {};
+        else
+            candidate = QStringLiteral("mailto:") + text;
+    } else {
+        if (startsWithScheme(text) || looksLikeLocalPath(text))
+            return {};
+        candidate = QStringLiteral("http://") + text;
+    }
+
+    const QUrl url(candidate, QUrl::TolerantMode);
+    if (!url.isValid())
+        return {};
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return url.host().isEmpty() ? QUrl() : url;
+    if (scheme == QLatin1String("mailto"))
+        return isSafeMail(url) ? url : QUrl();
+    return {};
+}
+
+TUrlOpener Url_SetOpener(TUrlOpener opener)
+{
+    TUrlOpener previous = urlOpener();
+    urlOpener() = std::move(opener);
+    return previous;
+}
+
+bool Url_Execute(const QString &address)
+{
+    const QUrl url = Url_Resolve(address);
+    if (!url.isValid())
+        return false;
+    const TUrlOpener &opener = urlOpener();
+    return opener ? opener(url) : openWithDesktop(url);
+}
+
+TMuStatusBar::TMuStatusBar(QWidget *statusBar, QWidget *msgPanel, QObject *owner)
+    : QObject(owner), m_pStatusBar(statusBar), m_pMsgPanel(msgPanel)
+{
+    setObjectName(QStringLiteral("StatusBar"));
+    auto *row = new QHBoxLayout(m_pStatusBar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    lblStatusBar_Grip = new QLabel(m_pStatusBar);
+    lblStatusBar_Grip->setObjectName(QStringLiteral("lblStatusBar_Grip"));
+    lblStatusBar_Grip->hide();
+
+    QToolButton **targets[] = {&btnStatus_Encode,    &btnStatus_Hanja,    &btnStatus_Japan,
+                               &btnStatus_LineInfo,  &btnStatus_PageInfo, &btnStatus_FileSize,
+                               &btnStatus_AutoScroll};
+    for (size_t i = 0; i < kButtons.size(); ++i) {
+        const ButtonSpec &spec = kButtons[i];
+        *targets[i] = addButton(spec.name, QString::fromUtf16(spec.caption), spec.minWidth,
+                                QString::fromUtf16(spec.hint));
+        row->addWidget(*targets[i]);
+    }
+    row->addStretch(1);
+
+    connect(btnStatus_Encode, &QToolButton::clicked, this, [this] {
+        if (OnEncodeClick)
+            OnEncodeClick(btnStatus_Encode);
+    });
+    for (QToolButton *button : {btnStatus_LineInfo, btnStatus_PageInfo})
+        connect(button, &QToolButton::clicked, this, [this, button] {
+            if (OnGotoClick)
+                OnGotoClick(button);
+        });
+    connect(btnStatus_AutoScroll, &QToolButton::clicked, this, [this] {
+        if (OnAutoScrollClick)
+            OnAutoScrollClick(btnStatus_AutoScroll);
+    });
+    connect(btnStatus_FileSize, &QToolButton::clicked, this, &TMuStatusBar::btnStatus_FileSizeClick);
+
+    tmMsg = new QTimer(this);
+    tmMsg->setObjectName(QStringLiteral("tmMsg"));
+    connect(tmMsg, &QTimer::timeout, this, &TMuStatusBar::tmMsgTimer);
+    dressMessagePanel();
+
+    ApplyOptions();
+}
+
+TMuStatusBar::~TMuStatusBar() = default;
+
+QToolButton *TMuStatusBar::addButton(const char *name, const QString &caption, int minWidth,
+                                     const QString &hint)
+{
+    auto *button = new QToolButton(m_pStatusBar);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setToolTip(hint);
+    button->setMinimumWidth(minWidth);
+    SetStatusButton(button, caption);
+    return button;
+}
+
+void TMuStatusBar::dressMessagePanel()
+{
+    m_pMsgPanel->setFixedSize(kMsgPanelWidth, kMsgPanelHeight);
+    m_pMsgPanel->setAutoFillBackground(true);
+    QPalette palette = m_pMsgPanel->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::ToolTipBase));
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::ToolTipText));
+    m_pMsgPanel->setPalette(palette);
+    QFont font = m_pMsgPanel->font();
+    // Malgun Gothic where it is installed, else the Nanum Gothic the setup installs.
+    font.setFamilies(
+        {QStringLiteral("맑은 고딕"), QStringLiteral("Malgun Gothic"), QStringLiteral("NanumGothic")});
+    font.setPixelSize(kMsgFontPixels);
+    m_pMsgPanel->setFont(font);
+
+    auto *fill = new QHBoxLayout(m_pMsgPanel);
+    fill->setContentsMargins(0, 0, 0, 0);
+    lblMsg = new QLabel(m_pMsgPanel);
+    lblMsg->setObjectName(QStringLiteral("lblMsg"));
+    lblMsg->setAlignment(Qt::AlignCenter);
+    lblMsg->setFrameShape(QFrame::Box);
+    lblMsg->setLineWidth(1);
+    fill->addWidget(lblMsg);
+
+    m_pMsgPanel->installEventFilter(this);
+    lblMsg->installEventFilter(this);
+    m_pMsgPanel->hide();
+}
+
+bool TMuStatusBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_pMsgPanel || watched == lblMsg) && event->type() == QEvent::MouseButtonRelease) {
+        tmMsgTimer();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TMuStatusBar::SetStatusButton(QAbstractButton *button, const QString &text)
+{
+    if (!button)
+        return;
+    const int textWidth = QFontMetrics(lblStatusBar_Grip->font()).horizontalAdvance(text);
+    button->setFixedWidth(StatusBar_ButtonWidth(textWidth, kButtonSpacing, button->minimumWidth()));
+    button->setText(text);
+}
+
+void TMuStatusBar::SetStatusFileSize(QAbstractButton *button, int64_t size)
+{
+    if (button == btnStatus_FileSize)
+        m_nFileSize = size;
+    SetStatusButton(button, StatusBar_FileSizeText(size, m_nFileSizeMode));
+}
+
+void TMuStatusBar::SetFileSizeMode(int mode)
+{
+    m_nFileSizeMode = (mode >= 0 && mode < kFileSizeModes) ? mode : 0;
+    SetStatusFileSize(btnStatus_FileSize, m_nFileSize);
+}
+
+void TMuStatusBar::btnStatus_FileSizeClick()
+{
+    SetFileSizeMode((m_nFileSizeMode + 1) % kFileSizeModes);
+    g_Option.ShowStatusBarFileSize = m_nFileSizeMode;
+}
+
+void TMuStatusBar::ApplyOptions()
+{
+    SetFileSizeMode(g_Option.ShowStatusBarFileSize);
+    UpdatePageInfoButton();
+}
+
+void TMuStatusBar::UpdatePageInfoButton()
+{
+    // Both sit right after the kana button; only the shown one takes room.
+    btnStatus_PageInfo->setVisible(g_Option.ShowStatusBarPageInfo);
+    btnStatus_LineInfo->setVisible(!g_Option.ShowStatusBarPageInfo);
+}
+
+void TMuStatusBar::Refresh(TMuViewText *view, bool hanja, bool japan)
+{
+    int line = 0;
+    int lineCount = 0;
+    int page = 0;
+    int pageCount = 0;
+    int rows = 0;
+    TMuEncodeType encode = ttKs;
+    int64_t size = 0;
+    if (view) {
+        lineCount = std::max(view->GetLineCount(), 0);
+        line = std::clamp(view->Row() + 1, 0, lineCount);
+        pageCount = std::max(view->GetPageMax(), 0);
+        page = std::clamp(view->GetPage(), 0, pageCount);
+        rows = view->GetPageRows() * (view->GetSplitScreen() ? 2 : 1);
+        encode = view->GetEncodeType();
+        size = view->GetFileSize();
+    }
+    if (btnBlockCopy)
+        btnBlockCopy->setEnabled(view && !view->GetSelectText().isEmpty());
+    Q_UNUSED(rows);
+    const QString percent;
+
+    SetStatusButton(btnStatus_Encode, StatusBar_EncodeName(encode));
+    SetStatusButton(btnStatus_Hanja, StatusBar_HanjaName(hanja, g_Option.Translate));
+    SetStatusButton(btnStatus_Japan, StatusBar_JapanName(japan, g_Option.Translate));
+    SetStatusButton(btnStatus_LineInfo,
+                    QStringLiteral("%1/%2 ").arg(line).arg(lineCount) + Lang_GetMsg(mlLine) + percent);
+    SetStatusButton(btnStatus_PageInfo,
+                    QStringLiteral("%1/%2 ").arg(page).arg(pageCount) + Lang_GetMsg(mlPage) + percent);
+    SetStatusFileSize(btnStatus_FileSize, size);
+}
+
+void TMuStatusBar::ShowMessagePanel(const QString &text, int ms)
+{
+    HideMessagePanel();
+    if (QWidget *parent = m_pMsgPanel->parentWidget())
+        m_pMsgPanel->move((parent->width() - m_pMsgPanel->width()) / 2,
+                          (parent->height() - m_pMsgPanel->height()) / 2);
+    lblMsg->setText(text);
+    m_pMsgPanel->show();
+    m_pMsgPanel->raise();
+    m_pMsgPanel->repaint();
+    tmMsg->setInterval(std::max(ms, 0));
+    tmMsg->start();
+}
+
+void TMuStatusBar::HideMessagePanel()
+{
+    tmMsg->stop();
+    m_pMsgPanel->hide();
+}
+
+void TMuStatusBar::tmMsgTimer()
+{
+    HideMessagePanel();
+}

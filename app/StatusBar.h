@@ -1,0 +1,129 @@
+#pragma once
+
+#include "view/MuHanCode.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+class QTimer;
+class QToolButton;
+class QWidget;
+class TMuViewText;
+
+// The status bar of the main window (where the reader stands in the document, its
+// encoding, the Hanja and kana reading modes and the file size), the transient message
+// panel in the middle of the window, and the opening of links clicked in the text.
+//
+// The window owns one TMuStatusBar; it builds its buttons into the window's status-bar
+// panel and its caption into the message panel, and the window calls Refresh after
+// every draw of the current view and after every tab operation.
+
+// Caption of the encoding button: "KS", "Utf8", ...; empty for ttKeep, ttAuto and
+// values outside the enumeration.
+QString StatusBar_EncodeName(TMuEncodeType type);
+// Captions of the reading-mode buttons: the Korean interface shows "漢字"/"한글" and
+// "あ"/"일", a translated one "Hanja"/"Han" and "Jap"/"Kor" (off/on).
+QString StatusBar_HanjaName(bool on, bool translate);
+QString StatusBar_JapanName(bool on, bool translate);
+// The size text by display mode: 1 "1.50 KB", 2 "0.00 MB", any other "1,536 bytes".
+QString StatusBar_FileSizeText(int64_t size, int mode);
+// The width of a status button for a caption that is textWidth pixels wide: text,
+// twice the spacing and 2, up to the next multiple of 8, never below minWidth.
+int StatusBar_ButtonWidth(int textWidth, int spacing, int minWidth);
+
+// ---- Links -----------------------------------------------------------------------------
+// What a link clicked in the text opens, or an invalid QUrl when it is refused. A text
+// holding "://" is a link as it stands; a text without a scheme that holds "@" after its
+// first character becomes a mail to it ("mailto:" in front unless it starts so); any
+// other text without a scheme is a web address ("http://" in front). Only http and https
+// with a host and mailto with an address are opened: local paths, other schemes, texts
+// with control characters and mails with parameters other than to, cc, bcc, subject and
+// body are refused.
+QUrl Url_Resolve(const QString &address);
+
+// Opens a resolved link; QDesktopServices::openUrl unless replaced.
+using TUrlOpener = std::function<bool(const QUrl &url)>;
+// Puts opener in place of the desktop (an empty one brings the desktop back) and
+// returns the one in place before.
+TUrlOpener Url_SetOpener(TUrlOpener opener);
+// Resolves and opens the address; false when it was refused or could not be opened.
+bool Url_Execute(const QString &address);
+
+class TMuStatusBar : public QObject {
+    Q_OBJECT
+
+public:
+    // Builds the buttons into statusBar and the caption into msgPanel (both kept by
+    // their owner); the panel is centred in its parent when shown.
+    TMuStatusBar(QWidget *statusBar, QWidget *msgPanel, QObject *owner = nullptr);
+    ~TMuStatusBar() override;
+
+    // The status buttons, left to right.
+    QToolButton *btnStatus_Encode = nullptr;
+    QToolButton *btnStatus_Hanja = nullptr;
+    QToolButton *btnStatus_Japan = nullptr;
+    QToolButton *btnStatus_LineInfo = nullptr;
+    QToolButton *btnStatus_PageInfo = nullptr;
+    QToolButton *btnStatus_FileSize = nullptr;
+    QToolButton *btnStatus_AutoScroll = nullptr;
+    // Hidden; measures captions in the status bar's font.
+    QLabel *lblStatusBar_Grip = nullptr;
+    // The caption of the message panel and the timer that hides it.
+    QLabel *lblMsg = nullptr;
+    QTimer *tmMsg = nullptr;
+    // The tool bar's copy button, when the tool bar has one: enabled while the current
+    // document has a selection.
+    QWidget *btnBlockCopy = nullptr;
+
+    // Clicks that other commands answer: the encoding menu, the go-to command (line and
+    // page buttons) and auto scroll.
+    std::function<void(QObject *sender)> OnEncodeClick;
+    std::function<void(QObject *sender)> OnGotoClick;
+    std::function<void(QObject *sender)> OnAutoScrollClick;
+
+    // Refreshes every button: view is the current document's view, none when no
+    // document is open (zeros, "KS", 0 bytes); hanja and japan are the reading modes.
+    void Refresh(TMuViewText *view, bool hanja, bool japan);
+    // Caption and width of a status button.
+    void SetStatusButton(QAbstractButton *button, const QString &text);
+    // The size text by the display mode of the size button.
+    void SetStatusFileSize(QAbstractButton *button, int64_t size);
+
+    // The display mode of the size button: 0 bytes, 1 kilobytes, 2 megabytes.
+    int FileSizeMode() const { return m_nFileSizeMode; }
+    // Takes the mode (outside 0..2 is 0) and rebuilds the size text.
+    void SetFileSizeMode(int mode);
+    // The size button's click: the next mode, also kept in "Show.StatusBar.FileSize".
+    void btnStatus_FileSizeClick();
+
+    // Takes the status bar's settings: the size mode and which of the line and page
+    // buttons shows.
+    void ApplyOptions();
+    // Shows the page button instead of the line button when "Show.StatusBar.PageInfo"
+    // is set, else the line button.
+    void UpdatePageInfoButton();
+
+    // Shows text in the message panel for ms milliseconds, replacing a notice shown.
+    void ShowMessagePanel(const QString &text, int ms);
+    void HideMessagePanel();
+    // The timer's tick and a click on the panel.
+    void tmMsgTimer();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QToolButton *addButton(const char *name, const QString &caption, int minWidth, const QString &hint);
+    void dressMessagePanel();
+
+    QWidget *m_pStatusBar = nullptr;
+    QWidget *m_pMsgPanel = nullptr;
+    int m_nFileSizeMode = 0;
+    int64_t m_nFileSize = 0;
+};

@@ -1,0 +1,419 @@
+#include "app/StatusBar.h"
+
+#include "app/Form_Main.h"
+#include "app/Instance.h"
+#include "app/MuOption.h"
+#include "core/MuConfig.h"
+#include "platform/ProgramFolder.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class StatusBarTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetSettings(); }
+    void TearDown() override
+    {
+        window.reset();
+        Instance_Free();
+        resetSettings();
+    }
+
+    static void resetSettings()
+    {
+        QFile::remove(ProgramFolder::dataFile(QStringLiteral(".ini")));
+        QDir(ProgramFolder::subFolder(QStringLiteral("lang"))).removeRecursively();
+        g_Config.reset();
+        g_slFileList.reset();
+        g_slFolderList.reset();
+        g_Option = TMuOption();
+    }
+
+    // The designed Korean interface instead of the test system's English one.
+    static void koreanInterface()
+    {
+        TMuConfig config;
+        config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("korean"));
+        ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+    }
+
+    TMarlune &make()
+    {
+        window = std::make_unique<TMarlune>();
+        window->resize(700, 500);
+        return *window;
+    }
+
+    // A text file of the given bytes in a fresh folder.
+    static QString writeText(const QByteArray &bytes, const char *name = "doc.txt")
+    {
+        const QString path =
+            TestEnv::freshDir(QStringLiteral("status")) + QLatin1Char('/') + QLatin1String(name);
+        TestEnv::writeBytes(path, bytes);
+        return path;
+    }
+
+    // Numbered lines "line 1" ... "line n" between CR LF, in UTF-8 with a byte-order mark.
+    static QByteArray numberedLines(int n)
+    {
+        QByteArray bytes("\xEF\xBB\xBF");
+        for (int i = 1; i <= n; ++i)
+            bytes += (i > 1 ? "\r\nline " : "line ") + QByteArray::number(i);
+        return bytes;
+    }
+
+    TMuStatusBar &bar() { return *window->StatusBar; }
+
+    std::unique_ptr<TMarlune> window;
+};
+
+TEST_F(StatusBarTest, WithoutADocumentTheBarShowsZerosKsAndNoSize)
+{
+    koreanInterface();
+    TMarlune &w = make();
+    ASSERT_FALSE(g_Option.Translate);
+    ASSERT_NE(w.StatusBar, nullptr);
+    EXPECT_EQ(w.findChild<QToolButton *>(QStringLiteral("btnStatus_Encode")), bar().btnStatus_Encode);
+    EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("lblStatusBar_Grip")), bar().lblStatusBar_Grip);
+    EXPECT_EQ(w.findChild<QTimer *>(QStringLiteral("tmMsg")), bar().tmMsg);
+    EXPECT_FALSE(bar().tmMsg->isActive());
+    EXPECT_FALSE(bar().lblStatusBar_Grip->isVisibleTo(w.pnlStatusBar));
+
+    // The window shows the empty state from the start.
+    EXPECT_EQ(bar().btnStatus_LineInfo->text(), QStringLiteral("0/0 줄"));
+    EXPECT_EQ(bar().btnStatus_PageInfo->text(), QStringLiteral("0/0 쪽"));
+    EXPECT_EQ(bar().btnStatus_Encode->text(), QStringLiteral("KS"));
+    EXPECT_EQ(bar().btnStatus_FileSize->text(), QStringLiteral("0 bytes"));
+    EXPECT_EQ(bar().btnStatus_Hanja->text(), QStringLiteral("漢字"));
+    EXPECT_EQ(bar().btnStatus_Japan->text(), QStringLiteral("あ"));
+
+    // The default view's document is not a document tab.
+    ASSERT_TRUE(w.MuViewDef->LoadFromFile(writeText(numberedLines(5)), ttAuto, -888, -1));
+    w.MuViewDefInfo(&w);
+    EXPECT_EQ(bar().btnStatus_LineInfo->text(), QStringLiteral("0/0 줄"));
+    EXPECT_EQ(bar().btnStatus_FileSize->text(), QStringLiteral("0 bytes"));
+}
+
+TEST_F(StatusBarTest, LoadedViewShowsLinePagePercentEncodingAndSize)
+{
+    TMarlune &w = make();
+    w.show();
+    TMuViewText *view = w.MuViewDef;
+    const int lines = 400;
+    const QByteArray bytes = numberedLines(lines);
+    ASSERT_TRUE(view->LoadFromFile(writeText(bytes), ttAuto, -888, -1));
+    ASSERT_EQ(view->GetLineCount(), lines);
+    const int rows = view->GetPageRows();
+    ASSERT_GT(rows, 1);
+    ASSERT_LT(rows, lines);
+
+    view->SetRow(2 * rows);
+    ASSERT_EQ(view->Row(), 2 * rows);
+    bar().Refresh(view, false, false);
+    const int pages = view->GetPageMax();
+    EXPECT_TRUE(
+        bar().btnStatus_LineInfo->text().startsWith(QStringLiteral("%1/%2 줄").arg(2 * rows + 1).arg(lines)))
+        << bar().btnStatus_LineInfo->text().toStdString();
+    EXPECT_TRUE(bar().btnStatus_PageInfo->text().startsWith(QStringLiteral("3/%1 쪽").arg(pages)))
+        << bar().btnStatus_PageInfo->text().toStdString();
+    EXPECT_EQ(bar().btnStatus_Encode->text(), QStringLiteral("Utf8"));
+    EXPECT_EQ(bar().btnStatus_FileSize->text(), QLocale(QLocale::English).toString(bytes.size()) + " bytes");
+}
+
+TEST_F(StatusBarTest, EncodingButtonNamesTheDetectedEncoding)
+{
+    TMarlune &w = make();
+    const QString hangul = QStringLiteral("한글 문서\r\n");
+    const struct {
+        QByteArray bytes;
+        const char *name;
+    } cases[] = {
+        {QByteArray("\xEF\xBB\xBF") + hangul.toUtf8(), "Utf8"},
+        {QByteArray("\xFF\xFE") +
+             QByteArray(reinterpret_cast<const char *>(hangul.utf16()), hangul.size() * 2),
+         "Unicode"},
+        {QByteArray("\xC7\xD1\xB1\xDB \xB9\xAE\xBC\xAD\r\n"), "KS"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(w.MuViewDef->LoadFromFile(writeText(c.bytes), ttAuto, -888, -1)) << c.name;
+        bar().Refresh(w.MuViewDef, false, false);
+        EXPECT_EQ(bar().btnStatus_Encode->text(), QLatin1String(c.name)) << c.name;
+    }
+    // A document decoded again in another encoding names that one.
+    w.MuViewDef->SetEncodeType(ttJis);
+    bar().Refresh(w.MuViewDef, false, false);
+    EXPECT_EQ(bar().btnStatus_Encode->text(), QStringLiteral("S-JIS"));
+    for (int type = ttKeep; type <= ttMix + 1; ++type) {
+        const QString expected[] = {QString(),
+                                    QString(),
+                                    QStringLiteral("KS"),
+                                    QStringLiteral("KSSM"),
+                                    QStringLiteral("Ascii"),
+                                    QStringLiteral("S-JIS"),
+                                    QStringLiteral("EUC-JP"),
+                                    QStringLiteral("Utf8"),
+                                    QStringLiteral("Unicode"),
+                                    QStringLiteral("Unicode(BE)"),
+                                    QStringLiteral("Mix"),
+                                    QString()};
+        EXPECT_EQ(StatusBar_EncodeName(TMuEncodeType(type)), expected[type]) << type;
+    }
+}
+
+TEST_F(StatusBarTest, FileSizeCyclesThroughBytesKilobytesAndMegabytes)
+{
+    TMarlune &w = make();
+    const QByteArray bytes(1536, 'a');
+    ASSERT_TRUE(w.MuViewDef->LoadFromFile(writeText(bytes), ttAuto, -888, -1));
+    bar().Refresh(w.MuViewDef, false, false);
+    EXPECT_EQ(bar().FileSizeMode(), 0);
+    EXPECT_EQ(bar().btnStatus_FileSize->text(), QStringLiteral("1,536 bytes"));
+    const char *expected[] = {"1.50 KB", "0.00 MB", "1,536 bytes", "1.50 KB"};
+    for (int i = 0; i < 4; ++i) {
+        bar().btnStatus_FileSize->click();
+        EXPECT_EQ(bar().btnStatus_FileSize->text(), QLatin1String(expected[i])) << i;
+        EXPECT_EQ(g_Option.ShowStatusBarFileSize, (i + 1) % 3) << "the mode is kept in the settings";
+    }
+
+    const struct {
+        int64_t size;
+        int mode;
+        const char *text;
+    } sizes[] = {
+        {0, 0, "0 bytes"},
+        {999, 0, "999 bytes"},
+        {1234567, 0, "1,234,567 bytes"},
+        {5LL * 1024 * 1024 * 1024, 0, "5,368,709,120 bytes"},
+        {5242880, 1, "5120.00 KB"},
+        {5242880, 2, "5.00 MB"},
+        {1536, 7, "1,536 bytes"},
+    };
+    for (const auto &s : sizes)
+        EXPECT_EQ(StatusBar_FileSizeText(s.size, s.mode), QLatin1String(s.text)) << s.size << " " << s.mode;
+}
+
+TEST_F(StatusBarTest, SettingsChooseTheSizeModeAndThePageButton)
+{
+    g_Option.ShowStatusBarFileSize = 2;
+    g_Option.ShowStatusBarPageInfo = true;
+    TMarlune &w = make();
+    EXPECT_EQ(bar().FileSizeMode(), 0) << "loading the settings reads the file, which has none";
+
+    g_Option.ShowStatusBarFileSize = 2;
+    bar().ApplyOptions();
+    EXPECT_EQ(bar().FileSizeMode(), 2);
+    EXPECT_EQ(bar().btnStatus_FileSize->text(), QStringLiteral("0.00 MB"));
+    EXPECT_FALSE(bar().btnStatus_PageInfo->isVisibleTo(w.pnlStatusBar));
+    EXPECT_TRUE(bar().btnStatus_LineInfo->isVisibleTo(w.pnlStatusBar));
+    g_Option.ShowStatusBarPageInfo = true;
+    bar().UpdatePageInfoButton();
+    EXPECT_TRUE(bar().btnStatus_PageInfo->isVisibleTo(w.pnlStatusBar));
+    EXPECT_FALSE(bar().btnStatus_LineInfo->isVisibleTo(w.pnlStatusBar));
+}
+
+TEST_F(StatusBarTest, ButtonWidthsAreMultiplesOfEightAndKeepTheirMinimum)
+{
+    make();
+    const struct {
+        int text;
+        int minimum;
+        int width;
+    } cases[] = {{0, 0, 16}, {6, 0, 16}, {7, 0, 24}, {100, 0, 112}, {10, 80, 80}, {100, 80, 112}};
+    for (const auto &c : cases)
+        EXPECT_EQ(StatusBar_ButtonWidth(c.text, 4, c.minimum), c.width) << c.text << " " << c.minimum;
+
+    bar().SetStatusButton(bar().btnStatus_Encode, QStringLiteral("Unicode(BE)"));
+    EXPECT_EQ(bar().btnStatus_Encode->width() % 8, 0);
+    EXPECT_GE(bar().btnStatus_Encode->width(), 80);
+    const QString wide(40, QLatin1Char('W'));
+    bar().SetStatusButton(bar().btnStatus_LineInfo, wide);
+    const int textWidth = QFontMetrics(bar().lblStatusBar_Grip->font()).horizontalAdvance(wide);
+    EXPECT_EQ(bar().btnStatus_LineInfo->width(), StatusBar_ButtonWidth(textWidth, 4, 120));
+    EXPECT_GT(bar().btnStatus_LineInfo->width(), 120);
+}
+
+TEST_F(StatusBarTest, ReadingModeTogglesSwitchTheCurrentViewAndTheirButtons)
+{
+    koreanInterface();
+    TMarlune &w = make();
+    EXPECT_EQ(w.actChangeHanja->shortcut(), QKeySequence(Qt::Key_F7));
+    EXPECT_EQ(w.actChangeJapan->shortcut(), QKeySequence(Qt::Key_F6));
+    TMuViewText *view = w.m_pCurView;
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->GetHanjaMode());
+    ASSERT_FALSE(view->GetJapanMode());
+
+    w.actChangeHanja->trigger();
+    EXPECT_TRUE(w.actChangeHanja->isChecked());
+    EXPECT_TRUE(view->GetHanjaMode());
+    EXPECT_FALSE(view->GetJapanMode());
+    EXPECT_EQ(bar().btnStatus_Hanja->text(), QStringLiteral("한글"));
+    EXPECT_EQ(bar().btnStatus_Japan->text(), QStringLiteral("あ"));
+
+    w.actChangeJapan->trigger();
+    EXPECT_TRUE(view->GetJapanMode());
+    EXPECT_EQ(bar().btnStatus_Japan->text(), QStringLiteral("일"));
+
+    w.actChangeHanja->trigger();
+    EXPECT_FALSE(view->GetHanjaMode());
+    EXPECT_EQ(bar().btnStatus_Hanja->text(), QStringLiteral("漢字"));
+
+    // A translated interface names the modes in English.
+    g_Option.Translate = true;
+    w.MuViewDefInfo(&w);
+    EXPECT_EQ(bar().btnStatus_Hanja->text(), QStringLiteral("Hanja"));
+    EXPECT_EQ(bar().btnStatus_Japan->text(), QStringLiteral("Kor"));
+    w.actChangeHanja->trigger();
+    w.actChangeJapan->trigger();
+    EXPECT_EQ(bar().btnStatus_Hanja->text(), QStringLiteral("Han"));
+    EXPECT_EQ(bar().btnStatus_Japan->text(), QStringLiteral("Jap"));
+}
+
+TEST_F(StatusBarTest, ReadingModesSurviveARestartThroughTheSettings)
+{
+    koreanInterface();
+    {
+        TMarlune &w = make();
+        w.actChangeJapan->trigger();
+        ASSERT_TRUE(w.SaveOptions());
+        window.reset();
+    }
+    g_Config.reset();
+    g_Option = TMuOption();
+    TMarlune &w = make();
+    EXPECT_FALSE(w.actChangeHanja->isChecked());
+    EXPECT_TRUE(w.actChangeJapan->isChecked());
+    EXPECT_TRUE(w.m_pCurView->GetJapanMode());
+    EXPECT_FALSE(w.m_pCurView->GetHanjaMode());
+    EXPECT_EQ(bar().btnStatus_Japan->text(), QStringLiteral("일"));
+}
+
+TEST_F(StatusBarTest, ATranslatedInterfaceNamesLinesAndPagesFromTheLanguageFile)
+{
+    TestEnv::writeBytes(
+        ProgramFolder::subFolder(QStringLiteral("lang")) + QStringLiteral("English.lng"),
+        "\xEF\xBB\xBFMsg.mlLine=line\nMsg.mlPage=page\nbtnStatus_Hanja.Hint=Read Hanja in Hangul\n");
+    TMuConfig config;
+    config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("English"));
+    ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+    make();
+    EXPECT_TRUE(g_Option.Translate);
+    EXPECT_EQ(bar().btnStatus_LineInfo->text(), QStringLiteral("0/0 line"));
+    EXPECT_EQ(bar().btnStatus_PageInfo->text(), QStringLiteral("0/0 page"));
+    EXPECT_EQ(bar().btnStatus_Hanja->text(), QStringLiteral("Hanja"));
+    EXPECT_EQ(bar().btnStatus_Hanja->toolTip(), QStringLiteral("Read Hanja in Hangul"));
+}
+
+TEST_F(StatusBarTest, MessagePanelShowsCentredAndANewNoticeReplacesTheOld)
+{
+    TMarlune &w = make();
+    w.show();
+    QWidget *panel = w.pnlMsg;
+    EXPECT_EQ(panel->size(), QSize(425, 53));
+    EXPECT_FALSE(panel->isVisible());
+
+    w.ShowMessagePanel(QStringLiteral("첫 알림"), 1000);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(bar().lblMsg->text(), QStringLiteral("첫 알림"));
+    const QWidget *parent = panel->parentWidget();
+    EXPECT_EQ(panel->pos(), QPoint((parent->width() - 425) / 2, (parent->height() - 53) / 2));
+    EXPECT_TRUE(bar().tmMsg->isActive());
+    EXPECT_EQ(bar().tmMsg->interval(), 1000);
+
+    // The second notice replaces the first and runs its own full time.
+    w.ShowMessagePanel(QStringLiteral("둘째 알림"), 60000);
+    EXPECT_EQ(bar().lblMsg->text(), QStringLiteral("둘째 알림"));
+    EXPECT_EQ(bar().tmMsg->interval(), 60000);
+    EXPECT_GT(bar().tmMsg->remainingTime(), 50000);
+
+    // A click on the panel hides it and stops the timer.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar().lblMsg, &press);
+    QApplication::sendEvent(bar().lblMsg, &release);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(bar().tmMsg->isActive());
+
+    // The timer hides a notice once its time is up.
+    w.ShowMessagePanel(QStringLiteral("짧은 알림"), 1);
+    EXPECT_TRUE(AppTest::waitFor([&] { return !panel->isVisible(); }));
+    EXPECT_FALSE(bar().tmMsg->isActive());
+}
+
+TEST_F(StatusBarTest, LinksOpenOnlyWebAndMailAddresses)
+{
+    const struct {
+        const char *address;
+        const char *opened; // nullptr: refused
+    } cases[] = {
+        {"http://example.com/a?b=1", "http://example.com/a?b=1"},
+        {"https://example.com/", "https://example.com/"},
+        {"HTTPS://Example.com/x", "https://example.com/x"},
+        {"  https://example.com/x  ", "https://example.com/x"},
+        {"www.example.com/page.html", "http://www.example.com/page.html"},
+        {"example.com:8080/x", "http://example.com:8080/x"},
+        {"someone@example.com", "mailto:someone@example.com"},
+        {"mailto:someone@example.com", "mailto:someone@example.com"},
+        {"MAILTO:someone@example.com?subject=Hi", "MAILTO:someone@example.com?subject=Hi"},
+        // A link with a scheme stays as it is, "@" or not: no mail to "http://...".
+        {"http://user@example.com/", "http://user@example.com/"},
+        {"ftp://example.com/file", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"file:/etc/passwd", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"javascript:a@b", nullptr},
+        {"smb://server/share", nullptr},
+        {"/etc/passwd", nullptr},
+        {"./run.sh", nullptr},
+        {"~/notes.txt", nullptr},
+        {"C:\\Windows\\notepad.exe", nullptr},
+        {"http:///etc/passwd", nullptr},
+        {"mailto:nobody", nullptr},
+        {"someone@example.com?attach=/home/me/.ssh/id_rsa", nullptr},
+        {"http://example.com/\nfile:///etc/passwd", nullptr},
+        {"", nullptr},
+        {"   ", nullptr},
+    };
+    QList<QUrl> opened;
+    const TUrlOpener before = Url_SetOpener([&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    TMarlune &w = make();
+    for (const auto &c : cases) {
+        opened.clear();
+        w.MuViewDefUrlExecute(w.MuViewDef, QString::fromUtf8(c.address));
+        if (c.opened) {
+            ASSERT_EQ(opened.size(), 1) << c.address;
+            EXPECT_EQ(opened.first(), QUrl(QString::fromUtf8(c.opened))) << c.address;
+            EXPECT_TRUE(Url_Execute(QString::fromUtf8(c.address))) << c.address;
+        } else {
+            EXPECT_TRUE(opened.isEmpty()) << c.address;
+            EXPECT_FALSE(Url_Resolve(QString::fromUtf8(c.address)).isValid()) << c.address;
+            EXPECT_FALSE(Url_Execute(QString::fromUtf8(c.address))) << c.address;
+        }
+    }
+    // A failure of the desktop is passed on.
+    Url_SetOpener([](const QUrl &) { return false; });
+    EXPECT_FALSE(Url_Execute(QStringLiteral("https://example.com/")));
+    Url_SetOpener(before);
+}
+
+} // namespace
