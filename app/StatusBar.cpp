@@ -1,5 +1,6 @@
 #include "app/StatusBar.h"
 
+#include "app/MainText.h"
 #include "app/MuLang.h"
 #include "app/MuOption.h"
 #include "core/MulibDate.h"
@@ -358,8 +359,7 @@ void TMuStatusBar::Refresh(TMuViewText *view, bool hanja, bool japan)
     }
     if (btnBlockCopy)
         btnBlockCopy->setEnabled(view && !view->GetSelectText().isEmpty());
-    Q_UNUSED(rows);
-    const QString percent;
+    const QString percent = GetPercentText(line, rows, lineCount);
 
     SetStatusButton(btnStatus_Encode, StatusBar_EncodeName(encode));
     SetStatusButton(btnStatus_Hanja, StatusBar_HanjaName(hanja, g_Option.Translate));

@@ -126,13 +126,33 @@ TEST_F(StatusBarTest, LoadedViewShowsLinePagePercentEncodingAndSize)
     ASSERT_EQ(view->Row(), 2 * rows);
     bar().Refresh(view, false, false);
     const int pages = view->GetPageMax();
-    EXPECT_TRUE(
-        bar().btnStatus_LineInfo->text().startsWith(QStringLiteral("%1/%2 줄").arg(2 * rows + 1).arg(lines)))
-        << bar().btnStatus_LineInfo->text().toStdString();
-    EXPECT_TRUE(bar().btnStatus_PageInfo->text().startsWith(QStringLiteral("3/%1 쪽").arg(pages)))
-        << bar().btnStatus_PageInfo->text().toStdString();
+    // The percentage counts up to the last row in view.
+    const QString percent = QString::asprintf(" (%.1f%%)", double(3 * rows) * 100.0 / lines);
+    EXPECT_EQ(bar().btnStatus_LineInfo->text(),
+              QStringLiteral("%1/%2 줄").arg(2 * rows + 1).arg(lines) + percent);
+    EXPECT_EQ(bar().btnStatus_PageInfo->text(), QStringLiteral("3/%1 쪽").arg(pages) + percent);
     EXPECT_EQ(bar().btnStatus_Encode->text(), QStringLiteral("Utf8"));
     EXPECT_EQ(bar().btnStatus_FileSize->text(), QLocale(QLocale::English).toString(bytes.size()) + " bytes");
+
+    // In split screen the percentage counts the rows of both pages.
+    view->SetSplitScreen(true);
+    ASSERT_TRUE(view->GetSplitScreen());
+    view->SetRow(0);
+    bar().Refresh(view, false, false);
+    const int splitRows = 2 * view->GetPageRows();
+    ASSERT_LT(splitRows, lines);
+    EXPECT_TRUE(bar().btnStatus_LineInfo->text().endsWith(
+        QString::asprintf(" (%.1f%%)", double(splitRows) * 100.0 / lines)))
+        << bar().btnStatus_LineInfo->text().toStdString();
+
+    // Once the end is in view it reads 100.
+    view->SetSplitScreen(false);
+    view->SetRow(lines);
+    bar().Refresh(view, false, false);
+    EXPECT_TRUE(bar().btnStatus_LineInfo->text().endsWith(QStringLiteral(" (100%)")))
+        << bar().btnStatus_LineInfo->text().toStdString();
+    EXPECT_TRUE(bar().btnStatus_PageInfo->text().startsWith(QStringLiteral("%1/%1 쪽").arg(pages)))
+        << bar().btnStatus_PageInfo->text().toStdString();
 }
 
 TEST_F(StatusBarTest, EncodingButtonNamesTheDetectedEncoding)
