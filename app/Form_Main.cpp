@@ -180,6 +180,8 @@ void TMarlune::CreateComponents()
     FindFile = new TFindFile(this);
     FindFile->setObjectName(QStringLiteral("FindFile"));
 
+    sSkinManager = std::make_unique<TMuSkinManager>();
+
     m_pDocTabs = std::make_unique<TDocTabs>(*this);
     connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 }
@@ -210,6 +212,9 @@ void TMarlune::CreateActions()
          &TMarlune::actTabNextExecute);
     make(actExit, "actExit", QStringLiteral("프로그램종료"), {QKeySequence(Qt::ALT | Qt::Key_X)},
          &TMarlune::actExitExecute);
+    make(actAppTheme, "actAppTheme", QStringLiteral("다크 테마 사용"), {QKeySequence(Qt::CTRL | Qt::Key_K)},
+         &TMarlune::actAppThemeExecute);
+    actAppTheme->setCheckable(true);
     make(actChangeHanja, "actChangeHanja", QStringLiteral("한자를 한글로"), {QKeySequence(Qt::Key_F7)},
          &TMarlune::actChangeHanjaExecute);
     make(actChangeJapan, "actChangeJapan", QStringLiteral("일본어를 한글로"), {QKeySequence(Qt::Key_F6)},
@@ -310,6 +315,7 @@ void TMarlune::LoadOptions()
     ::LoadOptions(m_OptWindow, env);
     DressMainPanel();
     pnlToolBarTop->setVisible(g_Option.ShowToolBar);
+    SetTheme(g_Option.AppTheme);
     pnlStatusBar->setVisible(g_Option.ShowStatusBar);
     StatusBar->ApplyOptions();
     for (QAction *toggle : {actChangeHanja, actChangeJapan})
@@ -319,6 +325,8 @@ void TMarlune::LoadOptions()
     if (m_OptWindow.ChangeJapan)
         actChangeJapan->trigger();
     PlaceWindow();
+    UpdateTabBar();
+    SetTabPosition();
     BuildLanguageMenu();
 }
 
@@ -390,8 +398,8 @@ void TMarlune::actLangKorExecute(QObject *sender)
 
 void TMarlune::ApplyTray()
 {
-    m_bTrayIconEnabled = g_Option.AppTray;
-    if (g_Option.AppTray && !TrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
+    m_Tray = TrayStateFor(g_Option);
+    if (m_Tray.Enabled && !TrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
         TrayIcon = new QSystemTrayIcon(windowIcon(), this);
         TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
         TrayIcon->setContextMenu(PopupMenuTray);
@@ -403,8 +411,42 @@ void TMarlune::ApplyTray()
     }
     if (TrayIcon) {
         TrayIcon->setToolTip(m_sTrayHint);
-        TrayIcon->setVisible(m_bTrayIconEnabled);
+        TrayIcon->setVisible(m_Tray.Enabled);
     }
+    // Back from the tray when it no longer holds the window.
+    if (m_Tray.TaskBarButton && m_bFormShown && !isVisible() && !m_bClosed)
+        show();
+}
+
+void TMarlune::SetTheme(int value)
+{
+    g_Option.AppTheme = value;
+    actAppTheme->setChecked(value != 0);
+    if (value != 0 && !sSkinManager->Active()) {
+        pnlToolBarTop->hide();
+        sSkinManager->SetActive(true);
+        Lang_Load(g_Option.AppLang, this, true);
+    } else if (value == 0 && sSkinManager->Active()) {
+        sSkinManager->SetActive(false);
+        pnlToolBarTop->setVisible(g_Option.ShowToolBar);
+    }
+}
+
+void TMarlune::actAppThemeExecute()
+{
+    SetTheme(g_Option.AppTheme == 0 ? 1 : 0);
+}
+
+void TMarlune::UpdateTabBar()
+{
+    const QAction *fullScreen = findChild<QAction *>(QStringLiteral("actFullScreen"));
+    const bool full = fullScreen && fullScreen->isChecked();
+    pnlTabSetFileName->setVisible(TabBar_IsVisible(g_Option.FileTabType, TabSetFileName->count(), full));
+}
+
+void TMarlune::SetTabPosition()
+{
+    PlaceTabStrip(pnlTabSetFileName, pnlMainBack, g_Option.FileTabPosition != 0);
 }
 
 void TMarlune::SetTrayHint(const QString &hint)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ApplySettings.h"
 #include "app/MuOption.h"
 #include "view/MuHanCode.h"
 
@@ -94,6 +95,10 @@ public:
     QAction *actTabPrev = nullptr;
     QAction *actTabNext = nullptr;
     QAction *actExit = nullptr;
+    QAction *actAppTheme = nullptr; // the dark skin, Ctrl+K
+    // The dark skin; a member rather than a child, so that switching it off when
+    // the window goes still finds the window's widgets whole.
+    std::unique_ptr<TMuSkinManager> sSkinManager;
     QAction *actChangeHanja = nullptr; // checked: Hanja read in Hangul
     QAction *actChangeJapan = nullptr; // checked: kana read in Hangul
     TMuThreadTimer *smStart = nullptr;
@@ -130,7 +135,8 @@ public:
     void FocusView();
     // Sets up the notification-area icon from "App.Tray" and "App.TaskBar".
     void ApplyTray();
-    bool TrayIconEnabled() const { return m_bTrayIconEnabled; }
+    bool TrayIconEnabled() const { return m_Tray.Enabled; }
+    const TMuTrayState &TrayState() const { return m_Tray; }
     QString TrayHint() const { return m_sTrayHint; }
     void SetTrayHint(const QString &hint);
 
@@ -143,6 +149,13 @@ public:
     TMuOptionWindow &OptionWindow() { return m_OptWindow; }
     // Fills the language menu with the language files found.
     void BuildLanguageMenu();
+
+    // Applying the settings: the dark skin (0 off, else on) and the tab strip's
+    // visibility and side.
+    void SetTheme(int value);
+    void UpdateTabBar();
+    void SetTabPosition();
+    void actAppThemeExecute();
     // Switches to the language named by the sender's hint.
     void actLangKorExecute(QObject *sender);
 
@@ -209,7 +222,7 @@ private:
     QStringList OpenTabLines() const;
 
     TMuOptionWindow m_OptWindow;
-    bool m_bTrayIconEnabled = false;
+    TMuTrayState m_Tray;
     bool m_bClosed = false;
     QString m_sTrayHint;
 };

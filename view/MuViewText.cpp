@@ -652,8 +652,8 @@ void TMuViewText::SetTransparent(bool on)
     if (m_destroying || m_transparent == on)
         return;
     m_transparent = on;
-    if (GetTextData())
-        Draw(false);
+    viewport()->setAutoFillBackground(!on);
+    Draw(false);
     raiseChange();
 }
 
@@ -1081,7 +1081,13 @@ void TMuViewText::UpdateScrollBar(bool)
 void TMuViewText::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+    QColor back = palette().color(QPalette::Base);
+    if (m_transparent) {
+        // See-through: the background colour is painted fully transparent.
+        back.setAlpha(0);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+    }
+    painter.fillRect(viewport()->rect(), back);
 }
 
 void TMuViewText::resizeEvent(QResizeEvent *event)

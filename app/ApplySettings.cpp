@@ -1,0 +1,332 @@
+#include "app/ApplySettings.h"
+
+#include "core/Muutil.h"
+#include "view/MuViewText.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QStyle>
+#include <QTabBar>
+#include <QWidget>
+
+namespace {
+
+// The stored split-line style (0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot,
+// 5 clear) as a pen style; an unknown number gives the dotted line.
+Qt::PenStyle penStyleOf(int stored)
+{
+    switch (stored) {
+    case 0:
+        return Qt::SolidLine;
+    case 1:
+        return Qt::DashLine;
+    case 3:
+        return Qt::DashDotLine;
+    case 4:
+        return Qt::DashDotDotLine;
+    case 5:
+        return Qt::NoPen;
+    default:
+        return Qt::DotLine;
+    }
+}
+
+QMargins withLeftTop(QMargins margins, int left, int top)
+{
+    margins.setLeft(left);
+    margins.setTop(top);
+    return margins;
+}
+
+void applyLayoutSettings(TMuViewText &view, const TMuOption &o)
+{
+    view.SetViewMargin(withLeftTop(view.GetViewMargin(), o.MarginLeft, o.MarginTop));
+    view.SetViewMarginFull(withLeftTop(view.GetViewMarginFull(), o.MarginLeftFull, o.MarginTopFull));
+    view.SetDrawType(o.DrawType);
+    view.SetFontSmoothType(o.FontRender);
+    view.SetFontType(o.BitmapFontUse);
+    InheritParentLook(view);
+}
+
+void applyTextSettings(TMuViewText &view, const TMuOption &o, const TMuApplyChecks &checks)
+{
+    view.SetTrimLine(o.TrimLine);
+    view.SetIndentSize(o.IndentSize);
+    view.SetIndent(o.IndentUse);
+    view.SetWordWrapMode(o.WordWrapMode);
+    view.SetWordWrapSize(o.WordWrapSize);
+    view.SetWordWrapType(o.WordWrapType);
+    view.SetWordWrap(o.WordWrapUse);
+    view.SetWordWrapAlign(o.WordWrapAlign);
+    view.SetLineSpace(o.SpacingLine);
+    view.SetCharSpace(o.SpacingChar);
+    view.SetHanjaMode(checks.ChangeHanja);
+    view.SetJapanMode(checks.ChangeJapan);
+    view.HanjaColor = o.HanjaColor;
+    view.SetHanjaHelp(o.HanjaHelp);
+    view.SetJapanHelp(o.JapanHelp);
+    view.SetTabSize(o.TextTabSize);
+}
+
+void applyInputSettings(TMuViewText &view, const TMuOption &o)
+{
+    view.SetAutoScrollStop(o.ScrollStop);
+    view.SetAutoScrollType(o.ScrollType);
+    view.SetAutoScrollTime(o.ScrollTime);
+    view.MouseLeft = o.MouseLeft;
+    view.MouseMiddle = o.MouseMiddle;
+    view.MouseRight = o.MouseRight;
+    view.MouseWheel = o.MouseMouseWheel;
+    view.SetAccelRatio(o.MouseAccelRatio);
+    view.TurboScroll = o.TurboScroll;
+    view.SetScrollHorz(o.MouseScrollHorz);
+}
+
+void applyPageSettings(TMuViewText &view, const TMuOption &o)
+{
+    view.UrlEnable = o.TextUrlUse;
+    view.SetPageClipping(o.PageClipping);
+    view.SetPageLastLine(o.ShowLastLine);
+    view.SetReplaceQuot(o.ReplaceQuot);
+    view.SetReplaceWideChar(o.ReplaceWideChar);
+    view.SetSplitMargin(o.MarginSplit);
+    view.SetSplitScreen(o.SplitScreenUse);
+    view.SetSplitLineStyle(penStyleOf(o.SplitScreenLineStyle));
+    view.SetSplitLineThick(o.SplitScreenLineThick);
+    view.SetSplitLineColorUser(o.SplitScreenLineColorUse);
+    view.SetSplitLineColor(o.SplitScreenLineColor);
+    view.SetIgnoreNULL(o.IgnoreNULL);
+    view.SetEpubFontUse(o.EbookFontUse);
+    view.BlockCopyAuto = o.BlockCopyAuto;
+    view.BlockCopyFree = o.BlockFreeAuto;
+    view.BlockPopup = o.BlockPopupAuto;
+    view.SetShowScrollBar(o.ShowScrollBar);
+    view.SetShowScrollBar_Full(o.ShowScrollBarFull);
+    view.SetTransparent(o.AppTransparent);
+}
+
+// Detaches the change events of both views and opens the default view's batch.
+void beginApply(TMuViewText &defView, TMuViewText *current)
+{
+    defView.beginUpdate();
+    defView.OnChange = nullptr;
+    if (current)
+        current->OnChange = nullptr;
+}
+
+// Gives both views the change event and closes the batch, which raises it.
+void endApply(TMuViewText &defView, TMuViewText *current, const std::function<void(TMuViewText *)> &onChange)
+{
+    defView.OnChange = onChange;
+    if (current)
+        current->OnChange = onChange;
+    defView.endUpdate(true);
+}
+
+void copyIntoDocumentView(TMuViewText &defView, TMuViewText &current,
+                          const std::function<void(TMuViewText *)> &onChange)
+{
+    if (current.GetFontType() != defView.GetFontType())
+        current.SetFontType(defView.GetFontType());
+    current.SetDrawType(defView.GetDrawType());
+    current.ZipLib = defView.ZipLib;
+    current.Assign(&defView);
+    // Copying the smoothing gives the view a font of its own again.
+    InheritParentLook(current);
+    if (onChange)
+        onChange(&current);
+}
+
+} // namespace
+
+void ApplyViewOptions(TMuViewText &view, const TMuOption &option, const TMuApplyChecks &checks)
+{
+    applyLayoutSettings(view, option);
+    applyTextSettings(view, option, checks);
+    applyInputSettings(view, option);
+    applyPageSettings(view, option);
+}
+
+void InheritParentLook(TMuViewText &view)
+{
+    // A font that sets nothing but the smoothing leaves every other property to the parent.
+    QFont own;
+    TMuViewText::Font_ClearType(&own, nullptr, view.GetFontSmoothType());
+    view.setFont(own);
+    view.setPalette(QPalette());
+}
+
+void ApplyOptionsToViews(TMuViewText &defView, TMuViewText *current, bool documentOpen,
+                         const TMuOption &option, const TMuApplyChecks &checks,
+                         const std::function<void(TMuViewText *)> &onChange)
+{
+    beginApply(defView, current);
+    try {
+        if (documentOpen && current) {
+            current->setEnabled(true);
+            current->SetFullScreen(checks.FullScreen);
+        }
+        ApplyViewOptions(defView, option, checks);
+        if (current) {
+            InheritParentLook(*current);
+            if (current != &defView)
+                copyIntoDocumentView(defView, *current, onChange);
+        }
+    } catch (...) {
+        endApply(defView, current, onChange);
+        throw;
+    }
+    endApply(defView, current, onChange);
+}
+
+void OptionsFromView(const TMuViewText &view, TMuOption &option)
+{
+    option.TextTabSize = view.GetTabSize();
+    option.SpacingLine = view.GetLineSpace();
+    option.SpacingChar = view.GetCharSpace();
+    option.BitmapFontUse = view.GetFontType() == ftTTF ? ftTTF : ftBitmap;
+    option.DrawType = view.GetDrawType();
+    if (view.font().pointSize() > 0)
+        option.FontSize = view.font().pointSize();
+    const QMargins margins = view.GetViewMargin();
+    option.MarginLeft = margins.left();
+    option.MarginTop = margins.top();
+    const QMargins full = view.GetViewMarginFull();
+    option.MarginLeftFull = full.left();
+    option.MarginTopFull = full.top();
+    option.SplitScreenUse = view.GetSplitScreen();
+}
+
+QString BitmapFontPath(const QString &fontFolder, const QString &name)
+{
+    const QString file = MuUtils::extractFileName(name.trimmed());
+    // Only the word itself stands for the built-in font, never a file of that name.
+    if (file.isEmpty() || file.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Default");
+    QString folder = fontFolder;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + file;
+}
+
+void LoadBitmapFontsInto(TMuViewText &view, const TMuOptionWindow &names, const QString &fontFolder)
+{
+    view.FontLoad_Han(BitmapFontPath(fontFolder, names.BitmapFontHan));
+    view.FontLoad_Eng(BitmapFontPath(fontFolder, names.BitmapFontEng));
+    view.FontLoad_Ksg(BitmapFontPath(fontFolder, names.BitmapFontKgr));
+    view.FontLoad_Spc(BitmapFontPath(fontFolder, names.BitmapFontSpc));
+}
+
+// ---- Dark skin -----------------------------------------------------------------------
+
+TMuSkinManager::TMuSkinManager(QObject *owner) : QObject(owner)
+{
+    setObjectName(QStringLiteral("sSkinManager"));
+}
+
+TMuSkinManager::~TMuSkinManager()
+{
+    // The application outlives the window that owns the skin.
+    SetActive(false);
+}
+
+void TMuSkinManager::SetActive(bool on)
+{
+    if (m_active == on || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    if (on) {
+        m_savedStyle = QApplication::style()->name();
+        m_savedPalette = QApplication::palette();
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(DarkPalette());
+    } else {
+        if (!m_savedStyle.isEmpty())
+            QApplication::setStyle(m_savedStyle);
+        QApplication::setPalette(m_savedPalette);
+    }
+    m_active = on;
+}
+
+QPalette TMuSkinManager::DarkPalette()
+{
+    const QColor window(53, 53, 53);
+    const QColor base(35, 35, 35);
+    const QColor text(230, 230, 230);
+    const QColor dimmed(127, 127, 127);
+    const QColor accent(42, 130, 218);
+
+    QPalette p;
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, window);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, dimmed);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Link, accent);
+    p.setColor(QPalette::Highlight, accent);
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::Light, window.lighter(150));
+    p.setColor(QPalette::Midlight, window.lighter(125));
+    p.setColor(QPalette::Mid, window.darker(150));
+    p.setColor(QPalette::Dark, window.darker(200));
+    p.setColor(QPalette::Shadow, Qt::black);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, dimmed);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, window.lighter(120));
+    return p;
+}
+
+// ---- See-through mode --------------------------------------------------------------------
+
+void SetWindowSeeThrough(QWidget *window, QWidget *backPanel, bool on)
+{
+    if (backPanel)
+        backPanel->setAutoFillBackground(!on);
+    if (!window || window->testAttribute(Qt::WA_TranslucentBackground) == on)
+        return;
+    const bool shown = window->isVisible();
+    const Qt::WindowStates states = window->windowState();
+    window->setAttribute(Qt::WA_TranslucentBackground, on);
+    if (!on)
+        window->setAttribute(Qt::WA_NoSystemBackground, false);
+    // The surface's alpha channel is chosen when the platform window is made.
+    if (window->windowHandle()) {
+        window->setWindowFlags(window->windowFlags());
+        window->setWindowState(states);
+        if (shown)
+            window->show();
+    }
+}
+
+// ---- Tray --------------------------------------------------------------------------------
+
+TMuTrayState TrayStateFor(const TMuOption &option)
+{
+    TMuTrayState state;
+    state.Enabled = option.AppTray;
+    const bool keepTaskBar = !option.AppTray || option.AppTaskBar;
+    state.MinimizeToTray = !keepTaskBar;
+    state.TaskBarButton = keepTaskBar;
+    return state;
+}
+
+// ---- Tab strip -----------------------------------------------------------------------------
+
+void PlaceTabStrip(QWidget *tabPanel, QWidget *mainPanel, bool top)
+{
+    if (!tabPanel || !mainPanel || !tabPanel->parentWidget())
+        return;
+    auto *column = qobject_cast<QBoxLayout *>(tabPanel->parentWidget()->layout());
+    if (!column || column->indexOf(mainPanel) < 0)
+        return;
+    column->removeWidget(tabPanel);
+    const int at = column->indexOf(mainPanel);
+    column->insertWidget(top ? at : at + 1, tabPanel);
+    for (QTabBar *bar : tabPanel->findChildren<QTabBar *>())
+        bar->setShape(top ? QTabBar::RoundedNorth : QTabBar::RoundedSouth);
+}

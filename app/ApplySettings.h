@@ -1,0 +1,95 @@
+#pragma once
+
+// How the settings record reaches the screen: the display settings of the views,
+// the bitmap fonts, the dark skin, the see-through mode, the notification-area
+// state and the place of the tab strip. The main window calls these with its own
+// components; each works on what it is given, so it can be driven without a window.
+
+#include "app/MuOption.h"
+
+#include <QObject>
+#include <QPalette>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class TMuViewText;
+
+// Checks of the window's commands that the views take over.
+struct TMuApplyChecks {
+    bool FullScreen = false;  // actFullScreen
+    bool ChangeHanja = false; // actChangeHanja: Hanja shown with their Hangul readings
+    bool ChangeJapan = false; // actChangeJapan: kana shown with their Hangul readings
+};
+
+// Sets the display settings of option on one view, margins first and the
+// see-through switch last. The view's font and colours come from its parent.
+void ApplyViewOptions(TMuViewText &view, const TMuOption &option, const TMuApplyChecks &checks);
+
+// The view takes its font and colours from its parent again; only its own font
+// smoothing stays.
+void InheritParentLook(TMuViewText &view);
+
+// The whole application: option goes into defView (the default view) and from there
+// into current (the selected document's view, or defView itself). With a document
+// open, current is enabled and follows the full-screen check first. The change
+// events of both views are detached meanwhile; afterwards onChange is their change
+// event, also when a setter throws, and it runs once for a current view other than
+// defView after that view has copied defView's settings.
+void ApplyOptionsToViews(TMuViewText &defView, TMuViewText *current, bool documentOpen,
+                         const TMuOption &option, const TMuApplyChecks &checks,
+                         const std::function<void(TMuViewText *)> &onChange);
+
+// From the current view back into the settings: tab size, spacing, font kind, draw
+// type, font size, the two pairs of margins and the split screen.
+void OptionsFromView(const TMuViewText &view, TMuOption &option);
+
+// The path a bitmap-font name loads from: the font folder joined with the name's
+// file part; "Default" (any case) and an empty name stay "Default", the built-in
+// font of the slot.
+QString BitmapFontPath(const QString &fontFolder, const QString &name);
+
+// Loads the Hangul, English, KS-symbol and special-symbol bitmap fonts, in this
+// order, through view into the library it shares with every other view. A missing
+// or wrongly sized file gives the built-in font of its slot.
+void LoadBitmapFontsInto(TMuViewText &view, const TMuOptionWindow &names, const QString &fontFolder);
+
+// The dark skin: while active the application runs with the Fusion style and a dark
+// palette; switching it off brings back the style and palette it found.
+class TMuSkinManager : public QObject {
+public:
+    explicit TMuSkinManager(QObject *owner = nullptr);
+    ~TMuSkinManager() override;
+
+    bool Active() const { return m_active; }
+    void SetActive(bool on);
+
+    // The palette of the dark skin.
+    static QPalette DarkPalette();
+
+private:
+    bool m_active = false;
+    QString m_savedStyle;
+    QPalette m_savedPalette;
+};
+
+// The see-through mode of a top-level window: translucent, with backPanel (the
+// panel behind the views) no longer filling its background, so that what the
+// views paint with alpha 0 shows the desktop. A shown window is shown again
+// after the switch (the platform window is made anew).
+void SetWindowSeeThrough(QWidget *window, QWidget *backPanel, bool on);
+
+// What the notification-area icon and the task-bar button should do.
+struct TMuTrayState {
+    bool Enabled = false;        // the icon is enabled and visible
+    bool MinimizeToTray = false; // minimising sends the window to the tray
+    bool TaskBarButton = true;   // the window keeps its task-bar button
+};
+
+// From "App.Tray" and "App.TaskBar".
+TMuTrayState TrayStateFor(const TMuOption &option);
+
+// Docks the tab-strip panel in its parent's column just above (top) or just below
+// mainPanel, with the tabs facing the documents.
+void PlaceTabStrip(QWidget *tabPanel, QWidget *mainPanel, bool top);

@@ -1,0 +1,521 @@
+#include "app/ApplySettings.h"
+
+#include "core/Muutil.h"
+#include "core/MuutilHtml.h"
+#include "tests/support/TestEnv.h"
+#include "view/MuHanLib.h"
+#include "view/MuViewText.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QTabBar>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// A panel holding the default view and one document view, the way the main
+// window's back panel holds them.
+class ApplyViews : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MuUtils::MuLib_clearRubyData();
+        MuUtils::MuLib_clearImgData();
+        panel = std::make_unique<QWidget>();
+        panel->resize(640, 480);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSize(14);
+        panel->setFont(font);
+        QPalette palette = panel->palette();
+        palette.setColor(QPalette::Base, QColor(0x30, 0x48, 0x78));
+        palette.setColor(QPalette::Text, Qt::white);
+        panel->setPalette(palette);
+        defView = new TMuViewText(panel.get());
+        docView = new TMuViewText(panel.get());
+        for (TMuViewText *view : {defView, docView}) {
+            view->SetHanLib(&hanLib);
+            view->resize(600, 400);
+        }
+    }
+
+    void TearDown() override
+    {
+        // The views go before the library they borrow.
+        panel.reset();
+    }
+
+    std::function<void(TMuViewText *)> counting()
+    {
+        return [this](TMuViewText *sender) { changedBy.append(sender); };
+    }
+
+    TMuHanLib hanLib;
+    std::unique_ptr<QWidget> panel;
+    TMuViewText *defView = nullptr;
+    TMuViewText *docView = nullptr;
+    QList<TMuViewText *> changedBy;
+};
+
+// Settings that differ from both the record's and the view's defaults.
+TMuOption changedOptions()
+{
+    TMuOption o;
+    o.MarginLeft = 12;
+    o.MarginTop = 7;
+    o.MarginLeftFull = 40;
+    o.MarginTopFull = 41;
+    o.DrawType = dtDraw32;
+    o.FontRender = fstAntiAlias;
+    o.TrimLine = true;
+    o.IndentUse = true;
+    o.IndentSize = 3;
+    o.WordWrapMode = wtAll;
+    o.WordWrapSize = 55;
+    o.WordWrapType = wrUser;
+    o.WordWrapUse = true;
+    o.WordWrapAlign = true;
+    o.SpacingLine = 17;
+    o.SpacingChar = 2;
+    o.HanjaColor = 0x0000FF;
+    o.HanjaHelp = false;
+    o.JapanHelp = true;
+    o.TextTabSize = 8;
+    o.ScrollStop = true;
+    o.ScrollType = smPage;
+    o.ScrollTime = 123;
+    o.MouseLeft = mmBlock;
+    o.MouseMiddle = mmPageDown;
+    o.MouseRight = mmNone;
+    o.MouseMouseWheel = wwHalfPage;
+    o.MouseAccelRatio = 4;
+    o.MouseScrollHorz = true;
+    o.TextUrlUse = false;
+    o.PageClipping = false;
+    o.ShowLastLine = true;
+    o.ReplaceQuot = false;
+    o.ReplaceWideChar = true;
+    o.MarginSplit = 60;
+    o.SplitScreenUse = true;
+    o.SplitScreenLineStyle = 1;
+    o.SplitScreenLineThick = 3;
+    o.SplitScreenLineColorUse = true;
+    o.SplitScreenLineColor = 0x00FF00;
+    o.IgnoreNULL = true;
+    o.EbookFontUse = false;
+    o.BlockCopyAuto = true;
+    o.BlockFreeAuto = true;
+    o.BlockPopupAuto = true;
+    o.ShowScrollBar = false;
+    o.ShowScrollBarFull = true;
+    return o;
+}
+
+void expectSettingsOf(const TMuViewText &v, const TMuOption &o, const char *which)
+{
+    SCOPED_TRACE(which);
+    EXPECT_EQ(v.GetViewMargin().left(), o.MarginLeft);
+    EXPECT_EQ(v.GetViewMargin().top(), o.MarginTop);
+    EXPECT_EQ(v.GetViewMarginFull().left(), o.MarginLeftFull);
+    EXPECT_EQ(v.GetViewMarginFull().top(), o.MarginTopFull);
+    EXPECT_EQ(v.GetDrawType(), o.DrawType);
+    EXPECT_EQ(v.GetFontSmoothType(), o.FontRender);
+    EXPECT_EQ(v.GetTrimLine(), o.TrimLine);
+    EXPECT_EQ(v.GetIndent(), o.IndentUse);
+    EXPECT_EQ(v.GetIndentSize(), o.IndentSize);
+    EXPECT_EQ(v.GetWordWrapMode(), o.WordWrapMode);
+    EXPECT_EQ(v.GetWordWrapSize(), o.WordWrapSize);
+    EXPECT_EQ(v.GetWordWrapType(), o.WordWrapType);
+    EXPECT_EQ(v.GetWordWrap(), o.WordWrapUse);
+    EXPECT_EQ(v.GetWordWrapAlign(), o.WordWrapAlign);
+    EXPECT_EQ(v.GetLineSpace(), o.SpacingLine);
+    EXPECT_EQ(v.GetCharSpace(), o.SpacingChar);
+    EXPECT_EQ(v.HanjaColor, o.HanjaColor);
+    EXPECT_EQ(v.GetHanjaHelp(), o.HanjaHelp);
+    EXPECT_EQ(v.GetJapanHelp(), o.JapanHelp);
+    EXPECT_EQ(v.GetTabSize(), o.TextTabSize);
+    EXPECT_EQ(v.GetAutoScrollStop(), o.ScrollStop);
+    EXPECT_EQ(v.GetAutoScrollType(), o.ScrollType);
+    EXPECT_EQ(v.GetAutoScrollTime(), o.ScrollTime);
+    EXPECT_EQ(v.MouseLeft, o.MouseLeft);
+    EXPECT_EQ(v.MouseMiddle, o.MouseMiddle);
+    EXPECT_EQ(v.MouseRight, o.MouseRight);
+    EXPECT_EQ(v.MouseWheel, o.MouseMouseWheel);
+    EXPECT_EQ(v.GetAccelRatio(), o.MouseAccelRatio);
+    EXPECT_FALSE(v.TurboScroll) << "the record never turns turbo scrolling on";
+    EXPECT_EQ(v.GetScrollHorz(), o.MouseScrollHorz);
+    EXPECT_EQ(v.UrlEnable, o.TextUrlUse);
+    EXPECT_EQ(v.GetPageClipping(), o.PageClipping);
+    EXPECT_EQ(v.GetPageLastLine(), o.ShowLastLine);
+    EXPECT_EQ(v.GetReplaceQuot(), o.ReplaceQuot);
+    EXPECT_EQ(v.GetReplaceWideChar(), o.ReplaceWideChar);
+    EXPECT_EQ(v.GetSplitMargin(), o.MarginSplit);
+    EXPECT_EQ(v.GetSplitScreen(), o.SplitScreenUse);
+    EXPECT_EQ(v.GetSplitLineThick(), o.SplitScreenLineThick);
+    EXPECT_EQ(v.GetSplitLineColorUser(), o.SplitScreenLineColorUse);
+    EXPECT_EQ(v.GetSplitLineColor(), o.SplitScreenLineColor);
+    EXPECT_EQ(v.GetIgnoreNULL(), o.IgnoreNULL);
+    EXPECT_EQ(v.GetEpubFontUse(), o.EbookFontUse);
+    EXPECT_EQ(v.BlockCopyAuto, o.BlockCopyAuto);
+    EXPECT_EQ(v.BlockCopyFree, o.BlockFreeAuto);
+    EXPECT_EQ(v.BlockPopup, o.BlockPopupAuto);
+    EXPECT_EQ(v.GetShowScrollBar(), o.ShowScrollBar);
+    EXPECT_EQ(v.GetShowScrollBar_Full(), o.ShowScrollBarFull);
+    EXPECT_EQ(v.GetTransparent(), o.AppTransparent);
+}
+
+TEST_F(ApplyViews, SettingsReachTheDefaultViewAndTheDocumentView)
+{
+    const TMuOption o = changedOptions();
+    TMuApplyChecks checks;
+    checks.FullScreen = true;
+    checks.ChangeHanja = true;
+    docView->setEnabled(false);
+
+    ApplyOptionsToViews(*defView, docView, true, o, checks, counting());
+
+    expectSettingsOf(*defView, o, "default view");
+    expectSettingsOf(*docView, o, "document view");
+    EXPECT_EQ(docView->GetSplitLineStyle(), Qt::DashLine);
+    EXPECT_TRUE(docView->GetHanjaMode());
+    EXPECT_FALSE(docView->GetJapanMode());
+    EXPECT_TRUE(docView->isEnabled());
+    EXPECT_TRUE(docView->GetFullScreen());
+    EXPECT_FALSE(defView->GetFullScreen()) << "full screen belongs to the document view";
+
+    // The handler runs for the document, then for the default view as its batch ends.
+    EXPECT_EQ(changedBy, QList<TMuViewText *>({docView, defView}));
+    EXPECT_EQ(defView->updateCount(), 0);
+    ASSERT_TRUE(defView->OnChange && docView->OnChange);
+    docView->OnChange(docView);
+    EXPECT_EQ(changedBy.size(), 3);
+}
+
+TEST_F(ApplyViews, WithoutADocumentOnlyTheDefaultViewChanges)
+{
+    const TMuOption o = changedOptions();
+    TMuApplyChecks checks;
+    checks.FullScreen = true;
+
+    ApplyOptionsToViews(*defView, defView, false, o, checks, counting());
+
+    expectSettingsOf(*defView, o, "default view");
+    EXPECT_FALSE(defView->GetFullScreen());
+    EXPECT_EQ(changedBy, QList<TMuViewText *>({defView})) << "only the end of the batch";
+    EXPECT_EQ(docView->GetLineSpace(), TMuViewText().GetLineSpace());
+    ASSERT_TRUE(defView->OnChange);
+}
+
+TEST_F(ApplyViews, SplitLineStylesAndBitmapFontKind)
+{
+    const struct {
+        int stored;
+        Qt::PenStyle style;
+        bool line;
+    } cases[] = {
+        {0, Qt::SolidLine, true},   {1, Qt::DashLine, true},       {2, Qt::DotLine, true},
+        {3, Qt::DashDotLine, true}, {4, Qt::DashDotDotLine, true}, {5, Qt::NoPen, false},
+        {-1, Qt::DotLine, true},    {99, Qt::DotLine, true},
+    };
+    for (const auto &c : cases) {
+        TMuOption o;
+        o.SplitScreenLineStyle = c.stored;
+        ApplyViewOptions(*defView, o, {});
+        EXPECT_EQ(defView->GetSplitLineStyle(), c.style) << c.stored;
+        EXPECT_EQ(defView->GetSplitLine(), c.line) << c.stored;
+    }
+
+    // Bitmap fonts switched on: the document view takes the new kind before the copy.
+    TMuOption o;
+    o.BitmapFontUse = ftBitmap;
+    ApplyOptionsToViews(*defView, docView, true, o, {}, counting());
+    EXPECT_EQ(defView->GetFontType(), ftBitmap);
+    EXPECT_EQ(docView->GetFontType(), ftBitmap);
+    o.BitmapFontUse = ftTTF;
+    ApplyOptionsToViews(*defView, docView, true, o, {}, counting());
+    EXPECT_EQ(docView->GetFontType(), ftTTF);
+}
+
+TEST_F(ApplyViews, ViewsInheritThePanelsFontAndColours)
+{
+    // A view that was given its own colours and font takes the panel's again.
+    docView->SetColor(0x112233);
+    docView->SetFontColor(0x445566);
+    QFont own = docView->font();
+    own.setPointSize(40);
+    docView->setFont(own);
+
+    TMuOption o;
+    o.FontRender = fstNone;
+    ApplyOptionsToViews(*defView, docView, true, o, {}, counting());
+
+    for (TMuViewText *v : {defView, docView}) {
+        EXPECT_EQ(v->font().family(), panel->font().family());
+        EXPECT_EQ(v->font().pointSize(), 14);
+        EXPECT_EQ(v->font().styleStrategy(), QFont::NoAntialias) << "the smoothing stays the view's own";
+        EXPECT_EQ(v->GetColor(), 0x784830);
+        EXPECT_EQ(v->GetFontColor(), 0xFFFFFF);
+    }
+
+    // Later changes of the panel reach both views.
+    QFont bigger = panel->font();
+    bigger.setPointSize(20);
+    panel->setFont(bigger);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Base, QColor(1, 2, 3));
+    panel->setPalette(palette);
+    for (TMuViewText *v : {defView, docView}) {
+        EXPECT_EQ(v->font().pointSize(), 20);
+        EXPECT_EQ(v->GetColor(), 0x030201);
+    }
+}
+
+TEST_F(ApplyViews, AFailingChangeHandlerStillLeavesTheViewsWired)
+{
+    int calls = 0;
+    const std::function<void(TMuViewText *)> failing = [&](TMuViewText *) {
+        ++calls;
+        throw std::runtime_error("handler failed");
+    };
+    EXPECT_THROW(ApplyOptionsToViews(*defView, docView, true, changedOptions(), {}, failing),
+                 std::runtime_error);
+    EXPECT_GE(calls, 1);
+    EXPECT_EQ(defView->updateCount(), 0) << "the batch is closed";
+    EXPECT_TRUE(defView->OnChange && docView->OnChange);
+}
+
+TEST_F(ApplyViews, QuotesStayWhileWideLettersAreReplaced)
+{
+    TMuOption o;
+    o.ReplaceQuot = false;
+    o.ReplaceWideChar = true;
+    ApplyOptionsToViews(*defView, docView, true, o, {}, counting());
+
+    const QString path = TestEnv::freshDir(QStringLiteral("quot")) + QStringLiteral("/q.txt");
+    TestEnv::writeBytes(path, QStringLiteral("\u201CＡＢ１\u201D").toUtf8());
+    ASSERT_TRUE(docView->LoadFromFile(path, ttUtf8, -888, -1));
+    EXPECT_EQ(docView->GetText(), QStringLiteral("\u201CAB1\u201D"));
+}
+
+TEST_F(ApplyViews, TheChangeHandlerReadsTheViewBackIntoTheSettings)
+{
+    docView->SetTabSize(6);
+    docView->SetLineSpace(33);
+    docView->SetCharSpace(4);
+    docView->SetFontType(ftBitmap);
+    docView->SetDrawType(dtDevice);
+    docView->SetViewMargin(QMargins(5, 6, 0, 0));
+    docView->SetViewMarginFull(QMargins(7, 8, 0, 0));
+    docView->SetSplitScreen(true);
+
+    TMuOption o;
+    OptionsFromView(*docView, o);
+    EXPECT_EQ(o.TextTabSize, 6);
+    EXPECT_EQ(o.SpacingLine, 33);
+    EXPECT_EQ(o.SpacingChar, 4);
+    EXPECT_EQ(o.BitmapFontUse, ftBitmap);
+    EXPECT_EQ(o.DrawType, dtDevice);
+    EXPECT_EQ(o.FontSize, 14);
+    EXPECT_EQ(o.MarginLeft, 5);
+    EXPECT_EQ(o.MarginTop, 6);
+    EXPECT_EQ(o.MarginLeftFull, 7);
+    EXPECT_EQ(o.MarginTopFull, 8);
+    EXPECT_TRUE(o.SplitScreenUse);
+}
+
+TEST(BitmapFonts, NamesBecomePathsInTheFontFolder)
+{
+    const struct {
+        const char *folder;
+        const char *name;
+        const char *path;
+    } cases[] = {
+        {"/f/", "MY.HAN", "/f/MY.HAN"},
+        {"/f", "my.eng", "/f/my.eng"},
+        {"/f/", "old/dir/x.ksg", "/f/x.ksg"},
+        {"/f/", "../../etc/x.spc", "/f/x.spc"},
+        {"/f/", "Default", "Default"},
+        {"/f/", "DEFAULT", "Default"},
+        {"/f/", "", "Default"},
+        {"/f/", "c:/fonts/default", "Default"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BitmapFontPath(QString::fromUtf8(c.folder), QString::fromUtf8(c.name)),
+                  QString::fromUtf8(c.path))
+            << c.name;
+}
+
+TEST(BitmapFonts, LoadThroughTheSharedLibrary)
+{
+    const QString folder = TestEnv::freshDir(QStringLiteral("font"));
+    const auto pattern = [](int size, char seed) {
+        QByteArray bytes(size, '\0');
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char(seed + i * 7);
+        return bytes;
+    };
+    const QByteArray eng = pattern(4096, 3);
+    const QByteArray ksg = pattern(33696, 5);
+    TestEnv::writeBytes(folder + QStringLiteral("/MINE.HAN"), pattern(11520, 1));
+    TestEnv::writeBytes(folder + QStringLiteral("/MINE.ENG"), eng);
+    TestEnv::writeBytes(folder + QStringLiteral("/MINE.KSG"), ksg);
+    TestEnv::writeBytes(folder + QStringLiteral("/SHORT.SPC"), pattern(100, 9));
+
+    TMuHanLib lib;
+    TMuViewText loader;
+    TMuViewText other;
+    loader.SetHanLib(&lib);
+    other.SetHanLib(&lib);
+
+    TMuOptionWindow names;
+    names.BitmapFontHan = QStringLiteral("MINE.HAN");
+    names.BitmapFontEng = QStringLiteral("MINE.ENG");
+    names.BitmapFontKgr = QStringLiteral("MINE.KSG");
+    names.BitmapFontSpc = QStringLiteral("SHORT.SPC");
+    LoadBitmapFontsInto(loader, names, folder);
+
+    EXPECT_EQ(lib.HanFontName(), folder + QStringLiteral("/MINE.HAN"));
+    EXPECT_EQ(lib.EngFontName(), folder + QStringLiteral("/MINE.ENG"));
+    EXPECT_EQ(lib.KsgFontName(), folder + QStringLiteral("/MINE.KSG"));
+    EXPECT_TRUE(lib.SpcFontName().isEmpty()) << "a file of the wrong size gives the built-in font";
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(lib.EngFont().data()), int(lib.EngFont().size())),
+              eng);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(lib.KsgFont().data()), int(lib.KsgFont().size())),
+              ksg);
+    EXPECT_EQ(other.GetHanLib(), &lib) << "every view draws with the fonts loaded through one of them";
+
+    // "Default" brings the built-in fonts back, also with a file of that name present.
+    TestEnv::writeBytes(folder + QStringLiteral("/Default"), pattern(4096, 1));
+    LoadBitmapFontsInto(loader, TMuOptionWindow(), folder);
+    EXPECT_TRUE(lib.HanFontName().isEmpty());
+    EXPECT_TRUE(lib.EngFontName().isEmpty());
+    EXPECT_TRUE(lib.KsgFontName().isEmpty());
+    EXPECT_NE(QByteArray(reinterpret_cast<const char *>(lib.EngFont().data()), int(lib.EngFont().size())),
+              eng);
+}
+
+TEST(DarkSkin, FusionWithADarkPaletteAndBack)
+{
+    const QString styleBefore = QApplication::style()->name();
+    const QPalette paletteBefore = QApplication::palette();
+    {
+        TMuSkinManager skin;
+        EXPECT_EQ(skin.objectName(), QStringLiteral("sSkinManager"));
+        EXPECT_FALSE(skin.Active());
+        skin.SetActive(true);
+        EXPECT_TRUE(skin.Active());
+        EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100);
+        EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 200);
+        QWidget widget;
+        EXPECT_EQ(widget.palette().color(QPalette::Base),
+                  TMuSkinManager::DarkPalette().color(QPalette::Base));
+
+        skin.SetActive(true);
+        skin.SetActive(false);
+        EXPECT_FALSE(skin.Active());
+        EXPECT_EQ(QApplication::style()->name(), styleBefore);
+        EXPECT_EQ(QApplication::palette(), paletteBefore);
+        skin.SetActive(true);
+    }
+    // A skin still active when its owner goes away leaves the application as it found it.
+    EXPECT_EQ(QApplication::style()->name(), styleBefore);
+    EXPECT_EQ(QApplication::palette(), paletteBefore);
+}
+
+// The alpha of the view's background after rendering it over an opaque fill.
+int backgroundAlpha(TMuViewText &view)
+{
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view.viewport()->render(&image);
+    return qAlpha(image.pixel(view.viewport()->width() / 2, view.viewport()->height() / 2));
+}
+
+TEST(SeeThrough, TranslucentWindowAndTransparentViewBackground)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *back = new QWidget(&window);
+    back->setAutoFillBackground(true);
+    column->addWidget(back);
+    auto *view = new TMuViewText(back);
+    view->resize(200, 100);
+    window.resize(300, 200);
+    window.show();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_EQ(backgroundAlpha(*view), 255);
+
+    SetWindowSeeThrough(&window, back, true);
+    view->SetTransparent(true);
+    EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(back->autoFillBackground());
+    EXPECT_TRUE(window.isVisible()) << "a shown window stays shown";
+    EXPECT_EQ(backgroundAlpha(*view), 0);
+
+    SetWindowSeeThrough(&window, back, false);
+    view->SetTransparent(false);
+    EXPECT_FALSE(window.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(window.testAttribute(Qt::WA_NoSystemBackground));
+    EXPECT_TRUE(back->autoFillBackground());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(backgroundAlpha(*view), 255);
+}
+
+TEST(Tray, StateFromTheTwoSwitches)
+{
+    const struct {
+        bool tray, taskBar;
+        bool enabled, toTray, button;
+    } cases[] = {
+        {false, false, false, false, true},
+        {false, true, false, false, true},
+        {true, false, true, true, false},
+        {true, true, true, false, true},
+    };
+    for (const auto &c : cases) {
+        TMuOption o;
+        o.AppTray = c.tray;
+        o.AppTaskBar = c.taskBar;
+        const TMuTrayState s = TrayStateFor(o);
+        EXPECT_EQ(s.Enabled, c.enabled) << c.tray << c.taskBar;
+        EXPECT_EQ(s.MinimizeToTray, c.toTray) << c.tray << c.taskBar;
+        EXPECT_EQ(s.TaskBarButton, c.button) << c.tray << c.taskBar;
+    }
+}
+
+TEST(TabStrip, DocksAboveOrBelowTheDocuments)
+{
+    QWidget client;
+    auto *column = new QVBoxLayout(&client);
+    QWidget *top = new QWidget(&client);
+    QWidget *tabs = new QWidget(&client);
+    auto *bar = new QTabBar(tabs);
+    QWidget *main = new QWidget(&client);
+    QWidget *status = new QWidget(&client);
+    for (QWidget *w : {top, tabs, main, status})
+        column->addWidget(w);
+
+    PlaceTabStrip(tabs, main, false);
+    EXPECT_EQ(column->indexOf(main), 1);
+    EXPECT_EQ(column->indexOf(tabs), 2);
+    EXPECT_EQ(column->indexOf(status), 3);
+    EXPECT_EQ(bar->shape(), QTabBar::RoundedSouth);
+
+    PlaceTabStrip(tabs, main, true);
+    EXPECT_EQ(column->indexOf(tabs), 1);
+    EXPECT_EQ(column->indexOf(main), 2);
+    EXPECT_EQ(bar->shape(), QTabBar::RoundedNorth);
+    PlaceTabStrip(tabs, main, true);
+    EXPECT_EQ(column->count(), 4);
+}
+
+} // namespace
