@@ -1,5 +1,6 @@
 #include "app/DocTabs.h"
 
+#include "app/FileList.h"
 #include "app/Form_Main.h"
 #include "app/MuDialogs.h"
 #include "app/MuLang.h"
@@ -180,7 +181,7 @@ bool TDocTabs::OpenFile(const QString &path, TMuEncodeType encode, int row, bool
 
 bool TDocTabs::OpenPackage(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
 {
-    RecentList_Add(path);
+    FileList_Add(path);
     QString text = ReadFile(path);
     // The reader keeps a byte-order mark as the text's first unit; it is no part of
     // the first document's path.
@@ -235,7 +236,7 @@ bool TDocTabs::ShowFoundTab(int index, const QString &path, TMuEncodeType encode
     m_window.m_pCurView = view;
     m_window.m_nCurTab = index;
     SetTabCaption(index, path);
-    RecentList_SaveView(view);
+    FileList_SaveView(view);
     view->setEnabled(true);
     if (reload || view->GetFileName() != path)
         return LoadOrDrop(path, encode, row, reload, flag);
@@ -246,7 +247,7 @@ bool TDocTabs::ShowFoundTab(int index, const QString &path, TMuEncodeType encode
 
 bool TDocTabs::ReuseFirstTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
 {
-    RecentList_SaveView(m_window.m_pCurView);
+    FileList_SaveView(m_window.m_pCurView);
     SelectTab(0);
     TMuViewText *view = TabView(0);
     if (!view)
@@ -282,7 +283,7 @@ bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload
     WireView(view);
     if (previous && previous != view)
         previous->setEnabled(false);
-    UpdateTabBar();
+    m_window.UpdateTabBar();
     ShowView(view);
 
     if (!LoadOrDrop(path, encode, row, reload, flag))
@@ -298,7 +299,7 @@ bool TDocTabs::LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bo
     if (LoadView(path, encode, row, reload, flag))
         return true;
     CloseView();
-    RecentList_Remove(path);
+    FileList_Remove(path);
     return false;
 }
 
@@ -313,26 +314,14 @@ TMuViewText *TDocTabs::CreateView()
     return view;
 }
 
-void TDocTabs::WireView(TMuViewText *view) const
+void TDocTabs::WireView(TMuViewText *view)
 {
-    // A document view answers its events with the default view's handlers, and
-    // shows its status and setting changes, which the default view does not.
-    const TMuViewText *def = m_window.MuViewDef;
-    view->OnDrawImage = def->OnDrawImage;
-    view->OnGetPos = def->OnGetPos;
-    view->OnPaint = def->OnPaint;
-    view->OnLog = def->OnLog;
-    view->OnFullScreen = def->OnFullScreen;
-    view->OnMinimize = def->OnMinimize;
-    view->OnMaximize = def->OnMaximize;
-    view->OnUrlExecute = def->OnUrlExecute;
-    view->OnFileFirst = def->OnFileFirst;
-    view->OnFileLast = def->OnFileLast;
-    view->OnAutoScroll = def->OnAutoScroll;
-    view->OnAutoScrollStart = def->OnAutoScrollStart;
-    view->OnAutoScrollStop = def->OnAutoScrollStop;
-    view->OnDraw = DocumentOnDraw;
-    view->OnChange = DocumentOnChange;
+    TMarlune &w = m_window;
+    view->OnDraw = [&w](TMuViewText *sender) { w.MuViewDefInfo(sender); };
+    view->OnGetPos = FileList_ViewGetPos;
+    view->OnUrlExecute = [&w](TMuViewText *sender, const QString &address) {
+        w.MuViewDefUrlExecute(sender, address);
+    };
 }
 
 void TDocTabs::UnwireView(TMuViewText *view)
@@ -389,8 +378,9 @@ bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool
     SetTabCaption(m_window.m_nCurTab, address);
     if (row > 0)
         view->SetRow(view->GetRowLine(row));
-    RecentList_SaveView(view);
+    FileList_SaveView(view);
     m_window.FocusView();
+    m_window.MuViewDefInfo(view);
     return true;
 }
 
@@ -401,8 +391,8 @@ int TDocTabs::ResolveStartRow(const QString &path, int row)
     if (!g_Option.FileReadPos)
         return 0;
     if (row < 0) {
-        row = RecentList_GetPos(path);
-        RecentList_Remove(path);
+        row = FileList_GetPos(path);
+        FileList_Remove(path);
     }
     return row < 0 ? 0 : row;
 }
@@ -483,12 +473,7 @@ void TDocTabs::ResetTitle()
     m_window.SetTrayHint(m_window.m_sBaseTitle);
     if (m_window.m_pCurView)
         m_window.m_pCurView->SetAutoScroll(false);
-}
-
-void TDocTabs::UpdateTabBar()
-{
-    m_window.pnlTabSetFileName->setVisible(
-        TabBar_IsVisible(g_Option.FileTabType, TabCount(), m_window.isFullScreen()));
+    m_window.MuViewDefInfo(m_window.m_pCurView);
 }
 
 void TDocTabs::SelectTab(int index)
@@ -534,6 +519,7 @@ void TDocTabs::TabSetFileNameChange()
     m_window.m_pCurView = view ? view : m_window.MuViewDef;
     if (view) {
         UpdateTitle(view->GetFileName());
+        m_window.MuViewDefInfo(view);
         m_window.SetTrayHint(DocTitleFileName(view->GetFileName()) + QStringLiteral(" - ") +
                              m_window.m_sBaseTitle);
     }
@@ -556,7 +542,7 @@ bool TDocTabs::CloseView()
     TMuViewText *removed = TabView(index);
     if (removed) {
         removed->SetAutoScroll(false);
-        RecentList_SaveView(removed);
+        FileList_SaveView(removed);
     }
     {
         const QSignalBlocker quiet(tabs);
@@ -586,7 +572,7 @@ bool TDocTabs::CloseView()
     TabSetFileNameChange();
     if (!HasView())
         ShowView(m_window.MuViewDef);
-    UpdateTabBar();
+    m_window.UpdateTabBar();
     return true;
 }
 
@@ -680,15 +666,19 @@ QStringList TDocTabs::FileTabLines() const
     return lines;
 }
 
-// ---- The recent-file list ------------------------------------------------------------------
-
-void TDocTabs::RecentList_SaveView(TMuViewText *) {}
-
-void TDocTabs::RecentList_Remove(const QString &) {}
-
-int TDocTabs::RecentList_GetPos(const QString &)
+void TDocTabs::SaveViewsToList()
 {
-    return 0;
+    for (int i = 0; i < TabCount(); ++i)
+        FileList_SaveView(TabView(i));
+    if (HasView())
+        FileList_SaveView(m_window.m_pCurView);
 }
 
-void TDocTabs::RecentList_Add(const QString &) {}
+void TDocTabs::SelectTabOf(const QString &path)
+{
+    const int index = FindTab(path);
+    if (index >= 0 && index != m_window.TabSetFileName->currentIndex()) {
+        SelectTab(index);
+        TabSetFileNameChange();
+    }
+}

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class QStackedLayout;
 class TMarlune;
 class TMuViewText;
@@ -66,8 +64,6 @@ public:
     void UpdateTitle(const QString &path);
     // The titles without a document.
     void ResetTitle();
-    // The tab strip shows by "FileTab.Type", the number of tabs and full screen.
-    void UpdateTabBar();
     // The selected tab changed: its view becomes the current one.
     void TabSetFileNameChange();
 
@@ -83,12 +79,11 @@ public:
     // The open documents in tab order, one file-info line each at the place its view
     // shows now.
     QStringList FileTabLines() const;
-
-    // Handlers a document view gets that the default view does without: the status
-    // of the view (OnDraw) and a changed display setting (OnChange). Every other
-    // event handler of a new view is the default view's.
-    std::function<void(TMuViewText *sender)> DocumentOnDraw;
-    std::function<void(TMuViewText *sender)> DocumentOnChange;
+    // Stores every tab's reading place in the recent-file list, the current
+    // document last so that it ends up first.
+    void SaveViewsToList();
+    // Selects the tab showing that address's disk file, when one does.
+    void SelectTabOf(const QString &path);
 
     // Every document address handed to OpenInTab, in order.
     const QStringList &RequestedFiles() const { return m_slRequested; }
@@ -101,18 +96,12 @@ private:
     bool ShowNewTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
     bool LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag);
     TMuViewText *CreateView();
-    void WireView(TMuViewText *view) const;
+    void WireView(TMuViewText *view);
     static void UnwireView(TMuViewText *view);
     void SelectTab(int index);
     void ShowView(TMuViewText *view);
     void BringWindowForward();
     QStackedLayout *MainStack() const;
-
-    // The recent-file list.
-    void RecentList_SaveView(TMuViewText *view);
-    void RecentList_Remove(const QString &spec);
-    int RecentList_GetPos(const QString &spec);
-    void RecentList_Add(const QString &spec);
 
     TMarlune &m_window;
     bool m_bCloseAll = false;

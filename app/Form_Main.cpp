@@ -1,6 +1,7 @@
 #include "app/Form_Main.h"
 
 #include "app/DocTabs.h"
+#include "app/FileList.h"
 #include "app/Instance.h"
 #include "app/MuLang.h"
 #include "app/StatusBar.h"
@@ -483,6 +484,9 @@ void TMarlune::OpenStartDocuments()
     if (!g_Option.FileOpenAuto)
         return;
     if (g_Option.FileTabSave) {
+        // Each load moves its document to the top of the recent-file list: the tab
+        // to select is the one that was most recent before.
+        const QString recent = FileList_First();
         // Each saved tab reopens at its whole address and place, not as its container.
         const QString memo = g_Config ? g_Config->getMemo(QStringLiteral("@FileTab")) : QString();
         for (QStringView entry : QStringView(memo).split(u'\n')) {
@@ -494,6 +498,7 @@ void TMarlune::OpenStartDocuments()
             if (!info.getFile().isEmpty())
                 OpenInTab(info.toString(), ttAuto, true, true, info.getPos());
         }
+        m_pDocTabs->SelectTabOf(recent);
         return;
     }
     if (g_slFileList && !g_slFileList->isEmpty())
@@ -737,6 +742,7 @@ void TMarlune::FormClose()
     m_bClosed = true;
     if (m_pCurView)
         m_pCurView->SetAutoScroll(false);
+    m_pDocTabs->SaveViewsToList();
     g_Option.WindowState = windowStateValue(windowState());
     setWindowState(Qt::WindowNoState);
     hide();

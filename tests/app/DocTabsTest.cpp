@@ -203,6 +203,58 @@ TEST_F(DocTabsTest, ClosingTheLastTabShowsTheDefaultView)
     EXPECT_EQ(w.findChildren<TMuViewText *>().size(), 1);
 }
 
+TEST_F(DocTabsTest, ADocumentReopensWhereReadingStopped)
+{
+    QByteArray lines;
+    for (int i = 1; i <= 400; ++i)
+        lines += "line " + QByteArray::number(i) + "\r\n";
+    const QString doc = file(QStringLiteral("long.txt"), lines);
+    TMarlune &w = make();
+    w.resize(700, 500);
+    ASSERT_TRUE(w.OpenFile(doc));
+    ASSERT_EQ(w.m_pCurView->Row(), 0);
+    w.m_pCurView->SetRow(100);
+    ASSERT_EQ(w.m_pCurView->Row(), 100);
+    w.actFileCloseExecute();
+    ASSERT_FALSE(g_slFileList->isEmpty());
+
+    ASSERT_TRUE(w.OpenFile(doc));
+    EXPECT_EQ(w.m_pCurView->Row(), 100);
+    EXPECT_TRUE(w.OpenFile(doc, ttAuto, TDocTabs::kRowTop, true));
+    EXPECT_EQ(w.m_pCurView->Row(), 0) << "the top, when asked for";
+
+    // Without "File.ReadPos" every document starts at the top.
+    w.m_pCurView->SetRow(50);
+    w.actFileCloseExecute();
+    g_Option.FileReadPos = false;
+    ASSERT_TRUE(w.OpenFile(doc));
+    EXPECT_EQ(w.m_pCurView->Row(), 0);
+}
+
+TEST_F(DocTabsTest, ClosingTheWindowListsTheCurrentDocumentFirstAndTheNextStartSelectsIt)
+{
+    const QString a = file(QStringLiteral("a.txt"), "aaa");
+    const QString b = file(QStringLiteral("b.txt"), "bbb");
+    TMarlune &w = make();
+    w.OpenFile(a);
+    w.OpenFile(b);
+    strip().setCurrentIndex(0);
+    EXPECT_TRUE(w.close());
+    TMuFileInfo first;
+    first.split(g_slFileList->value(0));
+    EXPECT_EQ(first.getFile(), a);
+
+    window.reset();
+    g_Config.reset();
+    g_slFileList.reset();
+    g_Option = TMuOption();
+    TMarlune &again = make();
+    ASSERT_TRUE(AppTest::waitFor([&] { return !again.smStart->Enabled(); }));
+    EXPECT_EQ(captions(), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    EXPECT_EQ(strip().currentIndex(), 0);
+    EXPECT_EQ(currentText(), QStringLiteral("aaa"));
+}
+
 TEST_F(DocTabsTest, PackageExpandsOnYesAndShowsItselfOnNo)
 {
     const QString sub = dir + QStringLiteral("/sub");
