@@ -318,7 +318,9 @@ void TDocTabs::WireView(TMuViewText *view)
 {
     TMarlune &w = m_window;
     view->OnDraw = [&w](TMuViewText *sender) { w.MuViewDefInfo(sender); };
-    view->OnGetPos = FileList_ViewGetPos;
+    view->OnGetPos = [&w](TMuViewText *sender, const QString &fileInfo, int &pos) {
+        w.MuViewDefGetPos(sender, fileInfo, pos);
+    };
     view->OnUrlExecute = [&w](TMuViewText *sender, const QString &address) {
         w.MuViewDefUrlExecute(sender, address);
     };

@@ -2,7 +2,9 @@
 
 #include "app/DocTabs.h"
 #include "app/FileList.h"
+#include "app/FileListMenu.h"
 #include "app/Instance.h"
+#include "app/MuDialogs.h"
 #include "app/MuLang.h"
 #include "app/StatusBar.h"
 #include "containers/Nodeman.h"
@@ -15,6 +17,7 @@
 #include "view/MuHanLib.h"
 #include "view/MuViewText.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -100,6 +103,7 @@ TMarlune::TMarlune(const QStringList &files, QWidget *owner) : QMainWindow(owner
     CreateComponents();
     CreateActions();
     CreateMenus();
+    CreateListMenus();
     FormCreate();
 }
 
@@ -753,4 +757,112 @@ void TMarlune::FormClose()
     NodeMan.clearTempFiles();
     if (OnEndProcess)
         OnEndProcess(this, 0);
+}
+
+// ---- Recent files and favourite folders -----------------------------------------------
+
+void TMarlune::CreateListMenus()
+{
+    const auto make = [this](QAction *&action, const char *name, const QString &caption,
+                             const QKeySequence &key, void (TMarlune::*handler)()) {
+        action = new QAction(caption, this);
+        action->setObjectName(QLatin1String(name));
+        if (!key.isEmpty()) {
+            action->setShortcut(key);
+            action->setShortcutContext(Qt::WindowShortcut);
+            addAction(action);
+        }
+        connect(action, &QAction::triggered, this, handler);
+    };
+    make(actFolderAdd, "actFolderAdd", QStringLiteral("즐겨찾기 추가"),
+         QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft), &TMarlune::actFolderAddExecute);
+    make(actFileOpenHistory, "actFileOpenHistory", QStringLiteral("최근 작업문서"),
+         QKeySequence(Qt::ALT | Qt::Key_F3), &TMarlune::actFileOpenHistoryExecute);
+    make(actFolderOpen, "actFolderOpen", QStringLiteral("즐겨찾기 열기"), QKeySequence(Qt::CTRL | Qt::Key_F3),
+         &TMarlune::actFolderOpenExecute);
+    make(mnuHistoryClear, "mnuHistoryClear", QStringLiteral("최근문서 초기화"), QKeySequence(),
+         &TMarlune::mnuHistoryClearClick);
+    make(mnuFavorClear, "mnuFavorClear", QStringLiteral("즐겨찾기 초기화"), QKeySequence(),
+         &TMarlune::mnuFavorClearClick);
+
+    ListMenu_Setup(pmFile, mnuHistoryClear);
+    ListMenu_Setup(pmFolder, mnuFavorClear);
+    connect(pmFile, &QMenu::aboutToShow, this, &TMarlune::pmFilePopup);
+    connect(pmFolder, &QMenu::aboutToShow, this, &TMarlune::pmFolderPopup);
+
+    MuViewDef->OnGetPos = [this](TMuViewText *sender, const QString &fileInfo, int &pos) {
+        MuViewDefGetPos(sender, fileInfo, pos);
+    };
+}
+
+void TMarlune::MuViewDefGetPos(TMuViewText *sender, const QString &fileInfo, int &pos)
+{
+    FileList_ViewGetPos(sender, fileInfo, pos);
+}
+
+void TMarlune::actFolderAddExecute()
+{
+    if (!HasView() || !m_pCurView || m_pCurView->GetLineCount() < 1)
+        return;
+    TMuFileInfo info;
+    getSplit(&info, m_pCurView->GetFileName());
+    FolderList_Add(MuUtils::extractFilePath(info.getFile()));
+    ShowMessagePanel(Lang_GetMsg(mlFolderAdd), 1000);
+}
+
+void TMarlune::actFileOpenHistoryExecute()
+{
+    pnlQuickMenu->hide();
+    pnlEncodeTypeMenu->hide();
+    ListMenu_DropDown(pmFile, centralWidget(), pnlToolBarTop,
+                      findChild<QAbstractButton *>(QStringLiteral("btnFileOpenHistory")));
+}
+
+void TMarlune::actFolderOpenExecute()
+{
+    ListMenu_DropDown(pmFolder, centralWidget(), pnlToolBarTop,
+                      findChild<QAbstractButton *>(QStringLiteral("btnFolderOpen")));
+}
+
+void TMarlune::pmFilePopup()
+{
+    FileListMenu_Rebuild(pmFile, g_slFileList.get(), [this](QAction *item) { FileMenuItemClick(item); });
+}
+
+void TMarlune::pmFolderPopup()
+{
+    FolderListMenu_Rebuild(pmFolder, g_slFolderList.get(),
+                           [this](QAction *item) { FolderMenuItemClick(item); });
+}
+
+void TMarlune::mnuHistoryClearClick()
+{
+    FileList_Clear();
+}
+
+void TMarlune::mnuFavorClearClick()
+{
+    FolderList_Clear();
+}
+
+void TMarlune::FileMenuItemClick(QObject *sender)
+{
+    if (!qobject_cast<QAction *>(sender))
+        return;
+    OpenFile(ListMenu_ItemEntry(sender), ttAuto, -1, false, true);
+}
+
+void TMarlune::FolderMenuItemClick(QObject *sender)
+{
+    if (!qobject_cast<QAction *>(sender))
+        return;
+    pnlQuickMenu->hide();
+    pnlEncodeTypeMenu->hide();
+    const QString folder = ListMenu_ItemEntry(sender);
+    // The standard chooser serves both "Dialog.Open.Tablet" settings until the
+    // large-button open dialog exists; only one file is opened.
+    const QString file = MuDialogs::getOpenFileName(this, Lang_GetMsg(mlMsgFileOpen), folder,
+                                                    MuDialogs::qtFilter(g_sOpenFilter));
+    if (!file.isEmpty())
+        OpenFile(file, ttAuto, -1, false, true);
 }

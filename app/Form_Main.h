@@ -195,6 +195,27 @@ public:
     void actChangeHanjaExecute();
     void actChangeJapanExecute();
 
+    // ---- Recent files and favourite folders (the lists: app/FileList.h, the
+    // menus: app/FileListMenu.h)
+    QAction *actFolderAdd = nullptr;       // the current document's folder to the favourites
+    QAction *actFileOpenHistory = nullptr; // drops down pmFile
+    QAction *actFolderOpen = nullptr;      // drops down pmFolder
+    QAction *mnuHistoryClear = nullptr;    // first item of pmFile
+    QAction *mnuFavorClear = nullptr;      // first item of pmFolder
+    // A view's request for its start position while it loads (OnGetPos of every view).
+    void MuViewDefGetPos(TMuViewText *sender, const QString &fileInfo, int &pos);
+    void actFolderAddExecute();
+    void actFileOpenHistoryExecute();
+    void actFolderOpenExecute();
+    void pmFilePopup();
+    void pmFolderPopup();
+    void mnuHistoryClearClick();
+    void mnuFavorClearClick();
+    // Opens the entry of the recent-file item chosen.
+    void FileMenuItemClick(QObject *sender);
+    // Lets the user pick a file in the folder of the favourite chosen and opens it.
+    void FolderMenuItemClick(QObject *sender);
+
     // Raised when the window has closed for good and the program should end
     // with exitCode.
     std::function<void(QObject *sender, int exitCode)> OnEndProcess;
@@ -209,6 +230,7 @@ private:
     void CreateComponents();
     void CreateActions();
     void CreateMenus();
+    void CreateListMenus();
     void SetPaths();
     void HideToTrayWhenAsked();
     void SelectTab(int index);

@@ -1,4 +1,5 @@
 #include "view/MuViewInput.h"
+#include "view/MuHanLib.h"
 #include "view/MuViewText.h"
 
 #include "core/MuutilHtml.h"
@@ -258,6 +259,45 @@ TEST_F(Input, DragScrollFollowsThePointer)
     release(Qt::LeftButton, {400, 318});
 }
 
+TEST_F(Input, DraggingASelectionPastTheEdgesScrolls)
+{
+    view->SetText(lines(200));
+    view->SetRow(50);
+    press(Qt::LeftButton, cell(5, 2), Qt::ShiftModifier);
+    move({40, 599}, Qt::LeftButton, Qt::ShiftModifier); // below the last text pixel row
+    EXPECT_EQ(view->Row(), 51);
+    move({41, 599}, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(view->Row(), 52);
+    move({41, 1}, Qt::LeftButton, Qt::ShiftModifier); // above the top margin
+    EXPECT_EQ(view->Row(), 51);
+    move(cell(2, 1), Qt::LeftButton, Qt::ShiftModifier);
+    release(Qt::LeftButton, cell(2, 1), Qt::ShiftModifier);
+    // Pressed on "line 55" (top row 50), released on "line 53" (top row 51): both ends included.
+    EXPECT_EQ(view->GetSelectText(), QStringLiteral("ine 53\nline 54\nlin"));
+}
+
+TEST_F(Input, WindowMoveIsOfferedForOnePressWithoutAHostHandler)
+{
+    view->MouseLeft = mmWindowMove;
+    press(Qt::LeftButton, {400, 300});
+    EXPECT_TRUE(view->WindowMoveEnabled);
+    EXPECT_EQ(view->input().actionCode(), maWindowMove);
+    move({420, 320}, Qt::LeftButton); // handed to the window system (nothing to move offscreen)
+    release(Qt::LeftButton, {420, 320});
+    EXPECT_FALSE(view->WindowMoveEnabled);
+
+    // A host with its own press handler decides it itself; full screen never moves.
+    view->OnMouseDown = [](TMuViewText *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {};
+    press(Qt::LeftButton, {400, 300});
+    EXPECT_FALSE(view->WindowMoveEnabled);
+    release(Qt::LeftButton, {400, 300});
+    view->OnMouseDown = nullptr;
+    view->SetFullScreen(true);
+    press(Qt::LeftButton, {400, 300});
+    EXPECT_FALSE(view->WindowMoveEnabled);
+    release(Qt::LeftButton, {400, 300});
+}
+
 // ---- Clicks --------------------------------------------------------------------------------
 
 TEST_F(Input, TwoClicksWithinTheTimeAreADoubleClick)
@@ -385,6 +425,15 @@ TEST_F(Input, WheelScrollsPagesAndSteps)
     EXPECT_TRUE(wheel(-120, Qt::ControlModifier));
     EXPECT_EQ(view->font().pointSize(), points - 1);
     EXPECT_FALSE(wheel(120, Qt::AltModifier));
+
+    // The bitmap fonts have one size: Ctrl+wheel is taken and changes nothing.
+    TMuHanLib lib;
+    view->SetHanLib(&lib);
+    view->SetFontType(ftBitmap);
+    ASSERT_EQ(view->GetFontType(), ftBitmap);
+    EXPECT_TRUE(wheel(120, Qt::ControlModifier));
+    EXPECT_EQ(view->font().pointSize(), points - 1);
+    view->SetHanLib(nullptr);
 }
 
 TEST_F(Input, WheelHostAndRefusals)
