@@ -85,6 +85,13 @@ QColor colorOf(int stored, const QColor &fallback)
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
+// The check of an action of the window; false while no such action exists.
+bool isChecked(const QObject *window, const char *action)
+{
+    const auto *found = window->findChild<QAction *>(QLatin1String(action));
+    return found && found->isChecked();
+}
+
 int windowStateValue(Qt::WindowStates states)
 {
     if (states & Qt::WindowMaximized)
@@ -219,7 +226,10 @@ void TMarlune::CreateActions()
          &TMarlune::actExitExecute);
     make(actAppTheme, "actAppTheme", QStringLiteral("다크 테마 사용"), {QKeySequence(Qt::CTRL | Qt::Key_K)},
          &TMarlune::actAppThemeExecute);
-    actAppTheme->setCheckable(true);
+    make(actAppTransparent, "actAppTransparent", QStringLiteral("투명 모드 사용"),
+         {QKeySequence(Qt::CTRL | Qt::Key_F12)}, &TMarlune::actAppTransparentExecute);
+    for (QAction *toggle : {actAppTheme, actAppTransparent})
+        toggle->setCheckable(true);
     make(actChangeHanja, "actChangeHanja", QStringLiteral("한자를 한글로"), {QKeySequence(Qt::Key_F7)},
          &TMarlune::actChangeHanjaExecute);
     make(actChangeJapan, "actChangeJapan", QStringLiteral("일본어를 한글로"), {QKeySequence(Qt::Key_F6)},
@@ -318,6 +328,7 @@ void TMarlune::LoadOptions()
     TMuOptionEnv env;
     env.WindowState = windowStateValue(windowState());
     ::LoadOptions(m_OptWindow, env);
+    LoadBitmapFonts();
     DressMainPanel();
     pnlToolBarTop->setVisible(g_Option.ShowToolBar);
     SetTheme(g_Option.AppTheme);
@@ -325,6 +336,7 @@ void TMarlune::LoadOptions()
     StatusBar->ApplyOptions();
     for (QAction *toggle : {actChangeHanja, actChangeJapan})
         toggle->setChecked(false);
+    ApplyOptions();
     if (m_OptWindow.ChangeHanja)
         actChangeHanja->trigger();
     if (m_OptWindow.ChangeJapan)
@@ -442,11 +454,60 @@ void TMarlune::actAppThemeExecute()
     SetTheme(g_Option.AppTheme == 0 ? 1 : 0);
 }
 
+void TMarlune::ApplyOptions()
+{
+    TMuApplyChecks checks;
+    checks.FullScreen = isChecked(this, "actFullScreen");
+    checks.ChangeHanja = actChangeHanja->isChecked();
+    checks.ChangeJapan = actChangeJapan->isChecked();
+    ApplyOptionsToViews(*MuViewDef, m_pCurView, HasView(), g_Option, checks,
+                        [this](TMuViewText *sender) { MuViewDefChange(sender); });
+}
+
+void TMarlune::LoadBitmapFonts()
+{
+    LoadBitmapFontsInto(*MuViewDef, m_OptWindow, g_sFontPath);
+    if (m_pCurView)
+        m_pCurView->Draw(false);
+}
+
+void TMarlune::ApplyTransparency()
+{
+    TMuViewText *view = m_pCurView ? m_pCurView : MuViewDef;
+    if (view->GetTransparent() != g_Option.AppTransparent)
+        view->SetTransparent(g_Option.AppTransparent);
+    if (TransparentColor != g_Option.AppTransparent) {
+        TransparentColor = g_Option.AppTransparent;
+        SetWindowSeeThrough(this, pnlMainBack, TransparentColor);
+    }
+    if (TransparentColorValue != view->GetColor())
+        TransparentColorValue = view->GetColor();
+}
+
+void TMarlune::actAppTransparentExecute()
+{
+    g_Option.AppTransparent = !g_Option.AppTransparent;
+    actAppTransparent->setChecked(g_Option.AppTransparent);
+    ApplyTransparency();
+}
+
+void TMarlune::MuViewDefChange(TMuViewText *sender)
+{
+    MuViewDef->OnChange = nullptr;
+    if (m_pCurView) {
+        OptionsFromView(*m_pCurView, g_Option);
+        if (sender != MuViewDef)
+            MuViewDef->Assign(m_pCurView);
+    }
+    if (g_Option.AppTransparent)
+        ApplyTransparency();
+    MuViewDef->OnChange = [this](TMuViewText *view) { MuViewDefChange(view); };
+}
+
 void TMarlune::UpdateTabBar()
 {
-    const QAction *fullScreen = findChild<QAction *>(QStringLiteral("actFullScreen"));
-    const bool full = fullScreen && fullScreen->isChecked();
-    pnlTabSetFileName->setVisible(TabBar_IsVisible(g_Option.FileTabType, TabSetFileName->count(), full));
+    pnlTabSetFileName->setVisible(
+        TabBar_IsVisible(g_Option.FileTabType, TabSetFileName->count(), isChecked(this, "actFullScreen")));
 }
 
 void TMarlune::SetTabPosition()
@@ -470,6 +531,7 @@ void TMarlune::HideToTrayWhenAsked()
 void TMarlune::smStartTimer(QObject *)
 {
     smStart->SetEnabled(false);
+    ApplyOptions();
     FocusView();
     if (!m_slCommandLine.isEmpty()) {
         const QStringList files = m_slCommandLine;

@@ -95,7 +95,12 @@ public:
     QAction *actTabPrev = nullptr;
     QAction *actTabNext = nullptr;
     QAction *actExit = nullptr;
-    QAction *actAppTheme = nullptr; // the dark skin, Ctrl+K
+    QAction *actAppTheme = nullptr;       // the dark skin, Ctrl+K
+    QAction *actAppTransparent = nullptr; // the see-through mode, Ctrl+F12
+    // The window's see-through colour: on in the see-through mode, and the colour
+    // (0x00BBGGRR) that turns transparent, the views' background colour.
+    bool TransparentColor = false;
+    int TransparentColorValue = 0x0000FF;
     // The dark skin; a member rather than a child, so that switching it off when
     // the window goes still finds the window's widgets whole.
     std::unique_ptr<TMuSkinManager> sSkinManager;
@@ -150,12 +155,20 @@ public:
     // Fills the language menu with the language files found.
     void BuildLanguageMenu();
 
-    // Applying the settings: the dark skin (0 off, else on) and the tab strip's
-    // visibility and side.
+    // Applying the settings: g_Option into MuViewDef and from there into the
+    // current view; the four bitmap fonts; the dark skin (0 off, else on); the
+    // see-through mode of AppTransparent; the tab strip's visibility and side.
+    void ApplyOptions();
+    void LoadBitmapFonts();
     void SetTheme(int value);
+    void ApplyTransparency();
     void UpdateTabBar();
     void SetTabPosition();
     void actAppThemeExecute();
+    void actAppTransparentExecute();
+    // The change event of the views: the current view's settings go back into
+    // g_Option and into MuViewDef, and the see-through colour follows.
+    void MuViewDefChange(TMuViewText *sender);
     // Switches to the language named by the sender's hint.
     void actLangKorExecute(QObject *sender);
 

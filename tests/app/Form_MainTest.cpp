@@ -116,7 +116,7 @@ TEST_F(MainWindowTest, TitleComponentsAndTheGlobalWindow)
     EXPECT_EQ(w.findChild<TMuViewText *>(QStringLiteral("MuViewDef")), w.MuViewDef);
     EXPECT_EQ(w.m_pCurView, w.MuViewDef);
     EXPECT_TRUE(w.MuViewDef->isVisibleTo(&w));
-    EXPECT_FALSE(w.MuViewDef->OnChange);
+    EXPECT_TRUE(w.MuViewDef->OnChange) << "applying the settings gives the views their change handler";
     EXPECT_FALSE(w.MuViewDef->OnDraw);
     EXPECT_EQ(w.findChild<TMuThreadTimer *>(QStringLiteral("smStart")), w.smStart);
     EXPECT_EQ(w.findChild<QTimer *>(QStringLiteral("tmAutoFileOpen")), w.tmAutoFileOpen);
