@@ -238,8 +238,12 @@ bool TDocTabs::ShowFoundTab(int index, const QString &path, TMuEncodeType encode
     SetTabCaption(index, path);
     FileList_SaveView(view);
     view->setEnabled(true);
-    if (reload || view->GetFileName() != path)
+    if (reload || view->GetFileName() != path) {
+        // Loading again replaces the text: changes are saved or let go first.
+        if (!AskSave())
+            return false;
         return LoadOrDrop(path, encode, row, reload, flag);
+    }
     if (row >= 0)
         view->SetRow(view->GetRow(row));
     return true;
@@ -255,6 +259,8 @@ bool TDocTabs::ReuseFirstTab(const QString &path, TMuEncodeType encode, bool rel
     m_window.m_pCurView = view;
     m_window.m_nCurTab = 0;
     ShowView(view);
+    if (!AskSave())
+        return false;
     SetTabCaption(0, path);
     view->setEnabled(true);
     return LoadOrDrop(path, encode, row, reload, flag);
@@ -286,8 +292,16 @@ bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload
     m_window.UpdateTabBar();
     ShowView(view);
 
-    if (!LoadOrDrop(path, encode, row, reload, flag))
+    if (!LoadOrDrop(path, encode, row, reload, flag)) {
+        // The document shown before comes back, not whichever tab took the place.
+        for (int i = 0; i < TabCount(); ++i) {
+            if (TabView(i) == previous && i != tabs->currentIndex()) {
+                SelectTab(i);
+                TabSetFileNameChange();
+            }
+        }
         return false;
+    }
     TMuViewText *current = m_window.m_pCurView;
     if (current && !current->GetFileName().isEmpty() && current->GetFileName() != path)
         SetTabCaption(m_window.m_nCurTab, current->GetFileName());

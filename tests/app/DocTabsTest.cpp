@@ -334,7 +334,10 @@ TEST_F(DocTabsTest, FailedLoadSaysWhyUnderTheFileNameAndLeavesNoTab)
 {
     TMarlune &w = make();
     const QString a = file(QStringLiteral("a.txt"), "kept");
+    const QString b = file(QStringLiteral("b.txt"), "last tab");
     w.OpenFile(a);
+    w.OpenFile(b);
+    strip().setCurrentIndex(0);
     const struct {
         QString path;
         QString caption;
@@ -352,8 +355,9 @@ TEST_F(DocTabsTest, FailedLoadSaysWhyUnderTheFileNameAndLeavesNoTab)
         EXPECT_EQ(messages[0].caption, c.caption) << messages[0].caption.toStdString();
         EXPECT_EQ(messages[0].text, c.text) << messages[0].text.toStdString();
         EXPECT_EQ(messages[0].flags & MB_ICONMASK, MB_ICONWARNING);
-        EXPECT_EQ(captions(), QStringList(QStringLiteral("a.txt"))) << c.caption.toStdString();
-        EXPECT_EQ(w.m_pCurView, tabs().TabView(0));
+        EXPECT_EQ(captions(), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}))
+            << c.caption.toStdString();
+        EXPECT_EQ(w.m_pCurView, tabs().TabView(0)) << "the document shown before comes back";
         EXPECT_EQ(w.windowTitle(), a + QStringLiteral(" - ") + kBase);
     }
 
@@ -362,8 +366,8 @@ TEST_F(DocTabsTest, FailedLoadSaysWhyUnderTheFileNameAndLeavesNoTab)
     messages.clear();
     EXPECT_FALSE(w.OpenFile(a, ttAuto, -1, true));
     EXPECT_EQ(messages.size(), 1);
-    EXPECT_FALSE(w.HasView());
-    EXPECT_EQ(w.windowTitle(), kBase);
+    EXPECT_EQ(captions(), QStringList(QStringLiteral("b.txt")));
+    EXPECT_EQ(w.windowTitle(), b + QStringLiteral(" - ") + kBase);
 }
 
 TEST_F(DocTabsTest, DroppedFilesOpenInOrder)
@@ -441,6 +445,20 @@ TEST_F(DocTabsTest, AskSaveAnswers)
     EXPECT_TRUE(tabs().CloseView());
     EXPECT_FALSE(w.HasView());
     EXPECT_EQ(TestEnv::readBytes(a), QByteArray("original a"));
+
+    // Loading a changed document again asks first; Cancel keeps the changes.
+    w.OpenFile(a);
+    change(0, QStringLiteral("edited"));
+    answers = {IDCANCEL};
+    messages.clear();
+    EXPECT_FALSE(w.OpenFile(a, ttAuto, -1, true));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(currentText(), QStringLiteral("edited"));
+    EXPECT_TRUE(w.m_pCurView->GetModified());
+    answers = {IDNO};
+    EXPECT_TRUE(w.OpenFile(a, ttAuto, -1, true));
+    EXPECT_EQ(currentText(), QStringLiteral("original a"));
+    w.actFileCloseExecute();
 
     // A write that fails keeps the document and says so.
     w.OpenFile(a);

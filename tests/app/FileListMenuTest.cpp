@@ -158,6 +158,8 @@ protected:
         return *window;
     }
 
+    // Entries naming no real file fail to open and say so in a message box.
+    MuDialogs::ScopedHooks messageBoxes{[](const MuDialogs::MessageRequest &) { return IDOK; }};
     std::unique_ptr<TMarlune> window;
 };
 
