@@ -4,6 +4,7 @@
 #include "app/FileList.h"
 #include "app/FileListMenu.h"
 #include "app/Instance.h"
+#include "app/KeyActions.h"
 #include "app/MuDialogs.h"
 #include "app/MuLang.h"
 #include "app/StatusBar.h"
@@ -111,6 +112,7 @@ TMarlune::TMarlune(const QStringList &files, QWidget *owner) : QMainWindow(owner
     CreateActions();
     CreateMenus();
     CreateListMenus();
+    m_pKeyActions = std::make_unique<TMuKeyActions>(*this);
     FormCreate();
 }
 
@@ -328,6 +330,7 @@ void TMarlune::LoadOptions()
     TMuOptionEnv env;
     env.WindowState = windowStateValue(windowState());
     ::LoadOptions(m_OptWindow, env);
+    UserHotKey_Load(m_OptWindow.UserHotKey);
     LoadBitmapFonts();
     DressMainPanel();
     pnlToolBarTop->setVisible(g_Option.ShowToolBar);
@@ -478,7 +481,7 @@ void TMarlune::ApplyTransparency()
         view->SetTransparent(g_Option.AppTransparent);
     if (TransparentColor != g_Option.AppTransparent) {
         TransparentColor = g_Option.AppTransparent;
-        SetWindowSeeThrough(this, pnlMainBack, TransparentColor);
+        SetWindowSeeThrough(this, centralWidget(), TransparentColor);
     }
     if (TransparentColorValue != view->GetColor())
         TransparentColorValue = view->GetColor();
@@ -648,6 +651,11 @@ const QStringList &TMarlune::RequestedFiles() const
 bool TMarlune::HasView() const
 {
     return m_pDocTabs->HasView();
+}
+
+void TMarlune::RunAction(int code, int &key)
+{
+    m_pKeyActions->RunAction(code, key);
 }
 
 void TMarlune::MuViewDefInfo(QObject *)

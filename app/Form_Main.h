@@ -24,6 +24,7 @@ class TDocTabs;
 class TFileDrag;
 class TFindFile;
 class TMuHanLib;
+class TMuKeyActions;
 class TMuStatusBar;
 class TMuThreadTimer;
 class TMuViewText;
@@ -197,6 +198,11 @@ public:
     // Whether a document tab exists.
     bool HasView() const;
 
+    // Keys and mouse buttons on the views: runs an action code (MuActionCode);
+    // the key is consumed (set to 0) when it ran.
+    void RunAction(int code, int &key);
+    TMuKeyActions &KeyActions() { return *m_pKeyActions; }
+
     // The status bar after a draw of a view or a tab operation.
     void MuViewDefInfo(QObject *sender);
     // A short notice in the middle of the window for ms milliseconds.
@@ -260,6 +266,8 @@ private:
     TMuTrayState m_Tray;
     bool m_bClosed = false;
     QString m_sTrayHint;
+    // Destroyed before the other members, while the window and its widgets are still whole.
+    std::unique_ptr<TMuKeyActions> m_pKeyActions;
 };
 
 // The main window; none while it does not exist.

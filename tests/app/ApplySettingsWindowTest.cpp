@@ -5,6 +5,7 @@
 #include "app/MuOption.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuHanLib.h"
 #include "view/MuViewText.h"
@@ -23,25 +24,8 @@
 
 namespace {
 
-class ApplyWindow : public ::testing::Test {
+class ApplyWindow : public AppTest::MainWindowTest {
 protected:
-    void SetUp() override { resetSettings(); }
-    void TearDown() override
-    {
-        window.reset();
-        Instance_Free();
-        resetSettings();
-    }
-
-    static void resetSettings()
-    {
-        QFile::remove(settingsFile());
-        g_Config.reset();
-        g_slFileList.reset();
-        g_slFolderList.reset();
-        g_Option = TMuOption();
-    }
-
     static QString settingsFile() { return ProgramFolder::dataFile(QStringLiteral(".ini")); }
 
     static void writeSettings(const QList<std::array<QString, 3>> &entries)
@@ -83,8 +67,6 @@ protected:
             bytes[i] = char(seed + i * 5);
         return bytes;
     }
-
-    std::unique_ptr<TMarlune> window;
 };
 
 // The alpha of the middle of a view's background as it paints it.
@@ -133,6 +115,24 @@ TEST_F(ApplyWindow, DarkThemeFromTheSettingsAndTheCommand)
     window.reset();
     EXPECT_EQ(QApplication::style()->name(), styleBefore);
     EXPECT_EQ(QApplication::palette(), paletteBefore);
+}
+
+TEST_F(ApplyWindow, SwitchingOnTheDarkThemeTranslatesTheWindowOnce)
+{
+    const QString lang = ProgramFolder::subFolder(QStringLiteral("lang"));
+    TestEnv::writeBytes(lang + QStringLiteral("Test.lng"), QByteArray("\xEF\xBB\xBF"
+                                                                      "actExit=Quit\n"));
+    writeSettings({{{"App", "App.Lang", "Test"}}});
+    TMarlune &w = make();
+    EXPECT_EQ(w.actExit->text(), QStringLiteral("Quit"));
+
+    w.actExit->setText(QStringLiteral("changed"));
+    w.SetTheme(1);
+    EXPECT_EQ(w.actExit->text(), QStringLiteral("Quit"));
+    w.actExit->setText(QStringLiteral("changed"));
+    w.SetTheme(1);
+    EXPECT_EQ(w.actExit->text(), QStringLiteral("changed")) << "already dark: nothing happens";
+    QFile::remove(lang + QStringLiteral("Test.lng"));
 }
 
 TEST_F(ApplyWindow, TabStripSideAndVisibility)
@@ -335,9 +335,15 @@ TEST_F(ApplyWindow, SeeThroughModeFollowsTheViewColour)
     EXPECT_TRUE(w.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(v.GetTransparent());
-    EXPECT_FALSE(w.pnlMainBack->autoFillBackground());
+    EXPECT_TRUE(w.centralWidget()->autoFillBackground());
     EXPECT_EQ(w.TransparentColorValue, v.GetColor());
     EXPECT_EQ(backgroundAlpha(v), 0);
+    QImage whole(w.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    w.render(&whole);
+    EXPECT_EQ(qAlpha(whole.pixel(v.viewport()->mapTo(&w, v.viewport()->rect().center()))), 0);
+    EXPECT_EQ(qAlpha(whole.pixel(w.pnlStatusBar->mapTo(&w, w.pnlStatusBar->rect().center()))), 255)
+        << "only the view's background turns transparent";
 
     // Applying the settings keeps the mode; a new panel colour becomes the transparent one.
     w.ApplyOptions();
@@ -352,7 +358,7 @@ TEST_F(ApplyWindow, SeeThroughModeFollowsTheViewColour)
     EXPECT_FALSE(w.TransparentColor);
     EXPECT_FALSE(w.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_FALSE(v.GetTransparent());
-    EXPECT_TRUE(w.pnlMainBack->autoFillBackground());
+    EXPECT_FALSE(w.centralWidget()->autoFillBackground());
     EXPECT_EQ(backgroundAlpha(v), 255);
 }
 

@@ -8,6 +8,7 @@
 #include "core/Mufileinfo.h"
 #include "platform/ProgramFolder.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/containers/EpubFixtures.h"
 #include "tests/support/TestEnv.h"
@@ -30,27 +31,12 @@ const QString kBase = QStringLiteral("Marlune 3.3.0 redi3");
 
 // The main window with its documents, every message box and file chooser answered
 // by the test.
-class DocTabsTest : public ::testing::Test {
+class DocTabsTest : public AppTest::MainWindowTest {
 protected:
     void SetUp() override
     {
-        resetSettings();
+        AppTest::MainWindowTest::SetUp();
         dir = TestEnv::freshDir(QStringLiteral("docs"));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        Instance_Free();
-        resetSettings();
-    }
-
-    static void resetSettings()
-    {
-        QFile::remove(ProgramFolder::dataFile(QStringLiteral(".ini")));
-        g_Config.reset();
-        g_slFileList.reset();
-        g_slFolderList.reset();
-        g_Option = TMuOption();
     }
 
     TMarlune &make()
@@ -93,7 +79,6 @@ protected:
                                  }};
 
     QString dir;
-    std::unique_ptr<TMarlune> window;
 };
 
 TEST_F(DocTabsTest, EachDocumentGetsATabWithItsCaptionAndTheWindowTitle)
