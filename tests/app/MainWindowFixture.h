@@ -2,6 +2,7 @@
 
 #include "app/Form_Main.h"
 #include "app/Instance.h"
+#include "app/MuDialogs.h"
 #include "app/MuOption.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
@@ -37,6 +38,13 @@ protected:
         g_Option = TMuOption();
     }
 
+    // A document that cannot be opened says so in a message box: every box a test does
+    // not answer itself is answered OK here and recorded, never left waiting for a person.
+    QList<MuDialogs::MessageRequest> messageBoxes;
+    MuDialogs::ScopedHooks messageHook{[this](const MuDialogs::MessageRequest &request) {
+        messageBoxes.append(request);
+        return IDOK;
+    }};
     std::unique_ptr<TMarlune> window;
 };
 
