@@ -1,5 +1,6 @@
 #include "app/Form_Main.h"
 
+#include "app/DocTabs.h"
 #include "app/FileList.h"
 #include "app/FileListMenu.h"
 #include "app/Instance.h"
@@ -120,6 +121,8 @@ TMarlune::~TMarlune()
     if (smStart)
         smStart->SetEnabled(false);
     Instance_SetReceiver(nullptr);
+    // The tab strip outlives the document list; its last signals go nowhere.
+    TabSetFileName->disconnect(this);
     // The views borrow MuHanLib, which goes before the base class frees them.
     const QList<TMuViewText *> views = findChildren<TMuViewText *>();
     qDeleteAll(views);
@@ -192,6 +195,9 @@ void TMarlune::CreateComponents()
     FindFile->setObjectName(QStringLiteral("FindFile"));
 
     sSkinManager = std::make_unique<TMuSkinManager>();
+
+    m_pDocTabs = std::make_unique<TDocTabs>(*this);
+    connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 }
 
 void TMarlune::CreateActions()
@@ -358,7 +364,7 @@ bool TMarlune::SaveOptions()
 
 QStringList TMarlune::OpenTabLines() const
 {
-    return {};
+    return m_pDocTabs->FileTabLines();
 }
 
 void TMarlune::DressMainPanel()
@@ -512,6 +518,13 @@ void TMarlune::SetTabPosition()
     PlaceTabStrip(pnlTabSetFileName, pnlMainBack, g_Option.FileTabPosition != 0);
 }
 
+void TMarlune::SetTrayHint(const QString &hint)
+{
+    m_sTrayHint = hint;
+    if (TrayIcon)
+        TrayIcon->setToolTip(hint);
+}
+
 void TMarlune::HideToTrayWhenAsked()
 {
     if (g_Option.AppTray && !g_Option.AppTaskBar)
@@ -540,6 +553,9 @@ void TMarlune::OpenStartDocuments()
     if (!g_Option.FileOpenAuto)
         return;
     if (g_Option.FileTabSave) {
+        // Each load moves its document to the top of the recent-file list: the tab
+        // to select is the one that was most recent before.
+        const QString recent = FileList_First();
         // Each saved tab reopens at its whole address and place, not as its container.
         const QString memo = g_Config ? g_Config->getMemo(QStringLiteral("@FileTab")) : QString();
         for (QStringView entry : QStringView(memo).split(u'\n')) {
@@ -551,6 +567,7 @@ void TMarlune::OpenStartDocuments()
             if (!info.getFile().isEmpty())
                 OpenInTab(info.toString(), ttAuto, true, true, info.getPos());
         }
+        m_pDocTabs->SelectTabOf(recent);
         return;
     }
     if (g_slFileList && !g_slFileList->isEmpty())
@@ -618,22 +635,22 @@ void TMarlune::FocusView()
 
 bool TMarlune::OpenFile(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
 {
-    const bool opened = OpenInTab(path, encode, reload, flag, row);
-    FocusView();
-    return opened;
+    return m_pDocTabs->OpenFile(path, encode, row, reload, flag);
 }
 
-bool TMarlune::OpenInTab(const QString &path, TMuEncodeType, bool, bool, int)
+bool TMarlune::OpenInTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
 {
-    if (path.isEmpty())
-        return false;
-    m_slRequested.append(path);
-    return false;
+    return m_pDocTabs->OpenInTab(path, encode, reload, flag, row);
+}
+
+const QStringList &TMarlune::RequestedFiles() const
+{
+    return m_pDocTabs->RequestedFiles();
 }
 
 bool TMarlune::HasView() const
 {
-    return TabSetFileName->count() > 0;
+    return m_pDocTabs->HasView();
 }
 
 void TMarlune::RunAction(int code, int &key)
@@ -685,9 +702,15 @@ void TMarlune::SelectTab(int index)
 
 void TMarlune::actFileOpenExecute() {}
 
-void TMarlune::actFileCloseExecute() {}
+void TMarlune::actFileCloseExecute()
+{
+    m_pDocTabs->CloseView();
+}
 
-void TMarlune::actFileCloseAllExecute() {}
+void TMarlune::actFileCloseAllExecute()
+{
+    m_pDocTabs->CloseAll();
+}
 
 void TMarlune::actFileDelExecute() {}
 
@@ -793,6 +816,7 @@ void TMarlune::FormClose()
     m_bClosed = true;
     if (m_pCurView)
         m_pCurView->SetAutoScroll(false);
+    m_pDocTabs->SaveViewsToList();
     g_Option.WindowState = windowStateValue(windowState());
     setWindowState(Qt::WindowNoState);
     hide();

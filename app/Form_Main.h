@@ -20,6 +20,7 @@ class QStackedLayout;
 class QSystemTrayIcon;
 class QTabBar;
 class QTimer;
+class TDocTabs;
 class TFileDrag;
 class TFindFile;
 class TMuHanLib;
@@ -130,7 +131,9 @@ public:
     // them; false when nothing was opened.
     bool OpenInTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
     // The documents asked for so far, in order.
-    const QStringList &RequestedFiles() const { return m_slRequested; }
+    const QStringList &RequestedFiles() const;
+    // The documents in tabs: opening, loading, closing, captions and titles.
+    TDocTabs &DocTabs() { return *m_pDocTabs; }
 
     // Shows the window, restored and on top, and makes it the active one.
     void BringToFront();
@@ -141,6 +144,7 @@ public:
     bool TrayIconEnabled() const { return m_Tray.Enabled; }
     const TMuTrayState &TrayState() const { return m_Tray; }
     QString TrayHint() const { return m_sTrayHint; }
+    void SetTrayHint(const QString &hint);
 
     // Reads the settings into g_Option and the window's own settings, and dresses
     // the window with them.
@@ -251,7 +255,7 @@ private:
     void SelectTab(int index);
 
     QStringList m_slCommandLine;
-    QStringList m_slRequested;
+    std::unique_ptr<TDocTabs> m_pDocTabs;
     QStackedLayout *m_pMainStack = nullptr;
     void DressMainPanel();
     void PlaceWindow();

@@ -5,6 +5,7 @@
 #include "app/MuOption.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuHanLib.h"
 #include "view/MuViewText.h"
@@ -23,25 +24,8 @@
 
 namespace {
 
-class ApplyWindow : public ::testing::Test {
+class ApplyWindow : public AppTest::MainWindowTest {
 protected:
-    void SetUp() override { resetSettings(); }
-    void TearDown() override
-    {
-        window.reset();
-        Instance_Free();
-        resetSettings();
-    }
-
-    static void resetSettings()
-    {
-        QFile::remove(settingsFile());
-        g_Config.reset();
-        g_slFileList.reset();
-        g_slFolderList.reset();
-        g_Option = TMuOption();
-    }
-
     static QString settingsFile() { return ProgramFolder::dataFile(QStringLiteral(".ini")); }
 
     static void writeSettings(const QList<std::array<QString, 3>> &entries)
@@ -83,8 +67,6 @@ protected:
             bytes[i] = char(seed + i * 5);
         return bytes;
     }
-
-    std::unique_ptr<TMarlune> window;
 };
 
 // The alpha of the middle of a view's background as it paints it.

@@ -1,5 +1,6 @@
 #include "app/Form_Main.h"
 #include "app/Instance.h"
+#include "app/MuDialogs.h"
 #include "app/MuOption.h"
 #include "controls/filedrag.h"
 #include "core/MuConfig.h"
@@ -83,6 +84,12 @@ protected:
         return AppTest::waitFor([&] { return !window->smStart->Enabled(); });
     }
 
+    // Documents that cannot be opened say so in a message box, answered here.
+    QList<MuDialogs::MessageRequest> messages;
+    MuDialogs::ScopedHooks hooks{[this](const MuDialogs::MessageRequest &request) {
+        messages.append(request);
+        return IDOK;
+    }};
     std::unique_ptr<TMarlune> window;
     QList<int> endCodes;
 };

@@ -4,6 +4,7 @@
 #include "view/MuViewText.h"
 
 #include "core/MuutilHtml.h"
+#include "tests/view/ViewTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -50,12 +51,7 @@ class ScrollView : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MuUtils::MuLib_clearRubyData();
-        MuUtils::MuLib_clearImgData();
-        view = std::make_unique<TMuViewText>();
-        view->SetBorderStyle(TMuViewText::bsNone);
-        view->SetGlyphMetricsOverride(std::make_shared<TMuBitmapGlyphMetrics>(16));
-        view->resize(400, 6 + 10 * 16);
+        view = ViewTest::bitmapView(400, 6 + 10 * 16);
         view->SetText(lines(100));
         ASSERT_EQ(view->GetPageRows(), 10);
         ASSERT_EQ(view->GetLineCount(), 100);

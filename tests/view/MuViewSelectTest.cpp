@@ -2,6 +2,7 @@
 #include "view/MuViewText.h"
 
 #include "core/MuutilHtml.h"
+#include "tests/view/ViewTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -94,25 +95,18 @@ class Select : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MuUtils::MuLib_clearRubyData();
-        MuUtils::MuLib_clearImgData();
-        view = std::make_unique<TMuViewText>();
-        view->SetBorderStyle(TMuViewText::bsNone);
-        view->SetGlyphMetricsOverride(std::make_shared<TMuBitmapGlyphMetrics>(16));
-        view->resize(800, 600);
+        view = ViewTest::bitmapView(800, 600);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         view->OnCopyBlock = [this](TMuViewText *, const QString &text) { copied << text; };
     }
 
-    static QPoint cell(int row, int col) { return QPoint(3 + col * 8 + 4, 3 + row * 16 + 8); }
+    static QPoint cell(int row, int col) { return ViewTest::cell(row, col); }
 
     void send(QEvent::Type type, Qt::MouseButton button, QPoint p, Qt::KeyboardModifiers mods,
               Qt::MouseButtons held)
     {
-        QWidget *port = view->viewport();
-        QMouseEvent event(type, QPointF(p), port->mapToGlobal(QPointF(p)), button, held, mods);
-        QApplication::sendEvent(port, &event);
+        ViewTest::sendMouse(*view, type, button, p, mods, held);
     }
     // Presses at the first point, moves through the others and releases at the last one.
     void drag(std::initializer_list<QPoint> points, Qt::KeyboardModifiers mods = Qt::NoModifier,
