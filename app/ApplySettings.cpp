@@ -283,10 +283,10 @@ QPalette TMuSkinManager::DarkPalette()
 
 // ---- See-through mode --------------------------------------------------------------------
 
-void SetWindowSeeThrough(QWidget *window, QWidget *backPanel, bool on)
+void SetWindowSeeThrough(QWidget *window, QWidget *clientArea, bool on)
 {
-    if (backPanel)
-        backPanel->setAutoFillBackground(!on);
+    if (clientArea)
+        clientArea->setAutoFillBackground(on);
     if (!window || window->testAttribute(Qt::WA_TranslucentBackground) == on)
         return;
     const bool shown = window->isVisible();

@@ -74,11 +74,11 @@ private:
     QPalette m_savedPalette;
 };
 
-// The see-through mode of a top-level window: translucent, with backPanel (the
-// panel behind the views) no longer filling its background, so that what the
-// views paint with alpha 0 shows the desktop. A shown window is shown again
-// after the switch (the platform window is made anew).
-void SetWindowSeeThrough(QWidget *window, QWidget *backPanel, bool on);
+// The see-through mode of a top-level window: translucent, with clientArea (the
+// widget under all the window's panels) filling its background, so that only
+// what the views paint with alpha 0 shows the desktop. A shown window is shown
+// again after the switch (the platform window is made anew).
+void SetWindowSeeThrough(QWidget *window, QWidget *clientArea, bool on);
 
 // What the notification-area icon and the task-bar button should do.
 struct TMuTrayState {

@@ -107,8 +107,8 @@ QString DocFiles_FolderNeighbour(const QString &diskFile, bool next)
         if (TMuFileBase::isSupportFile(path, true))
             files.insert(NaturalSortKey(path, kNaturalKeyWidth), path);
     }
-    const auto current = files.constFind(NaturalSortKey(finder.Directory() + MuUtils::extractFileName(diskFile),
-                                                        kNaturalKeyWidth));
+    const auto current = files.constFind(
+        NaturalSortKey(finder.Directory() + MuUtils::extractFileName(diskFile), kNaturalKeyWidth));
     if (current == files.constEnd())
         return {};
     if (next) {
@@ -162,7 +162,8 @@ TEditorCommand DocFiles_EditorCommand(const QString &editor, const QString &disk
     TEditorCommand command;
     command.program = editor;
     // The setting may still hold a path in the other platform's form.
-    const QString name = editor.mid(qMax(editor.lastIndexOf(QLatin1Char('/')), editor.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const QString name =
+        editor.mid(qMax(editor.lastIndexOf(QLatin1Char('/')), editor.lastIndexOf(QLatin1Char('\\'))) + 1);
     if (name.isEmpty() || diskFile.isEmpty())
         return command;
     if (name.toLower() == kKestrow)
@@ -211,8 +212,8 @@ void TDocFiles::Open()
         m_window.OpenFile(file, ttAuto, TDocTabs::kRowSaved, false, true);
 }
 
-bool TDocFiles::WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode, const QString *text,
-                          bool append)
+bool TDocFiles::WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode,
+                          const QString *text, bool append)
 {
     const bool written =
         text ? view->SaveToFile(fileName, encode, reinterpret_cast<const char16_t *>(text->utf16()),
@@ -249,7 +250,10 @@ void TDocFiles::SaveAs()
     if (!m_window.DocTabs().SaveAsDialog(encode, append, fileName, block))
         return;
     if (block) {
-        const QString selection = view->GetSelectText();
+        // A block set by its ends rather than by the mouse has no text of its own yet.
+        QString selection = view->GetSelectText();
+        if (selection.isEmpty())
+            selection = view->selection().selectedText(view->layout());
         WriteFile(view, fileName, encode, &selection, append);
         return;
     }
@@ -316,7 +320,8 @@ void TDocFiles::FileEnd(bool next)
     }
     // The question may have outlived the document.
     if (open && CurrentDocument())
-        m_window.DocTabs().LoadView(neighbour, ttAuto, next ? TDocTabs::kRowTop : TDocTabs::kRowEnd, true, true);
+        m_window.DocTabs().LoadView(neighbour, ttAuto, next ? TDocTabs::kRowTop : TDocTabs::kRowEnd, true,
+                                    true);
     m_window.m_bMsgBoxUp = false;
 }
 
@@ -347,14 +352,15 @@ void TDocFiles::Delete()
     const QFileInfo file(diskFile);
     if (diskFile.isEmpty() || !file.exists() || file.isDir())
         return;
-    if (Lang_MsgBox(MuUtils::extractFileName(diskFile), DeleteQuestion(address), MB_YESNO | MB_ICONQUESTION) !=
-        IDYES)
+    if (Lang_MsgBox(MuUtils::extractFileName(diskFile), DeleteQuestion(address),
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     if (!FileDelete(diskFile, g_Option.FileDelete == 0) || QFileInfo::exists(diskFile))
         return;
     const bool closed = m_window.DocTabs().CloseView();
     FileList_Remove(address);
-    if (closed && g_Option.FileOpenNextFile && !neighbour.isEmpty() && QFileInfo::exists(diskFileOf(neighbour)))
+    if (closed && g_Option.FileOpenNextFile && !neighbour.isEmpty() &&
+        QFileInfo::exists(diskFileOf(neighbour)))
         m_window.OpenFile(neighbour, ttAuto, TDocTabs::kRowSaved, false, true);
 }
 

@@ -1,9 +1,11 @@
 #include "app/Form_Main.h"
 
 #include "app/DocFiles.h"
+#include "app/DocTabs.h"
 #include "app/FileList.h"
 #include "app/FileListMenu.h"
 #include "app/Instance.h"
+#include "app/KeyActions.h"
 #include "app/MuDialogs.h"
 #include "app/MuLang.h"
 #include "app/StatusBar.h"
@@ -85,6 +87,13 @@ QColor colorOf(int stored, const QColor &fallback)
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
+// The check of an action of the window; false while no such action exists.
+bool isChecked(const QObject *window, const char *action)
+{
+    const auto *found = window->findChild<QAction *>(QLatin1String(action));
+    return found && found->isChecked();
+}
+
 int windowStateValue(Qt::WindowStates states)
 {
     if (states & Qt::WindowMaximized)
@@ -105,6 +114,7 @@ TMarlune::TMarlune(const QStringList &files, QWidget *owner) : QMainWindow(owner
     CreateMenus();
     CreateListMenus();
     CreateFileActions();
+    m_pKeyActions = std::make_unique<TMuKeyActions>(*this);
     FormCreate();
 }
 
@@ -113,6 +123,8 @@ TMarlune::~TMarlune()
     if (smStart)
         smStart->SetEnabled(false);
     Instance_SetReceiver(nullptr);
+    // The tab strip outlives the document list; its last signals go nowhere.
+    TabSetFileName->disconnect(this);
     // The views borrow MuHanLib, which goes before the base class frees them.
     const QList<TMuViewText *> views = findChildren<TMuViewText *>();
     qDeleteAll(views);
@@ -185,6 +197,9 @@ void TMarlune::CreateComponents()
     FindFile->setObjectName(QStringLiteral("FindFile"));
 
     sSkinManager = std::make_unique<TMuSkinManager>();
+
+    m_pDocTabs = std::make_unique<TDocTabs>(*this);
+    connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 }
 
 void TMarlune::CreateActions()
@@ -215,7 +230,10 @@ void TMarlune::CreateActions()
          &TMarlune::actExitExecute);
     make(actAppTheme, "actAppTheme", QStringLiteral("다크 테마 사용"), {QKeySequence(Qt::CTRL | Qt::Key_K)},
          &TMarlune::actAppThemeExecute);
-    actAppTheme->setCheckable(true);
+    make(actAppTransparent, "actAppTransparent", QStringLiteral("투명 모드 사용"),
+         {QKeySequence(Qt::CTRL | Qt::Key_F12)}, &TMarlune::actAppTransparentExecute);
+    for (QAction *toggle : {actAppTheme, actAppTransparent})
+        toggle->setCheckable(true);
     make(actChangeHanja, "actChangeHanja", QStringLiteral("한자를 한글로"), {QKeySequence(Qt::Key_F7)},
          &TMarlune::actChangeHanjaExecute);
     make(actChangeJapan, "actChangeJapan", QStringLiteral("일본어를 한글로"), {QKeySequence(Qt::Key_F6)},
@@ -314,6 +332,8 @@ void TMarlune::LoadOptions()
     TMuOptionEnv env;
     env.WindowState = windowStateValue(windowState());
     ::LoadOptions(m_OptWindow, env);
+    UserHotKey_Load(m_OptWindow.UserHotKey);
+    LoadBitmapFonts();
     DressMainPanel();
     pnlToolBarTop->setVisible(g_Option.ShowToolBar);
     SetTheme(g_Option.AppTheme);
@@ -321,6 +341,7 @@ void TMarlune::LoadOptions()
     StatusBar->ApplyOptions();
     for (QAction *toggle : {actChangeHanja, actChangeJapan})
         toggle->setChecked(false);
+    ApplyOptions();
     if (m_OptWindow.ChangeHanja)
         actChangeHanja->trigger();
     if (m_OptWindow.ChangeJapan)
@@ -345,7 +366,7 @@ bool TMarlune::SaveOptions()
 
 QStringList TMarlune::OpenTabLines() const
 {
-    return {};
+    return m_pDocTabs->FileTabLines();
 }
 
 void TMarlune::DressMainPanel()
@@ -438,16 +459,72 @@ void TMarlune::actAppThemeExecute()
     SetTheme(g_Option.AppTheme == 0 ? 1 : 0);
 }
 
+void TMarlune::ApplyOptions()
+{
+    TMuApplyChecks checks;
+    checks.FullScreen = isChecked(this, "actFullScreen");
+    checks.ChangeHanja = actChangeHanja->isChecked();
+    checks.ChangeJapan = actChangeJapan->isChecked();
+    ApplyOptionsToViews(*MuViewDef, m_pCurView, HasView(), g_Option, checks,
+                        [this](TMuViewText *sender) { MuViewDefChange(sender); });
+}
+
+void TMarlune::LoadBitmapFonts()
+{
+    LoadBitmapFontsInto(*MuViewDef, m_OptWindow, g_sFontPath);
+    if (m_pCurView)
+        m_pCurView->Draw(false);
+}
+
+void TMarlune::ApplyTransparency()
+{
+    TMuViewText *view = m_pCurView ? m_pCurView : MuViewDef;
+    if (view->GetTransparent() != g_Option.AppTransparent)
+        view->SetTransparent(g_Option.AppTransparent);
+    if (TransparentColor != g_Option.AppTransparent) {
+        TransparentColor = g_Option.AppTransparent;
+        SetWindowSeeThrough(this, centralWidget(), TransparentColor);
+    }
+    if (TransparentColorValue != view->GetColor())
+        TransparentColorValue = view->GetColor();
+}
+
+void TMarlune::actAppTransparentExecute()
+{
+    g_Option.AppTransparent = !g_Option.AppTransparent;
+    actAppTransparent->setChecked(g_Option.AppTransparent);
+    ApplyTransparency();
+}
+
+void TMarlune::MuViewDefChange(TMuViewText *sender)
+{
+    MuViewDef->OnChange = nullptr;
+    if (m_pCurView) {
+        OptionsFromView(*m_pCurView, g_Option);
+        if (sender != MuViewDef)
+            MuViewDef->Assign(m_pCurView);
+    }
+    if (g_Option.AppTransparent)
+        ApplyTransparency();
+    MuViewDef->OnChange = [this](TMuViewText *view) { MuViewDefChange(view); };
+}
+
 void TMarlune::UpdateTabBar()
 {
-    const QAction *fullScreen = findChild<QAction *>(QStringLiteral("actFullScreen"));
-    const bool full = fullScreen && fullScreen->isChecked();
-    pnlTabSetFileName->setVisible(TabBar_IsVisible(g_Option.FileTabType, TabSetFileName->count(), full));
+    pnlTabSetFileName->setVisible(
+        TabBar_IsVisible(g_Option.FileTabType, TabSetFileName->count(), isChecked(this, "actFullScreen")));
 }
 
 void TMarlune::SetTabPosition()
 {
     PlaceTabStrip(pnlTabSetFileName, pnlMainBack, g_Option.FileTabPosition != 0);
+}
+
+void TMarlune::SetTrayHint(const QString &hint)
+{
+    m_sTrayHint = hint;
+    if (TrayIcon)
+        TrayIcon->setToolTip(hint);
 }
 
 void TMarlune::HideToTrayWhenAsked()
@@ -459,6 +536,7 @@ void TMarlune::HideToTrayWhenAsked()
 void TMarlune::smStartTimer(QObject *)
 {
     smStart->SetEnabled(false);
+    ApplyOptions();
     FocusView();
     if (!m_slCommandLine.isEmpty()) {
         const QStringList files = m_slCommandLine;
@@ -477,6 +555,9 @@ void TMarlune::OpenStartDocuments()
     if (!g_Option.FileOpenAuto)
         return;
     if (g_Option.FileTabSave) {
+        // Each load moves its document to the top of the recent-file list: the tab
+        // to select is the one that was most recent before.
+        const QString recent = FileList_First();
         // Each saved tab reopens at its whole address and place, not as its container.
         const QString memo = g_Config ? g_Config->getMemo(QStringLiteral("@FileTab")) : QString();
         for (QStringView entry : QStringView(memo).split(u'\n')) {
@@ -488,6 +569,7 @@ void TMarlune::OpenStartDocuments()
             if (!info.getFile().isEmpty())
                 OpenInTab(info.toString(), ttAuto, true, true, info.getPos());
         }
+        m_pDocTabs->SelectTabOf(recent);
         return;
     }
     if (g_slFileList && !g_slFileList->isEmpty())
@@ -555,22 +637,27 @@ void TMarlune::FocusView()
 
 bool TMarlune::OpenFile(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
 {
-    const bool opened = OpenInTab(path, encode, reload, flag, row);
-    FocusView();
-    return opened;
+    return m_pDocTabs->OpenFile(path, encode, row, reload, flag);
 }
 
-bool TMarlune::OpenInTab(const QString &path, TMuEncodeType, bool, bool, int)
+bool TMarlune::OpenInTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
 {
-    if (path.isEmpty())
-        return false;
-    m_slRequested.append(path);
-    return false;
+    return m_pDocTabs->OpenInTab(path, encode, reload, flag, row);
+}
+
+const QStringList &TMarlune::RequestedFiles() const
+{
+    return m_pDocTabs->RequestedFiles();
 }
 
 bool TMarlune::HasView() const
 {
-    return TabSetFileName->count() > 0;
+    return m_pDocTabs->HasView();
+}
+
+void TMarlune::RunAction(int code, int &key)
+{
+    m_pKeyActions->RunAction(code, key);
 }
 
 void TMarlune::MuViewDefInfo(QObject *)
@@ -620,9 +707,15 @@ void TMarlune::actFileOpenExecute()
     m_pDocFiles->Open();
 }
 
-void TMarlune::actFileCloseExecute() {}
+void TMarlune::actFileCloseExecute()
+{
+    m_pDocTabs->CloseView();
+}
 
-void TMarlune::actFileCloseAllExecute() {}
+void TMarlune::actFileCloseAllExecute()
+{
+    m_pDocTabs->CloseAll();
+}
 
 void TMarlune::actFileDelExecute()
 {
@@ -731,6 +824,7 @@ void TMarlune::FormClose()
     m_bClosed = true;
     if (m_pCurView)
         m_pCurView->SetAutoScroll(false);
+    m_pDocTabs->SaveViewsToList();
     g_Option.WindowState = windowStateValue(windowState());
     setWindowState(Qt::WindowNoState);
     hide();

@@ -21,9 +21,11 @@ class QSystemTrayIcon;
 class QTabBar;
 class QTimer;
 class TDocFiles;
+class TDocTabs;
 class TFileDrag;
 class TFindFile;
 class TMuHanLib;
+class TMuKeyActions;
 class TMuStatusBar;
 class TMuThreadTimer;
 class TMuViewText;
@@ -95,7 +97,12 @@ public:
     QAction *actTabPrev = nullptr;
     QAction *actTabNext = nullptr;
     QAction *actExit = nullptr;
-    QAction *actAppTheme = nullptr; // the dark skin, Ctrl+K
+    QAction *actAppTheme = nullptr;       // the dark skin, Ctrl+K
+    QAction *actAppTransparent = nullptr; // the see-through mode, Ctrl+F12
+    // The window's see-through colour: on in the see-through mode, and the colour
+    // (0x00BBGGRR) that turns transparent, the views' background colour.
+    bool TransparentColor = false;
+    int TransparentColorValue = 0x0000FF;
     // The dark skin; a member rather than a child, so that switching it off when
     // the window goes still finds the window's widgets whole.
     std::unique_ptr<TMuSkinManager> sSkinManager;
@@ -125,7 +132,9 @@ public:
     // them; false when nothing was opened.
     bool OpenInTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
     // The documents asked for so far, in order.
-    const QStringList &RequestedFiles() const { return m_slRequested; }
+    const QStringList &RequestedFiles() const;
+    // The documents in tabs: opening, loading, closing, captions and titles.
+    TDocTabs &DocTabs() { return *m_pDocTabs; }
 
     // Shows the window, restored and on top, and makes it the active one.
     void BringToFront();
@@ -136,6 +145,7 @@ public:
     bool TrayIconEnabled() const { return m_Tray.Enabled; }
     const TMuTrayState &TrayState() const { return m_Tray; }
     QString TrayHint() const { return m_sTrayHint; }
+    void SetTrayHint(const QString &hint);
 
     // Reads the settings into g_Option and the window's own settings, and dresses
     // the window with them.
@@ -147,12 +157,20 @@ public:
     // Fills the language menu with the language files found.
     void BuildLanguageMenu();
 
-    // Applying the settings: the dark skin (0 off, else on) and the tab strip's
-    // visibility and side.
+    // Applying the settings: g_Option into MuViewDef and from there into the
+    // current view; the four bitmap fonts; the dark skin (0 off, else on); the
+    // see-through mode of AppTransparent; the tab strip's visibility and side.
+    void ApplyOptions();
+    void LoadBitmapFonts();
     void SetTheme(int value);
+    void ApplyTransparency();
     void UpdateTabBar();
     void SetTabPosition();
     void actAppThemeExecute();
+    void actAppTransparentExecute();
+    // The change event of the views: the current view's settings go back into
+    // g_Option and into MuViewDef, and the see-through colour follows.
+    void MuViewDefChange(TMuViewText *sender);
     // Switches to the language named by the sender's hint.
     void actLangKorExecute(QObject *sender);
 
@@ -180,6 +198,11 @@ public:
 
     // Whether a document tab exists.
     bool HasView() const;
+
+    // Keys and mouse buttons on the views: runs an action code (MuActionCode);
+    // the key is consumed (set to 0) when it ran.
+    void RunAction(int code, int &key);
+    TMuKeyActions &KeyActions() { return *m_pKeyActions; }
 
     // The status bar after a draw of a view or a tab operation.
     void MuViewDefInfo(QObject *sender);
@@ -260,8 +283,8 @@ private:
     void SelectTab(int index);
 
     QStringList m_slCommandLine;
+    std::unique_ptr<TDocTabs> m_pDocTabs;
     std::unique_ptr<TDocFiles> m_pDocFiles;
-    QStringList m_slRequested;
     QStackedLayout *m_pMainStack = nullptr;
     void DressMainPanel();
     void PlaceWindow();
@@ -272,6 +295,8 @@ private:
     TMuTrayState m_Tray;
     bool m_bClosed = false;
     QString m_sTrayHint;
+    // Destroyed before the other members, while the window and its widgets are still whole.
+    std::unique_ptr<TMuKeyActions> m_pKeyActions;
 };
 
 // The main window; none while it does not exist.

@@ -1,5 +1,6 @@
 #include "core/MuConfig.h"
 
+#include "core/MulibString.h"
 #include "core/MulibTextFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SafeFile.h"
@@ -20,12 +21,6 @@ bool isSpaceOrControl(QChar c)
     return c.unicode() <= 0x20;
 }
 
-bool isBlank(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == 9 || u == 10 || u == 13 || u == 32;
-}
-
 // Units up to U+0020 removed at both ends.
 QStringView trimControls(QStringView s)
 {
@@ -33,22 +28,6 @@ QStringView trimControls(QStringView s)
         s = s.sliced(1);
     while (!s.isEmpty() && isSpaceOrControl(s.back()))
         s.chop(1);
-    return s;
-}
-
-QStringView trimBlanks(QStringView s)
-{
-    while (!s.isEmpty() && isBlank(s.front()))
-        s = s.sliced(1);
-    while (!s.isEmpty() && isBlank(s.back()))
-        s.chop(1);
-    return s;
-}
-
-QStringView trimBlanksLeft(QStringView s)
-{
-    while (!s.isEmpty() && isBlank(s.front()))
-        s = s.sliced(1);
     return s;
 }
 
@@ -216,8 +195,8 @@ int TMuConfig::parse(const QString &text)
             const qsizetype split = line.indexOf(u'=');
             if (split < 0)
                 continue;
-            const QStringView key = trimBlanks(line.first(split));
-            const QStringView value = trimBlanks(line.sliced(split + 1));
+            const QStringView key = StrTrimBlanks(line.first(split));
+            const QStringView value = StrTrimBlanks(line.sliced(split + 1));
             if (!key.isEmpty() && !value.isEmpty())
                 set(name, key.toString(), value.toString());
         }
@@ -235,8 +214,8 @@ int TMuConfig::parseItem(const QString &section, const QString &text)
         const qsizetype split = line.indexOf(u'=');
         if (split < 0)
             continue;
-        set(section, trimBlanks(line.first(split)).toString(),
-            trimBlanksLeft(line.sliced(split + 1)).toString());
+        set(section, StrTrimBlanks(line.first(split)).toString(),
+            StrTrimBlanksLeft(line.sliced(split + 1)).toString());
     }
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "core/MuHash.h"
 
+#include "core/MulibString.h"
 #include "core/MulibTextFile.h"
 #include "core/Mustrtok.h"
 #include "platform/SafeFile.h"
@@ -40,21 +41,6 @@ QString ownCopy(QStringView s)
     return s.isEmpty() ? QString() : QString(s.data(), s.size());
 }
 
-bool isBlank(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == 9 || u == 10 || u == 13 || u == 32;
-}
-
-QStringView trimBlanks(QStringView s)
-{
-    while (!s.isEmpty() && isBlank(s.front()))
-        s = s.sliced(1);
-    while (!s.isEmpty() && isBlank(s.back()))
-        s.chop(1);
-    return s;
-}
-
 // Leading white space, an optional sign, then digits; stops at anything else.
 // Saturates instead of overflowing.
 int readLeadingInt(const char16_t *p)
@@ -73,7 +59,7 @@ int readLeadingInt(const char16_t *p)
 
 int64_t wholeInt64(QStringView s)
 {
-    s = trimBlanks(s);
+    s = StrTrimBlanks(s);
     if (s.isEmpty())
         return 0;
     bool negative = false;
@@ -354,10 +340,10 @@ int TMuHash::parse(QStringView text, int sep, bool trimValues)
         const qsizetype split = record.indexOf(QChar(m_mask));
         if (split < 0)
             continue;
-        const QStringView name = trimBlanks(record.first(split));
+        const QStringView name = StrTrimBlanks(record.first(split));
         QStringView value = record.sliced(split + 1);
         if (trimValues)
-            value = trimBlanks(value);
+            value = StrTrimBlanks(value);
         if (!name.isEmpty() && !value.isEmpty() && add(name, value) > 0)
             ++stored;
     }
@@ -392,7 +378,7 @@ int TMuHash::LoadFromFile(const QString &path)
     for (QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
         const qsizetype split = line.indexOf(QChar(m_mask));
         if (split >= 0)
-            set(trimBlanks(line.first(split)), trimBlanks(line.sliced(split + 1)));
+            set(StrTrimBlanks(line.first(split)), StrTrimBlanks(line.sliced(split + 1)));
     }
     return 1;
 }

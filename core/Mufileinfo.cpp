@@ -355,26 +355,19 @@ bool getSplit(TMuFileInfo *info, const QString &line)
     const QStringList fields = MuUtils::Str_Split(sections.at(1), QStringLiteral("\t"));
     if (fields.isEmpty())
         return false;
-    const auto field = [&fields](int i) -> const QString * {
-        return i < fields.size() ? &fields.at(i) : nullptr;
+    // The text setters in field order; fields that are not there keep their cleared values.
+    using TextSetter = void (TMuFileInfo::*)(const QString &);
+    static constexpr TextSetter setters[] = {
+        &TMuFileInfo::setPos,    &TMuFileInfo::setSize,     &TMuFileInfo::setDate,
+        &TMuFileInfo::setMemo,   &TMuFileInfo::setLastPos,  &TMuFileInfo::setSplitPage,
+        &TMuFileInfo::setFolder, &TMuFileInfo::setRootSize,
     };
-    // Fields that are not there keep their cleared values.
-    if (const QString *f = field(0))
-        info->setPos(*f);
-    if (const QString *f = field(1))
-        info->setSize(*f);
-    if (const QString *f = field(2))
-        info->setDate(*f);
-    if (const QString *f = field(3))
-        info->setMemo(*f);
-    if (const QString *f = field(4))
-        info->setLastPos(*f);
-    if (const QString *f = field(5))
-        info->setSplitPage(*f);
-    if (const QString *f = field(6))
-        info->setFolder(*f);
-    if (const QString *f = field(7))
-        info->setRootSize(*f);
+    qsizetype i = 0;
+    for (const TextSetter setter : setters) {
+        if (i == fields.size())
+            break;
+        (info->*setter)(fields.at(i++));
+    }
     return true;
 }
 

@@ -16,14 +16,29 @@ struct KeyName {
     const char16_t *name;
 };
 
-constexpr std::array<KeyName, 40> kKeyNames{{
-    {13, u"Enter"},   {20, u"Caps"},  {33, u"PgUp"},  {34, u"PgDn"},     {35, u"End"},   {36, u"Home"},
-    {37, u"Left"},    {38, u"Up"},    {39, u"Right"}, {40, u"Down"},     {45, u"Ins"},   {46, u"Del"},
-    {96, u"Num0"},    {97, u"Num1"},  {98, u"Num2"},  {99, u"Num3"},     {100, u"Num4"}, {101, u"Num5"},
-    {102, u"Num6"},   {103, u"Num7"}, {104, u"Num8"}, {105, u"Num9"},    {106, u"Num*"}, {107, u"Num+"},
-    {108, u"NumSep"}, {109, u"Num-"}, {111, u"Num/"}, {112, u"F1"},      {113, u"F2"},   {114, u"F3"},
-    {115, u"F4"},     {116, u"F5"},   {117, u"F6"},   {118, u"F7"},      {119, u"F8"},   {120, u"F9"},
-    {121, u"F10"},    {122, u"F11"},  {123, u"F12"},  {144, u"NumLock"},
+// Keys from Backspace to Space and the punctuation keys have names too: their
+// characters would be blanks, control characters or, above 0x80, no character of
+// the code page at all, so a text made of them could not be stored and read back.
+constexpr std::array<KeyName, 55> kKeyNames{{
+    {8, u"BkSp"},          {9, u"Tab"},         {13, u"Enter"},
+    {20, u"Caps"},         {27, u"Esc"},        {32, u"Space"},
+    {33, u"PgUp"},         {34, u"PgDn"},       {35, u"End"},
+    {36, u"Home"},         {37, u"Left"},       {38, u"Up"},
+    {39, u"Right"},        {40, u"Down"},       {45, u"Ins"},
+    {46, u"Del"},          {96, u"Num0"},       {97, u"Num1"},
+    {98, u"Num2"},         {99, u"Num3"},       {100, u"Num4"},
+    {101, u"Num5"},        {102, u"Num6"},      {103, u"Num7"},
+    {104, u"Num8"},        {105, u"Num9"},      {106, u"Num*"},
+    {107, u"Num+"},        {108, u"NumSep"},    {109, u"Num-"},
+    {111, u"Num/"},        {112, u"F1"},        {113, u"F2"},
+    {114, u"F3"},          {115, u"F4"},        {116, u"F5"},
+    {117, u"F6"},          {118, u"F7"},        {119, u"F8"},
+    {120, u"F9"},          {121, u"F10"},       {122, u"F11"},
+    {123, u"F12"},         {144, u"NumLock"},   {186, u"Semicolon"},
+    {187, u"Equal"},       {188, u"Comma"},     {189, u"Minus"},
+    {190, u"Period"},      {191, u"Slash"},     {192, u"QuoteLeft"},
+    {219, u"BracketLeft"}, {220, u"Backslash"}, {221, u"BracketRight"},
+    {222, u"Apostrophe"},
 }};
 
 const QString kCtrlBreak = QStringLiteral("Ctrl+Break");

@@ -13,8 +13,9 @@ constexpr int HOTKEY_SHIFT = 0x2000;
 // The whole value of Ctrl+Break, written "Ctrl+Break".
 constexpr int HOTKEY_CTRL_BREAK = 3;
 
-// The name of a virtual-key number ("Enter", "PgUp", "Num7", "F12", ...), or an
-// empty text for a number without one (letters and digits have none).
+// The name of a virtual-key number ("Enter", "PgUp", "Num7", "F12", "Space",
+// "Esc", "Comma", ...), or an empty text for a number without one (letters and
+// digits have none: their character is their text).
 QString Func_HotKeyToString(int vk);
 
 // The virtual-key number of a key name, letter case ignored; 0 for any other text.

@@ -475,6 +475,21 @@ int AnsiStrCut(char *text)
     return cutTrailingBlanks(text);
 }
 
+QStringView StrTrimBlanks(QStringView text)
+{
+    text = StrTrimBlanksLeft(text);
+    while (!text.isEmpty() && isBlank(text.back().unicode()))
+        text.chop(1);
+    return text;
+}
+
+QStringView StrTrimBlanksLeft(QStringView text)
+{
+    while (!text.isEmpty() && isBlank(text.front().unicode()))
+        text = text.sliced(1);
+    return text;
+}
+
 const char16_t *StrBeg(const char16_t *text)
 {
     return firstBlank(text, false);

@@ -82,6 +82,10 @@ QString GetStrToNum(const QString &text);
 int StrCut(char16_t *text);
 int AnsiStrCut(char *text);
 
+// The text without blanks at both ends, or at its start only; other control units stay.
+QStringView StrTrimBlanks(QStringView text);
+QStringView StrTrimBlanksLeft(QStringView text);
+
 // The first unit that is not a blank (the terminator when all are).
 const char16_t *StrBeg(const char16_t *text);
 char16_t *StrBeg(char16_t *text);

@@ -392,15 +392,26 @@ QStringList RegistryStore::valueNames() const
     return names;
 }
 
+namespace {
+
+// The value called name in the key at parts, as the file holds it now.
+std::optional<Value> storedValue(const QString &filePath, const QStringList &parts, const QString &name)
+{
+    Tree tree = loadForReading(filePath);
+    const auto it = tree.find(folded(parts));
+    if (it == tree.end())
+        return std::nullopt;
+    const Value *value = it->second.find(name);
+    return value ? std::optional<Value>(*value) : std::nullopt;
+}
+
+} // namespace
+
 RegistryStore::ValueType RegistryStore::valueType(const QString &name) const
 {
     if (!m_current)
         return ValueType::None;
-    Tree tree = loadForReading(m_filePath);
-    const auto it = tree.find(folded(*m_current));
-    if (it == tree.end())
-        return ValueType::None;
-    const Value *value = it->second.find(name);
+    const std::optional<Value> value = storedValue(m_filePath, *m_current, name);
     return value ? value->type : ValueType::None;
 }
 
@@ -408,11 +419,7 @@ std::optional<QString> RegistryStore::readString(const QString &name) const
 {
     if (!m_current)
         return std::nullopt;
-    Tree tree = loadForReading(m_filePath);
-    const auto it = tree.find(folded(*m_current));
-    if (it == tree.end())
-        return std::nullopt;
-    const Value *value = it->second.find(name);
+    const std::optional<Value> value = storedValue(m_filePath, *m_current, name);
     if (!value || value->type != ValueType::String)
         return std::nullopt;
     return value->text;
@@ -422,11 +429,7 @@ std::optional<int32_t> RegistryStore::readDword(const QString &name) const
 {
     if (!m_current)
         return std::nullopt;
-    Tree tree = loadForReading(m_filePath);
-    const auto it = tree.find(folded(*m_current));
-    if (it == tree.end())
-        return std::nullopt;
-    const Value *value = it->second.find(name);
+    const std::optional<Value> value = storedValue(m_filePath, *m_current, name);
     if (!value || value->type != ValueType::Dword)
         return std::nullopt;
     return value->number;

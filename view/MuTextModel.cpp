@@ -233,71 +233,120 @@ bool strictUtf8From(const unsigned char *s, int i, int len, bool &ascii)
 }
 
 #ifdef __SSE2__
+// Unsigned b >= c for every byte, as a signed comparison of b ^ 0x80.
+__m128i bytesAtLeast(__m128i x, int c)
+{
+    const __m128i flip = _mm_set1_epi8(char(0x80));
+    return _mm_cmpgt_epi8(_mm_xor_si128(x, flip), _mm_set1_epi8(char(c - 0x81)));
+}
+
+__m128i bytesBelow(__m128i x, int c)
+{
+    const __m128i flip = _mm_set1_epi8(char(0x80));
+    return _mm_cmplt_epi8(_mm_xor_si128(x, flip), _mm_set1_epi8(char(c - 0x80)));
+}
+
+__m128i bytesEqual(__m128i x, int c)
+{
+    return _mm_cmpeq_epi8(x, _mm_set1_epi8(char(c)));
+}
+
 // Sixteen bytes at p at once: no NUL, no byte F8-FF, and continuation bytes exactly
 // where a lead byte among the three bytes before asks for one (p[-3] to p[-1] must
-// be readable). highs collects the bytes for the all-ASCII test.
-bool strictUtf8Block(const unsigned char *p, __m128i &highs)
+// be readable). When they pass, highs collects them for the all-ASCII test and
+// outOfRange marks every byte that could end an overlong or too large sequence
+// (C0, C1, F5-F7, and the byte after E0, F0 or F4 when it gives a value out of range).
+bool strictUtf8Block(const unsigned char *p, __m128i &highs, __m128i &outOfRange)
 {
     const auto load = [](const unsigned char *q) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
     };
-    // Unsigned b >= c as a signed comparison of b ^ 0x80.
-    const __m128i flip = _mm_set1_epi8(char(0x80));
-    const auto atLeast = [&](__m128i x, int c) {
-        return _mm_cmpgt_epi8(_mm_xor_si128(x, flip), _mm_set1_epi8(char(c - 0x81)));
-    };
-    const __m128i x0 = load(p);
-    const __m128i isCont = _mm_cmpeq_epi8(_mm_and_si128(x0, _mm_set1_epi8(char(0xC0))), flip);
-    const __m128i wantCont = _mm_or_si128(
-        _mm_or_si128(atLeast(load(p - 1), 0xC0), atLeast(load(p - 2), 0xE0)), atLeast(load(p - 3), 0xF0));
-    const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x0, _mm_setzero_si128()), atLeast(x0, 0xF8)),
-                                     _mm_xor_si128(isCont, wantCont));
+    const __m128i x0 = load(p), x1 = load(p - 1);
+    const __m128i isCont =
+        _mm_cmpeq_epi8(_mm_and_si128(x0, _mm_set1_epi8(char(0xC0))), _mm_set1_epi8(char(0x80)));
+    const __m128i wantCont =
+        _mm_or_si128(_mm_or_si128(bytesAtLeast(x1, 0xC0), bytesAtLeast(load(p - 2), 0xE0)),
+                     bytesAtLeast(load(p - 3), 0xF0));
+    const __m128i bad =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x0, _mm_setzero_si128()), bytesAtLeast(x0, 0xF8)),
+                     _mm_xor_si128(isCont, wantCont));
+    if (_mm_movemask_epi8(bad))
+        return false;
+    const __m128i leadRange =
+        _mm_or_si128(_mm_or_si128(bytesEqual(x0, 0xC0), bytesEqual(x0, 0xC1)), bytesAtLeast(x0, 0xF5));
+    const __m128i secondRange =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(bytesEqual(x1, 0xE0), bytesBelow(x0, 0xA0)),
+                                  _mm_and_si128(bytesEqual(x1, 0xF0), bytesBelow(x0, 0x90))),
+                     _mm_and_si128(bytesEqual(x1, 0xF4), bytesAtLeast(x0, 0x90)));
     highs = _mm_or_si128(highs, x0);
-    return _mm_movemask_epi8(bad) == 0;
+    outOfRange = _mm_or_si128(outOfRange, _mm_or_si128(leadRange, secondRange));
+    return true;
 }
 #endif
+
+// How far the strict test got: either the whole data is well-formed (whole), or
+// the bytes before resume are whole sequences that passed it, with or without a
+// high byte among them (ascii) and perhaps one out of range (outOfRange: a hint
+// that may be set without cause, never missing).
+struct StrictScan {
+    bool whole = false;
+    int resume = 0;
+    bool ascii = true;
+    bool outOfRange = false;
+};
+
+// The start of a sequence that runs from before i past it, else i.
+int sequenceStartBefore(const unsigned char *s, int i)
+{
+    for (int q = i - 1; q >= std::max(i - 3, 0); --q) {
+        const unsigned b = s[q];
+        if (b >= 0xC0)
+            return q + (b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2) > i ? q : i;
+        if (b < 0x80)
+            break;
+    }
+    return i;
+}
 
 // Well-formed by structure, without NUL, and not all ASCII. Runs over whole
 // documents: sixteen bytes at a time where the processor allows.
-bool strictUtf8(const unsigned char *s, int len)
+StrictScan strictUtf8(const unsigned char *s, int len)
 {
-    bool ascii = true;
+    StrictScan scan;
     int i = 0;
 #ifdef __SSE2__
     if (len >= 32) {
-        __m128i highs = _mm_setzero_si128();
+        __m128i highs = _mm_setzero_si128(), outOfRange = _mm_setzero_si128();
         // The first block behind three ASCII bytes, so that every block has three before it.
         unsigned char head[3 + 16] = {' ', ' ', ' '};
         std::memcpy(head + 3, s, 16);
-        if (!strictUtf8Block(head + 3, highs))
-            return false;
-        for (i = 16; i + 16 <= len; i += 16)
-            if (!strictUtf8Block(s + i, highs))
-                return false;
-        if (_mm_movemask_epi8(highs))
-            ascii = false;
-        // The rest from the start of a sequence that runs past the last block.
-        for (int q = i - 1; q >= i - 3; --q) {
-            const unsigned b = s[q];
-            if (b >= 0xC0) {
-                if (q + (b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2) > i)
-                    i = q;
-                break;
-            }
-            if (b < 0x80)
-                break;
+        bool failed = !strictUtf8Block(head + 3, highs, outOfRange);
+        if (!failed) {
+            for (i = 16; i + 16 <= len; i += 16)
+                if (!strictUtf8Block(s + i, highs, outOfRange)) {
+                    failed = true;
+                    break;
+                }
         }
+        scan.ascii = !_mm_movemask_epi8(highs);
+        scan.outOfRange = _mm_movemask_epi8(outOfRange);
+        // The rest from the start of a sequence that runs past the last block that passed.
+        i = sequenceStartBefore(s, i);
+        scan.resume = i;
+        if (failed)
+            return scan;
     }
 #endif
-    return strictUtf8From(s, i, len, ascii) && !ascii;
+    bool ascii = scan.ascii;
+    scan.whole = strictUtf8From(s, i, len, ascii) && !ascii;
+    return scan;
 }
 
 // Accepts NUL bytes and a sequence cut by the end, which it cuts off by writing a
-// zero byte over its first byte; rejects overlong forms.
-bool lenientUtf8(unsigned char *s, int len)
+// zero byte over its first byte; rejects overlong forms. Goes on from i, with
+// ascii telling whether the bytes before held only ASCII.
+bool lenientUtf8(unsigned char *s, int i, int len, bool ascii)
 {
-    bool ascii = true;
-    int i = 0;
     while (i < len) {
         const unsigned b = s[i];
         if (b < 0x80) {
@@ -334,13 +383,19 @@ bool lenientUtf8(unsigned char *s, int len)
     return !ascii;
 }
 
+// The strict test, else the lenient one. The lenient test takes over where the
+// strict one stopped: the whole sequences before pass it too unless one is out of
+// range, and then it starts again from the beginning to find the same verdict.
 bool isUtf8(unsigned char *s, int len)
 {
     if (hasUtf8Mark(s, len))
         return true;
-    if (strictUtf8(s, len))
+    const StrictScan scan = strictUtf8(s, len);
+    if (scan.whole)
         return true;
-    return lenientUtf8(s, len);
+    if (scan.outOfRange)
+        return lenientUtf8(s, 0, len, true);
+    return lenientUtf8(s, scan.resume, len, scan.ascii);
 }
 
 // The byte-order mark at the start of data: 3 for UTF-8, 2 for UTF-16, else 0.

@@ -1,5 +1,6 @@
 #include "view/MuViewInput.h"
 
+#include "platform/KeyCodes.h"
 #include "view/MuHanCode.h"
 #include "view/MuViewSelect.h"
 #include "view/MuViewText.h"
@@ -13,26 +14,12 @@
 #include <chrono>
 #include <cstdlib>
 
+using namespace KeyCodes;
+
 namespace {
 
 constexpr Qt::KeyboardModifiers kChordKeys =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-
-// Virtual-key numbers of the keys the view reads.
-enum : int {
-    VkPrior = 33,
-    VkNext = 34,
-    VkEnd = 35,
-    VkHome = 36,
-    VkLeft = 37,
-    VkUp = 38,
-    VkRight = 39,
-    VkDown = 40,
-    Vk0 = '0',
-    Vk9 = '9',
-    VkAdd = 107,
-    VkSubtract = 109
-};
 
 Qt::KeyboardModifiers chord(Qt::KeyboardModifiers shift)
 {
@@ -234,13 +221,13 @@ int MuDrag_Steps(int delta, int step, int accel)
     return delta * std::max(accel, 1) / std::max(step, 1);
 }
 
-// ---- Scrolling seam ------------------------------------------------------------------------
-// The steps the input asks of the view's scrolling. They go through the view's row and
-// column setters; the page and row operations of the scrolling code take their place
-// once they are in.
+// ---- Scrolling -----------------------------------------------------------------------------
+// The steps the input asks of the view's scrolling: its row and page operations, which
+// apply the page-jump rules and raise OnDraw when the page moved.
 
 namespace {
 
+// The highest top row from which a step down still moves the page.
 int lastTopRow(const TMuViewText &view)
 {
     const int r = view.GetPageRows();
@@ -248,43 +235,19 @@ int lastTopRow(const TMuViewText &view)
     return view.layout().splitInEffect() ? rows - 2 * r - 1 : rows - r - 1;
 }
 
-int pageStep(const TMuViewText &view)
-{
-    return view.layout().splitInEffect() ? 2 * view.GetPageRows() : view.GetPageRows();
-}
-
-int halfPageStep(const TMuViewText &view)
-{
-    return view.layout().splitInEffect() ? view.GetPageRows() : view.GetPageRows() / 2;
-}
-
-bool moveTo(TMuViewText &view, int row)
-{
-    const int before = view.Row();
-    view.SetRow(row);
-    if (view.Row() == before)
-        return false;
-    if (view.OnDraw)
-        view.OnDraw(&view);
-    return true;
-}
-
 bool scrollUp(TMuViewText &view)
 {
-    return view.Row() >= 1 && moveTo(view, view.Row() - 1);
+    return view.VScrollBarScroll(scLineUp, 0, true);
 }
 
 bool scrollDown(TMuViewText &view)
 {
-    return view.Row() <= lastTopRow(view) && moveTo(view, view.Row() + 1);
+    return view.VScrollBarScroll(scLineDown, 0, true);
 }
 
 bool scrollColumn(TMuViewText &view, int delta)
 {
-    const int before = view.Col();
-    const int maxCol = std::max(0, view.GetPageCols() - view.layout().visibleCols());
-    view.SetCol(std::clamp(before + delta, 0, maxCol));
-    if (view.Col() == before)
+    if (!view.HScrollBarScroll(scThumbTrack, view.Col() + delta))
         return false;
     if (view.OnDraw)
         view.OnDraw(&view);
@@ -293,35 +256,38 @@ bool scrollColumn(TMuViewText &view, int delta)
 
 bool pageUp(TMuViewText &view)
 {
-    return view.Row() > 0 && (moveTo(view, view.Row() - pageStep(view)), true);
+    return view.Text_PageUp();
 }
 
 bool pageDown(TMuViewText &view)
 {
-    return view.Row() <= lastTopRow(view) && (moveTo(view, view.Row() + pageStep(view)), true);
+    return view.Text_PageDown();
 }
 
 bool halfPageUp(TMuViewText &view)
 {
-    return view.Row() > 0 && (moveTo(view, view.Row() - halfPageStep(view)), true);
+    return view.Text_HalfPageUp();
 }
 
 bool halfPageDown(TMuViewText &view)
 {
-    return view.Row() <= lastTopRow(view) && (moveTo(view, view.Row() + halfPageStep(view)), true);
+    return view.Text_HalfPageDown();
 }
 
 bool scrollToTop(TMuViewText &view)
 {
-    return moveTo(view, 0);
+    return view.VScrollBarScroll(scTop, 0, true);
 }
 
 bool scrollToBottom(TMuViewText &view)
 {
-    return moveTo(view, view.GetLineCount());
+    return view.VScrollBarScroll(scBottom, 0, true);
 }
 
-void resetTurboBonus(TMuViewText &) {}
+void resetTurboBonus(TMuViewText &view)
+{
+    view.ResetTurboScroll();
+}
 
 } // namespace
 
@@ -541,6 +507,22 @@ void TMuViewInput::fileLast()
         m_view.OnFileLast(&m_view);
 }
 
+void TMuViewInput::keyStepUp(ViewStep step)
+{
+    if (m_view.Row() > 0)
+        step(m_view);
+    else
+        fileFirst();
+}
+
+void TMuViewInput::keyStepDown(ViewStep step)
+{
+    if (m_view.Row() <= lastTopRow(m_view))
+        step(m_view);
+    else
+        fileLast();
+}
+
 bool TMuViewInput::pageAction(int action)
 {
     switch (action) {
@@ -692,31 +674,18 @@ void TMuViewInput::KeyDown(int &key, Qt::KeyboardModifiers shift)
         m_view.OnKeyDown(&m_view, key, shift);
     if (key == 0)
         return;
-    const int t = m_view.Row();
     switch (MuKey_DownAction(key, shift)) {
     case TMuKeyAction::LineUp:
-        if (t > 0)
-            scrollUp(m_view);
-        else
-            fileFirst();
+        keyStepUp(scrollUp);
         break;
     case TMuKeyAction::LineDown:
-        if (t <= lastTopRow(m_view))
-            scrollDown(m_view);
-        else
-            fileLast();
+        keyStepDown(scrollDown);
         break;
     case TMuKeyAction::PageUp:
-        if (t > 0)
-            pageUp(m_view);
-        else
-            fileFirst();
+        keyStepUp(pageUp);
         break;
     case TMuKeyAction::PageDown:
-        if (t <= lastTopRow(m_view))
-            pageDown(m_view);
-        else
-            fileLast();
+        keyStepDown(pageDown);
         break;
     case TMuKeyAction::HalfPageUp:
         halfPageUp(m_view);

@@ -141,6 +141,11 @@ private:
     bool pageAction(int action);
     void fileFirst();
     void fileLast();
+    using ViewStep = bool (*)(TMuViewText &);
+    // A key moves the view while its top row can still go that way; at the first (last)
+    // page it asks for the previous (next) file instead.
+    void keyStepUp(ViewStep step);
+    void keyStepDown(ViewStep step);
 
     TMuViewText &m_view;
     TMuSteadyClock m_clock;

@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -91,6 +93,20 @@ template <typename Store> void TMuViewText::textBatch(Store store)
     store();
 }
 
+template <typename T> void TMuViewText::setLayoutField(T &field, const std::type_identity_t<T> &value)
+{
+    if (field == value)
+        return;
+    layoutBatch([&] { field = value; });
+}
+
+template <typename T> void TMuViewText::setTextField(T &field, const std::type_identity_t<T> &value)
+{
+    if (field == value)
+        return;
+    textBatch([&] { field = value; });
+}
+
 // --- Construction -------------------------------------------------------------------------
 
 TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
@@ -114,6 +130,19 @@ TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
     const QSize primarySize = primary ? primary->geometry().size() : QSize();
     m_layout.setBackBufferBaseWidth(TMuTextLayout::backBufferBaseWidthFor(sumWidths, primarySize.width()));
     m_baseHeight = std::max({tallest + 512, primarySize.height() + 512, 4096});
+    m_render.setBufferLimit(backBufferBaseWidth() + 1024, m_baseHeight + 256);
+    m_render.OnDrawImage = [this](QPainter *canvas, int row, int left, int top, QRect *rect,
+                                  const QString &file, bool fullSize) {
+        if (OnDrawImage)
+            OnDrawImage(this, canvas, row, left, top, rect, file, fullSize);
+    };
+    makeAutoScrollTimer(nullptr);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this](int action) { onScrollBarAction(Qt::Vertical, action); });
+    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this](int action) { onScrollBarAction(Qt::Horizontal, action); });
 
     applyMetrics();
     Font_ClearType(fstDefault);
@@ -126,6 +155,11 @@ TMuViewText::~TMuViewText()
     m_destroying = true;
     m_hanLib = nullptr;
     Free(false);
+    if (m_autoScrollTimer) {
+        m_autoScrollTimer->OnTimer = nullptr;
+        m_autoScrollTimer->SetEnabled(false);
+        m_autoScrollTimer.reset();
+    }
     TempFile_Clear();
     if (--g_liveViews < 1)
         MuView_Font_Clear();
@@ -209,9 +243,12 @@ void TMuViewText::stopAutoScroll()
         SetAutoScroll(false);
 }
 
-void TMuViewText::SetAutoScroll(bool on)
+void TMuViewText::haltAutoScroll()
 {
-    m_autoScroll = on;
+    m_autoScroll = false;
+    if (m_autoScrollTimer)
+        m_autoScrollTimer->SetEnabled(false);
+    m_scroll.SetPixelCounter(0);
 }
 
 void TMuViewText::resetSelection()
@@ -431,7 +468,7 @@ void TMuViewText::Assign(TMuViewText *source)
 
 void TMuViewText::Free(bool keepFont)
 {
-    stopAutoScroll();
+    haltAutoScroll();
     FontCache_Clear();
     InitUpdate();
     resetSelection();
@@ -563,24 +600,18 @@ void TMuViewText::SetFontColor(int32_t color)
 
 void TMuViewText::SetLineSpace(int percent)
 {
-    if (GetLineSpace() == percent)
-        return;
-    layoutBatch([&] { m_layout.options().LineSpace = percent; });
+    setLayoutField(m_layout.options().LineSpace, percent);
 }
 
 void TMuViewText::SetCharSpace(int pixels)
 {
-    if (GetCharSpace() == pixels)
-        return;
-    textBatch([&] { m_layout.options().CharSpace = pixels; });
+    setTextField(m_layout.options().CharSpace, pixels);
 }
 
 void TMuViewText::SetTabSize(int columns)
 {
     columns = std::max(1, columns);
-    if (GetTabSize() == columns)
-        return;
-    textBatch([&] { m_layout.options().TabSize = columns; });
+    setTextField(m_layout.options().TabSize, columns);
 }
 
 void TMuViewText::SetFontType(TMuFontType type)
@@ -710,31 +741,23 @@ void TMuViewText::SetPageClipping(bool on)
 
 void TMuViewText::SetPageLastLine(bool on)
 {
-    if (m_pageLastLine == on)
-        return;
-    layoutBatch([&] { m_pageLastLine = on; });
+    setLayoutField(m_pageLastLine, on);
 }
 
 void TMuViewText::SetSplitScreen(bool on)
 {
-    if (GetSplitScreen() == on)
-        return;
-    textBatch([&] { m_layout.options().SplitScreen = on; });
+    setTextField(m_layout.options().SplitScreen, on);
 }
 
 void TMuViewText::SetSplitMargin(int percent)
 {
     percent = std::clamp(percent, 0, 100);
-    if (GetSplitMargin() == percent)
-        return;
-    textBatch([&] { m_layout.options().SplitMargin = percent; });
+    setTextField(m_layout.options().SplitMargin, percent);
 }
 
 void TMuViewText::SetSplitLine(bool on)
 {
-    if (GetSplitLine() == on)
-        return;
-    layoutBatch([&] { m_layout.options().SplitLine = on; });
+    setLayoutField(m_layout.options().SplitLine, on);
 }
 
 void TMuViewText::SetSplitLineStyle(Qt::PenStyle style)
@@ -755,23 +778,17 @@ void TMuViewText::SetSplitLineThick(int pixels)
 
 void TMuViewText::SetSplitLineColor(int32_t color)
 {
-    if (m_splitLineColor == color)
-        return;
-    layoutBatch([&] { m_splitLineColor = color; });
+    setLayoutField(m_splitLineColor, color);
 }
 
 void TMuViewText::SetSplitLineColorUser(bool on)
 {
-    if (m_splitLineColorUser == on)
-        return;
-    layoutBatch([&] { m_splitLineColorUser = on; });
+    setLayoutField(m_splitLineColorUser, on);
 }
 
 void TMuViewText::SetEpubFontUse(bool on)
 {
-    if (m_epubFontUse == on)
-        return;
-    textBatch([&] { m_epubFontUse = on; });
+    setTextField(m_epubFontUse, on);
 }
 
 void TMuViewText::SetViewHtml(bool on)
@@ -792,30 +809,22 @@ void TMuViewText::SetAccelRatio(int ratio)
 
 void TMuViewText::SetHanjaMode(bool on)
 {
-    if (m_hanjaMode == on)
-        return;
-    layoutBatch([&] { m_hanjaMode = on; });
+    setLayoutField(m_hanjaMode, on);
 }
 
 void TMuViewText::SetHanjaHelp(bool on)
 {
-    if (m_hanjaHelp == on)
-        return;
-    layoutBatch([&] { m_hanjaHelp = on; });
+    setLayoutField(m_hanjaHelp, on);
 }
 
 void TMuViewText::SetJapanMode(bool on)
 {
-    if (m_japanMode == on)
-        return;
-    layoutBatch([&] { m_japanMode = on; });
+    setLayoutField(m_japanMode, on);
 }
 
 void TMuViewText::SetJapanHelp(bool on)
 {
-    if (m_japanHelp == on)
-        return;
-    layoutBatch([&] { m_japanHelp = on; });
+    setLayoutField(m_japanHelp, on);
 }
 
 void TMuViewText::SetFullScreen(bool on)
@@ -904,9 +913,7 @@ void TMuViewText::SetIndent(bool on)
 void TMuViewText::SetIndentSize(int size)
 {
     size = std::max(0, size);
-    if (GetIndentSize() == size)
-        return;
-    textBatch([&] { m_model.Options.IndentSize = size; });
+    setTextField(m_model.Options.IndentSize, size);
 }
 
 void TMuViewText::SetIndentInfo(bool indent, int size)
@@ -952,8 +959,7 @@ void TMuViewText::setImgUse(bool on)
 
 void TMuViewText::clearImage()
 {
-    m_imageList.clear();
-    m_imagePos.clear();
+    m_render.clearImage();
 }
 
 void TMuViewText::Font_ClearType(TMuFontSmoothType type, bool)
@@ -983,6 +989,7 @@ void TMuViewText::SetPageInfo(bool keepImageRows)
 void TMuViewText::Line_Clear()
 {
     m_layout.Line_Clear();
+    m_render.invalidate();
     m_select.clearRanges();
 }
 
@@ -993,6 +1000,7 @@ void TMuViewText::Line_Calc(int split)
     if (m_autoScrollStop)
         stopAutoScroll();
     clearImage();
+    m_render.invalidate();
     m_select.clearRanges();
     syncLayoutInputs();
     m_layout.Line_Calc(m_model.GetTextData(), m_model.GetTextSize(), split);
@@ -1026,20 +1034,21 @@ void TMuViewText::SetRow(int row)
         row = 0;
     else
         row = std::max(0, std::min(row, rows - GetPageRows()));
-    m_row = row;
-    UpdateScrollBar();
-    Draw(false);
+    // Exactly the row asked for: the page-jump rules belong to the page operations.
+    const int code = row == m_row - 1 ? scLineUp : row == m_row + 1 ? scLineDown : scThumbTrack;
+    VScrollBarScroll(code, row, true);
 }
 
 void TMuViewText::SetCol(int col)
 {
     if (m_layout.wrapInEffect() && m_layout.wrapTypeInEffect() == wrWindow)
         col = 0;
-    col = std::max(0, col);
-    if (col == m_col)
+    if (!GetTextData() || GetLineCount() == 0) {
+        m_col = 0; // nothing to scroll
         return;
-    m_col = col;
-    Draw(false);
+    }
+    if (col != m_col)
+        HScrollBarScroll(scThumbTrack, col);
 }
 
 void TMuViewText::ViewPos_Save(int slot)
@@ -1052,48 +1061,474 @@ void TMuViewText::ViewPos_Restore(int slot)
     SetRow(GetRowLine(m_viewPos.getInt(QString::number(slot))));
 }
 
-void TMuViewText::Draw(bool stop)
-{
-    if (stop)
-        stopAutoScroll();
-    if (!m_destroying)
-        viewport()->update();
-}
-
 void TMuViewText::ReDraw()
 {
+    if (m_destroying)
+        return;
     stopAutoScroll();
     if (GetViewHtml() || GetIndent() || GetTrimLine())
         Text_Indent();
     Line_Calc(-1);
     SetRow(m_row);
-    Draw(false);
+    Draw(true);
     raiseDraw();
+}
+
+// --- Painting -----------------------------------------------------------------------------
+
+void TMuViewText::syncRenderStyle()
+{
+    TMuRenderStyle &style = m_render.Style;
+    style.Color = toQColor(GetColor());
+    style.FontColor = toQColor(GetFontColor());
+    style.Font = font();
+    style.FontType = m_fontType;
+    style.HanLib = m_hanLib;
+    style.EncodeType = m_model.EncodeType;
+    style.Transparent = m_transparent;
+    style.HanjaMode = m_hanjaMode;
+    style.HanjaHelp = m_hanjaHelp;
+    style.JapanMode = m_japanMode;
+    style.JapanHelp = m_japanHelp;
+    style.HanjaColor = toQColor(HanjaColor);
+    style.Ruby = isRuby();
+    style.ImgText = isImgText();
+    style.ImgUse = isImgUse();
+    syncRenderMarks();
+}
+
+void TMuViewText::syncRenderMarks()
+{
+    TMuRenderMarks &marks = m_render.Marks;
+    const bool selected = m_select.anchorStart() >= 0 && m_select.anchorEnd() >= 0;
+    marks.BlockMode = m_select.BlockMode;
+    marks.SelStart = selected ? m_select.orderedStart() : -1;
+    marks.SelEnd = selected ? m_select.orderedEnd() : -1;
+    marks.BlockFirstRow = m_select.BlockFirstRow;
+    marks.BlockLastRow = m_select.BlockLastRow;
+    marks.BlockLeft = m_select.BlockLeft;
+    marks.BlockRight = m_select.BlockRight;
+    marks.Url = {m_select.Url.Start, m_select.Url.End};
+    marks.Hanja = {m_select.Hanja.Start, m_select.Hanja.End};
+    marks.Kana = {m_select.Kana.Start, m_select.Kana.End};
+}
+
+void TMuViewText::fitComposite()
+{
+    const QSize size = clientSize();
+    if (m_composite.size() != size)
+        m_composite = QImage(size, QImage::Format_ARGB32_Premultiplied);
+}
+
+void TMuViewText::Paint()
+{
+    if (m_destroying)
+        return;
+    fitComposite();
+    syncRenderStyle();
+    TMuComposeStyle compose;
+    compose.Col = m_col;
+    compose.PixelCounter = m_scroll.PixelCounter();
+    compose.ClipPage = m_pageClipping || m_layout.splitInEffect();
+    compose.SplitLine = GetSplitLine();
+    compose.LineStyle = m_splitLineStyle;
+    compose.LineThick = m_splitLineThick;
+    compose.LineColor = toQColor(m_splitLineColorUser ? m_splitLineColor : GetFontColor());
+    TMuViewRender::PaintEvent overlay;
+    if (OnPaint)
+        overlay = [this](QPainter *canvas) { OnPaint(this, canvas); };
+    m_render.Paint(m_composite, compose, overlay);
+    viewport()->update();
+}
+
+void TMuViewText::Draw(bool stop)
+{
+    if (m_destroying)
+        return;
+    fitComposite();
+    if (!isEnabled() || m_updateCount > 0) {
+        Paint();
+        return;
+    }
+    if (stop && m_autoScrollStop && m_autoScroll)
+        stopAutoScroll();
+    DrawTextA();
+    Paint();
+}
+
+void TMuViewText::DrawTextA()
+{
+    if (m_destroying || !isEnabled())
+        return;
+    syncRenderStyle();
+    m_render.DrawTextA(m_row);
+}
+
+void TMuViewText::DrawTextLine(int row, bool erase)
+{
+    if (m_destroying)
+        return;
+    syncRenderStyle();
+    m_render.DrawTextLine(row, m_row, erase);
+}
+
+void TMuViewText::showImage(int row, int screenRow, bool rightPage, bool once)
+{
+    syncRenderStyle();
+    m_render.showImage(row, screenRow, rightPage, once);
+}
+
+QString TMuViewText::Font_GetName() const
+{
+    if (!m_epubFontUse || m_epubFontFile.isEmpty())
+        return QString();
+    return QFileInfo(m_epubFontFile).completeBaseName();
+}
+
+bool TMuViewText::Font_Apply()
+{
+    const QString face = Font_GetName();
+    if (!face.isEmpty()) {
+        QFont f = font();
+        f.setFamily(face);
+        setFont(f);
+    }
+    syncRenderStyle();
+    return !face.isEmpty();
+}
+
+// --- Scrolling ----------------------------------------------------------------------------
+
+TMuScrollFrame TMuViewText::scrollFrame() const
+{
+    return {m_row, GetLineCount(), GetPageRows(), m_layout.splitInEffect()};
+}
+
+bool TMuViewText::VScrollBarScroll(int code, int pos, bool stop)
+{
+    if (m_destroying)
+        return false;
+    m_scroll.SetPixelCounter(0);
+    if (!GetTextData() || GetLineCount() == 0)
+        return false;
+    const std::optional<int> target =
+        m_scroll.VerticalTarget(code, pos, scrollFrame(), TurboScroll, m_pageLastLine);
+    if (!target)
+        return false;
+    if (code == scPageUp || code == scPageDown)
+        m_scroll.GrowTurbo(m_accelRatio);
+    if (code == scLineUp) {
+        Text_ScrollUp(true);
+        return true;
+    }
+    if (code == scLineDown) {
+        Text_ScrollDown(true);
+        return true;
+    }
+    m_row = *target;
+    SetScrollBarPos(m_col, m_row);
+    Draw(stop);
+    raiseDraw();
+    return true;
+}
+
+bool TMuViewText::Text_ScrollUp(bool updateBar)
+{
+    if (m_destroying || m_row < 1)
+        return false;
+    const bool shift = m_render.holdsPage(m_row) && isEnabled();
+    --m_row;
+    if (shift) {
+        syncRenderStyle();
+        m_render.scrollRows(1);
+        m_render.clearImagePositions();
+        m_render.DrawTextLine(m_row, m_row, true);
+        m_render.showImagesAbove(m_row);
+    } else {
+        DrawTextA();
+    }
+    Paint();
+    if (updateBar)
+        SetScrollBarPos(m_col, m_row);
+    raiseDraw();
+    return true;
+}
+
+bool TMuViewText::Text_ScrollDown(bool updateBar)
+{
+    if (m_destroying || m_row >= scrollFrame().lastTop())
+        return false;
+    const bool shift = m_render.holdsPage(m_row) && isEnabled();
+    ++m_row;
+    if (shift) {
+        // The rows already rendered move up; only the row that comes in below is new.
+        syncRenderStyle();
+        m_render.scrollRows(-1);
+        m_render.clearImagePositions();
+        m_render.DrawTextLine(m_row + GetPageRows() + 1, m_row, false);
+    } else {
+        DrawTextA();
+    }
+    Paint();
+    if (updateBar)
+        SetScrollBarPos(m_col, m_row);
+    raiseDraw();
+    return true;
+}
+
+bool TMuViewText::Text_PageUp()
+{
+    if (m_row <= 0)
+        return false;
+    VScrollBarScroll(scPageUp, 0, true);
+    return true;
+}
+
+bool TMuViewText::Text_PageDown()
+{
+    if (m_row >= scrollFrame().lastTop())
+        return false;
+    VScrollBarScroll(scPageDown, 0, true);
+    return true;
+}
+
+bool TMuViewText::Text_HalfPageUp()
+{
+    if (m_row <= 0)
+        return false;
+    VScrollBarScroll(scHalfPageUp, 0, true);
+    return true;
+}
+
+bool TMuViewText::Text_HalfPageDown()
+{
+    if (m_row >= scrollFrame().lastTop())
+        return false;
+    VScrollBarScroll(scHalfPageDown, 0, true);
+    return true;
+}
+
+bool TMuViewText::HScrollBarScroll(int code, int pos)
+{
+    if (m_destroying || !GetTextData() || GetLineCount() == 0)
+        return false;
+    const std::optional<int> target =
+        TMuViewScroll::HorizontalTarget(code, pos, m_col, GetPageCols(), m_layout.visibleCols(),
+                                        m_layout.wrapInEffect(), m_layout.wrapTypeInEffect());
+    if (!target)
+        return false;
+    m_col = *target;
+    SetScrollBarPos(m_col, m_row);
+    Paint(); // the text back buffer holds whole rows
+    return true;
+}
+
+bool TMuViewText::Text_ScrollLeft()
+{
+    if (!HScrollBarScroll(scLineUp, 1))
+        return false;
+    raiseDraw();
+    return true;
+}
+
+bool TMuViewText::Text_ScrollRight()
+{
+    if (!HScrollBarScroll(scLineDown, 1))
+        return false;
+    raiseDraw();
+    return true;
 }
 
 void TMuViewText::UpdateScrollBar(bool)
 {
-    // The bars follow the rows and columns once the scrolling code is in place.
+    if (m_destroying || m_updatingBars)
+        return;
+    TMuScrollBarInputs in;
+    in.vertAllowed = m_scrollBars == ssBoth || m_scrollBars == ssVertical;
+    in.horzAllowed = m_scrollBars == ssBoth || m_scrollBars == ssHorizontal;
+    in.fullScreen = GetFullScreen();
+    in.showScrollBar = m_showScrollBar;
+    in.showScrollBarFull = m_showScrollBarFull;
+    in.col = m_col;
+    in.pageCols = GetPageCols();
+    in.visibleCols = m_layout.visibleCols();
+    in.pageWidth = GetPageWidth();
+    in.pitch = m_layout.pitch();
+    in.wrapAtWindow = m_layout.wrapInEffect() && m_layout.wrapTypeInEffect() == wrWindow;
+    const TMuScrollBarState bars = TMuViewScroll::ScrollBars(scrollFrame(), in);
+
+    // Showing or hiding a bar resizes the viewport; that resize is handled once, afterwards.
+    m_updatingBars = true;
+    m_resizeWhileUpdatingBars = false;
+    auto apply = [](QScrollBar *bar, bool shown, int range, int pos, int page) {
+        const QSignalBlocker block(bar);
+        bar->setRange(0, range);
+        bar->setPageStep(std::max(1, page));
+        bar->setValue(pos);
+        bar->setEnabled(shown);
+    };
+    apply(verticalScrollBar(), bars.vertShown, bars.vertRange, bars.vertPos, GetPageRows());
+    apply(horizontalScrollBar(), bars.horzShown, bars.horzRange, bars.horzPos, m_layout.visibleCols());
+    setVerticalScrollBarPolicy(bars.vertShown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(bars.horzShown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_updatingBars = false;
+    if (std::exchange(m_resizeWhileUpdatingBars, false))
+        WMSize();
+}
+
+void TMuViewText::SetScrollBarPos(int col, int row)
+{
+    const QSignalBlocker blockV(verticalScrollBar());
+    const QSignalBlocker blockH(horizontalScrollBar());
+    verticalScrollBar()->setValue(row);
+    horizontalScrollBar()->setValue(col);
+}
+
+void TMuViewText::WMVScroll(int code, int pos)
+{
+    if (code == scThumbPosition || code == scThumbTrack)
+        pos = std::min(pos, GetLineCount());
+    VScrollBarScroll(code, pos, true);
+}
+
+void TMuViewText::WMHScroll(int code, int pos)
+{
+    HScrollBarScroll(code, pos);
+}
+
+void TMuViewText::onScrollBarAction(Qt::Orientation orientation, int action)
+{
+    const std::optional<int> code = TMuViewScroll::SliderActionCode(action);
+    if (!code)
+        return;
+    // The bar shows where the page went, which the rules may have clamped.
+    QScrollBar *bar = orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
+    if (orientation == Qt::Vertical) {
+        WMVScroll(*code, bar->sliderPosition());
+        bar->setSliderPosition(std::min(m_row, bar->maximum()));
+    } else {
+        WMHScroll(*code, bar->sliderPosition());
+        bar->setSliderPosition(std::min(m_col, bar->maximum()));
+    }
+}
+
+// --- Auto scroll --------------------------------------------------------------------------
+
+void TMuViewText::makeAutoScrollTimer(std::shared_ptr<TMuTimerClock> clock)
+{
+    m_autoScrollTimer = std::make_unique<TMuThreadTimer>(nullptr, std::move(clock));
+    m_autoScrollTimer->SetInterval(m_autoScrollTime);
+    m_autoScrollTimer->SetThreadPriority(m_autoScrollPriority);
+    m_autoScrollTimer->OnTimer = [this](QObject *) { AutoScrollTimer(); };
+}
+
+void TMuViewText::SetAutoScrollClock(std::shared_ptr<TMuTimerClock> clock)
+{
+    stopAutoScroll();
+    m_autoScrollTimer.reset();
+    makeAutoScrollTimer(std::move(clock));
+}
+
+void TMuViewText::refreshAutoScrollTimer()
+{
+    if (!m_autoScrollTimer)
+        return;
+    m_autoScrollTimer->SetInterval(m_autoScrollTime);
+    m_autoScrollTimer->SetEnabled(m_autoScroll);
+}
+
+void TMuViewText::SetAutoScroll(bool on)
+{
+    if (m_autoScroll == on)
+        return;
+    try {
+        m_autoScroll = on;
+        if (OnAutoScroll)
+            OnAutoScroll(this);
+        if (on && OnAutoScrollStart)
+            OnAutoScrollStart(this);
+        if (!on && OnAutoScrollStop)
+            OnAutoScrollStop(this);
+        refreshAutoScrollTimer();
+        if (!on) {
+            m_scroll.SetPixelCounter(0);
+            Paint();
+        }
+    } catch (...) {
+        // A failing handler leaves the stored state.
+    }
+}
+
+void TMuViewText::SetAutoScrollTime(int ms)
+{
+    if (m_autoScrollTime == ms)
+        return;
+    m_autoScrollTime = ms;
+    refreshAutoScrollTimer();
+    raiseChange();
+}
+
+void TMuViewText::SetAutoScrollType(TAutoScrollType type)
+{
+    if (m_autoScrollType == type)
+        return;
+    m_autoScrollType = type;
+    m_scroll.SetPixelCounter(0);
+    refreshAutoScrollTimer();
+    raiseChange();
+}
+
+void TMuViewText::SetAutoScrollThreadPriority(QThread::Priority priority)
+{
+    if (!m_autoScrollTimer || m_autoScrollPriority == priority)
+        return;
+    m_autoScrollPriority = priority;
+    m_autoScrollTimer->SetThreadPriority(priority);
+    raiseChange();
+}
+
+void TMuViewText::AutoScrollTimer()
+{
+    if (!m_autoScrollTimer || !m_autoScrollTimer->Enabled() || m_destroying)
+        return;
+    switch (m_autoScrollType) {
+    case smPixel:
+        if (m_scroll.PixelTick(m_layout.rowHeight() + m_layout.rowGap()) == TMuViewScroll::PixelStep::Paint)
+            Paint();
+        else if (!Text_ScrollDown(true))
+            SetAutoScroll(false); // the last rows are in view
+        break;
+    case smLine:
+        m_scroll.SetPixelCounter(0);
+        if (!VScrollBarScroll(scLineDown, 0, false))
+            SetAutoScroll(false);
+        break;
+    case smPage:
+        m_scroll.SetPixelCounter(0);
+        if (!VScrollBarScroll(scPageDown, 0, false))
+            SetAutoScroll(false);
+        break;
+    }
 }
 
 // --- Window events ------------------------------------------------------------------------
 
 void TMuViewText::paintEvent(QPaintEvent *)
 {
+    if (m_composite.size() != viewport()->size())
+        Paint();
     QPainter painter(viewport());
-    QColor back = palette().color(QPalette::Base);
-    if (m_transparent) {
-        // See-through: the background colour is painted fully transparent.
-        back.setAlpha(0);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-    }
-    painter.fillRect(viewport()->rect(), back);
+    // The composite carries the see-through background (alpha 0) itself.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), m_composite);
 }
 
 void TMuViewText::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (!m_destroying)
+    if (m_updatingBars)
+        m_resizeWhileUpdatingBars = true;
+    else if (!m_destroying)
         WMSize();
 }
 
@@ -1339,13 +1774,14 @@ bool TMuViewText::ClearSelection()
     stopAutoScroll();
     // The rows point into the text that is replaced.
     Line_Clear();
-    m_model.ReplaceDecodedText(text);
+    const bool replaced = m_model.ReplaceDecodedText(text);
     SetPageInfo();
     Line_Calc(-1);
     SetRow(row);
-    m_model.Modified = true;
+    if (replaced)
+        m_model.Modified = true;
     raiseDraw();
-    return true;
+    return replaced;
 }
 
 bool TMuViewText::FontSizeIncDec(int delta)

@@ -15,14 +15,18 @@
 // reference parameters. Colours are 0x00BBGGRR integers (red in the low byte).
 
 #include "core/MuHash.h"
+#include "core/MuThreadTimer.h"
 #include "view/MuGlyphMetrics.h"
 #include "view/MuTextLayout.h"
 #include "view/MuTextModel.h"
 #include "view/MuViewInput.h"
+#include "view/MuViewRender.h"
+#include "view/MuViewScroll.h"
 #include "view/MuViewSelect.h"
 #include "view/MuViewTypes.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QMargins>
 #include <QStringList>
 #include <QThread>
@@ -30,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class QMenu;
 class QPainter;
@@ -259,15 +264,17 @@ public:
     void SetShowScrollBar_Full(bool on);
 
     bool GetAutoScroll() const { return m_autoScroll; }
+    // Starts or stops auto scroll: OnAutoScroll, then OnAutoScrollStart or OnAutoScrollStop.
     void SetAutoScroll(bool on);
     bool GetAutoScrollStop() const { return m_autoScrollStop; }
+    // While on, every layout and every Draw that asks for it stops a running auto scroll.
     void SetAutoScrollStop(bool on) { m_autoScrollStop = on; }
     int GetAutoScrollTime() const { return m_autoScrollTime; }
-    void SetAutoScrollTime(int ms) { m_autoScrollTime = ms; }
+    void SetAutoScrollTime(int ms);
     TAutoScrollType GetAutoScrollType() const { return m_autoScrollType; }
-    void SetAutoScrollType(TAutoScrollType type) { m_autoScrollType = type; }
+    void SetAutoScrollType(TAutoScrollType type);
     QThread::Priority GetAutoScrollThreadPriority() const { return m_autoScrollPriority; }
-    void SetAutoScrollThreadPriority(QThread::Priority priority) { m_autoScrollPriority = priority; }
+    void SetAutoScrollThreadPriority(QThread::Priority priority);
 
     const QString &GetSelectText() const { return m_select.SelectText; }
     TMuSelectMode GetBlockMode() const { return m_select.BlockMode; }
@@ -321,6 +328,10 @@ public:
     bool isImgText() const { return m_model.IsImgText(); }
     bool isImg() const { return isImgUse() && isImgText(); }
     void clearImage();
+    bool getImage(TMuImageInfo &info, int row) { return m_render.getImage(info, row); }
+    void addImage(int row, int top, const QString &file) { m_render.addImage(row, top, file); }
+    void delImageCheck(int row, int top) { m_render.delImageCheck(row, top); }
+    void resetImage() { m_render.resetImage(); }
 
     // ---- Rows, positions and pages ------------------------------------------------------
     void SetPageInfo(bool keepImageRows = false);
@@ -365,6 +376,7 @@ public:
 
     // The top row and the horizontal offset in columns.
     int Row() const { return m_row; }
+    // Scrolls so that the row (kept within the rows) is the top row.
     void SetRow(int row);
     int Col() const { return m_col; }
     void SetCol(int col);
@@ -375,10 +387,12 @@ public:
     void ViewRow_Save(int slot) { ViewPos_Save(slot); }
     void ViewRow_Restore(int slot) { ViewPos_Restore(slot); }
 
-    // Renders the page again (stopping auto scroll when asked) and repaints.
+    // Renders the page again (stopping auto scroll when asked and AutoScrollStop is on)
+    // and repaints; while disabled or inside a batch it only repaints.
     void Draw(bool stopAutoScroll = true);
     // Runs the transforms again when a transform setting is on, re-wraps and draws.
     void ReDraw();
+    // Recomputes both scroll bars (the argument has no effect).
     void UpdateScrollBar(bool redraw = true);
     // Recomputes the page after the form's settings are in place.
     void Loaded();
@@ -391,6 +405,62 @@ public:
     int backBufferBaseHeight() const { return m_baseHeight; }
     // The client width the last layout was made for.
     int lastLayoutWidth() const { return m_lastLayoutWidth; }
+
+    // ---- Painting ----------------------------------------------------------------------
+    // Assembles the composite buffer from the text back buffer and shows it.
+    virtual void Paint();
+    // Renders every row of the page into the text back buffer.
+    void DrawTextA();
+    // Renders one row of the page (and its split-screen partner); erase clears its band first.
+    void DrawTextLine(int row, bool erase);
+    // Fills the text back buffer with the background colour.
+    void clear() { m_render.clear(); }
+    // Hands the image of a row's mark to OnDrawImage; once skips an image already drawn
+    // at that screen row since the last full render.
+    void showImage(int row, int screenRow, bool rightPage, bool once);
+    // The face of the document's own font when one is recorded (none is), else empty.
+    QString Font_GetName() const;
+    // Gives the painting the view's font; true when a document font was used.
+    bool Font_Apply();
+    void Font_RollBack() {}
+    const QImage &textBuffer() const { return m_render.textBuffer(); }
+    const QImage &compositeBuffer() const { return m_composite; }
+    TMuViewRender &render() { return m_render; }
+
+    // ---- Scrolling ---------------------------------------------------------------------
+    // One vertical step (TMuScrollCode); true when the page moved.
+    bool VScrollBarScroll(int code, int pos, bool stopAutoScroll = true);
+    // One horizontal step; true when Col changed.
+    bool HScrollBarScroll(int code, int pos);
+    // One page (two in split screen) with the page-jump rules; false at the start or end.
+    bool Text_PageUp();
+    bool Text_PageDown();
+    // Half a page (a whole page in split screen); false at the start or end.
+    bool Text_HalfPageUp();
+    bool Text_HalfPageDown();
+    // One row, moving the rendered rows instead of rendering the page again.
+    bool Text_ScrollUp(bool updateBar = true);
+    bool Text_ScrollDown(bool updateBar = true);
+    // One column; OnDraw when moved.
+    bool Text_ScrollLeft();
+    bool Text_ScrollRight();
+    void SetScrollBarPos(int col, int row);
+    // The pitch: the unit of horizontal scrolling.
+    int GetTextWidth() const { return m_layout.pitch(); }
+    // The view's own scroll bars (codes of TMuScrollCode).
+    void WMVScroll(int code, int pos);
+    void WMHScroll(int code, int pos);
+    // Rows that TurboScroll adds to page jumps; a key or button release clears it.
+    double GetTurboScrollBonus() const { return m_scroll.TurboBonus(); }
+    void ResetTurboScroll() { m_scroll.ResetTurbo(); }
+    // Pixels the page is drawn above its top row during pixel auto scroll.
+    int GetPixelCounter() const { return m_scroll.PixelCounter(); }
+    // One tick of auto scroll (the timer's handler).
+    void AutoScrollTimer();
+    TMuThreadTimer *autoScrollTimer() const { return m_autoScrollTimer.get(); }
+    // Makes the auto-scroll timer anew on the clock (tests drive it with their own);
+    // auto scroll stops first.
+    void SetAutoScrollClock(std::shared_ptr<TMuTimerClock> clock);
 
     // ---- Temporary files of the view ---------------------------------------------------
     void TempFile_Add(const QString &path);
@@ -451,7 +521,7 @@ public:
     // Copies SelectText without marks to the clipboard and raises OnCopyBlock.
     void CopyToClipboard();
     // Removes the selected units from the text (ruby and image tables stay), keeps the top
-    // row and sets Modified. False without a selection.
+    // row and sets Modified. False without a selection or when the text does not fit memory.
     bool ClearSelection();
     // The selection, the column block and the ranges under the mouse, as painting needs them.
     const TMuViewSelect &selection() const { return m_select; }
@@ -495,6 +565,16 @@ private:
     void raiseChange();
     void raiseDraw();
     void stopAutoScroll();
+    // Stops auto scroll without raising its events.
+    void haltAutoScroll();
+    void makeAutoScrollTimer(std::shared_ptr<TMuTimerClock> clock);
+    void refreshAutoScrollTimer();
+    void syncRenderStyle();
+    // Painting highlights what the selection state holds.
+    void syncRenderMarks();
+    TMuScrollFrame scrollFrame() const;
+    void fitComposite();
+    void onScrollBarAction(Qt::Orientation orientation, int action);
     void resetSelection();
     void applyFrame();
     void applyMetrics();
@@ -504,6 +584,9 @@ private:
     // Runs store inside a layout batch or a text batch (closed also when store throws).
     template <typename Store> void layoutBatch(Store store);
     template <typename Store> void textBatch(Store store);
+    // Stores value into field inside a layout or text batch; an unchanged value does nothing.
+    template <typename T> void setLayoutField(T &field, const std::type_identity_t<T> &value);
+    template <typename T> void setTextField(T &field, const std::type_identity_t<T> &value);
     // The wrap settings re-wrap the rows without decoding again.
     void rewrapRows();
     void marginsChanged(QMargins &target, const QMargins &margins);
@@ -561,8 +644,13 @@ private:
     std::unique_ptr<TMuViewInput> m_input;
 
     TMuHash m_viewPos{1024};
-    TMuHash m_imagePos{1024};
-    QStringList m_imageList;
+    TMuViewRender m_render{m_layout, m_model};
+    TMuViewScroll m_scroll;
+    QImage m_composite;
+    std::unique_ptr<TMuThreadTimer> m_autoScrollTimer;
+    // Guards against the viewport resizes that showing or hiding a bar causes.
+    bool m_updatingBars = false;
+    bool m_resizeWhileUpdatingBars = false;
 
     int m_baseHeight = 4096;
     int m_lastLayoutWidth = 0;

@@ -440,34 +440,53 @@ int backgroundAlpha(TMuViewText &view)
     return qAlpha(image.pixel(view.viewport()->width() / 2, view.viewport()->height() / 2));
 }
 
-TEST(SeeThrough, TranslucentWindowAndTransparentViewBackground)
+// The alpha of a point of the window as it renders into a transparent image.
+int windowAlpha(QWidget &window, QPoint at)
+{
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    window.render(&image);
+    return qAlpha(image.pixel(at));
+}
+
+TEST(SeeThrough, OnlyTheViewBackgroundTurnsTransparent)
 {
     QWidget window;
-    auto *column = new QVBoxLayout(&window);
-    auto *back = new QWidget(&window);
-    back->setAutoFillBackground(true);
-    column->addWidget(back);
-    auto *view = new TMuViewText(back);
-    view->resize(200, 100);
+    auto *outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *client = new QWidget(&window);
+    outer->addWidget(client);
+    auto *column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *view = new TMuViewText(client);
+    auto *status = new QWidget(client);
+    status->setFixedHeight(40);
+    column->addWidget(view, 1);
+    column->addWidget(status);
     window.resize(300, 200);
     window.show();
     ASSERT_NE(window.windowHandle(), nullptr);
+    const QPoint inView = view->viewport()->mapTo(&window, view->viewport()->rect().center());
+    const QPoint inStatus = status->mapTo(&window, status->rect().center());
     EXPECT_EQ(backgroundAlpha(*view), 255);
 
-    SetWindowSeeThrough(&window, back, true);
+    SetWindowSeeThrough(&window, client, true);
     view->SetTransparent(true);
     EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
-    EXPECT_FALSE(back->autoFillBackground());
+    EXPECT_TRUE(client->autoFillBackground());
     EXPECT_TRUE(window.isVisible()) << "a shown window stays shown";
     EXPECT_EQ(backgroundAlpha(*view), 0);
+    EXPECT_EQ(windowAlpha(window, inView), 0);
+    EXPECT_EQ(windowAlpha(window, inStatus), 255) << "the rest of the window stays opaque";
 
-    SetWindowSeeThrough(&window, back, false);
+    SetWindowSeeThrough(&window, client, false);
     view->SetTransparent(false);
     EXPECT_FALSE(window.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_FALSE(window.testAttribute(Qt::WA_NoSystemBackground));
-    EXPECT_TRUE(back->autoFillBackground());
+    EXPECT_FALSE(client->autoFillBackground());
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(backgroundAlpha(*view), 255);
+    EXPECT_EQ(windowAlpha(window, inView), 255);
 }
 
 TEST(Tray, StateFromTheTwoSwitches)

@@ -5,11 +5,16 @@
 #include "app/MuOption.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/TestEnv.h"
+#include "view/MuHanLib.h"
+#include "view/MuViewText.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFile>
+#include <QImage>
 #include <QStyle>
 #include <QTabBar>
 
@@ -19,25 +24,8 @@
 
 namespace {
 
-class ApplyWindow : public ::testing::Test {
+class ApplyWindow : public AppTest::MainWindowTest {
 protected:
-    void SetUp() override { resetSettings(); }
-    void TearDown() override
-    {
-        window.reset();
-        Instance_Free();
-        resetSettings();
-    }
-
-    static void resetSettings()
-    {
-        QFile::remove(settingsFile());
-        g_Config.reset();
-        g_slFileList.reset();
-        g_slFolderList.reset();
-        g_Option = TMuOption();
-    }
-
     static QString settingsFile() { return ProgramFolder::dataFile(QStringLiteral(".ini")); }
 
     static void writeSettings(const QList<std::array<QString, 3>> &entries)
@@ -62,8 +50,33 @@ protected:
         return column->indexOf(window->pnlTabSetFileName) - column->indexOf(window->pnlMainBack);
     }
 
-    std::unique_ptr<TMarlune> window;
+    // A document view shown in a tab, as opening a document makes one.
+    TMuViewText *openDocumentView()
+    {
+        auto *view = new TMuViewText(window->pnlMainBack);
+        view->SetHanLib(window->MuHanLib.get());
+        window->TabSetFileName->addTab(QStringLiteral("doc"));
+        window->m_pCurView = view;
+        return view;
+    }
+
+    static QByteArray fontBytes(int size, char seed)
+    {
+        QByteArray bytes(size, '\0');
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char(seed + i * 5);
+        return bytes;
+    }
 };
+
+// The alpha of the middle of a view's background as it paints it.
+int backgroundAlpha(TMuViewText &view)
+{
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view.viewport()->render(&image);
+    return qAlpha(image.pixel(image.width() / 2, image.height() / 2));
+}
 
 TEST_F(ApplyWindow, DarkThemeFromTheSettingsAndTheCommand)
 {
@@ -102,6 +115,24 @@ TEST_F(ApplyWindow, DarkThemeFromTheSettingsAndTheCommand)
     window.reset();
     EXPECT_EQ(QApplication::style()->name(), styleBefore);
     EXPECT_EQ(QApplication::palette(), paletteBefore);
+}
+
+TEST_F(ApplyWindow, SwitchingOnTheDarkThemeTranslatesTheWindowOnce)
+{
+    const QString lang = ProgramFolder::subFolder(QStringLiteral("lang"));
+    TestEnv::writeBytes(lang + QStringLiteral("Test.lng"), QByteArray("\xEF\xBB\xBF"
+                                                                      "actExit=Quit\n"));
+    writeSettings({{{"App", "App.Lang", "Test"}}});
+    TMarlune &w = make();
+    EXPECT_EQ(w.actExit->text(), QStringLiteral("Quit"));
+
+    w.actExit->setText(QStringLiteral("changed"));
+    w.SetTheme(1);
+    EXPECT_EQ(w.actExit->text(), QStringLiteral("Quit"));
+    w.actExit->setText(QStringLiteral("changed"));
+    w.SetTheme(1);
+    EXPECT_EQ(w.actExit->text(), QStringLiteral("changed")) << "already dark: nothing happens";
+    QFile::remove(lang + QStringLiteral("Test.lng"));
 }
 
 TEST_F(ApplyWindow, TabStripSideAndVisibility)
@@ -156,6 +187,179 @@ TEST_F(ApplyWindow, TrayStateWithoutASystemTray)
     EXPECT_FALSE(w.TrayIconEnabled());
     EXPECT_FALSE(w.TrayState().MinimizeToTray);
     EXPECT_TRUE(w.TrayState().TaskBarButton);
+}
+
+TEST_F(ApplyWindow, ChangedSettingsReachTheDefaultViewAndTheOpenView)
+{
+    TMarlune &w = make();
+    TMuViewText *doc = openDocumentView();
+    g_Option.SpacingLine = 21;
+    g_Option.SpacingChar = 3;
+    g_Option.WordWrapUse = true;
+    g_Option.WordWrapType = wrUser;
+    g_Option.WordWrapSize = 40;
+    g_Option.MarginLeft = 9;
+    g_Option.TextTabSize = 2;
+    g_Option.MouseLeft = mmBlock;
+    g_Option.BitmapFontUse = ftBitmap;
+    g_Option.ReplaceQuot = false;
+    w.actChangeJapan->setChecked(true);
+    const TMuOption applied = g_Option;
+
+    w.ApplyOptions();
+
+    for (TMuViewText *v : {w.MuViewDef, doc}) {
+        SCOPED_TRACE(v == doc ? "document view" : "default view");
+        EXPECT_EQ(v->GetLineSpace(), 21);
+        EXPECT_EQ(v->GetCharSpace(), 3);
+        EXPECT_TRUE(v->GetWordWrap());
+        EXPECT_EQ(v->GetWordWrapType(), wrUser);
+        EXPECT_EQ(v->GetWordWrapSize(), 40);
+        EXPECT_EQ(v->GetViewMargin().left(), 9);
+        EXPECT_EQ(v->GetTabSize(), 2);
+        EXPECT_EQ(v->MouseLeft, mmBlock);
+        EXPECT_EQ(v->GetFontType(), ftBitmap);
+        EXPECT_FALSE(v->GetReplaceQuot());
+        EXPECT_TRUE(v->GetJapanMode());
+        EXPECT_FALSE(v->TurboScroll);
+        EXPECT_EQ(v->font().family(), w.pnlMainBack->font().family());
+        EXPECT_EQ(v->font().pointSize(), w.pnlMainBack->font().pointSize());
+        EXPECT_EQ(v->GetColor(), g_Option.MemoColor);
+        EXPECT_EQ(v->GetFontColor(), g_Option.FontColor);
+        EXPECT_TRUE(v->OnChange);
+    }
+    EXPECT_TRUE(doc->isEnabled());
+    EXPECT_EQ(g_Option, applied) << "reading the views back changes no setting";
+
+    // A setting changed in the document view goes back into the record and the default view.
+    doc->SetLineSpace(30);
+    EXPECT_EQ(g_Option.SpacingLine, 30);
+    EXPECT_EQ(w.MuViewDef->GetLineSpace(), 30);
+    w.m_pCurView = w.MuViewDef;
+}
+
+TEST_F(ApplyWindow, SettingsFileReachesTheViewsAndTheBitmapFonts)
+{
+    const QString fonts = ProgramFolder::subFolder(QStringLiteral("font"));
+    const QByteArray eng = fontBytes(4096, 7);
+    TestEnv::writeBytes(fonts + QStringLiteral("MINE.HAN"), fontBytes(11520, 1));
+    TestEnv::writeBytes(fonts + QStringLiteral("MINE.ENG"), eng);
+    writeSettings({{{"Option", "Spacing.Line", "12"},
+                    {"Option", "WordWrap.Use", "1"},
+                    {"Option", "Margin.Left", "44"},
+                    {"Option", "Scroll.Time", "77"},
+                    {"Font", "MemoColor", QString::number(0x102030)},
+                    {"Font", "FontColor", QString::number(0x0000FF)},
+                    {"Font", "BitmapFont.Use", "1"},
+                    {"Font", "BitmapFont.Han", "MINE.HAN"},
+                    {"Font", "BitmapFont.Eng", "old/folder/MINE.ENG"},
+                    {"Font", "BitmapFont.Kgr", "MISSING.KSG"}}});
+    TMarlune &w = make();
+    TMuViewText &v = *w.MuViewDef;
+    EXPECT_EQ(v.GetLineSpace(), 12);
+    EXPECT_TRUE(v.GetWordWrap());
+    EXPECT_EQ(v.GetViewMargin().left(), 44);
+    EXPECT_EQ(v.GetAutoScrollTime(), 77);
+    EXPECT_EQ(v.GetFontType(), ftBitmap);
+    EXPECT_EQ(v.GetColor(), 0x102030);
+    EXPECT_EQ(v.GetFontColor(), 0x0000FF);
+
+    const TMuHanLib &lib = *w.MuHanLib;
+    EXPECT_EQ(lib.HanFontName(), fonts + QStringLiteral("MINE.HAN"));
+    EXPECT_EQ(lib.EngFontName(), fonts + QStringLiteral("MINE.ENG"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(lib.EngFont().data()), int(lib.EngFont().size())),
+              eng);
+    EXPECT_TRUE(lib.KsgFontName().isEmpty()) << "a missing file gives the built-in font";
+    EXPECT_TRUE(lib.SpcFontName().isEmpty());
+    EXPECT_EQ(v.GetHanLib(), &lib);
+}
+
+TEST_F(ApplyWindow, SettingsSurviveSavingAndLoadingThroughTheWindow)
+{
+    TMarlune &w = make();
+    g_Option.SpacingChar = 3;
+    g_Option.ReplaceQuot = false;
+    g_Option.ScrollTime = 55;
+    g_Option.SplitScreenLineStyle = 4;
+    g_Option.IndentUse = true;
+    g_Option.IndentSize = 2;
+    g_Option.MouseMouseWheel = wwPage;
+    g_Option.HanjaColor = 0x00FF00;
+    g_Option.FileTabPosition = 1;
+    g_Option.AppTheme = 1;
+    w.OptionWindow().BitmapFontSpc = QStringLiteral("Other.SPC");
+    w.ApplyOptions();
+    const TMuOption saved = g_Option;
+    ASSERT_TRUE(w.SaveOptions());
+    window.reset();
+
+    g_Config.reset();
+    g_slFileList.reset();
+    g_slFolderList.reset();
+    g_Option = TMuOption();
+    TMarlune &again = make();
+    EXPECT_EQ(g_Option.SpacingChar, 3);
+    EXPECT_FALSE(g_Option.ReplaceQuot);
+    EXPECT_EQ(g_Option.ScrollTime, 55);
+    EXPECT_EQ(g_Option.SplitScreenLineStyle, 4);
+    EXPECT_EQ(g_Option.HanjaColor, 0x00FF00);
+    EXPECT_EQ(again.OptionWindow().BitmapFontSpc, QStringLiteral("Other.SPC"));
+    TMuViewText &v = *again.MuViewDef;
+    EXPECT_EQ(v.GetCharSpace(), 3);
+    EXPECT_FALSE(v.GetReplaceQuot());
+    EXPECT_EQ(v.GetAutoScrollTime(), 55);
+    EXPECT_EQ(v.GetSplitLineStyle(), Qt::DashDotDotLine);
+    EXPECT_TRUE(v.GetIndent());
+    EXPECT_EQ(v.GetIndentSize(), 2);
+    EXPECT_EQ(v.MouseWheel, wwPage);
+    EXPECT_EQ(v.HanjaColor, 0x00FF00);
+    EXPECT_EQ(tabStripOffset(), -1);
+    EXPECT_TRUE(again.sSkinManager->Active());
+    EXPECT_EQ(g_Option.FontSize, saved.FontSize);
+}
+
+TEST_F(ApplyWindow, SeeThroughModeFollowsTheViewColour)
+{
+    TMarlune &w = make();
+    w.resize(400, 300);
+    w.show();
+    TMuViewText &v = *w.MuViewDef;
+    EXPECT_EQ(w.actAppTransparent->shortcut(), QKeySequence(QStringLiteral("Ctrl+F12")));
+    EXPECT_FALSE(w.TransparentColor);
+    EXPECT_EQ(backgroundAlpha(v), 255);
+
+    w.actAppTransparent->trigger();
+    EXPECT_TRUE(g_Option.AppTransparent);
+    EXPECT_TRUE(w.actAppTransparent->isChecked());
+    EXPECT_TRUE(w.TransparentColor);
+    EXPECT_TRUE(w.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(v.GetTransparent());
+    EXPECT_TRUE(w.centralWidget()->autoFillBackground());
+    EXPECT_EQ(w.TransparentColorValue, v.GetColor());
+    EXPECT_EQ(backgroundAlpha(v), 0);
+    QImage whole(w.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    w.render(&whole);
+    EXPECT_EQ(qAlpha(whole.pixel(v.viewport()->mapTo(&w, v.viewport()->rect().center()))), 0);
+    EXPECT_EQ(qAlpha(whole.pixel(w.pnlStatusBar->mapTo(&w, w.pnlStatusBar->rect().center()))), 255)
+        << "only the view's background turns transparent";
+
+    // Applying the settings keeps the mode; a new panel colour becomes the transparent one.
+    w.ApplyOptions();
+    EXPECT_TRUE(v.GetTransparent());
+    QPalette palette = w.pnlMainBack->palette();
+    palette.setColor(QPalette::Base, QColor(0x11, 0x22, 0x33));
+    w.pnlMainBack->setPalette(palette);
+    EXPECT_EQ(w.TransparentColorValue, 0x332211);
+
+    w.actAppTransparent->trigger();
+    EXPECT_FALSE(g_Option.AppTransparent);
+    EXPECT_FALSE(w.TransparentColor);
+    EXPECT_FALSE(w.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(v.GetTransparent());
+    EXPECT_FALSE(w.centralWidget()->autoFillBackground());
+    EXPECT_EQ(backgroundAlpha(v), 255);
 }
 
 } // namespace

@@ -79,7 +79,7 @@ protected:
         getSplit(&info, view().GetFileName());
         return info.getFiles();
     }
-    QString notice() { return window->pnlMsg->isVisible() ? window->StatusBar->lblMsg->text() : QString(); }
+    QString notice() { return window->pnlMsg->isHidden() ? QString() : window->StatusBar->lblMsg->text(); }
 
     QList<int> answers;
     QList<MuDialogs::MessageRequest> messages;
@@ -186,7 +186,7 @@ TEST_F(DocFilesTest, PagingPastEitherEndOpensTheNeighbourAsFileOpenNextSays)
 
     const auto pageDownToTheEnd = [&] {
         for (int i = 0; i < 200 && view().GetText().startsWith(QStringLiteral("one")); ++i) {
-            int key = VkNext;
+            int key = KeyCodes::VkNext;
             view().KeyDown(key, Qt::NoModifier);
         }
     };
@@ -200,7 +200,7 @@ TEST_F(DocFilesTest, PagingPastEitherEndOpensTheNeighbourAsFileOpenNextSays)
     // 1: asks with message 10; No keeps the document.
     g_Option.FileOpenNext = 1;
     answers = {IDNO};
-    int key = VkNext;
+    int key = KeyCodes::VkNext;
     view().KeyDown(key, Qt::NoModifier);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].caption, QStringLiteral("파일 열기"));
@@ -219,10 +219,10 @@ TEST_F(DocFilesTest, PagingPastEitherEndOpensTheNeighbourAsFileOpenNextSays)
     messages.clear();
     pageDownToTheEnd();
     for (int i = 0; i < 200 && view().Row() < view().GetLineCount() - view().GetPageRows(); ++i) {
-        key = VkNext;
+        key = KeyCodes::VkNext;
         view().KeyDown(key, Qt::NoModifier);
     }
-    key = VkNext;
+    key = KeyCodes::VkNext;
     view().KeyDown(key, Qt::NoModifier);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(notice(), QStringLiteral("마지막 파일입니다."));
@@ -231,7 +231,7 @@ TEST_F(DocFilesTest, PagingPastEitherEndOpensTheNeighbourAsFileOpenNextSays)
     // 2: before the start of a file the previous one opens at its end, unasked.
     g_Option.FileOpenNext = 2;
     view().SetRow(0);
-    key = VkPrior;
+    key = KeyCodes::VkPrior;
     view().KeyDown(key, Qt::NoModifier);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(levels().value(0), f1);
@@ -240,7 +240,7 @@ TEST_F(DocFilesTest, PagingPastEitherEndOpensTheNeighbourAsFileOpenNextSays)
 
     // Before the first file: message 7.
     view().SetRow(0);
-    key = VkPrior;
+    key = KeyCodes::VkPrior;
     view().KeyDown(key, Qt::NoModifier);
     EXPECT_EQ(notice(), QStringLiteral("첫 파일입니다."));
     EXPECT_EQ(levels().value(0), f1);
@@ -307,10 +307,8 @@ const struct {
     {"KS", ttKs, QByteArray("\xC7\xD1\xB1\xDB ok\r\nline"), 1},
     {"KSSM", ttKssm, QByteArray("\xD0\x65\x8B\x69 ok\r\nline"), 2},
     {"UTF-8", ttUtf8, QByteArray("\xEF\xBB\xBF\xED\x95\x9C\xEA\xB8\x80 ok\r\nline"), 3},
-    {"UTF-16LE", ttUnicode,
-     QByteArray("\xFF\xFE\x5C\xD5\x00\xAE \0o\0k\0\r\0\n\0l\0i\0n\0e\0", 28), 4},
-    {"UTF-16BE", ttUnicode_Big,
-     QByteArray("\xFE\xFF\xD5\x5C\xAE\x00\0 \0o\0k\0\r\0\n\0l\0i\0n\0e", 28), 0},
+    {"UTF-16LE", ttUnicode, QByteArray("\xFF\xFE\x5C\xD5\x00\xAE \0o\0k\0\r\0\n\0l\0i\0n\0e\0", 24), 4},
+    {"UTF-16BE", ttUnicode_Big, QByteArray("\xFE\xFF\xD5\x5C\xAE\x00\0 \0o\0k\0\r\0\n\0l\0i\0n\0e", 24), 0},
 };
 
 TEST_F(DocFilesTest, SaveWritesAPlainTextInPlaceInItsOwnEncoding)
@@ -380,8 +378,8 @@ TEST_F(DocFilesTest, SaveWithABlockSelectedWritesOnlyTheBlockUnderANewName)
     w.actFileSave->trigger();
     ASSERT_EQ(fileRequests.size(), 1);
     EXPECT_EQ(fileRequests[0].caption, QStringLiteral("블럭내용 저장"));
-    EXPECT_EQ(TestEnv::readBytes(target), QByteArray("\xEF\xBB\xBF") + view().GetSelectText().toUtf8());
-    EXPECT_EQ(view().GetSelectText(), QStringLiteral("second"));
+    EXPECT_EQ(TestEnv::readBytes(target), QByteArray("\xEF\xBB\xBF"
+                                                     "second"));
     EXPECT_EQ(TestEnv::readBytes(path), QByteArray("first second third"));
 }
 
@@ -421,6 +419,7 @@ TEST_F(DocFilesTest, SaveInPlaceIsRefusedForMembersPagesAndImages)
         EXPECT_EQ(fileRequests[0].fileName, c.proposed);
         EXPECT_EQ(TestEnv::readBytes(c.disk), c.bytes) << "nothing is written over it";
         EXPECT_TRUE(view().GetModified());
+        view().SetModified(false);
     }
     // Given a name, the text goes there.
     ASSERT_TRUE(w.OpenFile(zip));
@@ -438,9 +437,17 @@ TEST_F(DocFilesTest, InPlaceEncodingOnlyForWhatSaveCanWrite)
     const struct {
         TMuEncodeType in;
         TMuEncodeType out;
-    } cases[] = {{ttKs, ttKs},           {ttKssm, ttKssm},   {ttUtf8, ttUtf8},   {ttUnicode, ttUnicode},
-                 {ttUnicode_Big, ttUnicode_Big}, {ttAscii, ttKs}, {ttJis, ttAuto}, {ttEucJp, ttAuto},
-                 {ttMix, ttAuto},        {ttAuto, ttAuto},   {ttKeep, ttAuto}};
+    } cases[] = {{ttKs, ttKs},
+                 {ttKssm, ttKssm},
+                 {ttUtf8, ttUtf8},
+                 {ttUnicode, ttUnicode},
+                 {ttUnicode_Big, ttUnicode_Big},
+                 {ttAscii, ttKs},
+                 {ttJis, ttAuto},
+                 {ttEucJp, ttAuto},
+                 {ttMix, ttAuto},
+                 {ttAuto, ttAuto},
+                 {ttKeep, ttAuto}};
     for (const auto &c : cases)
         EXPECT_EQ(DocFiles_InPlaceEncoding(c.in), c.out) << int(c.in);
 
@@ -549,8 +556,8 @@ TEST_F(DocFilesTest, DeleteAsksAndMovesTheFileToTheTrashThenOpensTheNext)
 {
     const QString a = file(QStringLiteral("del-a.txt"), "a");
     const QString b = file(QStringLiteral("del-b.txt"), "b");
-    g_Option.FileOpenNextFile = true;
     TMarlune &w = make();
+    g_Option.FileOpenNextFile = true;
     ASSERT_TRUE(w.OpenFile(a));
 
     answers = {IDNO};
@@ -584,8 +591,8 @@ TEST_F(DocFilesTest, DeletingAMemberNamesTheContainerThatGoes)
     ArchiveFixtures::writeZip(zip, {ArchiveFixtures::utf8(QStringLiteral("one.txt"), "one"),
                                     ArchiveFixtures::utf8(QStringLiteral("two.txt"), "two")});
     const QString after = file(QStringLiteral("zz.txt"), "after the archive");
-    g_Option.FileOpenNextFile = true;
     TMarlune &w = make();
+    g_Option.FileOpenNextFile = true;
     ASSERT_TRUE(w.OpenFile(zip));
 
     answers = {IDNO};
@@ -620,8 +627,13 @@ TEST_F(DocFilesTest, EditorCommandHandsOverTheFileAsOneArgument)
         QStringList arguments;
     } cases[] = {
         {QStringLiteral("/usr/bin/ed"), QStringLiteral("/d/a b.txt"), 5, {QStringLiteral("/d/a b.txt")}},
-        {QStringLiteral("/opt/Kestrow.EXE"), QStringLiteral("/d/a.txt"), 42, {QStringLiteral("/d/a.txt?42?")}},
-        {QStringLiteral("c:\\program files\\Kestrow\\Kestrow.exe"), QStringLiteral("/d/a.txt"), 0,
+        {QStringLiteral("/opt/Kestrow.EXE"),
+         QStringLiteral("/d/a.txt"),
+         42,
+         {QStringLiteral("/d/a.txt?42?")}},
+        {QStringLiteral("c:\\program files\\Kestrow\\Kestrow.exe"),
+         QStringLiteral("/d/a.txt"),
+         0,
          {QStringLiteral("/d/a.txt?0?")}},
         {QStringLiteral("/usr/bin/ed"), QString(), 5, {}},
         {QStringLiteral("/usr/bin/"), QStringLiteral("/d/a.txt"), 5, {}},
@@ -639,13 +651,13 @@ TEST_F(DocFilesTest, TheEditorStartsWithAnArgumentListNeverThroughAShell)
     const QString log = dir + QStringLiteral("/args.log");
     const QString editor = dir + QStringLiteral("/fake-editor");
     TestEnv::writeBytes(editor, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                    log.toUtf8() + ".tmp\"\nmv \"" + log.toUtf8() + ".tmp\" \"" + log.toUtf8() +
-                                    "\"\n");
+                                    log.toUtf8() + ".tmp\"\nmv \"" + log.toUtf8() + ".tmp\" \"" +
+                                    log.toUtf8() + "\"\n");
     QFile(editor).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // A name that a shell would split and expand.
     const QString doc = file(QStringLiteral("a b;$(touch pwned)'q.txt"), "text");
-    g_Option.Editor = editor;
     TMarlune &w = make();
+    g_Option.Editor = editor;
     ASSERT_TRUE(w.OpenFile(doc));
     w.actFileEdit->trigger();
     ASSERT_TRUE(AppTest::waitFor([&] { return QFileInfo::exists(log); }));
@@ -665,13 +677,13 @@ TEST_F(DocFilesTest, AContainerIsNotHandedToTheEditor)
 {
     const QString log = dir + QStringLiteral("/args.log");
     const QString editor = dir + QStringLiteral("/fake-editor");
-    TestEnv::writeBytes(editor, "#!/bin/sh\necho \"$#\" > \"" + log.toUtf8() + ".tmp\"\nmv \"" + log.toUtf8() +
-                                    ".tmp\" \"" + log.toUtf8() + "\"\n");
+    TestEnv::writeBytes(editor, "#!/bin/sh\necho \"$#\" > \"" + log.toUtf8() + ".tmp\"\nmv \"" +
+                                    log.toUtf8() + ".tmp\" \"" + log.toUtf8() + "\"\n");
     QFile(editor).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString zip = dir + QStringLiteral("/c.zip");
     ArchiveFixtures::writeZip(zip, {ArchiveFixtures::utf8(QStringLiteral("m.txt"), "member")});
-    g_Option.Editor = editor;
     TMarlune &w = make();
+    g_Option.Editor = editor;
     ASSERT_TRUE(w.OpenFile(zip));
     w.actFileEdit->trigger();
     ASSERT_TRUE(AppTest::waitFor([&] { return QFileInfo::exists(log); }));

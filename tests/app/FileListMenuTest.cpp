@@ -11,6 +11,7 @@
 #include "core/Mufileinfo.h"
 #include "platform/ProgramFolder.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
@@ -131,34 +132,14 @@ TEST(FileListMenu, DropPointIsBelowTheToolBarAtTheButton)
 }
 
 // The window's commands of the two lists.
-class ListMenuWindowTest : public ::testing::Test {
+class ListMenuWindowTest : public AppTest::MainWindowTest {
 protected:
-    void SetUp() override { resetSettings(); }
-    void TearDown() override
-    {
-        window.reset();
-        Instance_Free();
-        resetSettings();
-    }
-
-    static void resetSettings()
-    {
-        QFile::remove(ProgramFolder::dataFile(QStringLiteral(".ini")));
-        QDir(ProgramFolder::subFolder(QStringLiteral("lang"))).removeRecursively();
-        g_Config.reset();
-        g_slFileList.reset();
-        g_slFolderList.reset();
-        g_Option = TMuOption();
-    }
-
     TMarlune &make()
     {
         window = std::make_unique<TMarlune>();
         EXPECT_TRUE(AppTest::waitFor([&] { return !window->smStart->Enabled(); }));
         return *window;
     }
-
-    std::unique_ptr<TMarlune> window;
 };
 
 TEST_F(ListMenuWindowTest, ActionsAndFixedItems)

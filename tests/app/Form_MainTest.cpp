@@ -1,5 +1,6 @@
 #include "app/Form_Main.h"
 #include "app/Instance.h"
+#include "app/MuDialogs.h"
 #include "app/MuOption.h"
 #include "controls/filedrag.h"
 #include "core/MuConfig.h"
@@ -83,6 +84,12 @@ protected:
         return AppTest::waitFor([&] { return !window->smStart->Enabled(); });
     }
 
+    // Documents that cannot be opened say so in a message box, answered here.
+    QList<MuDialogs::MessageRequest> messages;
+    MuDialogs::ScopedHooks hooks{[this](const MuDialogs::MessageRequest &request) {
+        messages.append(request);
+        return IDOK;
+    }};
     std::unique_ptr<TMarlune> window;
     QList<int> endCodes;
 };
@@ -109,7 +116,7 @@ TEST_F(MainWindowTest, TitleComponentsAndTheGlobalWindow)
     EXPECT_EQ(w.findChild<TMuViewText *>(QStringLiteral("MuViewDef")), w.MuViewDef);
     EXPECT_EQ(w.m_pCurView, w.MuViewDef);
     EXPECT_TRUE(w.MuViewDef->isVisibleTo(&w));
-    EXPECT_FALSE(w.MuViewDef->OnChange);
+    EXPECT_TRUE(w.MuViewDef->OnChange) << "applying the settings gives the views their change handler";
     EXPECT_FALSE(w.MuViewDef->OnDraw);
     EXPECT_EQ(w.findChild<TMuThreadTimer *>(QStringLiteral("smStart")), w.smStart);
     EXPECT_EQ(w.findChild<QTimer *>(QStringLiteral("tmAutoFileOpen")), w.tmAutoFileOpen);

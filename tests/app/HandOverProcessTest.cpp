@@ -66,6 +66,8 @@ TEST_F(RunningProgramTest, LaterStartsHandOverUntilTheInstanceIsKilled)
     ASSERT_TRUE(becomesRunningInstance(first));
 
     const QString doc = TestEnv::freshDir(QStringLiteral("doc")) + QStringLiteral("/a.txt");
+    // A real document: the instances open it without a message box waiting for a person.
+    TestEnv::writeBytes(doc, "document");
     EXPECT_EQ(AppTest::runProgram(program, {doc}), 0);
     EXPECT_EQ(AppTest::runProgram(program, {}), 0);
     EXPECT_EQ(first->state(), QProcess::Running);

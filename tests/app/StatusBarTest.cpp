@@ -6,6 +6,7 @@
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
@@ -24,26 +25,8 @@
 
 namespace {
 
-class StatusBarTest : public ::testing::Test {
+class StatusBarTest : public AppTest::MainWindowTest {
 protected:
-    void SetUp() override { resetSettings(); }
-    void TearDown() override
-    {
-        window.reset();
-        Instance_Free();
-        resetSettings();
-    }
-
-    static void resetSettings()
-    {
-        QFile::remove(ProgramFolder::dataFile(QStringLiteral(".ini")));
-        QDir(ProgramFolder::subFolder(QStringLiteral("lang"))).removeRecursively();
-        g_Config.reset();
-        g_slFileList.reset();
-        g_slFolderList.reset();
-        g_Option = TMuOption();
-    }
-
     // The designed Korean interface instead of the test system's English one.
     static void koreanInterface()
     {
@@ -78,8 +61,6 @@ protected:
     }
 
     TMuStatusBar &bar() { return *window->StatusBar; }
-
-    std::unique_ptr<TMarlune> window;
 };
 
 TEST_F(StatusBarTest, WithoutADocumentTheBarShowsZerosKsAndNoSize)

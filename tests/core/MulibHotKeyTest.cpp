@@ -31,6 +31,14 @@ TEST(MulibHotKey, ValuesToTexts)
         {0x2000 + 144, true, u"Shift+NumLock"},
         {0x4100, true, u"Ctrl"}, // a key code whose low byte is 0 gives no character
         {0x10041, true, u"A"},   // bits above Alt are no modifier; only the low byte shows
+        // Keys whose character would be a blank, a control character or none at all.
+        {0x4000 + 32, true, u"Ctrl+Space"},
+        {27, true, u"Esc"},
+        {0x2000 + 9, true, u"Shift+Tab"},
+        {0x8000 + 8, true, u"Alt+BkSp"},
+        {0x4000 + 188, true, u"Ctrl+Comma"},
+        {0x4000 + 190, true, u"Ctrl+Period"},
+        {222, true, u"Apostrophe"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(HotKeyToString(c.value, c.withKey), QString::fromUtf16(c.text))
@@ -63,6 +71,10 @@ TEST(MulibHotKey, TextsToValues)
         {u"Z", 'Z'},
         {u"ZA", 0},
         {u"Ctrl+Alt+Shift+Enter", 0xE000 + 13},
+        {u"ctrl+space", 0x4000 + 32},
+        {u"Esc", 27},
+        {u"Shift+Comma", 0x2000 + 188},
+        {u"Ctrl+BracketLeft", 0x4000 + 219},
     };
     for (const auto &c : cases)
         EXPECT_EQ(StringToHotKey(QString::fromUtf16(c.text), false), c.value)
@@ -102,6 +114,8 @@ TEST(MulibHotKey, KeyEventsToTexts)
         {Qt::ControlModifier, 0, u"Ctrl"},
         {Qt::MetaModifier, 'Q', u"Q"},
         {Qt::NoModifier, 0, u""},
+        {Qt::ControlModifier, 32, u"Ctrl+Space"},
+        {Qt::NoModifier, 27, u"Esc"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(HotKeyToString(c.shift, c.vk, false), QString::fromUtf16(c.text));
@@ -139,7 +153,8 @@ TEST(MulibHotKey, SplittingAValue)
 TEST(MulibHotKey, TextsRoundTripForListedKeys)
 {
     // Not 107: the "+" of "Num+" splits its text.
-    const int keys[] = {'A', 'Z', 13, 33, 36, 45, 96, 105, 106, 108, 109, 111, 112, 123, 144};
+    const int keys[] = {'A', 'Z', 13,  33,  36, 45, 96, 105, 106, 108, 109,
+                        111, 112, 123, 144, 8,  9,  27, 32,  186, 222};
     const int modifiers[] = {0, HOTKEY_ALT, HOTKEY_CTRL, HOTKEY_SHIFT,
                              HOTKEY_ALT | HOTKEY_CTRL | HOTKEY_SHIFT};
     for (const int key : keys) {
@@ -147,6 +162,26 @@ TEST(MulibHotKey, TextsRoundTripForListedKeys)
             const QString text = HotKeyToString(key | modifier, true);
             EXPECT_EQ(StringToHotKey(text, true), key | modifier) << text.toStdString();
         }
+    }
+}
+
+TEST(MulibHotKey, EveryKeyOfAKeyboardHasATextOfItsOwnThatSurvivesTrimming)
+{
+    // A hot-key list is stored as trimmed "text=code" lines: two keys sharing a text,
+    // or a text that trimming changes, would make a hot key fire on the wrong key or
+    // never.
+    const Qt::Key qtKeys[] = {
+        Qt::Key_Space,     Qt::Key_Tab,         Qt::Key_Escape,    Qt::Key_Backspace,    Qt::Key_Comma,
+        Qt::Key_Period,    Qt::Key_Semicolon,   Qt::Key_Equal,     Qt::Key_Minus,        Qt::Key_Slash,
+        Qt::Key_QuoteLeft, Qt::Key_BracketLeft, Qt::Key_Backslash, Qt::Key_BracketRight, Qt::Key_Apostrophe,
+        Qt::Key_Print,     Qt::Key_Help,        Qt::Key_Meta,      Qt::Key_Menu,         Qt::Key_A,
+        Qt::Key_5};
+    QStringList seen;
+    for (const Qt::Key key : qtKeys) {
+        const QString text = HotKeyToString(Qt::ControlModifier, KeyCodes::virtualKey(key), false);
+        EXPECT_EQ(text, text.trimmed()) << key;
+        EXPECT_FALSE(seen.contains(text)) << text.toStdString();
+        seen << text;
     }
 }
 

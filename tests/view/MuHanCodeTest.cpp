@@ -266,6 +266,21 @@ TEST(MuHanCodeTest, DestinationsOfTheDocumentedSizeSuffice)
         EXPECT_LE(size_t(count), text.size()) << dec.kind;
         EXPECT_EQ(out[count], 0);
     }
+    // UTF-8 blocks with many lead bytes come closest to a unit per byte; every length
+    // ends the input at another point of the block.
+    const std::string ascii = "abcdefghijklmn\xC3\xA9", hangul = "a\xEA\xB0\x80\xC3\xA9" "bc";
+    for (const std::string &unit : {ascii, hangul}) {
+        std::string text;
+        while (text.size() < 200)
+            text += unit;
+        for (size_t len = 0; len <= text.size(); ++len) {
+            auto in = exact(text.substr(0, len));
+            std::unique_ptr<char16_t[]> out(new char16_t[len + 1]);
+            int count = 0;
+            HanEncode_UTF8ToUnicode(out.get(), count, in.get(), int(len));
+            EXPECT_EQ(out[count], 0);
+        }
+    }
     const std::u16string wide(3000, u'가');
     std::unique_ptr<char[]> bytes(new char[3 * wide.size() + 1]);
     int count = 0;
@@ -346,6 +361,93 @@ TEST(MuHanCodeTest, Utf8Decoding)
     EXPECT_EQ(utf8("\xC3"), std::u16string(1, u'\0'));
     EXPECT_EQ(utf8(std::string("a\xE0\xA0", 3)), std::u16string(u"a\0", 2));
     EXPECT_EQ(utf8(std::string("a\xF0\x9F\0z", 5)), std::u16string(u"a\0", 2));
+}
+
+// The UTF-8 decoder's rules one byte at a time, to compare its block path with:
+// the lead byte alone decides the length, following bytes need only be there and
+// not NUL; a stray byte is a space; a cut sequence or a U+0000 ends the text with a
+// counted NUL unit.
+std::u16string utf8OneByteAtATime(const std::string &b)
+{
+    std::u16string out;
+    for (size_t i = 0; i < b.size();) {
+        const unsigned c = uint8_t(b[i]);
+        if (c < 0x80 || c < 0xC0) {
+            if (c == 0)
+                break;
+            out += c < 0x80 ? char16_t(c) : u' ';
+            ++i;
+            continue;
+        }
+        const size_t more = c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        char32_t cp = c & (more == 1 ? 0x1F : more == 2 ? 0x0F : 0x07);
+        for (size_t k = 1; k <= more && cp != char32_t(-1); ++k)
+            cp = i + k < b.size() && b[i + k] ? cp << 6 | (uint8_t(b[i + k]) & 0x3F) : char32_t(-1);
+        if (cp == 0 || cp == char32_t(-1)) {
+            out += u'\0';
+            break;
+        }
+        if (cp > 0x10FFFF) {
+            out += u'\uFFFD';
+        } else if (cp >= 0x10000) {
+            out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += char16_t(cp);
+        }
+        i += more + 1;
+    }
+    return out;
+}
+
+// Bytes the UTF-8 decoder's 16-byte blocks must hand back to the careful loop, or
+// decode like it.
+const std::string kUtf8Pieces[] = {
+    "\xC3\xA9",     "\xEA\xB0\x80", "\xF0\x9F\x98\x80", "\xED\xA0\x80",     std::string(1, '\0'),
+    "\x80",         "\xBF",         "\xC0\x80",         "\xC0\xAF",         "\xC1\xBF",
+    "\xE0\x80\x80", "\xE0\x80\xAF", "\xE0\xA0\x80",     "\xEA\x41\x42",     "\xC3",
+    "\xEA\xB0",     "\xFF",         "\xF8\x88\x80\x80", "\xF4\x90\x80\x80", "\xC3\xA9\xA9",
+};
+
+TEST(MuHanCodeTest, Utf8BlocksDecodeLikeOneByteAtATime)
+{
+    // Each piece at every offset of the blocks, in Korean and in ASCII, with the
+    // text cut at every length.
+    const std::string korean = "\xEA\xB0\x80\xEB\x82\x98 \xED\x95\x9C\xEA\xB8\x80\n";
+    std::string hangul, mixed; // hangul: three-byte characters only, so that lead decides the offset
+    while (hangul.size() < 48) {
+        hangul += "\xED\x95\x9C\xEA\xB8\x80";
+        mixed += korean;
+    }
+    for (const std::string &fill : {hangul, std::string(48, 'a')}) {
+        for (const std::string &piece : kUtf8Pieces) {
+            for (size_t lead = 0; lead <= 34; ++lead) {
+                const std::string text = std::string(lead % 3, 'z') + fill.substr(0, lead - lead % 3) +
+                                         piece + mixed + piece + fill;
+                for (size_t len = lead; len <= text.size(); len += len < lead + 40 ? 1 : 7) {
+                    const std::string cut = text.substr(0, len);
+                    ASSERT_EQ(utf8(cut), utf8OneByteAtATime(cut)) << testing::PrintToString(cut);
+                }
+            }
+        }
+    }
+    // Long random mixtures of whole characters and broken pieces that do not end the text.
+    std::vector<std::string> broken;
+    for (const std::string &piece : kUtf8Pieces)
+        if (piece != std::string(1, '\0') && piece != "\xC0\x80" && piece != "\xE0\x80\x80")
+            broken.push_back(piece);
+    std::mt19937 rng(3);
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        while (text.size() < 4000) {
+            const unsigned pick = rng() % 100;
+            text += pick < 40   ? korean.substr(0, 3 * (1 + rng() % 4))
+                    : pick < 70 ? std::string(1 + rng() % 20, char('A' + rng() % 26))
+                    : pick < 97 ? korean
+                                : broken[rng() % broken.size()];
+        }
+        ASSERT_EQ(utf8(text), utf8OneByteAtATime(text)) << round;
+    }
 }
 
 TEST(MuHanCodeTest, Utf8Encoding)

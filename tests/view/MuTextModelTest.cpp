@@ -222,6 +222,113 @@ TEST(MuTextModelDetect, Utf8VerdictIgnoresBlockAlignment)
     }
 }
 
+// The UTF-8 test one byte at a time: a byte-order mark; or well-formed sequences
+// without NUL, not all ASCII; or else the lenient reading, which bears NUL bytes,
+// rejects overlong and too large values and cuts off (with a zero byte) a sequence
+// cut by the end.
+bool utf8OneByteAtATime(QByteArray &b)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(b.constData());
+    const int len = int(b.size());
+    if (b.startsWith("\xEF\xBB\xBF"))
+        return true;
+    const auto lengthOf = [](unsigned c) {
+        return c >= 0xC0 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF7 ? 4 : 0;
+    };
+    bool strict = true, ascii = true;
+    for (int i = 0; i < len && strict;) {
+        if (s[i] < 0x80) {
+            strict = s[i++] != 0;
+            continue;
+        }
+        const int n = lengthOf(s[i]);
+        ascii = false;
+        strict = n > 0 && i + n <= len;
+        for (int k = 1; k < n && strict; ++k)
+            strict = (s[i + k] & 0xC0) == 0x80;
+        i += n;
+    }
+    if (strict && !ascii)
+        return true;
+    ascii = true;
+    for (int i = 0; i < len;) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int n = lengthOf(s[i]);
+        if (n == 0)
+            return false;
+        ascii = false;
+        if (i + n > len) {
+            b[i] = 0;
+            return true;
+        }
+        uint32_t value = s[i] & (0xFF >> (n + 1));
+        for (int k = 1; k < n; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+            value = value << 6 | (s[i + k] & 0x3F);
+        }
+        const uint32_t low[] = {0, 0, 0x80, 0x800, 0x10000}, high[] = {0, 0, 0x7FF, 0xFFFF, 0x10FFFF};
+        if (value < low[n] || value > high[n])
+            return false;
+        i += n;
+    }
+    return !ascii;
+}
+
+TEST(MuTextModelDetect, Utf8BlocksJudgeLikeOneByteAtATime)
+{
+    // A piece at every offset of the sixteen-byte blocks, in Korean or in ASCII, then
+    // a second piece further on, or the text cut at the end: the verdict and the cut
+    // are those of the byte-by-byte reading.
+    const QByteArray pieces[] = {
+        "",
+        "\xC3\xA9",
+        "\xF0\x9F\x98\x80",
+        QByteArray(1, '\0'),
+        "\x80",
+        "\xF8",
+        "\xC0\xAF",
+        "\xC1\xBF",
+        "\xE0\x80\xAF",
+        "\xE0\x9F\xBF",
+        "\xF0\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xED\xA0\x80",
+        "\xEA\xB0",
+        "\xF0\x9F\x98",
+    };
+    // Korean of three-byte characters only, so that the offset decides where the piece lies.
+    const QByteArray fills[] = {QStringLiteral("한글문서").toUtf8().repeated(8), QByteArray(96, 'a')};
+    auto verdict = [](QByteArray bytes) {
+        const int len = int(bytes.size());
+        std::unique_ptr<char[]> data(new char[size_t(std::max(len, 1))]);
+        std::memcpy(data.get(), bytes.constData(), size_t(len));
+        TMuEncodeType type;
+        int bom;
+        Text_CheckCode(type, bom, data.get(), len, true, false);
+        return std::pair(type == ttUtf8, QByteArray(data.get(), len));
+    };
+    for (const QByteArray &fill : fills)
+        for (const QByteArray &first : pieces)
+            for (int at = 0; at <= 40; ++at)
+                for (const QByteArray &second : pieces)
+                    for (int gap : {0, 16, 39}) {
+                        const QByteArray head = QByteArray(at % 3, 'z') + fill.left(at - at % 3) + first +
+                                                fill.left(gap) + second;
+                        for (const QByteArray &text : {head, head + fill.left(48)}) {
+                            QByteArray expected = text;
+                            const bool utf8 = utf8OneByteAtATime(expected);
+                            const auto [judged, after] = verdict(text);
+                            ASSERT_EQ(judged, utf8) << text.toHex().toStdString();
+                            ASSERT_EQ(after, expected) << text.toHex().toStdString();
+                        }
+                    }
+}
+
 TEST(MuTextModelDetect, NullDataGivesAuto)
 {
     TMuEncodeType type = ttKs;

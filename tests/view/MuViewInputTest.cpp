@@ -4,6 +4,7 @@
 
 #include "core/MuutilHtml.h"
 #include "platform/KeyCodes.h"
+#include "tests/view/ViewTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -35,12 +36,7 @@ class Input : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MuUtils::MuLib_clearRubyData();
-        MuUtils::MuLib_clearImgData();
-        view = std::make_unique<TMuViewText>();
-        view->SetBorderStyle(TMuViewText::bsNone);
-        view->SetGlyphMetricsOverride(std::make_shared<TMuBitmapGlyphMetrics>(16));
-        view->resize(800, 600);
+        view = ViewTest::bitmapView(800, 600);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         view->SetSteadyClock([this] { return now; });
@@ -50,14 +46,12 @@ protected:
 
     QWidget *port() const { return view->viewport(); }
 
-    // The centre of the narrow cell at a column of a screen row.
-    static QPoint cell(int row, int col) { return QPoint(3 + col * 8 + 4, 3 + row * 16 + 8); }
+    static QPoint cell(int row, int col) { return ViewTest::cell(row, col); }
 
     void send(QEvent::Type type, Qt::MouseButton button, QPoint p,
               Qt::KeyboardModifiers mods = Qt::NoModifier, Qt::MouseButtons held = Qt::NoButton)
     {
-        QMouseEvent event(type, QPointF(p), port()->mapToGlobal(QPointF(p)), button, held, mods);
-        QApplication::sendEvent(port(), &event);
+        ViewTest::sendMouse(*view, type, button, p, mods, held);
     }
     void press(Qt::MouseButton b, QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier)
     {

@@ -2,9 +2,11 @@
 #include "view/MuViewText.h"
 
 #include "core/MuutilHtml.h"
+#include "tests/view/ViewTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -93,34 +95,28 @@ class Select : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MuUtils::MuLib_clearRubyData();
-        MuUtils::MuLib_clearImgData();
-        view = std::make_unique<TMuViewText>();
-        view->SetBorderStyle(TMuViewText::bsNone);
-        view->SetGlyphMetricsOverride(std::make_shared<TMuBitmapGlyphMetrics>(16));
-        view->resize(800, 600);
+        view = ViewTest::bitmapView(800, 600);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         view->OnCopyBlock = [this](TMuViewText *, const QString &text) { copied << text; };
     }
 
-    static QPoint cell(int row, int col) { return QPoint(3 + col * 8 + 4, 3 + row * 16 + 8); }
+    static QPoint cell(int row, int col) { return ViewTest::cell(row, col); }
 
     void send(QEvent::Type type, Qt::MouseButton button, QPoint p, Qt::KeyboardModifiers mods,
               Qt::MouseButtons held)
     {
-        QWidget *port = view->viewport();
-        QMouseEvent event(type, QPointF(p), port->mapToGlobal(QPointF(p)), button, held, mods);
-        QApplication::sendEvent(port, &event);
+        ViewTest::sendMouse(*view, type, button, p, mods, held);
     }
     // Presses at the first point, moves through the others and releases at the last one.
-    void drag(std::initializer_list<QPoint> points, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    void drag(std::initializer_list<QPoint> points, Qt::KeyboardModifiers mods = Qt::NoModifier,
+              Qt::MouseButton button = Qt::LeftButton)
     {
         const QPoint *p = points.begin();
-        send(QEvent::MouseButtonPress, Qt::LeftButton, *p, mods, Qt::LeftButton);
+        send(QEvent::MouseButtonPress, button, *p, mods, button);
         for (++p; p != points.end(); ++p)
-            send(QEvent::MouseMove, Qt::NoButton, *p, mods, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, Qt::LeftButton, *(points.end() - 1), mods, Qt::NoButton);
+            send(QEvent::MouseMove, Qt::NoButton, *p, mods, button);
+        send(QEvent::MouseButtonRelease, button, *(points.end() - 1), mods, Qt::NoButton);
     }
 
     std::unique_ptr<TMuViewText> view;
@@ -152,6 +148,36 @@ TEST_F(Select, ShiftDragSelectsAStream)
     EXPECT_FALSE(view->BlockCheck());
     EXPECT_EQ(view->GetSelStart(), -1);
     EXPECT_TRUE(view->GetSelectText().isEmpty());
+}
+
+TEST_F(Select, ModifierDragsSelectWithAnyButton)
+{
+    view->SetText(kGrid);
+    view->MouseRight = mmNone;
+    drag({cell(0, 0), cell(0, 2)}, Qt::ShiftModifier, Qt::RightButton);
+    EXPECT_EQ(view->GetBlockMode(), bmBlockLine);
+    EXPECT_EQ(view->GetSelectText(), QStringLiteral("abc"));
+    drag({cell(0, 4), cell(1, 5)}, Qt::AltModifier, Qt::MiddleButton);
+    EXPECT_EQ(view->GetBlockMode(), bmBlockVert);
+    EXPECT_EQ(view->GetSelectText(), QStringLiteral("ef\nkl\n"));
+    // Ctrl alone selects nothing.
+    view->MouseLeft = mmNone;
+    drag({cell(0, 0), cell(1, 2)}, Qt::ControlModifier);
+    EXPECT_FALSE(view->BlockCheck());
+}
+
+TEST_F(Select, BlockPopupOffersTheMenuAfterASelection)
+{
+    view->SetText(kGrid + QString(100, u'\n'));
+    QMenu menu;
+    menu.addAction(QStringLiteral("copy"));
+    view->SetPopupMenu(&menu);
+    view->BlockPopup = true;
+    drag({cell(0, 1), cell(0, 3)}, Qt::ShiftModifier);
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(view->GetSelectText(), QStringLiteral("bcd"));
+    menu.close();
+    EXPECT_EQ(view->Row(), 0);
 }
 
 TEST_F(Select, AltDragSelectsAColumnBlock)

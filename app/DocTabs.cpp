@@ -1,0 +1,689 @@
+#include "app/DocTabs.h"
+
+#include "app/FileList.h"
+#include "app/Form_Main.h"
+#include "app/KeyActions.h"
+#include "app/MuDialogs.h"
+#include "app/MuLang.h"
+#include "core/Mufileinfo.h"
+#include "core/MulibTextFile.h"
+#include "core/Muutil.h"
+#include "view/MuHanLib.h"
+#include "view/MuTextModel.h"
+#include "view/MuViewText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QTabBar>
+#include <QVariant>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// Texts shorter than this are laid out once more after loading, so that the page
+// settings of the window reach them; longer ones keep the load's layout.
+constexpr int kRelayoutLimit = 0x500000;
+
+// Kept by Save As; other extensions become ".txt".
+const QStringList kTextExtensions = {QStringLiteral(".txt"), QStringLiteral(".cap"), QStringLiteral(".nfo"),
+                                     QStringLiteral(".diz")};
+const char *const kSaveFilter = "KS|*.txt|KSSM|*.txt|UTF-8|*.txt|Unicode|*.txt";
+
+int filterIndexOf(TMuEncodeType encode)
+{
+    switch (encode) {
+    case ttKssm:
+        return 2;
+    case ttUtf8:
+        return 3;
+    case ttUnicode:
+    case ttUnicode_Big:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+TMuEncodeType encodeOfFilter(int index)
+{
+    switch (index) {
+    case 2:
+        return ttKssm;
+    case 3:
+        return ttUtf8;
+    case 4:
+        return ttUnicode;
+    default:
+        return ttKs;
+    }
+}
+
+// Reads an address; "/?" between levels stands for TAB, as in old lists.
+bool splitAddress(TMuFileInfo &info, const QString &path)
+{
+    QString line = path;
+    line.replace(g_sZipSplitStr, QStringLiteral("\t"));
+    return getSplit(&info, line);
+}
+
+// The levels of an address; an empty list when it cannot be read.
+QStringList levelsOf(const QString &path)
+{
+    TMuFileInfo info;
+    if (!splitAddress(info, path))
+        return {};
+    return info.getFiles();
+}
+
+QString diskFileOf(const QString &path)
+{
+    TMuFileInfo info;
+    if (!splitAddress(info, path))
+        return {};
+    return info.getFile();
+}
+
+// The name Save As proposes: the document's own file name (a member's, not its
+// container's), with a text extension.
+QString proposedSaveName(const QString &address)
+{
+    const QStringList levels = levelsOf(address);
+    if (levels.isEmpty())
+        return {};
+    QString name = MuUtils::extractFileName(levels.last());
+    const QString ext = MuUtils::extractFileExt(name);
+    if (!kTextExtensions.contains(ext.toLower()))
+        name = name.left(name.size() - ext.size()) + QStringLiteral(".txt");
+    return name;
+}
+
+// Ends the text batch of the window's current view when a new tab's set-up is over,
+// whichever view is current then.
+class CurrentViewBatch {
+public:
+    explicit CurrentViewBatch(TMarlune &window) : m_window(window) {}
+    ~CurrentViewBatch()
+    {
+        if (m_window.m_pCurView)
+            m_window.m_pCurView->endUpdateBuf(true);
+    }
+    CurrentViewBatch(const CurrentViewBatch &) = delete;
+    CurrentViewBatch &operator=(const CurrentViewBatch &) = delete;
+
+private:
+    TMarlune &m_window;
+};
+
+} // namespace
+
+QString MakeTabCaption(const QString &path)
+{
+    TMuFileInfo info;
+    if (!splitAddress(info, path))
+        return {};
+    QString caption = info.getDisplayName(true);
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return caption;
+}
+
+QString DocTitleFullName(const QString &path)
+{
+    TMuFileInfo info;
+    if (!splitAddress(info, path))
+        return path;
+    return info.getFileAll(QStringLiteral("#"), false, false);
+}
+
+QString DocTitleFileName(const QString &path)
+{
+    const QString full = DocTitleFullName(path);
+    return full.mid(full.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+TDocTabs::TDocTabs(TMarlune &window) : m_window(window) {}
+
+// ---- Open requests ----------------------------------------------------------------------
+
+bool TDocTabs::IsPackage(const QString &path) const
+{
+    // A file-info line (as the recent-file list and the tabs hand over) is never a
+    // package: a package reopened from the list shows as text.
+    if (path.contains(QLatin1Char('\t')) || path.contains(QChar(0x0001)) ||
+        path.contains(QStringLiteral("/?")))
+        return false;
+    return path.endsWith(QStringLiteral(".quen"), Qt::CaseInsensitive);
+}
+
+bool TDocTabs::OpenFile(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
+{
+    bool opened = false;
+    if (!IsPackage(path)) {
+        opened = OpenInTab(path, encode, reload, flag, row);
+    } else {
+        switch (Lang_MsgBoxIds(mlMsgCaution, mlMsgFileOpenQuen, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES:
+            opened = OpenPackage(path, encode, reload, flag, row);
+            break;
+        case IDNO:
+            opened = OpenInTab(path, encode, reload, flag, row);
+            break;
+        default:
+            break;
+        }
+    }
+    m_window.FocusView();
+    return opened;
+}
+
+bool TDocTabs::OpenPackage(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
+{
+    FileList_Add(path);
+    QString text = ReadFile(path);
+    // The reader keeps a byte-order mark as the text's first unit; it is no part of
+    // the first document's path.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QString folder = MuUtils::extractFilePath(path);
+    bool opened = false;
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    for (const QString &raw : lines) {
+        QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (!line.contains(QLatin1Char('/')))
+            line = folder + line;
+        else if (!line.startsWith(QLatin1Char('/')))
+            line = QDir::current().absoluteFilePath(line);
+        opened = OpenInTab(line, encode, reload, flag, row) || opened;
+    }
+    return opened;
+}
+
+bool TDocTabs::OpenInTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
+{
+    if (path.isEmpty())
+        return false;
+    m_slRequested.append(path);
+    if (m_window.m_pCurView)
+        m_window.m_pCurView->SetAutoScroll(false);
+    BringWindowForward();
+
+    if (HasView()) {
+        const int index = FindTab(path);
+        if (index >= 0)
+            return ShowFoundTab(index, path, encode, reload, flag, row);
+        if (!g_Option.FileOpenMulti)
+            return ReuseFirstTab(path, encode, reload, flag, row);
+    }
+    return ShowNewTab(path, encode, reload, flag, row);
+}
+
+bool TDocTabs::ShowFoundTab(int index, const QString &path, TMuEncodeType encode, bool reload, bool flag,
+                            int row)
+{
+    QTabBar *tabs = m_window.TabSetFileName;
+    if (tabs->currentIndex() != index) {
+        SelectTab(index);
+        TabSetFileNameChange();
+    }
+    TMuViewText *view = TabView(index);
+    if (!view)
+        return false;
+    m_window.m_pCurView = view;
+    m_window.m_nCurTab = index;
+    SetTabCaption(index, path);
+    FileList_SaveView(view);
+    view->setEnabled(true);
+    if (reload || view->GetFileName() != path) {
+        // Loading again replaces the text: changes are saved or let go first.
+        if (!AskSave())
+            return false;
+        return LoadOrDrop(path, encode, row, reload, flag);
+    }
+    if (row >= 0)
+        view->SetRow(view->GetRow(row));
+    return true;
+}
+
+bool TDocTabs::ReuseFirstTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
+{
+    FileList_SaveView(m_window.m_pCurView);
+    SelectTab(0);
+    TMuViewText *view = TabView(0);
+    if (!view)
+        return false;
+    m_window.m_pCurView = view;
+    m_window.m_nCurTab = 0;
+    ShowView(view);
+    if (!AskSave())
+        return false;
+    SetTabCaption(0, path);
+    view->setEnabled(true);
+    return LoadOrDrop(path, encode, row, reload, flag);
+}
+
+bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
+{
+    TMuViewText *previous = m_window.m_pCurView;
+    TMuViewText *view = CreateView();
+    m_window.m_pCurView = view;
+    view->beginUpdateBuf();
+    CurrentViewBatch batch(m_window);
+
+    view->SetHanLib(m_window.MuHanLib.get());
+    view->Assign(m_window.MuViewDef);
+    MainStack()->addWidget(view);
+
+    QTabBar *tabs = m_window.TabSetFileName;
+    {
+        const QSignalBlocker quiet(tabs);
+        const int index = tabs->addTab(MakeTabCaption(path));
+        tabs->setTabData(index, QVariant::fromValue(static_cast<QObject *>(view)));
+        tabs->setCurrentIndex(index);
+        m_window.m_nCurTab = index;
+    }
+    m_window.ApplyOptions();
+    WireView(view);
+    if (previous && previous != view)
+        previous->setEnabled(false);
+    m_window.UpdateTabBar();
+    ShowView(view);
+
+    if (!LoadOrDrop(path, encode, row, reload, flag)) {
+        // The document shown before comes back, not whichever tab took the place.
+        for (int i = 0; i < TabCount(); ++i) {
+            if (TabView(i) == previous && i != tabs->currentIndex()) {
+                SelectTab(i);
+                TabSetFileNameChange();
+            }
+        }
+        return false;
+    }
+    TMuViewText *current = m_window.m_pCurView;
+    if (current && !current->GetFileName().isEmpty() && current->GetFileName() != path)
+        SetTabCaption(m_window.m_nCurTab, current->GetFileName());
+    return true;
+}
+
+bool TDocTabs::LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
+{
+    if (LoadView(path, encode, row, reload, flag))
+        return true;
+    CloseView();
+    FileList_Remove(path);
+    return false;
+}
+
+TMuViewText *TDocTabs::CreateView()
+{
+    auto *view = new TMuViewText(m_window.pnlMainBack);
+    view->setObjectName(QStringLiteral("MuView%1").arg(TabCount() + 1));
+    view->setEnabled(true);
+    view->setFocusPolicy(Qt::StrongFocus);
+    view->SetCtl3D(false);
+    view->SetDrawType(m_window.MuViewDef->GetDrawType());
+    return view;
+}
+
+void TDocTabs::WireView(TMuViewText *view)
+{
+    TMarlune &w = m_window;
+    view->OnDraw = [&w](TMuViewText *sender) { w.MuViewDefInfo(sender); };
+    view->OnGetPos = [&w](TMuViewText *sender, const QString &fileInfo, int &pos) {
+        w.MuViewDefGetPos(sender, fileInfo, pos);
+    };
+    view->OnUrlExecute = [&w](TMuViewText *sender, const QString &address) {
+        w.MuViewDefUrlExecute(sender, address);
+    };
+    view->OnChange = [&w](TMuViewText *sender) { w.MuViewDefChange(sender); };
+    view->OnFileFirst = [&w](TMuViewText *sender) { w.MuViewDefFileFirst(sender); };
+    view->OnFileLast = [&w](TMuViewText *sender) { w.MuViewDefFileLast(sender); };
+    w.KeyActions().AttachView(view);
+}
+
+bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
+{
+    if (!HasView())
+        return OpenFile(path, encode, row, reload, flag);
+    if (g_Option.ViewEncodeMix && (encode == ttAuto || encode == ttMix))
+        encode = ttMix;
+    TMuViewText *view = m_window.m_pCurView;
+    view->setEnabled(true);
+    view->update();
+    row = ResolveStartRow(path, row);
+
+    bool loaded = false;
+    bool thrown = false;
+    try {
+        loaded = view->LoadFromFile(path, encode, row, -1);
+    } catch (const std::exception &) {
+        thrown = true;
+    }
+    if (thrown)
+        return false;
+    if (!loaded) {
+        const QString text = view->LoadError().isEmpty() ? Lang_GetMsg(mlMsgErrorOpen) : view->LoadError();
+        Lang_MsgBox(DocTitleFileName(path), text, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+
+    if (view->GetTextSize() < kRelayoutLimit) {
+        view->beginUpdateBuf();
+        view->endUpdateBuf(true);
+    }
+    const QString address = view->GetFileName();
+    UpdateTitle(address);
+    SetTabCaption(m_window.m_nCurTab, address);
+    if (row > 0)
+        view->SetRow(view->GetRowLine(row));
+    FileList_SaveView(view);
+    m_window.FocusView();
+    m_window.MuViewDefInfo(view);
+    return true;
+}
+
+int TDocTabs::ResolveStartRow(const QString &path, int row)
+{
+    if (row == kRowTop || row == kRowEnd)
+        return row;
+    if (!g_Option.FileReadPos)
+        return 0;
+    if (row < 0) {
+        row = FileList_GetPos(path);
+        FileList_Remove(path);
+    }
+    return row < 0 ? 0 : row;
+}
+
+// ---- Tabs ----------------------------------------------------------------------------------
+
+int TDocTabs::TabCount() const
+{
+    return m_window.TabSetFileName->count();
+}
+
+bool TDocTabs::HasView() const
+{
+    return TabCount() > 0;
+}
+
+TMuViewText *TDocTabs::TabView(int index) const
+{
+    QTabBar *tabs = m_window.TabSetFileName;
+    if (index < 0)
+        index = tabs->currentIndex();
+    if (index < 0 || index >= tabs->count())
+        return nullptr;
+    return qobject_cast<TMuViewText *>(tabs->tabData(index).value<QObject *>());
+}
+
+int TDocTabs::FindTab(const QString &path) const
+{
+    const QString file = diskFileOf(path).toLower();
+    if (file.isEmpty())
+        return -1;
+    for (int i = 0; i < TabCount(); ++i) {
+        const TMuViewText *view = TabView(i);
+        if (view && !view->GetFileName().isEmpty() && diskFileOf(view->GetFileName()).toLower() == file)
+            return i;
+    }
+    return -1;
+}
+
+void TDocTabs::SetTabCaption(int index, const QString &path)
+{
+    QTabBar *tabs = m_window.TabSetFileName;
+    if (path.isEmpty() || tabs->count() == 0)
+        return;
+    if (index >= tabs->count())
+        index = tabs->count() - 1;
+    else if (index < 0)
+        index = tabs->currentIndex();
+    const QString caption = MakeTabCaption(path);
+    if (tabs->tabText(index) != caption)
+        tabs->setTabText(index, caption);
+}
+
+void TDocTabs::UpdateTitle(const QString &path)
+{
+    const QString base = m_window.m_sBaseTitle;
+    const QString name = DocTitleFileName(path) + QStringLiteral(" - ") + base;
+    switch (g_Option.AppTitleType) {
+    case 1:
+        m_window.setWindowTitle(name);
+        m_window.m_sAppTitle = name;
+        break;
+    case 2:
+        m_window.setWindowTitle(base);
+        m_window.m_sAppTitle = base;
+        break;
+    default:
+        m_window.setWindowTitle(DocTitleFullName(path) + QStringLiteral(" - ") + base);
+        m_window.m_sAppTitle = name;
+        break;
+    }
+}
+
+void TDocTabs::ResetTitle()
+{
+    m_window.setWindowTitle(m_window.m_sBaseTitle);
+    m_window.m_sAppTitle = m_window.m_sBaseTitle;
+    m_window.SetTrayHint(m_window.m_sBaseTitle);
+    if (m_window.m_pCurView)
+        m_window.m_pCurView->SetAutoScroll(false);
+    m_window.MuViewDefInfo(m_window.m_pCurView);
+}
+
+void TDocTabs::SelectTab(int index)
+{
+    const QSignalBlocker quiet(m_window.TabSetFileName);
+    m_window.TabSetFileName->setCurrentIndex(index);
+}
+
+void TDocTabs::ShowView(TMuViewText *view)
+{
+    view->setEnabled(true);
+    MainStack()->setCurrentWidget(view);
+    view->show();
+    view->update();
+}
+
+QStackedLayout *TDocTabs::MainStack() const
+{
+    return qobject_cast<QStackedLayout *>(m_window.pnlMainBack->layout());
+}
+
+void TDocTabs::BringWindowForward()
+{
+    if (m_window.isMinimized())
+        m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
+    if (m_window.isVisible()) {
+        m_window.raise();
+        m_window.activateWindow();
+    }
+}
+
+void TDocTabs::TabSetFileNameChange()
+{
+    TMuViewText *previous = m_window.m_pCurView;
+    if (!HasView()) {
+        ResetTitle();
+        return;
+    }
+    if (previous)
+        previous->SetAutoScroll(false);
+    m_window.m_nCurTab = m_window.TabSetFileName->currentIndex();
+    TMuViewText *view = TabView(m_window.m_nCurTab);
+    m_window.m_pCurView = view ? view : m_window.MuViewDef;
+    if (view) {
+        m_window.ApplyOptions();
+        UpdateTitle(view->GetFileName());
+        m_window.MuViewDefInfo(view);
+        m_window.SetTrayHint(DocTitleFileName(view->GetFileName()) + QStringLiteral(" - ") +
+                             m_window.m_sBaseTitle);
+    }
+    if (previous && previous != m_window.m_pCurView)
+        previous->setEnabled(false);
+    ShowView(m_window.m_pCurView);
+    m_window.FocusView();
+}
+
+// ---- Closing -------------------------------------------------------------------------------
+
+bool TDocTabs::CloseView()
+{
+    m_window.pnlQuickMenu->hide();
+    m_window.pnlEncodeTypeMenu->hide();
+    if (!HasView() || !AskSave())
+        return false;
+    QTabBar *tabs = m_window.TabSetFileName;
+    const int index = tabs->currentIndex();
+    TMuViewText *removed = TabView(index);
+    if (removed) {
+        removed->SetAutoScroll(false);
+        FileList_SaveView(removed);
+    }
+    {
+        const QSignalBlocker quiet(tabs);
+        tabs->removeTab(index);
+        if (tabs->count() > 0)
+            tabs->setCurrentIndex(std::min(index, tabs->count() - 1));
+    }
+    if (tabs->count() == 0) {
+        TMuViewText *def = m_window.MuViewDef;
+        m_window.m_pCurView = def;
+        m_window.m_nCurTab = -1;
+        def->beginUpdateBuf();
+        def->setEnabled(true);
+        m_window.ApplyOptions();
+        def->endUpdateBuf(true);
+    } else {
+        m_window.m_pCurView = TabView(tabs->currentIndex());
+        m_window.m_nCurTab = tabs->currentIndex();
+    }
+    if (removed) {
+        // The view may be the sender of the event that closes it: it goes once that
+        // event is over. Its handlers stay, as one of them may be running.
+        removed->hide();
+        removed->setEnabled(false);
+        MainStack()->removeWidget(removed);
+        removed->deleteLater();
+    }
+    TabSetFileNameChange();
+    if (!HasView())
+        ShowView(m_window.MuViewDef);
+    m_window.UpdateTabBar();
+    return true;
+}
+
+void TDocTabs::CloseAll()
+{
+    m_bCloseAll = true;
+    while (CloseView()) {
+    }
+    m_bCloseAll = false;
+}
+
+// ---- Saving a changed document ------------------------------------------------------------
+
+bool TDocTabs::AskSave()
+{
+    TMuViewText *view = TabView(-1);
+    if (!view || !view->GetModified())
+        return true;
+    const int answer =
+        Lang_MsgBoxId(DocTitleFileName(view->GetFileName()), mlMsgSave, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDNO)
+        return true;
+    if (answer != IDYES)
+        return false;
+    TMuEncodeType encode = view->GetEncodeType();
+    bool append = false;
+    QString fileName;
+    if (!SaveAsDialog(encode, append, fileName))
+        return false;
+    // The changes are kept whole: a selected block is no reason to lose the rest.
+    if (!view->SaveToFile(fileName, encode, nullptr, -1, append)) {
+        Lang_MsgBox(DocTitleFileName(fileName), Lang_GetMsg(mlMsgErrorSave), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    view->SetModified(false);
+    return true;
+}
+
+bool TDocTabs::SaveAsDialog(TMuEncodeType &encode, bool &append, QString &fileName, bool block)
+{
+    TMuViewText *view = TabView(-1);
+    if (!view)
+        return false;
+    const QString address = view->GetFileName();
+    MuDialogs::FileRequest request;
+    request.kind = MuDialogs::FileDialogKind::SaveFile;
+    request.parent = &m_window;
+    request.caption = Lang_GetMsg(block ? mlMsgSaveBlock : mlMsgSaveAs);
+    request.directory = MuUtils::extractFilePath(diskFileOf(address));
+    request.fileName = proposedSaveName(address);
+    request.filter = MuDialogs::qtFilter(QString::fromLatin1(kSaveFilter));
+    request.filterIndex = filterIndexOf(encode);
+    request.defaultSuffix = QStringLiteral("txt");
+    const MuDialogs::FileAnswer answer = MuDialogs::chooseFile(request);
+    if (!answer.accepted || answer.files.isEmpty() || answer.files.first().isEmpty())
+        return false;
+
+    append = false;
+    if (QFileInfo::exists(answer.files.first())) {
+        switch (Lang_MsgBoxIds(mlMsgCaution, mlMsgSaveOverwrite, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES:
+            break;
+        case IDNO:
+            append = true;
+            break;
+        default:
+            return false;
+        }
+    }
+    fileName = answer.files.first();
+    encode = encodeOfFilter(answer.filterIndex);
+    return true;
+}
+
+// ---- Saving the tabs -----------------------------------------------------------------------
+
+QStringList TDocTabs::FileTabLines() const
+{
+    QStringList lines;
+    for (int i = 0; i < TabCount(); ++i) {
+        TMuViewText *view = TabView(i);
+        if (!view || view->GetFileName().isEmpty())
+            continue;
+        TMuFileInfo info;
+        if (!getSplit(&info, view->GetFileName()))
+            continue;
+        if (view->Row() >= 0 && view->GetLineCount() > 0)
+            info.setPos(view->GetPos(view->Row()));
+        lines.append(info.toString());
+    }
+    return lines;
+}
+
+void TDocTabs::SaveViewsToList()
+{
+    for (int i = 0; i < TabCount(); ++i)
+        FileList_SaveView(TabView(i));
+    if (HasView())
+        FileList_SaveView(m_window.m_pCurView);
+}
+
+void TDocTabs::SelectTabOf(const QString &path)
+{
+    const int index = FindTab(path);
+    if (index >= 0 && index != m_window.TabSetFileName->currentIndex()) {
+        SelectTab(index);
+        TabSetFileNameChange();
+    }
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "view/MuViewTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+class QStackedLayout;
+class TMarlune;
+class TMuViewText;
+
+// The documents of the main window, one tab each. Every tab of the window's tab strip
+// holds a TMuViewText made for its document; the window owns those views. Open
+// requests (a disk path or a file-info line) come in through OpenFile: a ".quen"
+// package expands into the documents it lists, any other request goes to OpenInTab,
+// which shows the document in the tab that already holds its disk file, or reuses
+// tab 0 when only one document may be open, or makes a new view with the default
+// view's settings. Titles, tab captions and the recent-file list follow every load
+// and close.
+//
+// Start rows: an offset in UTF-16 units, -888 the top, -999 the end, another
+// negative value the place saved for the document.
+class TDocTabs {
+public:
+    static constexpr int kRowTop = -888;
+    static constexpr int kRowEnd = -999;
+    static constexpr int kRowSaved = -1;
+
+    explicit TDocTabs(TMarlune &window);
+    TDocTabs(const TDocTabs &) = delete;
+    TDocTabs &operator=(const TDocTabs &) = delete;
+
+    // The entry of every open request. A bare path ending in ".quen" asks first
+    // whether to open it as a package. False when nothing was shown.
+    bool OpenFile(const QString &path, TMuEncodeType encode = ttAuto, int row = kRowSaved,
+                  bool reload = false, bool flag = true);
+    // Shows one document in a tab (found, reused or new) and loads it. A failed
+    // load leaves no tab behind for it and answers false.
+    bool OpenInTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
+    // Loads a document into the current view; without any tab it goes to OpenFile.
+    // A failed load shows why, under the document's file name.
+    bool LoadView(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag);
+    // The row a load starts at: -888 and -999 stay; with "File.ReadPos" off the
+    // top; otherwise a negative row becomes the saved place (which leaves the list).
+    int ResolveStartRow(const QString &path, int row);
+
+    // Closes the current tab (after AskSave); false when nothing was closed.
+    bool CloseView();
+    // Closes tab after tab until one refuses or none is left.
+    void CloseAll();
+    bool CloseAllRunning() const { return m_bCloseAll; }
+
+    // The tab showing the request's disk file (compared ignoring case), or -1.
+    int FindTab(const QString &path) const;
+    // The view of a tab (a negative index: the selected tab), or null.
+    TMuViewText *TabView(int index) const;
+    bool HasView() const;
+    int TabCount() const;
+
+    // Writes a tab's caption from an address. Nothing for an empty path; an index at
+    // or past the count means the last tab, a negative one the selected tab.
+    void SetTabCaption(int index, const QString &path);
+    // Window caption, application title and tray hint for a document address.
+    void UpdateTitle(const QString &path);
+    // The titles without a document.
+    void ResetTitle();
+    // The selected tab changed: its view becomes the current one.
+    void TabSetFileNameChange();
+
+    // Asks whether to save a changed document. Yes saves the whole text through the
+    // Save As dialog, No closes without saving; false means stop: Cancel, a cancelled
+    // dialog or a failed write.
+    bool AskSave();
+    // Asks where and how to save the current document: a file, its encoding (in:
+    // the one to preselect) and whether to append to an existing file. block names
+    // the dialog after saving a selected block. False when cancelled.
+    bool SaveAsDialog(TMuEncodeType &encode, bool &append, QString &fileName, bool block = false);
+
+    // The open documents in tab order, one file-info line each at the place its view
+    // shows now.
+    QStringList FileTabLines() const;
+    // Stores every tab's reading place in the recent-file list, the current
+    // document last so that it ends up first.
+    void SaveViewsToList();
+    // Selects the tab showing that address's disk file, when one does.
+    void SelectTabOf(const QString &path);
+
+    // Every document address handed to OpenInTab, in order.
+    const QStringList &RequestedFiles() const { return m_slRequested; }
+
+private:
+    bool IsPackage(const QString &path) const;
+    bool OpenPackage(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
+    bool ShowFoundTab(int index, const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
+    bool ReuseFirstTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
+    bool ShowNewTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
+    bool LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag);
+    TMuViewText *CreateView();
+    void WireView(TMuViewText *view);
+    void SelectTab(int index);
+    void ShowView(TMuViewText *view);
+    void BringWindowForward();
+    QStackedLayout *MainStack() const;
+
+    TMarlune &m_window;
+    bool m_bCloseAll = false;
+    QStringList m_slRequested;
+};
+
+// The caption of a document's tab: the file names of its levels joined by "#"
+// (a trailing picture left out), every "&" doubled so that it shows as itself.
+QString MakeTabCaption(const QString &path);
+
+// The full name of a document address (its levels joined by "#") and its file name
+// (the part after the last "/"), as titles show them.
+QString DocTitleFullName(const QString &path);
+QString DocTitleFileName(const QString &path);

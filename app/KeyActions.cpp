@@ -1,0 +1,592 @@
+#include "app/KeyActions.h"
+
+#include "app/Form_Main.h"
+#include "app/Instance.h"
+#include "app/MainText.h"
+#include "app/MuOption.h"
+#include "core/MuHash.h"
+#include "core/MulibHotKey.h"
+#include "platform/KeyCodes.h"
+#include "view/MuViewText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QPointer>
+#include <QWheelEvent>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kHotKeySlots = 1024;
+
+// Virtual-key numbers the handlers name.
+enum : int {
+    VkBack = 8,
+    VkReturn = 13,
+    VkEscape = 27,
+    VkSpace = 32,
+    VkEnd = 35,
+    VkHome = 36,
+    VkLeft = 37,
+    VkUp = 38,
+    VkRight = 39,
+    VkDown = 40,
+    VkDelete = 46,
+    Vk0 = '0',
+    Vk9 = '9',
+    VkNumpad0 = 96,
+    VkMultiply = 106,
+    VkAdd = 107,
+    VkSubtract = 109,
+    VkDivide = 111
+};
+
+constexpr int kShift = 0x2000;
+constexpr int kCtrl = 0x4000;
+constexpr int kAlt = 0x8000;
+
+const char16_t *const kActionLabels[kActionCodeCount] = {
+    u"사용안함",          u"자동스크롤", u"전체화면",   u"이전 페이지",
+    u"다음 페이지",       u"파일열기",   u"파일닫기",   u"최소화",
+    u"프로그램종료",      u"설정",       u"제목리스트", u"이전 페이지(절반)",
+    u"다음 페이지(절반)", u"최대화",
+};
+
+// What a built-in shortcut does on key down or key up.
+enum class Does {
+    Nothing,
+    Command,     // the window's action of that name
+    Consume,     // only consumes the key
+    SettingCode, // runs the action code of a setting; always consumes
+    PostClose,   // UM_FILECLOSE to the window
+    PostDelete   // UM_FILEDELETE to the window
+};
+
+struct Step {
+    Does does = Does::Nothing;
+    const char *action = nullptr;
+    int TMuOption::*setting = nullptr;
+};
+
+struct ShortCutRow {
+    int value;
+    Step down;
+    Step up;
+};
+
+constexpr Step command(const char *action)
+{
+    return {Does::Command, action, nullptr};
+}
+
+constexpr Step settingCode(int TMuOption::*setting)
+{
+    return {Does::SettingCode, nullptr, setting};
+}
+
+constexpr Step kNothing{};
+constexpr Step kConsume{Does::Consume, nullptr, nullptr};
+
+// The built-in shortcuts; the first row of a value is the one that acts.
+const std::array<ShortCutRow, 31> kShortCuts{{
+    {VkMultiply, command("actAutoScrollFast"), kConsume},
+    {VkDivide, command("actAutoScrollSlow"), kConsume},
+    {kCtrl + VkLeft, command("actViewPosLeft"), kNothing},
+    {kCtrl + VkRight, command("actViewPosRight"), kNothing},
+    {kCtrl + VkUp, command("actViewPosUp"), kNothing},
+    {kCtrl + VkDown, command("actViewPosDown"), kNothing},
+    {kShift + kCtrl + VkLeft, command("actViewPosPixelLeft"), kNothing},
+    {kShift + kCtrl + VkRight, command("actViewPosPixelRight"), kNothing},
+    {kShift + kCtrl + VkUp, command("actViewPosPixelUp"), kNothing},
+    {kShift + kCtrl + VkDown, command("actViewPosPixelDown"), kNothing},
+    {VkEscape, settingCode(&TMuOption::MouseEsc), kNothing},
+    {VkReturn, settingCode(&TMuOption::MouseEnter), kNothing},
+    {VkSpace, settingCode(&TMuOption::MouseSpace), kNothing},
+    {VkBack, settingCode(&TMuOption::MouseBack), kNothing},
+    {'C', {Does::PostClose, nullptr, nullptr}, kNothing},
+    {VkDelete, {Does::PostDelete, nullptr, nullptr}, kNothing},
+    {'W', command("actWordWrap"), kNothing},
+    {'T', command("actListTitle"), kNothing},
+    {VkNumpad0, command("actListTitle"), kNothing},
+    {VkAdd, command("actLineSpaceInc"), kNothing},
+    {VkSubtract, command("actLineSpaceDec"), kNothing},
+    {kCtrl + 'R', kNothing, command("actFileReload")},
+    {'F', kNothing, command("actFullScreen")},
+    {'O', kNothing, command("actFileOpen")},
+    {'H', kNothing, command("actViewHtml")},
+    {'V', kNothing, command("actFileSaveAs")},
+    {'Z', kNothing, command("actBookMarkView")},
+    {kAlt + 'G', kNothing, command("actLineMove")},
+    // Ctrl with a digit sets the indent size (see SetIndentByDigit).
+    {kCtrl + '0', kNothing, kNothing},
+    {kCtrl + '1', kNothing, kNothing},
+    {kCtrl + '9', kNothing, kNothing},
+}};
+
+const ShortCutRow *findShortCut(int value)
+{
+    for (const ShortCutRow &row : kShortCuts) {
+        if (row.value == value)
+            return &row;
+    }
+    return nullptr;
+}
+
+bool acts(const ShortCutRow *row)
+{
+    return row && (row->down.does != Does::Nothing || row->up.does != Does::Nothing);
+}
+
+bool isCtrlDigit(int vk, Qt::KeyboardModifiers shift)
+{
+    return vk >= Vk0 && vk <= Vk9 && shift.testFlag(Qt::ControlModifier);
+}
+
+std::unique_ptr<TMuHash> &hotKeyTable()
+{
+    static std::unique_ptr<TMuHash> table;
+    return table;
+}
+
+} // namespace
+
+QString MuActionCode_Label(int code)
+{
+    if (code < 0 || code >= kActionCodeCount)
+        return QString();
+    return QString::fromUtf16(kActionLabels[code]);
+}
+
+QStringList MuActionCode_Labels()
+{
+    QStringList labels;
+    for (int code = 0; code < kActionCodeCount; ++code)
+        labels << MuActionCode_Label(code);
+    return labels;
+}
+
+TMuHash *UserHotKey_Table()
+{
+    return hotKeyTable().get();
+}
+
+void UserHotKey_Load(const QString &memo)
+{
+    std::unique_ptr<TMuHash> &table = hotKeyTable();
+    if (!table)
+        table = std::make_unique<TMuHash>(kHotKeySlots);
+    table->clear();
+    QString text = memo.trimmed();
+    if (text.isEmpty())
+        return;
+    text.remove(QLatin1Char('\r'));
+    table->parse(text, u'\n', false);
+}
+
+int UserHotKey_Code(const QString &text)
+{
+    const TMuHash *table = UserHotKey_Table();
+    if (!table || text.isEmpty())
+        return 0;
+    return table->getInt(text);
+}
+
+int MuShortCut(int vk, Qt::KeyboardModifiers shift)
+{
+    int value = vk;
+    if (shift.testFlag(Qt::ShiftModifier))
+        value += kShift;
+    if (shift.testFlag(Qt::ControlModifier))
+        value += kCtrl;
+    if (shift.testFlag(Qt::AltModifier))
+        value += kAlt;
+    return value;
+}
+
+TMuKeyActions::TMuKeyActions(TMarlune &window) : m_window(window), m_clock(MuSteadyClockMs)
+{
+    setObjectName(QStringLiteral("KeyActions"));
+    m_window.installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (TMuViewText *view = ViewOf(now))
+            MuViewDefEnter(view);
+    });
+    AttachView(m_window.MuViewDef);
+}
+
+void TMuKeyActions::SetClock(TMuSteadyClock clock)
+{
+    m_clock = clock ? std::move(clock) : TMuSteadyClock(MuSteadyClockMs);
+}
+
+void TMuKeyActions::AttachView(TMuViewText *view)
+{
+    if (!view)
+        return;
+    view->OnKeyDown = [this](TMuViewText *sender, int &key, Qt::KeyboardModifiers shift) {
+        MuViewDefKeyDown(sender, key, shift);
+    };
+    view->OnKeyUp = [this](TMuViewText *sender, int &key, Qt::KeyboardModifiers shift) {
+        MuViewDefKeyUp(sender, key, shift);
+    };
+    view->OnKeyPress = [this](TMuViewText *sender, QChar &key) { MuViewDefKeyPress(sender, key); };
+    view->OnClick = [this](TMuViewText *sender) { MuViewDefClick(sender); };
+    view->OnDblClick = [this](TMuViewText *sender) { MuViewDefDblClick(sender); };
+    view->OnMouseDown = [this](TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                               int x, int y) { MuViewDefMouseDown(sender, button, shift, x, y); };
+    view->OnMouseUp = [this](TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                             int y) { MuViewDefMouseUp(sender, button, shift, x, y); };
+    view->OnMouseMove = [this](TMuViewText *sender, Qt::KeyboardModifiers shift, int x, int y) {
+        MuViewDefMouseMove(sender, shift, x, y);
+    };
+}
+
+bool TMuKeyActions::RunCommand(const char *actionName)
+{
+    auto *action = m_window.findChild<QAction *>(QLatin1String(actionName), Qt::FindDirectChildrenOnly);
+    if (!action)
+        return false;
+    action->trigger();
+    return true;
+}
+
+void TMuKeyActions::RunAction(int code, int &key)
+{
+    bool ran = false;
+    switch (code) {
+    case acAutoScroll:
+        ran = RunCommand("actAutoScroll");
+        break;
+    case acFullScreen:
+        ran = RunCommand("actFullScreen");
+        break;
+    case acPageUp:
+    case acPageDown:
+        if (TMuViewText *view = m_window.m_pCurView) {
+            if (code == acPageUp)
+                view->Text_PageUp();
+            else
+                view->Text_PageDown();
+        }
+        ran = true;
+        break;
+    case acFileOpen:
+        ran = RunCommand("actFileOpen");
+        break;
+    case acFileClose:
+        ran = RunCommand("actFileClose");
+        break;
+    case acMinimize:
+        ran = RunCommand("actMinimize");
+        break;
+    case acExit:
+        ran = RunCommand("actExit");
+        break;
+    case acOption:
+        ran = RunCommand("actOption");
+        break;
+    case acListTitle:
+        ran = RunCommand("actListTitle");
+        break;
+    case acHalfPageUp:
+        PostViewKey(VkHome);
+        ran = true;
+        break;
+    case acHalfPageDown:
+        PostViewKey(VkEnd);
+        ran = true;
+        break;
+    case acMinMax:
+        ran = RunCommand("actMinMax");
+        break;
+    default:
+        break;
+    }
+    if (ran)
+        key = 0;
+}
+
+void TMuKeyActions::PostViewKey(int vk)
+{
+    QPointer<TMuViewText> view = m_window.m_pCurView;
+    QMetaObject::invokeMethod(
+        this,
+        [this, view, vk] {
+            if (!view)
+                return;
+            // The view's own handling only: a hot key on Home or End must not run again.
+            int key = vk;
+            m_bViewKey = true;
+            view->KeyDown(key, Qt::NoModifier);
+            m_bViewKey = false;
+        },
+        Qt::QueuedConnection);
+}
+
+bool TMuKeyActions::RunUserHotKey(int &key, Qt::KeyboardModifiers shift)
+{
+    if (!UserHotKey_Table() || key == 0)
+        return false;
+    const QString text = HotKeyToString(shift, key, false);
+    const int code = UserHotKey_Code(text);
+    if (code == 0)
+        return false;
+    const int64_t now = m_clock();
+    if (text == m_sLastHotKey && now - m_nLastHotKeyTime < kHotKeyRepeatMs)
+        return true; // held down: the repeats go to the view as they are
+    m_sLastHotKey = text;
+    m_nLastHotKeyTime = now;
+    RunAction(code, key);
+    return key == 0;
+}
+
+void TMuKeyActions::RunShortCut(int &key, Qt::KeyboardModifiers shift, bool down)
+{
+    const ShortCutRow *row = findShortCut(MuShortCut(key, shift));
+    if (!row)
+        return;
+    const Step &step = down ? row->down : row->up;
+    switch (step.does) {
+    case Does::Nothing:
+        break;
+    case Does::Command:
+        if (RunCommand(step.action))
+            key = 0;
+        break;
+    case Does::Consume:
+        key = 0;
+        break;
+    case Does::SettingCode: {
+        int code = g_Option.*step.setting;
+        RunAction(code, key);
+        key = 0;
+        break;
+    }
+    case Does::PostClose:
+        PostMessage(&m_window, UM_FILECLOSE);
+        key = 0;
+        break;
+    case Does::PostDelete:
+        PostMessage(&m_window, UM_FILEDELETE);
+        key = 0;
+        break;
+    }
+}
+
+void TMuKeyActions::SetIndentByDigit(int &key, Qt::KeyboardModifiers shift)
+{
+    if (!isCtrlDigit(key, shift))
+        return;
+    const int size = key - Vk0;
+    key = 0;
+    g_Option.IndentSize = size;
+    m_window.MuViewDef->SetIndentSize(size);
+    if (m_window.m_pCurView && m_window.m_pCurView != m_window.MuViewDef)
+        m_window.m_pCurView->SetIndentSize(size);
+}
+
+void TMuKeyActions::MuViewDefKeyDown(TMuViewText *, int &key, Qt::KeyboardModifiers shift)
+{
+    if (m_bViewKey)
+        return;
+    if (RunUserHotKey(key, shift))
+        return;
+    RunShortCut(key, shift, true);
+    SetIndentByDigit(key, shift);
+}
+
+void TMuKeyActions::MuViewDefKeyUp(TMuViewText *, int &key, Qt::KeyboardModifiers shift)
+{
+    RunShortCut(key, shift, false);
+}
+
+void TMuKeyActions::MuViewDefKeyPress(TMuViewText *, QChar &key)
+{
+    const char *action = nullptr;
+    if (key == QLatin1Char(','))
+        action = "actFileOpenPrev";
+    else if (key == QLatin1Char('.'))
+        action = "actFileOpenNext";
+    else if (key == QLatin1Char('`'))
+        action = "actListTitle";
+    if (action && RunCommand(action))
+        key = QChar();
+}
+
+void TMuKeyActions::MuViewDefEnter(TMuViewText *)
+{
+    // Single letters are commands here: Hangul input would swallow them.
+    if (g_Option.IMEChange)
+        SetImeMode(m_window.m_pCurView, 1);
+}
+
+void TMuKeyActions::MuViewDefClick(TMuViewText *sender)
+{
+    MuViewDefEnter(sender);
+}
+
+void TMuKeyActions::MuViewDefDblClick(TMuViewText *)
+{
+    int key = 0;
+    RunAction(g_Option.MouseDoubleClick, key);
+}
+
+bool TMuKeyActions::ExitChordPressed() const
+{
+    const int64_t left = m_window.m_nLeftDownTime;
+    const int64_t right = m_window.m_nRightDownTime;
+    return left != 0 && right != 0 && std::abs(left - right) < kExitChordMs;
+}
+
+void TMuKeyActions::MuViewDefMouseDown(TMuViewText *sender, Qt::MouseButton button,
+                                       Qt::KeyboardModifiers shift, int, int)
+{
+    m_window.pnlEncodeTypeMenu->hide();
+    if (sender)
+        sender->WindowMoveEnabled = !m_window.isMaximized();
+    if (!(shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+        if (button == Qt::LeftButton)
+            m_window.m_nLeftDownTime = m_clock();
+        else if (button == Qt::RightButton)
+            m_window.m_nRightDownTime = m_clock();
+    }
+}
+
+void TMuKeyActions::MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton, Qt::KeyboardModifiers, int x,
+                                     int y)
+{
+    if (g_Option.MouseExit) {
+        if (ExitChordPressed()) {
+            // The release that ends the program neither pages nor opens the pop-up
+            // menu; and should the exit be refused, the next release is no chord.
+            m_window.m_nLeftDownTime = 0;
+            m_window.m_nRightDownTime = 0;
+            if (sender)
+                sender->MouseEventSkip = true;
+            int key = 0;
+            RunAction(acExit, key);
+            return;
+        }
+    } else {
+        m_window.m_nLeftDownTime = 0;
+        m_window.m_nRightDownTime = 0;
+    }
+    if (g_Option.QuickMenuUse && sender && QuickMenuHit(x, y)) {
+        ShowQuickMenu(sender);
+        sender->MouseEventSkip = true;
+    } else {
+        CloseQuickMenu();
+    }
+}
+
+bool TMuKeyActions::QuickMenuHit(int x, int y) const
+{
+    const QRect &spot = m_window.m_rcQuickSpot;
+    return !spot.isNull() && y <= spot.bottom() && x >= spot.left();
+}
+
+void TMuKeyActions::ShowQuickMenu(TMuViewText *view)
+{
+    QWidget *menu = m_window.pnlQuickMenu;
+    QWidget *host = menu->parentWidget();
+    menu->adjustSize();
+    const QPoint topRight = view->mapTo(host, QPoint(view->width(), 0));
+    menu->move(topRight.x() - menu->width(), topRight.y());
+    menu->raise();
+    menu->show();
+}
+
+void TMuKeyActions::CloseQuickMenu()
+{
+    if (m_window.pnlQuickMenu->isVisible())
+        m_window.pnlQuickMenu->hide();
+}
+
+bool TMuKeyActions::ToolBarDocked() const
+{
+    // Docked is held by the window's layout; a tool bar taken out of it floats.
+    const QWidget *bar = m_window.pnlToolBarTop;
+    const QWidget *parent = bar->parentWidget();
+    return parent && parent->layout() && parent->layout()->indexOf(bar) >= 0;
+}
+
+void TMuKeyActions::MuViewDefMouseMove(TMuViewText *, Qt::KeyboardModifiers, int x, int y)
+{
+    if (!ToolBarDocked())
+        SlideToolBar(x, y);
+}
+
+void TMuKeyActions::SlideToolBar(int x, int y)
+{
+    QWidget *bar = m_window.pnlToolBarTop;
+    const int reach = bar->height() / 3;
+    const int clientWidth = bar->parentWidget() ? bar->parentWidget()->width() : m_window.width();
+    if (bar->isHidden()) {
+        const int right = clientWidth - (g_Option.QuickMenuUse ? 50 : 0);
+        if (y <= reach && x < right) {
+            bar->setGeometry(0, 0, clientWidth, bar->height());
+            bar->show();
+            bar->raise();
+        }
+        return;
+    }
+    if (y > reach)
+        bar->hide();
+}
+
+void TMuKeyActions::FormMouseWheel(Qt::KeyboardModifiers shift, int delta, const QPoint &globalPos)
+{
+    TMuViewText *view = m_window.m_pCurView;
+    if (!view)
+        return;
+    view->DoMouseWheel(shift, delta, view->mapFromGlobal(globalPos));
+}
+
+TMuViewText *TMuKeyActions::ViewOf(QWidget *widget) const
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *view = qobject_cast<TMuViewText *>(w))
+            return m_window.isAncestorOf(view) ? view : nullptr;
+        if (w == &m_window)
+            break;
+    }
+    return nullptr;
+}
+
+bool TMuKeyActions::OwnsKey(int vk, Qt::KeyboardModifiers shift) const
+{
+    if (vk == 0)
+        return false;
+    const int code = UserHotKey_Code(HotKeyToString(shift, vk, false));
+    if (code > acNone && code < kActionCodeCount)
+        return true;
+    return acts(findShortCut(MuShortCut(vk, shift))) || isCtrlDigit(vk, shift);
+}
+
+bool TMuKeyActions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != &m_window)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // A key the view's handlers own reaches the view, not a menu shortcut on the
+        // same key; otherwise both would run, or the shortcut in place of a hot key.
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        if (ViewOf(QApplication::focusWidget()) &&
+            OwnsKey(KeyCodes::virtualKey(keyEvent->key(), keyEvent->modifiers()), keyEvent->modifiers())) {
+            keyEvent->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint global = wheel->globalPosition().toPoint();
+        // A turn over the current view is the view's own; this one came from elsewhere.
+        if (!ViewOf(QApplication::widgetAt(global)) && wheel->angleDelta().y() != 0)
+            FormMouseWheel(wheel->modifiers(), wheel->angleDelta().y(), global);
+    }
+    return false;
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+// Keys and mouse buttons on the document views, turned into the reader's actions.
+//
+// Three layers act on a key pressed in a view, in this order: the user's own hot keys
+// (the memo "@UserHotKey": one "hot-key text=action code" line each), the program's
+// built-in single-key shortcuts (C closes, W wraps, Esc/Enter/Space/Backspace run the
+// action codes of their settings, ...), and Ctrl with a digit, which sets the indent
+// size. What none of them consumes goes on to the view's own keys (arrows, page keys,
+// Home, End, ...). The mouse adds the double-click action, the left-and-right-button
+// chord that ends the program, the quick-menu hot spot and the tool bar that slides in
+// at the top edge.
+//
+// Commands are the main window's actions, found by their object names ("actFullScreen",
+// "actWordWrap", ...): a command whose action the window does not have leaves the key
+// to the view, as if the row were not there.
+
+#include "view/MuViewInput.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+#include <cstdint>
+
+class QChar;
+class TMarlune;
+class TMuHash;
+class TMuViewText;
+
+// What a configurable key, a double click or a user hot key does. The settings
+// dialog lists them by these numbers.
+enum MuActionCode : int {
+    acNone = 0,
+    acAutoScroll = 1,
+    acFullScreen = 2,
+    acPageUp = 3,
+    acPageDown = 4,
+    acFileOpen = 5,
+    acFileClose = 6,
+    acMinimize = 7,
+    acExit = 8,
+    acOption = 9,
+    acListTitle = 10,
+    acHalfPageUp = 11,
+    acHalfPageDown = 12,
+    acMinMax = 13
+};
+constexpr int kActionCodeCount = 14;
+
+// The label of an action code as the settings show it ("사용안함", "자동스크롤", ...);
+// empty outside 0..13. MuActionCode_Labels gives all of them in code order.
+QString MuActionCode_Label(int code);
+QStringList MuActionCode_Labels();
+
+// The user hot-key table: hot-key texts (as HotKeyToString writes them) to action
+// codes; one for the process, made by the first load. Null before it.
+TMuHash *UserHotKey_Table();
+// Rebuilds the table from the memo text: trimmed, CRs removed, one "text=code" line
+// per LF; names are trimmed, values read as their leading number.
+void UserHotKey_Load(const QString &memo);
+// The action code of a hot-key text; 0 when it has none.
+int UserHotKey_Code(const QString &text);
+
+// The value of a key with its modifiers as the built-in shortcuts are listed:
+// the key number + 0x2000 for Shift + 0x4000 for Ctrl + 0x8000 for Alt (other
+// modifiers do not count).
+int MuShortCut(int vk, Qt::KeyboardModifiers shift);
+
+// Holding a hot key down runs it at most once in this many milliseconds.
+constexpr int64_t kHotKeyRepeatMs = 300;
+// Left and right presses at most this far apart make the exit chord.
+constexpr int64_t kExitChordMs = 200;
+
+// The key and mouse handlers of the main window's views. Owned by the window, which
+// it watches for shortcut overrides and wheel turns, and which must keep it until its
+// views are gone; every view gets the handlers through AttachView.
+class TMuKeyActions : public QObject {
+public:
+    explicit TMuKeyActions(TMarlune &window);
+
+    // Milliseconds of a steady clock for the repeat guard and the chord; null gives
+    // the real clock back.
+    void SetClock(TMuSteadyClock clock);
+
+    // Sets the key and mouse events of a view to these handlers.
+    void AttachView(TMuViewText *view);
+
+    // Runs an action code; codes 1 to 13 consume the key (set it to 0) when they ran.
+    void RunAction(int code, int &key);
+
+    // The handlers of the views' events (the sender is the view).
+    void MuViewDefKeyDown(TMuViewText *sender, int &key, Qt::KeyboardModifiers shift);
+    void MuViewDefKeyUp(TMuViewText *sender, int &key, Qt::KeyboardModifiers shift);
+    void MuViewDefKeyPress(TMuViewText *sender, QChar &key);
+    void MuViewDefEnter(TMuViewText *sender);
+    void MuViewDefClick(TMuViewText *sender);
+    void MuViewDefDblClick(TMuViewText *sender);
+    void MuViewDefMouseDown(TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                            int y);
+    void MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                          int y);
+    void MuViewDefMouseMove(TMuViewText *sender, Qt::KeyboardModifiers shift, int x, int y);
+    // A wheel turn that reached the window outside the current view goes to it.
+    void FormMouseWheel(Qt::KeyboardModifiers shift, int delta, const QPoint &globalPos);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Triggers the window's action of that name; false when the window has none.
+    bool RunCommand(const char *actionName);
+    // The view (of this window) that holds the widget, or null.
+    TMuViewText *ViewOf(QWidget *widget) const;
+    // Whether the key with these modifiers is one the handlers act on, so that the
+    // window's menu shortcuts leave it to them.
+    bool OwnsKey(int vk, Qt::KeyboardModifiers shift) const;
+    bool RunUserHotKey(int &key, Qt::KeyboardModifiers shift);
+    void RunShortCut(int &key, Qt::KeyboardModifiers shift, bool down);
+    void SetIndentByDigit(int &key, Qt::KeyboardModifiers shift);
+    // Hands a key to the current view's own key handling, after this event.
+    void PostViewKey(int vk);
+    bool ExitChordPressed() const;
+    bool QuickMenuHit(int x, int y) const;
+    void ShowQuickMenu(TMuViewText *view);
+    void CloseQuickMenu();
+    bool ToolBarDocked() const;
+    void SlideToolBar(int x, int y);
+
+    TMarlune &m_window;
+    TMuSteadyClock m_clock;
+    // The repeat guard: the last hot key that ran and when.
+    QString m_sLastHotKey;
+    int64_t m_nLastHotKeyTime = 0;
+    // Set while a key handed to the view runs through it.
+    bool m_bViewKey = false;
+};

@@ -1,0 +1,490 @@
+#include "app/DocTabs.h"
+#include "app/Form_Main.h"
+#include "app/Instance.h"
+#include "app/MuDialogs.h"
+#include "app/MuOption.h"
+#include "core/MuConfig.h"
+#include "core/MuThreadTimer.h"
+#include "core/Mufileinfo.h"
+#include "platform/ProgramFolder.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/containers/ArchiveFixtures.h"
+#include "tests/containers/EpubFixtures.h"
+#include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTabBar>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString kBase = QStringLiteral("Marlune 3.3.0 redi3");
+
+// The main window with its documents, every message box and file chooser answered
+// by the test.
+class DocTabsTest : public AppTest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::MainWindowTest::SetUp();
+        dir = TestEnv::freshDir(QStringLiteral("docs"));
+    }
+
+    TMarlune &make()
+    {
+        window = std::make_unique<TMarlune>();
+        return *window;
+    }
+    TDocTabs &tabs() { return window->DocTabs(); }
+    QTabBar &strip() { return *window->TabSetFileName; }
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir + QLatin1Char('/') + name;
+        TestEnv::writeBytes(path, bytes);
+        return path;
+    }
+
+    QStringList captions()
+    {
+        QStringList out;
+        for (int i = 0; i < strip().count(); ++i)
+            out << strip().tabText(i);
+        return out;
+    }
+    QString currentText() { return window->m_pCurView->GetText(); }
+
+    // The answers the message boxes get, in turn (IDOK once they run out).
+    QList<int> answers;
+    QList<MuDialogs::MessageRequest> messages;
+    // The file choosers' answer.
+    MuDialogs::FileAnswer fileAnswer;
+    QList<MuDialogs::FileRequest> fileRequests;
+    MuDialogs::ScopedHooks hooks{[this](const MuDialogs::MessageRequest &request) {
+                                     messages.append(request);
+                                     return answers.isEmpty() ? IDOK : answers.takeFirst();
+                                 },
+                                 [this](const MuDialogs::FileRequest &request) {
+                                     fileRequests.append(request);
+                                     return fileAnswer;
+                                 }};
+
+    QString dir;
+};
+
+TEST_F(DocTabsTest, EachDocumentGetsATabWithItsCaptionAndTheWindowTitle)
+{
+    TMarlune &w = make();
+    const QString a = file(QStringLiteral("a.txt"), "first document");
+    const QString b = file(QStringLiteral("b&c.txt"), "second document");
+    EXPECT_TRUE(w.OpenFile(a));
+    EXPECT_TRUE(w.OpenFile(b));
+    EXPECT_TRUE(messages.isEmpty());
+
+    ASSERT_EQ(strip().count(), 2);
+    EXPECT_EQ(captions(), QStringList({QStringLiteral("a.txt"), QStringLiteral("b&&c.txt")}))
+        << "an ampersand is shown as itself";
+    EXPECT_EQ(strip().currentIndex(), 1);
+    EXPECT_EQ(w.m_nCurTab, 1);
+    EXPECT_EQ(w.m_pCurView, tabs().TabView(1));
+    EXPECT_NE(w.m_pCurView, w.MuViewDef);
+    EXPECT_EQ(currentText(), QStringLiteral("second document"));
+    EXPECT_EQ(w.windowTitle(), b + QStringLiteral(" - ") + kBase);
+    EXPECT_EQ(w.m_sAppTitle, QStringLiteral("b&c.txt - ") + kBase);
+
+    // Picking the other tab makes its document current.
+    strip().setCurrentIndex(0);
+    EXPECT_EQ(w.m_pCurView, tabs().TabView(0));
+    EXPECT_EQ(currentText(), QStringLiteral("first document"));
+    EXPECT_EQ(w.windowTitle(), a + QStringLiteral(" - ") + kBase);
+    EXPECT_EQ(w.TrayHint(), QStringLiteral("a.txt - ") + kBase);
+
+    // The previous and next tab commands wrap around.
+    w.actTabPrevExecute();
+    EXPECT_EQ(w.m_pCurView, tabs().TabView(1));
+    w.actTabNextExecute();
+    EXPECT_EQ(w.m_pCurView, tabs().TabView(0));
+
+    // The title types.
+    const struct {
+        int type;
+        QString caption;
+        QString appTitle;
+    } titles[] = {
+        {1, QStringLiteral("a.txt - ") + kBase, QStringLiteral("a.txt - ") + kBase},
+        {2, kBase, kBase},
+        {0, a + QStringLiteral(" - ") + kBase, QStringLiteral("a.txt - ") + kBase},
+    };
+    for (const auto &t : titles) {
+        g_Option.AppTitleType = t.type;
+        tabs().UpdateTitle(w.m_pCurView->GetFileName());
+        EXPECT_EQ(w.windowTitle(), t.caption) << t.type;
+        EXPECT_EQ(w.m_sAppTitle, t.appTitle) << t.type;
+    }
+}
+
+TEST_F(DocTabsTest, OpeningAnOpenDocumentAgainSwitchesToItsTab)
+{
+    TMarlune &w = make();
+    const QString a = file(QStringLiteral("a.txt"), "aaa");
+    const QString b = file(QStringLiteral("b.txt"), "bbb");
+    w.OpenFile(a);
+    w.OpenFile(b);
+    TMuViewText *first = tabs().TabView(0);
+    EXPECT_TRUE(w.OpenFile(a));
+    EXPECT_EQ(strip().count(), 2);
+    EXPECT_EQ(strip().currentIndex(), 0);
+    EXPECT_EQ(w.m_pCurView, first);
+    EXPECT_EQ(currentText(), QStringLiteral("aaa"));
+    EXPECT_EQ(w.windowTitle(), a + QStringLiteral(" - ") + kBase);
+
+    // The disk file decides, whatever the case of its letters.
+    EXPECT_EQ(tabs().FindTab(b.toUpper()), 1);
+    EXPECT_EQ(tabs().FindTab(dir + QStringLiteral("/c.txt")), -1);
+
+    // With one document at a time, the first tab shows each new one.
+    g_Option.FileOpenMulti = false;
+    const QString c = file(QStringLiteral("c.txt"), "ccc");
+    strip().setCurrentIndex(1);
+    w.actFileCloseExecute();
+    ASSERT_EQ(strip().count(), 1);
+    EXPECT_TRUE(w.OpenFile(c));
+    EXPECT_EQ(strip().count(), 1);
+    EXPECT_EQ(captions(), QStringList(QStringLiteral("c.txt")));
+    EXPECT_EQ(currentText(), QStringLiteral("ccc"));
+}
+
+TEST_F(DocTabsTest, ClosingTheLastTabShowsTheDefaultView)
+{
+    TMarlune &w = make();
+    w.OpenFile(file(QStringLiteral("a.txt"), "aaa"));
+    w.OpenFile(file(QStringLiteral("b.txt"), "bbb"));
+    strip().setCurrentIndex(0);
+    w.actFileCloseExecute();
+    EXPECT_EQ(captions(), QStringList(QStringLiteral("b.txt")));
+    EXPECT_EQ(w.m_pCurView, tabs().TabView(0));
+    EXPECT_EQ(currentText(), QStringLiteral("bbb"));
+    w.actTabNextExecute(); // one tab: nothing to do
+    EXPECT_EQ(strip().currentIndex(), 0);
+
+    w.actFileCloseExecute();
+    EXPECT_FALSE(w.HasView());
+    EXPECT_EQ(w.m_pCurView, w.MuViewDef);
+    EXPECT_EQ(w.windowTitle(), kBase);
+    EXPECT_EQ(w.TrayHint(), kBase);
+    EXPECT_TRUE(w.MuViewDef->isEnabled());
+    EXPECT_FALSE(tabs().CloseView()) << "nothing left to close";
+    // The closed views go once control is back in the event loop.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.findChildren<TMuViewText *>().size(), 1);
+}
+
+TEST_F(DocTabsTest, ADocumentReopensWhereReadingStopped)
+{
+    QByteArray lines;
+    for (int i = 1; i <= 400; ++i)
+        lines += "line " + QByteArray::number(i) + "\r\n";
+    const QString doc = file(QStringLiteral("long.txt"), lines);
+    TMarlune &w = make();
+    w.resize(700, 500);
+    ASSERT_TRUE(w.OpenFile(doc));
+    ASSERT_EQ(w.m_pCurView->Row(), 0);
+    w.m_pCurView->SetRow(100);
+    ASSERT_EQ(w.m_pCurView->Row(), 100);
+    w.actFileCloseExecute();
+    ASSERT_FALSE(g_slFileList->isEmpty());
+
+    ASSERT_TRUE(w.OpenFile(doc));
+    EXPECT_EQ(w.m_pCurView->Row(), 100);
+    EXPECT_TRUE(w.OpenFile(doc, ttAuto, TDocTabs::kRowTop, true));
+    EXPECT_EQ(w.m_pCurView->Row(), 0) << "the top, when asked for";
+
+    // Without "File.ReadPos" every document starts at the top.
+    w.m_pCurView->SetRow(50);
+    w.actFileCloseExecute();
+    g_Option.FileReadPos = false;
+    ASSERT_TRUE(w.OpenFile(doc));
+    EXPECT_EQ(w.m_pCurView->Row(), 0);
+}
+
+TEST_F(DocTabsTest, ClosingTheWindowListsTheCurrentDocumentFirstAndTheNextStartSelectsIt)
+{
+    const QString a = file(QStringLiteral("a.txt"), "aaa");
+    const QString b = file(QStringLiteral("b.txt"), "bbb");
+    TMarlune &w = make();
+    w.OpenFile(a);
+    w.OpenFile(b);
+    strip().setCurrentIndex(0);
+    EXPECT_TRUE(w.close());
+    TMuFileInfo first;
+    first.split(g_slFileList->value(0));
+    EXPECT_EQ(first.getFile(), a);
+
+    window.reset();
+    g_Config.reset();
+    g_slFileList.reset();
+    g_Option = TMuOption();
+    TMarlune &again = make();
+    ASSERT_TRUE(AppTest::waitFor([&] { return !again.smStart->Enabled(); }));
+    EXPECT_EQ(captions(), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    EXPECT_EQ(strip().currentIndex(), 0);
+    EXPECT_EQ(currentText(), QStringLiteral("aaa"));
+}
+
+TEST_F(DocTabsTest, PackageExpandsOnYesAndShowsItselfOnNo)
+{
+    const QString sub = dir + QStringLiteral("/sub");
+    file(QStringLiteral("a.txt"), "document a");
+    file(QStringLiteral("sub/b.txt"), "document b");
+    // A byte-order mark in front of the first line, which names a file beside the package.
+    const QString package = file(QStringLiteral("list.QUEN"), QByteArray("\xEF\xBB\xBF") + "a.txt\r\n\r\n  " +
+                                                                  sub.toUtf8() + "/b.txt  \n");
+    TMarlune &w = make();
+
+    answers = {IDCANCEL};
+    EXPECT_FALSE(w.OpenFile(package));
+    EXPECT_FALSE(w.HasView());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].caption, QStringLiteral("주의"));
+    EXPECT_EQ(messages[0].text, QStringLiteral("Quen 꾸러미 형식입니다.\n꾸러미형식으로 열겠습니까?"));
+    EXPECT_EQ(messages[0].flags, MB_YESNOCANCEL | MB_ICONQUESTION);
+
+    answers = {IDYES};
+    EXPECT_TRUE(w.OpenFile(package));
+    EXPECT_EQ(captions(), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    EXPECT_EQ(messages.size(), 2) << "no document failed";
+    strip().setCurrentIndex(0);
+    EXPECT_EQ(currentText(), QStringLiteral("document a"));
+
+    answers = {IDNO};
+    EXPECT_TRUE(w.OpenFile(package));
+    EXPECT_EQ(strip().count(), 3);
+    EXPECT_EQ(strip().tabText(2), QStringLiteral("list.QUEN"));
+    EXPECT_TRUE(currentText().contains(QStringLiteral("a.txt"))) << "the package shown as text";
+
+    // An address from the tabs or the recent-file list is never asked about.
+    const QString shown = w.m_pCurView->GetFileName();
+    EXPECT_TRUE(w.OpenFile(shown));
+    EXPECT_EQ(messages.size(), 3);
+}
+
+TEST_F(DocTabsTest, MembersOfArchivesAndChaptersOfBooksOpenInTabsAndReopenAsThemselves)
+{
+    const QString zip = dir + QStringLiteral("/set.zip");
+    ArchiveFixtures::writeZip(zip, {ArchiveFixtures::utf8(QStringLiteral("vol1/story.txt"), "story text"),
+                                    ArchiveFixtures::utf8(QStringLiteral("other.txt"), "other text")});
+    const QString book = file(QStringLiteral("book.epub"), EpubFixtures::epub2Bytes());
+    TMarlune &w = make();
+
+    ASSERT_TRUE(w.OpenFile(zip + QStringLiteral("\tvol1/story.txt")));
+    EXPECT_EQ(currentText(), QStringLiteral("story text"));
+    EXPECT_EQ(captions(), QStringList(QStringLiteral("set.zip#story.txt")));
+    EXPECT_EQ(w.windowTitle(), zip + QStringLiteral("#vol1/story.txt - ") + kBase);
+
+    // Another member of the same archive takes the same tab.
+    ASSERT_TRUE(w.OpenFile(zip + QStringLiteral("/?other.txt")));
+    EXPECT_EQ(strip().count(), 1);
+    EXPECT_EQ(currentText(), QStringLiteral("other text"));
+    EXPECT_EQ(captions(), QStringList(QStringLiteral("set.zip#other.txt")));
+
+    ASSERT_TRUE(w.OpenFile(book + QStringLiteral("\tOEBPS/text/c2.xhtml")));
+    EXPECT_EQ(strip().count(), 2);
+    EXPECT_TRUE(currentText().contains(QStringLiteral("chapter two"))) << currentText().toStdString();
+    EXPECT_EQ(strip().tabText(1), QStringLiteral("book.epub"));
+
+    // Closing saves the tabs at their whole address; the next start reopens them so.
+    EXPECT_TRUE(w.close());
+    window.reset();
+    g_Config.reset();
+    g_Option = TMuOption();
+    TMarlune &again = make();
+    ASSERT_TRUE(AppTest::waitFor([&] { return !again.smStart->Enabled() && strip().count() == 2; }));
+    strip().setCurrentIndex(0);
+    EXPECT_EQ(currentText(), QStringLiteral("other text"));
+    strip().setCurrentIndex(1);
+    EXPECT_TRUE(currentText().contains(QStringLiteral("chapter two")));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(DocTabsTest, FailedLoadSaysWhyUnderTheFileNameAndLeavesNoTab)
+{
+    TMarlune &w = make();
+    const QString a = file(QStringLiteral("a.txt"), "kept");
+    const QString b = file(QStringLiteral("b.txt"), "last tab");
+    w.OpenFile(a);
+    w.OpenFile(b);
+    strip().setCurrentIndex(0);
+    const struct {
+        QString path;
+        QString caption;
+        QString text;
+    } cases[] = {
+        {dir + QStringLiteral("/missing.txt"), QStringLiteral("missing.txt"),
+         QStringLiteral("파일을 열 수 없습니다.")},
+        {file(QStringLiteral("song.mp3"), "ID3"), QStringLiteral("song.mp3"),
+         QStringLiteral("지원가능한 형식의 파일이 아닙니다.1")},
+    };
+    for (const auto &c : cases) {
+        messages.clear();
+        EXPECT_FALSE(w.OpenFile(c.path)) << c.caption.toStdString();
+        ASSERT_EQ(messages.size(), 1) << c.caption.toStdString();
+        EXPECT_EQ(messages[0].caption, c.caption) << messages[0].caption.toStdString();
+        EXPECT_EQ(messages[0].text, c.text) << messages[0].text.toStdString();
+        EXPECT_EQ(messages[0].flags & MB_ICONMASK, MB_ICONWARNING);
+        EXPECT_EQ(captions(), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}))
+            << c.caption.toStdString();
+        EXPECT_EQ(w.m_pCurView, tabs().TabView(0)) << "the document shown before comes back";
+        EXPECT_EQ(w.windowTitle(), a + QStringLiteral(" - ") + kBase);
+    }
+
+    // A reload that fails closes the document's own tab.
+    QFile::remove(a);
+    messages.clear();
+    EXPECT_FALSE(w.OpenFile(a, ttAuto, -1, true));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(captions(), QStringList(QStringLiteral("b.txt")));
+    EXPECT_EQ(w.windowTitle(), b + QStringLiteral(" - ") + kBase);
+}
+
+TEST_F(DocTabsTest, DroppedFilesOpenInOrder)
+{
+    TMarlune &w = make();
+    const QString a = file(QStringLiteral("a.txt"), "aaa");
+    const QString b = file(QStringLiteral("b.txt"), "bbb");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(b), QUrl::fromLocalFile(a)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    EXPECT_EQ(captions(), QStringList({QStringLiteral("b.txt"), QStringLiteral("a.txt")}));
+    EXPECT_EQ(currentText(), QStringLiteral("aaa"));
+}
+
+TEST_F(DocTabsTest, AskSaveAnswers)
+{
+    TMarlune &w = make();
+    const QString a = file(QStringLiteral("a.txt"), "original a");
+    const QString b = file(QStringLiteral("b.txt"), "original b");
+    w.OpenFile(a);
+    w.OpenFile(b);
+    const auto change = [&](int tab, const QString &text) {
+        strip().setCurrentIndex(tab);
+        w.m_pCurView->SetText(text);
+        w.m_pCurView->SetModified(true);
+    };
+    change(0, QStringLiteral("changed a"));
+    change(1, QStringLiteral("changed b"));
+
+    // Cancel keeps the document and stops closing them all.
+    answers = {IDCANCEL};
+    w.actFileCloseAllExecute();
+    EXPECT_EQ(strip().count(), 2);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].caption, QStringLiteral("b.txt"));
+    EXPECT_EQ(messages[0].text, QStringLiteral("변경된 내용을 저장하시겠습니까?"));
+    EXPECT_EQ(messages[0].flags, MB_YESNOCANCEL | MB_ICONQUESTION);
+    EXPECT_FALSE(tabs().CloseAllRunning());
+
+    // Yes with the save dialog cancelled keeps it too.
+    answers = {IDYES};
+    fileAnswer = {};
+    EXPECT_FALSE(tabs().CloseView());
+    EXPECT_EQ(strip().count(), 2);
+    ASSERT_EQ(fileRequests.size(), 1);
+    EXPECT_EQ(fileRequests[0].kind, MuDialogs::FileDialogKind::SaveFile);
+    EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("b.txt"));
+    EXPECT_EQ(fileRequests[0].directory, dir + QLatin1Char('/'));
+
+    // Yes writes the whole text where and how the dialog says.
+    const QString saved = dir + QStringLiteral("/saved.txt");
+    answers = {IDYES};
+    fileAnswer = {true, {saved}, 3};
+    EXPECT_TRUE(tabs().CloseView());
+    EXPECT_EQ(TestEnv::readBytes(saved), QByteArray("\xEF\xBB\xBF"
+                                                    "changed b"));
+    EXPECT_EQ(TestEnv::readBytes(b), QByteArray("original b"));
+    EXPECT_EQ(captions(), QStringList(QStringLiteral("a.txt")));
+
+    // Onto an existing file: No appends.
+    answers = {IDYES, IDNO};
+    EXPECT_FALSE(w.m_pCurView->GetFileName().isEmpty());
+    EXPECT_TRUE(tabs().CloseView());
+    EXPECT_EQ(TestEnv::readBytes(saved), QByteArray("\xEF\xBB\xBF"
+                                                    "changed bchanged a"));
+    EXPECT_FALSE(w.HasView());
+
+    // No closes without saving.
+    w.OpenFile(a);
+    change(0, QStringLiteral("thrown away"));
+    answers = {IDNO};
+    EXPECT_TRUE(tabs().CloseView());
+    EXPECT_FALSE(w.HasView());
+    EXPECT_EQ(TestEnv::readBytes(a), QByteArray("original a"));
+
+    // Loading a changed document again asks first; Cancel keeps the changes.
+    w.OpenFile(a);
+    change(0, QStringLiteral("edited"));
+    answers = {IDCANCEL};
+    messages.clear();
+    EXPECT_FALSE(w.OpenFile(a, ttAuto, -1, true));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(currentText(), QStringLiteral("edited"));
+    EXPECT_TRUE(w.m_pCurView->GetModified());
+    answers = {IDNO};
+    EXPECT_TRUE(w.OpenFile(a, ttAuto, -1, true));
+    EXPECT_EQ(currentText(), QStringLiteral("original a"));
+    w.actFileCloseExecute();
+
+    // A write that fails keeps the document and says so.
+    w.OpenFile(a);
+    change(0, QStringLiteral("kept"));
+    answers = {IDYES};
+    fileAnswer = {true, {dir + QStringLiteral("/no/such/folder/x.txt")}, 1};
+    messages.clear();
+    EXPECT_FALSE(tabs().CloseView());
+    EXPECT_TRUE(w.HasView());
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1].text, QStringLiteral("파일 저장 에러"));
+}
+
+TEST_F(DocTabsTest, SaveAsProposesTheDocumentsOwnNameWithATextExtension)
+{
+    const QString zip = dir + QStringLiteral("/set.zip");
+    ArchiveFixtures::writeZip(zip, {ArchiveFixtures::utf8(QStringLiteral("vol1/read.me"), "text")});
+    TMarlune &w = make();
+    const struct {
+        QString address;
+        QString proposed;
+    } cases[] = {
+        {file(QStringLiteral("read.me"), "x"), QStringLiteral("read.txt")},
+        {file(QStringLiteral("notes.NFO"), "x"), QStringLiteral("notes.NFO")},
+        {file(QStringLiteral("plain"), "x"), QStringLiteral("plain.txt")},
+        // A member is never proposed to be written over its archive.
+        {zip + QStringLiteral("\tvol1/read.me"), QStringLiteral("read.txt")},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(w.OpenFile(c.address)) << c.proposed.toStdString();
+        fileRequests.clear();
+        TMuEncodeType encode = ttUnicode_Big;
+        bool append = true;
+        QString chosen;
+        EXPECT_FALSE(tabs().SaveAsDialog(encode, append, chosen));
+        ASSERT_EQ(fileRequests.size(), 1);
+        EXPECT_EQ(fileRequests[0].fileName, c.proposed);
+        EXPECT_EQ(fileRequests[0].directory, dir + QLatin1Char('/'));
+        EXPECT_EQ(fileRequests[0].filterIndex, 4);
+        EXPECT_EQ(fileRequests[0].caption, QStringLiteral("새이름으로 저장"));
+    }
+}
+
+} // namespace
