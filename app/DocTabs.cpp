@@ -2,6 +2,7 @@
 
 #include "app/FileList.h"
 #include "app/Form_Main.h"
+#include "app/KeyActions.h"
 #include "app/MuDialogs.h"
 #include "app/MuLang.h"
 #include "core/Mufileinfo.h"
@@ -338,6 +339,7 @@ void TDocTabs::WireView(TMuViewText *view)
     view->OnUrlExecute = [&w](TMuViewText *sender, const QString &address) {
         w.MuViewDefUrlExecute(sender, address);
     };
+    w.KeyActions().AttachView(view);
 }
 
 void TDocTabs::UnwireView(TMuViewText *view)
@@ -357,6 +359,14 @@ void TDocTabs::UnwireView(TMuViewText *view)
     view->OnAutoScrollStop = nullptr;
     view->OnDraw = nullptr;
     view->OnChange = nullptr;
+    view->OnKeyDown = nullptr;
+    view->OnKeyUp = nullptr;
+    view->OnKeyPress = nullptr;
+    view->OnClick = nullptr;
+    view->OnDblClick = nullptr;
+    view->OnMouseDown = nullptr;
+    view->OnMouseUp = nullptr;
+    view->OnMouseMove = nullptr;
 }
 
 bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
