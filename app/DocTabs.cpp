@@ -287,6 +287,7 @@ bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload
         tabs->setCurrentIndex(index);
         m_window.m_nCurTab = index;
     }
+    m_window.ApplyOptions();
     WireView(view);
     if (previous && previous != view)
         previous->setEnabled(false);
@@ -339,34 +340,8 @@ void TDocTabs::WireView(TMuViewText *view)
     view->OnUrlExecute = [&w](TMuViewText *sender, const QString &address) {
         w.MuViewDefUrlExecute(sender, address);
     };
+    view->OnChange = [&w](TMuViewText *sender) { w.MuViewDefChange(sender); };
     w.KeyActions().AttachView(view);
-}
-
-void TDocTabs::UnwireView(TMuViewText *view)
-{
-    view->OnDrawImage = nullptr;
-    view->OnGetPos = nullptr;
-    view->OnPaint = nullptr;
-    view->OnLog = nullptr;
-    view->OnFullScreen = nullptr;
-    view->OnMinimize = nullptr;
-    view->OnMaximize = nullptr;
-    view->OnUrlExecute = nullptr;
-    view->OnFileFirst = nullptr;
-    view->OnFileLast = nullptr;
-    view->OnAutoScroll = nullptr;
-    view->OnAutoScrollStart = nullptr;
-    view->OnAutoScrollStop = nullptr;
-    view->OnDraw = nullptr;
-    view->OnChange = nullptr;
-    view->OnKeyDown = nullptr;
-    view->OnKeyUp = nullptr;
-    view->OnKeyPress = nullptr;
-    view->OnClick = nullptr;
-    view->OnDblClick = nullptr;
-    view->OnMouseDown = nullptr;
-    view->OnMouseUp = nullptr;
-    view->OnMouseMove = nullptr;
 }
 
 bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
@@ -544,6 +519,7 @@ void TDocTabs::TabSetFileNameChange()
     TMuViewText *view = TabView(m_window.m_nCurTab);
     m_window.m_pCurView = view ? view : m_window.MuViewDef;
     if (view) {
+        m_window.ApplyOptions();
         UpdateTitle(view->GetFileName());
         m_window.MuViewDefInfo(view);
         m_window.SetTrayHint(DocTitleFileName(view->GetFileName()) + QStringLiteral(" - ") +
@@ -582,6 +558,7 @@ bool TDocTabs::CloseView()
         m_window.m_nCurTab = -1;
         def->beginUpdateBuf();
         def->setEnabled(true);
+        m_window.ApplyOptions();
         def->endUpdateBuf(true);
     } else {
         m_window.m_pCurView = TabView(tabs->currentIndex());
@@ -589,10 +566,10 @@ bool TDocTabs::CloseView()
     }
     if (removed) {
         // The view may be the sender of the event that closes it: it goes once that
-        // event is over, and hears nothing more meanwhile.
+        // event is over. Its handlers stay, as one of them may be running.
         removed->hide();
+        removed->setEnabled(false);
         MainStack()->removeWidget(removed);
-        UnwireView(removed);
         removed->deleteLater();
     }
     TabSetFileNameChange();

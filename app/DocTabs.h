@@ -97,7 +97,6 @@ private:
     bool LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag);
     TMuViewText *CreateView();
     void WireView(TMuViewText *view);
-    static void UnwireView(TMuViewText *view);
     void SelectTab(int index);
     void ShowView(TMuViewText *view);
     void BringWindowForward();

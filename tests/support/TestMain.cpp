@@ -19,3 +19,12 @@ int main(int argc, char **argv)
     TestEnv::tearDown();
     return result;
 }
+
+// Sanitizer settings for every test binary (read by the runtimes at start-up).
+extern "C" const char *__asan_default_options() { return "detect_leaks=1:abort_on_error=0"; }
+extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+// Leaks inside system libraries that the program cannot free.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig\nleak:libQt6Gui\nleak:libQt6Core\nleak:libdbus\n";
+}
