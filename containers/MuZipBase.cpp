@@ -77,6 +77,15 @@ QString TMuZipBase::GetFileName(int)
     return QString();
 }
 
+int TMuZipBase::memberForMemory(const QString &name, int64_t &size)
+{
+    const int index = GetFileIndex(name);
+    if (index < 0)
+        return -1;
+    size = GetFileSize(name);
+    return size > 0 && size <= kMaxMemberInMemory ? index : -1;
+}
+
 int TMuZipBase::GetFileIndex(const QString &)
 {
     return -1;

@@ -95,6 +95,10 @@ public:
     static bool isTempDestination(const QString &path);
 
 protected:
+    // The entry index of member name when its bytes may be read into memory, with size
+    // set to its size; -1 for a member that is not listed (size left alone), empty or
+    // over kMaxMemberInMemory.
+    int memberForMemory(const QString &name, int64_t &size);
     // Lists one member under its entry index.
     void addMember(const QString &path, int index, int64_t size);
     // The value stored for a member name in map: "/" read as "\", compared lower-

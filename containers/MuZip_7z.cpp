@@ -1106,11 +1106,8 @@ QByteArray TMuZip_7z::Unzip(const QString &name, int64_t &size)
     size = -1;
     if (!currentLibrary() || !m_pArchive)
         return QByteArray();
-    const int index = GetFileIndex(name);
+    const int index = memberForMemory(name, size);
     if (index < 0)
-        return QByteArray();
-    size = GetFileSize(name);
-    if (size <= 0 || size > kMaxMemberInMemory)
         return QByteArray();
     Sink sink(nullptr, kMaxMemberInMemory);
     Ref callback(new ExtractCallback(*m_pArchive, static_cast<uint32_t>(index), sink));

@@ -399,11 +399,8 @@ QByteArray TMuZip_Zip::Unzip(const QString &name, int64_t &size)
     size = -1;
     if (!m_hUnzip)
         return QByteArray();
-    const int index = GetFileIndex(name);
+    const int index = memberForMemory(name, size);
     if (index < 0)
-        return QByteArray();
-    size = GetFileSize(name);
-    if (size <= 0 || size > kMaxMemberInMemory)
         return QByteArray();
     QByteArray data;
     data.reserve(static_cast<qsizetype>(std::min<int64_t>(size, 1 << 20)));

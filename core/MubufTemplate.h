@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // The growable, always NUL-terminated text buffer shared by TMuBufUni (UTF-16
 // units) and TMuBufAnsi (8-bit units). Derived is the concrete buffer class,
@@ -132,6 +133,7 @@ private:
     bool ensureRoom(int64_t needed);
     bool assignUnits(const Unit *units, int n);
     bool spliceUnits(int at, int removed, const Unit *units, int n);
+    bool finishRewrite(std::basic_string<Unit> &out, int done);
     Found findRange(int from, const Unit *open, const Unit *close) const;
     bool holdsAt(int at, const Unit *text) const;
     bool isInside(const Unit *p) const;

@@ -354,6 +354,20 @@ bool TMuBuf<D, T>::spliceUnits(int at, int removed, const Unit *units, int n)
     return true;
 }
 
+// Ends a one-pass rewrite: the units from done on follow out, and out becomes the
+// text. False, with nothing changed, when the result would not fit.
+template <typename D, typename T> bool TMuBuf<D, T>::finishRewrite(std::basic_string<Unit> &out, int done)
+{
+    out.append(buffer.get() + done, static_cast<size_t>(count - done));
+    if (static_cast<int64_t>(out.size()) > MuBufDetail::kMaxUnits ||
+        !ensureRoom(static_cast<int64_t>(out.size())))
+        return false;
+    std::memcpy(buffer.get(), out.data(), sizeof(Unit) * out.size());
+    count = static_cast<int32_t>(out.size());
+    buffer[count] = 0;
+    return true;
+}
+
 template <typename D, typename T>
 int TMuBuf<D, T>::replace(int from, const Unit *find, const Unit *repl, bool)
 {
@@ -395,13 +409,8 @@ int TMuBuf<D, T>::replaceAll(int from, const Unit *find, const Unit *repl, bool)
     }
     if (replaced == 0)
         return 0;
-    out.append(buffer.get() + done, static_cast<size_t>(count - done));
-    if (static_cast<int64_t>(out.size()) > MuBufDetail::kMaxUnits ||
-        !ensureRoom(static_cast<int64_t>(out.size())))
+    if (!finishRewrite(out, done))
         return -1;
-    std::memcpy(buffer.get(), out.data(), sizeof(Unit) * out.size());
-    count = static_cast<int32_t>(out.size());
-    buffer[count] = 0;
     return replaced;
 }
 
@@ -545,13 +554,8 @@ int TMuBuf<D, T>::replaceRangeAll(int from, const Unit *open, const Unit *close,
     }
     if (!any)
         return 0;
-    out.append(buffer.get() + done, static_cast<size_t>(count - done));
-    if (static_cast<int64_t>(out.size()) > MuBufDetail::kMaxUnits ||
-        !ensureRoom(static_cast<int64_t>(out.size())))
+    if (!finishRewrite(out, done))
         return -1;
-    std::memcpy(buffer.get(), out.data(), sizeof(Unit) * out.size());
-    count = static_cast<int32_t>(out.size());
-    buffer[count] = 0;
     return 0;
 }
 

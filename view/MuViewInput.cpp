@@ -1,5 +1,6 @@
 #include "view/MuViewInput.h"
 
+#include "platform/KeyCodes.h"
 #include "view/MuHanCode.h"
 #include "view/MuViewSelect.h"
 #include "view/MuViewText.h"
@@ -13,26 +14,12 @@
 #include <chrono>
 #include <cstdlib>
 
+using namespace KeyCodes;
+
 namespace {
 
 constexpr Qt::KeyboardModifiers kChordKeys =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-
-// Virtual-key numbers of the keys the view reads.
-enum : int {
-    VkPrior = 33,
-    VkNext = 34,
-    VkEnd = 35,
-    VkHome = 36,
-    VkLeft = 37,
-    VkUp = 38,
-    VkRight = 39,
-    VkDown = 40,
-    Vk0 = '0',
-    Vk9 = '9',
-    VkAdd = 107,
-    VkSubtract = 109
-};
 
 Qt::KeyboardModifiers chord(Qt::KeyboardModifiers shift)
 {
