@@ -87,6 +87,20 @@ void dropImageInArchive(QStringList &parts)
         parts.removeLast();
 }
 
+// The parts joined by sep: the first one reduced to its file name when nameOnly, the
+// others when restNamesOnly. Empty when the first part gives nothing.
+QString joinParts(const QStringList &parts, const QString &sep, bool nameOnly, bool restNamesOnly)
+{
+    if (parts.isEmpty())
+        return QString();
+    QString out = nameOnly ? MuUtils::extractFileName(parts.at(0)) : parts.at(0);
+    if (out.isEmpty())
+        return QString();
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        out += sep + (restNamesOnly ? MuUtils::extractFileName(parts.at(i)) : parts.at(i));
+    return out;
+}
+
 } // namespace
 
 // --- TMuFileInfo -----------------------------------------------------------------------
@@ -162,14 +176,7 @@ QString TMuFileInfo::getFileAll(const QString &sep, bool nameOnly, bool dropImag
         dropTrailingImage(parts);
         dropImageInArchive(parts);
     }
-    if (parts.isEmpty())
-        return QString();
-    QString out = nameOnly ? MuUtils::extractFileName(parts.at(0)) : parts.at(0);
-    if (out.isEmpty())
-        return QString();
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        out += sep + parts.at(i);
-    return out;
+    return joinParts(parts, sep, nameOnly, false);
 }
 
 QString TMuFileInfo::getFileAll(bool nameOnly, bool dropImage) const
@@ -198,14 +205,7 @@ QString TMuFileInfo::getDisplayName(const QString &line, bool nameOnly)
     dropTrailingImage(parts);
     dropLevelInsideBook(parts);
     dropImageInArchive(parts);
-    if (parts.isEmpty())
-        return QString();
-    QString out = nameOnly ? MuUtils::extractFileName(parts.at(0)) : parts.at(0);
-    if (out.isEmpty())
-        return QString();
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        out += u'#' + MuUtils::extractFileName(parts.at(i));
-    return out;
+    return joinParts(parts, QStringLiteral("#"), nameOnly, true);
 }
 
 QString TMuFileInfo::getDisplayName(bool nameOnly) const

@@ -107,6 +107,14 @@ template <typename T> void TMuViewText::setTextField(T &field, const std::type_i
     textBatch([&] { field = value; });
 }
 
+template <typename T> void TMuViewText::setWrapField(T &field, const std::type_identity_t<T> &value)
+{
+    if (field == value)
+        return;
+    field = value;
+    rewrapRows();
+}
+
 // --- Construction -------------------------------------------------------------------------
 
 TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
@@ -701,26 +709,17 @@ void TMuViewText::SetWordWrap(bool on)
 
 void TMuViewText::SetWordWrapType(TWordWrapType type)
 {
-    if (GetWordWrapType() == type)
-        return;
-    m_layout.options().WordWrapType = type;
-    rewrapRows();
+    setWrapField(m_layout.options().WordWrapType, type);
 }
 
 void TMuViewText::SetWordWrapMode(TWordWrapMode mode)
 {
-    if (GetWordWrapMode() == mode)
-        return;
-    m_layout.options().WordWrapMode = mode;
-    rewrapRows();
+    setWrapField(m_layout.options().WordWrapMode, mode);
 }
 
 void TMuViewText::SetWordWrapSize(int columns)
 {
-    if (GetWordWrapSize() == columns)
-        return;
-    m_layout.options().WordWrapSize = columns;
-    rewrapRows();
+    setWrapField(m_layout.options().WordWrapSize, columns);
 }
 
 void TMuViewText::SetWordWrapAlign(bool on)

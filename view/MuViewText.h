@@ -587,6 +587,8 @@ private:
     // Stores value into field inside a layout or text batch; an unchanged value does nothing.
     template <typename T> void setLayoutField(T &field, const std::type_identity_t<T> &value);
     template <typename T> void setTextField(T &field, const std::type_identity_t<T> &value);
+    // Stores a wrap setting and re-wraps the rows; an unchanged value does nothing.
+    template <typename T> void setWrapField(T &field, const std::type_identity_t<T> &value);
     // The wrap settings re-wrap the rows without decoding again.
     void rewrapRows();
     void marginsChanged(QMargins &target, const QMargins &margins);

@@ -13,6 +13,8 @@
 #include "core/MuThreadTimer.h"
 #include "platform/ProgramFolder.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/TestEnv.h"
 #include "view/MuGlyphMetrics.h"
 #include "view/MuViewText.h"
 
@@ -37,33 +39,22 @@ QString lines(int count)
     return out.join(u'\n');
 }
 
-class KeyActionsTest : public ::testing::Test {
+class KeyActionsTest : public AppTest::MainWindowTest {
 protected:
     void SetUp() override
     {
-        resetSettings();
-        hooks = std::make_unique<MuDialogs::ScopedHooks>(
-            [](const MuDialogs::MessageRequest &) { return IDCANCEL; },
-            [](const MuDialogs::FileRequest &) { return MuDialogs::FileAnswer(); });
+        AppTest::MainWindowTest::SetUp();
+        // A command that asks for a file is answered "cancel".
+        fileHook = std::make_unique<MuDialogs::ScopedHooks>(
+            nullptr, [](const MuDialogs::FileRequest &) { return MuDialogs::FileAnswer(); });
     }
 
     void TearDown() override
     {
-        window.reset();
-        Instance_Free();
+        AppTest::MainWindowTest::TearDown();
         g_bExitRequest = false;
         UserHotKey_Load(QString());
-        resetSettings();
-        hooks.reset();
-    }
-
-    static void resetSettings()
-    {
-        QFile::remove(ProgramFolder::dataFile(QStringLiteral(".ini")));
-        g_Config.reset();
-        g_slFileList.reset();
-        g_slFolderList.reset();
-        g_Option = TMuOption();
+        fileHook.reset();
     }
 
     // The window shown and active, started, with the default view focused and the
@@ -122,8 +113,7 @@ protected:
         AppTest::waitFor([] { return false; }, 30);
     }
 
-    std::unique_ptr<MuDialogs::ScopedHooks> hooks;
-    std::unique_ptr<TMarlune> window;
+    std::unique_ptr<MuDialogs::ScopedHooks> fileHook;
     QList<int> endCodes;
     QStringList ran;
     int64_t now = 100000;
@@ -462,6 +452,35 @@ TEST_F(KeyActionsTest, ACommandTheWindowLacksLeavesTheKeyToTheView)
     EXPECT_EQ(view().GetLineSpace(), space + 5) << "the view's own line spacing";
     EXPECT_EQ(keyDown('W'), 'W');
     EXPECT_EQ(keyDown(27), 0) << "a configurable key is consumed all the same";
+}
+
+TEST_F(KeyActionsTest, ADocumentInATabAnswersTheKeysToo)
+{
+    TMarlune &w = make();
+    const QString path = TestEnv::freshDir(QStringLiteral("docs")) + QStringLiteral("/long.txt");
+    TestEnv::writeBytes(path, lines(400).toUtf8());
+    ASSERT_TRUE(w.OpenFile(path));
+    TMuViewText *doc = w.m_pCurView;
+    ASSERT_NE(doc, w.MuViewDef);
+    doc->setFocus();
+    ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == doc; }));
+    const int rows = doc->GetPageRows();
+    ASSERT_GT(doc->GetLineCount(), 3 * rows);
+
+    QTest::keyClick(doc, Qt::Key_PageDown);
+    EXPECT_EQ(doc->Row(), rows);
+    UserHotKey_Load(QStringLiteral("Shift+Space=4"));
+    QTest::keyClick(doc, Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(doc->Row(), 2 * rows);
+
+    QTest::keyClick(doc, Qt::Key_5, Qt::ControlModifier);
+    EXPECT_EQ(g_Option.IndentSize, 5);
+    EXPECT_EQ(doc->GetIndentSize(), 5);
+    EXPECT_EQ(w.MuViewDef->GetIndentSize(), 5);
+
+    QTest::keyClick(doc, Qt::Key_C);
+    ASSERT_TRUE(AppTest::waitFor([&] { return !w.HasView(); }));
+    EXPECT_EQ(w.m_pCurView, w.MuViewDef);
 }
 
 TEST_F(KeyActionsTest, CtrlWithADigitSetsTheIndentSize)
