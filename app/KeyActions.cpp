@@ -26,7 +26,6 @@ constexpr int kHotKeySlots = 1024;
 
 using namespace KeyCodes;
 
-
 constexpr int kShift = 0x2000;
 constexpr int kCtrl = 0x4000;
 constexpr int kAlt = 0x8000;
