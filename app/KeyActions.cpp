@@ -24,27 +24,7 @@ namespace {
 
 constexpr int kHotKeySlots = 1024;
 
-// Virtual-key numbers the handlers name.
-enum : int {
-    VkBack = 8,
-    VkReturn = 13,
-    VkEscape = 27,
-    VkSpace = 32,
-    VkEnd = 35,
-    VkHome = 36,
-    VkLeft = 37,
-    VkUp = 38,
-    VkRight = 39,
-    VkDown = 40,
-    VkDelete = 46,
-    Vk0 = '0',
-    Vk9 = '9',
-    VkNumpad0 = 96,
-    VkMultiply = 106,
-    VkAdd = 107,
-    VkSubtract = 109,
-    VkDivide = 111
-};
+using namespace KeyCodes;
 
 constexpr int kShift = 0x2000;
 constexpr int kCtrl = 0x4000;
