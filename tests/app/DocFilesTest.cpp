@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -244,6 +245,36 @@ TEST_F(DocFilesTest, PagingPastEitherEndOpensTheNeighbourAsFileOpenNextSays)
     view().KeyDown(key, Qt::NoModifier);
     EXPECT_EQ(notice(), QStringLiteral("첫 파일입니다."));
     EXPECT_EQ(levels().value(0), f1);
+}
+
+TEST_F(DocFilesTest, ArrowKeysReadANumberedFolderInNaturalOrder)
+{
+    for (const char *name : {"1", "2", "10"})
+        file(QString::fromLatin1(name) + QStringLiteral(".txt"), numberedLines(name, 40));
+    TMarlune &w = make();
+    w.show();
+    ASSERT_TRUE(w.OpenFile(dir + QStringLiteral("/1.txt")));
+    g_Option.FileOpenNext = 2;
+
+    // Each document as it is reached, by its first line.
+    const auto walk = [&](Qt::Key key) {
+        QStringList seen;
+        QString last = view().GetText().left(view().GetText().indexOf(QLatin1Char(' ')));
+        seen << last;
+        for (int i = 0; i < 1000 && notice().isEmpty(); ++i) {
+            QTest::keyClick(&view(), key);
+            const QString now = view().GetText().left(view().GetText().indexOf(QLatin1Char(' ')));
+            if (now != last)
+                seen << (last = now);
+        }
+        return seen;
+    };
+    EXPECT_EQ(walk(Qt::Key_Down), QStringList({"1", "2", "10"}));
+    EXPECT_EQ(notice(), QStringLiteral("마지막 파일입니다."));
+    window->HideMessagePanel();
+    EXPECT_EQ(walk(Qt::Key_Up), QStringList({"10", "2", "1"}));
+    EXPECT_EQ(notice(), QStringLiteral("첫 파일입니다."));
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(DocFilesTest, TheEndHandlerIgnoresCallsWhileItsQuestionIsUp)
