@@ -30,6 +30,18 @@ constexpr int kShift = 0x2000;
 constexpr int kCtrl = 0x4000;
 constexpr int kAlt = 0x8000;
 
+// A page turn bound to a key reads on into the neighbouring document at either
+// end, as the view's own page keys do.
+void turnPageOrLeave(TMuViewText &view, bool down)
+{
+    const bool moved = down ? view.Text_PageDown() : view.Text_PageUp();
+    if (moved)
+        return;
+    auto &leave = down ? view.OnFileLast : view.OnFileFirst;
+    if (leave)
+        leave(&view);
+}
+
 const char16_t *const kActionLabels[kActionCodeCount] = {
     u"사용안함",          u"자동스크롤", u"전체화면",   u"이전 페이지",
     u"다음 페이지",       u"파일열기",   u"파일닫기",   u"최소화",
@@ -247,12 +259,8 @@ void TMuKeyActions::RunAction(int code, int &key)
         break;
     case acPageUp:
     case acPageDown:
-        if (TMuViewText *view = m_window.m_pCurView) {
-            if (code == acPageUp)
-                view->Text_PageUp();
-            else
-                view->Text_PageDown();
-        }
+        if (TMuViewText *view = m_window.m_pCurView)
+            turnPageOrLeave(*view, code == acPageDown);
         ran = true;
         break;
     case acFileOpen:

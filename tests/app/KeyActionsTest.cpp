@@ -309,6 +309,31 @@ TEST_F(KeyActionsTest, ConfigurableKeysRunTheirActionCodesAndAlwaysConsumeTheKey
     }
 }
 
+TEST_F(KeyActionsTest, PageCodesAtEitherEndReadOnIntoTheNeighbour)
+{
+    make();
+    fillView();
+    int last = 0;
+    int first = 0;
+    view().OnFileLast = [&](TMuViewText *) { ++last; };
+    view().OnFileFirst = [&](TMuViewText *) { ++first; };
+    g_Option.MouseSpace = acPageDown;
+    g_Option.MouseBack = acPageUp;
+
+    view().SetRow(0);
+    EXPECT_EQ(keyDown(32), 0);
+    EXPECT_EQ(last, 0) << "a page was turned";
+    view().SetRow(view().GetLineCount());
+    while (view().Text_PageDown()) {
+    }
+    EXPECT_EQ(keyDown(32), 0);
+    EXPECT_EQ(last, 1);
+
+    view().SetRow(0);
+    EXPECT_EQ(keyDown(8), 0);
+    EXPECT_EQ(first, 1);
+}
+
 TEST_F(KeyActionsTest, HalfPageCodesReachTheViewAfterTheKey)
 {
     make();
