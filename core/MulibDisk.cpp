@@ -3,7 +3,7 @@
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SafeFile.h"
-#include "platform/SpecialFolders.h"
+#include "platform/ShellFolders.h"
 #include "platform/TempFolder.h"
 
 #include <QCoreApplication>
@@ -111,7 +111,7 @@ const QString kAutostartMark = QStringLiteral("X-Marlune-Autostart=true");
 
 QString autostartFile(const QString &name)
 {
-    const QString folder = SpecialFolders::path(SpecialFolders::Startup);
+    const QString folder = ShellFolders::path(ShellFolders::Startup);
     if (folder.isEmpty())
         return {};
     return folder + kSlash + TempFolder::safeName(name + QStringLiteral(".desktop"));
@@ -235,7 +235,7 @@ QString MuExtractFileExt(const QString &path)
 
 QString GetSpecialFolderName(int csidl)
 {
-    const QString folder = SpecialFolders::path(csidl);
+    const QString folder = ShellFolders::path(csidl);
     return folder.isEmpty() ? QString() : MuGetPath(folder);
 }
 

@@ -49,7 +49,7 @@ QString MuExtractFileName(const QString &path);
 QString MuExtractFileExt(const QString &path);
 
 // The special folder with that shell folder number (5 documents, 16 the desktop
-// folder; see platform/SpecialFolders.h), ending with "/"; empty when unknown.
+// folder; see platform/ShellFolders.h), ending with "/"; empty when unknown.
 QString GetSpecialFolderName(int csidl);
 
 // The temporary folder named by an environment variable, ending with "/": an empty

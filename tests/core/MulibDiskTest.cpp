@@ -93,7 +93,7 @@ TEST(MulibDisk, NameAndExtension)
     }
 }
 
-TEST(MulibDisk, SpecialFoldersEndWithASlash)
+TEST(MulibDisk, ShellFoldersEndWithASlash)
 {
     EXPECT_EQ(GetSpecialFolderName(5),
               QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)) + "/");

@@ -5,7 +5,7 @@
 // The shell's special folders, known by their Windows folder numbers (CSIDL)
 // because settings and callers use those numbers, mapped to the user's folders
 // on this desktop (QStandardPaths, XDG user folders).
-namespace SpecialFolders {
+namespace ShellFolders {
 
 enum Csidl : int {
     Desktop = 0x00,   // the desktop shown to the user
@@ -27,4 +27,4 @@ enum Csidl : int {
 // desktop has no folder for. The folder may not exist yet.
 QString path(int csidl);
 
-} // namespace SpecialFolders
+} // namespace ShellFolders

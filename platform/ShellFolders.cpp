@@ -1,4 +1,4 @@
-#include "platform/SpecialFolders.h"
+#include "platform/ShellFolders.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -13,7 +13,7 @@ QString location(QStandardPaths::StandardLocation where)
 
 } // namespace
 
-namespace SpecialFolders {
+namespace ShellFolders {
 
 QString path(int csidl)
 {
@@ -50,4 +50,4 @@ QString path(int csidl)
     }
 }
 
-} // namespace SpecialFolders
+} // namespace ShellFolders
