@@ -9,6 +9,7 @@
 // by resetting the kernel's high-water mark before the load.
 //
 //   build/release/bin/bench_TextModel [--benchmark_filter=...]
+#include "bench/BenchMemory.h"
 #include "view/MuTextModel.h"
 
 #include <benchmark/benchmark.h>
@@ -142,29 +143,6 @@ const Files &files()
         return r;
     }();
     return f;
-}
-
-int64_t statusKb(const char *field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0)
-            return std::stoll(line.substr(n + 1));
-    return 0;
-}
-
-// Resets the peak resident size to the current one.
-void resetPeak()
-{
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-void reportPeak(benchmark::State &state, int64_t baseKb, int64_t bytes)
-{
-    state.counters["peak_bytes_per_byte"] = double(statusKb("VmHWM:") - baseKb) * 1024.0 / double(bytes);
 }
 
 void BM_TextModelLoad(benchmark::State &state, bool utf8)

@@ -9,6 +9,7 @@
 // (peak_bytes_per_byte), measured by resetting the kernel's high-water mark first.
 //
 //   build/release/bin/bench_ViewLayout [--benchmark_filter=...]
+#include "bench/BenchMemory.h"
 #include "platform/AnsiCodePage.h"
 #include "view/MuViewText.h"
 
@@ -82,28 +83,6 @@ const Files &files()
         return r;
     }();
     return f;
-}
-
-int64_t statusKb(const char *field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0)
-            return std::stoll(line.substr(n + 1));
-    return 0;
-}
-
-void resetPeak()
-{
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-void reportPeak(benchmark::State &state, int64_t baseKb, int64_t bytes)
-{
-    state.counters["peak_bytes_per_byte"] = double(statusKb("VmHWM:") - baseKb) * 1024.0 / double(bytes);
 }
 
 std::unique_ptr<TMuViewText> makeView()
