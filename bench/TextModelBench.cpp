@@ -9,7 +9,7 @@
 // by resetting the kernel's high-water mark before the load.
 //
 //   build/release/bin/bench_TextModel [--benchmark_filter=...]
-#include "bench/BenchMemory.h"
+#include "bench/BenchIconv.h"
 #include "view/MuTextModel.h"
 
 #include <benchmark/benchmark.h>
@@ -172,32 +172,7 @@ void BM_TextModelLoad(benchmark::State &state, bool utf8)
 
 void BM_IconvLoad(benchmark::State &state, bool utf8)
 {
-    const QString path = utf8 ? files().utf8 : files().cp949;
-    const int64_t bytes = QFile(path).size();
-    for (auto _ : state) {
-        state.PauseTiming();
-        resetPeak();
-        const int64_t peakBase = statusKb("VmRSS:");
-        state.ResumeTiming();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("cannot read");
-            break;
-        }
-        std::unique_ptr<char[]> in(new char[size_t(bytes)]);
-        file.read(in.get(), bytes);
-        std::unique_ptr<char[]> out(new char[size_t(bytes) * 2 + 16]);
-        iconv_t cd = iconv_open("UTF-16LE", utf8 ? "UTF-8" : "CP949");
-        char *ip = in.get(), *op = out.get();
-        size_t il = size_t(bytes), ol = size_t(bytes) * 2 + 16;
-        iconv(cd, &ip, &il, &op, &ol);
-        iconv_close(cd);
-        benchmark::DoNotOptimize(out.get());
-        state.PauseTiming();
-        reportPeak(state, peakBase, bytes);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+    runIconvLoad(state, utf8 ? files().utf8 : files().cp949, utf8);
 }
 
 BENCHMARK_CAPTURE(BM_TextModelLoad, cp949, false)->Unit(benchmark::kMillisecond)->Iterations(3);

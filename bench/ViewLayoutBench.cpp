@@ -9,7 +9,7 @@
 // (peak_bytes_per_byte), measured by resetting the kernel's high-water mark first.
 //
 //   build/release/bin/bench_ViewLayout [--benchmark_filter=...]
-#include "bench/BenchMemory.h"
+#include "bench/BenchIconv.h"
 #include "platform/AnsiCodePage.h"
 #include "view/MuViewText.h"
 
@@ -143,37 +143,7 @@ void BM_LayoutPass(benchmark::State &state)
 
 void BM_Iconv(benchmark::State &state, bool utf8)
 {
-    const QString path = utf8 ? files().utf8 : files().cp949;
-    const int64_t bytes = QFile(path).size();
-    for (auto _ : state) {
-        state.PauseTiming();
-        resetPeak();
-        const int64_t base = statusKb("VmRSS:");
-        state.ResumeTiming();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("cannot read");
-            break;
-        }
-        std::unique_ptr<char[]> in(new char[size_t(bytes)]);
-        file.read(in.get(), bytes);
-        std::unique_ptr<char[]> out(new char[size_t(bytes) * 2 + 16]);
-        iconv_t cd = iconv_open("UTF-16LE", utf8 ? "UTF-8" : "CP949");
-        char *ip = in.get();
-        char *op = out.get();
-        size_t il = size_t(bytes);
-        size_t ol = size_t(bytes) * 2 + 16;
-        while (il > 0 && iconv(cd, &ip, &il, &op, &ol) == size_t(-1)) { // skip a cut character
-            ++ip;
-            --il;
-        }
-        iconv_close(cd);
-        benchmark::DoNotOptimize(out.get());
-        state.PauseTiming();
-        reportPeak(state, base, bytes);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+    runIconvLoad(state, utf8 ? files().utf8 : files().cp949, utf8);
 }
 
 BENCHMARK_CAPTURE(BM_ViewLoad, cp949, false)->Unit(benchmark::kMillisecond)->Iterations(3);
