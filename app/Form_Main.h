@@ -2,7 +2,7 @@
 
 #include "app/ApplySettings.h"
 #include "app/MuOption.h"
-#include "view/MuHanCode.h"
+#include "hancode/MuHanCode.h"
 
 #include <QMainWindow>
 #include <QRect>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/MuHanCode.h"
+#include "hancode/MuHanCode.h"
 
 #include <QObject>
 #include <QString>

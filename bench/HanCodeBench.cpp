@@ -6,7 +6,7 @@
 // messages that are mostly Korean or Japanese), repeated in shuffled order to
 // at least 16 MB of bytes per encoding. When the catalogues hold too little,
 // text is generated from the most common syllables and kana instead.
-#include "view/MuHanCode.h"
+#include "hancode/MuHanCode.h"
 
 #include <benchmark/benchmark.h>
 

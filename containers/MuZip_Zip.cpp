@@ -4,7 +4,7 @@
 #include "core/Mufilebase.h"
 #include "core/Muutil.h"
 #include "platform/AnsiCodePage.h"
-#include "view/MuHanCode.h"
+#include "hancode/MuHanCode.h"
 
 #include <QDateTime>
 #include <QFile>

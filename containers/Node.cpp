@@ -8,7 +8,7 @@
 #include "core/Mufileinfo.h"
 #include "core/Musortname.h"
 #include "core/Muutil.h"
-#include "view/MuHanCode.h"
+#include "hancode/MuHanCode.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -332,7 +332,7 @@ bool TNode::isContainer()
 
 // ------------------------------------------------------------------------------ resolving
 
-bool TNode::set(TMuViewText *view, const QString &name, bool open)
+bool TNode::set(TNodeOwner view, const QString &name, bool open)
 {
     if (isEmptyName(name))
         return false;
@@ -344,7 +344,7 @@ bool TNode::set(TMuViewText *view, const QString &name, bool open)
     return open ? this->open(view) : true;
 }
 
-bool TNode::open(TMuViewText *view)
+bool TNode::open(TNodeOwner view)
 {
     const QString name = getName();
     TNode *parent = m_pParent;
@@ -390,7 +390,7 @@ bool TNode::open(TMuViewText *view)
     return true;
 }
 
-bool TNode::openZip(TMuViewText *view)
+bool TNode::openZip(TNodeOwner view)
 {
     if (hasChild() || getType() != TYPE_ZIP)
         return false;
@@ -485,12 +485,12 @@ bool TNode::unzip(TNode *parent, const QString &tempFile, const QString &name)
 
 // ------------------------------------------------------------- addresses, temporary files
 
-QString TNode::getFileName(TMuViewText *view, TNode *node)
+QString TNode::getFileName(TNodeOwner view, TNode *node)
 {
     return getFileName(view, node, QStringLiteral("\t"), false);
 }
 
-QString TNode::getFileName(TMuViewText *, TNode *node, const QString &sep, bool temp)
+QString TNode::getFileName(TNodeOwner , TNode *node, const QString &sep, bool temp)
 {
     TNode *n = node ? node : this;
     const QString separator = temp ? QStringLiteral("/") : sep;
@@ -539,7 +539,7 @@ QString TNode::getFileName(TMuViewText *, TNode *node, const QString &sep, bool 
     return MuUtils::getTempFile(nullptr, text, static_cast<int>(std::min<int64_t>(size, INT32_MAX)));
 }
 
-QString TNode::getTempFile(TMuViewText *view, TNode *node)
+QString TNode::getTempFile(TNodeOwner view, TNode *node)
 {
     return getFileName(view, node, QStringLiteral("/"), true);
 }
@@ -590,7 +590,7 @@ int TNode::getPos()
     return i < 0 ? 0 : i;
 }
 
-QString TNode::getFileData(TMuViewText *view, TNode *node)
+QString TNode::getFileData(TNodeOwner view, TNode *node)
 {
     TNode *n = node ? node : m_pLast;
     if (!n)
@@ -603,12 +603,12 @@ QString TNode::getFileData(TMuViewText *view, TNode *node)
     return info.toString();
 }
 
-bool TNode::getFileInfo(TMuViewText *view, TMuFileInfo *info)
+bool TNode::getFileInfo(TNodeOwner view, TMuFileInfo *info)
 {
     return getFileInfo(view, info, nullptr);
 }
 
-bool TNode::getFileInfo(TMuViewText *view, TMuFileInfo *info, TNode *node)
+bool TNode::getFileInfo(TNodeOwner view, TMuFileInfo *info, TNode *node)
 {
     if (!info)
         return false;

@@ -13,9 +13,9 @@ class TMuFileInfo;
 class TMuHash;
 class TMuZipLib;
 class TNode;
-// The document view that owns a tree. The tree never looks inside it: it only
-// passes it on.
-class TMuViewText;
+// Whoever a tree works for (a document view). The tree never looks inside it: it
+// only passes it on.
+using TNodeOwner = const void *;
 
 // The children of a node in container order (archive order, reading order of a
 // book). The list owns its nodes.
@@ -64,13 +64,13 @@ public:
 
     // Names the node; a different name (case ignored) empties the node first. With
     // open set the node is opened. False for "" and "0" (nothing changes).
-    bool set(TMuViewText *view, const QString &name, bool open);
+    bool set(TNodeOwner view, const QString &name, bool open);
     // Makes the node current: a member is extracted (an archive's) or converted (a
     // book's chapter) into its temporary file; a container is listed. A member that
     // its container does not hold is replaced by the container's first member.
-    bool open(TMuViewText *view);
+    bool open(TNodeOwner view);
     // Lists an archive node once; false when it has children already or cannot be opened.
-    bool openZip(TMuViewText *view);
+    bool openZip(TNodeOwner view);
     // Extracts member name of parent into tempFile (a fresh extraction of this run is
     // reused); parentTempFile is the parent's own file, which is never written.
     bool saveZip(TNode *parent, const QString &tempFile, const QString &parentTempFile, const QString &name);
@@ -84,11 +84,11 @@ public:
     // --- Addresses and temporary files --------------------------------------------------
 
     // The chain of names from the root down to node (null: this node) joined with TAB.
-    QString getFileName(TMuViewText *view, TNode *node);
+    QString getFileName(TNodeOwner view, TNode *node);
     // The chain joined with sep; with temp set, the temporary file that holds node
     // (the disk path itself for a root).
-    QString getFileName(TMuViewText *view, TNode *node, const QString &sep, bool temp);
-    QString getTempFile(TMuViewText *view, TNode *node);
+    QString getFileName(TNodeOwner view, TNode *node, const QString &sep, bool temp);
+    QString getTempFile(TNodeOwner view, TNode *node);
 
     // The tree's temporary files, in the order they were made; each held once.
     static QStringList &getTempFiles();
@@ -146,19 +146,19 @@ public:
     TNode *getNodeLast() { return m_pLast; }
     int count();
     int getPos();
-    QString getFileData(TMuViewText *view, TNode *node);
-    bool getFileInfo(TMuViewText *view, TMuFileInfo *info);
-    bool getFileInfo(TMuViewText *view, TMuFileInfo *info, TNode *node);
+    QString getFileData(TNodeOwner view, TNode *node);
+    bool getFileInfo(TNodeOwner view, TMuFileInfo *info);
+    bool getFileInfo(TNodeOwner view, TMuFileInfo *info, TNode *node);
 
     // --- EPUB reader -------------------------------------------------------------------
 
     // Lists this book node: one child per chapter in reading order.
-    bool openEpub(TMuViewText *view);
+    bool openEpub(TNodeOwner view);
     // Reads the book held in tempFile and makes the chapter children of node.
-    bool openEpub(TMuViewText *view, TNode *node, const QString &tempFile);
+    bool openEpub(TNodeOwner view, TNode *node, const QString &tempFile);
     // Converts chapter name of book parent into the text file tempFile (UTF-16LE with
     // FF FE). parentTempFile, the book's own file, is only read.
-    bool saveEpub(TMuViewText *view, TNode *parent, const QString &tempFile, const QString &parentTempFile,
+    bool saveEpub(TNodeOwner view, TNode *parent, const QString &tempFile, const QString &parentTempFile,
                   const QString &name);
     // The attributes of the first tag of text into out (emptied first): names as
     // written, values between double or single quotes (or bare), any spacing, the
@@ -169,7 +169,7 @@ public:
     std::unique_ptr<QStringList> getImageList(TNode *node, const char16_t *markup, const QString &file);
     // An image reference of member file resolved inside the book.
     static QString getImageFile_FromFile(const QString &file, const QString &image);
-    QString getTempImageFile(TMuViewText *view, const QString &name);
+    QString getTempImageFile(TNodeOwner view, const QString &name);
 
     // --- Fields ------------------------------------------------------------------------
 
@@ -195,9 +195,9 @@ private:
     void init();
     // Converts the markup of chapter name into text with ruby and image marks,
     // extracting the images it shows.
-    QString chapterText(TMuViewText *view, TNode *book, const char16_t *markup, const QString &name);
+    QString chapterText(TNodeOwner view, TNode *book, const char16_t *markup, const QString &name);
     // The temporary file for image path of chapter name of book, extracted when needed.
-    QString extractImage(TMuViewText *view, TNode *book, const QString &chapter, const QString &path);
+    QString extractImage(TNodeOwner view, TNode *book, const QString &chapter, const QString &path);
     // Opens book's front end on its file again when it is open on something else.
     bool reopenOn(TNode *container, const QString &containerFile);
 };

@@ -214,7 +214,7 @@ bool containsWord(const QString &list, QStringView word)
 // One listing of a book: the package document read through the book node's front end.
 class EpubReading {
 public:
-    EpubReading(TMuViewText *view, TNode *book) : m_view(view), m_book(book) {}
+    EpubReading(TNodeOwner view, TNode *book) : m_view(view), m_book(book) {}
 
     bool run();
 
@@ -230,7 +230,7 @@ private:
     QString headingTitle(const QString &path, const QString &idref);
     void finalPass();
 
-    TMuViewText *m_view;
+    TNodeOwner m_view;
     TNode *m_book;
     QString m_folder;                   // the package document's folder
     TMuHash m_htmlItems{kDictCapacity}; // manifest id -> href of an HTML item
@@ -626,7 +626,7 @@ bool TNode::parseItem(TMuBufUni *text, TMuHash *out)
 
 // --------------------------------------------------------------------------------- listing
 
-bool TNode::openEpub(TMuViewText *view)
+bool TNode::openEpub(TNodeOwner view)
 {
     if (hasChild() || getType() != TYPE_EBOOK)
         return false;
@@ -641,7 +641,7 @@ bool TNode::openEpub(TMuViewText *view)
     return true;
 }
 
-bool TNode::openEpub(TMuViewText *view, TNode *node, const QString &tempFile)
+bool TNode::openEpub(TNodeOwner view, TNode *node, const QString &tempFile)
 {
     if (!node)
         return false;
@@ -664,7 +664,7 @@ bool TNode::openEpub(TMuViewText *view, TNode *node, const QString &tempFile)
 
 // ------------------------------------------------------------------------------ converting
 
-bool TNode::saveEpub(TMuViewText *view, TNode *parent, const QString &tempFile, const QString &parentTempFile,
+bool TNode::saveEpub(TNodeOwner view, TNode *parent, const QString &tempFile, const QString &parentTempFile,
                      const QString &name)
 {
     if (!parent || parent->getType() != TYPE_EBOOK)
@@ -708,7 +708,7 @@ bool TNode::saveEpub(TMuViewText *view, TNode *parent, const QString &tempFile, 
     return true;
 }
 
-QString TNode::chapterText(TMuViewText *view, TNode *book, const char16_t *markup, const QString &name)
+QString TNode::chapterText(TNodeOwner view, TNode *book, const char16_t *markup, const QString &name)
 {
     TMuHash *images = MuUtils::MuLib_getImgData();
     QSet<QString> earlier;
@@ -737,7 +737,7 @@ QString TNode::chapterText(TMuViewText *view, TNode *book, const char16_t *marku
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-QString TNode::extractImage(TMuViewText *view, TNode *book, const QString &chapter, const QString &path)
+QString TNode::extractImage(TNodeOwner view, TNode *book, const QString &chapter, const QString &path)
 {
     QString name = book->getFileName(view, book, QStringLiteral("/"), false) + u'/' + chapter + u'/' + path;
     name.replace(QStringLiteral("//"), QStringLiteral("/"));
@@ -775,7 +775,7 @@ QString TNode::getImageFile_FromFile(const QString &file, const QString &image)
     return MuUtils::getImageFile(MuUtils::extractFilePath(file), image);
 }
 
-QString TNode::getTempImageFile(TMuViewText *, const QString &)
+QString TNode::getTempImageFile(TNodeOwner , const QString &)
 {
     return QString();
 }

@@ -66,17 +66,17 @@ TNodeMan::~TNodeMan() = default;
 
 // ------------------------------------------------------------------------------ resolving
 
-bool TNodeMan::set(TMuViewText *view, const QString &line, int pos)
+bool TNodeMan::set(TNodeOwner view, const QString &line, int pos)
 {
     return setData(view, line, pos);
 }
 
-bool TNodeMan::set(TMuViewText *view, int pos)
+bool TNodeMan::set(TNodeOwner view, int pos)
 {
     return set(view, getFileName(view), pos);
 }
 
-bool TNodeMan::setData(TMuViewText *view, const QString &line, int)
+bool TNodeMan::setData(TNodeOwner view, const QString &line, int)
 {
     TNode *root = m_pRoot.get();
     if (!root)
@@ -142,7 +142,7 @@ bool TNodeMan::setData(TMuViewText *view, const QString &line, int)
     return true;
 }
 
-TNode *TNodeMan::addNode(TMuViewText *view, TNode *parent, const QString &name, bool open)
+TNode *TNodeMan::addNode(TNodeOwner view, TNode *parent, const QString &name, bool open)
 {
     if (!parent)
         return nullptr;
@@ -196,28 +196,28 @@ TNode *TNodeMan::getNodeLast()
     return m_pRoot ? m_pRoot->m_pLast : nullptr;
 }
 
-QString TNodeMan::getTempFile(TMuViewText *view)
+QString TNodeMan::getTempFile(TNodeOwner view)
 {
     return getTempFile(view, getNodeLast());
 }
 
-QString TNodeMan::getTempFile(TMuViewText *view, TNode *node)
+QString TNodeMan::getTempFile(TNodeOwner view, TNode *node)
 {
     return node ? node->getTempFile(view, node) : QString();
 }
 
-QString TNodeMan::getTempFile_Last(TMuViewText *view)
+QString TNodeMan::getTempFile_Last(TNodeOwner view)
 {
     const QString last = TNode::getTempFile_Last();
     return isEmptyName(last) ? getTempFile(view) : last;
 }
 
-bool TNodeMan::getFileInfo(TMuViewText *view, TMuFileInfo *info)
+bool TNodeMan::getFileInfo(TNodeOwner view, TMuFileInfo *info)
 {
     return getFileInfo(view, info, getNodeLast());
 }
 
-bool TNodeMan::getFileInfo(TMuViewText *view, TMuFileInfo *info, TNode *node)
+bool TNodeMan::getFileInfo(TNodeOwner view, TMuFileInfo *info, TNode *node)
 {
     if (!info || !node)
         return false;
@@ -225,17 +225,17 @@ bool TNodeMan::getFileInfo(TMuViewText *view, TMuFileInfo *info, TNode *node)
     return !chain.isEmpty() && getSplit(info, chain);
 }
 
-QString TNodeMan::getFileName(TMuViewText *view)
+QString TNodeMan::getFileName(TNodeOwner view)
 {
     return getFileName(view, getNodeLast());
 }
 
-QString TNodeMan::getFileName(TMuViewText *view, TNode *node)
+QString TNodeMan::getFileName(TNodeOwner view, TNode *node)
 {
     return node ? node->getFileName(view, node) : QString();
 }
 
-QString TNodeMan::getFileName(TMuViewText *view, TNode *node, const QString &sep, bool temp)
+QString TNodeMan::getFileName(TNodeOwner view, TNode *node, const QString &sep, bool temp)
 {
     return node ? node->getFileName(view, node, sep, temp) : QString();
 }
@@ -248,12 +248,12 @@ QString TNodeMan::getNodeFileName(TNode *node)
     return names.join(u'\t');
 }
 
-QString TNodeMan::getFileData(TMuViewText *view)
+QString TNodeMan::getFileData(TNodeOwner view)
 {
     return getFileData(view, getNodeLast());
 }
 
-QString TNodeMan::getFileData(TMuViewText *view, TNode *node)
+QString TNodeMan::getFileData(TNodeOwner view, TNode *node)
 {
     return node && m_pRoot ? m_pRoot->getFileData(view, node) : QString();
 }
@@ -283,7 +283,7 @@ int TNodeMan::getPos()
     return m_pRoot ? m_pRoot->getPos() : -1;
 }
 
-QString TNodeMan::getEpubTitle(TMuViewText *)
+QString TNodeMan::getEpubTitle(TNodeOwner )
 {
     TNode *last = getNodeLast();
     return last ? last->getNameToc() : QString();
@@ -301,12 +301,12 @@ TNode *TNodeMan::getPrevNode()
     return neighbour(getNodeLast(), -1);
 }
 
-TNode *TNodeMan::getNextNode(TMuViewText *)
+TNode *TNodeMan::getNextNode(TNodeOwner )
 {
     return getNextNode();
 }
 
-TNode *TNodeMan::getPrevNode(TMuViewText *)
+TNode *TNodeMan::getPrevNode(TNodeOwner )
 {
     return getPrevNode();
 }
@@ -322,12 +322,12 @@ TNode *TNodeMan::currentContainer()
     return parent && parent->isContainer() ? parent : last;
 }
 
-TNode *TNodeMan::getNode_FileList(TMuViewText *)
+TNode *TNodeMan::getNode_FileList(TNodeOwner )
 {
     return currentContainer();
 }
 
-bool TNodeMan::goPage(TMuViewText *view, TNode *node)
+bool TNodeMan::goPage(TNodeOwner view, TNode *node)
 {
     if (!node || !m_pRoot)
         return false;
@@ -335,7 +335,7 @@ bool TNodeMan::goPage(TMuViewText *view, TNode *node)
     return setData(view, getFileData(view), -1);
 }
 
-bool TNodeMan::goPage(TMuViewText *view, int index)
+bool TNodeMan::goPage(TNodeOwner view, int index)
 {
     TNode *last = getNodeLast();
     TNode *parent = last ? last->getParent() : nullptr;
@@ -346,12 +346,12 @@ bool TNodeMan::goPage(TMuViewText *view, int index)
     return goPage(view, child);
 }
 
-bool TNodeMan::goFirst(TMuViewText *view)
+bool TNodeMan::goFirst(TNodeOwner view)
 {
     return goPage(view, 0);
 }
 
-bool TNodeMan::goLast(TMuViewText *view)
+bool TNodeMan::goLast(TNodeOwner view)
 {
     TNode *last = getNodeLast();
     TNode *parent = last ? last->getParent() : nullptr;
@@ -362,7 +362,7 @@ bool TNodeMan::goLast(TMuViewText *view)
 
 // ----------------------------------------------------------------------------------- lists
 
-std::unique_ptr<QStringList> TNodeMan::getFileList(TMuViewText *view)
+std::unique_ptr<QStringList> TNodeMan::getFileList(TNodeOwner view)
 {
     auto list = std::make_unique<QStringList>();
     TNode *node = getNode_FileList(view);
@@ -381,7 +381,7 @@ std::unique_ptr<QStringList> TNodeMan::getFileList(TMuViewText *view)
     return list;
 }
 
-std::unique_ptr<QStringList> TNodeMan::getTocList(TMuViewText *view)
+std::unique_ptr<QStringList> TNodeMan::getTocList(TNodeOwner view)
 {
     auto list = std::make_unique<QStringList>();
     TNode *node = getNode_FileList(view);
@@ -395,7 +395,7 @@ std::unique_ptr<QStringList> TNodeMan::getTocList(TMuViewText *view)
     return list;
 }
 
-std::unique_ptr<QStringList> TNodeMan::getFolderList(TMuViewText *)
+std::unique_ptr<QStringList> TNodeMan::getFolderList(TNodeOwner )
 {
     auto list = std::make_unique<QStringList>();
     TNode *root = m_pRoot.get();
@@ -407,7 +407,7 @@ std::unique_ptr<QStringList> TNodeMan::getFolderList(TMuViewText *)
 namespace {
 
 // The members of archive node as addresses: its chain, TAB, the member.
-QStringList prefixedEntries(TNodeMan &tree, TMuViewText *view, TNode *node)
+QStringList prefixedEntries(TNodeMan &tree, TNodeOwner view, TNode *node)
 {
     QStringList out;
     if (!node || node->getType() != TYPE_ZIP || !node->m_pZip || !node->m_pZip->getFileList())
@@ -421,7 +421,7 @@ QStringList prefixedEntries(TNodeMan &tree, TMuViewText *view, TNode *node)
 
 } // namespace
 
-std::unique_ptr<QStringList> TNodeMan::getFolderList(TMuViewText *view, TNode *node, QStringList *list)
+std::unique_ptr<QStringList> TNodeMan::getFolderList(TNodeOwner view, TNode *node, QStringList *list)
 {
     auto out = std::make_unique<QStringList>(prefixedEntries(*this, view, node));
     if (list) {
@@ -440,7 +440,7 @@ std::unique_ptr<QStringList> TNodeMan::getFolderList(TMuViewText *view, TNode *n
     return out;
 }
 
-std::unique_ptr<QStringList> TNodeMan::getFolderListAll(TMuViewText *view)
+std::unique_ptr<QStringList> TNodeMan::getFolderListAll(TNodeOwner view)
 {
     auto list = std::make_unique<QStringList>();
     getFolderList(view, m_pRoot.get(), list.get());
@@ -448,7 +448,7 @@ std::unique_ptr<QStringList> TNodeMan::getFolderListAll(TMuViewText *view)
     return list;
 }
 
-std::unique_ptr<QStringList> TNodeMan::getFolderListLast(TMuViewText *view)
+std::unique_ptr<QStringList> TNodeMan::getFolderListLast(TNodeOwner view)
 {
     auto list = std::make_unique<QStringList>();
     TNode *root = m_pRoot.get();
@@ -473,7 +473,7 @@ std::unique_ptr<QStringList> TNodeMan::getFolderListLast(TMuViewText *view)
     return list;
 }
 
-void TNodeMan::changeListLast(TMuViewText *, QStringList *list, const QString &line)
+void TNodeMan::changeListLast(TNodeOwner , QStringList *list, const QString &line)
 {
     if (!list || isEmptyName(line))
         return;
@@ -486,7 +486,7 @@ void TNodeMan::changeListLast(TMuViewText *, QStringList *list, const QString &l
     list->append(parts);
 }
 
-void TNodeMan::changeFolderListLast(TMuViewText *, QStringList *list, const QString &line)
+void TNodeMan::changeFolderListLast(TNodeOwner , QStringList *list, const QString &line)
 {
     if (!list || isEmptyName(line))
         return;
@@ -507,7 +507,7 @@ void TNodeMan::changeFolderListLast(TMuViewText *, QStringList *list, const QStr
     list->append(line);
 }
 
-QString TNodeMan::getThumbFile(TMuViewText *view, const QString &line)
+QString TNodeMan::getThumbFile(TNodeOwner view, const QString &line)
 {
     TNode *root = m_pRoot.get();
     const std::unique_ptr<TMuFileInfo> info = getSplit(line);

@@ -8,7 +8,6 @@
 #include <memory>
 
 class TMuFileInfo;
-class TMuViewText;
 
 // The container tree of one document view: resolves a document's address (a
 // file-info line whose parts are the disk file and the member path inside each
@@ -31,35 +30,35 @@ public:
 
     // Resolves the file-info line; pos is not used. False only without a root, for a
     // line that does not parse or one without a disk path.
-    bool set(TMuViewText *view, const QString &line, int pos);
+    bool set(TNodeOwner view, const QString &line, int pos);
     // Resolves the current node's address again.
-    bool set(TMuViewText *view, int pos);
-    bool setData(TMuViewText *view, const QString &line, int pos);
+    bool set(TNodeOwner view, int pos);
+    bool setData(TNodeOwner view, const QString &line, int pos);
     // The child of parent for one address part: found by name, by its "\" form, by
     // position (a decimal part), by file name, else the first child; made when the
     // container lists nothing.
-    TNode *addNode(TMuViewText *view, TNode *parent, const QString &name, bool open);
+    TNode *addNode(TNodeOwner view, TNode *parent, const QString &name, bool open);
 
     // --- The current node --------------------------------------------------------------
 
     TNode *getNodeLast();
     TNode *getRoot() { return m_pRoot.get(); }
     // The file that holds the current node (or node): what the view reads.
-    QString getTempFile(TMuViewText *view);
-    QString getTempFile(TMuViewText *view, TNode *node);
-    QString getTempFile_Last(TMuViewText *view);
+    QString getTempFile(TNodeOwner view);
+    QString getTempFile(TNodeOwner view, TNode *node);
+    QString getTempFile_Last(TNodeOwner view);
     // Fills info with the resolved address of the current node (or node).
-    bool getFileInfo(TMuViewText *view, TMuFileInfo *info);
-    bool getFileInfo(TMuViewText *view, TMuFileInfo *info, TNode *node);
+    bool getFileInfo(TNodeOwner view, TMuFileInfo *info);
+    bool getFileInfo(TNodeOwner view, TMuFileInfo *info, TNode *node);
     // The address of the current node (or node) as its names joined with TAB.
-    QString getFileName(TMuViewText *view);
-    QString getFileName(TMuViewText *view, TNode *node);
-    QString getFileName(TMuViewText *view, TNode *node, const QString &sep, bool temp);
+    QString getFileName(TNodeOwner view);
+    QString getFileName(TNodeOwner view, TNode *node);
+    QString getFileName(TNodeOwner view, TNode *node, const QString &sep, bool temp);
     // The names from node up to, not including, the root, joined with TAB.
     QString getNodeFileName(TNode *node);
     // The file-info line of the current node (or node) with its position and count.
-    QString getFileData(TMuViewText *view);
-    QString getFileData(TMuViewText *view, TNode *node);
+    QString getFileData(TNodeOwner view);
+    QString getFileData(TNodeOwner view, TNode *node);
     // Kind of the current node; a page of a PDF (or, with ebookToo, a chapter) gives its
     // container's kind. 0 without a current node.
     int getType(bool ebookToo);
@@ -69,7 +68,7 @@ public:
     int count();
     int getPos();
     // Contents title of the current node.
-    QString getEpubTitle(TMuViewText *view);
+    QString getEpubTitle(TNodeOwner view);
 
     // --- Neighbours and pages ----------------------------------------------------------
 
@@ -77,34 +76,34 @@ public:
     // container its own neighbour one level up; null at the root.
     TNode *getNextNode();
     TNode *getPrevNode();
-    TNode *getNextNode(TMuViewText *view);
-    TNode *getPrevNode(TMuViewText *view);
+    TNode *getNextNode(TNodeOwner view);
+    TNode *getPrevNode(TNodeOwner view);
     // The container whose children are the documents beside the current one.
-    TNode *getNode_FileList(TMuViewText *view);
+    TNode *getNode_FileList(TNodeOwner view);
     TNode *getNodePage() { return getNode_FileList(nullptr); }
-    bool goPage(TMuViewText *view, TNode *node);
-    bool goPage(TMuViewText *view, int index);
-    bool goFirst(TMuViewText *view);
-    bool goLast(TMuViewText *view);
+    bool goPage(TNodeOwner view, TNode *node);
+    bool goPage(TNodeOwner view, int index);
+    bool goFirst(TNodeOwner view);
+    bool goLast(TNodeOwner view);
 
     // --- Lists -------------------------------------------------------------------------
 
     // Names of the documents beside the current one (for a book: the titled chapters,
     // all chapters when none has a title).
-    std::unique_ptr<QStringList> getFileList(TMuViewText *view);
+    std::unique_ptr<QStringList> getFileList(TNodeOwner view);
     // Contents titles of the chapters of the current book.
-    std::unique_ptr<QStringList> getTocList(TMuViewText *view);
+    std::unique_ptr<QStringList> getTocList(TNodeOwner view);
     // The root archive's member list.
-    std::unique_ptr<QStringList> getFolderList(TMuViewText *view);
+    std::unique_ptr<QStringList> getFolderList(TNodeOwner view);
     // The members of archive node as addresses (chain + TAB + member); new ones are
     // also appended to list; archives among its children are walked too.
-    std::unique_ptr<QStringList> getFolderList(TMuViewText *view, TNode *node, QStringList *list);
-    std::unique_ptr<QStringList> getFolderListAll(TMuViewText *view);
-    std::unique_ptr<QStringList> getFolderListLast(TMuViewText *view);
-    void changeListLast(TMuViewText *view, QStringList *list, const QString &line);
-    void changeFolderListLast(TMuViewText *view, QStringList *list, const QString &line);
+    std::unique_ptr<QStringList> getFolderList(TNodeOwner view, TNode *node, QStringList *list);
+    std::unique_ptr<QStringList> getFolderListAll(TNodeOwner view);
+    std::unique_ptr<QStringList> getFolderListLast(TNodeOwner view);
+    void changeListLast(TNodeOwner view, QStringList *list, const QString &line);
+    void changeFolderListLast(TNodeOwner view, QStringList *list, const QString &line);
     // The temporary file of an image address, under a thumbnail name; "" for other kinds.
-    QString getThumbFile(TMuViewText *view, const QString &line);
+    QString getThumbFile(TNodeOwner view, const QString &line);
 
     // --- Name search -------------------------------------------------------------------
 

@@ -19,7 +19,7 @@
 //
 // Main thread only: the drawing calls share the instance's scratch glyph.
 
-#include "view/MuHanCode.h"
+#include "hancode/MuHanCode.h"
 
 #include <QImage>
 #include <QString>

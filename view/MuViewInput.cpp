@@ -1,7 +1,7 @@
 #include "view/MuViewInput.h"
 
 #include "platform/KeyCodes.h"
-#include "view/MuHanCode.h"
+#include "hancode/MuHanCode.h"
 #include "view/MuViewSelect.h"
 #include "view/MuViewText.h"
 

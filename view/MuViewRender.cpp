@@ -2,7 +2,7 @@
 
 #include "core/Muutil.h"
 #include "view/MuGlyphMetrics.h"
-#include "view/MuHanCode.h"
+#include "hancode/MuHanCode.h"
 #include "view/MuHanLib.h"
 
 #include <QFontMetrics>

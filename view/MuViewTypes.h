@@ -6,7 +6,7 @@
 
 // TMuEncodeType (ttKeep, ttAuto, ttKs, ttKssm, ttAscii, ttJis, ttEucJp, ttUtf8,
 // ttUnicode, ttUnicode_Big, ttMix) is declared with the code converter.
-#include "view/MuHanCode.h"
+#include "hancode/MuHanCode.h"
 
 enum TMuFontType : int {
     ftTTF = 0,     // a system font

@@ -1,4 +1,4 @@
-#include "view/MuHanCode.h"
+#include "hancode/MuHanCode.h"
 
 #include "platform/ProgramFolder.h"
 

@@ -1,6 +1,6 @@
 // Every code of CP949, Johab and code page 932 against glibc's iconv. Where the
 // reader's rules differ from glibc on purpose, the difference is named here.
-#include "view/MuHanCode.h"
+#include "hancode/MuHanCode.h"
 
 #include <gtest/gtest.h>
 
