@@ -58,24 +58,6 @@ int clampWidth(int width)
     return std::clamp(width, 0, TMuListColumns::kMaxWidth);
 }
 
-Qt::Alignment alignmentFlags(int alignment)
-{
-    switch (alignment) {
-    case 1:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case 2:
-        return Qt::AlignHCenter | Qt::AlignVCenter;
-    default:
-        return Qt::AlignLeft | Qt::AlignVCenter;
-    }
-}
-
-bool isSumRecordText(const QString &text)
-{
-    static const QString marker = kMuListSumMarker + u'=';
-    return text.startsWith(marker) || text.contains(QChar(kRecordSep) + marker);
-}
-
 // Paints nothing while a batch of rows changes.
 class UpdateBracket {
 public:
@@ -313,7 +295,25 @@ std::unique_ptr<TMuHash> TMuListColumns::SumRecord(const std::vector<const TMuHa
     return sum;
 }
 
-// ---- shared header helpers ----------------------------------------------------------
+// ---- shared helpers ---------------------------------------------------------------
+
+Qt::Alignment MuListView_Alignment(int alignment)
+{
+    switch (alignment) {
+    case 1:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case 2:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+bool MuListView_IsSumRecord(const QString &recordText)
+{
+    static const QString marker = kMuListSumMarker + u'=';
+    return recordText.startsWith(marker) || recordText.contains(QChar(kRecordSep) + marker);
+}
 
 void MuListView_ApplyHeaderWidths(QHeaderView *header, const std::vector<TMuListShownColumn> &columns)
 {
@@ -424,7 +424,7 @@ void TMuListView::showColumns()
     setColumnCount(static_cast<int>(columns.size()));
     for (int k = 0; k < static_cast<int>(columns.size()); ++k) {
         headerItem()->setText(k, columns[size_t(k)].caption);
-        headerItem()->setTextAlignment(k, alignmentFlags(columns[size_t(k)].alignment));
+        headerItem()->setTextAlignment(k, MuListView_Alignment(columns[size_t(k)].alignment));
         headerItem()->setData(k, Qt::UserRole, columns[size_t(k)].tag);
     }
     MuListView_ApplyHeaderWidths(header(), columns);
@@ -554,7 +554,7 @@ void TMuListView::ApplyItemData(QTreeWidgetItem *item, const TMuHash &rec)
     for (int k = 1; k < static_cast<int>(columns.size()); ++k)
         item->setText(k, GetColData(item, k, rec));
     for (int k = 0; k < static_cast<int>(columns.size()); ++k)
-        item->setTextAlignment(k, alignmentFlags(columns[size_t(k)].alignment));
+        item->setTextAlignment(k, MuListView_Alignment(columns[size_t(k)].alignment));
     if (ShowSumName && rec.getIndex(kMuListSumMarker) >= 0)
         item->setText(0, kMuListSumName);
     item->setData(0, kRecordRole, TMuListColumns::RecordText(rec));
@@ -658,7 +658,7 @@ void TMuListView::SortColumn(int col, Qt::SortOrder order)
     QList<QTreeWidgetItem *> others;
     for (QTreeWidgetItem *item : items) {
         const QString record = GetData(item);
-        if (record.isEmpty() || isSumRecordText(record))
+        if (record.isEmpty() || MuListView_IsSumRecord(record))
             others << item;
         else
             rows.emplace_back(MuListView_SortKey(item->text(col)), item);

@@ -129,6 +129,11 @@ private:
 inline const QString kMuListSumMarker = QStringLiteral("@sum@");
 inline const QString kMuListSumName = QStringLiteral("* 합계");
 
+// Alignment flags of a column alignment (0 left, 1 right, 2 centre).
+Qt::Alignment MuListView_Alignment(int alignment);
+// Whether a record text is a sum row's.
+bool MuListView_IsSumRecord(const QString &recordText);
+
 // Shared by both keyed list views: shows the columns in a tree view's header
 // (captions, widths, alignments) and reads back the widths the user left.
 void MuListView_ApplyHeaderWidths(QHeaderView *header, const std::vector<TMuListShownColumn> &columns);
