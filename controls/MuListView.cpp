@@ -191,6 +191,14 @@ int TMuListColumns::tagOf(int col) const
     return spec ? spec->tag : 0;
 }
 
+QStringList TMuListColumns::shownCaptions() const
+{
+    QStringList captions;
+    for (const TMuListShownColumn &column : m_shown)
+        captions << column.caption;
+    return captions;
+}
+
 QStringList TMuListColumns::allCaptions() const
 {
     QStringList captions;
@@ -331,6 +339,38 @@ QList<int> MuListView_HeaderWidths(const QHeaderView *header, int count)
     return widths;
 }
 
+void MuListView_FixDeclaredWidths(QHeaderView *header, const std::vector<TMuListColumnDecl> &decls, int shown)
+{
+    int k = 0;
+    for (const TMuListColumnDecl &decl : decls) {
+        if (!decl.caption.contains(u'/') || k >= shown)
+            continue;
+        if (decl.minWidth > 0 && decl.minWidth == decl.maxWidth)
+            header->setSectionResizeMode(k, QHeaderView::Fixed);
+        ++k;
+    }
+}
+
+int MuListView_ReadTable(const QString &text, int rowSep, int colSep, bool noTrim,
+                         const std::function<void(const TMuHash &)> &each)
+{
+    int count = 0;
+    if (text.isEmpty())
+        return 0;
+    try {
+        TMuBufUni buffer(text);
+        TMuSqlParser parser(buffer.get(), rowSep, colSep, 1024);
+        parser.noTrim = noTrim;
+        while (auto rec = parser.parse()) {
+            each(*rec);
+            ++count;
+        }
+    } catch (const std::exception &) {
+        // The rows read so far stay.
+    }
+    return count;
+}
+
 bool MuListView_WriteHeaderFile(const QString &path, const QStringList &lines)
 {
     QString text;
@@ -401,14 +441,7 @@ void TMuListView::InitHeader(bool force)
     m_cols.Build(m_decls);
     showColumns();
     // Fixed widths come from the declarations only; a header file sets plain ones.
-    int k = 0;
-    for (const TMuListColumnDecl &decl : m_decls) {
-        if (!decl.caption.contains(u'/') || k >= m_cols.shownCount())
-            continue;
-        if (decl.minWidth > 0 && decl.minWidth == decl.maxWidth)
-            header()->setSectionResizeMode(k, QHeaderView::Fixed);
-        ++k;
-    }
+    MuListView_FixDeclaredWidths(header(), m_decls, m_cols.shownCount());
     reapplyRecords();
 }
 
@@ -472,10 +505,9 @@ bool TMuListView::SaveHeader()
 {
     if (HeaderFile.isEmpty())
         return false;
-    QStringList captions;
-    GetHeaderCur(&captions);
     const QList<int> widths = MuListView_HeaderWidths(header(), m_cols.shownCount());
-    return MuListView_WriteHeaderFile(HeaderFile, TMuListColumns::HeaderFileLines(captions, widths));
+    return MuListView_WriteHeaderFile(HeaderFile,
+                                      TMuListColumns::HeaderFileLines(m_cols.shownCaptions(), widths));
 }
 
 void TMuListView::ResetHeader()
@@ -496,9 +528,7 @@ bool TMuListView::GetHeaderCur(QStringList *list) const
 {
     if (!list)
         return false;
-    list->clear();
-    for (const TMuListShownColumn &column : m_cols.shown())
-        *list << column.caption;
+    *list = m_cols.shownCaptions();
     return true;
 }
 
@@ -506,9 +536,7 @@ bool TMuListView::GetHeaderRest(QStringList *list) const
 {
     if (!list)
         return false;
-    QStringList current;
-    GetHeaderCur(&current);
-    *list = m_cols.restCaptions(current);
+    *list = m_cols.restCaptions(m_cols.shownCaptions());
     return true;
 }
 
@@ -619,19 +647,8 @@ int TMuListView::AppendData(const QString &text, int rowSep, int colSep)
     int added = 0;
     {
         UpdateBracket bracket(this);
-        try {
-            if (!text.isEmpty()) {
-                TMuBufUni buffer(text);
-                TMuSqlParser parser(buffer.get(), rowSep, colSep, 1024);
-                parser.noTrim = NoTrimData;
-                while (auto rec = parser.parse()) {
-                    AddItem(*rec);
-                    ++added;
-                }
-            }
-        } catch (const std::exception &) {
-            // The rows read so far stay; the sum row still follows.
-        }
+        added = MuListView_ReadTable(text, rowSep, colSep, NoTrimData,
+                                     [this](const TMuHash &rec) { AddItem(rec); });
         ShowSum();
     }
     if (topLevelItemCount() > 0)

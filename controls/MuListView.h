@@ -94,6 +94,8 @@ public:
     QString keyOf(int col) const;
     int tagOf(int col) const;
 
+    // Captions of the shown columns in column order.
+    QStringList shownCaptions() const;
     // Captions of every spec; of the specs less one match (ignoring case) for each
     // current caption.
     QStringList allCaptions() const;
@@ -138,6 +140,15 @@ bool MuListView_IsSumRecord(const QString &recordText);
 // (captions, widths, alignments) and reads back the widths the user left.
 void MuListView_ApplyHeaderWidths(QHeaderView *header, const std::vector<TMuListShownColumn> &columns);
 QList<int> MuListView_HeaderWidths(const QHeaderView *header, int count);
+// Fixes the width of each shown column declared with equal minimum and maximum
+// widths; InitHeader calls it after the specs are built.
+void MuListView_FixDeclaredWidths(QHeaderView *header, const std::vector<TMuListColumnDecl> &decls,
+                                  int shown);
+// Reads a delimited table whose first row names the keys (at most 1024 columns) and
+// hands each further row's record on; the number of rows read. A failure ends the
+// reading; the rows read so far stay counted.
+int MuListView_ReadTable(const QString &text, int rowSep, int colSep, bool noTrim,
+                         const std::function<void(const TMuHash &)> &each);
 // Writes the header file (CP949, CR LF lines) whole; false when it cannot be written.
 bool MuListView_WriteHeaderFile(const QString &path, const QStringList &lines);
 // The header file's lines; empty when it is missing or cannot be read.

@@ -2,8 +2,6 @@
 
 #include "controls/Mulistview_func.h"
 #include "core/MuHash.h"
-#include "core/Mubufuni.h"
-#include "core/Musqlparser.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -169,14 +167,7 @@ void TMuvListView::InitHeader(bool force)
     m_dataCol = static_cast<int>(m_decls.size()) + 5;
     m_cols.Build(m_decls);
     showColumns();
-    int k = 0;
-    for (const TMuListColumnDecl &decl : m_decls) {
-        if (!decl.caption.contains(u'/') || k >= m_cols.shownCount())
-            continue;
-        if (decl.minWidth > 0 && decl.minWidth == decl.maxWidth)
-            header()->setSectionResizeMode(k, QHeaderView::Fixed);
-        ++k;
-    }
+    MuListView_FixDeclaredWidths(header(), m_decls, m_cols.shownCount());
 }
 
 void TMuvListView::Loaded()
@@ -221,10 +212,9 @@ bool TMuvListView::SaveHeader()
 {
     if (HeaderFile.isEmpty())
         return false;
-    QStringList captions;
-    GetHeaderCur(&captions);
     const QList<int> widths = MuListView_HeaderWidths(header(), m_cols.shownCount());
-    return MuListView_WriteHeaderFile(HeaderFile, TMuListColumns::HeaderFileLines(captions, widths));
+    return MuListView_WriteHeaderFile(HeaderFile,
+                                      TMuListColumns::HeaderFileLines(m_cols.shownCaptions(), widths));
 }
 
 void TMuvListView::ResetHeader()
@@ -245,9 +235,7 @@ bool TMuvListView::GetHeaderCur(QStringList *list) const
 {
     if (!list)
         return false;
-    list->clear();
-    for (const TMuListShownColumn &column : m_cols.shown())
-        *list << column.caption;
+    *list = m_cols.shownCaptions();
     return true;
 }
 
@@ -255,9 +243,7 @@ bool TMuvListView::GetHeaderRest(QStringList *list) const
 {
     if (!list)
         return false;
-    QStringList current;
-    GetHeaderCur(&current);
-    *list = m_cols.restCaptions(current);
+    *list = m_cols.restCaptions(m_cols.shownCaptions());
     return true;
 }
 
@@ -372,17 +358,8 @@ void TMuvListView::ShowSum()
 int TMuvListView::AppendData(const QString &text, int rowSep, int colSep)
 {
     QStringList texts;
-    try {
-        if (!text.isEmpty()) {
-            TMuBufUni buffer(text);
-            TMuSqlParser parser(buffer.get(), rowSep, colSep, 1024);
-            parser.noTrim = NoTrimData;
-            while (auto rec = parser.parse())
-                texts << TMuListColumns::RecordText(*rec);
-        }
-    } catch (const std::exception &) {
-        // The rows read so far are still added, and the sum row follows.
-    }
+    MuListView_ReadTable(text, rowSep, colSep, NoTrimData,
+                         [&texts](const TMuHash &rec) { texts << TMuListColumns::RecordText(rec); });
     m_model->append(texts);
     ShowSum();
     if (RowCount() > 0)
