@@ -5,6 +5,7 @@
 #include "platform/RegistryStore.h"
 #include "tests/support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -360,6 +361,41 @@ TEST_F(TitleListFile, RegistryModeUsesTheTitleListValueAndTheDefaultFile)
     QFile::remove(store.defFile);
     ListType_Load(store, true);
     EXPECT_EQ(g_ListTypes.total(), 1);
+}
+
+TEST(TitleListShippedRules, ReadAndClassifyABoardCapture)
+{
+    // The build copies the shipped rules beside every executable, this test's too.
+    const QString shipped = QCoreApplication::applicationDirPath() + "/marlune.lst.def";
+    ASSERT_TRUE(QFile::exists(shipped));
+    const QByteArray bytes = TestEnv::readBytes(shipped);
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+
+    const std::unique_ptr<TMuConfig> config =
+        ListType_OpenStore(TListStore{TestEnv::freshDir() + "/marlune.lst", shipped, false});
+    TListOption option;
+    option.posMode = 4;
+    TListTypes types;
+    ListType_ReadStore(*config, option, types);
+    EXPECT_EQ(option.posMode, 1);
+    EXPECT_EQ(types.kind(1).size(), 6u);
+    EXPECT_EQ(types.kind(2).size(), 5u);
+    EXPECT_EQ(types.kind(3).size(), 4u);
+
+    const std::pair<QString, int> lines[] = {
+        {"[제 목] 오늘 정모 공지", 1},
+        {"[번 호] 1234 / 5678   [제 목] 안녕하세요", 1},
+        {"제 목 : 질문 있습니다", 1},
+        {"번호 : 17   제목 : 가입 인사", 1},
+        {"[화일명] HANGUL.ZIP", 2},
+        {"자료실 12번  game.zip (12,345 바이트)", 2},
+        {"보낸이:hong    받는이:kim", 3},
+        {"FROM: a@example.com  TO: b@example.com", 3},
+        {"본문에 제 목 : 이 들어 있는 줄", -1},
+        {"오늘 자료실에 갔다", -1},
+    };
+    for (const auto &[line, kind] : lines)
+        EXPECT_EQ(matchLine(types, line), kind) << line.toStdString();
 }
 
 TEST(TitleListPaths, DefaultsBesideTheProgram)
