@@ -1,13 +1,12 @@
 #pragma once
 
+#include "core/MuConfig.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-class TMuConfig;
-class TMuHash;
 
 // The title list's rules: what the header line of a board post, a file-library
 // entry or a mail looks like, and the rule file that keeps them together with the
