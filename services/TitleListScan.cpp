@@ -28,20 +28,67 @@ bool isBoxDrawing(char16_t c)
     return c >= 0x2500 && c <= 0x25A9;
 }
 
-// Offsets of the first unit of every line; a trailing empty piece is no line.
-std::vector<int> lineStarts(const char16_t *text, int size)
-{
-    std::vector<int> starts;
-    if (size <= 0)
-        return starts;
-    starts.push_back(0);
-    const char16_t *end = text + size;
-    for (const char16_t *p = std::find(text, end, u'\n'); p != end; p = std::find(p + 1, end, u'\n')) {
-        if (p + 1 != end)
-            starts.push_back(int(p + 1 - text));
+// The lines of a text, found as far as they are asked for, so that a scan that
+// stops early does not walk the rest of the text. A trailing empty piece is no line.
+class LineIndex {
+public:
+    LineIndex(const char16_t *text, int size) : m_text(text), m_size(size)
+    {
+        if (size > 0)
+            m_starts.push_back(0);
+        m_complete = size <= 0;
     }
-    return starts;
-}
+
+    // Whether line n exists.
+    bool has(int n)
+    {
+        while (int(m_starts.size()) <= n && !m_complete)
+            findNext();
+        return n >= 0 && n < int(m_starts.size());
+    }
+
+    int last()
+    {
+        while (!m_complete)
+            findNext();
+        return int(m_starts.size()) - 1;
+    }
+
+    // The line nearest to n that exists (0 for an empty text).
+    int clamp(int64_t n)
+    {
+        if (n <= 0)
+            return 0;
+        const int wanted = int(std::min<int64_t>(n, INT_MAX));
+        return has(wanted) ? wanted : std::max(0, last());
+    }
+
+    int start(int n) const { return m_starts[size_t(n)]; }
+
+    // The end of line n (which exists), before its LF.
+    int end(int n)
+    {
+        if (has(n + 1))
+            return start(n + 1) - 1;
+        return m_text[m_size - 1] == u'\n' ? m_size - 1 : m_size;
+    }
+
+private:
+    void findNext()
+    {
+        const char16_t *end = m_text + m_size;
+        const char16_t *lf = std::find(m_text + m_starts.back(), end, u'\n');
+        if (lf == end || lf + 1 == end)
+            m_complete = true;
+        else
+            m_starts.push_back(int(lf + 1 - m_text));
+    }
+
+    const char16_t *m_text;
+    int m_size;
+    std::vector<int> m_starts;
+    bool m_complete = false;
+};
 
 // Of the box-drawing and block characters only the first stays; TAB becomes a blank.
 void foldTitle(QString &title)
@@ -95,14 +142,13 @@ int TitleList_Scan(QStringView text, const TListTypes &rules, const TitleScanOpt
     // Positions are 32-bit; a text beyond that is scanned up to it.
     const int size = int(std::min<qsizetype>(text.size(), INT_MAX));
     const char16_t *data = reinterpret_cast<const char16_t *>(text.utf16());
-    const std::vector<int> starts = lineStarts(data, size);
-    const int lines = int(starts.size());
+    LineIndex lines(data, size);
 
     int found = 0;
     int lastTarget = -1;
-    for (int n = 0; n < lines && found < options.maxTitles; ++n) {
-        const int begin = starts[n];
-        const int end = n + 1 < lines ? starts[n + 1] - 1 : (data[size - 1] == u'\n' ? size - 1 : size);
+    for (int n = 0; found < options.maxTitles && lines.has(n); ++n) {
+        const int begin = lines.start(n);
+        const int end = lines.end(n);
         if (end - begin < 3)
             continue;
         int t = begin;
@@ -131,11 +177,11 @@ int TitleList_Scan(QStringView text, const TListTypes &rules, const TitleScanOpt
             title = TitleList_TrimSpace(title);
         foldTitle(title);
 
-        const int target = int(std::clamp<int64_t>(int64_t(n) + show, 0, lines - 1));
+        const int target = lines.clamp(int64_t(n) + show);
         lastTarget = target;
         ++found;
         if (onTitle)
-            onTitle(TitleScanHit{kind, std::move(title), starts[target], n, target});
+            onTitle(TitleScanHit{kind, std::move(title), lines.start(target), n, target});
     }
     return found;
 }
