@@ -39,23 +39,27 @@ constexpr bool isQuote(char16_t c)
 // Output written through a raw pointer into a string that doubles its room when full.
 class Output {
 public:
-    explicit Output(qsizetype room) { m_text.resize(std::max<qsizetype>(room, 16)); }
+    explicit Output(qsizetype room)
+    {
+        m_text.resize(std::max<qsizetype>(room, 16));
+        m_data = m_text.data();
+    }
 
     void put(char16_t c)
     {
         if (m_size == m_text.size())
             grow(1);
-        m_text.data()[m_size++] = QChar(c);
+        m_data[m_size++] = QChar(c);
     }
     void put(QStringView part)
     {
         if (m_text.size() - m_size < part.size())
             grow(part.size());
-        std::copy(part.begin(), part.end(), m_text.data() + m_size);
+        std::copy(part.begin(), part.end(), m_data + m_size);
         m_size += part.size();
     }
     bool empty() const { return m_size == 0; }
-    char16_t last() const { return m_text.at(m_size - 1).unicode(); }
+    char16_t last() const { return m_data[m_size - 1].unicode(); }
 
     QString take()
     {
@@ -63,13 +67,19 @@ public:
         m_text.truncate(m_size);
         if (slack)
             m_text.squeeze();
+        m_data = nullptr;
         return std::move(m_text);
     }
 
 private:
-    void grow(qsizetype needed) { m_text.resize(m_text.size() + std::max(m_text.size(), needed)); }
+    void grow(qsizetype needed)
+    {
+        m_text.resize(m_text.size() + std::max(m_text.size(), needed));
+        m_data = m_text.data();
+    }
 
     QString m_text;
+    QChar *m_data = nullptr;
     qsizetype m_size = 0;
 };
 
