@@ -147,6 +147,67 @@ View trimmed(View text)
     return text.substr(b, e - b);
 }
 
+constexpr bool isLineBlank(char32_t c)
+{
+    return c <= 0x20 || c == 0x3000;
+}
+
+// Scripts written without spaces between words: CJK ideographs (with radicals and
+// compatibility forms), kana, CJK punctuation and the full-width forms.
+constexpr bool isUnspacedScript(char32_t c)
+{
+    return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3001 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) ||
+           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF01 && c <= 0xFF9F) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// A page's line end between two words reads as one blank, except inside CJK writing.
+bool lineEndNeedsBlank(char32_t before, char32_t after)
+{
+    if (isLineBlank(before) || isLineBlank(after))
+        return false;
+    return !(isUnspacedScript(before) && isUnspacedScript(after));
+}
+
+// The code point that ends text, a surrogate pair taken whole.
+char32_t lastCodePoint(View text)
+{
+    if (text.empty())
+        return 0;
+    const char16_t low = text.back();
+    if (QChar::isLowSurrogate(low) && text.size() > 1 && QChar::isHighSurrogate(text[text.size() - 2]))
+        return QChar::surrogateToUcs4(text[text.size() - 2], low);
+    return low;
+}
+
+// The code point that begins text at, a surrogate pair taken whole.
+char32_t codePointAt(View text, size_t at)
+{
+    if (at >= text.size())
+        return 0;
+    const char16_t high = text[at];
+    if (QChar::isHighSurrogate(high) && at + 1 < text.size() && QChar::isLowSurrogate(text[at + 1]))
+        return QChar::surrogateToUcs4(high, text[at + 1]);
+    return high;
+}
+
+// Settles a line end met since the last text of out before text beginning with next:
+// a blank where lineEndNeedsBlank says so.
+void joinLineEnd(Text &out, bool &lineEnd, char32_t next)
+{
+    if (lineEnd && lineEndNeedsBlank(lastCodePoint(out), next))
+        out += u' ';
+    lineEnd = false;
+}
+
+void appendAfterLineEnd(Text &out, bool &lineEnd, View part)
+{
+    if (part.empty())
+        return;
+    joinLineEnd(out, lineEnd, codePointAt(part, 0));
+    out.append(part);
+}
+
 Text removeAll(View text, View part)
 {
     Text result;
@@ -214,10 +275,11 @@ Text normaliseLines(View html)
     return source;
 }
 
-// Text of a ruby part: tags removed, line ends dropped like everywhere else on the page, trimmed.
+// Text of a ruby part: tags removed, line ends joined like everywhere else on the page, trimmed.
 Text plainRubyPart(View part)
 {
     Text text;
+    bool lineEnd = false;
     bool tagsLeft = true;
     for (size_t i = 0; i < part.size();) {
         if (tagsLeft && part[i] == u'<') {
@@ -228,8 +290,12 @@ Text plainRubyPart(View part)
             }
             tagsLeft = false;
         }
-        if (part[i] != u'\r' && part[i] != u'\n')
+        if (part[i] == u'\r' || part[i] == u'\n')
+            lineEnd = true;
+        else {
+            joinLineEnd(text, lineEnd, codePointAt(part, i));
             text += part[i];
+        }
         ++i;
     }
     return Text(trimmed(text));
@@ -281,13 +347,15 @@ public:
         m_out.reserve(m_src.size());
         while (m_pos < m_src.size()) {
             const char16_t c = m_src[m_pos];
-            if (c == u'\r' || c == u'\n')
+            if (c == u'\r' || c == u'\n') {
+                m_lineEnd = true;
                 ++m_pos;
-            else if (c == u'<' && m_markup)
+            } else if (c == u'<' && m_markup)
                 scanTag();
             else if (c == u'&')
                 scanEntity();
             else {
+                joinLineEnd(m_out, m_lineEnd, codePointAt(m_src, m_pos));
                 m_out += c;
                 ++m_pos;
             }
@@ -310,6 +378,32 @@ public:
 
 private:
     bool startsWith(View prefix) const { return matchesAt(m_src, m_pos, prefix); }
+
+    // Text of the page, joined to the text before it across a line end of the page.
+    void copyText(View text) { appendAfterLineEnd(m_out, m_lineEnd, text); }
+
+    // Layout the converter makes (line breaks, indentation, marks): a line end of the
+    // page before it adds nothing.
+    void copyLayout(View text)
+    {
+        m_lineEnd = false;
+        m_out.append(text);
+    }
+
+    // "<dl", "<dt" or "<dd" as a whole tag name.
+    bool startsDefinitionTag(View name) const
+    {
+        const size_t next = m_pos + name.size();
+        return startsWith(name) && next < m_src.size() &&
+               (m_src[next] == u'>' || m_src[next] == u'/' || isBlankOrControl(m_src[next]));
+    }
+
+    // A list line: a line break and two spaces for each of levels.
+    void copyListLine(int levels)
+    {
+        copyLayout(u"\n");
+        m_out.append(size_t(2 * std::min(levels, MaxIndentLevels)), u' ');
+    }
 
     // "<img" or "<image" followed by white space (the page's line ends count too).
     bool startsPictureTag(View name) const
@@ -359,8 +453,8 @@ private:
             m_pos = afterClosing(m_commentEnd, p + 4, afterTag);
         else if (startsWith(u"<aside"))
             m_pos = afterAside(p, afterTag);
-        else if (startsLineBreakTag()) {
-            m_out += u'\n';
+        else if (startsLineBreakTag() || startsDefinitionTag(u"<dl") || startsDefinitionTag(u"</dl")) {
+            copyLayout(u"\n");
             m_pos = afterTag;
         } else if ((m_imageUse && startsPictureTag(u"<img")) || startsPictureTag(u"<image")) {
             writeImage(m_src.substr(p, afterTag - p));
@@ -370,8 +464,13 @@ private:
             m_pos = afterTag;
         } else if (startsWith(u"<li")) {
             ++m_listDepth;
-            m_out += u'\n';
-            m_out.append(size_t(2 * std::min(m_listDepth, MaxIndentLevels)), u' ');
+            copyListLine(m_listDepth);
+            m_pos = afterTag;
+        } else if (startsDefinitionTag(u"<dt")) {
+            copyListLine(m_listDepth);
+            m_pos = afterTag;
+        } else if (startsDefinitionTag(u"<dd")) {
+            copyListLine(m_listDepth + 1);
             m_pos = afterTag;
         } else if (startsWith(u"</li")) {
             m_listDepth = std::max(0, m_listDepth - 1);
@@ -389,13 +488,13 @@ private:
             if (m_src[i] != u';')
                 continue;
             if (const char16_t c = entityReplacement(m_src.substr(m_pos, i - m_pos + 1))) {
-                m_out += c;
+                copyText(View(&c, 1));
                 m_pos = i + 1;
                 return;
             }
             break;
         }
-        m_out += u'&';
+        copyText(u"&");
         ++m_pos;
     }
 
@@ -432,7 +531,7 @@ private:
 
     void writePlaceholder()
     {
-        m_out.append(viewOf(imagePlaceholderText()));
+        copyText(viewOf(imagePlaceholderText()));
         m_out.append(u"\n\n");
     }
 
@@ -445,7 +544,7 @@ private:
             return;
         }
         const QString key = images.nextKey();
-        m_out.append(u"\n\n");
+        copyLayout(u"\n\n");
         m_out += ImageMarkChar;
         m_out.append(viewOf(key));
         m_out += u'\n';
@@ -466,10 +565,12 @@ private:
         const Text reading = plainRubyPart(m_src.substr(rt, close - rt));
         MarkState &ruby = rubyState();
         if (base.empty() || reading.empty() || ruby.full()) {
-            m_out.append(base);
+            copyText(base);
             return end;
         }
         const QString key = ruby.nextKey();
+        // The mark stands in front of its base, so the base decides the blank before it.
+        joinLineEnd(m_out, m_lineEnd, codePointAt(base, 0));
         m_out += RubyMarkChar;
         m_out.append(viewOf(key));
         m_out.append(base);
@@ -483,6 +584,7 @@ private:
     Text m_out;
     size_t m_pos = 0;
     bool m_markup = true;
+    bool m_lineEnd = false;
     int m_listDepth = 0;
     size_t m_lastImageEnd = 0;
     ForwardFinder m_tagEnd{m_src, u">"};

@@ -32,9 +32,11 @@ QString imagePlaceholderText();
 
 // Converts the NUL-terminated page html into plain text with ruby and image marks, replacing
 // out's content. Head, title, styles, scripts, comments and asides are dropped, block ends
-// become LFs, list items indented lines and 105 named entities their characters; line ends
-// of the page vanish. rubyUse turns <ruby> elements into ruby marks, imageUse turns "<img "
-// tags into image marks ("<image " always gives one). basePath is not used by the
+// become LFs, list items and definition list entries (<dt>, <dd>) indented lines and 105
+// named entities their characters. A line end of the page between two non-blank
+// characters reads as one blank, except between two characters of CJK writing (Han, kana,
+// CJK punctuation, full-width forms), which join directly. rubyUse turns <ruby> elements into ruby marks,
+// imageUse turns "<img " tags into image marks ("<image " always gives one). basePath is not used by the
 // conversion. False when out or html is null (out unchanged) or the text does not fit memory.
 bool getHtmlToText(TMuBufUni *out, const char16_t *html, const QString &basePath, bool rubyUse,
                    bool imageUse);

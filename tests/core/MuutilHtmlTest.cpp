@@ -79,8 +79,8 @@ TEST_F(MuutilHtmlTest, TagRulesAndLineEnds)
 {
     const Case cases[] = {
         {"paragraphs", "<p>a</p>\n<p>b</p>", "a\n\nb"},
-        {"page line ends vanish", "a\nb", "ab"},
-        {"lines are trimmed", "  a  \r\n\t b \r c", "abc"},
+        {"a page line end reads as a blank", "a\nb", "a b"},
+        {"lines are trimmed", "  a  \r\n\t b \r c", "a b c"},
         {"upper-case p", "a<P>b", "a\nb"},
         {"br with slash", "a<BR/>b", "a\nb"},
         {"p with attributes breaks nothing", "a<p class=x>b", "ab"},
@@ -108,6 +108,51 @@ TEST_F(MuutilHtmlTest, TagRulesAndLineEnds)
         EXPECT_EQ(convert(c.page), c.text) << c.name;
 }
 
+// Pages wrap their source lines anywhere inside a paragraph.
+TEST_F(MuutilHtmlTest, LineEndsInsideParagraphs)
+{
+    const Case cases[] = {
+        {"English words", "<p>Software in the Public\nInterest</p>", "Software in the Public Interest"},
+        {"CR LF", "<p>How do I\r\n  migrate?</p>", "How do I migrate?"},
+        {"Korean words", "<p>아주\n오래되었습니다</p>", "아주 오래되었습니다"},
+        {"Japanese sentences", "<p>吾輩は猫で\nある。\n名前は\nまだ無い。</p>",
+         "吾輩は猫である。名前はまだ無い。"},
+        {"katakana and Han", "<p>カタ\nカナ漢\n字</p>", "カタカナ漢字"},
+        {"kana then Latin", "テスト\nabc", "テスト abc"},
+        {"Hangul then Han", "한\n漢", "한 漢"},
+        {"Han outside the BMP", QStringLiteral("\U0002000B\n\U0002000B"),
+         QStringLiteral("\U0002000B\U0002000B")},
+        {"several line ends, one blank", "a\n\n\nb", "a b"},
+        {"inline tags between the lines", "<b>bold</b>\n<i>italic</i>", "bold italic"},
+        {"blank already there", "a&nbsp;\nb", "a b"},
+        {"entity after the line end", "a\n&amp; b", "a & b"},
+        {"block ends add no blank", "<p>a</p>\n<p>b</p>\n<br>c", "a\n\nb\n\nc"},
+        {"list items add no blank", "<ul>\n<li>a\n<li>b\n</ul>", "a\n    b"},
+        {"placeholder joined like text", "a\n<img alt=x>", "a " + Placeholder.trimmed()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(convert(c.page), c.text) << c.name;
+
+    EXPECT_EQ(convert("word\n<ruby>漢<rt>か\nん</rt></ruby>"), "word " + ruby("00001") + "漢");
+    EXPECT_EQ(rubyValue("00001"), "かん");
+    EXPECT_EQ(convert("猫\n<ruby>漢<rt>かん</rt></ruby>"), "猫" + ruby("00002") + "漢");
+    EXPECT_EQ(convert("<ruby>sub\nway<rt>ちかてつ</rt></ruby>"), ruby("00003") + "sub way");
+}
+
+TEST_F(MuutilHtmlTest, DefinitionListsBreakLines)
+{
+    const Case cases[] = {
+        {"terms and definitions", "<dl><dt>Term<dd>Meaning<dt>Other<dd>More</dl>after",
+         "Term\n  Meaning\nOther\n  More\nafter"},
+        {"closed entries across lines", "<DL>\n<DT>A</DT>\n<DD class=x>a\nb</DD>\n</DL>", "A\n  a b"},
+        {"inside a list item", "<ul><li>x<dl><dt>T<dd>D</dl></ul>", "x\n\n  T\n    D"},
+        {"text before the list", "Intro<dl><dt>T</dl>", "Intro\n\nT"},
+        {"other d tags break nothing", "a<dfn>b</dfn><del>c</del><dlx>d<ddd>e", "abcde"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(convert(c.page), c.text) << c.name;
+}
+
 TEST_F(MuutilHtmlTest, Entities)
 {
     const Case cases[] = {
@@ -122,7 +167,7 @@ TEST_F(MuutilHtmlTest, Entities)
         {"semicolon too far", "&amp         ;", "&amp         ;"},
         {"no semicolon", "a&amp b", "a&amp b"},
         {"bare ampersands", "&&amp;&;&", "&&&;&"},
-        {"entity split by a line end", "&am\np;", "&amp;"},
+        {"entity split by a line end", "&am\np;", "&am p;"},
         {"entities after markup turned off", "<a &lt;", "<a <"},
     };
     for (const Case &c : cases)
@@ -255,6 +300,10 @@ TEST_F(MuutilHtmlTest, HostilePagesEndSoundly)
     EXPECT_EQ(
         convert(QStringLiteral("<aside>").repeated(n) + "x" + QStringLiteral("</aside>").repeated(n) + "y"),
         "y");
+    const QString terms = convert(QStringLiteral("<dl><dd>a").repeated(n / 4));
+    EXPECT_EQ(terms.count('a'), n / 4);
+    EXPECT_LT(terms.size(), n * 2);
+    EXPECT_EQ(convert(QStringLiteral("a\n").repeated(n)), QStringLiteral("a ").repeated(n).trimmed());
     const QString items = convert(QStringLiteral("<li>a").repeated(n / 4));
     EXPECT_EQ(items.count('a'), n / 4);
     EXPECT_LT(items.size(), n * 10);

@@ -1,0 +1,36 @@
+#pragma once
+
+// Paragraph re-flow: repairs texts whose lines carry hard line breaks. Each operation
+// takes a whole text and returns the new one; the caller hands it back to its view.
+//
+// All three first remove carriage returns and fold typographic and full-width quotes,
+// "!" and "?" to their ASCII forms. The output grows as needed, so a text of any size
+// is re-flowed whole.
+
+#include <QString>
+#include <QStringView>
+
+// Carriage returns removed, U+2018, U+2019, U+2032, U+FF07 as "'", U+201C, U+201D,
+// U+2033, U+FF02 as '"', U+FF01 as "!" and U+FF1F as "?".
+QString TextArrange_Prepare(QStringView text);
+
+// Display width of a line: 2 for every unit at U+8000 or above, 1 for every other.
+// Hangul syllables count 2, most Han characters (below U+8000) 1.
+int TextArrange_Width(QStringView line);
+
+// By paragraph: lines are joined with single blanks into paragraphs and every sentence
+// ending in a full stop starts a new line. Lines ending in a full stop or a quote, and
+// separator lines ending in "-" or "=", keep their line breaks. With quoteCheck, quoted
+// passages stand on lines of their own, and a full stop inside an open quotation does
+// not end the line.
+QString TextArrange_Paragraph(QStringView text, bool quoteCheck);
+
+// Fixed width: lines at least as wide as the widest line less tolerance are joined to
+// the next line (with a blank between when joinWithBlank), shorter lines end their
+// paragraph. A quote at either side of a join keeps the lines apart.
+QString TextArrange_FixedWidth(QStringView text, bool joinWithBlank, int tolerance);
+
+// Blank lines: non-blank lines lose their trailing blanks and get one blank line between
+// them where the text had none or one, two where it had two or more. Blank lines at the
+// end vanish; two or more at the start leave one line feed.
+QString TextArrange_InsertLine(QStringView text);
