@@ -1,12 +1,7 @@
 #include "app/DocFiles.h"
 
 #include "app/DocTabs.h"
-#include "app/FileList.h"
 #include "app/Form_Main.h"
-#include "app/MainText.h"
-#include "app/MuDialogs.h"
-#include "app/MuLang.h"
-#include "app/MuOption.h"
 #include "containers/Nodeman.h"
 #include "controls/FindFile.h"
 #include "core/Mufilebase.h"
@@ -14,6 +9,11 @@
 #include "core/MulibDisk.h"
 #include "core/Muutil.h"
 #include "platform/Process.h"
+#include "services/FileList.h"
+#include "services/MainText.h"
+#include "services/MuDialogs.h"
+#include "services/MuLang.h"
+#include "services/MuOption.h"
 #include "view/MuViewText.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "app/FileListMenu.h"
 
-#include "app/FileList.h"
 #include "core/Mufileinfo.h"
+#include "services/FileList.h"
 
 #include <QAbstractButton>
 #include <QAction>

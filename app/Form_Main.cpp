@@ -2,12 +2,8 @@
 
 #include "app/DocFiles.h"
 #include "app/DocTabs.h"
-#include "app/FileList.h"
 #include "app/FileListMenu.h"
-#include "app/Instance.h"
 #include "app/KeyActions.h"
-#include "app/MuDialogs.h"
-#include "app/MuLang.h"
 #include "app/StatusBar.h"
 #include "containers/Nodeman.h"
 #include "controls/FindFile.h"
@@ -15,7 +11,10 @@
 #include "core/MuThreadTimer.h"
 #include "core/Mufileinfo.h"
 #include "core/Muutil.h"
-#include "platform/ProgramFolder.h"
+#include "services/FileList.h"
+#include "services/Instance.h"
+#include "services/MuDialogs.h"
+#include "services/MuLang.h"
 #include "view/MuHanLib.h"
 #include "view/MuViewText.h"
 
@@ -37,13 +36,6 @@
 
 const QString g_sAppVersion = QStringLiteral("3.3.0 redi3");
 bool g_bExitRequest = false;
-QString g_sAppPath;
-QString g_sLangPath;
-QString g_sFontPath;
-QString g_sBookMarkFile;
-QString g_sListFile;
-QString g_sListFileDef;
-QString g_sOpenFilter;
 
 TMarlune *Marlune = nullptr;
 
@@ -55,16 +47,6 @@ constexpr int kMaxTempFiles = 300;
 constexpr int kWindowStateNormal = 0;
 constexpr int kWindowStateMinimized = 1;
 constexpr int kWindowStateMaximized = 2;
-
-const char *const kOpenFilter =
-    "All supported format|*.txt;*.cap;*.doc;*.now;*.hwp;*.cpp;*.c;*.pas;*.java;*.for;*.bas;*.cob;*.ini;*.htm;"
-    "*.html;*.inf;*.iss;*.quen;*.epub;*.zip;*.cbz|All files(*.*)|*.*|Text files (*.txt)|*.txt|Capture files "
-    "(*.cap)|*.cap;*.now;*.gal|Document files(*.doc)|*.doc|Hwp files(*.hwp)|*.hwp|Source "
-    "files|*.c;*.cpp;*.pas;*.for;*.bas;*.cob;*.java;*.sin;*.pl;*.py;*.kt;*.kts|HTML "
-    "files(*.htm)|*.htm;*.html;*.php;*.php3;*.php4|ISS files(*.iss)|*.iss|EBook "
-    "files(*.epub)|*.epub;*.cbz;*.cbr|ZIP "
-    "files(*.zip)|*.zip;*.bz2;*.rar;*.arj;*.z;*.lzh;*.7z;*.cab;*.wim;*.iso;*.bkf;*.chm;*.tar;*.gzip;*.epub;*."
-    "cbz;*.cbr|Quen 문서 꾸러미|*.quen";
 
 QWidget *namedPanel(const char *name, QWidget *parent)
 {
@@ -270,16 +252,6 @@ void TMarlune::CreateMenus()
     PopupMenuTray->addAction(actExit);
 }
 
-void TMarlune::SetPaths()
-{
-    g_sAppPath = ProgramFolder::folder() + QLatin1Char('/');
-    g_sLangPath = ProgramFolder::subFolder(QStringLiteral("lang"));
-    g_sFontPath = ProgramFolder::subFolder(QStringLiteral("font"));
-    g_sBookMarkFile = ProgramFolder::dataFile(QStringLiteral(".bmk"));
-    g_sListFile = ProgramFolder::dataFile(QStringLiteral(".lst"));
-    g_sListFileDef = g_sAppPath + ProgramFolder::baseName() + QStringLiteral(".lst.def");
-}
-
 void TMarlune::FormCreate()
 {
     m_sAppTitle = QApplication::applicationName();
@@ -290,14 +262,12 @@ void TMarlune::FormCreate()
     setWindowTitle(m_sBaseTitle);
     m_sTrayHint = m_sBaseTitle;
 
-    g_sOpenFilter = QString::fromUtf8(kOpenFilter);
-
     // The default view shows no status and reacts to no click.
     MuViewDef->OnChange = nullptr;
     MuViewDef->OnDraw = nullptr;
     m_pCurView = MuViewDef;
 
-    SetPaths();
+    AppPaths_Set();
 
     TabSetFileName->blockSignals(true);
     while (TabSetFileName->count() > 0)

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/ApplySettings.h"
-#include "app/MuOption.h"
 #include "hancode/MuHanCode.h"
+#include "services/AppPaths.h"
+#include "services/ApplySettings.h"
+#include "services/MuOption.h"
 
 #include <QMainWindow>
 #include <QRect>
@@ -37,16 +38,6 @@ extern const QString g_sAppVersion;
 // Set only by the exit command: closing then really ends the program, also
 // when closing would otherwise only send the window to the tray.
 extern bool g_bExitRequest;
-
-// The program's folders and files, set when the main window is created. The
-// folders end with "/".
-extern QString g_sAppPath;      // the program folder
-extern QString g_sLangPath;     // language files
-extern QString g_sFontPath;     // bitmap fonts
-extern QString g_sBookMarkFile; // the bookmark list
-extern QString g_sListFile;     // the title-list rules
-extern QString g_sListFileDef;  // their shipped defaults
-extern QString g_sOpenFilter;   // the open dialog's filter text, read by the file panel
 
 // The main window: the tab strip of documents over the main panel, the tool
 // bar above, the status bar below, the start timer that opens the first
@@ -278,7 +269,6 @@ private:
     void CreateMenus();
     void CreateListMenus();
     void CreateFileActions();
-    void SetPaths();
     void HideToTrayWhenAsked();
     void SelectTab(int index);
 

@@ -1,12 +1,12 @@
 #include "app/KeyActions.h"
 
 #include "app/Form_Main.h"
-#include "app/Instance.h"
-#include "app/MainText.h"
-#include "app/MuOption.h"
 #include "core/MuHash.h"
 #include "core/MulibHotKey.h"
 #include "platform/KeyCodes.h"
+#include "services/Instance.h"
+#include "services/MainText.h"
+#include "services/MuOption.h"
 #include "view/MuViewText.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "app/StatusBar.h"
 
-#include "app/MainText.h"
-#include "app/MuLang.h"
-#include "app/MuOption.h"
 #include "core/MulibDate.h"
+#include "services/MainText.h"
+#include "services/MuLang.h"
+#include "services/MuOption.h"
 #include "view/MuViewText.h"
 
 #include <QDesktopServices>

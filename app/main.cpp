@@ -1,8 +1,8 @@
 // Program entry of the reader: one running instance per user takes the
 // documents of later starts; otherwise the main window opens them.
 #include "app/Form_Main.h"
-#include "app/Instance.h"
-#include "app/MuOption.h"
+#include "services/Instance.h"
+#include "services/MuOption.h"
 
 #include <QApplication>
 

@@ -1,10 +1,10 @@
 // The settings applied through the real main window.
-#include "app/ApplySettings.h"
 #include "app/Form_Main.h"
-#include "app/Instance.h"
-#include "app/MuOption.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
+#include "services/ApplySettings.h"
+#include "services/Instance.h"
+#include "services/MuOption.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuHanLib.h"

@@ -1,10 +1,10 @@
 // The program as the running instance, started for real: later starts hand
 // over to it, and a killed one leaves nothing that a new start trusts.
-#include "app/Instance.h"
 #include "core/MuConfig.h"
 #include "core/Muexec.h"
 #include "platform/ProgramFolder.h"
-#include "tests/app/AppTestSupport.h"
+#include "services/Instance.h"
+#include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>

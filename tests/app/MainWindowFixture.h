@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/Form_Main.h"
-#include "app/Instance.h"
-#include "app/MuDialogs.h"
-#include "app/MuOption.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
+#include "services/Instance.h"
+#include "services/MuDialogs.h"
+#include "services/MuOption.h"
 
 #include <QDir>
 #include <QFile>

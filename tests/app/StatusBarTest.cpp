@@ -1,12 +1,12 @@
 #include "app/StatusBar.h"
 
 #include "app/Form_Main.h"
-#include "app/Instance.h"
-#include "app/MuOption.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
-#include "tests/app/AppTestSupport.h"
+#include "services/Instance.h"
+#include "services/MuOption.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 

@@ -1,7 +1,7 @@
-#include "app/Instance.h"
+#include "services/Instance.h"
 #include "core/Muexec.h"
 #include "platform/TempFolder.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "app/MuOption.h"
+#include "services/MuOption.h"
 
-#include "app/FileList.h"
 #include "core/Muutil.h"
 #include "platform/ProgramFolder.h"
+#include "services/FileList.h"
 
 #include <QGuiApplication>
 #include <QLocale>

@@ -1,10 +1,10 @@
-#include "app/FileList.h"
+#include "services/FileList.h"
 
-#include "app/MainText.h"
-#include "app/MuOption.h"
 #include "core/Mufileinfo.h"
 #include "core/MulibDisk.h"
 #include "core/Muutil.h"
+#include "services/MainText.h"
+#include "services/MuOption.h"
 #include "view/MuViewText.h"
 
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "app/MuDialogs.h"
+#include "services/MuDialogs.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "app/Instance.h"
+#include "services/Instance.h"
 
 #include "core/Muexec.h"
 #include "platform/TempFolder.h"

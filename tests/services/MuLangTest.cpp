@@ -1,8 +1,8 @@
-#include "app/MuLang.h"
-#include "app/MuDialogs.h"
+#include "services/MuLang.h"
 #include "controls/FindFile.h"
 #include "core/MuHash.h"
 #include "platform/AnsiCodePage.h"
+#include "services/MuDialogs.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
-#include "app/MainText.h"
+#include "services/MainText.h"
 
-#include "app/MuOption.h"
 #include "core/MuConfig.h"
 #include "core/MulibDisk.h"
 #include "core/MulibString.h"
+#include "services/MuOption.h"
 #include "view/MuViewText.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
-#include "app/MuOption.h"
-#include "app/FileList.h"
+#include "services/MuOption.h"
 #include "core/Mufileinfo.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
+#include "services/FileList.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>

@@ -227,7 +227,7 @@ void LoadEntryOptions(const TMuConfig &config, TMuOption &option);
 
 // Reads every key of the record (except the program entry's four) and the memo
 // sections into g_Option, window and the two lists (entries go in through the lists'
-// rules of app/FileList.h, oldest first), loading the store first when it
+// rules of services/FileList.h, oldest first), loading the store first when it
 // does not exist, and converts the values of older files: the wheel mode of files
 // dated before 20180101, "BitmapFont.Use" (any non-zero value is 1), the removed
 // "BitmapFont.Use24", "Text.Tab.Size" (at least 1), "Show.StatusBar.FileSize" (0..2),

@@ -1,11 +1,11 @@
-#include "app/MuLang.h"
+#include "services/MuLang.h"
 
-#include "app/MuDialogs.h"
 #include "controls/FindFile.h"
 #include "core/MuHash.h"
 #include "core/MulibDisk.h"
 #include "core/MulibTextFile.h"
 #include "platform/ProgramFolder.h"
+#include "services/MuDialogs.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,6 +1,6 @@
-#include "tests/app/AppTestSupport.h"
+#include "tests/services/AppTestSupport.h"
 
-#include "app/Instance.h"
+#include "services/Instance.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "app/FileList.h"
+#include "services/FileList.h"
 
-#include "app/MuOption.h"
 #include "core/Mufileinfo.h"
+#include "services/MuOption.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuGlyphMetrics.h"
 #include "view/MuViewText.h"

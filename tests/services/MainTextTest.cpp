@@ -1,7 +1,7 @@
-#include "app/MainText.h"
+#include "services/MainText.h"
 
-#include "app/MuOption.h"
 #include "core/MuConfig.h"
+#include "services/MuOption.h"
 #include "view/MuGlyphMetrics.h"
 #include "view/MuViewText.h"
 

@@ -5,7 +5,7 @@
 // state and the place of the tab strip. The main window calls these with its own
 // components; each works on what it is given, so it can be driven without a window.
 
-#include "app/MuOption.h"
+#include "services/MuOption.h"
 
 #include <QObject>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "app/ApplySettings.h"
+#include "services/ApplySettings.h"
 
 #include "core/Muutil.h"
 #include "view/MuViewText.h"
