@@ -1,0 +1,6 @@
+#include "controls/MuSpeedButtonS.h"
+
+TsMuSpeedButton::TsMuSpeedButton(QWidget *parent) : TMuSpeedButton(parent)
+{
+    setAutoRaise(true);
+}
