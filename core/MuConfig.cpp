@@ -312,5 +312,6 @@ int TMuConfig::SaveToFile(const QString &path)
         bytes[1] = '\xFE';
         qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data() + 2);
     }
-    return (SafeFile::writeWhole(target, bytes) && ok) ? 1 : 0;
+    // The settings hold the recent-file list: for the user's eyes only.
+    return (SafeFile::writeWhole(target, bytes, SafeFile::kOwnerOnly) && ok) ? 1 : 0;
 }

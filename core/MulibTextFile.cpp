@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -157,7 +156,7 @@ QStringList splitLines(const QString &text)
 
 // Appends one piece to the output; false on a read or write error. A missing or
 // empty piece ends the join (empty is set).
-bool appendPiece(QSaveFile &out, const QString &piecePath, bool &empty)
+bool appendPiece(SafeFile::Writer &out, const QString &piecePath, bool &empty)
 {
     QFile piece(piecePath);
     empty = true;
@@ -168,7 +167,7 @@ bool appendPiece(QSaveFile &out, const QString &piecePath, bool &empty)
         if (block.isEmpty())
             return piece.error() == QFileDevice::NoError;
         empty = false;
-        if (out.write(block) != block.size())
+        if (!out.write(block))
             return false;
     }
 }
@@ -260,25 +259,21 @@ bool FileAttach(const QString &path)
     const QString output = path.chopped(4);
     if (output.isEmpty() || output.endsWith(u'/'))
         return false;
-    QSaveFile out(output);
-    if (!out.open(QIODevice::WriteOnly))
+    SafeFile::Writer out(output);
+    if (!out.open())
         return false;
     int joined = 0;
     for (int number = 1;; ++number) {
         bool empty = true;
-        if (!appendPiece(out, pieceName(output, number), empty)) {
-            out.cancelWriting();
+        if (!appendPiece(out, pieceName(output, number), empty))
             return false;
-        }
         if (empty)
             break;
         ++joined;
     }
     // Nothing to join must not wipe a file that already stands under the output name.
-    if (joined == 0) {
-        out.cancelWriting();
+    if (joined == 0)
         return false;
-    }
     return out.commit();
 }
 

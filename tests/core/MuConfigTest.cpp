@@ -245,3 +245,22 @@ TEST_F(MuConfigTest, RegistryMode)
 }
 
 } // namespace
+
+namespace {
+
+// The settings hold the recent-file list: only their owner may read them.
+TEST_F(MuConfigTest, SettingsFileIsForItsOwnerOnly)
+{
+    const QString path = dir + "/marlune.ini";
+    TMuConfig c(64);
+    fill(c);
+    ASSERT_EQ(c.SaveToFile(path), 1);
+    EXPECT_EQ(QFile::permissions(path),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    ASSERT_EQ(c.SaveToFile(path), 1);
+    EXPECT_EQ(QFile::permissions(path),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+}
+
+} // namespace
