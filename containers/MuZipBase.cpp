@@ -2,12 +2,12 @@
 
 #include "core/Mubufansi.h"
 #include "core/Muutil.h"
+#include "platform/SafeFile.h"
 #include "platform/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -317,15 +317,16 @@ bool TMuZipOutFile::open(const QString &destFile)
     discard();
     if (!TMuZipBase::isTempDestination(destFile))
         return false;
-    const QString folder = QFileInfo(destFile).path();
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(QFileInfo(destFile).path()))
         return false;
-    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.part-XXXXXX"));
+    // A new file beside the destination (O_EXCL|O_NOFOLLOW: nothing standing at
+    // its name is written through), renamed over the destination, a symbolic link
+    // there included, without following it.
+    auto file = std::make_unique<SafeFile::Writer>(
+        destFile, SafeFile::Options{.permissions = SafeFile::kOwnerOnly, .sync = false, .followLink = false});
     if (!file->open())
         return false;
     m_file = std::move(file);
-    m_sDest = destFile;
-    m_nWritten = 0;
     return true;
 }
 
@@ -333,25 +334,18 @@ bool TMuZipOutFile::write(const char *data, int64_t n)
 {
     if (!m_file || n < 0)
         return false;
-    if (n > 0 && m_file->write(data, n) != n)
-        return false;
-    m_nWritten += n;
-    return true;
+    return n == 0 || m_file->write(QByteArrayView(data, n));
+}
+
+int64_t TMuZipOutFile::written() const
+{
+    return m_file ? m_file->written() : 0;
 }
 
 bool TMuZipOutFile::commit(const QDateTime &modified)
 {
-    if (!m_file || !m_file->flush())
+    if (!m_file || !m_file->commit(modified))
         return false;
-    if (modified.isValid())
-        m_file->setFileTime(modified, QFileDevice::FileModificationTime);
-    const QString from = m_file->fileName();
-    m_file->close();
-    // rename(2) replaces the destination in one step, a symbolic link included,
-    // without following it
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(m_sDest).constData()) != 0)
-        return false;
-    m_file->setAutoRemove(false);
     m_file.reset();
     return true;
 }
@@ -359,5 +353,4 @@ bool TMuZipOutFile::commit(const QDateTime &modified)
 void TMuZipOutFile::discard()
 {
     m_file.reset();
-    m_nWritten = 0;
 }

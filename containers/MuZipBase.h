@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
-class QTemporaryFile;
+namespace SafeFile {
+class Writer;
+}
 class TMuBufAnsi;
 
 // The reader interface shared by every archive reader: the listed members and the
@@ -146,14 +148,12 @@ public:
     bool open(const QString &destFile);
     bool isOpen() const { return m_file != nullptr; }
     bool write(const char *data, int64_t n);
-    int64_t written() const { return m_nWritten; }
+    int64_t written() const;
     // Gives the file its modification time (when valid) and puts it in place.
     bool commit(const QDateTime &modified);
     // Drops what was written.
     void discard();
 
 private:
-    std::unique_ptr<QTemporaryFile> m_file;
-    QString m_sDest;
-    int64_t m_nWritten = 0;
+    std::unique_ptr<SafeFile::Writer> m_file;
 };

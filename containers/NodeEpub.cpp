@@ -17,8 +17,10 @@
 #include "core/Muutil.h"
 #include "core/MuutilHtml.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QUrl>
+#include <QtEndian>
 
 #include <vector>
 
@@ -144,6 +146,26 @@ QString decodeEntities(const QString &text)
         i = semi;
     }
     return out;
+}
+
+// A converted chapter (or an image list) as the view reads it: FF FE, then the
+// text in UTF-16LE; nothing at all for an empty text. Written like an extracted
+// member: a new file of the temporary folder renamed into place.
+bool saveChapterFile(const QString &path, const QString &text)
+{
+    QByteArray bytes;
+    if (!text.isEmpty()) {
+        const bool mark = text.front() != QChar(0xFEFF);
+        bytes.resize((mark ? 2 : 0) + text.size() * 2);
+        char *out = bytes.data();
+        if (mark) {
+            qToLittleEndian<quint16>(0xFEFF, out);
+            out += 2;
+        }
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), out);
+    }
+    TMuZipOutFile file;
+    return file.open(path) && file.write(bytes.constData(), bytes.size()) && file.commit(QDateTime());
 }
 
 // A value of a dictionary; "" when missing, empty or "0".
@@ -688,8 +710,7 @@ bool TNode::saveEpub(TNodeOwner view, TNode *parent, const QString &tempFile, co
         }
         const QString list = files.join(u'\n') + (files.isEmpty() ? QString() : QStringLiteral("\n"));
         const QString listFile = tempFile + TMuFileBase::getExtMuImg();
-        if (!SaveFile_Unicode(listFile, reinterpret_cast<const char16_t *>(list.utf16()), list.size()) ||
-            !SaveFile_Unicode(tempFile, reinterpret_cast<const char16_t *>(list.utf16()), list.size()))
+        if (!saveChapterFile(listFile, list) || !saveChapterFile(tempFile, list))
             return false;
         addTemp(listFile);
         addTemp(tempFile);
@@ -702,7 +723,7 @@ bool TNode::saveEpub(TNodeOwner view, TNode *parent, const QString &tempFile, co
     const QString text = chapterText(view, parent, markup.get(), name);
     if (text.isNull())
         return false;
-    if (!SaveFile_Unicode(tempFile, reinterpret_cast<const char16_t *>(text.utf16()), text.size()))
+    if (!saveChapterFile(tempFile, text))
         return false;
     addTemp(tempFile);
     return true;
@@ -775,7 +796,7 @@ QString TNode::getImageFile_FromFile(const QString &file, const QString &image)
     return MuUtils::getImageFile(MuUtils::extractFilePath(file), image);
 }
 
-QString TNode::getTempImageFile(TNodeOwner , const QString &)
+QString TNode::getTempImageFile(TNodeOwner, const QString &)
 {
     return QString();
 }

@@ -71,8 +71,8 @@ bool setModified(int fd, const QDateTime &modified)
 
 namespace SafeFile {
 
-Writer::Writer(const QString &path, std::optional<QFileDevice::Permissions> permissions, bool sync)
-    : m_target(finalTarget(path)), m_permissions(permissions), m_sync(sync)
+Writer::Writer(const QString &path, Options options)
+    : m_target(options.followLink ? finalTarget(path) : path), m_options(options)
 {
 }
 
@@ -90,13 +90,14 @@ bool Writer::open()
         return false;
     const QByteArray target = QFile::encodeName(m_target);
     struct stat old {};
-    const bool exists = ::stat(target.constData(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode))
+    const bool exists =
+        (m_options.followLink ? ::stat(target.constData(), &old) : ::lstat(target.constData(), &old)) == 0;
+    if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode))
         return false;
     const QFileInfo info(m_target);
     const QByteArray folder = QFile::encodeName(info.path());
     const QByteArray base = QFile::encodeName(info.fileName());
-    const mode_t createMode = m_permissions ? 0600 : 0666;
+    const mode_t createMode = m_options.permissions ? 0600 : 0666;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         QByteArray name = folder + "/." + base.left(200) + ".tmp-" + randomSuffix();
         const int fd =
@@ -113,8 +114,11 @@ bool Writer::open()
     if (m_fd < 0)
         return false;
     // The mode is settled before the first byte lands.
-    const mode_t mode = m_permissions ? modeOf(*m_permissions) : exists ? (old.st_mode & 07777) : mode_t(0);
-    if ((m_permissions || exists) && ::fchmod(m_fd, mode) != 0) {
+    const bool keepOld = exists && S_ISREG(old.st_mode);
+    const mode_t mode = m_options.permissions ? modeOf(*m_options.permissions)
+                        : keepOld             ? (old.st_mode & 07777)
+                                              : mode_t(0);
+    if ((m_options.permissions || keepOld) && ::fchmod(m_fd, mode) != 0) {
         discard();
         return false;
     }
@@ -140,7 +144,7 @@ bool Writer::commit(const QDateTime &modified)
     bool ok = true;
     if (modified.isValid())
         setModified(m_fd, modified);
-    if (m_sync && ::fsync(m_fd) != 0)
+    if (m_options.sync && ::fsync(m_fd) != 0)
         ok = false;
     // close reports errors of delayed writes on some file systems
     if (::close(m_fd) != 0)
@@ -154,7 +158,7 @@ bool Writer::commit(const QDateTime &modified)
         return false;
     }
     m_tempName.clear();
-    if (m_sync) {
+    if (m_options.sync) {
         const int dir = ::open(QFile::encodeName(QFileInfo(m_target).path()).constData(),
                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
@@ -193,7 +197,7 @@ bool writeWhole(const QString &path, QByteArrayView bytes)
 
 bool writeWhole(const QString &path, QByteArrayView bytes, QFileDevice::Permissions permissions)
 {
-    Writer writer(path, permissions);
+    Writer writer(path, {.permissions = permissions});
     return writeWith(writer, bytes);
 }
 
@@ -205,7 +209,7 @@ bool copyFile(const QString &from, const QString &to)
     std::optional<QFileDevice::Permissions> permissions;
     if (!QFileInfo::exists(to))
         permissions = source.permissions();
-    Writer target(to, permissions);
+    Writer target(to, {.permissions = permissions});
     if (!target.open())
         return false;
     for (;;) {

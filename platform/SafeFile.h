@@ -18,16 +18,24 @@ namespace SafeFile {
 // Read and write for the owner only: files that hold the user's history.
 inline constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+// How a writer treats its target.
+struct Options {
+    // The exact mode of the result (a new file and an existing one alike);
+    // without it a new file gets the usual mode less the umask and an existing
+    // one keeps its own.
+    std::optional<QFileDevice::Permissions> permissions;
+    // Flush the bytes to the disk before the rename (throwaway files skip it).
+    bool sync = true;
+    // A symbolic link at the target is written through to the file it names
+    // (a settings file kept elsewhere); else the link itself is replaced.
+    bool followLink = true;
+};
+
 // One whole-file write in steps: open, write any number of times, commit. A
 // writer that ends uncommitted removes its temporary file. Not copyable.
 class Writer {
 public:
-    // permissions: the exact mode of the result (a new file and an existing one
-    // alike); without them a new file gets the usual mode less the umask and an
-    // existing one keeps its own. sync: flush the bytes to the disk before the
-    // rename (files of the temporary folder skip it).
-    explicit Writer(const QString &path, std::optional<QFileDevice::Permissions> permissions = std::nullopt,
-                    bool sync = true);
+    explicit Writer(const QString &path, Options options = {});
     ~Writer();
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
@@ -48,8 +56,7 @@ public:
 private:
     QString m_target;
     QByteArray m_tempName;
-    std::optional<QFileDevice::Permissions> m_permissions;
-    bool m_sync;
+    Options m_options;
     int m_fd = -1;
     bool m_failed = false;
     int64_t m_written = 0;

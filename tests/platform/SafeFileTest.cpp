@@ -112,7 +112,7 @@ TEST(SafeFile, WriterKeepsTheOldFileUntilItCommits)
     EXPECT_EQ(TestEnv::readBytes(path), QByteArray("old"));
     EXPECT_EQ(entries(dir), QStringList{"doc.txt"});
 
-    SafeFile::Writer writer(path, SafeFile::kOwnerOnly);
+    SafeFile::Writer writer(path, {.permissions = SafeFile::kOwnerOnly});
     ASSERT_TRUE(writer.open());
     ASSERT_TRUE(writer.write(QByteArray("ne")) && writer.write(QByteArray("w")));
     EXPECT_EQ(writer.written(), 3);
