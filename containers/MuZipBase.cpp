@@ -149,6 +149,7 @@ void TMuZipBase::Clear()
     m_indexMap.clear();
     m_nameMap.clear();
     m_sizeMap.clear();
+    m_byFileName.clear();
     m_nCount = 0;
     m_nReadIndex = 0;
     m_bOpened = false;
@@ -220,6 +221,7 @@ void TMuZipBase::fillMaps()
         return;
     std::vector<Pending> pending;
     pending.swap(m_pending);
+    m_byFileName.clear();
     // stable: of two members with the same key, the later one's values stay
     std::stable_sort(pending.begin(), pending.end(),
                      [](const Pending &a, const Pending &b) { return a.key < b.key; });
@@ -266,12 +268,14 @@ const char16_t *TMuZipBase::lookup(const TMuHash &map, const QString &name)
         return value;
     if (!m_bOpenLike)
         return nullptr;
-    const QString base = MuUtils::extractFileName(name).toLower();
-    for (int i = 0; i < map.count; ++i) {
-        if (MuUtils::extractFileName(map.names.at(i)).toLower() == base)
-            return map.values[i];
+    // The first listed path with that file name; both maps hold the same paths
+    // in the same order, so one index serves them.
+    if (m_byFileName.isEmpty()) {
+        for (int i = map.count - 1; i >= 0; --i)
+            m_byFileName.insert(MuUtils::extractFileName(map.names.at(i)).toLower(), i);
     }
-    return nullptr;
+    const auto found = m_byFileName.constFind(MuUtils::extractFileName(name).toLower());
+    return found == m_byFileName.constEnd() ? nullptr : map.values[found.value()];
 }
 
 int TMuZipBase::lookupIndex(const QString &name)

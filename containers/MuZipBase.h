@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -126,6 +127,9 @@ protected:
     TMuHash m_indexMap{kMapCapacity};
     TMuHash m_nameMap{kMapCapacity};
     TMuHash m_sizeMap{kMapCapacity};
+    // Lower-cased file name -> first position in the name and size maps, made on
+    // the first look-up by file name.
+    QHash<QString, int> m_byFileName;
     QString m_sOpenPath;
     int32_t m_nCount = 0;
     int32_t m_nReadIndex = 0;
