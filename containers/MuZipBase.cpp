@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -209,6 +211,64 @@ bool TMuZipBase::isTempDestination(const QString &path)
     return true;
 }
 
+namespace {
+
+QString sizeText(int64_t bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+} // namespace
+
+int64_t TMuZipBase::extractionLimit(const QString &destFile, const QString &member, int64_t declared)
+{
+    m_sLastError.clear();
+    const QString name = member.isEmpty() ? MuUtils::extractFileName(destFile) : member;
+    if (declared > kMaxMemberOnDisk) {
+        m_sLastError = QStringLiteral("\"%1\" is too large to open: %2, more than %3.")
+                           .arg(name, sizeText(declared), sizeText(kMaxMemberOnDisk));
+        return -1;
+    }
+    int64_t limit = declared >= 0 ? declared : kMaxMemberOnDisk;
+    if (m_nAllowance >= 0 && limit > m_nAllowance) {
+        if (declared >= 0) {
+            m_sLastError = QStringLiteral("\"%1\" (%2) would pass the limit of the document's extracted "
+                                          "files: %3 left.")
+                               .arg(name, sizeText(declared), sizeText(m_nAllowance));
+            return -1;
+        }
+        limit = m_nAllowance;
+    }
+    const QStorageInfo storage(QFileInfo(destFile).path());
+    if (storage.isValid()) {
+        const int64_t room = std::max<int64_t>(0, storage.bytesAvailable() - kFreeSpaceMargin);
+        if (limit > room) {
+            if (declared >= 0) {
+                m_sLastError = QStringLiteral("Not enough free space in the temporary folder for \"%1\": "
+                                              "%2 needed, %3 free.")
+                                   .arg(name, sizeText(declared), sizeText(storage.bytesAvailable()));
+                return -1;
+            }
+            limit = room;
+        }
+    }
+    return limit;
+}
+
+void TMuZipBase::stoppedAt(const QString &member, int64_t limit)
+{
+    m_sLastError = QStringLiteral("Extracting \"%1\" stopped: it holds more than %2, more than its archive "
+                                  "declares or than there is room for.")
+                       .arg(member, sizeText(limit));
+}
+
+void TMuZipBase::damaged(const QString &member)
+{
+    m_sLastError = QStringLiteral("\"%1\" could not be extracted: its data is damaged or does not match "
+                                  "what its archive records.")
+                       .arg(member);
+}
+
 void TMuZipBase::addMember(const QString &path, int index, int64_t size)
 {
     m_fileList.append(path);
@@ -336,8 +396,12 @@ bool TMuZipOutFile::open(const QString &destFile)
 
 bool TMuZipOutFile::write(const char *data, int64_t n)
 {
-    if (!m_file || n < 0)
+    if (!m_file || n < 0 || m_bOverLimit)
         return false;
+    if (m_nLimit >= 0 && n > m_nLimit - m_file->written()) {
+        m_bOverLimit = true;
+        return false;
+    }
     return n == 0 || m_file->write(QByteArrayView(data, n));
 }
 
@@ -357,4 +421,5 @@ bool TMuZipOutFile::commit(const QDateTime &modified)
 void TMuZipOutFile::discard()
 {
     m_file.reset();
+    m_bOverLimit = false;
 }
