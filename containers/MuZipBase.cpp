@@ -2,12 +2,14 @@
 
 #include "core/Mubufansi.h"
 #include "core/Muutil.h"
+#include "platform/SafeFile.h"
 #include "platform/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QLocale>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -149,6 +151,7 @@ void TMuZipBase::Clear()
     m_indexMap.clear();
     m_nameMap.clear();
     m_sizeMap.clear();
+    m_byFileName.clear();
     m_nCount = 0;
     m_nReadIndex = 0;
     m_bOpened = false;
@@ -208,6 +211,64 @@ bool TMuZipBase::isTempDestination(const QString &path)
     return true;
 }
 
+namespace {
+
+QString sizeText(int64_t bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+} // namespace
+
+int64_t TMuZipBase::extractionLimit(const QString &destFile, const QString &member, int64_t declared)
+{
+    m_sLastError.clear();
+    const QString name = member.isEmpty() ? MuUtils::extractFileName(destFile) : member;
+    if (declared > kMaxMemberOnDisk) {
+        m_sLastError = QStringLiteral("\"%1\" is too large to open: %2, more than %3.")
+                           .arg(name, sizeText(declared), sizeText(kMaxMemberOnDisk));
+        return -1;
+    }
+    int64_t limit = declared >= 0 ? declared : kMaxMemberOnDisk;
+    if (m_nAllowance >= 0 && limit > m_nAllowance) {
+        if (declared >= 0) {
+            m_sLastError = QStringLiteral("\"%1\" (%2) would pass the limit of the document's extracted "
+                                          "files: %3 left.")
+                               .arg(name, sizeText(declared), sizeText(m_nAllowance));
+            return -1;
+        }
+        limit = m_nAllowance;
+    }
+    const QStorageInfo storage(QFileInfo(destFile).path());
+    if (storage.isValid()) {
+        const int64_t room = std::max<int64_t>(0, storage.bytesAvailable() - kFreeSpaceMargin);
+        if (limit > room) {
+            if (declared >= 0) {
+                m_sLastError = QStringLiteral("Not enough free space in the temporary folder for \"%1\": "
+                                              "%2 needed, %3 free.")
+                                   .arg(name, sizeText(declared), sizeText(storage.bytesAvailable()));
+                return -1;
+            }
+            limit = room;
+        }
+    }
+    return limit;
+}
+
+void TMuZipBase::stoppedAt(const QString &member, int64_t limit)
+{
+    m_sLastError = QStringLiteral("Extracting \"%1\" stopped: it holds more than %2, more than its archive "
+                                  "declares or than there is room for.")
+                       .arg(member, sizeText(limit));
+}
+
+void TMuZipBase::damaged(const QString &member)
+{
+    m_sLastError = QStringLiteral("\"%1\" could not be extracted: its data is damaged or does not match "
+                                  "what its archive records.")
+                       .arg(member);
+}
+
 void TMuZipBase::addMember(const QString &path, int index, int64_t size)
 {
     m_fileList.append(path);
@@ -220,6 +281,7 @@ void TMuZipBase::fillMaps()
         return;
     std::vector<Pending> pending;
     pending.swap(m_pending);
+    m_byFileName.clear();
     // stable: of two members with the same key, the later one's values stay
     std::stable_sort(pending.begin(), pending.end(),
                      [](const Pending &a, const Pending &b) { return a.key < b.key; });
@@ -266,12 +328,14 @@ const char16_t *TMuZipBase::lookup(const TMuHash &map, const QString &name)
         return value;
     if (!m_bOpenLike)
         return nullptr;
-    const QString base = MuUtils::extractFileName(name).toLower();
-    for (int i = 0; i < map.count; ++i) {
-        if (MuUtils::extractFileName(map.names.at(i)).toLower() == base)
-            return map.values[i];
+    // The first listed path with that file name; both maps hold the same paths
+    // in the same order, so one index serves them.
+    if (m_byFileName.isEmpty()) {
+        for (int i = map.count - 1; i >= 0; --i)
+            m_byFileName.insert(MuUtils::extractFileName(map.names.at(i)).toLower(), i);
     }
-    return nullptr;
+    const auto found = m_byFileName.constFind(MuUtils::extractFileName(name).toLower());
+    return found == m_byFileName.constEnd() ? nullptr : map.values[found.value()];
 }
 
 int TMuZipBase::lookupIndex(const QString &name)
@@ -317,41 +381,39 @@ bool TMuZipOutFile::open(const QString &destFile)
     discard();
     if (!TMuZipBase::isTempDestination(destFile))
         return false;
-    const QString folder = QFileInfo(destFile).path();
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(QFileInfo(destFile).path()))
         return false;
-    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.part-XXXXXX"));
+    // A new file beside the destination (O_EXCL|O_NOFOLLOW: nothing standing at
+    // its name is written through), renamed over the destination, a symbolic link
+    // there included, without following it.
+    auto file = std::make_unique<SafeFile::Writer>(
+        destFile, SafeFile::Options{.permissions = SafeFile::kOwnerOnly, .sync = false, .followLink = false});
     if (!file->open())
         return false;
     m_file = std::move(file);
-    m_sDest = destFile;
-    m_nWritten = 0;
     return true;
 }
 
 bool TMuZipOutFile::write(const char *data, int64_t n)
 {
-    if (!m_file || n < 0)
+    if (!m_file || n < 0 || m_bOverLimit)
         return false;
-    if (n > 0 && m_file->write(data, n) != n)
+    if (m_nLimit >= 0 && n > m_nLimit - m_file->written()) {
+        m_bOverLimit = true;
         return false;
-    m_nWritten += n;
-    return true;
+    }
+    return n == 0 || m_file->write(QByteArrayView(data, n));
+}
+
+int64_t TMuZipOutFile::written() const
+{
+    return m_file ? m_file->written() : 0;
 }
 
 bool TMuZipOutFile::commit(const QDateTime &modified)
 {
-    if (!m_file || !m_file->flush())
+    if (!m_file || !m_file->commit(modified))
         return false;
-    if (modified.isValid())
-        m_file->setFileTime(modified, QFileDevice::FileModificationTime);
-    const QString from = m_file->fileName();
-    m_file->close();
-    // rename(2) replaces the destination in one step, a symbolic link included,
-    // without following it
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(m_sDest).constData()) != 0)
-        return false;
-    m_file->setAutoRemove(false);
     m_file.reset();
     return true;
 }
@@ -359,5 +421,5 @@ bool TMuZipOutFile::commit(const QDateTime &modified)
 void TMuZipOutFile::discard()
 {
     m_file.reset();
-    m_nWritten = 0;
+    m_bOverLimit = false;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +12,9 @@
 #include <memory>
 #include <vector>
 
-class QTemporaryFile;
+namespace SafeFile {
+class Writer;
+}
 class TMuBufAnsi;
 
 // The reader interface shared by every archive reader: the listed members and the
@@ -28,6 +31,10 @@ public:
     static constexpr int64_t kMaxMemberInMemory = int64_t{256} * 1024 * 1024;
     // Capacity of each lookup map.
     static constexpr int kMapCapacity = 2048;
+    // The largest member extracted to disk: the most the view can open.
+    static constexpr int64_t kMaxMemberOnDisk = int64_t{2} * 1024 * 1024 * 1024;
+    // Room an extraction leaves free in the temporary folder's file system.
+    static constexpr int64_t kFreeSpaceMargin = int64_t{64} * 1024 * 1024;
 
     TMuZipBase();
     virtual ~TMuZipBase();
@@ -79,6 +86,11 @@ public:
     int getReadListIndex() const { return m_nReadIndex; }
     void setOpenLike(bool flag) { m_bOpenLike = flag; }
     QString getOpenPath() const { return m_sOpenPath; }
+    // The most bytes the next extractions to disk may write (what the document
+    // tree has left of its budget); negative: no bound beyond the others.
+    void setExtractAllowance(int64_t bytes) { m_nAllowance = bytes; }
+    // Why the last extraction to disk was refused or stopped; "" when it was not.
+    const QString &lastError() const { return m_sLastError; }
 
     // A stored member name as a listed path: "/" and "\" both read as separators,
     // a drive prefix, leading separators, empty and "." components dropped,
@@ -95,6 +107,17 @@ public:
     static bool isTempDestination(const QString &path);
 
 protected:
+    // The most bytes an extraction of member (declared bytes large, negative when
+    // unknown) to destFile may write: its declared size, else the least of the
+    // other bounds. -1, with lastError set, when the member is refused before
+    // anything is written: larger than kMaxMemberOnDisk, than the free space of the
+    // temporary folder less kFreeSpaceMargin, or than the allowance.
+    int64_t extractionLimit(const QString &destFile, const QString &member, int64_t declared);
+    // Notes that an extraction stopped at limit bytes.
+    void stoppedAt(const QString &member, int64_t limit);
+    // Notes that member's data did not read back as its archive records it.
+    void damaged(const QString &member);
+
     // The entry index of member name when its bytes may be read into memory, with size
     // set to its size; -1 for a member that is not listed (size left alone), empty or
     // over kMaxMemberInMemory.
@@ -124,7 +147,12 @@ protected:
     TMuHash m_indexMap{kMapCapacity};
     TMuHash m_nameMap{kMapCapacity};
     TMuHash m_sizeMap{kMapCapacity};
+    // Lower-cased file name -> first position in the name and size maps, made on
+    // the first look-up by file name.
+    QHash<QString, int> m_byFileName;
     QString m_sOpenPath;
+    QString m_sLastError;
+    int64_t m_nAllowance = -1;
     int32_t m_nCount = 0;
     int32_t m_nReadIndex = 0;
     bool m_bOpened = false;
@@ -145,15 +173,20 @@ public:
     // or its folder cannot be made or written.
     bool open(const QString &destFile);
     bool isOpen() const { return m_file != nullptr; }
+    // Appends bytes; false, and nothing more accepted, once they would pass the limit.
     bool write(const char *data, int64_t n);
-    int64_t written() const { return m_nWritten; }
+    int64_t written() const;
+    // The most bytes the file may hold (negative: no limit).
+    void setLimit(int64_t bytes) { m_nLimit = bytes; }
+    // Whether a write was refused for passing the limit.
+    bool overLimit() const { return m_bOverLimit; }
     // Gives the file its modification time (when valid) and puts it in place.
     bool commit(const QDateTime &modified);
     // Drops what was written.
     void discard();
 
 private:
-    std::unique_ptr<QTemporaryFile> m_file;
-    QString m_sDest;
-    int64_t m_nWritten = 0;
+    std::unique_ptr<SafeFile::Writer> m_file;
+    int64_t m_nLimit = -1;
+    bool m_bOverLimit = false;
 };

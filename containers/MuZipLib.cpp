@@ -149,10 +149,18 @@ int64_t TMuZipLib::GetFileSize(int index)
     return r ? r->GetFileSize(index) : -1;
 }
 
+QString TMuZipLib::lastError() const
+{
+    return m_pZipBase ? m_pZipBase->lastError() : QString();
+}
+
 bool TMuZipLib::Unzip(const QString &destFile, const QString &entryName)
 {
     TMuZipBase *r = reader();
-    if (!r || !r->Unzip(destFile, entryName))
+    if (!r)
+        return false;
+    r->setExtractAllowance(m_nAllowance);
+    if (!r->Unzip(destFile, entryName))
         return false;
     MuUtils::addTempFile(destFile);
     return true;

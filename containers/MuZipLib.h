@@ -58,6 +58,10 @@ public:
     // Extracts a member into destFile (a file inside the program's temporary
     // folder) and registers it as a temporary file.
     bool Unzip(const QString &destFile, const QString &entryName);
+    // Bounds the next extractions to disk (see TMuZipBase::setExtractAllowance).
+    void setExtractAllowance(int64_t bytes) { m_nAllowance = bytes; }
+    // Why the last extraction to disk was refused or stopped; "" when it was not.
+    QString lastError() const;
     // The member's bytes; see TMuZipBase::Unzip.
     QByteArray UnzipMem(const QString &name, int64_t &size);
     QByteArray unzipMem(const QString &name, int64_t &size) { return UnzipMem(name, size); }
@@ -84,4 +88,5 @@ public:
 
 private:
     TMuZipBase *reader();
+    int64_t m_nAllowance = -1;
 };

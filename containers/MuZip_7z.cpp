@@ -1086,12 +1086,19 @@ bool TMuZip_7z::Unzip(int index, const QString &destFile)
 {
     if (!ensureListed() || index < 0 || index >= m_nCount)
         return false;
+    const QString member = listedName(index);
+    const int64_t limit = extractionLimit(destFile, member, member.isEmpty() ? -1 : lookupSize(member));
+    if (limit < 0)
+        return false;
     TMuZipOutFile out;
     if (!out.open(destFile))
         return false;
+    out.setLimit(limit);
     Sink sink(&out, 0);
     Ref callback(new ExtractCallback(*m_pArchive, static_cast<uint32_t>(index), sink));
     const HRESULT result = m_pArchive->extract(static_cast<uint32_t>(index), &callback->callback());
+    if (out.overLimit())
+        stoppedAt(member, limit);
     // a failed extraction leaves nothing behind: out discards its file
     return result == kOk && callback->succeeded() && out.commit(callback->modified());
 }

@@ -3,8 +3,8 @@
 #include "core/Mubufansi.h"
 #include "core/Mufilebase.h"
 #include "core/Muutil.h"
-#include "platform/AnsiCodePage.h"
 #include "hancode/MuHanCode.h"
+#include "platform/AnsiCodePage.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -374,10 +374,20 @@ bool TMuZip_Zip::Unzip(const QString &destFile, const QString &entryName)
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(asUnzip(m_hUnzip), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
+    const int64_t declared =
+        static_cast<int64_t>(std::min<ZPOS64_T>(info.uncompressed_size, std::numeric_limits<int64_t>::max()));
+    const int64_t limit = extractionLimit(destFile, entryName, declared);
+    if (limit < 0)
+        return false;
     TMuZipOutFile out;
     if (!out.open(destFile))
         return false;
+    out.setLimit(limit);
     const bool read = readEntry([&out](const char *data, int n) { return out.write(data, n); });
+    if (out.overLimit())
+        stoppedAt(entryName, limit);
+    else if (!read)
+        damaged(entryName);
     return read && out.commit(entryTime(info.tmu_date));
 }
 

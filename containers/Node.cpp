@@ -336,8 +336,12 @@ bool TNode::set(TNodeOwner view, const QString &name, bool open)
 {
     if (isEmptyName(name))
         return false;
-    if (isEmptyName(m_sName) || m_sName.toLower() != name.toLower())
+    if (isEmptyName(m_sName) || m_sName.toLower() != name.toLower()) {
         clearNode(this);
+        // a new document starts its own budget
+        if (!m_pParent)
+            m_nExtracted = 0;
+    }
     m_sName = name;
     m_sNameSort.clear();
     m_pLast = this;
@@ -471,7 +475,15 @@ bool TNode::unzip(TNode *parent, const QString &tempFile, const QString &name)
     const QString container = zip->getOpenFile();
     if (isFreshExtraction(tempFile, container, name))
         return true;
-    if (!zip->Unzip(tempFile, name)) {
+    // Every member the tree extracts counts, one only read to reach another too.
+    TNode *root = getRoot();
+    zip->setExtractAllowance(std::max<int64_t>(0, root->m_nExtractLimit - root->m_nExtracted));
+    const bool extracted = zip->Unzip(tempFile, name);
+    if (!zip->lastError().isEmpty())
+        root->m_sLastError = zip->lastError();
+    if (extracted)
+        root->m_nExtracted += QFileInfo(tempFile).size();
+    if (!extracted) {
         // Whatever an earlier extraction left there is not this member now.
         extractions().remove(tempFile);
         if (TMuZipBase::isTempDestination(tempFile))
@@ -490,7 +502,7 @@ QString TNode::getFileName(TNodeOwner view, TNode *node)
     return getFileName(view, node, QStringLiteral("\t"), false);
 }
 
-QString TNode::getFileName(TNodeOwner , TNode *node, const QString &sep, bool temp)
+QString TNode::getFileName(TNodeOwner, TNode *node, const QString &sep, bool temp)
 {
     TNode *n = node ? node : this;
     const QString separator = temp ? QStringLiteral("/") : sep;

@@ -54,6 +54,8 @@ public:
     static constexpr QStringView TITLE_MARK = u"_$_";
     // Marks a title made from an item id while a book is being read.
     static constexpr QStringView NAME_MARK = u"_$$$_";
+    // The most bytes one document tree extracts to disk unless its owner says otherwise.
+    static constexpr int64_t kDefaultExtractLimit = int64_t{4} * 1024 * 1024 * 1024;
 
     explicit TNode(TNode *parent = nullptr);
     ~TNode();
@@ -187,6 +189,12 @@ public:
     int32_t m_nCount = 0;
     TNode *m_pParent = nullptr;
     TNode *m_pLast = nullptr;
+
+    // On the root: the most bytes the tree's extractions to disk may hold in all,
+    // the bytes they hold, and why the last one was refused or stopped.
+    int64_t m_nExtractLimit = kDefaultExtractLimit;
+    int64_t m_nExtracted = 0;
+    QString m_sLastError;
 
     // The temporary file of the member opened last.
     static QString m_sTempFile_Last;

@@ -17,9 +17,13 @@
 #include "core/Muutil.h"
 #include "core/MuutilHtml.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QUrl>
+#include <QtEndian>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -28,6 +32,8 @@ using MuFileTypes::TYPE_EBOOK;
 
 // Capacity of the working dictionaries of one reading.
 constexpr int kDictCapacity = 1024;
+// The farthest ";" of an entity from its "&".
+constexpr qsizetype kMaxEntityUnits = 12;
 
 bool isEmptyName(const QString &name)
 {
@@ -112,8 +118,15 @@ QString decodeEntities(const QString &text)
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype semi = text[i] == u'&' ? text.indexOf(u';', i + 1) : -1;
-        if (semi < 0 || semi - i > 12) {
+        // ";" is looked for only within reach: searching to the end for every "&"
+        // would take time quadratic in the text.
+        qsizetype semi = -1;
+        if (text[i] == u'&') {
+            const qsizetype reach = std::min<qsizetype>(kMaxEntityUnits, text.size() - i - 1);
+            const qsizetype at = QStringView(text).sliced(i + 1, reach).indexOf(u';');
+            semi = at < 0 ? -1 : i + 1 + at;
+        }
+        if (semi < 0) {
             out += text[i];
             continue;
         }
@@ -144,6 +157,26 @@ QString decodeEntities(const QString &text)
         i = semi;
     }
     return out;
+}
+
+// A converted chapter (or an image list) as the view reads it: FF FE, then the
+// text in UTF-16LE; nothing at all for an empty text. Written like an extracted
+// member: a new file of the temporary folder renamed into place.
+bool saveChapterFile(const QString &path, const QString &text)
+{
+    QByteArray bytes;
+    if (!text.isEmpty()) {
+        const bool mark = text.front() != QChar(0xFEFF);
+        bytes.resize((mark ? 2 : 0) + text.size() * 2);
+        char *out = bytes.data();
+        if (mark) {
+            qToLittleEndian<quint16>(0xFEFF, out);
+            out += 2;
+        }
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), out);
+    }
+    TMuZipOutFile file;
+    return file.open(path) && file.write(bytes.constData(), bytes.size()) && file.commit(QDateTime());
 }
 
 // A value of a dictionary; "" when missing, empty or "0".
@@ -228,6 +261,7 @@ private:
     void addTitle(const QString &ref, const QString &base, const QString &title);
     void readSpine(const TMuBufUni &package, Span spine);
     QString headingTitle(const QString &path, const QString &idref);
+    QString firstHeading(const QString &path);
     void finalPass();
 
     TNodeOwner m_view;
@@ -236,6 +270,7 @@ private:
     TMuHash m_htmlItems{kDictCapacity}; // manifest id -> href of an HTML item
     TMuHash m_tocRefs{kDictCapacity};   // "toc" or an id -> href of a contents document
     TMuHash m_titles{kDictCapacity};    // lower-cased chapter path -> contents title
+    QHash<int, QString> m_headings;     // member index -> first heading's markup
 };
 
 bool EpubReading::readMember(const QString &path, TMuBufUni &out)
@@ -294,6 +329,8 @@ bool EpubReading::run()
 void EpubReading::readManifest(const TMuBufUni &package, Span manifest)
 {
     TMuHash attrs(kDictCapacity);
+    std::vector<TMuHash::Pair> tocRefs;
+    std::vector<TMuHash::Pair> htmlItems;
     for (int pos = manifest.at;;) {
         const Span item = findTag(package, pos, u"item");
         if (!item.found() || item.end > manifest.end)
@@ -308,13 +345,15 @@ void EpubReading::readManifest(const TMuBufUni &package, Span manifest)
         if (href.isEmpty() || id.isEmpty() || type.isEmpty())
             continue;
         if (containsWord(valueOf(attrs, QStringLiteral("properties")), u"nav"))
-            m_tocRefs.set(QStringLiteral("toc"), href);
+            tocRefs.emplace_back(QStringLiteral("toc"), href);
         const QString lowerId = id.toLower();
         if (lowerId.contains(u"ncx") || lowerId.contains(u"toc"))
-            m_tocRefs.set(id, href);
+            tocRefs.emplace_back(id, href);
         if (type.toLower().contains(u"htm"))
-            m_htmlItems.set(id, href);
+            htmlItems.emplace_back(id, href);
     }
+    m_tocRefs.addAll(std::move(tocRefs));
+    m_htmlItems.addAll(std::move(htmlItems));
 }
 
 void EpubReading::readContents(const TMuBufUni &contents, const QString &contentsPath)
@@ -475,8 +514,14 @@ void EpubReading::readSpine(const TMuBufUni &package, Span spine)
     }
 }
 
-QString EpubReading::headingTitle(const QString &path, const QString &idref)
+QString EpubReading::firstHeading(const QString &path)
 {
+    // Spine entries that all fall back to one member read and scan it once.
+    const int member = m_book->getZip()->GetFileIndex(path);
+    if (member < 0)
+        return QString();
+    if (const auto known = m_headings.constFind(member); known != m_headings.constEnd())
+        return *known;
     QString heading;
     TMuBufUni page;
     if (readMember(path, page)) {
@@ -488,6 +533,13 @@ QString EpubReading::headingTitle(const QString &path, const QString &idref)
             }
         }
     }
+    m_headings.insert(member, heading);
+    return heading;
+}
+
+QString EpubReading::headingTitle(const QString &path, const QString &idref)
+{
+    QString heading = firstHeading(path);
     if (heading.isEmpty() && MuUtils::checkFileExt(idref, TMuFileBase::getExtAll()))
         heading = TNode::NAME_MARK.toString() + idref;
     heading = heading.trimmed();
@@ -688,8 +740,7 @@ bool TNode::saveEpub(TNodeOwner view, TNode *parent, const QString &tempFile, co
         }
         const QString list = files.join(u'\n') + (files.isEmpty() ? QString() : QStringLiteral("\n"));
         const QString listFile = tempFile + TMuFileBase::getExtMuImg();
-        if (!SaveFile_Unicode(listFile, reinterpret_cast<const char16_t *>(list.utf16()), list.size()) ||
-            !SaveFile_Unicode(tempFile, reinterpret_cast<const char16_t *>(list.utf16()), list.size()))
+        if (!saveChapterFile(listFile, list) || !saveChapterFile(tempFile, list))
             return false;
         addTemp(listFile);
         addTemp(tempFile);
@@ -702,7 +753,7 @@ bool TNode::saveEpub(TNodeOwner view, TNode *parent, const QString &tempFile, co
     const QString text = chapterText(view, parent, markup.get(), name);
     if (text.isNull())
         return false;
-    if (!SaveFile_Unicode(tempFile, reinterpret_cast<const char16_t *>(text.utf16()), text.size()))
+    if (!saveChapterFile(tempFile, text))
         return false;
     addTemp(tempFile);
     return true;
@@ -775,7 +826,7 @@ QString TNode::getImageFile_FromFile(const QString &file, const QString &image)
     return MuUtils::getImageFile(MuUtils::extractFilePath(file), image);
 }
 
-QString TNode::getTempImageFile(TNodeOwner , const QString &)
+QString TNode::getTempImageFile(TNodeOwner, const QString &)
 {
     return QString();
 }

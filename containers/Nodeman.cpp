@@ -87,6 +87,7 @@ bool TNodeMan::setData(TNodeOwner view, const QString &line, int)
     const QString disk = info.getFile();
     if (disk.isEmpty())
         return false;
+    root->m_sLastError.clear();
 
     // The tree is kept only for the same disk file, unchanged since it was read.
     const int64_t size = MuUtils::getFileSize(disk);
@@ -283,7 +284,7 @@ int TNodeMan::getPos()
     return m_pRoot ? m_pRoot->getPos() : -1;
 }
 
-QString TNodeMan::getEpubTitle(TNodeOwner )
+QString TNodeMan::getEpubTitle(TNodeOwner)
 {
     TNode *last = getNodeLast();
     return last ? last->getNameToc() : QString();
@@ -301,12 +302,12 @@ TNode *TNodeMan::getPrevNode()
     return neighbour(getNodeLast(), -1);
 }
 
-TNode *TNodeMan::getNextNode(TNodeOwner )
+TNode *TNodeMan::getNextNode(TNodeOwner)
 {
     return getNextNode();
 }
 
-TNode *TNodeMan::getPrevNode(TNodeOwner )
+TNode *TNodeMan::getPrevNode(TNodeOwner)
 {
     return getPrevNode();
 }
@@ -322,7 +323,7 @@ TNode *TNodeMan::currentContainer()
     return parent && parent->isContainer() ? parent : last;
 }
 
-TNode *TNodeMan::getNode_FileList(TNodeOwner )
+TNode *TNodeMan::getNode_FileList(TNodeOwner)
 {
     return currentContainer();
 }
@@ -395,7 +396,7 @@ std::unique_ptr<QStringList> TNodeMan::getTocList(TNodeOwner view)
     return list;
 }
 
-std::unique_ptr<QStringList> TNodeMan::getFolderList(TNodeOwner )
+std::unique_ptr<QStringList> TNodeMan::getFolderList(TNodeOwner)
 {
     auto list = std::make_unique<QStringList>();
     TNode *root = m_pRoot.get();
@@ -473,7 +474,7 @@ std::unique_ptr<QStringList> TNodeMan::getFolderListLast(TNodeOwner view)
     return list;
 }
 
-void TNodeMan::changeListLast(TNodeOwner , QStringList *list, const QString &line)
+void TNodeMan::changeListLast(TNodeOwner, QStringList *list, const QString &line)
 {
     if (!list || isEmptyName(line))
         return;
@@ -486,7 +487,7 @@ void TNodeMan::changeListLast(TNodeOwner , QStringList *list, const QString &lin
     list->append(parts);
 }
 
-void TNodeMan::changeFolderListLast(TNodeOwner , QStringList *list, const QString &line)
+void TNodeMan::changeFolderListLast(TNodeOwner, QStringList *list, const QString &line)
 {
     if (!list || isEmptyName(line))
         return;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 
 class TMuFileInfo;
@@ -116,6 +117,18 @@ public:
 
     // Deletes every temporary file the trees made and empties their list.
     void clearTempFiles();
+
+    // --- Bounds of extraction ----------------------------------------------------------
+
+    // The most bytes this tree's extractions to disk hold in all (default
+    // TNode::kDefaultExtractLimit); a member that would pass it is refused.
+    int64_t getExtractLimit() const { return m_pRoot->m_nExtractLimit; }
+    void setExtractLimit(int64_t bytes) { m_pRoot->m_nExtractLimit = std::max<int64_t>(0, bytes); }
+    // The bytes extracted for the current document.
+    int64_t getExtracted() const { return m_pRoot->m_nExtracted; }
+    // Why the last resolve refused or stopped an extraction (for the view to
+    // show); "" when none was.
+    const QString &getLastError() const { return m_pRoot->m_sLastError; }
 
     // --- Settings shared by every tree -------------------------------------------------
 

@@ -64,6 +64,23 @@ QString memoBody(const QList<QStringView> &lines)
     return chopTrailing(kept.join(QLatin1Char('\n')), u"\t\n ");
 }
 
+// A value as stored: CR removed, LF kept as U+0003, trailing TAB and space cut.
+QString storedValue(const QString &value)
+{
+    QString stored = value;
+    stored.remove(u'\r');
+    stored.replace(u'\n', kLineBreakMark);
+    return chopTrailing(stored, u"\t ");
+}
+
+// A memo as stored: CR removed, trailing TAB, LF and space cut.
+QString storedMemo(const QString &text)
+{
+    QString stored = text;
+    stored.remove(u'\r');
+    return chopTrailing(stored, u"\t\n ");
+}
+
 } // namespace
 
 TMuConfig::TMuConfig(int capacity)
@@ -90,10 +107,7 @@ int TMuConfig::set(const QString &section, const QString &key, const QString &va
         return setMemo(section, value);
     if (section.isEmpty())
         return 0;
-    QString stored = value;
-    stored.remove(u'\r');
-    stored.replace(u'\n', kLineBreakMark);
-    TMuHash::set(entryName(section, key), chopTrailing(stored, u"\t "));
+    TMuHash::set(entryName(section, key), storedValue(value));
     return 1;
 }
 
@@ -106,9 +120,7 @@ int TMuConfig::setMemo(const QString &name, const QString &text)
 {
     if (name.size() < 2)
         return 0;
-    QString stored = text;
-    stored.remove(u'\r');
-    TMuHash::set(withMemoMark(name), chopTrailing(stored, u"\t\n "));
+    TMuHash::set(withMemoMark(name), storedMemo(text));
     return 1;
 }
 
@@ -162,8 +174,13 @@ int TMuConfig::parse(const QString &text)
 {
     QString plain = text;
     plain.remove(u'\r');
+    // A stray U+0000 is dropped: the settings after it still count.
+    plain.remove(QChar(u'\0'));
     if (plain.startsWith(QChar(0xFEFF)))
         plain.remove(0, 1);
+    // Collected and stored at once: a file in falling key order would otherwise
+    // shift the dictionary for every entry.
+    std::vector<Pair> pairs;
     const QList<QStringView> lines = QStringView(plain).split(u'\n');
 
     qsizetype i = 0;
@@ -187,7 +204,7 @@ int TMuConfig::parse(const QString &text)
             continue;
 
         if (name.startsWith(u'@')) {
-            setMemo(name, memoBody(body));
+            pairs.emplace_back(name, storedMemo(memoBody(body)));
             continue;
         }
         for (QStringView line : body) {
@@ -198,9 +215,10 @@ int TMuConfig::parse(const QString &text)
             const QStringView key = StrTrimBlanks(line.first(split));
             const QStringView value = StrTrimBlanks(line.sliced(split + 1));
             if (!key.isEmpty() && !value.isEmpty())
-                set(name, key.toString(), value.toString());
+                pairs.emplace_back(entryName(name, key.toString()), storedValue(value.toString()));
         }
     }
+    addAll(std::move(pairs));
     return 1;
 }
 
@@ -233,7 +251,7 @@ QString TMuConfig::readRegistryText()
 int TMuConfig::LoadFromFile(const QString &path)
 {
     fileName = path;
-    const QString text = regSave ? readRegistryText() : ReadFile(path);
+    const QString text = regSave ? readRegistryText() : ReadFile_SkipNul(path);
     if (text.isEmpty())
         return 0;
     return parse(text);
@@ -312,5 +330,6 @@ int TMuConfig::SaveToFile(const QString &path)
         bytes[1] = '\xFE';
         qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data() + 2);
     }
-    return (SafeFile::writeWhole(target, bytes) && ok) ? 1 : 0;
+    // The settings hold the recent-file list: for the user's eyes only.
+    return (SafeFile::writeWhole(target, bytes, SafeFile::kOwnerOnly) && ok) ? 1 : 0;
 }

@@ -2,7 +2,6 @@
 
 #include "core/MulibString.h"
 #include "core/MulibTextFile.h"
-#include "core/Mustrtok.h"
 #include "platform/SafeFile.h"
 
 #include <QByteArray>
@@ -226,13 +225,19 @@ int TMuHash::SetLong(QStringView name, int64_t value)
     return add(name, QString::number(value));
 }
 
+void TMuHash::growCapacityTo(int64_t needed)
+{
+    if (needed <= m_capacity)
+        return;
+    const int64_t steps = (needed - m_capacity + kGrowSlots - 1) / kGrowSlots;
+    m_capacity = static_cast<int32_t>(std::min<int64_t>(m_capacity + steps * kGrowSlots, INT32_MAX));
+}
+
 int TMuHash::insertAt(int index, QStringView name, QString value)
 {
-    if (m_count >= m_capacity) {
-        m_capacity += kGrowSlots;
-        m_names.reserve(static_cast<size_t>(m_capacity));
-        m_values.reserve(static_cast<size_t>(m_capacity));
-    }
+    // The vectors themselves grow geometrically; the capacity is the count the
+    // dictionary reports (and attach checks).
+    growCapacityTo(int64_t{m_count} + 1);
     m_names.insert(m_names.begin() + index, ownCopy(name));
     m_values.insert(m_values.begin() + index, std::move(value));
     return ++m_count;
@@ -277,6 +282,52 @@ int TMuHash::attach(QStringView name, QStringView value)
         return 0;
     stored.append(u',').append(value);
     return m_count;
+}
+
+void TMuHash::addAll(std::vector<Pair> pairs)
+{
+    std::erase_if(pairs, [](const Pair &p) { return p.first.isEmpty(); });
+    for (Pair &p : pairs) {
+        p.first = ownCopy(p.first);
+        p.second = ownCopy(p.second);
+    }
+    addSorted(pairs);
+}
+
+void TMuHash::addSorted(std::vector<Pair> &pairs)
+{
+    if (pairs.empty())
+        return;
+    // stable: of equal names the last one read wins, as with one add after another
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Pair &a, const Pair &b) { return sv(a.first) < sv(b.first); });
+    std::vector<QString> names;
+    std::vector<QString> values;
+    names.reserve(m_names.size() + pairs.size());
+    values.reserve(m_names.size() + pairs.size());
+    size_t old = 0;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (i + 1 < pairs.size() && sv(pairs[i].first) == sv(pairs[i + 1].first))
+            continue;
+        const std::u16string_view name = sv(pairs[i].first);
+        while (old < m_names.size() && sv(m_names[old]) < name) {
+            names.push_back(std::move(m_names[old]));
+            values.push_back(std::move(m_values[old]));
+            ++old;
+        }
+        if (old < m_names.size() && sv(m_names[old]) == name)
+            ++old; // replaced by the new value
+        names.push_back(std::move(pairs[i].first));
+        values.push_back(std::move(pairs[i].second));
+    }
+    for (; old < m_names.size(); ++old) {
+        names.push_back(std::move(m_names[old]));
+        values.push_back(std::move(m_values[old]));
+    }
+    m_names.swap(names);
+    m_values.swap(values);
+    m_count = static_cast<int32_t>(m_names.size());
+    growCapacityTo(m_count);
 }
 
 void TMuHash::setName(int index, QStringView name)
@@ -331,12 +382,10 @@ int TMuHash::parse(QStringView text, int sep, bool trimValues)
     QString plain = text.startsWith(kScramblePrefix) ? buf_decode(text) : text.toString();
     if (plain.isEmpty())
         return 0;
-    std::u16string work(sv(plain));
-    const char16_t delim[2] = {char16_t(sep), 0};
-    TMuStrTok tok;
-    int stored = 0;
-    for (char16_t *token = tok.strtok(work.data(), delim); token; token = tok.strtok(nullptr, delim)) {
-        const QStringView record(token);
+    // A stray U+0000 is dropped: it must not end the text early.
+    plain.remove(QChar(u'\0'));
+    std::vector<Pair> pairs;
+    for (QStringView record : QStringView(plain).split(QChar(char16_t(sep)), Qt::SkipEmptyParts)) {
         const qsizetype split = record.indexOf(QChar(m_mask));
         if (split < 0)
             continue;
@@ -344,9 +393,11 @@ int TMuHash::parse(QStringView text, int sep, bool trimValues)
         QStringView value = record.sliced(split + 1);
         if (trimValues)
             value = StrTrimBlanks(value);
-        if (!name.isEmpty() && !value.isEmpty() && add(name, value) > 0)
-            ++stored;
+        if (!name.isEmpty() && !value.isEmpty())
+            pairs.emplace_back(name.toString(), value.toString());
     }
+    const int stored = static_cast<int>(pairs.size());
+    addSorted(pairs);
     return stored;
 }
 
@@ -354,8 +405,11 @@ void TMuHash::addHash(const TMuHash *other)
 {
     if (!other || other == this)
         return;
-    for (int i = 0; i < other->m_count; ++i)
-        set(other->m_names[size_t(i)], other->m_values[size_t(i)]);
+    std::vector<Pair> pairs;
+    pairs.reserve(other->m_names.size());
+    for (size_t i = 0; i < other->m_names.size(); ++i)
+        pairs.emplace_back(ownCopy(other->m_names[i]), ownCopy(other->m_values[i]));
+    addSorted(pairs);
 }
 
 void TMuHash::assign(const TMuHash *other, bool clearFirst)
@@ -369,17 +423,21 @@ void TMuHash::assign(const TMuHash *other, bool clearFirst)
 
 int TMuHash::LoadFromFile(const QString &path)
 {
-    QString text = ReadFile(path);
+    QString text = ReadFile_SkipNul(path);
     text.remove(u'\r');
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     if (text.isEmpty())
         return 0;
+    text.remove(QChar(u'\0'));
+    std::vector<Pair> pairs;
     for (QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
         const qsizetype split = line.indexOf(QChar(m_mask));
-        if (split >= 0)
-            set(StrTrimBlanks(line.first(split)), StrTrimBlanks(line.sliced(split + 1)));
+        const QStringView name = split >= 0 ? StrTrimBlanks(line.first(split)) : QStringView();
+        if (!name.isEmpty())
+            pairs.emplace_back(name.toString(), ownCopy(StrTrimBlanks(line.sliced(split + 1))));
     }
+    addSorted(pairs);
     return 1;
 }
 

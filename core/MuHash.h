@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // Read-only view of one of a dictionary's parallel arrays (names or values), in
@@ -99,6 +100,11 @@ public:
     int parse(QStringView text, int sep, bool trimValues);
     void addHash(const TMuHash *other);
     void assign(const TMuHash *other, bool clearFirst);
+    // Stores many pairs at once, as set() one after another would (of equal names
+    // the last wins; pairs with an empty name are left out), with one sort and one
+    // merge: set() in falling name order shifts the arrays for every pair.
+    using Pair = std::pair<QString, QString>;
+    void addAll(std::vector<Pair> pairs);
 
     // Reads "name=value" lines of a text file (any byte-order mark, else CP949);
     // 1 when the file had text, else 0 and the dictionary stays as it was.
@@ -117,6 +123,8 @@ protected:
     static int leadingInt(const char16_t *text);
 
 private:
+    void addSorted(std::vector<Pair> &pairs);
+    void growCapacityTo(int64_t needed);
     int insertAt(int index, QStringView name, QString value);
     int lowerBound(QStringView name) const;
 

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -88,22 +87,27 @@ QString unitsFrom(const QByteArray &bytes, bool bigEndian)
     return out;
 }
 
-QString upToNul(QString text)
+enum class Nul { Ends, Skipped };
+
+QString upToNul(QString text, Nul nul)
 {
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
-        text.truncate(nul);
+    if (nul == Nul::Skipped)
+        return text.remove(QChar(0));
+    const qsizetype at = text.indexOf(QChar(0));
+    if (at >= 0)
+        text.truncate(at);
     return text;
 }
 
 QByteArrayView upToNul(const QByteArray &bytes)
 {
-    const qsizetype nul = bytes.indexOf('\0');
-    return QByteArrayView(bytes).first(nul < 0 ? bytes.size() : nul);
+    const qsizetype at = bytes.indexOf('\0');
+    return QByteArrayView(bytes).first(at < 0 ? bytes.size() : at);
 }
 
-// The decoded text (ending before its first U+0000), the length and the form code.
-QString decodeWholeFile(const QString &path, int64_t &length, int &form)
+// The decoded text (ending before its first U+0000, or without any), the length
+// and the form code.
+QString decodeWholeFile(const QString &path, int64_t &length, int &form, Nul nul = Nul::Ends)
 {
     WholeFile f = readBytes(path);
     length = f.length;
@@ -113,12 +117,14 @@ QString decodeWholeFile(const QString &path, int64_t &length, int &form)
     try {
         if (startsWith(f.bytes, {0xFE, 0xFF})) {
             form = kFormUtf16BE;
-            return upToNul(unitsFrom(f.bytes, true));
+            return upToNul(unitsFrom(f.bytes, true), nul);
         }
         if (startsWith(f.bytes, {0xFF, 0xFE})) {
             form = kFormUtf16LE;
-            return upToNul(unitsFrom(f.bytes, false));
+            return upToNul(unitsFrom(f.bytes, false), nul);
         }
+        if (nul == Nul::Skipped)
+            f.bytes.replace(QByteArrayView("\0", 1), QByteArrayView());
         if (startsWith(f.bytes, {0xEF, 0xBB, 0xBF})) {
             form = kFormUtf8;
             // The mark stays in the text, as it does for the UTF-16 forms.
@@ -157,7 +163,7 @@ QStringList splitLines(const QString &text)
 
 // Appends one piece to the output; false on a read or write error. A missing or
 // empty piece ends the join (empty is set).
-bool appendPiece(QSaveFile &out, const QString &piecePath, bool &empty)
+bool appendPiece(SafeFile::Writer &out, const QString &piecePath, bool &empty)
 {
     QFile piece(piecePath);
     empty = true;
@@ -168,7 +174,7 @@ bool appendPiece(QSaveFile &out, const QString &piecePath, bool &empty)
         if (block.isEmpty())
             return piece.error() == QFileDevice::NoError;
         empty = false;
-        if (out.write(block) != block.size())
+        if (!out.write(block))
             return false;
     }
 }
@@ -207,6 +213,13 @@ QString ReadFile(const QString &path)
 {
     int64_t length = 0;
     return ReadFile(path, length);
+}
+
+QString ReadFile_SkipNul(const QString &path)
+{
+    int64_t length = 0;
+    int form = 0;
+    return decodeWholeFile(path, length, form, Nul::Skipped);
 }
 
 bool SaveFile(const QString &path, const void *data, int64_t n)
@@ -260,25 +273,21 @@ bool FileAttach(const QString &path)
     const QString output = path.chopped(4);
     if (output.isEmpty() || output.endsWith(u'/'))
         return false;
-    QSaveFile out(output);
-    if (!out.open(QIODevice::WriteOnly))
+    SafeFile::Writer out(output);
+    if (!out.open())
         return false;
     int joined = 0;
     for (int number = 1;; ++number) {
         bool empty = true;
-        if (!appendPiece(out, pieceName(output, number), empty)) {
-            out.cancelWriting();
+        if (!appendPiece(out, pieceName(output, number), empty))
             return false;
-        }
         if (empty)
             break;
         ++joined;
     }
     // Nothing to join must not wipe a file that already stands under the output name.
-    if (joined == 0) {
-        out.cancelWriting();
+    if (joined == 0)
         return false;
-    }
     return out.commit();
 }
 

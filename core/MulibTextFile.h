@@ -40,6 +40,9 @@ std::unique_ptr<char16_t[]> ReadFileBuf(const QString &path, int64_t &length, in
 // The file's text; "" when it cannot be read. length as for ReadFileBuf.
 QString ReadFile(const QString &path, int64_t &length);
 QString ReadFile(const QString &path);
+// The file's whole text with every U+0000 left out (a settings or dictionary file:
+// a stray NUL must not cost what follows it); "" when it cannot be read.
+QString ReadFile_SkipNul(const QString &path);
 
 // Writes the first n bytes at data as the whole file (n = 0 leaves an empty file).
 // False for an empty path, null data, n < 0 or a failed write.

@@ -277,7 +277,7 @@ template <class Change> bool modify(const QString &path, Change change)
     std::optional<Tree> tree = load(path);
     if (!tree || !change(*tree))
         return false;
-    return SafeFile::writeWhole(path, serialize(*tree), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return SafeFile::writeWhole(path, serialize(*tree), SafeFile::kOwnerOnly);
 }
 
 } // namespace

@@ -2,55 +2,203 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
-#include <optional>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr qint64 kCopyBlock = 4 * 1024 * 1024;
+constexpr int kNameAttempts = 16;
 
-bool writeAll(QSaveFile &file, QByteArrayView bytes)
+mode_t modeOf(QFileDevice::Permissions p)
 {
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
+    const auto bits = static_cast<unsigned>(p.toInt());
+    // Qt keeps owner (0x7000), user (0x0700), group (0x0070) and other (0x0007) triples.
+    const unsigned owner = ((bits >> 12) | (bits >> 8)) & 7;
+    return static_cast<mode_t>(owner << 6 | ((bits >> 4) & 7) << 3 | (bits & 7));
+}
+
+// The file a write of path lands in: the end of a chain of symbolic links, as
+// with any editor that keeps its settings behind a link.
+QString finalTarget(const QString &path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+QByteArray randomSuffix()
+{
+    return QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+bool writeFully(int fd, const char *data, qint64 n)
+{
+    while (n > 0) {
+        const ssize_t done = ::write(fd, data, static_cast<size_t>(n));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
             return false;
-        done += n;
+        data += done;
+        n -= done;
     }
     return true;
 }
 
-bool write(const QString &path, QByteArrayView bytes, std::optional<QFileDevice::Permissions> permissions)
+bool setModified(int fd, const QDateTime &modified)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // On an open QSaveFile this acts on the temporary file, before any byte lands.
-    if (permissions && !file.setPermissions(*permissions)) {
-        file.cancelWriting();
-        return false;
+    const qint64 ms = modified.toMSecsSinceEpoch();
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(ms / 1000);
+    times[1].tv_nsec = static_cast<long>(ms % 1000) * 1000000;
+    if (times[1].tv_nsec < 0) {
+        times[1].tv_sec -= 1;
+        times[1].tv_nsec += 1000000000;
     }
-    if (!writeAll(file, bytes)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ::futimens(fd, times) == 0;
 }
 
 } // namespace
 
 namespace SafeFile {
 
+Writer::Writer(const QString &path, Options options)
+    : m_target(options.followLink ? finalTarget(path) : path), m_options(options)
+{
+}
+
+Writer::~Writer()
+{
+    discard();
+}
+
+bool Writer::open()
+{
+    discard();
+    m_failed = false;
+    m_written = 0;
+    if (m_target.isEmpty())
+        return false;
+    const QByteArray target = QFile::encodeName(m_target);
+    struct stat old {};
+    const bool exists =
+        (m_options.followLink ? ::stat(target.constData(), &old) : ::lstat(target.constData(), &old)) == 0;
+    if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode))
+        return false;
+    const QFileInfo info(m_target);
+    const QByteArray folder = QFile::encodeName(info.path());
+    const QByteArray base = QFile::encodeName(info.fileName());
+    const mode_t createMode = m_options.permissions ? 0600 : 0666;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        QByteArray name = folder + "/." + base.left(200) + ".tmp-" + randomSuffix();
+        const int fd =
+            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+        if (fd < 0) {
+            if (errno == EEXIST || errno == ELOOP)
+                continue;
+            return false;
+        }
+        m_fd = fd;
+        m_tempName = std::move(name);
+        break;
+    }
+    if (m_fd < 0)
+        return false;
+    // The mode is settled before the first byte lands.
+    const bool keepOld = exists && S_ISREG(old.st_mode);
+    const mode_t mode = m_options.permissions ? modeOf(*m_options.permissions)
+                        : keepOld             ? (old.st_mode & 07777)
+                                              : mode_t(0);
+    if ((m_options.permissions || keepOld) && ::fchmod(m_fd, mode) != 0) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool Writer::write(QByteArrayView bytes)
+{
+    if (m_fd < 0 || m_failed)
+        return false;
+    if (!writeFully(m_fd, bytes.data(), bytes.size())) {
+        m_failed = true;
+        return false;
+    }
+    m_written += bytes.size();
+    return true;
+}
+
+bool Writer::commit(const QDateTime &modified)
+{
+    if (m_fd < 0 || m_failed)
+        return false;
+    bool ok = true;
+    if (modified.isValid())
+        setModified(m_fd, modified);
+    if (m_options.sync && ::fsync(m_fd) != 0)
+        ok = false;
+    // close reports errors of delayed writes on some file systems
+    if (::close(m_fd) != 0)
+        ok = false;
+    m_fd = -1;
+    if (ok && std::rename(m_tempName.constData(), QFile::encodeName(m_target).constData()) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(m_tempName.constData());
+        m_tempName.clear();
+        return false;
+    }
+    m_tempName.clear();
+    if (m_options.sync) {
+        const int dir = ::open(QFile::encodeName(QFileInfo(m_target).path()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    return true;
+}
+
+void Writer::discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_tempName.isEmpty())
+        ::unlink(m_tempName.constData());
+    m_tempName.clear();
+    m_written = 0;
+}
+
+namespace {
+
+bool writeWith(Writer &writer, QByteArrayView bytes)
+{
+    return writer.open() && writer.write(bytes) && writer.commit();
+}
+
+} // namespace
+
 bool writeWhole(const QString &path, QByteArrayView bytes)
 {
-    return write(path, bytes, std::nullopt);
+    Writer writer(path);
+    return writeWith(writer, bytes);
 }
 
 bool writeWhole(const QString &path, QByteArrayView bytes, QFileDevice::Permissions permissions)
 {
-    return write(path, bytes, permissions);
+    Writer writer(path, {.permissions = permissions});
+    return writeWith(writer, bytes);
 }
 
 bool copyFile(const QString &from, const QString &to)
@@ -58,26 +206,21 @@ bool copyFile(const QString &from, const QString &to)
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    const bool destinationExists = QFileInfo::exists(to);
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
+    std::optional<QFileDevice::Permissions> permissions;
+    if (!QFileInfo::exists(to))
+        permissions = source.permissions();
+    Writer target(to, {.permissions = permissions});
+    if (!target.open())
         return false;
-    if (!destinationExists)
-        target.setPermissions(source.permissions());
-    QByteArray block;
     for (;;) {
-        block = source.read(kCopyBlock);
+        const QByteArray block = source.read(kCopyBlock);
         if (block.isEmpty()) {
-            if (source.error() != QFileDevice::NoError) {
-                target.cancelWriting();
+            if (source.error() != QFileDevice::NoError)
                 return false;
-            }
             break;
         }
-        if (!writeAll(target, block)) {
-            target.cancelWriting();
+        if (!target.write(block))
             return false;
-        }
     }
     return target.commit();
 }

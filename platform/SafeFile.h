@@ -1,13 +1,66 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QFileDevice>
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 // Whole-file writes that never leave a half-written file behind: the bytes go
-// to a temporary file beside the target, which is renamed over the target only
-// when everything was written. On failure the old file stays as it was.
+// to a new temporary file beside the target (created with O_EXCL|O_NOFOLLOW, so
+// nothing standing at that name is ever written through), every write is
+// checked, the file is synced, and only then is it renamed over the target. On
+// any failure the temporary file is removed and the old file stays byte for byte.
 namespace SafeFile {
+
+// Read and write for the owner only: files that hold the user's history.
+inline constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// How a writer treats its target.
+struct Options {
+    // The exact mode of the result (a new file and an existing one alike);
+    // without it a new file gets the usual mode less the umask and an existing
+    // one keeps its own.
+    std::optional<QFileDevice::Permissions> permissions;
+    // Flush the bytes to the disk before the rename (throwaway files skip it).
+    bool sync = true;
+    // A symbolic link at the target is written through to the file it names
+    // (a settings file kept elsewhere); else the link itself is replaced.
+    bool followLink = true;
+};
+
+// One whole-file write in steps: open, write any number of times, commit. A
+// writer that ends uncommitted removes its temporary file. Not copyable.
+class Writer {
+public:
+    explicit Writer(const QString &path, Options options = {});
+    ~Writer();
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    // Creates the temporary file; false when it cannot be made (the target is a
+    // folder, its folder is missing or not writable).
+    bool open();
+    // Appends bytes; false on any short or failed write, and every later call
+    // and the commit fail too.
+    bool write(QByteArrayView bytes);
+    int64_t written() const { return m_written; }
+    // Gives the file its modification time (when valid), syncs, closes and
+    // renames it over the target. False, with the target untouched, on any error.
+    bool commit(const QDateTime &modified = QDateTime());
+    // Drops what was written.
+    void discard();
+
+private:
+    QString m_target;
+    QByteArray m_tempName;
+    Options m_options;
+    int m_fd = -1;
+    bool m_failed = false;
+    int64_t m_written = 0;
+};
 
 // Writes bytes as the whole content of path. False when any step failed.
 bool writeWhole(const QString &path, QByteArrayView bytes);

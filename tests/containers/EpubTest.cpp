@@ -6,6 +6,7 @@
 #include "tests/containers/EpubFixtures.h"
 #include "tests/support/TestEnv.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -369,6 +370,30 @@ TEST_F(EpubReader, ImageOnlyChaptersBecomeImageListsOnlyWhenPermitted)
     EXPECT_EQ(TestEnv::readBytes(shown[1]), "two");
     EXPECT_EQ(other.getNodeLast()->m_nCount, 2);
     TNodeMan::setPermImage(false);
+}
+
+} // namespace
+
+namespace {
+
+// A link planted at a chapter's file name is replaced, never written through;
+// the chapter file is for its owner only.
+TEST_F(EpubReader, ChapterFileReplacesALinkAtItsName)
+{
+    open(epub2Bytes());
+    const QString file = tree.getTempFile(nullptr);
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    const QString outside = TestEnv::freshDir(QStringLiteral("outside")) + QStringLiteral("/victim");
+    TestEnv::writeBytes(outside, "untouched");
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link(outside, file));
+
+    ASSERT_TRUE(tree.set(nullptr, path + QStringLiteral("\tOEBPS/text/c1.xhtml"), -1));
+    EXPECT_EQ(TestEnv::readBytes(outside), QByteArray("untouched"));
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(chapterFileText(file), QStringLiteral("chapter one"));
+    EXPECT_EQ(QFile::permissions(file),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 
 } // namespace

@@ -397,3 +397,87 @@ TEST_F(Tree, ListsOfTheCurrentContainer)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray noise(int size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (char &c : out) {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    return out;
+}
+
+// Members the view could not open, or that would fill the disk or pass the
+// tree's budget, are refused before a byte is written, with a message the view
+// shows; a member holding more than its archive declares is cut off.
+TEST_F(Tree, ExtractionIsBounded)
+{
+    const QString zip = file(QStringLiteral("bounds.zip"));
+    TestEnv::writeBytes(
+        zip, patchSize(patchSize(zipBytes({utf8(QStringLiteral("huge.txt"), QByteArray(5000, 'h')),
+                                           utf8(QStringLiteral("liar.txt"), QByteArray(200000, 'l')),
+                                           utf8(QStringLiteral("small.txt"), "small")}),
+                                 "huge.txt", 0xC0000000u),
+                       "liar.txt", 1000));
+    struct Case {
+        const char *member;
+        const char *message;
+    };
+    for (const Case &c : {Case{"huge.txt", "too large to open"}, Case{"liar.txt", "damaged"}}) {
+        SCOPED_TRACE(c.member);
+        ASSERT_TRUE(tree.set(nullptr, chain({zip, QString::fromLatin1(c.member)}), -1));
+        EXPECT_FALSE(QFileInfo::exists(tree.getTempFile(nullptr)));
+        EXPECT_TRUE(tree.getLastError().contains(QString::fromLatin1(c.message)))
+            << tree.getLastError().toStdString();
+    }
+    EXPECT_EQ(read({zip, QStringLiteral("small.txt")}), "small");
+    EXPECT_TRUE(tree.getLastError().isEmpty());
+    EXPECT_EQ(tree.getExtracted(), 5);
+    EXPECT_EQ(TNodeMan().getExtractLimit(), int64_t{4} * 1024 * 1024 * 1024);
+}
+
+// The inner archive read only to reach its member counts against the budget.
+TEST_F(Tree, NestedArchivesCountEveryLevel)
+{
+    const QString outer = file(QStringLiteral("outer.zip"));
+    const QByteArray inner = zipBytes({utf8(QStringLiteral("doc.txt"), noise(60000))});
+    writeZip(outer, {utf8(QStringLiteral("inner.zip"), inner)});
+    const QStringList address{outer, QStringLiteral("inner.zip"), QStringLiteral("doc.txt")};
+
+    tree.setExtractLimit(100000); // each level fits, both do not
+    ASSERT_TRUE(tree.set(nullptr, chain(address), -1));
+    EXPECT_FALSE(QFileInfo::exists(tree.getTempFile(nullptr)));
+    EXPECT_TRUE(tree.getLastError().contains(QStringLiteral("limit"))) << tree.getLastError().toStdString();
+    EXPECT_LE(tree.getExtracted(), 100000);
+
+    // (another copy: the first tree's extraction of inner.zip would be reused)
+    const QString copy = file(QStringLiteral("copy.zip"));
+    ASSERT_TRUE(QFile::copy(outer, copy));
+    TNodeMan roomy;
+    roomy.setExtractLimit(200000);
+    ASSERT_TRUE(roomy.set(nullptr, chain({copy, address[1], address[2]}), -1));
+    EXPECT_EQ(TestEnv::readBytes(roomy.getTempFile(nullptr)), noise(60000));
+    EXPECT_EQ(roomy.getExtracted(), inner.size() + 60000);
+}
+
+// A small 7z whose member unpacks to more than the budget is refused at once.
+TEST_F(Tree, SevenZipMemberOverTheBudgetIsRefused)
+{
+    if (!have7zCommand() || !TMuZip_7z().isLoadDll())
+        GTEST_SKIP() << "no 7z command or library";
+    const QString archive = file(QStringLiteral("bomb.7z"));
+    ASSERT_TRUE(write7z(archive, {{QStringLiteral("zeros.txt"), QByteArray(4 * 1024 * 1024, '\0')},
+                                  {QStringLiteral("note.txt"), "note"}}));
+    ASSERT_LT(QFileInfo(archive).size(), 64 * 1024);
+    tree.setExtractLimit(1024 * 1024);
+    ASSERT_TRUE(tree.set(nullptr, chain({archive, QStringLiteral("zeros.txt")}), -1));
+    EXPECT_FALSE(QFileInfo::exists(tree.getTempFile(nullptr)));
+    EXPECT_TRUE(tree.getLastError().contains(QStringLiteral("limit"))) << tree.getLastError().toStdString();
+    EXPECT_EQ(read({archive, QStringLiteral("note.txt")}), "note");
+}
+
+} // namespace

@@ -245,3 +245,55 @@ TEST_F(MuConfigTest, RegistryMode)
 }
 
 } // namespace
+
+namespace {
+
+// The settings hold the recent-file list: only their owner may read them.
+TEST_F(MuConfigTest, SettingsFileIsForItsOwnerOnly)
+{
+    const QString path = dir + "/marlune.ini";
+    TMuConfig c(64);
+    fill(c);
+    ASSERT_EQ(c.SaveToFile(path), 1);
+    EXPECT_EQ(QFile::permissions(path),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    ASSERT_EQ(c.SaveToFile(path), 1);
+    EXPECT_EQ(QFile::permissions(path),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+}
+
+} // namespace
+
+namespace {
+
+// A U+0000 unit in the middle of the file costs nothing after it: those
+// settings are read and written back.
+TEST_F(MuConfigTest, NulUnitInTheFileIsSkipped)
+{
+    const QString path = dir + "/marlune.ini";
+    TestEnv::writeBytes(path, utf16le(QStringLiteral("[App]\r\nExecute=1\r\n") + QChar(0) +
+                                      QStringLiteral("Tray=0\r\n\r\n[Font]\r\nName=Nanum\r\n")));
+    TMuConfig c(64);
+    ASSERT_EQ(c.LoadFromFile(path), 1);
+    EXPECT_EQ(c.get("App", "Execute"), "1");
+    EXPECT_EQ(c.get("App", "Tray"), "0");
+    EXPECT_EQ(c.get("Font", "Name"), "Nanum");
+    ASSERT_EQ(c.SaveToFile(path), 1);
+    EXPECT_EQ(TestEnv::readBytes(path),
+              utf16le(QStringLiteral("[App]\r\nExecute=1\r\nTray=0\r\n\r\n[Font]\r\nName=Nanum\r\n")));
+}
+
+// Settings read in any order come out sorted, each key once with its last value.
+TEST_F(MuConfigTest, FallingKeysAndRepeatsReadAsOneSortedStore)
+{
+    TMuConfig c(4);
+    c.parse(QStringLiteral("[Zeta]\nk=1\n[Alpha]\nz=9\ny=8\nz=7\n[@Memo]\nline\n"));
+    EXPECT_EQ(c.get("Alpha", "z"), "7");
+    EXPECT_EQ(c.get("Alpha", "y"), "8");
+    EXPECT_EQ(c.get("Zeta", "k"), "1");
+    EXPECT_EQ(c.getMemo("Memo"), "line");
+    EXPECT_EQ(c.count, 4);
+}
+
+} // namespace

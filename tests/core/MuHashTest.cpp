@@ -269,3 +269,46 @@ TEST(MuHash, TimeToDate)
 }
 
 } // namespace
+
+namespace {
+
+// Many pairs at once sort once; of equal names the last one read wins.
+TEST(MuHash, ParseInFallingOrderKeepsTheLastOfEqualNames)
+{
+    TMuHash h(4);
+    h.set(u"b", u"old");
+    h.set(u"m", u"kept");
+    EXPECT_EQ(h.parse(u"z=1\ny=2\nb=3\na=4\ny=5\n", '\n', true), 5);
+    EXPECT_EQ(h.toString('\n'), "a=4\nb=3\nm=kept\ny=5\nz=1\n");
+    EXPECT_EQ(h.count, 5);
+    EXPECT_GE(h.getCapacity(), 5);
+    EXPECT_EQ(str(h.names[4]), "z");
+    EXPECT_EQ(str(h.values[4]), "1");
+
+    TMuHash copy(1);
+    copy.set(u"n", u"x");
+    copy.addHash(&h);
+    EXPECT_EQ(copy.toString('\n'), "a=4\nb=3\nm=kept\nn=x\ny=5\nz=1\n");
+    copy.addAll({{"c", "1"}, {"", "no name"}, {"c", "2"}, {"a", ""}});
+    EXPECT_EQ(copy.toString('\n'), "a=\nb=3\nc=2\nm=kept\nn=x\ny=5\nz=1\n");
+}
+
+// A stray U+0000 is skipped; the pairs after it still count.
+TEST(MuHash, NulUnitDoesNotEndTheText)
+{
+    TMuHash h;
+    const QString text = QStringLiteral("a=1\n") + QChar(0) + QStringLiteral("b=2\nc=3\n");
+    EXPECT_EQ(h.parse(text, '\n', true), 3);
+    EXPECT_EQ(h.toString('\n'), "a=1\nb=2\nc=3\n");
+
+    const QString path = TestEnv::freshDir() + "/dict.txt";
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : QStringLiteral("x=1\r\ny=2") + QChar(0) + QStringLiteral("\r\nz=3\r\n"))
+        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    TestEnv::writeBytes(path, bytes);
+    TMuHash loaded;
+    ASSERT_EQ(loaded.LoadFromFile(path), 1);
+    EXPECT_EQ(loaded.toString('\n'), "x=1\ny=2\nz=3\n");
+}
+
+} // namespace

@@ -95,3 +95,53 @@ TEST(SafeFile, NewCopyTakesTheSourcePermissions)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SafeFile, WriterKeepsTheOldFileUntilItCommits)
+{
+    const QString dir = TestEnv::freshDir();
+    const QString path = dir + "/doc.txt";
+    TestEnv::writeBytes(path, "old");
+    {
+        SafeFile::Writer writer(path);
+        ASSERT_TRUE(writer.open());
+        ASSERT_TRUE(writer.write(QByteArray("new, not committed")));
+        EXPECT_EQ(TestEnv::readBytes(path), QByteArray("old"));
+    }
+    EXPECT_EQ(TestEnv::readBytes(path), QByteArray("old"));
+    EXPECT_EQ(entries(dir), QStringList{"doc.txt"});
+
+    SafeFile::Writer writer(path, {.permissions = SafeFile::kOwnerOnly});
+    ASSERT_TRUE(writer.open());
+    ASSERT_TRUE(writer.write(QByteArray("ne")) && writer.write(QByteArray("w")));
+    EXPECT_EQ(writer.written(), 3);
+    ASSERT_TRUE(writer.commit());
+    EXPECT_EQ(TestEnv::readBytes(path), QByteArray("new"));
+    EXPECT_EQ(entries(dir), QStringList{"doc.txt"});
+    EXPECT_FALSE(writer.commit()); // once only
+}
+
+// A target reached through a link is written where the link points; the link stays.
+TEST(SafeFile, WritesThroughALinkAtTheTargetItself)
+{
+    const QString dir = TestEnv::freshDir();
+    TestEnv::writeBytes(dir + "/real.ini", "old");
+    ASSERT_TRUE(QFile::link(dir + "/real.ini", dir + "/marlune.ini"));
+    ASSERT_TRUE(SafeFile::writeWhole(dir + "/marlune.ini", QByteArray("new")));
+    EXPECT_TRUE(QFileInfo(dir + "/marlune.ini").isSymLink());
+    EXPECT_EQ(TestEnv::readBytes(dir + "/real.ini"), QByteArray("new"));
+}
+
+TEST(SafeFile, KeepsTheModeOfAnExistingFile)
+{
+    const QString path = TestEnv::freshDir() + "/tool";
+    TestEnv::writeBytes(path, "old");
+    const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                       QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup;
+    QFile::setPermissions(path, perms);
+    ASSERT_TRUE(SafeFile::writeWhole(path, QByteArray("new")));
+    EXPECT_EQ(QFile::permissions(path), perms);
+}
+
+} // namespace
