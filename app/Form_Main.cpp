@@ -30,6 +30,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QStackedLayout>
 #include <QSystemTrayIcon>
 #include <QTabBar>
@@ -354,6 +356,10 @@ void TMarlune::FormShow()
 
 void TMarlune::LoadOptions()
 {
+    // The default view is laid out once, with all the settings read.
+    TMuViewText *viewDef = m_pState->ViewDef();
+    viewDef->beginUpdate();
+    const auto batchEnd = qScopeGuard([viewDef] { viewDef->endUpdate(true); });
     TMuOptionEnv env;
     env.WindowState = windowStateValue(windowState());
     ::LoadOptions(m_OptWindow, env);
@@ -372,9 +378,21 @@ void TMarlune::LoadOptions()
     if (m_OptWindow.ChangeJapan)
         actChangeJapan->trigger();
     PlaceWindow();
+    ApplyStayOnTop();
     UpdateTabBar();
     SetTabPosition();
     BuildLanguageMenu();
+}
+
+void TMarlune::ApplyStayOnTop()
+{
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == m_OptWindow.TopWindow)
+        return;
+    // Changing a flag hides a shown window.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_OptWindow.TopWindow);
+    if (shown)
+        show();
 }
 
 bool TMarlune::SaveOptions()
@@ -523,15 +541,18 @@ void TMarlune::actAppTransparentExecute()
 
 void TMarlune::MuViewDefChange(TMuViewText *sender)
 {
-    m_pState->ViewDef()->OnChange = nullptr;
-    if (m_pState->CurView()) {
-        OptionsFromView(*m_pState->CurView(), g_Option);
-        if (sender != m_pState->ViewDef())
-            m_pState->ViewDef()->Assign(m_pState->CurView());
-    }
+    // What the views change on their own comes back here once: copying it into the
+    // default view raises no change, and the see-through switch may raise one more,
+    // which finds nothing left to take.
+    if (m_bTakingViewChange)
+        return;
+    const QScopedValueRollback taking(m_bTakingViewChange, true);
+    TMuViewText *current = m_pState->CurView();
+    OptionsFromView(*current, g_Option);
+    if (sender != m_pState->ViewDef())
+        m_pState->ViewDef()->Assign(current);
     if (g_Option.AppTransparent)
         ApplyTransparency();
-    m_pState->ViewDef()->OnChange = [this](TMuViewText *view) { MuViewDefChange(view); };
 }
 
 void TMarlune::UpdateTabBar()
@@ -561,7 +582,6 @@ void TMarlune::HideToTrayWhenAsked()
 void TMarlune::smStartTimer(QObject *)
 {
     smStart->SetEnabled(false);
-    ApplyOptions();
     FocusView();
     if (!m_slCommandLine.isEmpty()) {
         const QStringList files = m_slCommandLine;

@@ -170,8 +170,10 @@ public:
     void SetTabPosition();
     void actAppThemeExecute() override;
     void actAppTransparentExecute() override;
-    // The change event of the views: the current view's settings go back into
-    // g_Option and into MuViewDef, and the see-through colour follows.
+    // The change event of the views, the one way back from a view to the settings:
+    // the current view's settings go into g_Option and into MuViewDef, and the
+    // see-through colour follows. The settings reach the views only through
+    // ApplyOptions.
     void MuViewDefChange(TMuViewText *sender);
     // Switches to the language named by the sender's hint.
     void actLangKorExecute(QObject *sender);
@@ -291,12 +293,15 @@ private:
     QStackedLayout *m_pMainStack = nullptr;
     void DressMainPanel();
     void PlaceWindow();
+    // "TopWindow": the window stays on top of the others.
+    void ApplyStayOnTop();
     void OpenStartDocuments();
     QStringList OpenTabLines() const;
 
     TMuOptionWindow m_OptWindow;
     TMuTrayState m_Tray;
     bool m_bClosed = false;
+    bool m_bTakingViewChange = false;
     QString m_sTrayHint;
     // Destroyed before the other members, while the window and its widgets are still whole.
     std::unique_ptr<TMuKeyActions> m_pKeyActions;

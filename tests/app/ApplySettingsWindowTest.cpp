@@ -236,7 +236,25 @@ TEST_F(ApplyWindow, ChangedSettingsReachTheDefaultViewAndTheOpenView)
     doc->SetLineSpace(30);
     EXPECT_EQ(g_Option.SpacingLine, 30);
     EXPECT_EQ(w.State().ViewDef()->GetLineSpace(), 30);
+    EXPECT_TRUE(doc->OnChange && w.State().ViewDef()->OnChange) << "the way back stays open";
+
+    // Without a document the default view's own change goes the same way.
     w.State().SetCurView(w.State().ViewDef());
+    w.State().ViewDef()->SetLineSpace(17);
+    EXPECT_EQ(g_Option.SpacingLine, 17);
+    EXPECT_EQ(doc->GetLineSpace(), 30) << "the record reaches a document view only when applied";
+}
+
+TEST_F(ApplyWindow, TopWindowKeepsTheWindowOnTop)
+{
+    for (const bool top : {false, true}) {
+        writeSettings({{{"App", "TopWindow", top ? "1" : "0"}}});
+        TMarlune &w = make();
+        EXPECT_EQ(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint), top);
+        EXPECT_EQ(w.OptionWindow().TopWindow, top);
+        window.reset();
+        g_Config.reset();
+    }
 }
 
 TEST_F(ApplyWindow, SettingsFileReachesTheViewsAndTheBitmapFonts)
