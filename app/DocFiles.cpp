@@ -189,14 +189,14 @@ TMuViewText *TDocFiles::CurrentDocument() const
     return view;
 }
 
-void TDocFiles::HideOverlays()
+void TDocFiles::CloseOverlays()
 {
     m_window.HideOverlays();
 }
 
 void TDocFiles::Open()
 {
-    HideOverlays();
+    CloseOverlays();
     // The start folder: the folder of the file chosen last, else the folder of the
     // most recent document.
     QString folder;
@@ -290,13 +290,13 @@ void TDocFiles::Reload()
 
 QString TDocFiles::OpenSiblingFile(bool next)
 {
-    HideOverlays();
+    CloseOverlays();
     return DocFiles_SiblingFile(CurrentDocument(), next);
 }
 
 bool TDocFiles::OpenNeighbour(bool next)
 {
-    HideOverlays();
+    CloseOverlays();
     if (!CurrentDocument())
         return false;
     const QString neighbour = OpenSiblingFile(next);
@@ -342,7 +342,7 @@ QString TDocFiles::DeleteQuestion(const QString &address) const
 
 void TDocFiles::Delete()
 {
-    HideOverlays();
+    CloseOverlays();
     TMuViewText *view = CurrentDocument();
     if (!view)
         return;
@@ -369,7 +369,7 @@ void TDocFiles::Delete()
 
 void TDocFiles::Edit()
 {
-    HideOverlays();
+    CloseOverlays();
     const QString editor = g_Option.Editor;
     QString diskFile;
     int position = 0;

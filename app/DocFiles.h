@@ -72,7 +72,7 @@ public:
 
 private:
     TMuViewText *CurrentDocument() const;
-    void HideOverlays();
+    void CloseOverlays();
     // Writes text (null: the whole document) and reports a failed write with
     // message 14; true when written.
     bool WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode, const QString *text,

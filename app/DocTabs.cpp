@@ -179,7 +179,7 @@ bool TDocTabs::OpenFile(const QString &path, TMuEncodeType encode, int row, bool
             break;
         }
     }
-    m_window.FocusView();
+    m_window.FocusCurrent();
     return opened;
 }
 
@@ -288,8 +288,8 @@ bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload
         tabs->setCurrentIndex(index);
         m_state.SetCurTab(index);
     }
-    m_window.ApplyOptions();
-    WireView(view);
+    m_window.ApplySettings();
+    m_window.HookView(view);
     if (previous && previous != view)
         previous->setEnabled(false);
     m_state.AnnounceTabList();
@@ -331,11 +331,6 @@ TMuViewText *TDocTabs::CreateView()
     return view;
 }
 
-void TDocTabs::WireView(TMuViewText *view)
-{
-    m_window.WireView(view);
-}
-
 bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
 {
     if (!HasView())
@@ -372,7 +367,7 @@ bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool
     if (row > 0)
         view->SetRow(view->GetRowLine(row));
     FileList_SaveView(view);
-    m_window.FocusView();
+    m_window.FocusCurrent();
     m_window.ShowStatus(view);
     return true;
 }
@@ -460,7 +455,7 @@ void TDocTabs::ResetTitle()
 {
     const QString base = m_window.BaseTitle();
     m_window.SetTitle(base, base);
-    m_window.SetTrayHint(base);
+    m_window.SetHint(base);
     if (m_state.CurView())
         m_state.CurView()->SetAutoScroll(false);
     m_window.ShowStatus(m_state.CurView());
@@ -509,16 +504,16 @@ void TDocTabs::TabSetFileNameChange()
     TMuViewText *view = TabView(index);
     SetCurrent(view, index);
     if (view) {
-        m_window.ApplyOptions();
+        m_window.ApplySettings();
         UpdateTitle(view->GetFileName());
         m_window.ShowStatus(view);
-        m_window.SetTrayHint(DocTitleFileName(view->GetFileName()) + QStringLiteral(" - ") +
-                             m_window.BaseTitle());
+        m_window.SetHint(DocTitleFileName(view->GetFileName()) + QStringLiteral(" - ") +
+                         m_window.BaseTitle());
     }
     if (previous && previous != m_state.CurView())
         previous->setEnabled(false);
     ShowView(m_state.CurView());
-    m_window.FocusView();
+    m_window.FocusCurrent();
 }
 
 // ---- Closing -------------------------------------------------------------------------------
@@ -546,7 +541,7 @@ bool TDocTabs::CloseView()
         SetCurrent(def, -1);
         def->beginUpdateBuf();
         def->setEnabled(true);
-        m_window.ApplyOptions();
+        m_window.ApplySettings();
         def->endUpdateBuf(true);
     } else {
         SetCurrent(TabView(tabs->currentIndex()), tabs->currentIndex());

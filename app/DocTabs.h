@@ -18,10 +18,10 @@ struct TDocTabsWindow {
     QWidget *Window = nullptr;    // raised by an open request; parent of the dialogs
     QTabBar *Tabs = nullptr;      // the tab strip; each tab's data is its view
     QWidget *MainPanel = nullptr; // parent of the views, showing them in its stacked layout
-    std::function<void()> FocusView;
-    std::function<void()> ApplyOptions;
+    std::function<void()> FocusCurrent;
+    std::function<void()> ApplySettings;
     // The window's handlers of a new view's events.
-    std::function<void(TMuViewText *view)> WireView;
+    std::function<void(TMuViewText *view)> HookView;
     // The status bar after a load or a switch of tabs.
     std::function<void(TMuViewText *sender)> ShowStatus;
     // Hides the quick menu and the encoding menu.
@@ -30,7 +30,7 @@ struct TDocTabsWindow {
     std::function<QString()> BaseTitle;
     // The window caption and the application title (task bar, tray).
     std::function<void(const QString &caption, const QString &appTitle)> SetTitle;
-    std::function<void(const QString &hint)> SetTrayHint;
+    std::function<void(const QString &hint)> SetHint;
 };
 
 // The documents of the main window, one tab each. Every tab of the window's tab strip
@@ -121,7 +121,6 @@ private:
     bool ShowNewTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
     bool LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag);
     TMuViewText *CreateView();
-    void WireView(TMuViewText *view);
     void SelectTab(int index);
     void ShowView(TMuViewText *view);
     void BringWindowForward();

@@ -196,9 +196,9 @@ void TMarlune::CreateHelpers()
     tabsWindow.Window = this;
     tabsWindow.Tabs = TabSetFileName;
     tabsWindow.MainPanel = pnlMainBack;
-    tabsWindow.FocusView = [this] { FocusView(); };
-    tabsWindow.ApplyOptions = [this] { ApplyOptions(); };
-    tabsWindow.WireView = [this](TMuViewText *view) { WireView(view); };
+    tabsWindow.FocusCurrent = [this] { FocusView(); };
+    tabsWindow.ApplySettings = [this] { ApplyOptions(); };
+    tabsWindow.HookView = [this](TMuViewText *view) { WireView(view); };
     tabsWindow.ShowStatus = [this](TMuViewText *sender) { MuViewDefInfo(sender); };
     tabsWindow.HideOverlays = [this] {
         pnlQuickMenu->hide();
@@ -209,7 +209,7 @@ void TMarlune::CreateHelpers()
         setWindowTitle(caption);
         m_sAppTitle = appTitle;
     };
-    tabsWindow.SetTrayHint = [this](const QString &hint) { SetTrayHint(hint); };
+    tabsWindow.SetHint = [this](const QString &hint) { SetTrayHint(hint); };
     m_pDocTabs = std::make_unique<TDocTabs>(*m_pState, tabsWindow);
     connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 
