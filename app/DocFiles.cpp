@@ -1,7 +1,6 @@
 #include "app/DocFiles.h"
 
 #include "app/DocTabs.h"
-#include "app/Form_Main.h"
 #include "containers/Nodeman.h"
 #include "controls/FindFile.h"
 #include "core/Mufilebase.h"
@@ -9,11 +8,13 @@
 #include "core/MulibDisk.h"
 #include "core/Muutil.h"
 #include "platform/Process.h"
+#include "services/AppPaths.h"
 #include "services/FileList.h"
 #include "services/MainText.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
+#include "services/MuWindowState.h"
 #include "view/MuViewText.h"
 
 #include <QFileInfo>
@@ -175,24 +176,27 @@ TEditorCommand DocFiles_EditorCommand(const QString &editor, const QString &disk
 
 // ---- The commands -------------------------------------------------------------------------
 
-TDocFiles::TDocFiles(TMarlune &window) : m_window(window) {}
+TDocFiles::TDocFiles(TMuWindowState &state, TDocTabs &tabs, TDocFilesWindow window)
+    : m_state(state), m_tabs(tabs), m_window(std::move(window))
+{
+}
 
 TMuViewText *TDocFiles::CurrentDocument() const
 {
-    if (!m_window.HasView() || !m_window.m_pCurView || m_window.m_pCurView == m_window.MuViewDef)
+    TMuViewText *view = m_state.CurView();
+    if (!m_tabs.HasView() || !view || view == m_state.ViewDef())
         return nullptr;
-    return m_window.m_pCurView;
+    return view;
 }
 
-void TDocFiles::HideOverlays()
+void TDocFiles::CloseOverlays()
 {
-    m_window.pnlQuickMenu->hide();
-    m_window.pnlEncodeTypeMenu->hide();
+    m_window.HideOverlays();
 }
 
 void TDocFiles::Open()
 {
-    HideOverlays();
+    CloseOverlays();
     // The start folder: the folder of the file chosen last, else the folder of the
     // most recent document.
     QString folder;
@@ -203,13 +207,13 @@ void TDocFiles::Open()
         if (!recent.isEmpty())
             folder = MuUtils::extractFilePath(recent);
     }
-    const QStringList files = MuDialogs::getOpenFileNames(&m_window, Lang_GetMsg(mlMsgFileOpen), folder,
+    const QStringList files = MuDialogs::getOpenFileNames(m_window.Window, Lang_GetMsg(mlMsgFileOpen), folder,
                                                           MuDialogs::qtFilter(g_sOpenFilter));
     if (files.isEmpty())
         return;
     m_sLastOpened = files.last();
     for (const QString &file : files)
-        m_window.OpenFile(file, ttAuto, TDocTabs::kRowSaved, false, true);
+        m_tabs.OpenFile(file, ttAuto, TDocTabs::kRowSaved, false, true);
 }
 
 bool TDocFiles::WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode,
@@ -247,7 +251,7 @@ void TDocFiles::SaveAs()
     TMuEncodeType encode = view->GetEncodeType();
     bool append = false;
     QString fileName;
-    if (!m_window.DocTabs().SaveAsDialog(encode, append, fileName, block))
+    if (!m_tabs.SaveAsDialog(encode, append, fileName, block))
         return;
     if (block) {
         // A block set by its ends rather than by the mouse has no text of its own yet.
@@ -269,7 +273,7 @@ void TDocFiles::SaveWordWrap()
     TMuEncodeType encode = view->GetEncodeType();
     bool append = false;
     QString fileName;
-    if (!m_window.DocTabs().SaveAsDialog(encode, append, fileName, false))
+    if (!m_tabs.SaveAsDialog(encode, append, fileName, false))
         return;
     const QString text = DocFiles_WrappedText(view);
     WriteFile(view, fileName, encode, &text, append);
@@ -281,37 +285,37 @@ void TDocFiles::Reload()
     if (!view || view->GetFileName().isEmpty())
         return;
     const int position = view->GetLineCount() > 0 && view->Row() >= 0 ? view->GetPos(view->Row()) : 0;
-    m_window.OpenFile(view->GetFileName(), ttAuto, position, true, true);
+    m_tabs.OpenFile(view->GetFileName(), ttAuto, position, true, true);
 }
 
 QString TDocFiles::OpenSiblingFile(bool next)
 {
-    HideOverlays();
+    CloseOverlays();
     return DocFiles_SiblingFile(CurrentDocument(), next);
 }
 
 bool TDocFiles::OpenNeighbour(bool next)
 {
-    HideOverlays();
+    CloseOverlays();
     if (!CurrentDocument())
         return false;
     const QString neighbour = OpenSiblingFile(next);
     if (neighbour.isEmpty()) {
-        m_window.ShowMessagePanel(next ? kLastFileText : kFirstFileText, kNoticeMs);
+        m_window.ShowMessage(next ? kLastFileText : kFirstFileText, kNoticeMs);
         return false;
     }
-    return m_window.DocTabs().LoadView(neighbour, ttAuto, TDocTabs::kRowSaved, true, true);
+    return m_tabs.LoadView(neighbour, ttAuto, TDocTabs::kRowSaved, true, true);
 }
 
 void TDocFiles::FileEnd(bool next)
 {
-    if (!CurrentDocument() || m_window.m_bMsgBoxUp)
+    if (!CurrentDocument() || m_bMsgBoxUp)
         return;
-    m_window.m_bMsgBoxUp = true;
+    m_bMsgBoxUp = true;
     const QString neighbour = OpenSiblingFile(next);
     bool open = false;
     if (neighbour.isEmpty()) {
-        m_window.ShowMessagePanel(Lang_GetMsg(next ? mlMsgFileOpenLast : mlMsgFileOpenFirst), kNoticeMs);
+        m_window.ShowMessage(Lang_GetMsg(next ? mlMsgFileOpenLast : mlMsgFileOpenFirst), kNoticeMs);
     } else if (g_Option.FileOpenNext == 1) {
         open = Lang_MsgBoxIds(mlMsgFileOpen, next ? mlMsgFileOpenAskNext : mlMsgFileOpenAskPrev,
                               MB_YESNO | MB_ICONQUESTION) == IDYES;
@@ -320,9 +324,8 @@ void TDocFiles::FileEnd(bool next)
     }
     // The question may have outlived the document.
     if (open && CurrentDocument())
-        m_window.DocTabs().LoadView(neighbour, ttAuto, next ? TDocTabs::kRowTop : TDocTabs::kRowEnd, true,
-                                    true);
-    m_window.m_bMsgBoxUp = false;
+        m_tabs.LoadView(neighbour, ttAuto, next ? TDocTabs::kRowTop : TDocTabs::kRowEnd, true, true);
+    m_bMsgBoxUp = false;
 }
 
 QString TDocFiles::DeleteQuestion(const QString &address) const
@@ -339,7 +342,7 @@ QString TDocFiles::DeleteQuestion(const QString &address) const
 
 void TDocFiles::Delete()
 {
-    HideOverlays();
+    CloseOverlays();
     TMuViewText *view = CurrentDocument();
     if (!view)
         return;
@@ -357,16 +360,16 @@ void TDocFiles::Delete()
         return;
     if (!FileDelete(diskFile, g_Option.FileDelete == 0) || QFileInfo::exists(diskFile))
         return;
-    const bool closed = m_window.DocTabs().CloseView();
+    const bool closed = m_tabs.CloseView();
     FileList_Remove(address);
     if (closed && g_Option.FileOpenNextFile && !neighbour.isEmpty() &&
         QFileInfo::exists(diskFileOf(neighbour)))
-        m_window.OpenFile(neighbour, ttAuto, TDocTabs::kRowSaved, false, true);
+        m_tabs.OpenFile(neighbour, ttAuto, TDocTabs::kRowSaved, false, true);
 }
 
 void TDocFiles::Edit()
 {
-    HideOverlays();
+    CloseOverlays();
     const QString editor = g_Option.Editor;
     QString diskFile;
     int position = 0;
@@ -383,5 +386,5 @@ void TDocFiles::Edit()
         Process::startDetached(command.program, command.arguments);
     }
     if (g_Option.EditorExecute)
-        m_window.actExitExecute();
+        m_window.Exit();
 }

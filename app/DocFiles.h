@@ -5,8 +5,23 @@
 #include <QString>
 #include <QStringList>
 
-class TMarlune;
+#include <functional>
+
+class QWidget;
+class TDocTabs;
 class TMuViewText;
+class TMuWindowState;
+
+// What the file commands need from the main window.
+struct TDocFilesWindow {
+    QWidget *Window = nullptr; // parent of the dialogs
+    // Hides the quick menu and the encoding menu.
+    std::function<void()> HideOverlays;
+    // A short notice in the middle of the window for ms milliseconds.
+    std::function<void(const QString &text, int ms)> ShowMessage;
+    // Ends the program (the exit command).
+    std::function<void()> Exit;
+};
 
 // The file commands of the main window that act on whole documents: open, save,
 // save as, save as wrapped rows, reload, the previous and next document of the same
@@ -24,7 +39,7 @@ public:
     static const QString kFirstFileText; // "첫 파일입니다."
     static const QString kLastFileText;  // "마지막 파일입니다."
 
-    explicit TDocFiles(TMarlune &window);
+    TDocFiles(TMuWindowState &state, TDocTabs &tabs, TDocFilesWindow window);
     TDocFiles(const TDocFiles &) = delete;
     TDocFiles &operator=(const TDocFiles &) = delete;
 
@@ -44,9 +59,12 @@ public:
     // Loads that neighbour into the current tab; without one a notice says so.
     bool OpenNeighbour(bool next);
     // The reader paged before the first (next false) or past the last row: opens the
-    // neighbour by "File.Open.Next", at its end or its top. The window's m_bMsgBoxUp
-    // is set meanwhile; a call while it is set does nothing.
+    // neighbour by "File.Open.Next", at its end or its top. MsgBoxUp is set
+    // meanwhile; a call while it is set does nothing.
     void FileEnd(bool next);
+    // Set while an end-of-document question (or a find notice) is up.
+    bool MsgBoxUp() const { return m_bMsgBoxUp; }
+    void SetMsgBoxUp(bool up) { m_bMsgBoxUp = up; }
     // Deletes the document's disk file after asking, to the trash by "File.Delete".
     void Delete();
     // Starts the external editor "Editor" with the document's disk file.
@@ -54,14 +72,17 @@ public:
 
 private:
     TMuViewText *CurrentDocument() const;
-    void HideOverlays();
+    void CloseOverlays();
     // Writes text (null: the whole document) and reports a failed write with
     // message 14; true when written.
     bool WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode, const QString *text,
                    bool append);
     QString DeleteQuestion(const QString &address) const;
 
-    TMarlune &m_window;
+    TMuWindowState &m_state;
+    TDocTabs &m_tabs;
+    TDocFilesWindow m_window;
+    bool m_bMsgBoxUp = false;
     // The last file the open dialog returned: the next one starts in its folder.
     QString m_sLastOpened;
 };

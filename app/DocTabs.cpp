@@ -1,13 +1,13 @@
 #include "app/DocTabs.h"
 
-#include "app/Form_Main.h"
-#include "app/KeyActions.h"
 #include "core/Mufileinfo.h"
 #include "core/MulibTextFile.h"
 #include "core/Muutil.h"
 #include "services/FileList.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
+#include "services/MuOption.h"
+#include "services/MuWindowState.h"
 #include "view/MuHanLib.h"
 #include "view/MuTextModel.h"
 #include "view/MuViewText.h"
@@ -106,17 +106,13 @@ QString proposedSaveName(const QString &address)
 // whichever view is current then.
 class CurrentViewBatch {
 public:
-    explicit CurrentViewBatch(TMarlune &window) : m_window(window) {}
-    ~CurrentViewBatch()
-    {
-        if (m_window.m_pCurView)
-            m_window.m_pCurView->endUpdateBuf(true);
-    }
+    explicit CurrentViewBatch(const TMuWindowState &state) : m_state(state) {}
+    ~CurrentViewBatch() { m_state.CurView()->endUpdateBuf(true); }
     CurrentViewBatch(const CurrentViewBatch &) = delete;
     CurrentViewBatch &operator=(const CurrentViewBatch &) = delete;
 
 private:
-    TMarlune &m_window;
+    const TMuWindowState &m_state;
 };
 
 } // namespace
@@ -145,7 +141,14 @@ QString DocTitleFileName(const QString &path)
     return full.mid(full.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-TDocTabs::TDocTabs(TMarlune &window) : m_window(window) {}
+TDocTabs::TDocTabs(TMuWindowState &state, TDocTabsWindow window) : m_state(state), m_window(std::move(window))
+{
+}
+
+void TDocTabs::SetCurrent(TMuViewText *view, int index)
+{
+    m_state.SetCurrent(view, index);
+}
 
 // ---- Open requests ----------------------------------------------------------------------
 
@@ -176,7 +179,7 @@ bool TDocTabs::OpenFile(const QString &path, TMuEncodeType encode, int row, bool
             break;
         }
     }
-    m_window.FocusView();
+    m_window.FocusCurrent();
     return opened;
 }
 
@@ -209,8 +212,8 @@ bool TDocTabs::OpenInTab(const QString &path, TMuEncodeType encode, bool reload,
     if (path.isEmpty())
         return false;
     m_slRequested.append(path);
-    if (m_window.m_pCurView)
-        m_window.m_pCurView->SetAutoScroll(false);
+    if (m_state.CurView())
+        m_state.CurView()->SetAutoScroll(false);
     BringWindowForward();
 
     if (HasView()) {
@@ -226,7 +229,7 @@ bool TDocTabs::OpenInTab(const QString &path, TMuEncodeType encode, bool reload,
 bool TDocTabs::ShowFoundTab(int index, const QString &path, TMuEncodeType encode, bool reload, bool flag,
                             int row)
 {
-    QTabBar *tabs = m_window.TabSetFileName;
+    QTabBar *tabs = m_window.Tabs;
     if (tabs->currentIndex() != index) {
         SelectTab(index);
         TabSetFileNameChange();
@@ -234,8 +237,7 @@ bool TDocTabs::ShowFoundTab(int index, const QString &path, TMuEncodeType encode
     TMuViewText *view = TabView(index);
     if (!view)
         return false;
-    m_window.m_pCurView = view;
-    m_window.m_nCurTab = index;
+    SetCurrent(view, index);
     SetTabCaption(index, path);
     FileList_SaveView(view);
     view->setEnabled(true);
@@ -252,13 +254,12 @@ bool TDocTabs::ShowFoundTab(int index, const QString &path, TMuEncodeType encode
 
 bool TDocTabs::ReuseFirstTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
 {
-    FileList_SaveView(m_window.m_pCurView);
+    FileList_SaveView(m_state.CurView());
     SelectTab(0);
     TMuViewText *view = TabView(0);
     if (!view)
         return false;
-    m_window.m_pCurView = view;
-    m_window.m_nCurTab = 0;
+    SetCurrent(view, 0);
     ShowView(view);
     if (!AskSave())
         return false;
@@ -269,29 +270,29 @@ bool TDocTabs::ReuseFirstTab(const QString &path, TMuEncodeType encode, bool rel
 
 bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
 {
-    TMuViewText *previous = m_window.m_pCurView;
+    TMuViewText *previous = m_state.CurView();
     TMuViewText *view = CreateView();
-    m_window.m_pCurView = view;
+    m_state.SetCurView(view);
     view->beginUpdateBuf();
-    CurrentViewBatch batch(m_window);
+    CurrentViewBatch batch(m_state);
 
-    view->SetHanLib(m_window.MuHanLib.get());
-    view->Assign(m_window.MuViewDef);
+    view->SetHanLib(m_state.HanLib());
+    view->Assign(m_state.ViewDef());
     MainStack()->addWidget(view);
 
-    QTabBar *tabs = m_window.TabSetFileName;
+    QTabBar *tabs = m_window.Tabs;
     {
         const QSignalBlocker quiet(tabs);
         const int index = tabs->addTab(MakeTabCaption(path));
         tabs->setTabData(index, QVariant::fromValue(static_cast<QObject *>(view)));
         tabs->setCurrentIndex(index);
-        m_window.m_nCurTab = index;
+        m_state.SetCurTab(index);
     }
-    m_window.ApplyOptions();
-    WireView(view);
+    m_window.ApplySettings();
+    m_window.HookView(view);
     if (previous && previous != view)
         previous->setEnabled(false);
-    m_window.UpdateTabBar();
+    m_state.AnnounceTabList();
     ShowView(view);
 
     if (!LoadOrDrop(path, encode, row, reload, flag)) {
@@ -304,9 +305,9 @@ bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload
         }
         return false;
     }
-    TMuViewText *current = m_window.m_pCurView;
+    TMuViewText *current = m_state.CurView();
     if (current && !current->GetFileName().isEmpty() && current->GetFileName() != path)
-        SetTabCaption(m_window.m_nCurTab, current->GetFileName());
+        SetTabCaption(m_state.CurTab(), current->GetFileName());
     return true;
 }
 
@@ -321,29 +322,13 @@ bool TDocTabs::LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bo
 
 TMuViewText *TDocTabs::CreateView()
 {
-    auto *view = new TMuViewText(m_window.pnlMainBack);
+    auto *view = new TMuViewText(m_window.MainPanel);
     view->setObjectName(QStringLiteral("MuView%1").arg(TabCount() + 1));
     view->setEnabled(true);
     view->setFocusPolicy(Qt::StrongFocus);
     view->SetCtl3D(false);
-    view->SetDrawType(m_window.MuViewDef->GetDrawType());
+    view->SetDrawType(m_state.ViewDef()->GetDrawType());
     return view;
-}
-
-void TDocTabs::WireView(TMuViewText *view)
-{
-    TMarlune &w = m_window;
-    view->OnDraw = [&w](TMuViewText *sender) { w.MuViewDefInfo(sender); };
-    view->OnGetPos = [&w](TMuViewText *sender, const QString &fileInfo, int &pos) {
-        w.MuViewDefGetPos(sender, fileInfo, pos);
-    };
-    view->OnUrlExecute = [&w](TMuViewText *sender, const QString &address) {
-        w.MuViewDefUrlExecute(sender, address);
-    };
-    view->OnChange = [&w](TMuViewText *sender) { w.MuViewDefChange(sender); };
-    view->OnFileFirst = [&w](TMuViewText *sender) { w.MuViewDefFileFirst(sender); };
-    view->OnFileLast = [&w](TMuViewText *sender) { w.MuViewDefFileLast(sender); };
-    w.KeyActions().AttachView(view);
 }
 
 bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
@@ -352,7 +337,7 @@ bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool
         return OpenFile(path, encode, row, reload, flag);
     if (g_Option.ViewEncodeMix && (encode == ttAuto || encode == ttMix))
         encode = ttMix;
-    TMuViewText *view = m_window.m_pCurView;
+    TMuViewText *view = m_state.CurView();
     view->setEnabled(true);
     view->update();
     row = ResolveStartRow(path, row);
@@ -378,12 +363,12 @@ bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool
     }
     const QString address = view->GetFileName();
     UpdateTitle(address);
-    SetTabCaption(m_window.m_nCurTab, address);
+    SetTabCaption(m_state.CurTab(), address);
     if (row > 0)
         view->SetRow(view->GetRowLine(row));
     FileList_SaveView(view);
-    m_window.FocusView();
-    m_window.MuViewDefInfo(view);
+    m_window.FocusCurrent();
+    m_window.ShowStatus(view);
     return true;
 }
 
@@ -404,7 +389,7 @@ int TDocTabs::ResolveStartRow(const QString &path, int row)
 
 int TDocTabs::TabCount() const
 {
-    return m_window.TabSetFileName->count();
+    return m_window.Tabs->count();
 }
 
 bool TDocTabs::HasView() const
@@ -414,7 +399,7 @@ bool TDocTabs::HasView() const
 
 TMuViewText *TDocTabs::TabView(int index) const
 {
-    QTabBar *tabs = m_window.TabSetFileName;
+    QTabBar *tabs = m_window.Tabs;
     if (index < 0)
         index = tabs->currentIndex();
     if (index < 0 || index >= tabs->count())
@@ -437,7 +422,7 @@ int TDocTabs::FindTab(const QString &path) const
 
 void TDocTabs::SetTabCaption(int index, const QString &path)
 {
-    QTabBar *tabs = m_window.TabSetFileName;
+    QTabBar *tabs = m_window.Tabs;
     if (path.isEmpty() || tabs->count() == 0)
         return;
     if (index >= tabs->count())
@@ -451,38 +436,35 @@ void TDocTabs::SetTabCaption(int index, const QString &path)
 
 void TDocTabs::UpdateTitle(const QString &path)
 {
-    const QString base = m_window.m_sBaseTitle;
+    const QString base = m_window.BaseTitle();
     const QString name = DocTitleFileName(path) + QStringLiteral(" - ") + base;
     switch (g_Option.AppTitleType) {
     case 1:
-        m_window.setWindowTitle(name);
-        m_window.m_sAppTitle = name;
+        m_window.SetTitle(name, name);
         break;
     case 2:
-        m_window.setWindowTitle(base);
-        m_window.m_sAppTitle = base;
+        m_window.SetTitle(base, base);
         break;
     default:
-        m_window.setWindowTitle(DocTitleFullName(path) + QStringLiteral(" - ") + base);
-        m_window.m_sAppTitle = name;
+        m_window.SetTitle(DocTitleFullName(path) + QStringLiteral(" - ") + base, name);
         break;
     }
 }
 
 void TDocTabs::ResetTitle()
 {
-    m_window.setWindowTitle(m_window.m_sBaseTitle);
-    m_window.m_sAppTitle = m_window.m_sBaseTitle;
-    m_window.SetTrayHint(m_window.m_sBaseTitle);
-    if (m_window.m_pCurView)
-        m_window.m_pCurView->SetAutoScroll(false);
-    m_window.MuViewDefInfo(m_window.m_pCurView);
+    const QString base = m_window.BaseTitle();
+    m_window.SetTitle(base, base);
+    m_window.SetHint(base);
+    if (m_state.CurView())
+        m_state.CurView()->SetAutoScroll(false);
+    m_window.ShowStatus(m_state.CurView());
 }
 
 void TDocTabs::SelectTab(int index)
 {
-    const QSignalBlocker quiet(m_window.TabSetFileName);
-    m_window.TabSetFileName->setCurrentIndex(index);
+    const QSignalBlocker quiet(m_window.Tabs);
+    m_window.Tabs->setCurrentIndex(index);
 }
 
 void TDocTabs::ShowView(TMuViewText *view)
@@ -495,53 +477,53 @@ void TDocTabs::ShowView(TMuViewText *view)
 
 QStackedLayout *TDocTabs::MainStack() const
 {
-    return qobject_cast<QStackedLayout *>(m_window.pnlMainBack->layout());
+    return qobject_cast<QStackedLayout *>(m_window.MainPanel->layout());
 }
 
 void TDocTabs::BringWindowForward()
 {
-    if (m_window.isMinimized())
-        m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
-    if (m_window.isVisible()) {
-        m_window.raise();
-        m_window.activateWindow();
+    QWidget *window = m_window.Window;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    if (window->isVisible()) {
+        window->raise();
+        window->activateWindow();
     }
 }
 
 void TDocTabs::TabSetFileNameChange()
 {
-    TMuViewText *previous = m_window.m_pCurView;
+    TMuViewText *previous = m_state.CurView();
     if (!HasView()) {
         ResetTitle();
         return;
     }
     if (previous)
         previous->SetAutoScroll(false);
-    m_window.m_nCurTab = m_window.TabSetFileName->currentIndex();
-    TMuViewText *view = TabView(m_window.m_nCurTab);
-    m_window.m_pCurView = view ? view : m_window.MuViewDef;
+    const int index = m_window.Tabs->currentIndex();
+    TMuViewText *view = TabView(index);
+    SetCurrent(view, index);
     if (view) {
-        m_window.ApplyOptions();
+        m_window.ApplySettings();
         UpdateTitle(view->GetFileName());
-        m_window.MuViewDefInfo(view);
-        m_window.SetTrayHint(DocTitleFileName(view->GetFileName()) + QStringLiteral(" - ") +
-                             m_window.m_sBaseTitle);
+        m_window.ShowStatus(view);
+        m_window.SetHint(DocTitleFileName(view->GetFileName()) + QStringLiteral(" - ") +
+                         m_window.BaseTitle());
     }
-    if (previous && previous != m_window.m_pCurView)
+    if (previous && previous != m_state.CurView())
         previous->setEnabled(false);
-    ShowView(m_window.m_pCurView);
-    m_window.FocusView();
+    ShowView(m_state.CurView());
+    m_window.FocusCurrent();
 }
 
 // ---- Closing -------------------------------------------------------------------------------
 
 bool TDocTabs::CloseView()
 {
-    m_window.pnlQuickMenu->hide();
-    m_window.pnlEncodeTypeMenu->hide();
+    m_window.HideOverlays();
     if (!HasView() || !AskSave())
         return false;
-    QTabBar *tabs = m_window.TabSetFileName;
+    QTabBar *tabs = m_window.Tabs;
     const int index = tabs->currentIndex();
     TMuViewText *removed = TabView(index);
     if (removed) {
@@ -555,16 +537,14 @@ bool TDocTabs::CloseView()
             tabs->setCurrentIndex(std::min(index, tabs->count() - 1));
     }
     if (tabs->count() == 0) {
-        TMuViewText *def = m_window.MuViewDef;
-        m_window.m_pCurView = def;
-        m_window.m_nCurTab = -1;
+        TMuViewText *def = m_state.ViewDef();
+        SetCurrent(def, -1);
         def->beginUpdateBuf();
         def->setEnabled(true);
-        m_window.ApplyOptions();
+        m_window.ApplySettings();
         def->endUpdateBuf(true);
     } else {
-        m_window.m_pCurView = TabView(tabs->currentIndex());
-        m_window.m_nCurTab = tabs->currentIndex();
+        SetCurrent(TabView(tabs->currentIndex()), tabs->currentIndex());
     }
     if (removed) {
         // The view may be the sender of the event that closes it: it goes once that
@@ -576,8 +556,8 @@ bool TDocTabs::CloseView()
     }
     TabSetFileNameChange();
     if (!HasView())
-        ShowView(m_window.MuViewDef);
-    m_window.UpdateTabBar();
+        ShowView(m_state.ViewDef());
+    m_state.AnnounceTabList();
     return true;
 }
 
@@ -624,7 +604,7 @@ bool TDocTabs::SaveAsDialog(TMuEncodeType &encode, bool &append, QString &fileNa
     const QString address = view->GetFileName();
     MuDialogs::FileRequest request;
     request.kind = MuDialogs::FileDialogKind::SaveFile;
-    request.parent = &m_window;
+    request.parent = m_window.Window;
     request.caption = Lang_GetMsg(block ? mlMsgSaveBlock : mlMsgSaveAs);
     request.directory = MuUtils::extractFilePath(diskFileOf(address));
     request.fileName = proposedSaveName(address);
@@ -676,13 +656,13 @@ void TDocTabs::SaveViewsToList()
     for (int i = 0; i < TabCount(); ++i)
         FileList_SaveView(TabView(i));
     if (HasView())
-        FileList_SaveView(m_window.m_pCurView);
+        FileList_SaveView(m_state.CurView());
 }
 
 void TDocTabs::SelectTabOf(const QString &path)
 {
     const int index = FindTab(path);
-    if (index >= 0 && index != m_window.TabSetFileName->currentIndex()) {
+    if (index >= 0 && index != m_window.Tabs->currentIndex()) {
         SelectTab(index);
         TabSetFileNameChange();
     }

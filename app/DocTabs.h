@@ -5,9 +5,33 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QStackedLayout;
-class TMarlune;
+class QTabBar;
+class QWidget;
 class TMuViewText;
+class TMuWindowState;
+
+// What the tabs need from the main window.
+struct TDocTabsWindow {
+    QWidget *Window = nullptr;    // raised by an open request; parent of the dialogs
+    QTabBar *Tabs = nullptr;      // the tab strip; each tab's data is its view
+    QWidget *MainPanel = nullptr; // parent of the views, showing them in its stacked layout
+    std::function<void()> FocusCurrent;
+    std::function<void()> ApplySettings;
+    // The window's handlers of a new view's events.
+    std::function<void(TMuViewText *view)> HookView;
+    // The status bar after a load or a switch of tabs.
+    std::function<void(TMuViewText *sender)> ShowStatus;
+    // Hides the quick menu and the encoding menu.
+    std::function<void()> HideOverlays;
+    // The application title without a document.
+    std::function<QString()> BaseTitle;
+    // The window caption and the application title (task bar, tray).
+    std::function<void(const QString &caption, const QString &appTitle)> SetTitle;
+    std::function<void(const QString &hint)> SetHint;
+};
 
 // The documents of the main window, one tab each. Every tab of the window's tab strip
 // holds a TMuViewText made for its document; the window owns those views. Open
@@ -16,7 +40,8 @@ class TMuViewText;
 // which shows the document in the tab that already holds its disk file, or reuses
 // tab 0 when only one document may be open, or makes a new view with the default
 // view's settings. Titles, tab captions and the recent-file list follow every load
-// and close.
+// and close. The tabs are the only ones to change the current view and tab of the
+// window's state, and they announce every change of the tab list there.
 //
 // Start rows: an offset in UTF-16 units, -888 the top, -999 the end, another
 // negative value the place saved for the document.
@@ -26,7 +51,7 @@ public:
     static constexpr int kRowEnd = -999;
     static constexpr int kRowSaved = -1;
 
-    explicit TDocTabs(TMarlune &window);
+    TDocTabs(TMuWindowState &state, TDocTabsWindow window);
     TDocTabs(const TDocTabs &) = delete;
     TDocTabs &operator=(const TDocTabs &) = delete;
 
@@ -96,13 +121,15 @@ private:
     bool ShowNewTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
     bool LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag);
     TMuViewText *CreateView();
-    void WireView(TMuViewText *view);
     void SelectTab(int index);
     void ShowView(TMuViewText *view);
     void BringWindowForward();
     QStackedLayout *MainStack() const;
 
-    TMarlune &m_window;
+    void SetCurrent(TMuViewText *view, int index);
+
+    TMuWindowState &m_state;
+    TDocTabsWindow m_window;
     bool m_bCloseAll = false;
     QStringList m_slRequested;
 };

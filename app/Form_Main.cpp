@@ -1,5 +1,6 @@
 #include "app/Form_Main.h"
 
+#include "app/CommandTable.h"
 #include "app/DocFiles.h"
 #include "app/DocTabs.h"
 #include "app/FileListMenu.h"
@@ -15,6 +16,7 @@
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
+#include "services/MuWindowState.h"
 #include "view/MuHanLib.h"
 #include "view/MuViewText.h"
 
@@ -28,6 +30,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QStackedLayout>
 #include <QSystemTrayIcon>
 #include <QTabBar>
@@ -92,11 +96,10 @@ TMarlune::TMarlune(const QStringList &files, QWidget *owner) : QMainWindow(owner
     setObjectName(QStringLiteral("Marlune"));
     Marlune = this;
     CreateComponents();
-    CreateActions();
+    CreateCommands();
     CreateMenus();
     CreateListMenus();
-    CreateFileActions();
-    m_pKeyActions = std::make_unique<TMuKeyActions>(*this);
+    CreateHelpers();
     FormCreate();
 }
 
@@ -107,7 +110,7 @@ TMarlune::~TMarlune()
     Instance_SetReceiver(nullptr);
     // The tab strip outlives the document list; its last signals go nowhere.
     TabSetFileName->disconnect(this);
-    // The views borrow MuHanLib, which goes before the base class frees them.
+    // The views borrow the state's bitmap fonts, which go before the base class frees them.
     const QList<TMuViewText *> views = findChildren<TMuViewText *>();
     qDeleteAll(views);
     if (Marlune == this)
@@ -138,11 +141,17 @@ void TMarlune::CreateComponents()
     pnlMainBack->setAutoFillBackground(true);
     m_pMainStack = new QStackedLayout(pnlMainBack);
     m_pMainStack->setContentsMargins(0, 0, 0, 0);
-    MuHanLib = std::make_unique<TMuHanLib>();
-    MuViewDef = new TMuViewText(pnlMainBack);
-    MuViewDef->setObjectName(QStringLiteral("MuViewDef"));
-    MuViewDef->SetHanLib(MuHanLib.get());
-    m_pMainStack->addWidget(MuViewDef);
+    auto hanLib = std::make_unique<TMuHanLib>();
+    auto *viewDef = new TMuViewText(pnlMainBack);
+    viewDef->setObjectName(QStringLiteral("MuViewDef"));
+    viewDef->SetHanLib(hanLib.get());
+    m_pMainStack->addWidget(viewDef);
+    m_pState = std::make_unique<TMuWindowState>(viewDef, std::move(hanLib));
+    connect(m_pState.get(), &TMuWindowState::TabListChanged, this, [this] { UpdateTabBar(); });
+    connect(m_pState.get(), &TMuWindowState::CurViewChanged, this, [this] { MuViewDefInfo(this); });
+    viewDef->OnGetPos = [this](TMuViewText *sender, const QString &fileInfo, int &pos) {
+        MuViewDefGetPos(sender, fileInfo, pos);
+    };
 
     pnlStatusBar = namedPanel("pnlStatusBar", client);
 
@@ -179,49 +188,95 @@ void TMarlune::CreateComponents()
     FindFile->setObjectName(QStringLiteral("FindFile"));
 
     sSkinManager = std::make_unique<TMuSkinManager>();
-
-    m_pDocTabs = std::make_unique<TDocTabs>(*this);
-    connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 }
 
-void TMarlune::CreateActions()
+void TMarlune::CreateHelpers()
 {
-    const auto make = [this](QAction *&action, const char *name, const QString &caption,
-                             const QList<QKeySequence> &keys, void (TMarlune::*handler)()) {
-        action = new QAction(caption, this);
-        action->setObjectName(QLatin1String(name));
-        action->setShortcuts(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, handler);
-        addAction(action);
+    TDocTabsWindow tabsWindow;
+    tabsWindow.Window = this;
+    tabsWindow.Tabs = TabSetFileName;
+    tabsWindow.MainPanel = pnlMainBack;
+    tabsWindow.FocusCurrent = [this] { FocusView(); };
+    tabsWindow.ApplySettings = [this] { ApplyOptions(); };
+    tabsWindow.HookView = [this](TMuViewText *view) { WireView(view); };
+    tabsWindow.ShowStatus = [this](TMuViewText *sender) { MuViewDefInfo(sender); };
+    tabsWindow.HideOverlays = [this] {
+        pnlQuickMenu->hide();
+        pnlEncodeTypeMenu->hide();
     };
-    make(actFileOpen, "actFileOpen", QStringLiteral("파일 열기"),
-         {QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::ALT | Qt::Key_O)},
-         &TMarlune::actFileOpenExecute);
-    make(actFileClose, "actFileClose", QStringLiteral("파일닫기"),
-         {QKeySequence(Qt::ALT | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_F4)},
-         &TMarlune::actFileCloseExecute);
-    make(actFileCloseAll, "actFileCloseAll", QStringLiteral("모든 파일 닫기"), {},
-         &TMarlune::actFileCloseAllExecute);
-    make(actFileDel, "actFileDel", QStringLiteral("파일 삭제"), {}, &TMarlune::actFileDelExecute);
-    make(actTabPrev, "actTabPrev", QStringLiteral("이전 탭"),
-         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)}, &TMarlune::actTabPrevExecute);
-    make(actTabNext, "actTabNext", QStringLiteral("다음 탭"), {QKeySequence(Qt::CTRL | Qt::Key_Tab)},
-         &TMarlune::actTabNextExecute);
-    make(actExit, "actExit", QStringLiteral("프로그램종료"), {QKeySequence(Qt::ALT | Qt::Key_X)},
-         &TMarlune::actExitExecute);
-    make(actAppTheme, "actAppTheme", QStringLiteral("다크 테마 사용"), {QKeySequence(Qt::CTRL | Qt::Key_K)},
-         &TMarlune::actAppThemeExecute);
-    make(actAppTransparent, "actAppTransparent", QStringLiteral("투명 모드 사용"),
-         {QKeySequence(Qt::CTRL | Qt::Key_F12)}, &TMarlune::actAppTransparentExecute);
-    for (QAction *toggle : {actAppTheme, actAppTransparent})
-        toggle->setCheckable(true);
-    make(actChangeHanja, "actChangeHanja", QStringLiteral("한자를 한글로"), {QKeySequence(Qt::Key_F7)},
-         &TMarlune::actChangeHanjaExecute);
-    make(actChangeJapan, "actChangeJapan", QStringLiteral("일본어를 한글로"), {QKeySequence(Qt::Key_F6)},
-         &TMarlune::actChangeJapanExecute);
-    for (QAction *toggle : {actChangeHanja, actChangeJapan})
-        toggle->setCheckable(true);
+    tabsWindow.BaseTitle = [this] { return m_sBaseTitle; };
+    tabsWindow.SetTitle = [this](const QString &caption, const QString &appTitle) {
+        setWindowTitle(caption);
+        m_sAppTitle = appTitle;
+    };
+    tabsWindow.SetHint = [this](const QString &hint) { SetTrayHint(hint); };
+    m_pDocTabs = std::make_unique<TDocTabs>(*m_pState, tabsWindow);
+    connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
+
+    TDocFilesWindow filesWindow;
+    filesWindow.Window = this;
+    filesWindow.HideOverlays = tabsWindow.HideOverlays;
+    filesWindow.ShowMessage = [this](const QString &text, int ms) { ShowMessagePanel(text, ms); };
+    filesWindow.Exit = [this] { actExitExecute(); };
+    m_pDocFiles = std::make_unique<TDocFiles>(*m_pState, *m_pDocTabs, filesWindow);
+
+    TKeyActionsWindow keysWindow;
+    keysWindow.Window = this;
+    keysWindow.QuickMenu = pnlQuickMenu;
+    keysWindow.EncodeMenu = pnlEncodeTypeMenu;
+    keysWindow.ToolBar = pnlToolBarTop;
+    m_pKeyActions = std::make_unique<TMuKeyActions>(*m_pState, *m_pCommands, keysWindow);
+}
+
+void TMarlune::WireView(TMuViewText *view)
+{
+    view->OnDraw = [this](TMuViewText *sender) { MuViewDefInfo(sender); };
+    view->OnGetPos = [this](TMuViewText *sender, const QString &fileInfo, int &pos) {
+        MuViewDefGetPos(sender, fileInfo, pos);
+    };
+    view->OnUrlExecute = [this](TMuViewText *sender, const QString &address) {
+        MuViewDefUrlExecute(sender, address);
+    };
+    view->OnChange = [this](TMuViewText *sender) { MuViewDefChange(sender); };
+    view->OnFileFirst = [this](TMuViewText *sender) { MuViewDefFileFirst(sender); };
+    view->OnFileLast = [this](TMuViewText *sender) { MuViewDefFileLast(sender); };
+    m_pKeyActions->AttachView(view);
+}
+
+void TMarlune::CreateCommands()
+{
+    m_pCommands = std::make_unique<TMuCommandTable>(*this);
+    m_pCommands->AddGroup(FileCommandRows(), static_cast<TFileCommands &>(*this));
+    m_pCommands->AddGroup(WindowCommandRows(), static_cast<TWindowCommands &>(*this));
+    m_pCommands->AddGroup(ViewCommandRows(), static_cast<TViewCommands &>(*this));
+    m_pCommands->AddGroup(ListCommandRows(), static_cast<TListCommands &>(*this));
+
+    const auto bind = [this](QAction *&action, const char *name) {
+        action = m_pCommands->Find(QLatin1String(name));
+    };
+    bind(actFileOpen, "actFileOpen");
+    bind(actFileClose, "actFileClose");
+    bind(actFileCloseAll, "actFileCloseAll");
+    bind(actFileDel, "actFileDel");
+    bind(actFileSave, "actFileSave");
+    bind(actFileSaveAs, "actFileSaveAs");
+    bind(actFileSaveWordWrap, "actFileSaveWordWrap");
+    bind(actFileReload, "actFileReload");
+    bind(actFileOpenPrev, "actFileOpenPrev");
+    bind(actFileOpenNext, "actFileOpenNext");
+    bind(actFileEdit, "actFileEdit");
+    bind(actTabPrev, "actTabPrev");
+    bind(actTabNext, "actTabNext");
+    bind(actExit, "actExit");
+    bind(actAppTheme, "actAppTheme");
+    bind(actAppTransparent, "actAppTransparent");
+    bind(actChangeHanja, "actChangeHanja");
+    bind(actChangeJapan, "actChangeJapan");
+    bind(actFolderAdd, "actFolderAdd");
+    bind(actFileOpenHistory, "actFileOpenHistory");
+    bind(actFolderOpen, "actFolderOpen");
+    bind(mnuHistoryClear, "mnuHistoryClear");
+    bind(mnuFavorClear, "mnuFavorClear");
 }
 
 void TMarlune::CreateMenus()
@@ -232,9 +287,10 @@ void TMarlune::CreateMenus()
 
     mnuFile = MainMenu->addMenu(QStringLiteral("파일(&F)"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuFile->addAction(actFileOpen);
-    mnuFile->addAction(actFileClose);
-    mnuFile->addAction(actFileCloseAll);
+    mnuFile->addActions({actFileOpen, actFileClose, actFileCloseAll, actFileSave, actFileSaveAs,
+                         actFileSaveWordWrap, actFileReload});
+    mnuFile->addSeparator();
+    mnuFile->addActions({actFileOpenPrev, actFileOpenNext, actFileDel, actFileEdit});
     mnuFile->addSeparator();
     mnuFile->addAction(actExit);
 
@@ -263,9 +319,10 @@ void TMarlune::FormCreate()
     m_sTrayHint = m_sBaseTitle;
 
     // The default view shows no status and reacts to no click.
-    MuViewDef->OnChange = nullptr;
-    MuViewDef->OnDraw = nullptr;
-    m_pCurView = MuViewDef;
+    TMuViewText *viewDef = m_pState->ViewDef();
+    viewDef->OnChange = nullptr;
+    viewDef->OnDraw = nullptr;
+    viewDef->OnClick = nullptr;
 
     AppPaths_Set();
 
@@ -299,6 +356,10 @@ void TMarlune::FormShow()
 
 void TMarlune::LoadOptions()
 {
+    // The default view is laid out once, with all the settings read.
+    TMuViewText *viewDef = m_pState->ViewDef();
+    viewDef->beginUpdate();
+    const auto batchEnd = qScopeGuard([viewDef] { viewDef->endUpdate(true); });
     TMuOptionEnv env;
     env.WindowState = windowStateValue(windowState());
     ::LoadOptions(m_OptWindow, env);
@@ -317,9 +378,21 @@ void TMarlune::LoadOptions()
     if (m_OptWindow.ChangeJapan)
         actChangeJapan->trigger();
     PlaceWindow();
+    ApplyStayOnTop();
     UpdateTabBar();
     SetTabPosition();
     BuildLanguageMenu();
+}
+
+void TMarlune::ApplyStayOnTop()
+{
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == m_OptWindow.TopWindow)
+        return;
+    // Changing a flag hides a shown window.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_OptWindow.TopWindow);
+    if (shown)
+        show();
 }
 
 bool TMarlune::SaveOptions()
@@ -435,20 +508,20 @@ void TMarlune::ApplyOptions()
     checks.FullScreen = isChecked(this, "actFullScreen");
     checks.ChangeHanja = actChangeHanja->isChecked();
     checks.ChangeJapan = actChangeJapan->isChecked();
-    ApplyOptionsToViews(*MuViewDef, m_pCurView, HasView(), g_Option, checks,
+    ApplyOptionsToViews(*m_pState->ViewDef(), m_pState->CurView(), HasView(), g_Option, checks,
                         [this](TMuViewText *sender) { MuViewDefChange(sender); });
 }
 
 void TMarlune::LoadBitmapFonts()
 {
-    LoadBitmapFontsInto(*MuViewDef, m_OptWindow, g_sFontPath);
-    if (m_pCurView)
-        m_pCurView->Draw(false);
+    LoadBitmapFontsInto(*m_pState->ViewDef(), m_OptWindow, g_sFontPath);
+    if (m_pState->CurView())
+        m_pState->CurView()->Draw(false);
 }
 
 void TMarlune::ApplyTransparency()
 {
-    TMuViewText *view = m_pCurView ? m_pCurView : MuViewDef;
+    TMuViewText *view = m_pState->CurView();
     if (view->GetTransparent() != g_Option.AppTransparent)
         view->SetTransparent(g_Option.AppTransparent);
     if (TransparentColor != g_Option.AppTransparent) {
@@ -468,15 +541,18 @@ void TMarlune::actAppTransparentExecute()
 
 void TMarlune::MuViewDefChange(TMuViewText *sender)
 {
-    MuViewDef->OnChange = nullptr;
-    if (m_pCurView) {
-        OptionsFromView(*m_pCurView, g_Option);
-        if (sender != MuViewDef)
-            MuViewDef->Assign(m_pCurView);
-    }
+    // What the views change on their own comes back here once: copying it into the
+    // default view raises no change, and the see-through switch may raise one more,
+    // which finds nothing left to take.
+    if (m_bTakingViewChange)
+        return;
+    const QScopedValueRollback taking(m_bTakingViewChange, true);
+    TMuViewText *current = m_pState->CurView();
+    OptionsFromView(*current, g_Option);
+    if (sender != m_pState->ViewDef())
+        m_pState->ViewDef()->Assign(current);
     if (g_Option.AppTransparent)
         ApplyTransparency();
-    MuViewDef->OnChange = [this](TMuViewText *view) { MuViewDefChange(view); };
 }
 
 void TMarlune::UpdateTabBar()
@@ -506,7 +582,6 @@ void TMarlune::HideToTrayWhenAsked()
 void TMarlune::smStartTimer(QObject *)
 {
     smStart->SetEnabled(false);
-    ApplyOptions();
     FocusView();
     if (!m_slCommandLine.isEmpty()) {
         const QStringList files = m_slCommandLine;
@@ -601,8 +676,8 @@ void TMarlune::FocusView()
 {
     if (!m_bFormShown)
         return;
-    if (m_pCurView)
-        m_pCurView->setFocus(Qt::OtherFocusReason);
+    if (m_pState->CurView())
+        m_pState->CurView()->setFocus(Qt::OtherFocusReason);
 }
 
 bool TMarlune::OpenFile(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
@@ -632,7 +707,7 @@ void TMarlune::RunAction(int code, int &key)
 
 void TMarlune::MuViewDefInfo(QObject *)
 {
-    StatusBar->Refresh(HasView() ? m_pCurView : nullptr, actChangeHanja->isChecked(),
+    StatusBar->Refresh(HasView() ? m_pState->CurView() : nullptr, actChangeHanja->isChecked(),
                        actChangeJapan->isChecked());
 }
 
@@ -654,15 +729,15 @@ void TMarlune::MuViewDefUrlExecute(QObject *, const QString &address)
 
 void TMarlune::actChangeHanjaExecute()
 {
-    if (m_pCurView)
-        m_pCurView->SetHanjaMode(actChangeHanja->isChecked());
+    if (m_pState->CurView())
+        m_pState->CurView()->SetHanjaMode(actChangeHanja->isChecked());
     MuViewDefInfo(this);
 }
 
 void TMarlune::actChangeJapanExecute()
 {
-    if (m_pCurView)
-        m_pCurView->SetJapanMode(actChangeJapan->isChecked());
+    if (m_pState->CurView())
+        m_pState->CurView()->SetJapanMode(actChangeJapan->isChecked());
     MuViewDefInfo(this);
 }
 
@@ -730,10 +805,10 @@ void TMarlune::FileDragDrop(QObject *)
     if (g_Option.AppDebug && files.first().toLower().endsWith(QStringLiteral(".ttf"))) {
         const int id = QFontDatabase::addApplicationFont(files.first());
         const QString family = QFontDatabase::applicationFontFamilies(id).value(0);
-        if (!family.isEmpty() && m_pCurView) {
-            QFont font = m_pCurView->font();
+        if (!family.isEmpty() && m_pState->CurView()) {
+            QFont font = m_pState->CurView()->font();
             font.setFamily(family);
-            m_pCurView->setFont(font);
+            m_pState->CurView()->setFont(font);
         }
         return;
     }
@@ -792,8 +867,8 @@ void TMarlune::changeEvent(QEvent *event)
 void TMarlune::FormClose()
 {
     m_bClosed = true;
-    if (m_pCurView)
-        m_pCurView->SetAutoScroll(false);
+    if (m_pState->CurView())
+        m_pState->CurView()->SetAutoScroll(false);
     m_pDocTabs->SaveViewsToList();
     g_Option.WindowState = windowStateValue(windowState());
     setWindowState(Qt::WindowNoState);
@@ -811,36 +886,10 @@ void TMarlune::FormClose()
 
 void TMarlune::CreateListMenus()
 {
-    const auto make = [this](QAction *&action, const char *name, const QString &caption,
-                             const QKeySequence &key, void (TMarlune::*handler)()) {
-        action = new QAction(caption, this);
-        action->setObjectName(QLatin1String(name));
-        if (!key.isEmpty()) {
-            action->setShortcut(key);
-            action->setShortcutContext(Qt::WindowShortcut);
-            addAction(action);
-        }
-        connect(action, &QAction::triggered, this, handler);
-    };
-    make(actFolderAdd, "actFolderAdd", QStringLiteral("즐겨찾기 추가"),
-         QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft), &TMarlune::actFolderAddExecute);
-    make(actFileOpenHistory, "actFileOpenHistory", QStringLiteral("최근 작업문서"),
-         QKeySequence(Qt::ALT | Qt::Key_F3), &TMarlune::actFileOpenHistoryExecute);
-    make(actFolderOpen, "actFolderOpen", QStringLiteral("즐겨찾기 열기"), QKeySequence(Qt::CTRL | Qt::Key_F3),
-         &TMarlune::actFolderOpenExecute);
-    make(mnuHistoryClear, "mnuHistoryClear", QStringLiteral("최근문서 초기화"), QKeySequence(),
-         &TMarlune::mnuHistoryClearClick);
-    make(mnuFavorClear, "mnuFavorClear", QStringLiteral("즐겨찾기 초기화"), QKeySequence(),
-         &TMarlune::mnuFavorClearClick);
-
     ListMenu_Setup(pmFile, mnuHistoryClear);
     ListMenu_Setup(pmFolder, mnuFavorClear);
     connect(pmFile, &QMenu::aboutToShow, this, &TMarlune::pmFilePopup);
     connect(pmFolder, &QMenu::aboutToShow, this, &TMarlune::pmFolderPopup);
-
-    MuViewDef->OnGetPos = [this](TMuViewText *sender, const QString &fileInfo, int &pos) {
-        MuViewDefGetPos(sender, fileInfo, pos);
-    };
 }
 
 void TMarlune::MuViewDefGetPos(TMuViewText *sender, const QString &fileInfo, int &pos)
@@ -850,10 +899,10 @@ void TMarlune::MuViewDefGetPos(TMuViewText *sender, const QString &fileInfo, int
 
 void TMarlune::actFolderAddExecute()
 {
-    if (!HasView() || !m_pCurView || m_pCurView->GetLineCount() < 1)
+    if (!HasView() || !m_pState->CurView() || m_pState->CurView()->GetLineCount() < 1)
         return;
     TMuFileInfo info;
-    getSplit(&info, m_pCurView->GetFileName());
+    getSplit(&info, m_pState->CurView()->GetFileName());
     FolderList_Add(MuUtils::extractFilePath(info.getFile()));
     ShowMessagePanel(Lang_GetMsg(mlFolderAdd), 1000);
 }
@@ -916,41 +965,6 @@ void TMarlune::FolderMenuItemClick(QObject *sender)
 }
 
 // ---- Saving, reloading and neighbouring files -----------------------------------------
-
-void TMarlune::CreateFileActions()
-{
-    m_pDocFiles = std::make_unique<TDocFiles>(*this);
-    const auto make = [this](QAction *&action, const char *name, const QString &caption,
-                             const QKeySequence &key, void (TMarlune::*handler)()) {
-        action = new QAction(caption, this);
-        action->setObjectName(QLatin1String(name));
-        if (!key.isEmpty())
-            action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, handler);
-        addAction(action);
-    };
-    make(actFileSave, "actFileSave", QStringLiteral("저장"), QKeySequence(Qt::CTRL | Qt::Key_S),
-         &TMarlune::actFileSaveExecute);
-    make(actFileSaveAs, "actFileSaveAs", QStringLiteral("새이름으로 저장"), QKeySequence(Qt::ALT | Qt::Key_V),
-         &TMarlune::actFileSaveAsExecute);
-    make(actFileSaveWordWrap, "actFileSaveWordWrap", QStringLiteral("자동줄바꿈 상태로 저장"), QKeySequence(),
-         &TMarlune::actFileSaveWordWrapExecute);
-    make(actFileReload, "actFileReload", QStringLiteral("다시 읽기"), QKeySequence(Qt::Key_F5),
-         &TMarlune::actFileReloadExecute);
-    make(actFileOpenPrev, "actFileOpenPrev", QStringLiteral("이전 파일 열기"), QKeySequence(Qt::Key_Less),
-         &TMarlune::actFileOpenPrevExecute);
-    make(actFileOpenNext, "actFileOpenNext", QStringLiteral("다음 파일 열기"), QKeySequence(),
-         &TMarlune::actFileOpenNextExecute);
-    make(actFileEdit, "actFileEdit", QStringLiteral("외부 편집기"), QKeySequence(Qt::Key_F4),
-         &TMarlune::actFileEditExecute);
-
-    const QList<QAction *> before = mnuFile->actions();
-    QAction *place = before.isEmpty() ? nullptr : before.value(before.indexOf(actFileCloseAll) + 1);
-    mnuFile->insertActions(place, {actFileSave, actFileSaveAs, actFileSaveWordWrap, actFileReload});
-    mnuFile->insertSeparator(place);
-    mnuFile->insertActions(place, {actFileOpenPrev, actFileOpenNext, actFileDel, actFileEdit});
-}
 
 void TMarlune::actFileSaveExecute()
 {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/FileCommands.h"
+#include "app/ListCommands.h"
+#include "app/ViewCommands.h"
+#include "app/WindowCommands.h"
 #include "hancode/MuHanCode.h"
 #include "services/AppPaths.h"
 #include "services/ApplySettings.h"
@@ -25,11 +29,12 @@ class TDocFiles;
 class TDocTabs;
 class TFileDrag;
 class TFindFile;
-class TMuHanLib;
+class TMuCommandTable;
 class TMuKeyActions;
 class TMuStatusBar;
 class TMuThreadTimer;
 class TMuViewText;
+class TMuWindowState;
 
 // The program's version text; the window title is the application title, a
 // blank and this.
@@ -42,7 +47,15 @@ extern bool g_bExitRequest;
 // The main window: the tab strip of documents over the main panel, the tool
 // bar above, the status bar below, the start timer that opens the first
 // documents, and the end of the program when it closes.
-class TMarlune : public QMainWindow {
+//
+// What the window's parts share (the current view and tab, the default view, the
+// bitmap fonts) lives in its TMuWindowState; every action comes from its command
+// table, one group of rows per topic, whose handlers this class implements.
+class TMarlune : public QMainWindow,
+                 public TFileCommands,
+                 public TListCommands,
+                 public TWindowCommands,
+                 public TViewCommands {
     Q_OBJECT
 
 public:
@@ -51,14 +64,15 @@ public:
     ~TMarlune() override;
 
     // Members the other parts of the window share.
-    QString m_sBaseTitle;              // application title, a blank and the version
-    QString m_sAppTitle;               // the application's own title (task bar, tray)
-    TMuViewText *m_pCurView = nullptr; // the selected tab's view, or MuViewDef
-    int m_nCurTab = -1;
+    QString m_sBaseTitle; // application title, a blank and the version
+    QString m_sAppTitle;  // the application's own title (task bar, tray)
     bool m_bFormShown = false;
-    int64_t m_nLeftDownTime = 0;
-    int64_t m_nRightDownTime = 0;
-    QRect m_rcQuickSpot;
+
+    // The current view and tab, the default view MuViewDef (the display settings,
+    // shown while no document is open) and the bitmap fonts.
+    TMuWindowState &State() const { return *m_pState; }
+    // Every action of the window, by name.
+    TMuCommandTable &Commands() const { return *m_pCommands; }
 
     // Components, named as the language files name them.
     QMenuBar *MainMenu = nullptr;
@@ -66,10 +80,6 @@ public:
     QWidget *pnlTabSetFileName = nullptr;
     QTabBar *TabSetFileName = nullptr;
     QWidget *pnlMainBack = nullptr;
-    // Holds the display settings and shows while no document is open.
-    TMuViewText *MuViewDef = nullptr;
-    // The bitmap fonts every view draws with.
-    std::unique_ptr<TMuHanLib> MuHanLib;
     QWidget *pnlStatusBar = nullptr;
     QWidget *pnlMsg = nullptr;
     // The buttons of pnlStatusBar and the caption of pnlMsg.
@@ -81,6 +91,7 @@ public:
     QMenu *pmFile = nullptr;
     QMenu *pmFolder = nullptr;
     QMenu *PopupMenuTray = nullptr;
+    // The actions, made by the command table.
     QAction *actFileOpen = nullptr;
     QAction *actFileClose = nullptr;
     QAction *actFileCloseAll = nullptr;
@@ -157,10 +168,12 @@ public:
     void ApplyTransparency();
     void UpdateTabBar();
     void SetTabPosition();
-    void actAppThemeExecute();
-    void actAppTransparentExecute();
-    // The change event of the views: the current view's settings go back into
-    // g_Option and into MuViewDef, and the see-through colour follows.
+    void actAppThemeExecute() override;
+    void actAppTransparentExecute() override;
+    // The change event of the views, the one way back from a view to the settings:
+    // the current view's settings go into g_Option and into MuViewDef, and the
+    // see-through colour follows. The settings reach the views only through
+    // ApplyOptions.
     void MuViewDefChange(TMuViewText *sender);
     // Switches to the language named by the sender's hint.
     void actLangKorExecute(QObject *sender);
@@ -176,13 +189,13 @@ public:
     void WMSysCommandMinimize();
 
     // Actions.
-    void actFileOpenExecute();
-    void actFileCloseExecute();
-    void actFileCloseAllExecute();
-    void actFileDelExecute();
-    void actTabPrevExecute();
-    void actTabNextExecute();
-    void actExitExecute();
+    void actFileOpenExecute() override;
+    void actFileCloseExecute() override;
+    void actFileCloseAllExecute() override;
+    void actFileDelExecute() override;
+    void actTabPrevExecute() override;
+    void actTabNextExecute() override;
+    void actExitExecute() override;
     void FileDragDrop(QObject *sender);
     // (Re)attaches the file-drop target to the window.
     void AttachDropTarget();
@@ -203,8 +216,8 @@ public:
     // A link clicked in a view's text.
     void MuViewDefUrlExecute(QObject *sender, const QString &address);
     // The reading-mode toggles (F7, F6) of the current view.
-    void actChangeHanjaExecute();
-    void actChangeJapanExecute();
+    void actChangeHanjaExecute() override;
+    void actChangeJapanExecute() override;
 
     // ---- Recent files and favourite folders (the lists: app/FileList.h, the
     // menus: app/FileListMenu.h)
@@ -215,13 +228,13 @@ public:
     QAction *mnuFavorClear = nullptr;      // first item of pmFolder
     // A view's request for its start position while it loads (OnGetPos of every view).
     void MuViewDefGetPos(TMuViewText *sender, const QString &fileInfo, int &pos);
-    void actFolderAddExecute();
-    void actFileOpenHistoryExecute();
-    void actFolderOpenExecute();
+    void actFolderAddExecute() override;
+    void actFileOpenHistoryExecute() override;
+    void actFolderOpenExecute() override;
     void pmFilePopup();
     void pmFolderPopup();
-    void mnuHistoryClearClick();
-    void mnuFavorClearClick();
+    void mnuHistoryClearClick() override;
+    void mnuFavorClearClick() override;
     // Opens the entry of the recent-file item chosen.
     void FileMenuItemClick(QObject *sender);
     // Lets the user pick a file in the folder of the favourite chosen and opens it.
@@ -235,16 +248,14 @@ public:
     QAction *actFileOpenPrev = nullptr;     // "<"
     QAction *actFileOpenNext = nullptr;
     QAction *actFileEdit = nullptr; // F4, the external editor
-    // Set while an end-of-document question (or a find notice) is up.
-    bool m_bMsgBoxUp = false;
     TDocFiles &DocFiles() { return *m_pDocFiles; }
-    void actFileSaveExecute();
-    void actFileSaveAsExecute();
-    void actFileSaveWordWrapExecute();
-    void actFileReloadExecute();
-    void actFileOpenPrevExecute();
-    void actFileOpenNextExecute();
-    void actFileEditExecute();
+    void actFileSaveExecute() override;
+    void actFileSaveAsExecute() override;
+    void actFileSaveWordWrapExecute() override;
+    void actFileReloadExecute() override;
+    void actFileOpenPrevExecute() override;
+    void actFileOpenNextExecute() override;
+    void actFileEditExecute() override;
     // The address of the document after (before) the current one, or "".
     QString OpenSiblingFile(bool next);
     // Loads that neighbour into the current tab; false when there is none.
@@ -265,25 +276,32 @@ protected:
 
 private:
     void CreateComponents();
-    void CreateActions();
+    void CreateCommands();
     void CreateMenus();
     void CreateListMenus();
-    void CreateFileActions();
+    void CreateHelpers();
+    // The window's handlers of a view's events.
+    void WireView(TMuViewText *view);
     void HideToTrayWhenAsked();
     void SelectTab(int index);
 
     QStringList m_slCommandLine;
+    std::unique_ptr<TMuWindowState> m_pState;
+    std::unique_ptr<TMuCommandTable> m_pCommands;
     std::unique_ptr<TDocTabs> m_pDocTabs;
     std::unique_ptr<TDocFiles> m_pDocFiles;
     QStackedLayout *m_pMainStack = nullptr;
     void DressMainPanel();
     void PlaceWindow();
+    // "TopWindow": the window stays on top of the others.
+    void ApplyStayOnTop();
     void OpenStartDocuments();
     QStringList OpenTabLines() const;
 
     TMuOptionWindow m_OptWindow;
     TMuTrayState m_Tray;
     bool m_bClosed = false;
+    bool m_bTakingViewChange = false;
     QString m_sTrayHint;
     // Destroyed before the other members, while the window and its widgets are still whole.
     std::unique_ptr<TMuKeyActions> m_pKeyActions;

@@ -1,12 +1,13 @@
 #include "app/KeyActions.h"
 
-#include "app/Form_Main.h"
+#include "app/CommandTable.h"
 #include "core/MuHash.h"
 #include "core/MulibHotKey.h"
 #include "platform/KeyCodes.h"
 #include "services/Instance.h"
 #include "services/MainText.h"
 #include "services/MuOption.h"
+#include "services/MuWindowState.h"
 #include "view/MuViewText.h"
 
 #include <QAction>
@@ -48,6 +49,23 @@ const char16_t *const kActionLabels[kActionCodeCount] = {
     u"프로그램종료",      u"설정",       u"제목리스트", u"이전 페이지(절반)",
     u"다음 페이지(절반)", u"최대화",
 };
+
+// The command an action code runs; null where the code acts on the view itself.
+const char *const kCodeCommands[kActionCodeCount] = {
+    nullptr,       "actAutoScroll", "actFullScreen", nullptr,        nullptr, "actFileOpen", "actFileClose",
+    "actMinimize", "actExit",       "actOption",     "actListTitle", nullptr, nullptr,       "actMinMax",
+};
+
+// The commands of typed characters.
+struct KeyPressRow {
+    char16_t key;
+    const char *action;
+};
+constexpr std::array<KeyPressRow, 3> kKeyPresses{{
+    {u',', "actFileOpenPrev"},
+    {u'.', "actFileOpenNext"},
+    {u'`', "actListTitle"},
+}};
 
 // What a built-in shortcut does on key down or key up.
 enum class Does {
@@ -200,15 +218,36 @@ int MuShortCut(int vk, Qt::KeyboardModifiers shift)
     return value;
 }
 
-TMuKeyActions::TMuKeyActions(TMarlune &window) : m_window(window), m_clock(MuSteadyClockMs)
+QStringList KeyActions_CommandNames()
+{
+    QStringList names;
+    const auto add = [&names](const char *name) {
+        if (name && !names.contains(QLatin1String(name)))
+            names << QLatin1String(name);
+    };
+    for (const char *name : kCodeCommands)
+        add(name);
+    for (const ShortCutRow &row : kShortCuts) {
+        for (const Step *step : {&row.down, &row.up}) {
+            if (step->does == Does::Command)
+                add(step->action);
+        }
+    }
+    for (const KeyPressRow &row : kKeyPresses)
+        add(row.action);
+    return names;
+}
+
+TMuKeyActions::TMuKeyActions(TMuWindowState &state, const TMuCommandTable &commands, TKeyActionsWindow window)
+    : m_state(state), m_commands(commands), m_window(window), m_clock(MuSteadyClockMs)
 {
     setObjectName(QStringLiteral("KeyActions"));
-    m_window.installEventFilter(this);
+    m_window.Window->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (TMuViewText *view = ViewOf(now))
             MuViewDefEnter(view);
     });
-    AttachView(m_window.MuViewDef);
+    AttachView(m_state.ViewDef());
 }
 
 void TMuKeyActions::SetClock(TMuSteadyClock clock)
@@ -240,46 +279,17 @@ void TMuKeyActions::AttachView(TMuViewText *view)
 
 bool TMuKeyActions::RunCommand(const char *actionName)
 {
-    auto *action = m_window.findChild<QAction *>(QLatin1String(actionName), Qt::FindDirectChildrenOnly);
-    if (!action)
-        return false;
-    action->trigger();
-    return true;
+    return m_commands.Run(actionName);
 }
 
 void TMuKeyActions::RunAction(int code, int &key)
 {
     bool ran = false;
     switch (code) {
-    case acAutoScroll:
-        ran = RunCommand("actAutoScroll");
-        break;
-    case acFullScreen:
-        ran = RunCommand("actFullScreen");
-        break;
     case acPageUp:
     case acPageDown:
-        if (TMuViewText *view = m_window.m_pCurView)
-            turnPageOrLeave(*view, code == acPageDown);
+        turnPageOrLeave(*m_state.CurView(), code == acPageDown);
         ran = true;
-        break;
-    case acFileOpen:
-        ran = RunCommand("actFileOpen");
-        break;
-    case acFileClose:
-        ran = RunCommand("actFileClose");
-        break;
-    case acMinimize:
-        ran = RunCommand("actMinimize");
-        break;
-    case acExit:
-        ran = RunCommand("actExit");
-        break;
-    case acOption:
-        ran = RunCommand("actOption");
-        break;
-    case acListTitle:
-        ran = RunCommand("actListTitle");
         break;
     case acHalfPageUp:
         PostViewKey(VkHome);
@@ -289,10 +299,9 @@ void TMuKeyActions::RunAction(int code, int &key)
         PostViewKey(VkEnd);
         ran = true;
         break;
-    case acMinMax:
-        ran = RunCommand("actMinMax");
-        break;
     default:
+        if (code > acNone && code < kActionCodeCount)
+            ran = RunCommand(kCodeCommands[code]);
         break;
     }
     if (ran)
@@ -301,7 +310,7 @@ void TMuKeyActions::RunAction(int code, int &key)
 
 void TMuKeyActions::PostViewKey(int vk)
 {
-    QPointer<TMuViewText> view = m_window.m_pCurView;
+    QPointer<TMuViewText> view = m_state.CurView();
     QMetaObject::invokeMethod(
         this,
         [this, view, vk] {
@@ -356,11 +365,11 @@ void TMuKeyActions::RunShortCut(int &key, Qt::KeyboardModifiers shift, bool down
         break;
     }
     case Does::PostClose:
-        PostMessage(&m_window, UM_FILECLOSE);
+        PostMessage(m_window.Window, UM_FILECLOSE);
         key = 0;
         break;
     case Does::PostDelete:
-        PostMessage(&m_window, UM_FILEDELETE);
+        PostMessage(m_window.Window, UM_FILEDELETE);
         key = 0;
         break;
     }
@@ -373,9 +382,9 @@ void TMuKeyActions::SetIndentByDigit(int &key, Qt::KeyboardModifiers shift)
     const int size = key - Vk0;
     key = 0;
     g_Option.IndentSize = size;
-    m_window.MuViewDef->SetIndentSize(size);
-    if (m_window.m_pCurView && m_window.m_pCurView != m_window.MuViewDef)
-        m_window.m_pCurView->SetIndentSize(size);
+    m_state.ViewDef()->SetIndentSize(size);
+    if (m_state.CurView() != m_state.ViewDef())
+        m_state.CurView()->SetIndentSize(size);
 }
 
 void TMuKeyActions::MuViewDefKeyDown(TMuViewText *, int &key, Qt::KeyboardModifiers shift)
@@ -395,22 +404,20 @@ void TMuKeyActions::MuViewDefKeyUp(TMuViewText *, int &key, Qt::KeyboardModifier
 
 void TMuKeyActions::MuViewDefKeyPress(TMuViewText *, QChar &key)
 {
-    const char *action = nullptr;
-    if (key == QLatin1Char(','))
-        action = "actFileOpenPrev";
-    else if (key == QLatin1Char('.'))
-        action = "actFileOpenNext";
-    else if (key == QLatin1Char('`'))
-        action = "actListTitle";
-    if (action && RunCommand(action))
-        key = QChar();
+    for (const KeyPressRow &row : kKeyPresses) {
+        if (key == QChar(row.key)) {
+            if (RunCommand(row.action))
+                key = QChar();
+            return;
+        }
+    }
 }
 
 void TMuKeyActions::MuViewDefEnter(TMuViewText *)
 {
     // Single letters are commands here: Hangul input would swallow them.
     if (g_Option.IMEChange)
-        SetImeMode(m_window.m_pCurView, 1);
+        SetImeMode(m_state.CurView(), 1);
 }
 
 void TMuKeyActions::MuViewDefClick(TMuViewText *sender)
@@ -426,22 +433,22 @@ void TMuKeyActions::MuViewDefDblClick(TMuViewText *)
 
 bool TMuKeyActions::ExitChordPressed() const
 {
-    const int64_t left = m_window.m_nLeftDownTime;
-    const int64_t right = m_window.m_nRightDownTime;
+    const int64_t left = m_nLeftDownTime;
+    const int64_t right = m_nRightDownTime;
     return left != 0 && right != 0 && std::abs(left - right) < kExitChordMs;
 }
 
 void TMuKeyActions::MuViewDefMouseDown(TMuViewText *sender, Qt::MouseButton button,
                                        Qt::KeyboardModifiers shift, int, int)
 {
-    m_window.pnlEncodeTypeMenu->hide();
+    m_window.EncodeMenu->hide();
     if (sender)
-        sender->WindowMoveEnabled = !m_window.isMaximized();
+        sender->WindowMoveEnabled = !m_window.Window->isMaximized();
     if (!(shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
         if (button == Qt::LeftButton)
-            m_window.m_nLeftDownTime = m_clock();
+            m_nLeftDownTime = m_clock();
         else if (button == Qt::RightButton)
-            m_window.m_nRightDownTime = m_clock();
+            m_nRightDownTime = m_clock();
     }
 }
 
@@ -452,8 +459,8 @@ void TMuKeyActions::MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton, Qt::K
         if (ExitChordPressed()) {
             // The release that ends the program neither pages nor opens the pop-up
             // menu; and should the exit be refused, the next release is no chord.
-            m_window.m_nLeftDownTime = 0;
-            m_window.m_nRightDownTime = 0;
+            m_nLeftDownTime = 0;
+            m_nRightDownTime = 0;
             if (sender)
                 sender->MouseEventSkip = true;
             int key = 0;
@@ -461,8 +468,8 @@ void TMuKeyActions::MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton, Qt::K
             return;
         }
     } else {
-        m_window.m_nLeftDownTime = 0;
-        m_window.m_nRightDownTime = 0;
+        m_nLeftDownTime = 0;
+        m_nRightDownTime = 0;
     }
     if (g_Option.QuickMenuUse && sender && QuickMenuHit(x, y)) {
         ShowQuickMenu(sender);
@@ -474,13 +481,13 @@ void TMuKeyActions::MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton, Qt::K
 
 bool TMuKeyActions::QuickMenuHit(int x, int y) const
 {
-    const QRect &spot = m_window.m_rcQuickSpot;
+    const QRect &spot = m_rcQuickSpot;
     return !spot.isNull() && y <= spot.bottom() && x >= spot.left();
 }
 
 void TMuKeyActions::ShowQuickMenu(TMuViewText *view)
 {
-    QWidget *menu = m_window.pnlQuickMenu;
+    QWidget *menu = m_window.QuickMenu;
     QWidget *host = menu->parentWidget();
     menu->adjustSize();
     const QPoint topRight = view->mapTo(host, QPoint(view->width(), 0));
@@ -491,14 +498,14 @@ void TMuKeyActions::ShowQuickMenu(TMuViewText *view)
 
 void TMuKeyActions::CloseQuickMenu()
 {
-    if (m_window.pnlQuickMenu->isVisible())
-        m_window.pnlQuickMenu->hide();
+    if (m_window.QuickMenu->isVisible())
+        m_window.QuickMenu->hide();
 }
 
 bool TMuKeyActions::ToolBarDocked() const
 {
     // Docked is held by the window's layout; a tool bar taken out of it floats.
-    const QWidget *bar = m_window.pnlToolBarTop;
+    const QWidget *bar = m_window.ToolBar;
     const QWidget *parent = bar->parentWidget();
     return parent && parent->layout() && parent->layout()->indexOf(bar) >= 0;
 }
@@ -511,9 +518,9 @@ void TMuKeyActions::MuViewDefMouseMove(TMuViewText *, Qt::KeyboardModifiers, int
 
 void TMuKeyActions::SlideToolBar(int x, int y)
 {
-    QWidget *bar = m_window.pnlToolBarTop;
+    QWidget *bar = m_window.ToolBar;
     const int reach = bar->height() / 3;
-    const int clientWidth = bar->parentWidget() ? bar->parentWidget()->width() : m_window.width();
+    const int clientWidth = bar->parentWidget() ? bar->parentWidget()->width() : m_window.Window->width();
     if (bar->isHidden()) {
         const int right = clientWidth - (g_Option.QuickMenuUse ? 50 : 0);
         if (y <= reach && x < right) {
@@ -529,7 +536,7 @@ void TMuKeyActions::SlideToolBar(int x, int y)
 
 void TMuKeyActions::FormMouseWheel(Qt::KeyboardModifiers shift, int delta, const QPoint &globalPos)
 {
-    TMuViewText *view = m_window.m_pCurView;
+    TMuViewText *view = m_state.CurView();
     if (!view)
         return;
     view->DoMouseWheel(shift, delta, view->mapFromGlobal(globalPos));
@@ -539,8 +546,8 @@ TMuViewText *TMuKeyActions::ViewOf(QWidget *widget) const
 {
     for (QWidget *w = widget; w; w = w->parentWidget()) {
         if (auto *view = qobject_cast<TMuViewText *>(w))
-            return m_window.isAncestorOf(view) ? view : nullptr;
-        if (w == &m_window)
+            return m_window.Window->isAncestorOf(view) ? view : nullptr;
+        if (w == m_window.Window)
             break;
     }
     return nullptr;
@@ -558,7 +565,7 @@ bool TMuKeyActions::OwnsKey(int vk, Qt::KeyboardModifiers shift) const
 
 bool TMuKeyActions::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != &m_window)
+    if (watched != m_window.Window)
         return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // A key the view's handlers own reaches the view, not a menu shortcut on the

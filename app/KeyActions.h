@@ -11,13 +11,14 @@
 // chord that ends the program, the quick-menu hot spot and the tool bar that slides in
 // at the top edge.
 //
-// Commands are the main window's actions, found by their object names ("actFullScreen",
-// "actWordWrap", ...): a command whose action the window does not have leaves the key
-// to the view, as if the row were not there.
+// Commands are the main window's actions, found in its command table by their object
+// names ("actFullScreen", "actWordWrap", ...): a command whose action the table does not
+// have leaves the key to the view, as if the row were not there.
 
 #include "view/MuViewInput.h"
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <Qt>
@@ -25,9 +26,11 @@
 #include <cstdint>
 
 class QChar;
-class TMarlune;
+class QWidget;
+class TMuCommandTable;
 class TMuHash;
 class TMuViewText;
+class TMuWindowState;
 
 // What a configurable key, a double click or a user hot key does. The settings
 // dialog lists them by these numbers.
@@ -68,6 +71,17 @@ int UserHotKey_Code(const QString &text);
 // modifiers do not count).
 int MuShortCut(int vk, Qt::KeyboardModifiers shift);
 
+// Every command name the key tables and the action codes run, each once.
+QStringList KeyActions_CommandNames();
+
+// What the key and mouse handlers need from the main window.
+struct TKeyActionsWindow {
+    QWidget *Window = nullptr;     // watched for shortcuts and wheel turns; gets the posted messages
+    QWidget *QuickMenu = nullptr;  // pnlQuickMenu
+    QWidget *EncodeMenu = nullptr; // pnlEncodeTypeMenu
+    QWidget *ToolBar = nullptr;    // pnlToolBarTop
+};
+
 // Holding a hot key down runs it at most once in this many milliseconds.
 constexpr int64_t kHotKeyRepeatMs = 300;
 // Left and right presses at most this far apart make the exit chord.
@@ -78,7 +92,7 @@ constexpr int64_t kExitChordMs = 200;
 // views are gone; every view gets the handlers through AttachView.
 class TMuKeyActions : public QObject {
 public:
-    explicit TMuKeyActions(TMarlune &window);
+    TMuKeyActions(TMuWindowState &state, const TMuCommandTable &commands, TKeyActionsWindow window);
 
     // Milliseconds of a steady clock for the repeat guard and the chord; null gives
     // the real clock back.
@@ -105,11 +119,19 @@ public:
     // A wheel turn that reached the window outside the current view goes to it.
     void FormMouseWheel(Qt::KeyboardModifiers shift, int delta, const QPoint &globalPos);
 
+    // The quick-menu hot spot: a release at its height and at or right of its left
+    // edge opens the quick menu ("Mouse.QuickMenu"). Empty: none.
+    const QRect &QuickSpot() const { return m_rcQuickSpot; }
+    void SetQuickSpot(const QRect &spot) { m_rcQuickSpot = spot; }
+    // When the left and right buttons went down last (0: not since the last chord).
+    int64_t LeftDownTime() const { return m_nLeftDownTime; }
+    int64_t RightDownTime() const { return m_nRightDownTime; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Triggers the window's action of that name; false when the window has none.
+    // Triggers the command table's action of that name; false when it has none.
     bool RunCommand(const char *actionName);
     // The view (of this window) that holds the widget, or null.
     TMuViewText *ViewOf(QWidget *widget) const;
@@ -128,8 +150,13 @@ private:
     bool ToolBarDocked() const;
     void SlideToolBar(int x, int y);
 
-    TMarlune &m_window;
+    TMuWindowState &m_state;
+    const TMuCommandTable &m_commands;
+    TKeyActionsWindow m_window;
     TMuSteadyClock m_clock;
+    int64_t m_nLeftDownTime = 0;
+    int64_t m_nRightDownTime = 0;
+    QRect m_rcQuickSpot;
     // The repeat guard: the last hot key that ran and when.
     QString m_sLastHotKey;
     int64_t m_nLastHotKeyTime = 0;

@@ -5,6 +5,7 @@
 #include "services/ApplySettings.h"
 #include "services/Instance.h"
 #include "services/MuOption.h"
+#include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuHanLib.h"
@@ -54,9 +55,9 @@ protected:
     TMuViewText *openDocumentView()
     {
         auto *view = new TMuViewText(window->pnlMainBack);
-        view->SetHanLib(window->MuHanLib.get());
+        view->SetHanLib(window->State().HanLib());
         window->TabSetFileName->addTab(QStringLiteral("doc"));
-        window->m_pCurView = view;
+        window->State().SetCurView(view);
         return view;
     }
 
@@ -208,7 +209,7 @@ TEST_F(ApplyWindow, ChangedSettingsReachTheDefaultViewAndTheOpenView)
 
     w.ApplyOptions();
 
-    for (TMuViewText *v : {w.MuViewDef, doc}) {
+    for (TMuViewText *v : {w.State().ViewDef(), doc}) {
         SCOPED_TRACE(v == doc ? "document view" : "default view");
         EXPECT_EQ(v->GetLineSpace(), 21);
         EXPECT_EQ(v->GetCharSpace(), 3);
@@ -234,8 +235,26 @@ TEST_F(ApplyWindow, ChangedSettingsReachTheDefaultViewAndTheOpenView)
     // A setting changed in the document view goes back into the record and the default view.
     doc->SetLineSpace(30);
     EXPECT_EQ(g_Option.SpacingLine, 30);
-    EXPECT_EQ(w.MuViewDef->GetLineSpace(), 30);
-    w.m_pCurView = w.MuViewDef;
+    EXPECT_EQ(w.State().ViewDef()->GetLineSpace(), 30);
+    EXPECT_TRUE(doc->OnChange && w.State().ViewDef()->OnChange) << "the way back stays open";
+
+    // Without a document the default view's own change goes the same way.
+    w.State().SetCurView(w.State().ViewDef());
+    w.State().ViewDef()->SetLineSpace(17);
+    EXPECT_EQ(g_Option.SpacingLine, 17);
+    EXPECT_EQ(doc->GetLineSpace(), 30) << "the record reaches a document view only when applied";
+}
+
+TEST_F(ApplyWindow, TopWindowKeepsTheWindowOnTop)
+{
+    for (const bool top : {false, true}) {
+        writeSettings({{{"App", "TopWindow", top ? "1" : "0"}}});
+        TMarlune &w = make();
+        EXPECT_EQ(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint), top);
+        EXPECT_EQ(w.OptionWindow().TopWindow, top);
+        window.reset();
+        g_Config.reset();
+    }
 }
 
 TEST_F(ApplyWindow, SettingsFileReachesTheViewsAndTheBitmapFonts)
@@ -255,7 +274,7 @@ TEST_F(ApplyWindow, SettingsFileReachesTheViewsAndTheBitmapFonts)
                     {"Font", "BitmapFont.Eng", "old/folder/MINE.ENG"},
                     {"Font", "BitmapFont.Kgr", "MISSING.KSG"}}});
     TMarlune &w = make();
-    TMuViewText &v = *w.MuViewDef;
+    TMuViewText &v = *w.State().ViewDef();
     EXPECT_EQ(v.GetLineSpace(), 12);
     EXPECT_TRUE(v.GetWordWrap());
     EXPECT_EQ(v.GetViewMargin().left(), 44);
@@ -264,7 +283,7 @@ TEST_F(ApplyWindow, SettingsFileReachesTheViewsAndTheBitmapFonts)
     EXPECT_EQ(v.GetColor(), 0x102030);
     EXPECT_EQ(v.GetFontColor(), 0x0000FF);
 
-    const TMuHanLib &lib = *w.MuHanLib;
+    const TMuHanLib &lib = *w.State().HanLib();
     EXPECT_EQ(lib.HanFontName(), fonts + QStringLiteral("MINE.HAN"));
     EXPECT_EQ(lib.EngFontName(), fonts + QStringLiteral("MINE.ENG"));
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(lib.EngFont().data()), int(lib.EngFont().size())),
@@ -304,7 +323,7 @@ TEST_F(ApplyWindow, SettingsSurviveSavingAndLoadingThroughTheWindow)
     EXPECT_EQ(g_Option.SplitScreenLineStyle, 4);
     EXPECT_EQ(g_Option.HanjaColor, 0x00FF00);
     EXPECT_EQ(again.OptionWindow().BitmapFontSpc, QStringLiteral("Other.SPC"));
-    TMuViewText &v = *again.MuViewDef;
+    TMuViewText &v = *again.State().ViewDef();
     EXPECT_EQ(v.GetCharSpace(), 3);
     EXPECT_FALSE(v.GetReplaceQuot());
     EXPECT_EQ(v.GetAutoScrollTime(), 55);
@@ -323,7 +342,7 @@ TEST_F(ApplyWindow, SeeThroughModeFollowsTheViewColour)
     TMarlune &w = make();
     w.resize(400, 300);
     w.show();
-    TMuViewText &v = *w.MuViewDef;
+    TMuViewText &v = *w.State().ViewDef();
     EXPECT_EQ(w.actAppTransparent->shortcut(), QKeySequence(QStringLiteral("Ctrl+F12")));
     EXPECT_FALSE(w.TransparentColor);
     EXPECT_EQ(backgroundAlpha(v), 255);

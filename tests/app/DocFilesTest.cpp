@@ -10,6 +10,7 @@
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
+#include "services/MuWindowState.h"
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
@@ -65,7 +66,7 @@ protected:
         return *window;
     }
     TDocFiles &files() { return window->DocFiles(); }
-    TMuViewText &view() { return *window->m_pCurView; }
+    TMuViewText &view() { return *window->State().CurView(); }
 
     QString file(const QString &name, const QByteArray &bytes)
     {
@@ -214,7 +215,7 @@ TEST_F(DocFilesTest, PagingPastEitherEndOpensTheNeighbourAsFileOpenNextSays)
     view().KeyDown(key, Qt::NoModifier);
     EXPECT_TRUE(view().GetText().startsWith(QStringLiteral("two")));
     EXPECT_EQ(view().Row(), 0);
-    EXPECT_FALSE(w.m_bMsgBoxUp);
+    EXPECT_FALSE(w.DocFiles().MsgBoxUp());
 
     // Past the end of the last file: message 8 in the panel, no question.
     messages.clear();
@@ -289,10 +290,10 @@ TEST_F(DocFilesTest, TheEndHandlerIgnoresCallsWhileItsQuestionIsUp)
     MuDialogs::ScopedHooks reentering([&](const MuDialogs::MessageRequest &) {
         // The view may page again while the question is shown.
         ++nested;
-        w.MuViewDefFileLast(w.m_pCurView);
+        w.MuViewDefFileLast(w.State().CurView());
         return IDYES;
     });
-    w.MuViewDefFileLast(w.m_pCurView);
+    w.MuViewDefFileLast(w.State().CurView());
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(view().GetText(), QStringLiteral("two")) << "one step, not two";
 }

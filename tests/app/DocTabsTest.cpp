@@ -7,6 +7,7 @@
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
 #include "services/MuOption.h"
+#include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/containers/EpubFixtures.h"
@@ -61,7 +62,7 @@ protected:
             out << strip().tabText(i);
         return out;
     }
-    QString currentText() { return window->m_pCurView->GetText(); }
+    QString currentText() { return window->State().CurView()->GetText(); }
 
     // The answers the message boxes get, in turn (IDOK once they run out).
     QList<int> answers;
@@ -94,25 +95,25 @@ TEST_F(DocTabsTest, EachDocumentGetsATabWithItsCaptionAndTheWindowTitle)
     EXPECT_EQ(captions(), QStringList({QStringLiteral("a.txt"), QStringLiteral("b&&c.txt")}))
         << "an ampersand is shown as itself";
     EXPECT_EQ(strip().currentIndex(), 1);
-    EXPECT_EQ(w.m_nCurTab, 1);
-    EXPECT_EQ(w.m_pCurView, tabs().TabView(1));
-    EXPECT_NE(w.m_pCurView, w.MuViewDef);
+    EXPECT_EQ(w.State().CurTab(), 1);
+    EXPECT_EQ(w.State().CurView(), tabs().TabView(1));
+    EXPECT_NE(w.State().CurView(), w.State().ViewDef());
     EXPECT_EQ(currentText(), QStringLiteral("second document"));
     EXPECT_EQ(w.windowTitle(), b + QStringLiteral(" - ") + kBase);
     EXPECT_EQ(w.m_sAppTitle, QStringLiteral("b&c.txt - ") + kBase);
 
     // Picking the other tab makes its document current.
     strip().setCurrentIndex(0);
-    EXPECT_EQ(w.m_pCurView, tabs().TabView(0));
+    EXPECT_EQ(w.State().CurView(), tabs().TabView(0));
     EXPECT_EQ(currentText(), QStringLiteral("first document"));
     EXPECT_EQ(w.windowTitle(), a + QStringLiteral(" - ") + kBase);
     EXPECT_EQ(w.TrayHint(), QStringLiteral("a.txt - ") + kBase);
 
     // The previous and next tab commands wrap around.
     w.actTabPrevExecute();
-    EXPECT_EQ(w.m_pCurView, tabs().TabView(1));
+    EXPECT_EQ(w.State().CurView(), tabs().TabView(1));
     w.actTabNextExecute();
-    EXPECT_EQ(w.m_pCurView, tabs().TabView(0));
+    EXPECT_EQ(w.State().CurView(), tabs().TabView(0));
 
     // The title types.
     const struct {
@@ -126,7 +127,7 @@ TEST_F(DocTabsTest, EachDocumentGetsATabWithItsCaptionAndTheWindowTitle)
     };
     for (const auto &t : titles) {
         g_Option.AppTitleType = t.type;
-        tabs().UpdateTitle(w.m_pCurView->GetFileName());
+        tabs().UpdateTitle(w.State().CurView()->GetFileName());
         EXPECT_EQ(w.windowTitle(), t.caption) << t.type;
         EXPECT_EQ(w.m_sAppTitle, t.appTitle) << t.type;
     }
@@ -143,7 +144,7 @@ TEST_F(DocTabsTest, OpeningAnOpenDocumentAgainSwitchesToItsTab)
     EXPECT_TRUE(w.OpenFile(a));
     EXPECT_EQ(strip().count(), 2);
     EXPECT_EQ(strip().currentIndex(), 0);
-    EXPECT_EQ(w.m_pCurView, first);
+    EXPECT_EQ(w.State().CurView(), first);
     EXPECT_EQ(currentText(), QStringLiteral("aaa"));
     EXPECT_EQ(w.windowTitle(), a + QStringLiteral(" - ") + kBase);
 
@@ -171,17 +172,17 @@ TEST_F(DocTabsTest, ClosingTheLastTabShowsTheDefaultView)
     strip().setCurrentIndex(0);
     w.actFileCloseExecute();
     EXPECT_EQ(captions(), QStringList(QStringLiteral("b.txt")));
-    EXPECT_EQ(w.m_pCurView, tabs().TabView(0));
+    EXPECT_EQ(w.State().CurView(), tabs().TabView(0));
     EXPECT_EQ(currentText(), QStringLiteral("bbb"));
     w.actTabNextExecute(); // one tab: nothing to do
     EXPECT_EQ(strip().currentIndex(), 0);
 
     w.actFileCloseExecute();
     EXPECT_FALSE(w.HasView());
-    EXPECT_EQ(w.m_pCurView, w.MuViewDef);
+    EXPECT_EQ(w.State().CurView(), w.State().ViewDef());
     EXPECT_EQ(w.windowTitle(), kBase);
     EXPECT_EQ(w.TrayHint(), kBase);
-    EXPECT_TRUE(w.MuViewDef->isEnabled());
+    EXPECT_TRUE(w.State().ViewDef()->isEnabled());
     EXPECT_FALSE(tabs().CloseView()) << "nothing left to close";
     // The closed views go once control is back in the event loop.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -197,23 +198,23 @@ TEST_F(DocTabsTest, ADocumentReopensWhereReadingStopped)
     TMarlune &w = make();
     w.resize(700, 500);
     ASSERT_TRUE(w.OpenFile(doc));
-    ASSERT_EQ(w.m_pCurView->Row(), 0);
-    w.m_pCurView->SetRow(100);
-    ASSERT_EQ(w.m_pCurView->Row(), 100);
+    ASSERT_EQ(w.State().CurView()->Row(), 0);
+    w.State().CurView()->SetRow(100);
+    ASSERT_EQ(w.State().CurView()->Row(), 100);
     w.actFileCloseExecute();
     ASSERT_FALSE(g_slFileList->isEmpty());
 
     ASSERT_TRUE(w.OpenFile(doc));
-    EXPECT_EQ(w.m_pCurView->Row(), 100);
+    EXPECT_EQ(w.State().CurView()->Row(), 100);
     EXPECT_TRUE(w.OpenFile(doc, ttAuto, TDocTabs::kRowTop, true));
-    EXPECT_EQ(w.m_pCurView->Row(), 0) << "the top, when asked for";
+    EXPECT_EQ(w.State().CurView()->Row(), 0) << "the top, when asked for";
 
     // Without "File.ReadPos" every document starts at the top.
-    w.m_pCurView->SetRow(50);
+    w.State().CurView()->SetRow(50);
     w.actFileCloseExecute();
     g_Option.FileReadPos = false;
     ASSERT_TRUE(w.OpenFile(doc));
-    EXPECT_EQ(w.m_pCurView->Row(), 0);
+    EXPECT_EQ(w.State().CurView()->Row(), 0);
 }
 
 TEST_F(DocTabsTest, ClosingTheWindowListsTheCurrentDocumentFirstAndTheNextStartSelectsIt)
@@ -272,7 +273,7 @@ TEST_F(DocTabsTest, PackageExpandsOnYesAndShowsItselfOnNo)
     EXPECT_TRUE(currentText().contains(QStringLiteral("a.txt"))) << "the package shown as text";
 
     // An address from the tabs or the recent-file list is never asked about.
-    const QString shown = w.m_pCurView->GetFileName();
+    const QString shown = w.State().CurView()->GetFileName();
     EXPECT_TRUE(w.OpenFile(shown));
     EXPECT_EQ(messages.size(), 3);
 }
@@ -342,7 +343,7 @@ TEST_F(DocTabsTest, FailedLoadSaysWhyUnderTheFileNameAndLeavesNoTab)
         EXPECT_EQ(messages[0].flags & MB_ICONMASK, MB_ICONWARNING);
         EXPECT_EQ(captions(), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}))
             << c.caption.toStdString();
-        EXPECT_EQ(w.m_pCurView, tabs().TabView(0)) << "the document shown before comes back";
+        EXPECT_EQ(w.State().CurView(), tabs().TabView(0)) << "the document shown before comes back";
         EXPECT_EQ(w.windowTitle(), a + QStringLiteral(" - ") + kBase);
     }
 
@@ -379,8 +380,8 @@ TEST_F(DocTabsTest, AskSaveAnswers)
     w.OpenFile(b);
     const auto change = [&](int tab, const QString &text) {
         strip().setCurrentIndex(tab);
-        w.m_pCurView->SetText(text);
-        w.m_pCurView->SetModified(true);
+        w.State().CurView()->SetText(text);
+        w.State().CurView()->SetModified(true);
     };
     change(0, QStringLiteral("changed a"));
     change(1, QStringLiteral("changed b"));
@@ -417,7 +418,7 @@ TEST_F(DocTabsTest, AskSaveAnswers)
 
     // Onto an existing file: No appends.
     answers = {IDYES, IDNO};
-    EXPECT_FALSE(w.m_pCurView->GetFileName().isEmpty());
+    EXPECT_FALSE(w.State().CurView()->GetFileName().isEmpty());
     EXPECT_TRUE(tabs().CloseView());
     EXPECT_EQ(TestEnv::readBytes(saved), QByteArray("\xEF\xBB\xBF"
                                                     "changed bchanged a"));
@@ -439,7 +440,7 @@ TEST_F(DocTabsTest, AskSaveAnswers)
     EXPECT_FALSE(w.OpenFile(a, ttAuto, -1, true));
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(currentText(), QStringLiteral("edited"));
-    EXPECT_TRUE(w.m_pCurView->GetModified());
+    EXPECT_TRUE(w.State().CurView()->GetModified());
     answers = {IDNO};
     EXPECT_TRUE(w.OpenFile(a, ttAuto, -1, true));
     EXPECT_EQ(currentText(), QStringLiteral("original a"));

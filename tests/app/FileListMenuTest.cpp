@@ -10,6 +10,7 @@
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
+#include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
@@ -232,8 +233,8 @@ TEST_F(ListMenuWindowTest, FolderOfTheCurrentDocumentBecomesAFavourite)
     EXPECT_TRUE(g_slFolderList->isEmpty());
 
     w.TabSetFileName->addTab(QStringLiteral("a.txt"));
-    ASSERT_TRUE(w.MuViewDef->LoadFromFile(path, ttAuto, -888, -1));
-    w.m_pCurView = w.MuViewDef;
+    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(path, ttAuto, -888, -1));
+    w.State().SetCurView(w.State().ViewDef());
     w.actFolderAdd->trigger();
     EXPECT_EQ(*g_slFolderList, QStringList({dir + u'/'}));
     EXPECT_TRUE(w.StatusBar->lblMsg->isVisibleTo(&w) || w.pnlMsg->isVisibleTo(&w));
@@ -252,14 +253,14 @@ TEST_F(ListMenuWindowTest, ViewsOpenAtTheSavedPlace)
     w.resize(600, 400);
     w.show();
 
-    ASSERT_TRUE(w.MuViewDef->LoadFromFile(path, ttAuto, -888, -1));
-    ASSERT_GT(w.MuViewDef->GetLineCount(), 100);
-    const int place = w.MuViewDef->GetPos(100);
+    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(path, ttAuto, -888, -1));
+    ASSERT_GT(w.State().ViewDef()->GetLineCount(), 100);
+    const int place = w.State().ViewDef()->GetPos(100);
     FileList_AddPos(path, QString(), place);
-    ASSERT_TRUE(w.MuViewDef->LoadFromFile(path, ttAuto, -1, -1));
-    EXPECT_EQ(w.MuViewDef->Row(), 100);
-    ASSERT_TRUE(w.MuViewDef->LoadFromFile(path, ttAuto, -888, -1));
-    EXPECT_EQ(w.MuViewDef->Row(), 0);
+    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(path, ttAuto, -1, -1));
+    EXPECT_EQ(w.State().ViewDef()->Row(), 100);
+    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(path, ttAuto, -888, -1));
+    EXPECT_EQ(w.State().ViewDef()->Row(), 0);
 }
 
 TEST_F(ListMenuWindowTest, DropDownRebuildsTheMenuUnderThePressedButton)

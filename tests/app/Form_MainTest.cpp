@@ -7,6 +7,7 @@
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
 #include "services/MuOption.h"
+#include "services/MuWindowState.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
@@ -113,11 +114,12 @@ TEST_F(MainWindowTest, TitleComponentsAndTheGlobalWindow)
     EXPECT_EQ(w.findChild<QMenuBar *>(QStringLiteral("MainMenu")), w.MainMenu);
     for (const char *name : {"pmFile", "pmFolder", "PopupMenuTray", "mnuLang"})
         EXPECT_NE(w.findChild<QMenu *>(QLatin1String(name)), nullptr) << name;
-    EXPECT_EQ(w.findChild<TMuViewText *>(QStringLiteral("MuViewDef")), w.MuViewDef);
-    EXPECT_EQ(w.m_pCurView, w.MuViewDef);
-    EXPECT_TRUE(w.MuViewDef->isVisibleTo(&w));
-    EXPECT_TRUE(w.MuViewDef->OnChange) << "applying the settings gives the views their change handler";
-    EXPECT_FALSE(w.MuViewDef->OnDraw);
+    EXPECT_EQ(w.findChild<TMuViewText *>(QStringLiteral("MuViewDef")), w.State().ViewDef());
+    EXPECT_EQ(w.State().CurView(), w.State().ViewDef());
+    EXPECT_TRUE(w.State().ViewDef()->isVisibleTo(&w));
+    EXPECT_TRUE(w.State().ViewDef()->OnChange)
+        << "applying the settings gives the views their change handler";
+    EXPECT_FALSE(w.State().ViewDef()->OnDraw);
     EXPECT_EQ(w.findChild<TMuThreadTimer *>(QStringLiteral("smStart")), w.smStart);
     EXPECT_EQ(w.findChild<QTimer *>(QStringLiteral("tmAutoFileOpen")), w.tmAutoFileOpen);
     EXPECT_EQ(w.findChild<TFileDrag *>(QStringLiteral("FileDrag")), w.FileDrag);
@@ -417,11 +419,11 @@ TEST_F(MainWindowTest, FontDroppedWhileDebuggingBecomesTheViewFontForThisRunOnly
     EXPECT_EQ(w.RequestedFiles(), QStringList({copy, QStringLiteral("/d/a.txt")})) << "not debugging: opened";
 
     g_Option.AppDebug = true;
-    const QString before = w.m_pCurView->font().family();
+    const QString before = w.State().CurView()->font().family();
     ASSERT_TRUE(dropFiles(&w, {copy, QStringLiteral("/d/c.txt")}));
     EXPECT_EQ(w.RequestedFiles().size(), 2) << "nothing more opened";
-    EXPECT_NE(w.m_pCurView->font().family(), before);
-    EXPECT_TRUE(QFontDatabase::families().contains(w.m_pCurView->font().family()));
+    EXPECT_NE(w.State().CurView()->font().family(), before);
+    EXPECT_TRUE(QFontDatabase::families().contains(w.State().CurView()->font().family()));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // through the real window, offscreen, with a clock the test moves.
 
 #include "app/KeyActions.h"
+#include "app/CommandTable.h"
 #include "app/Form_Main.h"
 #include "core/MuConfig.h"
 #include "core/MuHash.h"
@@ -12,6 +13,7 @@
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
 #include "services/MuOption.h"
+#include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
@@ -74,7 +76,7 @@ protected:
         return w;
     }
 
-    TMuViewText &view() { return *window->MuViewDef; }
+    TMuViewText &view() { return *window->State().ViewDef(); }
 
     // A text of many pages in the view, at its top.
     void fillView()
@@ -86,16 +88,14 @@ protected:
         ASSERT_GT(view().GetLineCount(), 4 * view().GetPageRows());
     }
 
-    // Commands of the window that record their runs; those the window does not have
-    // yet are made for the test.
+    // Commands of the window that record their runs; those the window's command table
+    // does not have yet are added to it for the test.
     void record(const QStringList &names)
     {
         for (const QString &name : names) {
-            auto *action = window->findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
-            if (!action) {
-                action = new QAction(window.get());
-                action->setObjectName(name);
-            }
+            QAction *action = window->Commands().Find(name);
+            if (!action)
+                action = window->Commands().Add(name.toLatin1().constData(), name, {}, false, [] {});
             QObject::connect(action, &QAction::triggered, window.get(), [this, name] { ran << name; });
         }
     }
@@ -485,8 +485,8 @@ TEST_F(KeyActionsTest, ADocumentInATabAnswersTheKeysToo)
     const QString path = TestEnv::freshDir(QStringLiteral("docs")) + QStringLiteral("/long.txt");
     TestEnv::writeBytes(path, lines(400).toUtf8());
     ASSERT_TRUE(w.OpenFile(path));
-    TMuViewText *doc = w.m_pCurView;
-    ASSERT_NE(doc, w.MuViewDef);
+    TMuViewText *doc = w.State().CurView();
+    ASSERT_NE(doc, w.State().ViewDef());
     doc->setFocus();
     ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == doc; }));
     const int rows = doc->GetPageRows();
@@ -501,11 +501,11 @@ TEST_F(KeyActionsTest, ADocumentInATabAnswersTheKeysToo)
     QTest::keyClick(doc, Qt::Key_5, Qt::ControlModifier);
     EXPECT_EQ(g_Option.IndentSize, 5);
     EXPECT_EQ(doc->GetIndentSize(), 5);
-    EXPECT_EQ(w.MuViewDef->GetIndentSize(), 5);
+    EXPECT_EQ(w.State().ViewDef()->GetIndentSize(), 5);
 
     QTest::keyClick(doc, Qt::Key_C);
     ASSERT_TRUE(AppTest::waitFor([&] { return !w.HasView(); }));
-    EXPECT_EQ(w.m_pCurView, w.MuViewDef);
+    EXPECT_EQ(w.State().CurView(), w.State().ViewDef());
 }
 
 TEST_F(KeyActionsTest, CtrlWithADigitSetsTheIndentSize)
@@ -567,8 +567,8 @@ TEST_F(KeyActionsTest, LeftAndRightTogetherEndTheProgramWhenTheSettingIsOn)
     view().MouseDown(Qt::RightButton, Qt::NoModifier, 10, 10);
     view().MouseUp(Qt::LeftButton, Qt::NoModifier, 10, 10);
     EXPECT_EQ(view().Row(), rows);
-    EXPECT_EQ(w.m_nLeftDownTime, 0);
-    EXPECT_EQ(w.m_nRightDownTime, 0);
+    EXPECT_EQ(w.KeyActions().LeftDownTime(), 0);
+    EXPECT_EQ(w.KeyActions().RightDownTime(), 0);
     EXPECT_FALSE(g_bExitRequest);
 
     // On, 250 ms apart: the left release pages as usual.
@@ -599,7 +599,7 @@ TEST_F(KeyActionsTest, LeftAndRightTogetherEndTheProgramWhenTheSettingIsOn)
     EXPECT_TRUE(g_bExitRequest);
     EXPECT_EQ(endCodes, QList<int>({0}));
     EXPECT_EQ(view().Row(), 3 * rows);
-    EXPECT_EQ(w.m_nLeftDownTime, 0) << "a refused exit would not repeat on the next release";
+    EXPECT_EQ(w.KeyActions().LeftDownTime(), 0) << "a refused exit would not repeat on the next release";
 }
 
 TEST_F(KeyActionsTest, TheQuickMenuHotSpotShowsTheMenuInsteadOfPaging)
@@ -610,7 +610,7 @@ TEST_F(KeyActionsTest, TheQuickMenuHotSpotShowsTheMenuInsteadOfPaging)
     w.ApplyOptions();
     const int rows = view().GetPageRows();
     const int width = view().viewport()->width();
-    w.m_rcQuickSpot = QRect(width - 40, 0, 40, 40);
+    w.KeyActions().SetQuickSpot(QRect(width - 40, 0, 40, 40));
     w.pnlEncodeTypeMenu->show();
 
     const auto click = [&](int x, int y) {
@@ -681,8 +681,12 @@ TEST_F(KeyActionsTest, EnteringOrClickingAViewLeavesHangulInputWhenAsked)
     QWidget other(&w);
     other.setFocusPolicy(Qt::StrongFocus);
     other.show();
+    // The default view reacts to no click: a document's view does.
+    EXPECT_FALSE(view().OnClick);
+    auto *doc = new TMuViewText(w.pnlMainBack);
+    w.KeyActions().AttachView(doc);
     int64_t clicks = 0;
-    view().SetSteadyClock([&] { return clicks += 10000; }); // no double clicks
+    doc->SetSteadyClock([&] { return clicks += 10000; }); // no double clicks
     for (const bool change : {false, true}) {
         g_Option.IMEChange = change;
         other.setFocus();
@@ -691,9 +695,11 @@ TEST_F(KeyActionsTest, EnteringOrClickingAViewLeavesHangulInputWhenAsked)
         view().setFocus();
         ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &view(); }));
         EXPECT_EQ(view().testAttribute(Qt::WA_InputMethodEnabled), !change);
-        view().setAttribute(Qt::WA_InputMethodEnabled, true);
-        view().Click();
-        EXPECT_EQ(view().testAttribute(Qt::WA_InputMethodEnabled), !change);
+        w.State().SetCurView(doc);
+        doc->setAttribute(Qt::WA_InputMethodEnabled, true);
+        doc->Click();
+        EXPECT_EQ(doc->testAttribute(Qt::WA_InputMethodEnabled), !change);
+        w.State().SetCurView(nullptr);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ProgramFolder.h"
 #include "services/Instance.h"
 #include "services/MuOption.h"
+#include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
@@ -84,7 +85,7 @@ TEST_F(StatusBarTest, WithoutADocumentTheBarShowsZerosKsAndNoSize)
     EXPECT_EQ(bar().btnStatus_Japan->text(), QStringLiteral("あ"));
 
     // The default view's document is not a document tab.
-    ASSERT_TRUE(w.MuViewDef->LoadFromFile(writeText(numberedLines(5)), ttAuto, -888, -1));
+    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(writeText(numberedLines(5)), ttAuto, -888, -1));
     w.MuViewDefInfo(&w);
     EXPECT_EQ(bar().btnStatus_LineInfo->text(), QStringLiteral("0/0 줄"));
     EXPECT_EQ(bar().btnStatus_FileSize->text(), QStringLiteral("0 bytes"));
@@ -94,7 +95,7 @@ TEST_F(StatusBarTest, LoadedViewShowsLinePagePercentEncodingAndSize)
 {
     TMarlune &w = make();
     w.show();
-    TMuViewText *view = w.MuViewDef;
+    TMuViewText *view = w.State().ViewDef();
     const int lines = 400;
     const QByteArray bytes = numberedLines(lines);
     ASSERT_TRUE(view->LoadFromFile(writeText(bytes), ttAuto, -888, -1));
@@ -151,13 +152,13 @@ TEST_F(StatusBarTest, EncodingButtonNamesTheDetectedEncoding)
         {QByteArray("\xC7\xD1\xB1\xDB \xB9\xAE\xBC\xAD\r\n"), "KS"},
     };
     for (const auto &c : cases) {
-        ASSERT_TRUE(w.MuViewDef->LoadFromFile(writeText(c.bytes), ttAuto, -888, -1)) << c.name;
-        bar().Refresh(w.MuViewDef, false, false);
+        ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(writeText(c.bytes), ttAuto, -888, -1)) << c.name;
+        bar().Refresh(w.State().ViewDef(), false, false);
         EXPECT_EQ(bar().btnStatus_Encode->text(), QLatin1String(c.name)) << c.name;
     }
     // A document decoded again in another encoding names that one.
-    w.MuViewDef->SetEncodeType(ttJis);
-    bar().Refresh(w.MuViewDef, false, false);
+    w.State().ViewDef()->SetEncodeType(ttJis);
+    bar().Refresh(w.State().ViewDef(), false, false);
     EXPECT_EQ(bar().btnStatus_Encode->text(), QStringLiteral("S-JIS"));
     for (int type = ttKeep; type <= ttMix + 1; ++type) {
         const QString expected[] = {QString(),
@@ -180,8 +181,8 @@ TEST_F(StatusBarTest, FileSizeCyclesThroughBytesKilobytesAndMegabytes)
 {
     TMarlune &w = make();
     const QByteArray bytes(1536, 'a');
-    ASSERT_TRUE(w.MuViewDef->LoadFromFile(writeText(bytes), ttAuto, -888, -1));
-    bar().Refresh(w.MuViewDef, false, false);
+    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(writeText(bytes), ttAuto, -888, -1));
+    bar().Refresh(w.State().ViewDef(), false, false);
     EXPECT_EQ(bar().FileSizeMode(), 0);
     EXPECT_EQ(bar().btnStatus_FileSize->text(), QStringLiteral("1,536 bytes"));
     const char *expected[] = {"1.50 KB", "0.00 MB", "1,536 bytes", "1.50 KB"};
@@ -254,7 +255,7 @@ TEST_F(StatusBarTest, ReadingModeTogglesSwitchTheCurrentViewAndTheirButtons)
     TMarlune &w = make();
     EXPECT_EQ(w.actChangeHanja->shortcut(), QKeySequence(Qt::Key_F7));
     EXPECT_EQ(w.actChangeJapan->shortcut(), QKeySequence(Qt::Key_F6));
-    TMuViewText *view = w.m_pCurView;
+    TMuViewText *view = w.State().CurView();
     ASSERT_NE(view, nullptr);
     ASSERT_FALSE(view->GetHanjaMode());
     ASSERT_FALSE(view->GetJapanMode());
@@ -299,8 +300,8 @@ TEST_F(StatusBarTest, ReadingModesSurviveARestartThroughTheSettings)
     TMarlune &w = make();
     EXPECT_FALSE(w.actChangeHanja->isChecked());
     EXPECT_TRUE(w.actChangeJapan->isChecked());
-    EXPECT_TRUE(w.m_pCurView->GetJapanMode());
-    EXPECT_FALSE(w.m_pCurView->GetHanjaMode());
+    EXPECT_TRUE(w.State().CurView()->GetJapanMode());
+    EXPECT_FALSE(w.State().CurView()->GetHanjaMode());
     EXPECT_EQ(bar().btnStatus_Japan->text(), QStringLiteral("일"));
 }
 
@@ -400,7 +401,7 @@ TEST_F(StatusBarTest, LinksOpenOnlyWebAndMailAddresses)
     TMarlune &w = make();
     for (const auto &c : cases) {
         opened.clear();
-        w.MuViewDefUrlExecute(w.MuViewDef, QString::fromUtf8(c.address));
+        w.MuViewDefUrlExecute(w.State().ViewDef(), QString::fromUtf8(c.address));
         if (c.opened) {
             ASSERT_EQ(opened.size(), 1) << c.address;
             EXPECT_EQ(opened.first(), QUrl(QString::fromUtf8(c.opened))) << c.address;

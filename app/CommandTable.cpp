@@ -1,0 +1,39 @@
+#include "app/CommandTable.h"
+
+#include <QAction>
+#include <QWidget>
+
+TMuCommandTable::TMuCommandTable(QWidget &window) : m_window(window) {}
+
+QAction *TMuCommandTable::Add(const char *name, const QString &caption, const QList<QKeySequence> &keys,
+                              bool checkable, std::function<void()> handler)
+{
+    const QString key = QLatin1String(name);
+    Q_ASSERT(!m_actions.contains(key));
+    if (QAction *taken = m_actions.value(key))
+        return taken;
+    auto *action = new QAction(caption, &m_window);
+    action->setObjectName(key);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setCheckable(checkable);
+    QObject::connect(action, &QAction::triggered, &m_window, [run = std::move(handler)] { run(); });
+    m_window.addAction(action);
+    m_actions.insert(key, action);
+    m_names.append(key);
+    return action;
+}
+
+QAction *TMuCommandTable::Find(const QString &name) const
+{
+    return m_actions.value(name);
+}
+
+bool TMuCommandTable::Run(const char *name) const
+{
+    QAction *action = Find(QLatin1String(name));
+    if (!action)
+        return false;
+    action->trigger();
+    return true;
+}

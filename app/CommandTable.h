@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHash>
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QWidget;
+
+// One command of the main window: its object name (as the key tables and the
+// language files name it), its caption, its shortcuts, whether it is a toggle, and
+// the handler of the target its group is bound to.
+template <class Target> struct TMuCommandRow {
+    const char *Name;
+    const char16_t *Caption;
+    QList<QKeySequence> Keys;
+    bool Checkable;
+    void (Target::*Handler)();
+};
+
+// Every action of the main window, made from the groups' rows and found by name.
+// The actions are children of the window and its window-wide shortcuts.
+class TMuCommandTable {
+public:
+    explicit TMuCommandTable(QWidget &window);
+    TMuCommandTable(const TMuCommandTable &) = delete;
+    TMuCommandTable &operator=(const TMuCommandTable &) = delete;
+
+    template <class Target> void AddGroup(const std::vector<TMuCommandRow<Target>> &rows, Target &target)
+    {
+        for (const TMuCommandRow<Target> &row : rows) {
+            void (Target::*handler)() = row.Handler;
+            Add(row.Name, QString::fromUtf16(row.Caption), row.Keys, row.Checkable,
+                [&target, handler] { (target.*handler)(); });
+        }
+    }
+
+    // Makes one action; a name already taken is a programming error and keeps
+    // the first action.
+    QAction *Add(const char *name, const QString &caption, const QList<QKeySequence> &keys, bool checkable,
+                 std::function<void()> handler);
+
+    // The action of that name, or null.
+    QAction *Find(const QString &name) const;
+    // Triggers the action of that name; false when there is none.
+    bool Run(const char *name) const;
+    // Every name, in the order the actions were made.
+    const QStringList &Names() const { return m_names; }
+
+private:
+    QWidget &m_window;
+    QHash<QString, QAction *> m_actions;
+    QStringList m_names;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class TMuHanLib;
+class TMuViewText;
+
+// What the main window's parts share: the current view and tab, the default view
+// and the bitmap fonts every view draws with. Only the tab code changes the current
+// view and the tab list; the window, its status bar and the side windows listen.
+//
+// MuViewDef holds the display settings, shows while no document is open and is the
+// template every new tab copies; the window's widgets own it. The current view is
+// MuViewDef while no tab exists (m_nCurTab is then -1).
+class TMuWindowState : public QObject {
+    Q_OBJECT
+
+public:
+    TMuWindowState(TMuViewText *viewDef, std::unique_ptr<TMuHanLib> hanLib, QObject *owner = nullptr);
+    ~TMuWindowState() override;
+    TMuWindowState(const TMuWindowState &) = delete;
+    TMuWindowState &operator=(const TMuWindowState &) = delete;
+
+    TMuViewText *CurView() const { return m_pCurView; }
+    int CurTab() const { return m_nCurTab; }
+    TMuViewText *ViewDef() const { return MuViewDef; }
+    TMuHanLib *HanLib() const { return MuHanLib.get(); }
+
+    // The tab code's setters. A null view means MuViewDef; CurViewChanged follows a
+    // real change only.
+    void SetCurView(TMuViewText *view);
+    void SetCurTab(int index) { m_nCurTab = index; }
+    void SetCurrent(TMuViewText *view, int index);
+    // Tabs were added or removed.
+    void AnnounceTabList();
+
+signals:
+    void CurViewChanged(TMuWindowState *sender, TMuViewText *view);
+    void TabListChanged(TMuWindowState *sender);
+
+private:
+    TMuViewText *MuViewDef;
+    std::unique_ptr<TMuHanLib> MuHanLib;
+    TMuViewText *m_pCurView;
+    int m_nCurTab = -1;
+};
