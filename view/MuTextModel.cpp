@@ -1039,6 +1039,7 @@ bool TMuTextModel::decodeUtf16(const char *p, int len, bool bigEndian)
 
 bool TMuTextModel::Text_Indent(bool htmlByType)
 {
+    ++m_decodeCount;
     // The image document is one image mark in UTF-16LE: no other reading and no
     // transform applies to it.
     if (m_imageDocument)

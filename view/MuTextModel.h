@@ -152,6 +152,8 @@ public:
     // replaces quotes and wide characters, turns ruby notation into marks, trims
     // and indents. False when nothing could be decoded.
     bool Text_Indent(bool htmlByType = false);
+    // Runs of the pipeline since the model was made (the view's counters read it).
+    int DecodeCount() const { return m_decodeCount; }
     // The single steps.
     bool Text_Encode(TMuEncodeType type);
     bool Text_Html();
@@ -210,6 +212,7 @@ private:
     bool m_imageDocument = false;
     // The raw bytes hold text that has been through the HTML and ruby steps already.
     bool m_editedText = false;
+    int m_decodeCount = 0;
 
     bool m_rubyText = false;
     bool m_imgText = false;

@@ -42,6 +42,14 @@ class QRect;
 class TMuHanLib;
 class TMuZipLib;
 
+// Work the view has done since its counters were last reset: runs of the decoding
+// pipeline, layouts of the whole text into rows and full renders of the page.
+struct TMuViewCounts {
+    int decodes = 0;
+    int layouts = 0;
+    int renders = 0;
+};
+
 // Which of the view's own scroll bars may show.
 enum TScrollStyle : int { ssNone = 0, ssHorizontal = 1, ssVertical = 2, ssBoth = 3 };
 
@@ -160,6 +168,9 @@ public:
     void beginUpdateBuf();
     void endUpdateBuf(bool relayout = true);
     int updateCount() const { return m_updateCount; }
+
+    const TMuViewCounts &Counts() const;
+    void ResetCounts();
 
     // Copies the display settings of source (not the document, the events, the colour,
     // the border, the encoding or the host's switches).
@@ -387,8 +398,9 @@ public:
     void ViewRow_Save(int slot) { ViewPos_Save(slot); }
     void ViewRow_Restore(int slot) { ViewPos_Restore(slot); }
 
-    // Renders the page again (stopping auto scroll when asked and AutoScrollStop is on)
-    // and repaints; while disabled or inside a batch it only repaints.
+    // Marks the page for rendering again (stopping auto scroll when asked and
+    // AutoScrollStop is on); the render happens once, at the next paint. While disabled
+    // or inside a batch it only repaints.
     void Draw(bool stopAutoScroll = true);
     // Runs the transforms again when a transform setting is on, re-wraps and draws.
     void ReDraw();
@@ -407,7 +419,8 @@ public:
     int lastLayoutWidth() const { return m_lastLayoutWidth; }
 
     // ---- Painting ----------------------------------------------------------------------
-    // Assembles the composite buffer from the text back buffer and shows it.
+    // Assembles the composite buffer from the text back buffer (rendering the page first
+    // when it is marked for it) and shows it.
     virtual void Paint();
     // Renders every row of the page into the text back buffer.
     void DrawTextA();
@@ -423,8 +436,9 @@ public:
     // Gives the painting the view's font; true when a document font was used.
     bool Font_Apply();
     void Font_RollBack() {}
-    const QImage &textBuffer() const { return m_render.textBuffer(); }
-    const QImage &compositeBuffer() const { return m_composite; }
+    // The buffers as the next paint would show them (pending work is done first).
+    const QImage &textBuffer();
+    const QImage &compositeBuffer();
     TMuViewRender &render() { return m_render; }
 
     // ---- Scrolling ---------------------------------------------------------------------
@@ -581,6 +595,11 @@ private:
     void syncLayoutInputs();
     QSize clientSize() const;
     void finishBatch();
+    // Forgets the text work a batch has asked for (a document just decoded and laid out).
+    void clearBatchWork();
+    // Does the render and the composition that Draw and Paint left for the next paint.
+    void flushPainting();
+    bool canRenderNow() const;
     // Runs store inside a layout batch or a text batch (closed also when store throws).
     template <typename Store> void layoutBatch(Store store);
     template <typename Store> void textBatch(Store store);
@@ -605,6 +624,12 @@ private:
     bool m_decodeAsked = false;
     bool m_rowsOnly = false;
     bool m_destroying = false;
+
+    // Painting state: the page is to be rendered again, the composite assembled again.
+    bool m_renderPending = true;
+    bool m_composePending = true;
+    mutable TMuViewCounts m_counts;
+    int m_decodeBase = 0;
 
     QMenu *m_popupMenu = nullptr;
     TMuHanLib *m_hanLib = nullptr;
