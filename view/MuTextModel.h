@@ -164,8 +164,12 @@ public:
 
     // ---- Ruby and image marks
 
+    // Whether the text holds ruby and image marks: true in a new model, cleared when
+    // the document is released, set by decoding.
     bool IsRubyText() const { return m_rubyText; }
     bool IsImgText() const { return m_imgText; }
+    void SetRubyText(bool on) { m_rubyText = on; }
+    void SetImgText(bool on) { m_imgText = on; }
     TMuHash &RubyData() { return m_rubyData; }
     TMuHash &ImgData() { return m_imgData; }
     // Empties the view's ruby and image tables and flags, and with programWide the
@@ -214,8 +218,8 @@ private:
     bool m_editedText = false;
     int m_decodeCount = 0;
 
-    bool m_rubyText = false;
-    bool m_imgText = false;
+    bool m_rubyText = true;
+    bool m_imgText = true;
     TMuHash m_rubyData{1024};
     TMuHash m_imgData{1024};
     TMuHash m_zipFileList{512};

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGestureEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -126,6 +127,8 @@ TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
     // Hovering finds URLs and reading runs; the popup menu comes from the view itself.
     viewport()->setMouseTracking(true);
     setContextMenuPolicy(Qt::PreventContextMenu);
+    viewport()->grabGesture(Qt::PinchGesture);
+    viewport()->grabGesture(Qt::SwipeGesture);
     applyFrame();
 
     int sumWidths = 0;
@@ -1936,6 +1939,110 @@ void TMuViewText::leaveEvent(QEvent *event)
     QAbstractScrollArea::leaveEvent(event);
     if (OnMouseLeave)
         OnMouseLeave(this);
+}
+
+void TMuViewText::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (OnEnter && !m_destroying)
+        OnEnter(this);
+}
+
+void TMuViewText::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    if (OnExit && !m_destroying)
+        OnExit(this);
+}
+
+bool TMuViewText::event(QEvent *event)
+{
+    if ((event->type() == QEvent::Gesture || event->type() == QEvent::NativeGesture) && gestureEvent(event))
+        return true;
+    return QAbstractScrollArea::event(event);
+}
+
+// Native gestures go to the widget under the pointer, which is the viewport.
+bool TMuViewText::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::NativeGesture && gestureEvent(event))
+        return true;
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool TMuViewText::raiseGesture(const TMuGestureInfo &info)
+{
+    bool handled = false;
+    if (OnGesture && !m_destroying)
+        OnGesture(this, info, handled);
+    return handled;
+}
+
+bool TMuViewText::gestureEvent(QEvent *event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        auto *native = static_cast<QNativeGestureEvent *>(event);
+        TMuGestureInfo info;
+        info.Pos = native->position().toPoint();
+        info.Delta = native->delta();
+        info.Value = native->value();
+        switch (native->gestureType()) {
+        case Qt::ZoomNativeGesture:
+            info.Kind = gkZoom;
+            info.Value = 1.0 + native->value(); // Qt gives the change of the scale
+            break;
+        case Qt::RotateNativeGesture:
+            info.Kind = gkRotate;
+            break;
+        case Qt::SwipeNativeGesture:
+            info.Kind = gkSwipe;
+            break;
+        case Qt::PanNativeGesture:
+            info.Kind = gkPan;
+            break;
+        case Qt::SmartZoomNativeGesture:
+            info.Kind = gkSmartZoom;
+            break;
+        default:
+            return false; // the begin and end markers carry nothing
+        }
+        const bool handled = raiseGesture(info);
+        event->setAccepted(handled);
+        return handled;
+    }
+
+    auto *gestures = static_cast<QGestureEvent *>(event);
+    bool any = false;
+    for (QGesture *gesture : gestures->gestures()) {
+        TMuGestureInfo info;
+        info.Finished = gesture->state() == Qt::GestureFinished;
+        if (gesture->hasHotSpot())
+            info.Pos = viewport()->mapFromGlobal(gesture->hotSpot()).toPoint();
+        bool handled = false;
+        if (auto *pinch = qobject_cast<QPinchGesture *>(gesture)) {
+            // One pinch may both turn and scale; each is its own step.
+            const QPinchGesture::ChangeFlags changed = pinch->changeFlags();
+            if (changed & QPinchGesture::RotationAngleChanged) {
+                TMuGestureInfo turn = info;
+                turn.Kind = gkRotate;
+                turn.Value = pinch->rotationAngle() - pinch->lastRotationAngle();
+                handled = raiseGesture(turn);
+            }
+            if ((changed & QPinchGesture::ScaleFactorChanged) ||
+                !(changed & QPinchGesture::RotationAngleChanged)) {
+                info.Kind = gkZoom;
+                info.Value = pinch->scaleFactor();
+                handled = raiseGesture(info) || handled;
+            }
+        } else if (auto *swipe = qobject_cast<QSwipeGesture *>(gesture)) {
+            info.Kind = gkSwipe;
+            info.Value = swipe->swipeAngle();
+            handled = raiseGesture(info);
+        }
+        gestures->setAccepted(gesture, handled);
+        any = any || handled;
+    }
+    return any;
 }
 
 // --- Temporary files ----------------------------------------------------------------------

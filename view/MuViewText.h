@@ -28,6 +28,8 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QMargins>
+#include <QPoint>
+#include <QPointF>
 #include <QStringList>
 #include <QThread>
 
@@ -48,6 +50,23 @@ struct TMuViewCounts {
     int decodes = 0;
     int layouts = 0;
     int renders = 0;
+};
+
+// A touch or touch-pad gesture over the view, one step of it at a time.
+enum TMuGestureKind : int {
+    gkZoom = 0,     // Value: the scale factor of this step (above 1 grows)
+    gkRotate = 1,   // Value: degrees turned in this step
+    gkSwipe = 2,    // Value: the direction in degrees (0 right, 90 up); Delta when known
+    gkPan = 3,      // Delta: pixels moved in this step
+    gkSmartZoom = 4 // a double tap that asks to zoom to the text
+};
+
+struct TMuGestureInfo {
+    TMuGestureKind Kind = gkZoom;
+    double Value = 0;
+    QPointF Delta;
+    QPoint Pos; // client (viewport) coordinates
+    bool Finished = false;
 };
 
 // Which of the view's own scroll bars may show.
@@ -97,6 +116,11 @@ public:
     std::function<void(TMuViewText *sender)> OnMouseEnter;
     std::function<void(TMuViewText *sender)> OnMouseLeave;
     std::function<void(TMuViewText *sender)> OnClick;
+    // Focus comes into the view and leaves it.
+    std::function<void(TMuViewText *sender)> OnEnter;
+    std::function<void(TMuViewText *sender)> OnExit;
+    // Pinches, rotations and swipes; a host that acts on one sets handled.
+    std::function<void(TMuViewText *sender, const TMuGestureInfo &gesture, bool &handled)> OnGesture;
     std::function<void(TMuViewText *sender)> OnDblClick;
     std::function<void(TMuViewText *sender, int &key, Qt::KeyboardModifiers shift)> OnKeyDown;
     std::function<void(TMuViewText *sender, int &key, Qt::KeyboardModifiers shift)> OnKeyUp;
@@ -332,11 +356,15 @@ public:
     // ---- Ruby and image flags ----------------------------------------------------------
     bool isRubyUse() const { return m_model.Options.RubyUse; }
     void setRubyUse(bool on);
+    // Whether the document holds ruby and image marks: true in a new view, cleared when
+    // a document is released and set by decoding; the setters store plainly.
     bool isRubyText() const { return m_model.IsRubyText(); }
+    void setRubyText(bool on) { m_model.SetRubyText(on); }
     bool isRuby() const { return isRubyUse() && isRubyText(); }
     bool isImgUse() const { return m_model.Options.ImageUse; }
     void setImgUse(bool on);
     bool isImgText() const { return m_model.IsImgText(); }
+    void setImgText(bool on) { m_model.SetImgText(on); }
     bool isImg() const { return isImgUse() && isImgText(); }
     void clearImage();
     bool getImage(TMuImageInfo &info, int row) { return m_render.getImage(info, row); }
@@ -566,6 +594,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
     // The size handler: re-wraps when the width at the window width changed enough.
     void WMSize();
@@ -577,6 +609,9 @@ private:
     friend class TMuViewInput;
 
     void raiseChange();
+    // Hands the steps of a gesture event to OnGesture; true when the host handled one.
+    bool gestureEvent(QEvent *event);
+    bool raiseGesture(const TMuGestureInfo &info);
     void raiseDraw();
     void stopAutoScroll();
     // Stops auto scroll without raising its events.
