@@ -77,6 +77,24 @@ TEST_F(LoadPass, LoadInsideAnOuterBatchIsOnePass)
     expectCounts(*view, {1, 1, 1}, "a paint with nothing new renders nothing");
 }
 
+// With its own frame and a system font, as the window makes it: polishing the widget
+// when it is first shown must not lay the text out again.
+TEST_F(LoadPass, ADefaultViewShownAfterTheLoadIsOnePass)
+{
+    TMuViewText plain;
+    plain.resize(400, 300);
+    plain.SetWordWrap(true);
+    plain.SetWordWrapMode(wtAll);
+    plain.ResetCounts();
+    plain.beginUpdateBuf();
+    ASSERT_TRUE(plain.LoadFromFile(path, ttAuto, -888, -1));
+    plain.endUpdateBuf();
+    plain.show();
+    QApplication::processEvents();
+    plain.grab();
+    expectCounts(plain, {1, 1, 1}, "after the first paint");
+}
+
 TEST_F(LoadPass, LoadWithoutABatchIsOnePass)
 {
     paint(); // the empty view is on screen already
