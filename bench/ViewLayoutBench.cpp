@@ -1,5 +1,6 @@
 // A large document through the whole view: load, detect, decode, transform and lay out
-// (TMuViewText::LoadFromFile), up to the first laid-out page; the layout pass alone over
+// (TMuViewText::LoadFromFile), up to the first laid-out page; the same in a view shown
+// offscreen through to its first paint; the layout pass alone over
 // the decoded text; and glibc's iconv reading and converting the same file, side by
 // side in the same run.
 //
@@ -21,7 +22,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -141,6 +145,51 @@ void BM_LayoutPass(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 
+// A new view shown offscreen, as a new tab is: inside one update batch the document is
+// loaded, then the view is shown and painted for the first time. Reports the view's
+// work counters and the ratio of the mean time to the fastest of three iconv loads of
+// the same file measured just before (ratio_to_iconv).
+void BM_ViewFirstPaint(benchmark::State &state, bool utf8)
+{
+    const QString path = utf8 ? files().utf8 : files().cp949;
+    const int64_t bytes = QFile(path).size();
+    const double iconvSeconds = iconvLoadSeconds(path, utf8);
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = makeView();
+        // A window larger than the (offscreen) screen would be cut down to it when shown.
+        view->resize(view->size().boundedTo(QGuiApplication::primaryScreen()->availableSize()));
+        view->ResetCounts();
+        resetPeak();
+        const int64_t base = statusKb("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+        view->beginUpdateBuf();
+        const bool loaded = view->LoadFromFile(path, ttAuto, -888, -1);
+        view->endUpdateBuf();
+        view->show();
+        const QImage shown = view->grab().toImage();
+        benchmark::DoNotOptimize(shown.constBits());
+        state.PauseTiming();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!loaded || view->GetLineCount() == 0) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        const TMuViewCounts &counts = view->Counts();
+        state.counters["decodes"] = counts.decodes;
+        state.counters["layouts"] = counts.layouts;
+        state.counters["renders"] = counts.renders;
+        reportPeak(state, base, bytes);
+        view.reset();
+        state.ResumeTiming();
+    }
+    if (state.iterations() > 0 && iconvSeconds > 0)
+        state.counters["ratio_to_iconv"] = total / double(state.iterations()) / iconvSeconds;
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+
 void BM_Iconv(benchmark::State &state, bool utf8)
 {
     runIconvLoad(state, utf8 ? files().utf8 : files().cp949, utf8);
@@ -150,6 +199,7 @@ BENCHMARK_CAPTURE(BM_ViewLoad, cp949, false)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK_CAPTURE(BM_Iconv, cp949, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_ViewLoad, utf8, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Iconv, utf8, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ViewFirstPaint, cp949, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LayoutPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/MulibDate.h"
 #include "core/Muutil.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -379,6 +380,37 @@ std::unique_ptr<TMuFileInfo> getSplit(const QString &line)
     if (!getSplit(info.get(), line))
         return nullptr;
     return info;
+}
+
+// --- Document addresses ------------------------------------------------------------------
+
+QString getAddressTabForm(const QString &address)
+{
+    const qsizetype fieldsAt = address.indexOf(FieldMark);
+    QString paths = fieldsAt < 0 ? address : address.left(fieldsAt);
+    paths.replace(AddressLevelMark.toString(), QStringLiteral("\t"));
+    return fieldsAt < 0 ? paths : paths + address.mid(fieldsAt);
+}
+
+bool getSplitAddress(TMuFileInfo *info, const QString &address)
+{
+    return getSplit(info, getAddressTabForm(address));
+}
+
+std::unique_ptr<TMuFileInfo> getSplitAddress(const QString &address)
+{
+    return getSplit(getAddressTabForm(address));
+}
+
+QString getAddressFile(const QString &address)
+{
+    qsizetype end = address.size();
+    for (const qsizetype at :
+         {address.indexOf(u'\t'), address.indexOf(AddressLevelMark), address.indexOf(FieldMark)}) {
+        if (at >= 0)
+            end = std::min(end, at);
+    }
+    return address.left(end);
 }
 
 // --- Comparing chains ------------------------------------------------------------------

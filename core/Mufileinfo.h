@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <memory>
@@ -109,6 +110,23 @@ QString getMerge(const QStringList &parts, int32_t pos, int32_t size, int32_t ro
 bool getSplit(TMuFileInfo *info, const QString &line);
 // A new record of the line; null for an empty line, "0", or a line that cannot be read.
 std::unique_ptr<TMuFileInfo> getSplit(const QString &line);
+
+// ---- Document addresses
+// An address names a document as a file-info line, a line without the fields section or
+// a bare path. Between the levels of its path chain "/?" is accepted in place of TAB, as
+// in the lists of earlier versions and on the command line.
+inline constexpr QStringView AddressLevelMark = u"/?";
+
+// The tab form of an address: every "/?" of the path section becomes TAB. The fields
+// after U+0001 are kept as written, so a memo may hold "/?".
+QString getAddressTabForm(const QString &address);
+// Reads an address into the record: getSplit of its tab form.
+bool getSplitAddress(TMuFileInfo *info, const QString &address);
+// A new record of the address; null for an empty address, "0", or one that cannot be read.
+std::unique_ptr<TMuFileInfo> getSplitAddress(const QString &address);
+// The disk-file level of an address as written: the text before its first TAB, "/?" or
+// U+0001.
+QString getAddressFile(const QString &address);
 
 // Whether the container chains (parts 1 on, ignoring case) of two records are the same.
 bool check(TMuFileInfo *a, TMuFileInfo *b);

@@ -24,7 +24,7 @@
 #include <emmintrin.h>
 #endif
 
-const QString g_sZipSplitStr = QStringLiteral("/?");
+const QString g_sZipSplitStr = AddressLevelMark.toString();
 
 const QString TMuTextModel::ErrorUnsupported = QStringLiteral("지원가능한 형식의 파일이 아닙니다.1");
 const QString TMuTextModel::ErrorImageOff = QStringLiteral("지원가능한 형식의 파일이 아닙니다.2");
@@ -1039,6 +1039,7 @@ bool TMuTextModel::decodeUtf16(const char *p, int len, bool bigEndian)
 
 bool TMuTextModel::Text_Indent(bool htmlByType)
 {
+    ++m_decodeCount;
     // The image document is one image mark in UTF-16LE: no other reading and no
     // transform applies to it.
     if (m_imageDocument)
@@ -1334,7 +1335,7 @@ bool TMuTextModel::LoadFromFile(const QString &fileName, TMuEncodeType type, int
     ClearMarks(true);
     try {
         TMuFileInfo info;
-        getSplit(&info, Str_Replace(fileName, g_sZipSplitStr, QStringLiteral("\t")));
+        getSplitAddress(&info, fileName);
         if (onGetPos)
             onGetPos(info.toString(), pos);
         if (pos >= 0)

@@ -152,6 +152,8 @@ public:
     // replaces quotes and wide characters, turns ruby notation into marks, trims
     // and indents. False when nothing could be decoded.
     bool Text_Indent(bool htmlByType = false);
+    // Runs of the pipeline since the model was made (the view's counters read it).
+    int DecodeCount() const { return m_decodeCount; }
     // The single steps.
     bool Text_Encode(TMuEncodeType type);
     bool Text_Html();
@@ -162,8 +164,12 @@ public:
 
     // ---- Ruby and image marks
 
+    // Whether the text holds ruby and image marks: true in a new model, cleared when
+    // the document is released, set by decoding.
     bool IsRubyText() const { return m_rubyText; }
     bool IsImgText() const { return m_imgText; }
+    void SetRubyText(bool on) { m_rubyText = on; }
+    void SetImgText(bool on) { m_imgText = on; }
     TMuHash &RubyData() { return m_rubyData; }
     TMuHash &ImgData() { return m_imgData; }
     // Empties the view's ruby and image tables and flags, and with programWide the
@@ -210,9 +216,10 @@ private:
     bool m_imageDocument = false;
     // The raw bytes hold text that has been through the HTML and ruby steps already.
     bool m_editedText = false;
+    int m_decodeCount = 0;
 
-    bool m_rubyText = false;
-    bool m_imgText = false;
+    bool m_rubyText = true;
+    bool m_imgText = true;
     TMuHash m_rubyData{1024};
     TMuHash m_imgData{1024};
     TMuHash m_zipFileList{512};

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGestureEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -126,6 +127,8 @@ TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
     // Hovering finds URLs and reading runs; the popup menu comes from the view itself.
     viewport()->setMouseTracking(true);
     setContextMenuPolicy(Qt::PreventContextMenu);
+    viewport()->grabGesture(Qt::PinchGesture);
+    viewport()->grabGesture(Qt::SwipeGesture);
     applyFrame();
 
     int sumWidths = 0;
@@ -271,6 +274,23 @@ void TMuViewText::InitUpdate()
 {
     m_updateCount = 0;
     m_textBatch = m_decodeAsked = m_rowsOnly = false;
+}
+
+void TMuViewText::clearBatchWork()
+{
+    m_textBatch = m_decodeAsked = m_rowsOnly = false;
+}
+
+const TMuViewCounts &TMuViewText::Counts() const
+{
+    m_counts.decodes = m_model.DecodeCount() - m_decodeBase;
+    return m_counts;
+}
+
+void TMuViewText::ResetCounts()
+{
+    m_counts = {};
+    m_decodeBase = m_model.DecodeCount();
 }
 
 void TMuViewText::beginUpdate()
@@ -478,7 +498,9 @@ void TMuViewText::Free(bool keepFont)
 {
     haltAutoScroll();
     FontCache_Clear();
-    InitUpdate();
+    // An outer batch stays open (its owner ends it); only the work it asked for of the
+    // old document is dropped.
+    clearBatchWork();
     resetSelection();
     Line_Clear();
     m_model.Free();
@@ -495,26 +517,26 @@ bool TMuViewText::LoadFromFile(const QString &fileName, TMuEncodeType encodeType
 {
     Free(false);
     m_model.Modified = false;
-    InitUpdate();
     TMuTextModel::GetPosEvent askHost;
     if (OnGetPos)
         askHost = [this](const QString &name, int &p) { OnGetPos(this, name, p); };
     int start = pos;
     const bool ok = m_model.LoadFromFile(fileName, encodeType, start, maxSize, askHost);
-    if (!ok) {
-        Draw(true);
-        return false;
+    // The document was decoded with every setting stored so far: an outer batch has
+    // nothing left to decode or wrap, and it brings the top row back to the start.
+    if (ok) {
+        SetPageInfo();
+        Line_Calc(-1);
     }
-    SetPageInfo();
-    Line_Calc(-1);
-    if (start >= 0) {
+    clearBatchWork();
+    m_viewPos.set(QString::number(BatchViewPosSlot), ok && start >= 0 ? start : 0);
+    if (ok && start >= 0) {
         const int row = GetRow(start);
         m_row = row;
-        m_viewPos.set(QString::number(BatchViewPosSlot), start);
         SetRow(row);
     }
     Draw(true);
-    return true;
+    return ok;
 }
 
 bool TMuViewText::SaveToFile(const QString &fileName, TMuEncodeType encodeType, const char16_t *text, int len,
@@ -537,7 +559,6 @@ void TMuViewText::SetText(const QString &text)
     const int row = m_row;
     Free(true);
     m_model.Modified = false;
-    InitUpdate();
     m_model.SetText(text);
     textBatch([&] { m_model.EncodeType = ttUnicode; });
     SetRow(row);
@@ -989,6 +1010,7 @@ void TMuViewText::Line_Clear()
 {
     m_layout.Line_Clear();
     m_render.invalidate();
+    m_renderPending = true;
     m_select.clearRanges();
 }
 
@@ -1000,9 +1022,11 @@ void TMuViewText::Line_Calc(int split)
         stopAutoScroll();
     clearImage();
     m_render.invalidate();
+    m_renderPending = true;
     m_select.clearRanges();
     syncLayoutInputs();
     m_layout.Line_Calc(m_model.GetTextData(), m_model.GetTextSize(), split);
+    ++m_counts.layouts;
     if (m_layout.wrapInEffect())
         m_col = 0;
     m_lastLayoutWidth = clientSize().width();
@@ -1119,10 +1143,39 @@ void TMuViewText::fitComposite()
         m_composite = QImage(size, QImage::Format_ARGB32_Premultiplied);
 }
 
+bool TMuViewText::canRenderNow() const
+{
+    return isEnabled() && m_updateCount == 0;
+}
+
+void TMuViewText::flushPainting()
+{
+    if (m_destroying)
+        return;
+    if ((m_renderPending && canRenderNow()) || m_composePending || m_composite.size() != clientSize())
+        Paint();
+}
+
+const QImage &TMuViewText::textBuffer()
+{
+    if (m_renderPending && canRenderNow() && !m_destroying)
+        DrawTextA();
+    return m_render.textBuffer();
+}
+
+const QImage &TMuViewText::compositeBuffer()
+{
+    flushPainting();
+    return m_composite;
+}
+
 void TMuViewText::Paint()
 {
     if (m_destroying)
         return;
+    if (m_renderPending && canRenderNow())
+        DrawTextA();
+    m_composePending = false;
     fitComposite();
     syncRenderStyle();
     TMuComposeStyle compose;
@@ -1140,19 +1193,19 @@ void TMuViewText::Paint()
     viewport()->update();
 }
 
+// Rendering waits for the paint: however many settings, loads and batches ask for it
+// before the view is shown again, the page is rendered once.
 void TMuViewText::Draw(bool stop)
 {
     if (m_destroying)
         return;
-    fitComposite();
-    if (!isEnabled() || m_updateCount > 0) {
-        Paint();
-        return;
+    if (canRenderNow()) {
+        if (stop && m_autoScrollStop && m_autoScroll)
+            stopAutoScroll();
+        m_renderPending = true;
     }
-    if (stop && m_autoScrollStop && m_autoScroll)
-        stopAutoScroll();
-    DrawTextA();
-    Paint();
+    m_composePending = true;
+    viewport()->update();
 }
 
 void TMuViewText::DrawTextA()
@@ -1161,6 +1214,9 @@ void TMuViewText::DrawTextA()
         return;
     syncRenderStyle();
     m_render.DrawTextA(m_row);
+    ++m_counts.renders;
+    m_renderPending = false;
+    m_composePending = true;
 }
 
 void TMuViewText::DrawTextLine(int row, bool erase)
@@ -1235,7 +1291,7 @@ bool TMuViewText::Text_ScrollUp(bool updateBar)
 {
     if (m_destroying || m_row < 1)
         return false;
-    const bool shift = m_render.holdsPage(m_row) && isEnabled();
+    const bool shift = !m_renderPending && m_render.holdsPage(m_row) && isEnabled();
     --m_row;
     if (shift) {
         syncRenderStyle();
@@ -1257,7 +1313,7 @@ bool TMuViewText::Text_ScrollDown(bool updateBar)
 {
     if (m_destroying || m_row >= scrollFrame().lastTop())
         return false;
-    const bool shift = m_render.holdsPage(m_row) && isEnabled();
+    const bool shift = !m_renderPending && m_render.holdsPage(m_row) && isEnabled();
     ++m_row;
     if (shift) {
         // The rows already rendered move up; only the row that comes in below is new.
@@ -1514,8 +1570,7 @@ void TMuViewText::AutoScrollTimer()
 
 void TMuViewText::paintEvent(QPaintEvent *)
 {
-    if (m_composite.size() != viewport()->size())
-        Paint();
+    flushPainting();
     QPainter painter(viewport());
     // The composite carries the see-through background (alpha 0) itself.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -1884,6 +1939,110 @@ void TMuViewText::leaveEvent(QEvent *event)
     QAbstractScrollArea::leaveEvent(event);
     if (OnMouseLeave)
         OnMouseLeave(this);
+}
+
+void TMuViewText::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (OnEnter && !m_destroying)
+        OnEnter(this);
+}
+
+void TMuViewText::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    if (OnExit && !m_destroying)
+        OnExit(this);
+}
+
+bool TMuViewText::event(QEvent *event)
+{
+    if ((event->type() == QEvent::Gesture || event->type() == QEvent::NativeGesture) && gestureEvent(event))
+        return true;
+    return QAbstractScrollArea::event(event);
+}
+
+// Native gestures go to the widget under the pointer, which is the viewport.
+bool TMuViewText::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::NativeGesture && gestureEvent(event))
+        return true;
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool TMuViewText::raiseGesture(const TMuGestureInfo &info)
+{
+    bool handled = false;
+    if (OnGesture && !m_destroying)
+        OnGesture(this, info, handled);
+    return handled;
+}
+
+bool TMuViewText::gestureEvent(QEvent *event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        auto *native = static_cast<QNativeGestureEvent *>(event);
+        TMuGestureInfo info;
+        info.Pos = native->position().toPoint();
+        info.Delta = native->delta();
+        info.Value = native->value();
+        switch (native->gestureType()) {
+        case Qt::ZoomNativeGesture:
+            info.Kind = gkZoom;
+            info.Value = 1.0 + native->value(); // Qt gives the change of the scale
+            break;
+        case Qt::RotateNativeGesture:
+            info.Kind = gkRotate;
+            break;
+        case Qt::SwipeNativeGesture:
+            info.Kind = gkSwipe;
+            break;
+        case Qt::PanNativeGesture:
+            info.Kind = gkPan;
+            break;
+        case Qt::SmartZoomNativeGesture:
+            info.Kind = gkSmartZoom;
+            break;
+        default:
+            return false; // the begin and end markers carry nothing
+        }
+        const bool handled = raiseGesture(info);
+        event->setAccepted(handled);
+        return handled;
+    }
+
+    auto *gestures = static_cast<QGestureEvent *>(event);
+    bool any = false;
+    for (QGesture *gesture : gestures->gestures()) {
+        TMuGestureInfo info;
+        info.Finished = gesture->state() == Qt::GestureFinished;
+        if (gesture->hasHotSpot())
+            info.Pos = viewport()->mapFromGlobal(gesture->hotSpot()).toPoint();
+        bool handled = false;
+        if (auto *pinch = qobject_cast<QPinchGesture *>(gesture)) {
+            // One pinch may both turn and scale; each is its own step.
+            const QPinchGesture::ChangeFlags changed = pinch->changeFlags();
+            if (changed & QPinchGesture::RotationAngleChanged) {
+                TMuGestureInfo turn = info;
+                turn.Kind = gkRotate;
+                turn.Value = pinch->rotationAngle() - pinch->lastRotationAngle();
+                handled = raiseGesture(turn);
+            }
+            if ((changed & QPinchGesture::ScaleFactorChanged) ||
+                !(changed & QPinchGesture::RotationAngleChanged)) {
+                info.Kind = gkZoom;
+                info.Value = pinch->scaleFactor();
+                handled = raiseGesture(info) || handled;
+            }
+        } else if (auto *swipe = qobject_cast<QSwipeGesture *>(gesture)) {
+            info.Kind = gkSwipe;
+            info.Value = swipe->swipeAngle();
+            handled = raiseGesture(info);
+        }
+        gestures->setAccepted(gesture, handled);
+        any = any || handled;
+    }
+    return any;
 }
 
 // --- Temporary files ----------------------------------------------------------------------

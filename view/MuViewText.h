@@ -28,6 +28,8 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QMargins>
+#include <QPoint>
+#include <QPointF>
 #include <QStringList>
 #include <QThread>
 
@@ -41,6 +43,31 @@ class QPainter;
 class QRect;
 class TMuHanLib;
 class TMuZipLib;
+
+// Work the view has done since its counters were last reset: runs of the decoding
+// pipeline, layouts of the whole text into rows and full renders of the page.
+struct TMuViewCounts {
+    int decodes = 0;
+    int layouts = 0;
+    int renders = 0;
+};
+
+// A touch or touch-pad gesture over the view, one step of it at a time.
+enum TMuGestureKind : int {
+    gkZoom = 0,     // Value: the scale factor of this step (above 1 grows)
+    gkRotate = 1,   // Value: degrees turned in this step
+    gkSwipe = 2,    // Value: the direction in degrees (0 right, 90 up); Delta when known
+    gkPan = 3,      // Delta: pixels moved in this step
+    gkSmartZoom = 4 // a double tap that asks to zoom to the text
+};
+
+struct TMuGestureInfo {
+    TMuGestureKind Kind = gkZoom;
+    double Value = 0;
+    QPointF Delta;
+    QPoint Pos; // client (viewport) coordinates
+    bool Finished = false;
+};
 
 // Which of the view's own scroll bars may show.
 enum TScrollStyle : int { ssNone = 0, ssHorizontal = 1, ssVertical = 2, ssBoth = 3 };
@@ -89,6 +116,11 @@ public:
     std::function<void(TMuViewText *sender)> OnMouseEnter;
     std::function<void(TMuViewText *sender)> OnMouseLeave;
     std::function<void(TMuViewText *sender)> OnClick;
+    // Focus comes into the view and leaves it.
+    std::function<void(TMuViewText *sender)> OnEnter;
+    std::function<void(TMuViewText *sender)> OnExit;
+    // Pinches, rotations and swipes; a host that acts on one sets handled.
+    std::function<void(TMuViewText *sender, const TMuGestureInfo &gesture, bool &handled)> OnGesture;
     std::function<void(TMuViewText *sender)> OnDblClick;
     std::function<void(TMuViewText *sender, int &key, Qt::KeyboardModifiers shift)> OnKeyDown;
     std::function<void(TMuViewText *sender, int &key, Qt::KeyboardModifiers shift)> OnKeyUp;
@@ -160,6 +192,9 @@ public:
     void beginUpdateBuf();
     void endUpdateBuf(bool relayout = true);
     int updateCount() const { return m_updateCount; }
+
+    const TMuViewCounts &Counts() const;
+    void ResetCounts();
 
     // Copies the display settings of source (not the document, the events, the colour,
     // the border, the encoding or the host's switches).
@@ -321,11 +356,15 @@ public:
     // ---- Ruby and image flags ----------------------------------------------------------
     bool isRubyUse() const { return m_model.Options.RubyUse; }
     void setRubyUse(bool on);
+    // Whether the document holds ruby and image marks: true in a new view, cleared when
+    // a document is released and set by decoding; the setters store plainly.
     bool isRubyText() const { return m_model.IsRubyText(); }
+    void setRubyText(bool on) { m_model.SetRubyText(on); }
     bool isRuby() const { return isRubyUse() && isRubyText(); }
     bool isImgUse() const { return m_model.Options.ImageUse; }
     void setImgUse(bool on);
     bool isImgText() const { return m_model.IsImgText(); }
+    void setImgText(bool on) { m_model.SetImgText(on); }
     bool isImg() const { return isImgUse() && isImgText(); }
     void clearImage();
     bool getImage(TMuImageInfo &info, int row) { return m_render.getImage(info, row); }
@@ -387,8 +426,9 @@ public:
     void ViewRow_Save(int slot) { ViewPos_Save(slot); }
     void ViewRow_Restore(int slot) { ViewPos_Restore(slot); }
 
-    // Renders the page again (stopping auto scroll when asked and AutoScrollStop is on)
-    // and repaints; while disabled or inside a batch it only repaints.
+    // Marks the page for rendering again (stopping auto scroll when asked and
+    // AutoScrollStop is on); the render happens once, at the next paint. While disabled
+    // or inside a batch it only repaints.
     void Draw(bool stopAutoScroll = true);
     // Runs the transforms again when a transform setting is on, re-wraps and draws.
     void ReDraw();
@@ -407,7 +447,8 @@ public:
     int lastLayoutWidth() const { return m_lastLayoutWidth; }
 
     // ---- Painting ----------------------------------------------------------------------
-    // Assembles the composite buffer from the text back buffer and shows it.
+    // Assembles the composite buffer from the text back buffer (rendering the page first
+    // when it is marked for it) and shows it.
     virtual void Paint();
     // Renders every row of the page into the text back buffer.
     void DrawTextA();
@@ -423,8 +464,9 @@ public:
     // Gives the painting the view's font; true when a document font was used.
     bool Font_Apply();
     void Font_RollBack() {}
-    const QImage &textBuffer() const { return m_render.textBuffer(); }
-    const QImage &compositeBuffer() const { return m_composite; }
+    // The buffers as the next paint would show them (pending work is done first).
+    const QImage &textBuffer();
+    const QImage &compositeBuffer();
     TMuViewRender &render() { return m_render; }
 
     // ---- Scrolling ---------------------------------------------------------------------
@@ -552,6 +594,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
     // The size handler: re-wraps when the width at the window width changed enough.
     void WMSize();
@@ -563,6 +609,9 @@ private:
     friend class TMuViewInput;
 
     void raiseChange();
+    // Hands the steps of a gesture event to OnGesture; true when the host handled one.
+    bool gestureEvent(QEvent *event);
+    bool raiseGesture(const TMuGestureInfo &info);
     void raiseDraw();
     void stopAutoScroll();
     // Stops auto scroll without raising its events.
@@ -581,6 +630,11 @@ private:
     void syncLayoutInputs();
     QSize clientSize() const;
     void finishBatch();
+    // Forgets the text work a batch has asked for (a document just decoded and laid out).
+    void clearBatchWork();
+    // Does the render and the composition that Draw and Paint left for the next paint.
+    void flushPainting();
+    bool canRenderNow() const;
     // Runs store inside a layout batch or a text batch (closed also when store throws).
     template <typename Store> void layoutBatch(Store store);
     template <typename Store> void textBatch(Store store);
@@ -605,6 +659,12 @@ private:
     bool m_decodeAsked = false;
     bool m_rowsOnly = false;
     bool m_destroying = false;
+
+    // Painting state: the page is to be rendered again, the composite assembled again.
+    bool m_renderPending = true;
+    bool m_composePending = true;
+    mutable TMuViewCounts m_counts;
+    int m_decodeBase = 0;
 
     QMenu *m_popupMenu = nullptr;
     TMuHanLib *m_hanLib = nullptr;

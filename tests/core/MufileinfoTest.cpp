@@ -259,3 +259,78 @@ TEST(TMuFileInfo, ComparingChains)
 }
 
 } // namespace
+
+namespace {
+
+struct AddressCase {
+    const char *address;
+    QStringList parts;
+    const char *file; // getAddressFile
+};
+
+TEST(DocumentAddress, LevelsWrittenWithEitherSeparatorReadTheSame)
+{
+    const AddressCase cases[] = {
+        {"/books/a.txt", {"/books/a.txt"}, "/books/a.txt"},
+        {"/books/a.zip/?b.txt", {"/books/a.zip", "b.txt"}, "/books/a.zip"},
+        {"/books/a.zip\tb.txt\t", {"/books/a.zip", "b.txt"}, "/books/a.zip"},
+        {"/books/a.zip/?c.zip/?d/e.txt", {"/books/a.zip", "c.zip", "d/e.txt"}, "/books/a.zip"},
+        {"/books/a.zip/?c.zip\td.txt", {"/books/a.zip", "c.zip", "d.txt"}, "/books/a.zip"},
+        {"/books/a.zip/?", {"/books/a.zip"}, "/books/a.zip"},
+        {"C:\\books\\a.zip/?b\\c.txt", {"C:/books/a.zip", "b/c.txt"}, "C:\\books\\a.zip"},
+        {"/what?/a.txt", {"/what?/a.txt"}, "/what?/a.txt"}, // "?" alone is a name's letter
+    };
+    for (const AddressCase &c : cases) {
+        SCOPED_TRACE(c.address);
+        TMuFileInfo info;
+        ASSERT_TRUE(getSplitAddress(&info, c.address));
+        EXPECT_EQ(info.getFiles(), c.parts);
+        EXPECT_EQ(getAddressFile(c.address), c.file);
+        const std::unique_ptr<TMuFileInfo> made = getSplitAddress(QString(c.address));
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->toString(), info.toString());
+    }
+}
+
+TEST(DocumentAddress, FieldsAreKeptAsWritten)
+{
+    TMuFileInfo info;
+    info.set(0, "/books/a.zip");
+    info.set(1, "b.txt");
+    info.setPos(120);
+    info.setSize(900);
+    info.setLastPos(300);
+    info.setMemo("why/? and how/?");
+    const QString line = info.toString();
+    QString slashed = line;
+    slashed.replace(slashed.indexOf('\t'), 1, "/?");
+    ASSERT_NE(slashed, line);
+
+    for (const QString &address : {line, slashed}) {
+        SCOPED_TRACE(address.toStdString());
+        EXPECT_EQ(getAddressTabForm(address), line);
+        TMuFileInfo back;
+        ASSERT_TRUE(getSplitAddress(&back, address));
+        EXPECT_EQ(back.getFiles(), (QStringList{"/books/a.zip", "b.txt"}));
+        EXPECT_EQ(back.getMemo(), "why/? and how/?");
+        EXPECT_EQ(back.getPos(), 120);
+        EXPECT_EQ(back.getSize(), 900);
+        EXPECT_EQ(back.getLastPos(), 300);
+    }
+    EXPECT_EQ(getAddressFile(slashed), "/books/a.zip");
+}
+
+TEST(DocumentAddress, EmptyAndBrokenAddresses)
+{
+    EXPECT_FALSE(getSplitAddress(QString()));
+    EXPECT_FALSE(getSplitAddress(QString("0")));
+    EXPECT_FALSE(getSplitAddress(nullptr, "/a.txt"));
+    EXPECT_EQ(getAddressTabForm("/?/?"), "\t\t");
+    EXPECT_EQ(getAddressFile(QString(Mark) + "1\t"), "");
+    EXPECT_EQ(getAddressFile("/?x"), "");
+    TMuFileInfo info;
+    getSplitAddress(&info, "/?/?");
+    EXPECT_EQ(info.getFile(), "");
+}
+
+} // namespace

@@ -305,9 +305,10 @@ TEST_F(PaintView, OnPaintDrawsOverTheCompositeAndOnDrawImageGetsTheImages)
         canvas->fillRect(QRect(0, 0, 5, 5), Qt::red);
         ++painted;
     };
+    // The view renders and composes at the next paint, which reading the composite stands for.
     view->SetText(QStringLiteral("a"));
-    EXPECT_GT(painted, 0);
     EXPECT_EQ(composite().pixel(2, 2), qRgb(255, 0, 0));
+    EXPECT_GT(painted, 0);
 
     useCells();
     const QString picture = TestEnv::freshDir() + QStringLiteral("/p.png");
@@ -327,6 +328,7 @@ TEST_F(PaintView, OnPaintDrawsOverTheCompositeAndOnDrawImageGetsTheImages)
     view->SetViewHtml(true);
     view->SetText(QStringLiteral("<p>before</p><img src=\"%1\"><p>after</p>").arg(picture));
     ASSERT_TRUE(view->isImgText());
+    composite();
     ASSERT_FALSE(calls.empty());
     const Call &c = calls.back();
     EXPECT_EQ(c.file, picture);
@@ -339,6 +341,7 @@ TEST_F(PaintView, OnPaintDrawsOverTheCompositeAndOnDrawImageGetsTheImages)
     // A document of one picture gets the whole page.
     calls.clear();
     ASSERT_TRUE(view->LoadFromFile(picture, ttAuto, -888, -1));
+    composite();
     ASSERT_FALSE(calls.empty());
     const Call &whole = calls.back();
     EXPECT_TRUE(whole.full);
@@ -349,6 +352,7 @@ TEST_F(PaintView, OnPaintDrawsOverTheCompositeAndOnDrawImageGetsTheImages)
     calls.clear();
     QFile::remove(picture);
     view->Draw(false);
+    composite();
     EXPECT_TRUE(calls.empty());
 }
 

@@ -6,15 +6,19 @@
 #include "tests/containers/EpubFixtures.h"
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGestureEvent>
+#include <QPointingDevice>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -595,6 +599,88 @@ TEST_F(View, TemporaryFilesOfTheView)
     EXPECT_EQ(view->tempFiles(), QStringList{b});
     view.reset(); // the destructor deletes the rest
     EXPECT_FALSE(QFileInfo::exists(b));
+}
+
+TEST_F(View, RubyAndImageTextArePresentUntilADocumentIsReleased)
+{
+    TMuViewText fresh;
+    EXPECT_TRUE(fresh.isRubyText());
+    EXPECT_TRUE(fresh.isImgText());
+    EXPECT_TRUE(fresh.isRuby());
+    EXPECT_TRUE(fresh.isImg());
+    fresh.setRubyUse(false);
+    EXPECT_FALSE(fresh.isRuby());
+
+    view->SetText(QStringLiteral("plain"));
+    EXPECT_FALSE(view->isRubyText());
+    EXPECT_FALSE(view->isImgText());
+    resetCounts();
+    view->setRubyText(true);
+    view->setImgText(true);
+    EXPECT_TRUE(view->isRuby());
+    EXPECT_TRUE(view->isImg());
+    EXPECT_EQ(changes + draws, 0) << "the flags are stored plainly";
+    view->Free(false);
+    EXPECT_FALSE(view->isRubyText());
+    EXPECT_FALSE(view->isImgText());
+}
+
+TEST_F(View, FocusRaisesEnterAndExit)
+{
+    QStringList seen;
+    view->OnEnter = [&](TMuViewText *sender) { seen << (sender == view.get() ? "enter" : "?"); };
+    view->OnExit = [&](TMuViewText *sender) { seen << (sender == view.get() ? "exit" : "?"); };
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(view.get(), &in);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(view.get(), &out);
+    EXPECT_EQ(seen, (QStringList{"enter", "exit"}));
+}
+
+TEST_F(View, GesturesReachTheHost)
+{
+    std::vector<TMuGestureInfo> got;
+    bool answer = true;
+    view->OnGesture = [&](TMuViewText *sender, const TMuGestureInfo &g, bool &handled) {
+        EXPECT_EQ(sender, view.get());
+        got.push_back(g);
+        handled = answer;
+    };
+    auto native = [&](Qt::NativeGestureType type, double value, QPointF delta) {
+        const QPointF at(40, 30);
+        QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                              view->viewport()->mapToGlobal(at), value, delta);
+        QApplication::sendEvent(view->viewport(), &e);
+        return e.isAccepted();
+    };
+    EXPECT_TRUE(native(Qt::ZoomNativeGesture, 0.25, {}));
+    EXPECT_TRUE(native(Qt::SwipeNativeGesture, 90, QPointF(0, -1)));
+    EXPECT_TRUE(native(Qt::RotateNativeGesture, -15, {}));
+    native(Qt::BeginNativeGesture, 0, {});
+    ASSERT_EQ(got.size(), 3u) << "begin and end markers are not gestures";
+    EXPECT_EQ(got[0].Kind, gkZoom);
+    EXPECT_DOUBLE_EQ(got[0].Value, 1.25);
+    EXPECT_EQ(got[0].Pos, QPoint(40, 30));
+    EXPECT_EQ(got[1].Kind, gkSwipe);
+    EXPECT_EQ(got[1].Delta, QPointF(0, -1));
+    EXPECT_EQ(got[2].Kind, gkRotate);
+    EXPECT_DOUBLE_EQ(got[2].Value, -15);
+
+    answer = false;
+    EXPECT_FALSE(native(Qt::PanNativeGesture, 0, QPointF(3, 4))) << "unhandled gestures go on to the parent";
+    EXPECT_EQ(got.back().Kind, gkPan);
+
+    // The gesture framework's pinch: one zoom step with its factor.
+    got.clear();
+    answer = true;
+    QPinchGesture pinch;
+    pinch.setScaleFactor(0.5);
+    QGestureEvent event(QList<QGesture *>{&pinch});
+    QApplication::sendEvent(view->viewport(), &event); // the viewport grabs them
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].Kind, gkZoom);
+    EXPECT_DOUBLE_EQ(got[0].Value, 0.5);
+    EXPECT_TRUE(event.isAccepted(&pinch));
 }
 
 TEST(ViewFonts, RegisteredFontFilesAreDeletedWhenRemoved)

@@ -1,0 +1,48 @@
+// File-info lines and document addresses: the input, read as UTF-8, parsed as a record
+// line and as an address ("/?" between levels), written back and parsed again.
+#include "core/Mufileinfo.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void require(bool holds)
+{
+    if (!holds)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    TMuFileInfo record;
+    getSplit(&record, text);
+    TMuFileInfo again;
+    getSplit(&again, record.toString());
+    again.getDisplayName(true);
+    again.getFileAll(QStringLiteral("#"), false, true);
+    getSplit(text);
+
+    // The tab form has no level mark left in its path section, and is its own tab form.
+    const QString tabForm = getAddressTabForm(text);
+    const qsizetype fieldsAt = tabForm.indexOf(QChar(0x0001));
+    require(!QStringView(tabForm).left(fieldsAt < 0 ? tabForm.size() : fieldsAt).contains(AddressLevelMark));
+    require(getAddressTabForm(tabForm) == tabForm);
+    require(text.startsWith(getAddressFile(text)));
+
+    TMuFileInfo address;
+    const bool read = getSplitAddress(&address, text);
+    TMuFileInfo viaTabs;
+    require(getSplit(&viaTabs, tabForm) == read);
+    require(viaTabs.toString() == address.toString());
+    const std::unique_ptr<TMuFileInfo> made = getSplitAddress(text);
+    if (made)
+        checkFileChange(made.get(), &address, 3);
+    return 0;
+}

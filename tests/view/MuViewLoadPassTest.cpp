@@ -1,0 +1,184 @@
+// How much work a view does to show a document: decoding, layouts and full renders
+// counted from the view's own counters, up to and through the first paint.
+
+#include "view/MuViewText.h"
+
+#include "platform/AnsiCodePage.h"
+#include "tests/support/TestEnv.h"
+#include "tests/view/ViewTestSupport.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Expected {
+    int decodes;
+    int layouts;
+    int renders;
+};
+
+void expectCounts(const TMuViewText &view, Expected want, const char *when)
+{
+    const TMuViewCounts &got = view.Counts();
+    EXPECT_EQ(got.decodes, want.decodes) << when;
+    EXPECT_EQ(got.layouts, want.layouts) << when;
+    EXPECT_EQ(got.renders, want.renders) << when;
+}
+
+// A CP949 document of numbered lines that wraps at the window width.
+class LoadPass : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QStringList lines;
+        for (int i = 0; i < 200; ++i)
+            lines << QStringLiteral("%1 한글 문서의 줄입니다 and some words to wrap at the window").arg(i);
+        path = TestEnv::freshDir() + QStringLiteral("/doc.txt");
+        TestEnv::writeBytes(path, AnsiCodePage::toAnsi(lines.join(QStringLiteral("\r\n"))));
+        view = ViewTest::bitmapView(400, 300);
+        view->SetWordWrap(true);
+        view->SetWordWrapType(wrWindow);
+    }
+
+    // Shows the view and lets it paint the way the window system would.
+    void paint()
+    {
+        if (!view->isVisible())
+            view->show();
+        QApplication::processEvents();
+        view->grab();
+        QApplication::processEvents();
+    }
+
+    QString path;
+    std::unique_ptr<TMuViewText> view;
+};
+
+TEST_F(LoadPass, LoadInsideAnOuterBatchIsOnePass)
+{
+    view->ResetCounts();
+    view->beginUpdateBuf();
+    view->SetLineSpace(10); // settings copied from a template before the load
+    view->SetIndent(true);
+    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
+    EXPECT_EQ(view->updateCount(), 1) << "loading keeps the outer batch open";
+    view->endUpdateBuf();
+    expectCounts(*view, {1, 1, 0}, "before the first paint");
+    EXPECT_TRUE(view->GetText().startsWith(u' ')) << "the load saw the indent set before it";
+
+    paint();
+    expectCounts(*view, {1, 1, 1}, "after the first paint");
+    paint();
+    expectCounts(*view, {1, 1, 1}, "a paint with nothing new renders nothing");
+}
+
+// With its own frame and a system font, as the window makes it: polishing the widget
+// when it is first shown must not lay the text out again.
+TEST_F(LoadPass, ADefaultViewShownAfterTheLoadIsOnePass)
+{
+    TMuViewText plain;
+    plain.resize(400, 300);
+    plain.SetWordWrap(true);
+    plain.SetWordWrapMode(wtAll);
+    plain.ResetCounts();
+    plain.beginUpdateBuf();
+    ASSERT_TRUE(plain.LoadFromFile(path, ttAuto, -888, -1));
+    plain.endUpdateBuf();
+    plain.show();
+    QApplication::processEvents();
+    plain.grab();
+    expectCounts(plain, {1, 1, 1}, "after the first paint");
+}
+
+TEST_F(LoadPass, LoadWithoutABatchIsOnePass)
+{
+    paint(); // the empty view is on screen already
+    view->ResetCounts();
+    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
+    expectCounts(*view, {1, 1, 0}, "before the paint");
+    paint();
+    expectCounts(*view, {1, 1, 1}, "after the paint");
+}
+
+TEST_F(LoadPass, AHiddenViewRendersNothing)
+{
+    view->ResetCounts();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
+        view->Draw(true);
+        view->SetColor(0x102030);
+    }
+    EXPECT_EQ(view->Counts().renders, 0);
+    paint();
+    EXPECT_EQ(view->Counts().renders, 1);
+}
+
+TEST_F(LoadPass, SettingsInsideABatchAreOnePass)
+{
+    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
+    paint();
+    view->ResetCounts();
+    view->beginUpdateBuf();
+    view->SetTrimLine(true);
+    view->SetTabSize(8);
+    view->SetLineSpace(20);
+    view->SetWordWrapSize(30);
+    view->SetWordWrapType(wrUser);
+    view->SetFontColor(0x0000FF);
+    view->endUpdateBuf();
+    paint();
+    expectCounts(*view, {1, 1, 1}, "one batch of settings");
+}
+
+TEST_F(LoadPass, FreeAndLoadKeepAnOuterBatchAndItsReadingPosition)
+{
+    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
+    const int row = 30;
+    const int pos = view->GetPos(row);
+
+    view->beginUpdate();
+    view->Free(false);
+    EXPECT_EQ(view->updateCount(), 1);
+    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, pos, -1));
+    view->endUpdate();
+    EXPECT_EQ(view->updateCount(), 0);
+    EXPECT_EQ(view->Row(), row);
+
+    // A failed load inside a batch leaves an empty view and the batch still open.
+    view->beginUpdateBuf();
+    EXPECT_FALSE(view->LoadFromFile(path + QStringLiteral(".missing"), ttAuto, 0, -1));
+    EXPECT_EQ(view->updateCount(), 1);
+    view->endUpdateBuf();
+    EXPECT_EQ(view->GetLineCount(), 0);
+    EXPECT_EQ(view->Row(), 0);
+}
+
+TEST_F(LoadPass, OneRowScrollsShiftTheDrawnRows)
+{
+    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
+    paint();
+    view->ResetCounts();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(view->Text_ScrollDown());
+    ASSERT_TRUE(view->Text_ScrollUp());
+    paint();
+    EXPECT_EQ(view->Counts().renders, 0) << "the rows were shifted, not rendered again";
+    EXPECT_EQ(view->Row(), 2);
+
+    // A page waiting to be rendered is not shifted: it is rendered once, for the new row.
+    view->SetFontColor(0xFF0000);
+    ASSERT_TRUE(view->Text_ScrollDown());
+    paint();
+    EXPECT_EQ(view->Counts().renders, 1);
+    view->ResetCounts();
+    ASSERT_TRUE(view->VScrollBarScroll(scPageDown, 0));
+    paint();
+    EXPECT_EQ(view->Counts().renders, 1) << "a page jump renders at the paint";
+}
+
+} // namespace
