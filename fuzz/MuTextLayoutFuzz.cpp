@@ -25,6 +25,36 @@ private:
     int m_ruby;
 };
 
+// One layout for each metrics kind and reading mode, kept from input to input: a
+// layout clears its 65,536-slot glyph caches when made and when its metrics change,
+// which would otherwise cost more than the layout itself. The caches only hold
+// widths that follow from the metrics, so no input sees another's state.
+TMuTextLayout &layoutFor(const uint8_t *o)
+{
+    static std::unique_ptr<TMuTextLayout> layouts[8];
+    const int kind = o[1] >> 6;
+    const bool singleByte = o[1] & 8;
+    std::unique_ptr<TMuTextLayout> &layout = layouts[kind * 2 + (singleByte ? 1 : 0)];
+    if (!layout) {
+        layout = std::make_unique<TMuTextLayout>();
+        switch (kind) {
+        case 0:
+            break; // the 16-dot cells
+        case 1:
+            layout->setMetrics(std::make_shared<TMuBitmapGlyphMetrics>(24));
+            break;
+        case 2:
+            layout->setMetrics(std::make_shared<FixedMetrics>(7, 13, 6));
+            break;
+        default:
+            layout->setMetrics(std::make_shared<FixedMetrics>(0, 0, 0));
+            break;
+        }
+        layout->setSingleByte(singleByte);
+    }
+    return *layout;
+}
+
 void configure(TMuTextLayout &layout, const uint8_t *o)
 {
     TMuLayoutOptions &opt = layout.options();
@@ -42,17 +72,12 @@ void configure(TMuTextLayout &layout, const uint8_t *o)
     opt.LineSpace = int(int8_t(o[4]));
     opt.CharSpace = int(int8_t(o[5])) / 16;
     opt.TabSize = int(int8_t(o[6])) / 8;
-    layout.setSingleByte(o[1] & 8);
     layout.setRubyShown(o[1] & 16);
     layout.setImagesInline(o[1] & 32);
-    switch (o[1] >> 6) {
-    case 0: break; // the 16-dot cells
-    case 1: layout.setMetrics(std::make_shared<TMuBitmapGlyphMetrics>(24)); break;
-    case 2: layout.setMetrics(std::make_shared<FixedMetrics>(1 + (o[7] & 15), 1 + (o[7] >> 4), o[7] & 7)); break;
-    default: layout.setMetrics(std::make_shared<FixedMetrics>(0, 0, 0)); break;
-    }
     // From a tiny client to a wide one.
     layout.setClientSize((o[7] & 7) * 150, (o[7] >> 3) * 40);
+    // Keeping the image rows keeps this input's own value, never the last input's.
+    layout.SetPageInfo();
     layout.SetPageInfo(o[3] & 1);
 }
 
@@ -62,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 8)
         return 0;
-    TMuTextLayout layout;
+    TMuTextLayout &layout = layoutFor(data);
     configure(layout, data);
     data += 8;
     size -= 8;

@@ -9,7 +9,7 @@
 
 namespace {
 
-const TMuEncodeType encodings[] = {ttAuto, ttKs,    ttKssm,    ttAscii,       ttJis,
+const TMuEncodeType encodings[] = {ttAuto,  ttKs,   ttKssm,    ttAscii,       ttJis,
                                    ttEucJp, ttUtf8, ttUnicode, ttUnicode_Big, ttMix};
 
 void detect(uint8_t flags, const std::string &bytes)

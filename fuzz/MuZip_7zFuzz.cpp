@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzEnv::ensureCoreApplication();
     const uint8_t kind = FuzzEnv::takeByte(data, size);
-    const QString name =
-        QStringLiteral("input.") + QLatin1String(extensions[kind % std::size(extensions)]);
+    const QString name = QStringLiteral("input.") + QLatin1String(extensions[kind % std::size(extensions)]);
     const QString path = FuzzEnv::writeInput(name, data, size);
     if (path.isEmpty())
         return 0;

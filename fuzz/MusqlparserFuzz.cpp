@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const size_t cut = text.find(u'\n');
     const std::u16string header = text.substr(0, cut);
     const std::u16string row = cut == std::u16string::npos ? std::u16string() : text.substr(cut + 1);
-    PacketDispatcher(row.c_str(), colSeps[mode & 3], header.c_str(), colSeps[(mode >> 2) & 3], mode >> 4, mode & 1,
-                     mode & 2);
+    PacketDispatcher(row.c_str(), colSeps[mode & 3], header.c_str(), colSeps[(mode >> 2) & 3], mode >> 4,
+                     mode & 1, mode & 2);
     return 0;
 }

@@ -1,8 +1,8 @@
 // HTML-to-text conversion and ruby notation over UTF-16 text: the first byte picks
 // the converter and its switches, the rest is the page or text.
 #include "core/MuHash.h"
-#include "core/MuutilHtml.h"
 #include "core/Mubufuni.h"
+#include "core/MuutilHtml.h"
 #include "fuzz/support/FuzzEnv.h"
 
 #include <QStringList>
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         MuUtils::getHtmlToText(&out, text.c_str(), QString(), selector & 2, selector & 4);
     } else {
         // The markers of the text view, and a pair of ASCII ones that fuzzed text meets often.
-        static const QStringList opens = {QStringLiteral("《"), QStringLiteral("(덧말:"), QStringLiteral("[")};
+        static const QStringList opens = {QStringLiteral("《"), QStringLiteral("(덧말:"),
+                                          QStringLiteral("[")};
         static const QStringList closes = {QStringLiteral("》"), QStringLiteral(")"), QStringLiteral("]")};
         MuUtils::getTextToRuby(&out, text.c_str(), &opens, &closes);
     }

@@ -53,7 +53,10 @@ PrivateRoot g_root;
 
 namespace FuzzEnv {
 
-QString root() { return g_root.path(); }
+QString root()
+{
+    return g_root.path();
+}
 
 QString writeInput(const QString &name, const uint8_t *data, size_t size)
 {

@@ -31,10 +31,11 @@ QByteArray nestedZip(const QByteArray &description, char sep, int depth)
 bool writeMember(zipFile zf, const QByteArray &name, const QByteArray &content)
 {
     zip_fileinfo info{};
-    if (zipOpenNewFileInZip64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0) != ZIP_OK)
+    if (zipOpenNewFileInZip64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0) !=
+        ZIP_OK)
         return false;
-    const bool ok = content.isEmpty() ||
-                    zipWriteInFileInZip(zf, content.constData(), unsigned(content.size())) == ZIP_OK;
+    const bool ok =
+        content.isEmpty() || zipWriteInFileInZip(zf, content.constData(), unsigned(content.size())) == ZIP_OK;
     return zipCloseFileInZip(zf) == ZIP_OK && ok;
 }
 
@@ -47,7 +48,8 @@ bool writeMembers(zipFile zf, const QByteArray &description, char sep, int depth
         if (!content.isEmpty() && content[0] == inner && depth < kMaxDepth)
             content = nestedZip(content.mid(1), inner, depth + 1);
         // Zip names end at a NUL.
-        const QByteArray name = parts[i].left(parts[i].indexOf('\0') < 0 ? parts[i].size() : parts[i].indexOf('\0'));
+        const QByteArray name =
+            parts[i].left(parts[i].indexOf('\0') < 0 ? parts[i].size() : parts[i].indexOf('\0'));
         if (!writeMember(zf, name, content))
             return false;
     }
