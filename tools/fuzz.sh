@@ -28,7 +28,7 @@ if [ $# -ge 1 ]; then
   seconds=$1
 else
   # Leave a little of the budget for the seed runs and start-up.
-  seconds=$(( (budget - 15) * jobs / ${#names[@]} ))
+  seconds=$(( (budget - 30) * jobs / ${#names[@]} ))
   [ "$seconds" -lt 10 ] && seconds=10
 fi
 case $seconds in '' | *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS_PER_TARGET]" >&2; exit 2 ;; esac
@@ -87,17 +87,18 @@ wait
 faults=0
 for name in "${names[@]}"; do
   log=$logs/$name.log
-  end=$(tail -n 1 "$log" | sed -n 's/^END //p')
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
+  # A log may lack any of these (a target that stopped on a seed has no figures).
+  end=$(tail -n 1 "$log" | sed -n 's/^END //p' || true)
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1 || true)
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1 || true)
+  cov=$( (grep -o 'cov: [0-9]*' "$log" || true) | tail -n 1 | cut -d' ' -f2)
   seedcount=$(find "fuzz/seeds/$name" -type f 2>/dev/null | wc -l)
   case $end in
     clean) printf 'fuzz: %-14s clean  %9s runs %7s/s  cov %-5s seeds %s\n' "$name" "${runs:-?}" "${speed:-?}" "${cov:-?}" "$seedcount" ;;
     seed) faults=$((faults + 1)); echo "fuzz: $name FAULT on a seed input, see $log" ;;
     fault)
       faults=$((faults + 1))
-      artifact=$(grep -o "Test unit written to [^ ]*" "$log" | tail -n 1 | sed 's/Test unit written to //')
+      artifact=$( (grep -o "Test unit written to [^ ]*" "$log" || true) | tail -n 1 | sed 's/Test unit written to //')
       echo "fuzz: $name FAULT found, input ${artifact:-?}, see $log" ;;
     *) faults=$((faults + 1)); echo "fuzz: $name did not run (${end:-no result}), see $log" ;;
   esac
