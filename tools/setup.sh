@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev zlib1g-dev libminizip-dev p7zip-full
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-nanum fonts-ipafont-gothic
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,0 +1,90 @@
+// Every decoder of the code converter over the bytes, every encoder over the same
+// bytes read as UTF-16, the in-place KS/Johab/Shift-JIS converters and the readings.
+#include "fuzz/support/FuzzEnv.h"
+#include "hancode/MuHanCode.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Decoder = std::unique_ptr<char16_t[]> (*)(int &, const char *, int);
+using DecoderInto = char16_t *(*)(char16_t *, int &, const char *, int);
+using Encoder = std::unique_ptr<char[]> (*)(int &, const char16_t *, int);
+
+struct DecoderPair {
+    Decoder allocating;
+    DecoderInto into;
+};
+
+const DecoderPair decoders[] = {
+    {HanEncode_KsToUnicode, HanEncode_KsToUnicode},     {HanEncode_KssmToUnicode, HanEncode_KssmToUnicode},
+    {HanEncode_JisToUnicode, HanEncode_JisToUnicode},   {HanEncode_EucJpToUnicode, HanEncode_EucJpToUnicode},
+    {HanEncode_UTF8ToUnicode, HanEncode_UTF8ToUnicode},
+};
+
+void decodeAll(const std::string &bytes)
+{
+    const int len = int(bytes.size());
+    for (const DecoderPair &d : decoders) {
+        int count = 0;
+        std::unique_ptr<char16_t[]> out = d.allocating(count, bytes.data(), len);
+        if (count < 0 || size_t(count) >= HanEncode_DecodeCapacity(len))
+            __builtin_trap();
+        d.allocating(count, bytes.c_str(), -1); // up to the NUL
+        // Exactly the documented room: len + 1 units.
+        std::vector<char16_t> dst(size_t(len) + 1);
+        d.into(dst.data(), count, bytes.data(), len);
+        if (count < 0 || count > len)
+            __builtin_trap();
+    }
+}
+
+void encodeAll(const std::u16string &units)
+{
+    const int len = int(units.size());
+    for (Encoder encode : {Encoder(HanEncode_UnicodeToKs), Encoder(HanEncode_UnicodeToKssm),
+                           Encoder(HanEncode_UnicodeToUTF8)}) {
+        int count = 0;
+        std::unique_ptr<char[]> out = encode(count, units.data(), len);
+        encode(count, units.c_str(), -1);
+    }
+    std::vector<char> ks(HanEncode_KsEncodeCapacity(len));
+    int n = 0;
+    HanEncode_UnicodeToKs(ks.data(), n, units.data(), len);
+    std::vector<char> utf8(HanEncode_UTF8EncodeCapacity(len));
+    HanEncode_UnicodeToUTF8(utf8.data(), n, units.data(), len);
+
+    std::u16string copy = units;
+    HanEncode_HanjaToHan(copy.data());
+    HanEncode_JapToHan(copy.data());
+}
+
+void convertInPlace(uint8_t selector, const std::string &bytes)
+{
+    const int type = (selector & 1) ? 3 : 2;
+    std::string buf = bytes;
+    buf.push_back('\0');
+    HanEncode_Buf(type == 2 ? ttKs : ttKssm, type == 2 ? ttKssm : ttKs, buf.data(), int(bytes.size()));
+    buf = bytes;
+    HanEncode_JisToHan(type, buf.data(), int(buf.size()));
+    buf = bytes;
+    HanEncode_HanToJis(type, buf.data(), int(buf.size()));
+    buf = bytes;
+    HanEncode_JapToHan(buf.data(), type);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const uint8_t selector = FuzzEnv::takeByte(data, size);
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    decodeAll(bytes);
+    std::u16string units(size / 2, u'\0');
+    std::memcpy(units.data(), data, units.size() * 2);
+    encodeAll(units);
+    convertInPlace(selector, bytes);
+    return 0;
+}

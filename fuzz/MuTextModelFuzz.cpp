@@ -1,0 +1,65 @@
+// Encoding detection and the whole decoding pipeline of the text model: the bytes
+// as a document's raw bytes, decoded with a chosen or detected encoding, then
+// converted as HTML, with ruby notation, quote and width replacement and indent as
+// the option bits ask.
+#include "fuzz/support/FuzzEnv.h"
+#include "view/MuTextModel.h"
+
+#include <string>
+
+namespace {
+
+const TMuEncodeType encodings[] = {ttAuto,  ttKs,   ttKssm,    ttAscii,       ttJis,
+                                   ttEucJp, ttUtf8, ttUnicode, ttUnicode_Big, ttMix};
+
+void detect(uint8_t flags, const std::string &bytes)
+{
+    std::string copy = bytes;
+    copy.append(4, '\0');
+    TMuEncodeType found = ttAuto;
+    int bomLen = 0;
+    Text_CheckCode(found, bomLen, copy.data(), int(bytes.size()), flags & 1, flags & 2);
+    if (bomLen < 0 || bomLen > int(bytes.size()))
+        __builtin_trap();
+    CodeCheck_Unicode(found, bomLen, bytes.data(), int(bytes.size()));
+    CodeCheck_KS(bytes.data(), int(bytes.size()), flags & 2);
+    CodeCheck_KS(bytes.c_str(), -1, flags & 4);
+}
+
+void decode(uint8_t encodingByte, uint8_t options, const std::string &bytes)
+{
+    TMuTextModel model;
+    model.Options.IgnoreNULL = options & 1;
+    model.Options.ViewHtml = options & 2;
+    model.Options.ReplaceQuot = options & 4;
+    model.Options.ReplaceWideChar = options & 8;
+    model.Options.Indent = options & 16;
+    model.Options.TrimLine = options & 32;
+    model.Options.RubyUse = options & 64;
+    model.Options.ImageUse = options & 128;
+    model.Options.IndentSize = encodingByte >> 4;
+    model.EncodeType = encodings[(encodingByte & 15) % std::size(encodings)];
+    model.SetRawData(bytes.data(), int(bytes.size()));
+    if (model.Text_Indent()) {
+        const int len = model.GetTextSize();
+        if (len < 0 || !model.GetTextData())
+            __builtin_trap();
+        const QString text = model.GetText();
+        if (text.size() > len)
+            __builtin_trap();
+    }
+    // The process-wide ruby and image tables would otherwise grow from input to input.
+    model.ClearMarks(true);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const uint8_t encodingByte = FuzzEnv::takeByte(data, size);
+    const uint8_t options = FuzzEnv::takeByte(data, size);
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    detect(options, bytes);
+    decode(encodingByte, options, bytes);
+    return 0;
+}
