@@ -10,6 +10,7 @@
 #include "services/MuLang.h"
 #include "services/MuOption.h"
 #include "services/TitleListScan.h"
+#include "view/MuViewSelect.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -199,7 +200,8 @@ QString TitleList_ShownText(const QString &memo)
 int TitleList_GetItemPos(const QString &entry)
 {
     const std::unique_ptr<TMuFileInfo> info = getSplit(entry);
-    return info ? info->getPos() : -1;
+    // A file-info line keeps position 0 as a missing position, which reads as -1.
+    return info ? std::max(info->getPos(), 0) : -1;
 }
 
 int TitleList_IndexOfFile(const QStringList &entries, const QString &line)
@@ -697,8 +699,10 @@ bool TfrmTitleList::selectTitleText()
     if (index < 1)
         return false;
     const int start = TitleList_GetItemPos(box->entry(index));
-    const int end =
+    const int next =
         index + 1 < box->count() ? TitleList_GetItemPos(box->entry(index + 1)) : m_pView->GetTextSize();
+    // The view's selection ends on its last unit: the post ends before the next one.
+    const int end = next - 1;
     if (start < 0 || end < start)
         return false;
     m_pView->SetSelStart(start);
@@ -722,7 +726,8 @@ void TfrmTitleList::mnuTitleList_CopyTextClick()
 {
     if (!selectTitleText())
         return;
-    QApplication::clipboard()->setText(m_pView->GetSelectText());
+    const QString text = m_pView->selection().selectedText(m_pView->layout());
+    QApplication::clipboard()->setText(MuSelect_ClipboardText(text));
     m_pView->SelectNone();
 }
 
@@ -747,12 +752,6 @@ void TfrmTitleList::mnuTitleList_TrimSpaceClick()
 }
 
 // ---------------------------------------------------------------------- options, place
-
-int TfrmTitleList::posModeChecked() const
-{
-    const QAction *checked = mnuTitleList_PosGroup->checkedAction();
-    return checked ? checked->data().toInt() : g_ListOption.posMode;
-}
 
 void TfrmTitleList::loadOption()
 {

@@ -47,7 +47,8 @@ private:
 // the title, of another level as " └ " and the title; any other memo as it is.
 QString TitleList_ShownText(const QString &memo);
 
-// The position of an entry's file-info line; -1 when the line cannot be read.
+// The position of an entry's file-info line (0 when the line has none); -1 when the
+// line cannot be read.
 int TitleList_GetItemPos(const QString &entry);
 
 // The index of the entry whose path parts equal those of line (case ignored); entries
@@ -211,7 +212,6 @@ private:
     void updateFileTab();
     void openFileEntry(const QString &entry, bool doubleClick);
     void goToTitle(const QString &entry);
-    int posModeChecked() const;
 
     QPointer<TMuViewText> m_pView;
     QPointer<QWidget> m_mainForm;
