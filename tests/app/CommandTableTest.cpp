@@ -1,5 +1,6 @@
 #include "app/CommandTable.h"
 #include "app/KeyActions.h"
+#include "forms/Form_ListTitle.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/TestEnv.h"
@@ -52,6 +53,19 @@ QStringList languageFileActionNames()
     return names;
 }
 
+// Actions of the side windows: the language files name them too, but they are the
+// side windows' own and never rows of the main window's table.
+QStringList sideWindowActionNames(QWidget *mainWindow)
+{
+    QStringList names;
+    TfrmTitleList titleList(mainWindow);
+    for (const QAction *action : titleList.findChildren<QAction *>()) {
+        if (!action->objectName().isEmpty())
+            names << action->objectName();
+    }
+    return names;
+}
+
 class CommandTableTest : public AppTest::MainWindowTest {};
 
 } // namespace
@@ -62,8 +76,9 @@ TEST_F(CommandTableTest, EveryCommandNamedByTheKeyTablesOrTheLanguageFilesHasAnA
     const TMuCommandTable &table = window->Commands();
 
     QStringList named = KeyActions_CommandNames();
+    const QStringList sideWindows = sideWindowActionNames(window.get());
     for (const QString &name : languageFileActionNames()) {
-        if (!named.contains(name))
+        if (!named.contains(name) && !sideWindows.contains(name))
             named << name;
     }
     ASSERT_TRUE(named.contains(QStringLiteral("actFileOpen"))) << "the names were not read";
