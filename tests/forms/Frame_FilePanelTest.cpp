@@ -27,8 +27,10 @@ namespace {
 
 void makeFile(const QString &path, int64_t size)
 {
-    TestEnv::writeBytes(path, QByteArray());
-    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(size)), 0) << path.toStdString();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    EXPECT_EQ(::ftruncate(fd, off_t(size)), 0); // sparse: no disk space used
+    ::close(fd);
 }
 
 class FilePanel : public ::testing::Test {
