@@ -45,6 +45,8 @@ QString path(int csidl)
         return location(QStandardPaths::PicturesLocation);
     case Profile:
         return location(QStandardPaths::HomeLocation);
+    case Downloads:
+        return location(QStandardPaths::DownloadLocation);
     default:
         return {};
     }

@@ -21,6 +21,8 @@ enum Csidl : int {
     InternetCache = 0x20,
     Pictures = 0x27,
     Profile = 0x28, // the user's home folder
+    // The downloads folder has no shell folder number; this one is ours.
+    Downloads = 0x1000,
 };
 
 // The folder's path without a trailing "/"; an empty text for a number this

@@ -1,0 +1,519 @@
+#include "forms/Form_Dialog_Open.h"
+
+#include "core/MulibDisk.h"
+#include "forms/Frame_FilePanel.h"
+#include "platform/ShellFolders.h"
+#include "services/MuLang.h"
+#include "services/MuOption.h"
+#include "view/MuViewText.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The one open dialog of the run.
+QPointer<TfrmDialogOpen> frmDialogOpen;
+
+const QString kOption = QStringLiteral("Option");
+const QString kWidthKey = QStringLiteral("Dialog.Open.Tablet.Width");
+const QString kHeightKey = QStringLiteral("Dialog.Open.Tablet.Height");
+const QString kPreviewKey = QStringLiteral("Dialog.Open.Tablet.Preview");
+const QString kHeaderKeys[3] = {QStringLiteral("Dialog.Open.Tablet.Header.Ext"),
+                                QStringLiteral("Dialog.Open.Tablet.Header.Size"),
+                                QStringLiteral("Dialog.Open.Tablet.Header.Date")};
+
+QString folderNoSlash(const QString &path)
+{
+    QString text = path;
+    while (text.size() > 1 && text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    return text;
+}
+
+QString specialFolder(int csidl)
+{
+    return folderNoSlash(GetSpecialFolderName(csidl));
+}
+
+int configInt(const QString &key, int def)
+{
+    return g_Config ? g_Config->getInt(kOption, key, def) : def;
+}
+
+QColor colourOf(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+} // namespace
+
+TfrmDialogOpen::TfrmDialogOpen(QWidget *owner, TVolumeSource volumes) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("frmDialogOpen"));
+    setWindowTitle(QStringLiteral("파일 열기"));
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(450, 350);
+    resize(718, 497);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colourOf(1447446));
+    colours.setColor(QPalette::WindowText, Qt::white);
+    colours.setColor(QPalette::ButtonText, Qt::white);
+    setPalette(colours);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(0);
+    btnFolder_DeskTop = makeButton(QStringLiteral("btnFolder_DeskTop"), QStringLiteral("바탕화면"), 85);
+    btnFolder_Documents = makeButton(QStringLiteral("btnFolder_Documents"), QStringLiteral("내 문서"), 85);
+    btnFolder_DownLoads = makeButton(QStringLiteral("btnFolder_DownLoads"), QStringLiteral("다운로드"), 85);
+    btnFolder_DeskTop->setIcon(style()->standardIcon(QStyle::SP_DesktopIcon));
+    btnFolder_Documents->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+    btnFolder_DownLoads->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    fraDrive = new TfraDrive(this, std::move(volumes));
+    for (QToolButton *button : {btnFolder_DeskTop, btnFolder_Documents, btnFolder_DownLoads})
+        top->addWidget(button);
+    top->addWidget(fraDrive, 1);
+    page->addLayout(top);
+
+    auto *modes = new QHBoxLayout;
+    modes->setSpacing(0);
+    btnFile_File = makeButton(QStringLiteral("btnFile_File"), QStringLiteral("파일탐색"), 80);
+    btnFile_Up = makeButton(QStringLiteral("btnFile_Up"), QStringLiteral("위로이동"), 80);
+    btnFile_Favor = makeButton(QStringLiteral("btnFile_Favor"), QStringLiteral("즐겨찾기"), 80);
+    btnFile_History = makeButton(QStringLiteral("btnFile_History"), QStringLiteral("최근문서"), 80);
+    auto *group = new QButtonGroup(this);
+    group->setExclusive(true);
+    for (QToolButton *button : {btnFile_File, btnFile_Favor, btnFile_History}) {
+        button->setCheckable(true);
+        group->addButton(button);
+    }
+    btnFile_File->setChecked(true);
+    for (QToolButton *button : {btnFile_File, btnFile_Up, btnFile_Favor, btnFile_History})
+        modes->addWidget(button);
+    modes->addStretch(1);
+    page->addLayout(modes);
+
+    fraFile = new TfraFile(this);
+    fraFile->VolumeRoots = [this] { return fraDrive->DriveRoots(); };
+    page->addWidget(fraFile, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(4, 4, 4, 4);
+    bottom->addStretch(1);
+    btnOk = makeButton(QStringLiteral("btnOk"), QStringLiteral("확인"), 170);
+    btnCancel = makeButton(QStringLiteral("btnCancel"), QStringLiteral("취소"), 116);
+    bottom->addWidget(btnOk);
+    bottom->addWidget(btnCancel);
+    page->addLayout(bottom);
+
+    pnlMsg = new QLabel(this);
+    pnlMsg->setObjectName(QStringLiteral("pnlMsg"));
+    pnlMsg->setAlignment(Qt::AlignCenter);
+    pnlMsg->setFixedSize(372, 53);
+    pnlMsg->setAutoFillBackground(true);
+    QPalette tip = pnlMsg->palette();
+    tip.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
+    tip.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::ToolTipText));
+    pnlMsg->setPalette(tip);
+    QFont msgFont = pnlMsg->font();
+    msgFont.setPixelSize(20);
+    pnlMsg->setFont(msgFont);
+    pnlMsg->hide();
+    tmMsg = new QTimer(this);
+    tmMsg->setSingleShot(true);
+    connect(tmMsg, &QTimer::timeout, this, &TfrmDialogOpen::HideMsg);
+
+    connect(btnOk, &QToolButton::clicked, this, &TfrmDialogOpen::btnOkClick);
+    connect(btnCancel, &QToolButton::clicked, this, &TfrmDialogOpen::btnCancelClick);
+    connect(btnFile_File, &QToolButton::clicked, this, &TfrmDialogOpen::btnFile_FileClick);
+    connect(btnFile_Up, &QToolButton::clicked, this, &TfrmDialogOpen::btnFile_UpClick);
+    connect(btnFile_Favor, &QToolButton::clicked, this, &TfrmDialogOpen::btnFile_FavorClick);
+    connect(btnFile_History, &QToolButton::clicked, this, &TfrmDialogOpen::btnFile_HistoryClick);
+    connect(btnFolder_DeskTop, &QToolButton::clicked, this, &TfrmDialogOpen::btnFolder_DeskTopClick);
+    connect(btnFolder_Documents, &QToolButton::clicked, this, &TfrmDialogOpen::btnFolder_DocumentsClick);
+    connect(btnFolder_DownLoads, &QToolButton::clicked, this, &TfrmDialogOpen::btnFolder_DownLoadsClick);
+    fraDrive->OnDriveClick = [this](QToolButton *sender) { fraDrivebtnDrive1Click(sender); };
+    connect(fraFile->lvFile, &QAbstractItemView::doubleClicked, this, [this] { fraFilelvFileDblClick(); });
+
+    Lang_ApplyControl(Lang_Table(), this);
+    ApplySettings();
+    fraDrive->UpdateDrives();
+}
+
+TfrmDialogOpen::~TfrmDialogOpen() = default;
+
+QToolButton *TfrmDialogOpen::makeButton(const QString &name, const QString &text, int width)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setFixedWidth(width);
+    button->setMinimumHeight(28);
+    return button;
+}
+
+void TfrmDialogOpen::ApplySettings()
+{
+    const int width = configInt(kWidthKey, 0);
+    const int height = configInt(kHeightKey, 0);
+    const int preview = configInt(kPreviewKey, 0);
+    if (width > 0 && height > 0 && preview > 0) {
+        resize(width, height);
+        const int total = fraFile->SplitterPreview->width();
+        fraFile->SplitterPreview->setSizes({std::max(0, total - preview), preview});
+        fraFile->pnlPreview->resize(preview, fraFile->pnlPreview->height());
+    }
+    const int designed[3] = {70, 55, 90};
+    for (int k = 0; k < 3; ++k) {
+        const int stored = configInt(kHeaderKeys[k], -1);
+        fraFile->headFile->resizeSection(k + 1, stored >= 0 ? stored : designed[k]);
+    }
+}
+
+// ---- Start folder
+
+QString TfrmDialogOpen::DriveOf(const QString &path) const
+{
+    return VolumeRootOf(path, fraDrive->DriveRoots());
+}
+
+QString TfrmDialogOpen::ResolveStartPath(const QString &path) const
+{
+    QString result = path.trimmed().isEmpty() ? m_sStartPath : path.trimmed();
+    QString wanted;
+    for (const QString &root : fraDrive->DriveRoots()) {
+        if (root != QLatin1String("/") && result + u'/' == root) {
+            wanted = root;
+            result.clear();
+        }
+    }
+    if (!wanted.isEmpty()) {
+        if (!m_sStartPath.isEmpty() && DriveOf(m_sStartPath) == wanted)
+            result = m_sStartPath;
+        for (const QString &folder : m_slDriveFolders) {
+            if (DriveOf(folder) == wanted) {
+                result = folder;
+                break;
+            }
+        }
+        if (result.isEmpty())
+            result = wanted;
+    }
+    if (result.isEmpty())
+        result = specialFolder(ShellFolders::Documents);
+    return result;
+}
+
+void TfrmDialogOpen::RememberDriveFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QString drive = DriveOf(path);
+    for (QString &folder : m_slDriveFolders) {
+        if (DriveOf(folder) == drive) {
+            folder = path;
+            return;
+        }
+    }
+    m_slDriveFolders.append(path);
+}
+
+void TfrmDialogOpen::SetStartPath(const QString &path)
+{
+    m_sStartPath = ResolveStartPath(path);
+    RememberDriveFolder(m_sStartPath);
+    m_startPathNew = true;
+}
+
+// ---- Showing and closing
+
+void TfrmDialogOpen::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmDialogOpen::FormShow()
+{
+    m_sFileName.clear();
+    m_accepted = false;
+    if (!m_bShown || m_startPathNew) {
+        // A start folder handed in since the last showing is opened, not only the first.
+        m_bShown = true;
+        if (m_sStartPath.isEmpty())
+            m_sStartPath = specialFolder(ShellFolders::Documents);
+        m_startPathNew = false;
+        btnFile_File->setChecked(true);
+        fraFile->OpenFolder(m_sStartPath, 0);
+    } else {
+        btnFile_File->setChecked(true);
+        btnFile_FileClick();
+    }
+}
+
+void TfrmDialogOpen::done(int result)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (g_Config)
+            g_Config->set(kOption, kHeaderKeys[k], fraFile->headFile->sectionSize(k + 1));
+    }
+    HideMsg();
+    QDialog::done(result);
+}
+
+void TfrmDialogOpen::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const int limit = width() * 2 / 3;
+    if (limit < fraFile->pnlPreview->width()) {
+        const int total = fraFile->SplitterPreview->width();
+        fraFile->SplitterPreview->setSizes({std::max(0, total - limit), limit});
+    }
+    CentreMsg();
+}
+
+// ---- Buttons
+
+void TfrmDialogOpen::btnOkClick()
+{
+    const QList<int> rows = fraFile->SelectedRows();
+    if (fraFile->RowCount() == 0 || rows.isEmpty())
+        return;
+    m_sFileName.clear();
+    m_slFiles.clear();
+    for (int row : rows) {
+        if (!fraFile->IsItemFile(row))
+            continue;
+        m_slFiles.append(fraFile->GetItemPath(row));
+    }
+    if (m_slFiles.isEmpty())
+        return;
+    m_sFileName = m_slFiles.first();
+    m_accepted = true;
+    accept();
+}
+
+void TfrmDialogOpen::btnCancelClick()
+{
+    m_accepted = false;
+    reject();
+}
+
+void TfrmDialogOpen::OpenFileMode(const QString &folder)
+{
+    fraFile->OpenFolder(folder, 0);
+}
+
+void TfrmDialogOpen::btnFile_FileClick()
+{
+    OpenFileMode(fraFile->m_sCurPath);
+}
+
+void TfrmDialogOpen::btnFile_UpClick()
+{
+    QApplication::postEvent(fraFile->lvFile,
+                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier));
+}
+
+void TfrmDialogOpen::btnFile_FavorClick()
+{
+    btnFile_Favor->setChecked(true);
+    QStringList folders;
+    DialogOpen_GetFolders(folders);
+    Entries_Clear(fraFile->m_slEntries);
+    for (const QString &folder : folders)
+        fraFile->m_slEntries.push_back({folder, nullptr});
+    fraFile->m_bUserSorted = false;
+    fraFile->FillList(1, false);
+}
+
+void TfrmDialogOpen::btnFile_HistoryClick()
+{
+    btnFile_History->setChecked(true);
+    QStringList files;
+    DialogOpen_GetHistory(files);
+    Entries_Clear(fraFile->m_slEntries);
+    for (const QString &file : files)
+        fraFile->m_slEntries.push_back({file, nullptr});
+    fraFile->m_bUserSorted = false;
+    fraFile->FillList(2, false);
+}
+
+void TfrmDialogOpen::btnFolder_DeskTopClick()
+{
+    OpenFileMode(specialFolder(ShellFolders::DesktopDirectory));
+}
+
+void TfrmDialogOpen::btnFolder_DocumentsClick()
+{
+    OpenFileMode(specialFolder(ShellFolders::Documents));
+}
+
+void TfrmDialogOpen::btnFolder_DownLoadsClick()
+{
+    // The desktop names its own downloads folder (localised on Korean desktops).
+    OpenFileMode(specialFolder(ShellFolders::Downloads));
+}
+
+void TfrmDialogOpen::fraDrivebtnDrive1Click(QObject *sender)
+{
+    QString root = TfraDrive::DriveRoot(sender);
+    if (root.isEmpty())
+        root = TfraDrive::DriveRoot(fraDrive->button(0));
+    if (root.isEmpty())
+        root = QStringLiteral("/");
+    OpenFileMode(fraFile->GetDriveFolder(root));
+}
+
+void TfrmDialogOpen::fraFilelvFileDblClick()
+{
+    // The click has already previewed the file or entered the folder.
+    fraFile->lvFileDblClick();
+    btnOkClick();
+}
+
+void TfrmDialogOpen::SetFileMode()
+{
+    if (btnFile_File->isChecked())
+        return;
+    btnFile_File->setChecked(true);
+    fraFile->ClearPreview();
+}
+
+// ---- Message panel
+
+void TfrmDialogOpen::CentreMsg()
+{
+    const QSize outer = frameGeometry().size();
+    pnlMsg->move((outer.width() - pnlMsg->width()) / 2, (outer.height() - pnlMsg->height()) / 2);
+}
+
+void TfrmDialogOpen::ShowMsg(const QString &text, int milliseconds)
+{
+    HideMsg();
+    CentreMsg();
+    pnlMsg->setText(text);
+    pnlMsg->show();
+    pnlMsg->raise();
+    pnlMsg->repaint();
+    tmMsg->start(std::max(0, milliseconds));
+}
+
+void TfrmDialogOpen::HideMsg()
+{
+    tmMsg->stop();
+    pnlMsg->hide();
+}
+
+// ---------------------------------------------------------------- entry points
+
+TfrmDialogOpen *DialogOpen_Create(QWidget *owner, TVolumeSource volumes)
+{
+    if (!frmDialogOpen)
+        frmDialogOpen = new TfrmDialogOpen(owner, std::move(volumes));
+    return frmDialogOpen;
+}
+
+TfrmDialogOpen *DialogOpen_Instance()
+{
+    return frmDialogOpen;
+}
+
+void DialogOpen_Free()
+{
+    delete frmDialogOpen.data();
+}
+
+bool DialogOpen_GetFiles(QWidget *owner, QStringList &files)
+{
+    files.clear();
+    TfrmDialogOpen *dialog = DialogOpen_Create(owner);
+    dialog->exec();
+    if (dialog->IsAccepted())
+        files = dialog->m_slFiles;
+    return !files.isEmpty();
+}
+
+QString DialogOpen_GetFile(QWidget *owner)
+{
+    TfrmDialogOpen *dialog = DialogOpen_Create(owner);
+    dialog->exec();
+    return dialog->IsAccepted() ? dialog->m_sFileName : QString();
+}
+
+void DialogOpen_SetPath(QWidget *owner, const QString &path)
+{
+    DialogOpen_Create(owner)->SetStartPath(path);
+}
+
+bool DialogOpen_IsShown()
+{
+    return frmDialogOpen && frmDialogOpen->m_bShown;
+}
+
+bool DialogOpen_GetSize(int &width, int &height, int &preview)
+{
+    if (!frmDialogOpen)
+        return false;
+    const QSize outer = frmDialogOpen->frameGeometry().size();
+    width = outer.width();
+    height = outer.height();
+    preview = frmDialogOpen->fraFile->pnlPreview->width();
+    return true;
+}
+
+bool DialogOpen_SetFileMode()
+{
+    if (!frmDialogOpen)
+        return false;
+    frmDialogOpen->SetFileMode();
+    return true;
+}
+
+void DialogOpen_ShowMsg(const QString &text, int milliseconds)
+{
+    if (frmDialogOpen)
+        frmDialogOpen->ShowMsg(text, milliseconds);
+}
+
+bool DialogOpen_GetHistory(QStringList &list)
+{
+    list.clear();
+    if (g_slFileList)
+        list = *g_slFileList;
+    return true;
+}
+
+bool DialogOpen_GetFolders(QStringList &list)
+{
+    list.clear();
+    if (!g_slFolderList)
+        return true;
+    for (const QString &folder : *g_slFolderList) {
+        const QString path = folderNoSlash(folder.trimmed());
+        if (!path.isEmpty() && QFileInfo(path).isDir())
+            list.append(path == QLatin1String("/") ? path : path + u'/');
+    }
+    return true;
+}
