@@ -79,7 +79,8 @@ bool LineMove_Execute(QWidget *owner, int &kind, int &target, int rowsPerPage, i
 // differs; line and percent kinds: SetRow(target - 1) when the top row differs.
 void LineMove_Apply(TMuViewText *view, int kind, int target);
 
-// The go-to command (Ctrl+G): asks with LineMove_Execute over the view (null: no
-// document; then only the input method is switched) and moves it. With "IME.Change"
-// set the view's input method leaves Hangul mode afterwards. True when it moved.
+// The go-to command (Ctrl+G): asks with LineMove_Execute over the current view (the
+// default view while no document is open, which has no rows: then nothing is asked)
+// and moves it. Afterwards, with "IME.Change" set, the view's input method leaves
+// Hangul mode. True when it moved.
 bool LineMove_Command(QWidget *owner, TMuViewText *view);
