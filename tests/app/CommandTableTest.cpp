@@ -30,6 +30,10 @@ const QStringList kWaitingForTheirActions = {
     QStringLiteral("actViewPosPixelLeft"), QStringLiteral("actViewPosPixelRight"),
     QStringLiteral("actViewPosPixelUp"),   QStringLiteral("actViewPosRight"),
     QStringLiteral("actViewPosUp"),        QStringLiteral("actWordWrap"),
+    QStringLiteral("actBookMarkAdd"),      QStringLiteral("actCopyAll"),
+    QStringLiteral("actBlockCopy"),        QStringLiteral("actBlockDel"),
+    QStringLiteral("actTextFind"),         QStringLiteral("actTextFindNext"),
+    QStringLiteral("actPageMove"),
 };
 
 // The component names of the language files' "name=caption" and "name.Property=text"

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -232,11 +233,15 @@ TEST_F(BookMarkTest, RegistryModeKeepsTheListInTheValue)
 
 TEST_F(BookMarkTest, FailedWriteIsReportedAndTheOldStoreSurvives)
 {
-    // A name so long that no temporary file can be made beside it.
-    g_sBookMarkFile = dir + u'/' + QString(250, u'b');
     writeStore(BookMark_MakeLine(place(QStringLiteral("/docs/a.txt"), 1)) + "\r\n");
     const QString before = storedText();
-    EXPECT_FALSE(AddBookMark(fileStore(), place(QStringLiteral("/docs/b.txt"), 2)));
+    bool added = true;
+    {
+        // The longer list stops half way through its write.
+        TestEnv::FileSizeLimit limit(QFileInfo(g_sBookMarkFile).size());
+        added = AddBookMark(fileStore(), place(QStringLiteral("/docs/b.txt"), 2));
+    }
+    EXPECT_FALSE(added);
     EXPECT_EQ(storedText(), before);
 
     QString message;
