@@ -378,6 +378,13 @@ QPushButton *makeButton(const char *name, const QString &caption, QWidget *paren
     return button;
 }
 
+QLabel *namedLabel(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    return label;
+}
+
 QListWidget *makeCheckList(const char *name, const QStringList &items, QWidget *parent)
 {
     auto *list = new QListWidget(parent);
@@ -911,9 +918,11 @@ void TfrmOption::buildFontPage(QWidget *page)
     static const char *const captions[4] = {"한글", "영문", "그래픽", "특수문자"};
     for (int slot = 0; slot < 4; ++slot) {
         auto *box = new QComboBox(fonts);
-        box->setObjectName(QLatin1String(kBitmapComboNames[size_t(slot)]));
+        const QString name = QLatin1String(kBitmapComboNames[size_t(slot)]);
+        box->setObjectName(name);
         BitmapCombos[size_t(slot)] = box;
-        grid->addRow(QString::fromUtf8(captions[slot]), box);
+        grid->addRow(namedLabel(QStringLiteral("lbl_") + name, QString::fromUtf8(captions[slot]), fonts),
+                     box);
     }
     form->addRow(fonts);
     QPushButton *reset = makeButton("btnResetColor", QStringLiteral("초기화"), page);
@@ -964,11 +973,13 @@ void TfrmOption::buildButtonsPage(QWidget *page)
 
     edUserHotKey = new THotKeyEdit(group);
     edUserHotKey->setObjectName(QStringLiteral("edUserHotKey"));
-    lay->addRow(QStringLiteral("단축키"), edUserHotKey);
+    lay->addRow(namedLabel(QStringLiteral("lbl_edUserHotKey"), QStringLiteral("단축키"), group),
+                edUserHotKey);
     cboUserHotKeyFunc = new QComboBox(group);
     cboUserHotKeyFunc->setObjectName(QStringLiteral("cboUserHotKeyFunc"));
     cboUserHotKeyFunc->addItems(kHotKeyFuncItems);
-    lay->addRow(QStringLiteral("기  능"), cboUserHotKeyFunc);
+    lay->addRow(namedLabel(QStringLiteral("lbl_cboUserHotKeyFunc"), QStringLiteral("기  능"), group),
+                cboUserHotKeyFunc);
     auto *buttons = new QHBoxLayout;
     QPushButton *add = makeButton("btnUserHotKey_Add", QStringLiteral("추가"), group);
     QPushButton *del = makeButton("btnUserHotKey_Del", QStringLiteral("선택된 키 삭제"), group);

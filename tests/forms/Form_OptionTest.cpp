@@ -8,6 +8,7 @@
 #include "services/AppPaths.h"
 #include "services/FileList.h"
 #include "services/MuDialogs.h"
+#include "services/MuLang.h"
 #include "services/MuOption.h"
 #include "services/TitleListRules.h"
 #include "tests/support/TestEnv.h"
@@ -503,6 +504,29 @@ TEST_F(OptionDialogTest, EditorMustBeAProgram)
     answer = program;
     dialog->OpenFileButtonClick();
     EXPECT_EQ(dialog->edEditor->text(), program);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OptionDialogTest, EnglishLanguageFileTranslatesTheDialog)
+{
+    const QByteArray english =
+        TestEnv::readBytes(QStringLiteral(QT_TESTCASE_SOURCEDIR) + "/../../data/lang/English.lng");
+    ASSERT_FALSE(english.isEmpty());
+    TestEnv::writeBytes(Lang_Folder() + "/English.lng", english);
+    g_Option.AppLang = "English";
+    g_Option.FileTabType = 1;
+    auto dialog = makeDialog();
+    EXPECT_EQ(dialog->findChild<QPushButton *>("btnOk")->text(), "OK");
+    EXPECT_EQ(dialog->findChild<QCheckBox *>("chkMultiWin")->text(), "Open documents in several tabs");
+    auto *tabs = dialog->findChild<QComboBox *>("cboFileTabType");
+    EXPECT_EQ(tabs->itemText(0), "Always hidden");
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    auto *wrap = dialog->findChild<QRadioButton *>("chkWordWrapType_User");
+    EXPECT_EQ(wrap->text(), "Own width");
+    QFile::remove(Lang_Folder() + "/English.lng");
 }
 
 } // namespace
