@@ -33,7 +33,7 @@ const QString kKestrow = QStringLiteral("kestrow.exe");
 QStringList levelsOf(const QString &address)
 {
     TMuFileInfo info;
-    if (address.isEmpty() || !getSplit(&info, address))
+    if (address.isEmpty() || !getSplitAddress(&info, address))
         return {};
     return info.getFiles();
 }

@@ -9,7 +9,6 @@
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
 #include "view/MuHanLib.h"
-#include "view/MuTextModel.h"
 #include "view/MuViewText.h"
 
 #include <QDir>
@@ -24,10 +23,6 @@
 #include <exception>
 
 namespace {
-
-// Texts shorter than this are laid out once more after loading, so that the page
-// settings of the window reach them; longer ones keep the load's layout.
-constexpr int kRelayoutLimit = 0x500000;
 
 // Kept by Save As; other extensions become ".txt".
 const QStringList kTextExtensions = {QStringLiteral(".txt"), QStringLiteral(".cap"), QStringLiteral(".nfo"),
@@ -63,19 +58,11 @@ TMuEncodeType encodeOfFilter(int index)
     }
 }
 
-// Reads an address; "/?" between levels stands for TAB, as in old lists.
-bool splitAddress(TMuFileInfo &info, const QString &path)
-{
-    QString line = path;
-    line.replace(g_sZipSplitStr, QStringLiteral("\t"));
-    return getSplit(&info, line);
-}
-
 // The levels of an address; an empty list when it cannot be read.
 QStringList levelsOf(const QString &path)
 {
     TMuFileInfo info;
-    if (!splitAddress(info, path))
+    if (!getSplitAddress(&info, path))
         return {};
     return info.getFiles();
 }
@@ -83,7 +70,7 @@ QStringList levelsOf(const QString &path)
 QString diskFileOf(const QString &path)
 {
     TMuFileInfo info;
-    if (!splitAddress(info, path))
+    if (!getSplitAddress(&info, path))
         return {};
     return info.getFile();
 }
@@ -120,7 +107,7 @@ private:
 QString MakeTabCaption(const QString &path)
 {
     TMuFileInfo info;
-    if (!splitAddress(info, path))
+    if (!getSplitAddress(&info, path))
         return {};
     QString caption = info.getDisplayName(true);
     caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -130,7 +117,7 @@ QString MakeTabCaption(const QString &path)
 QString DocTitleFullName(const QString &path)
 {
     TMuFileInfo info;
-    if (!splitAddress(info, path))
+    if (!getSplitAddress(&info, path))
         return path;
     return info.getFileAll(QStringLiteral("#"), false, false);
 }
@@ -156,8 +143,7 @@ bool TDocTabs::IsPackage(const QString &path) const
 {
     // A file-info line (as the recent-file list and the tabs hand over) is never a
     // package: a package reopened from the list shows as text.
-    if (path.contains(QLatin1Char('\t')) || path.contains(QChar(0x0001)) ||
-        path.contains(QStringLiteral("/?")))
+    if (path.contains(QLatin1Char('\t')) || path.contains(QChar(0x0001)) || path.contains(AddressLevelMark))
         return false;
     return path.endsWith(QStringLiteral(".quen"), Qt::CaseInsensitive);
 }
@@ -357,10 +343,6 @@ bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool
         return false;
     }
 
-    if (view->GetTextSize() < kRelayoutLimit) {
-        view->beginUpdateBuf();
-        view->endUpdateBuf(true);
-    }
     const QString address = view->GetFileName();
     UpdateTitle(address);
     SetTabCaption(m_state.CurTab(), address);

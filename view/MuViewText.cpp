@@ -159,6 +159,8 @@ TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
     Font_ClearType(fstDefault);
     m_tempPath = MuUtils::getTempPath(this);
     SetPageInfo();
+    // The counters count the work done for documents, not the empty view's set-up.
+    ResetCounts();
 }
 
 TMuViewText::~TMuViewText()
