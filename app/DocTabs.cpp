@@ -321,7 +321,8 @@ bool TDocTabs::LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bo
     TMuViewText *view = m_state.CurView();
     if (LoadView(path, encode, row, reload, flag))
         return true;
-    const int index = IndexOfView(view);
+    // A view another request loaded meanwhile (one tab only) keeps that document.
+    const int index = view && view->GetTextSize() == 0 ? IndexOfView(view) : -1;
     if (droppedCurrent)
         *droppedCurrent = index >= 0 && index == m_window.Tabs->currentIndex();
     if (index >= 0)
