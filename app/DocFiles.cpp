@@ -109,9 +109,11 @@ bool DocFiles_DisplayChangesText(TMuViewText *view, const QString &diskFile)
     const TMuTextOptions &shown = view->model().Options;
     if (!shown.ReplaceQuot && !shown.ReplaceWideChar && !shown.Indent && !shown.TrimLine)
         return false;
+    // A file that cannot be read back is not there to be changed: the write then
+    // makes it anew or reports why it cannot.
     QFile file(diskFile);
     if (!file.open(QIODevice::ReadOnly))
-        return true;
+        return false;
     const QByteArray bytes = file.readAll();
     if (bytes.size() > std::numeric_limits<int>::max() - 16)
         return true;
@@ -123,8 +125,8 @@ bool DocFiles_DisplayChangesText(TMuViewText *view, const QString &diskFile)
     if (!model.Text_Indent())
         return true;
     const QString transformed = model.GetText();
-    model.Options.ReplaceQuot = model.Options.ReplaceWideChar = model.Options.Indent = model.Options.TrimLine =
-        false;
+    model.Options.ReplaceQuot = model.Options.ReplaceWideChar = model.Options.Indent =
+        model.Options.TrimLine = false;
     if (!model.Text_Indent())
         return true;
     return model.GetText() != transformed;

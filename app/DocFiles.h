@@ -100,8 +100,8 @@ bool DocFiles_CanSaveInPlace(TMuViewText *view);
 
 // Whether the display settings (quote and full-width replacement, line trimming,
 // indentation) change the text of the disk file the view read: Save then asks for a
-// name rather than writing the shown text over the file. True also when the file
-// cannot be read back.
+// name rather than writing the shown text over the file. False when the file cannot
+// be read back.
 bool DocFiles_DisplayChangesText(TMuViewText *view, const QString &diskFile);
 
 // The encoding Save writes a document read in encode with: encode itself for the

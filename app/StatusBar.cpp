@@ -344,7 +344,8 @@ void TMuStatusBar::ScheduleRefresh()
 QList<QToolButton *> TMuStatusBar::ButtonsByPriority() const
 {
     QToolButton *position = g_Option.ShowStatusBarPageInfo ? btnStatus_PageInfo : btnStatus_LineInfo;
-    return {position, btnStatus_Encode, btnStatus_Hanja, btnStatus_Japan, btnStatus_FileSize, btnStatus_AutoScroll};
+    return {position,        btnStatus_Encode,   btnStatus_Hanja,
+            btnStatus_Japan, btnStatus_FileSize, btnStatus_AutoScroll};
 }
 
 void TMuStatusBar::FitButtons()
@@ -367,7 +368,8 @@ void TMuStatusBar::FitButtons()
             // The reading place stays, cut to the room there is.
             const QFontMetrics metrics(lblStatusBar_Grip->font());
             button->setFixedWidth(room);
-            button->setText(metrics.elidedText(text, Qt::ElideRight, std::max(room - 2 * kButtonSpacing - 2, 0)));
+            button->setText(
+                metrics.elidedText(text, Qt::ElideRight, std::max(room - 2 * kButtonSpacing - 2, 0)));
             button->setVisible(true);
             room = 0;
         } else {

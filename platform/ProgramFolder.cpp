@@ -9,7 +9,10 @@
 
 namespace ProgramFolder {
 
-QString baseName() { return QStringLiteral("marlune"); }
+QString baseName()
+{
+    return QStringLiteral("marlune");
+}
 
 QString folder()
 {
@@ -32,9 +35,15 @@ QString writableFolder()
     return fallback;
 }
 
-QString dataFile(const QString &suffix) { return writableFolder() + QLatin1Char('/') + baseName() + suffix; }
+QString dataFile(const QString &suffix)
+{
+    return writableFolder() + QLatin1Char('/') + baseName() + suffix;
+}
 
-QString subFolder(const QString &name) { return folder() + QLatin1Char('/') + name + QLatin1Char('/'); }
+QString subFolder(const QString &name)
+{
+    return folder() + QLatin1Char('/') + name + QLatin1Char('/');
+}
 
 QStringList dataFolders()
 {

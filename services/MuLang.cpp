@@ -275,7 +275,8 @@ bool Lang_Load(const QString &name, QWidget *window, bool apply, QString *appLan
             window->setUpdatesEnabled(true);
     });
 
-    QString text = ReadFile(ProgramFolder::shippedFile(QStringLiteral("lang/") + name + QStringLiteral(".lng")));
+    QString text =
+        ReadFile(ProgramFolder::shippedFile(QStringLiteral("lang/") + name + QStringLiteral(".lng")));
     if (text.startsWith(kByteOrderMark))
         text.remove(0, 1);
     if (text.isEmpty())

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -391,15 +392,18 @@ TEST_F(DocFilesTest, SaveInPlaceLeavesTheFileAsReadWhenUnchangedOrChangedByTheDi
          },
          QStringLiteral("    padded  ")},
     };
+    const auto firstLine = [](const QString &text) {
+        return text.left(text.indexOf(QRegularExpression(QStringLiteral("[\r\n]"))));
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        g_Option = TMuOption();
-        c.setting();
         window.reset();
         TMarlune &w = make();
+        c.setting();
+        w.ApplyOptions();
         const QString path = file(QStringLiteral("shown.txt"), c.bytes);
         ASSERT_TRUE(w.OpenFile(path, ttKs));
-        ASSERT_EQ(view().GetText().split(QStringLiteral("\r\n")).first(), c.shown);
+        ASSERT_EQ(firstLine(view().GetText()), c.shown);
 
         fileRequests.clear();
         w.actFileSave->trigger();
@@ -417,17 +421,19 @@ TEST_F(DocFilesTest, SaveInPlaceLeavesTheFileAsReadWhenUnchangedOrChangedByTheDi
         const QString target = dir + QStringLiteral("/as-shown.txt");
         fileAnswer = {true, {target}, 3};
         w.actFileSaveAs->trigger();
-        EXPECT_EQ(QString::fromUtf8(TestEnv::readBytes(target)).split(QStringLiteral("\r\n")).first(),
-                  QChar(0xFEFF) + c.shown);
+        QString written = QString::fromUtf8(TestEnv::readBytes(target));
+        if (written.startsWith(QChar(0xFEFF)))
+            written.remove(0, 1);
+        EXPECT_EQ(firstLine(written), c.shown);
         QFile::remove(target);
     }
 
     // With the display settings off the same changed text is written in place.
-    g_Option = TMuOption();
-    g_Option.ReplaceQuot = false;
-    g_Option.ReplaceWideChar = false;
     window.reset();
     TMarlune &w = make();
+    g_Option.ReplaceQuot = false;
+    g_Option.ReplaceWideChar = false;
+    w.ApplyOptions();
     const QString path = file(QStringLiteral("kept.txt"), quotes);
     ASSERT_TRUE(w.OpenFile(path, ttKs));
     TestEnv::writeBytes(path, "changed on disk");

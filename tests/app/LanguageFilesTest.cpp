@@ -40,12 +40,18 @@ const QString kLanguageFolder = kSourceRoot + QStringLiteral("/data/lang");
 // Named components whose captions are data rather than texts of the program: document
 // names, figures, notices set at run time. Their hints still need lines.
 const QStringList kDataCaptions = {
-    QStringLiteral("TabSetFileName"),     QStringLiteral("btnStatus_Encode"),
-    QStringLiteral("btnStatus_Hanja"),    QStringLiteral("btnStatus_Japan"),
-    QStringLiteral("btnStatus_LineInfo"), QStringLiteral("btnStatus_PageInfo"),
-    QStringLiteral("btnStatus_FileSize"), QStringLiteral("lblMsg"),
+    QStringLiteral("TabSetFileName"),
+    QStringLiteral("btnStatus_Encode"),
+    QStringLiteral("btnStatus_Hanja"),
+    QStringLiteral("btnStatus_Japan"),
+    QStringLiteral("btnStatus_LineInfo"),
+    QStringLiteral("btnStatus_PageInfo"),
+    QStringLiteral("btnStatus_FileSize"),
+    QStringLiteral("lblMsg"),
     QStringLiteral("Marlune"), // the title names the document
 };
+
+const QRegularExpression kDriveButton(QStringLiteral("^btnDrive\\d+$"));
 
 // The keys of a language file, in upper case as the language module reads them.
 QSet<QString> keysOf(const QString &file)
@@ -80,11 +86,12 @@ void collectTexts(QWidget *window, QMap<QString, QString> &texts)
         if (!text.trimmed().isEmpty() && !texts.contains(key))
             texts.insert(key, QString(text).replace(u'\n', u'|'));
     };
-    if (!window->objectName().isEmpty())
+    if (!window->objectName().isEmpty() && !kDataCaptions.contains(window->objectName()))
         add(window->objectName(), window->windowTitle());
     for (QObject *object : window->findChildren<QObject *>()) {
         const QString name = object->objectName();
-        if (name.isEmpty())
+        // Qt's own parts, and the drive buttons named after the mounted volumes.
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || kDriveButton.match(name).hasMatch())
             continue;
         const bool data = kDataCaptions.contains(name);
         if (auto *action = qobject_cast<QAction *>(object)) {
@@ -175,7 +182,8 @@ TEST_F(LanguageFilesTest, BothLanguageFilesHaveALineForEveryTextOfEveryWindow)
     ASSERT_TRUE(texts.contains(QStringLiteral("String.EditorError")));
 
     for (const QString &language : {QStringLiteral("English"), QStringLiteral("Korean")}) {
-        const QSet<QString> keys = keysOf(kLanguageFolder + QLatin1Char('/') + language + QStringLiteral(".lng"));
+        const QSet<QString> keys =
+            keysOf(kLanguageFolder + QLatin1Char('/') + language + QStringLiteral(".lng"));
         QStringList missing;
         for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
             if (!keys.contains(it.key().toUpper()))
@@ -227,7 +235,8 @@ TEST_F(LanguageFilesTest, ShippedDataIsFoundBesideTheExecutableAndTheMenuSwitche
     languages.clear();
     for (QAction *item : w.mnuLang->actions())
         languages << item->text();
-    EXPECT_EQ(languages, QStringList({QStringLiteral("Deutsch"), QStringLiteral("English"), QStringLiteral("Korean")}));
+    EXPECT_EQ(languages,
+              QStringList({QStringLiteral("Deutsch"), QStringLiteral("English"), QStringLiteral("Korean")}));
 
     w.actLangKorExecute(w.mnuLang->actions().at(2));
     EXPECT_EQ(w.actFileOpen->text(), QStringLiteral("파일 열기"));

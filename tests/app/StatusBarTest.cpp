@@ -6,6 +6,7 @@
 #include "platform/ProgramFolder.h"
 #include "services/Instance.h"
 #include "services/MainText.h"
+#include "services/MuLang.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
@@ -430,8 +431,9 @@ class StatusBarGeometryTest : public StatusBarTest {};
 QList<QRect> shownButtons(TMuStatusBar &bar)
 {
     QList<QRect> rects;
-    for (QToolButton *button : {bar.btnStatus_Encode, bar.btnStatus_Hanja, bar.btnStatus_Japan, bar.btnStatus_LineInfo,
-                                bar.btnStatus_PageInfo, bar.btnStatus_FileSize, bar.btnStatus_AutoScroll}) {
+    for (QToolButton *button :
+         {bar.btnStatus_Encode, bar.btnStatus_Hanja, bar.btnStatus_Japan, bar.btnStatus_LineInfo,
+          bar.btnStatus_PageInfo, bar.btnStatus_FileSize, bar.btnStatus_AutoScroll}) {
         if (button->isVisible())
             rects << button->geometry();
     }
@@ -451,14 +453,16 @@ TEST_F(StatusBarGeometryTest, PercentFollowsAResizeAndANarrowBarDropsButtonsWith
     view->SetRow(100);
     w.MuViewDefInfo(&w);
     const QString before = bar().btnStatus_LineInfo->text();
-    ASSERT_TRUE(before.startsWith(QStringLiteral("101/400 줄 ("))) << before.toStdString();
+    // The word for lines comes from whichever language table an earlier test left.
+    const QString place = QStringLiteral("101/400 ") + Lang_GetMsg(mlLine);
+    ASSERT_TRUE(before.startsWith(place + QStringLiteral(" ("))) << before.toStdString();
 
     // Taller: more rows on the page, a higher percentage at once.
     const int rows = view->GetPageRows();
     w.resize(700, 900);
     ASSERT_TRUE(AppTest::waitFor([&] { return view->GetPageRows() > rows; }));
-    const QString expected = QStringLiteral("101/400 줄") +
-                             GetPercentText(view->Row() + 1, view->GetPageRows(), view->GetLineCount());
+    const QString expected =
+        place + GetPercentText(view->Row() + 1, view->GetPageRows(), view->GetLineCount());
     EXPECT_TRUE(AppTest::waitFor([&] { return bar().btnStatus_LineInfo->text() == expected; }))
         << bar().btnStatus_LineInfo->text().toStdString() << " / " << expected.toStdString();
 
