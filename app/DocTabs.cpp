@@ -281,9 +281,11 @@ bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload
     m_state.AnnounceTabList();
     ShowView(view);
 
-    if (!LoadOrDrop(path, encode, row, reload, flag)) {
-        // The document shown before comes back, not whichever tab took the place.
-        for (int i = 0; i < TabCount(); ++i) {
+    bool droppedCurrent = false;
+    if (!LoadOrDrop(path, encode, row, reload, flag, &droppedCurrent)) {
+        // The document shown before comes back, not whichever tab took the place; a
+        // tab another request opened meanwhile stays in front.
+        for (int i = 0; droppedCurrent && i < TabCount(); ++i) {
             if (TabView(i) == previous && i != tabs->currentIndex()) {
                 SelectTab(i);
                 TabSetFileNameChange();
@@ -297,13 +299,31 @@ bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload
     return true;
 }
 
-bool TDocTabs::LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
+bool TDocTabs::LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag,
+                          bool *droppedCurrent)
 {
+    // The error box of a failed load lets other requests run (a hand-over from a
+    // second start): by the time it closes another tab may be the current one.
+    TMuViewText *view = m_state.CurView();
     if (LoadView(path, encode, row, reload, flag))
         return true;
-    CloseView();
+    // A view another request loaded meanwhile (one tab only) keeps that document.
+    const int index = view && view->GetTextSize() == 0 ? IndexOfView(view) : -1;
+    if (droppedCurrent)
+        *droppedCurrent = index >= 0 && index == m_window.Tabs->currentIndex();
+    if (index >= 0)
+        CloseTab(index);
     FileList_Remove(path);
     return false;
+}
+
+int TDocTabs::IndexOfView(const TMuViewText *view) const
+{
+    for (int i = 0; view && i < TabCount(); ++i) {
+        if (TabView(i) == view)
+            return i;
+    }
+    return -1;
 }
 
 TMuViewText *TDocTabs::CreateView()
@@ -502,21 +522,33 @@ void TDocTabs::TabSetFileNameChange()
 
 bool TDocTabs::CloseView()
 {
-    m_window.HideOverlays();
-    if (!HasView() || !AskSave())
+    if (!HasView())
         return false;
+    return CloseTab(m_window.Tabs->currentIndex());
+}
+
+bool TDocTabs::CloseTab(int index)
+{
+    m_window.HideOverlays();
     QTabBar *tabs = m_window.Tabs;
-    const int index = tabs->currentIndex();
+    if (index < 0 || index >= tabs->count())
+        return false;
     TMuViewText *removed = TabView(index);
+    if (!AskSave(removed))
+        return false;
     if (removed) {
         removed->SetAutoScroll(false);
         FileList_SaveView(removed);
     }
+    const int current = tabs->currentIndex();
     {
         const QSignalBlocker quiet(tabs);
         tabs->removeTab(index);
+        // Another tab keeps its place in front; the closed current one gives way to
+        // its neighbour.
         if (tabs->count() > 0)
-            tabs->setCurrentIndex(std::min(index, tabs->count() - 1));
+            tabs->setCurrentIndex(index == current ? std::min(index, tabs->count() - 1)
+                                                   : current - (index < current ? 1 : 0));
     }
     if (tabs->count() == 0) {
         TMuViewText *def = m_state.ViewDef();
@@ -555,7 +587,11 @@ void TDocTabs::CloseAll()
 
 bool TDocTabs::AskSave()
 {
-    TMuViewText *view = TabView(-1);
+    return AskSave(TabView(-1));
+}
+
+bool TDocTabs::AskSave(TMuViewText *view)
+{
     if (!view || !view->GetModified())
         return true;
     const int answer =
