@@ -3,7 +3,9 @@
 #include "app/FileCommands.h"
 #include "app/ListCommands.h"
 #include "app/ViewCommands.h"
+#include "app/ViewModeCommands.h"
 #include "app/WindowCommands.h"
+#include "app/WindowModeCommands.h"
 #include "hancode/MuHanCode.h"
 #include "services/AppPaths.h"
 #include "services/ApplySettings.h"
@@ -207,6 +209,10 @@ public:
     // the key is consumed (set to 0) when it ran.
     void RunAction(int code, int &key);
     TMuKeyActions &KeyActions() { return *m_pKeyActions; }
+    // The display commands with the quick and encoding menus, and the window modes
+    // with the tool bar and full screen.
+    TViewModeCommands &ViewMode() { return *m_pViewMode; }
+    TWindowModeCommands &WindowMode() { return *m_pWindowMode; }
 
     // The status bar after a draw of a view or a tab operation.
     void MuViewDefInfo(QObject *sender);
@@ -277,6 +283,7 @@ protected:
 private:
     void CreateComponents();
     void CreateCommands();
+    void CreateModeCommands();
     void CreateMenus();
     void CreateListMenus();
     void CreateHelpers();
@@ -303,6 +310,8 @@ private:
     bool m_bClosed = false;
     bool m_bTakingViewChange = false;
     QString m_sTrayHint;
+    std::unique_ptr<TViewModeCommands> m_pViewMode;
+    std::unique_ptr<TWindowModeCommands> m_pWindowMode;
     // Destroyed before the other members, while the window and its widgets are still whole.
     std::unique_ptr<TMuKeyActions> m_pKeyActions;
 };

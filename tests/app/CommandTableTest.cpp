@@ -19,20 +19,11 @@ namespace {
 // windows and view commands not built yet. A name leaves this list when its action
 // joins the command table.
 const QStringList kWaitingForTheirActions = {
-    QStringLiteral("actAutoScroll"),       QStringLiteral("actAutoScrollFast"),
-    QStringLiteral("actAutoScrollSlow"),   QStringLiteral("actBookMarkView"),
-    QStringLiteral("actFullScreen"),       QStringLiteral("actLineMove"),
-    QStringLiteral("actLineSpaceDec"),     QStringLiteral("actLineSpaceInc"),
-    QStringLiteral("actListTitle"),        QStringLiteral("actMinMax"),
-    QStringLiteral("actMinimize"),         QStringLiteral("actOption"),
-    QStringLiteral("actViewHtml"),         QStringLiteral("actViewPosDown"),
-    QStringLiteral("actViewPosLeft"),      QStringLiteral("actViewPosPixelDown"),
-    QStringLiteral("actViewPosPixelLeft"), QStringLiteral("actViewPosPixelRight"),
-    QStringLiteral("actViewPosPixelUp"),   QStringLiteral("actViewPosRight"),
-    QStringLiteral("actViewPosUp"),        QStringLiteral("actWordWrap"),
-    QStringLiteral("actBookMarkAdd"),      QStringLiteral("actCopyAll"),
-    QStringLiteral("actBlockCopy"),        QStringLiteral("actBlockDel"),
-    QStringLiteral("actTextFind"),         QStringLiteral("actTextFindNext"),
+    QStringLiteral("actBookMarkView"), QStringLiteral("actLineMove"),
+    QStringLiteral("actListTitle"),    QStringLiteral("actOption"),
+    QStringLiteral("actBookMarkAdd"),  QStringLiteral("actCopyAll"),
+    QStringLiteral("actBlockCopy"),    QStringLiteral("actBlockDel"),
+    QStringLiteral("actTextFind"),     QStringLiteral("actTextFindNext"),
     QStringLiteral("actPageMove"),
 };
 

@@ -77,7 +77,7 @@ TEST_F(StatusBarTest, WithoutADocumentTheBarShowsZerosKsAndNoSize)
     EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("lblStatusBar_Grip")), bar().lblStatusBar_Grip);
     EXPECT_EQ(w.findChild<QTimer *>(QStringLiteral("tmMsg")), bar().tmMsg);
     EXPECT_FALSE(bar().tmMsg->isActive());
-    EXPECT_FALSE(bar().lblStatusBar_Grip->isVisibleTo(w.pnlStatusBar));
+    EXPECT_TRUE(bar().lblStatusBar_Grip->isVisibleTo(w.pnlStatusBar)) << "the sizing grip";
 
     // The window shows the empty state from the start.
     EXPECT_EQ(bar().btnStatus_LineInfo->text(), QStringLiteral("0/0 줄"));
