@@ -4,6 +4,7 @@
 #include "app/DocFiles.h"
 #include "app/DocTabs.h"
 #include "app/FileListMenu.h"
+#include "app/ImagePages.h"
 #include "app/KeyActions.h"
 #include "app/StatusBar.h"
 #include "containers/Nodeman.h"
@@ -226,6 +227,7 @@ void TMarlune::CreateHelpers()
     keysWindow.EncodeMenu = pnlEncodeTypeMenu;
     keysWindow.ToolBar = pnlToolBarTop;
     m_pKeyActions = std::make_unique<TMuKeyActions>(*m_pState, *m_pCommands, keysWindow);
+    m_pImagePages = std::make_unique<TMuImagePages>(*m_pState);
 }
 
 void TMarlune::WireView(TMuViewText *view)
@@ -241,6 +243,7 @@ void TMarlune::WireView(TMuViewText *view)
     view->OnFileFirst = [this](TMuViewText *sender) { MuViewDefFileFirst(sender); };
     view->OnFileLast = [this](TMuViewText *sender) { MuViewDefFileLast(sender); };
     m_pKeyActions->AttachView(view);
+    m_pImagePages->AttachView(view);
 }
 
 void TMarlune::CreateCommands()

@@ -30,6 +30,7 @@ class TDocTabs;
 class TFileDrag;
 class TFindFile;
 class TMuCommandTable;
+class TMuImagePages;
 class TMuKeyActions;
 class TMuStatusBar;
 class TMuThreadTimer;
@@ -207,6 +208,8 @@ public:
     // the key is consumed (set to 0) when it ran.
     void RunAction(int code, int &key);
     TMuKeyActions &KeyActions() { return *m_pKeyActions; }
+    // Pictures on the views, the resampling mode and the debug log (app/ImagePages.h).
+    TMuImagePages &ImagePages() { return *m_pImagePages; }
 
     // The status bar after a draw of a view or a tab operation.
     void MuViewDefInfo(QObject *sender);
@@ -305,6 +308,7 @@ private:
     QString m_sTrayHint;
     // Destroyed before the other members, while the window and its widgets are still whole.
     std::unique_ptr<TMuKeyActions> m_pKeyActions;
+    std::unique_ptr<TMuImagePages> m_pImagePages;
 };
 
 // The main window; none while it does not exist.
