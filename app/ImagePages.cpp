@@ -15,7 +15,10 @@ void DebugLog(const QString &text)
         ::WriteLog(text);
 }
 
-TMuImagePages::TMuImagePages(TMuWindowState &state) : m_state(state) { AttachView(m_state.ViewDef()); }
+TMuImagePages::TMuImagePages(TMuWindowState &state) : m_state(state)
+{
+    AttachView(m_state.ViewDef());
+}
 
 void TMuImagePages::AttachView(TMuViewText *view)
 {
@@ -36,8 +39,8 @@ void TMuImagePages::AttachView(TMuViewText *view)
     };
 }
 
-void TMuImagePages::MuViewDefDrawImage(TMuViewText *sender, QPainter *canvas, int nViewRow, int nLeft, int nTop,
-                                       const QRect &rect, const QString &sFileName, bool bFullSize)
+void TMuImagePages::MuViewDefDrawImage(TMuViewText *sender, QPainter *canvas, int nViewRow, int nLeft,
+                                       int nTop, const QRect &rect, const QString &sFileName, bool bFullSize)
 {
     if (!sender || !canvas)
         return;
@@ -98,4 +101,7 @@ void TMuImagePages::MuViewDefPaint(TMuViewText *sender, QPainter *canvas)
         PaintOver(sender, canvas);
 }
 
-void TMuImagePages::WriteLog(const QString &text) { ::WriteLog(text); }
+void TMuImagePages::WriteLog(const QString &text)
+{
+    ::WriteLog(text);
+}

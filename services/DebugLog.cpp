@@ -5,7 +5,10 @@
 
 #include <QFile>
 
-QString DebugLog_FilePath() { return ProgramFolder::writableFolder() + QStringLiteral("/aaa.log"); }
+QString DebugLog_FilePath()
+{
+    return ProgramFolder::writableFolder() + QStringLiteral("/aaa.log");
+}
 
 bool WriteLog(const QString &text)
 {

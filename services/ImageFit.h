@@ -11,13 +11,13 @@
 // out one pixel short (a 1000 x 1000 picture in a 700 x 700 place is drawn 699 x 699):
 // images stored beside documents were placed this way, and a page keeps its look.
 struct TMuImageBox {
-    int left = 0;            // top-left corner of the place
+    int left = 0; // top-left corner of the place
     int top = 0;
-    int width = 0;           // size of the place
+    int width = 0; // size of the place
     int height = 0;
-    int viewRow = 0;         // display row of the image mark
-    bool fullSize = false;   // the picture is the whole document
-    int viewWidth = 0;       // the view's client width
+    int viewRow = 0;       // display row of the image mark
+    bool fullSize = false; // the picture is the whole document
+    int viewWidth = 0;     // the view's client width
 };
 
 // The scale: the smaller of width / picture width and height / picture height, each

@@ -29,8 +29,8 @@ double lanczos(double x)
 
 // The source pixels and fixed-point weights behind every output pixel of one axis.
 struct Taps {
-    int count = 0;             // taps per output pixel
-    std::vector<int> first;    // first source index of each output pixel
+    int count = 0;                // taps per output pixel
+    std::vector<int> first;       // first source index of each output pixel
     std::vector<int32_t> weights; // count per output pixel, summing to kWeightOne
 };
 

@@ -15,7 +15,10 @@ namespace {
 
 constexpr int64_t kMiB = int64_t(1) << 20;
 
-int64_t decodedBytes(QSize size) { return int64_t(size.width()) * size.height() * 4; }
+int64_t decodedBytes(QSize size)
+{
+    return int64_t(size.width()) * size.height() * 4;
+}
 
 } // namespace
 

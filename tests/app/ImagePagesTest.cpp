@@ -1,8 +1,8 @@
 // Pictures drawn on the real window's views: image documents and the pages of a cbz,
 // the kept picture, the resampling modes and the debug log.
+#include "app/ImagePages.h"
 #include "app/DocFiles.h"
 #include "app/Form_Main.h"
-#include "app/ImagePages.h"
 #include "services/DebugLog.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
@@ -144,14 +144,16 @@ TEST_F(ImagePagesTest, ACbzIsReadPageByPage)
 {
     const QRgb colours[] = {qRgb(230, 20, 20), qRgb(20, 230, 20), qRgb(20, 20, 230)};
     const QString cbz = dir + QStringLiteral("/book.cbz");
-    ArchiveFixtures::writeZip(cbz, {ArchiveFixtures::utf8(QStringLiteral("p01.jpg"), jpegBytes({1200, 1800}, colours[0])),
-                                    ArchiveFixtures::utf8(QStringLiteral("p02.jpg"), jpegBytes({1200, 1800}, colours[1])),
-                                    ArchiveFixtures::utf8(QStringLiteral("p03.jpg"), jpegBytes({1200, 1800}, colours[2]))});
+    ArchiveFixtures::writeZip(
+        cbz, {ArchiveFixtures::utf8(QStringLiteral("p01.jpg"), jpegBytes({1200, 1800}, colours[0])),
+              ArchiveFixtures::utf8(QStringLiteral("p02.jpg"), jpegBytes({1200, 1800}, colours[1])),
+              ArchiveFixtures::utf8(QStringLiteral("p03.jpg"), jpegBytes({1200, 1800}, colours[2]))});
     TMarlune &w = make();
     ASSERT_TRUE(w.OpenFile(cbz));
     for (int page = 0; page < 3; ++page) {
-        if (page > 0)
+        if (page > 0) {
             ASSERT_TRUE(w.OpenNeighbour(true)) << page;
+        }
         EXPECT_TRUE(near(middle(), colours[page])) << "page " << page + 1;
     }
     EXPECT_EQ(decoded.size(), 3);

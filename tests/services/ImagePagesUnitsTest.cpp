@@ -26,13 +26,25 @@ TEST(ImageFit, ScalesToThePlaceKeepingProportionsAndPlacesAsTheRowsSay)
         TMuImageBox box;
         QRect expected;
     } cases[] = {
-        {"grows to the width, centred down", {100, 50}, {10, 20, 400, 400, 5, false, 800}, {10, 120, 400, 200}},
+        {"grows to the width, centred down",
+         {100, 50},
+         {10, 20, 400, 400, 5, false, 800},
+         {10, 120, 400, 200}},
         {"mark on row 0, left half: top", {100, 50}, {10, 20, 400, 400, 0, false, 800}, {10, 20, 400, 200}},
-        {"mark above the page, left half: top", {100, 50}, {10, 20, 400, 400, -2, false, 800}, {10, 20, 400, 200}},
-        {"mark on row 0, right half: centred", {100, 50}, {500, 20, 400, 400, 0, false, 800}, {500, 120, 400, 200}},
+        {"mark above the page, left half: top",
+         {100, 50},
+         {10, 20, 400, 400, -2, false, 800},
+         {10, 20, 400, 200}},
+        {"mark on row 0, right half: centred",
+         {100, 50},
+         {500, 20, 400, 400, 0, false, 800},
+         {500, 120, 400, 200}},
         {"full size is always centred", {100, 50}, {10, 20, 400, 400, 0, true, 800}, {10, 120, 400, 200}},
         {"shrinks to the height", {1000, 1000}, {0, 0, 300, 200, 3, false, 800}, {50, 0, 200, 200}},
-        {"single precision: 0.7 is just below", {1000, 1000}, {0, 0, 700, 700, 3, false, 800}, {0, 0, 699, 699}},
+        {"single precision: 0.7 is just below",
+         {1000, 1000},
+         {0, 0, 700, 700, 3, false, 800},
+         {0, 0, 699, 699}},
         {"an empty place still draws a pixel", {100, 50}, {10, 20, 0, 0, 3, false, 800}, {10, 20, 1, 1}},
         {"a picture without pixels counts as 1 x 1", {0, 0}, {0, 0, 30, 20, 3, false, 800}, {5, 0, 20, 20}},
     };
@@ -128,6 +140,18 @@ TEST(ImageResampler, DraftHalvesByAveraging)
 
 // ---- Kept pictures ------------------------------------------------------------------------
 
+// The PNG chunk checksum.
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= static_cast<uchar>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 class PictureCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -172,11 +196,14 @@ TEST_F(PictureCacheTest, APictureOverTheLimitIsRefusedBeforeDecoding)
     EXPECT_TRUE(cache.Load(path, error).isNull());
     EXPECT_TRUE(error.contains(QStringLiteral("too large"))) << error.toStdString();
 
-    // The header's size decides, before any pixel is read: a small BMP claiming 30000 x 30000.
+    // The header's size decides, before any pixel is read: a small PNG whose header
+    // (with its checksum mended) claims 30000 x 30000.
     QImage picture;
-    const QString bmp = save(QStringLiteral("small.bmp"), filled({4, 4}, qRgb(5, 5, 5)), "BMP");
-    QByteArray header = TestEnv::readBytes(bmp);
-    header.replace(18, 8, QByteArray::fromHex("3075000030750000"));
+    QByteArray header = TestEnv::readBytes(path);
+    header.replace(16, 8, QByteArray::fromHex("0000753000007530"));
+    const quint32 crc = crc32(header.mid(12, 17));
+    for (int k = 0; k < 4; ++k)
+        header[29 + k] = char(crc >> (24 - 8 * k));
     EXPECT_FALSE(TMuPictureCache::Decode(header, TMuPictureCache::kDefaultLimit, picture, error));
     EXPECT_TRUE(error.contains(QStringLiteral("too large"))) << error.toStdString();
     EXPECT_TRUE(picture.isNull());
