@@ -177,13 +177,14 @@ QImage MuLanczosScale(const QImage &picture, QSize size)
     const int sh = src.height();
     const int dw = size.width();
     const int dh = size.height();
-    // Rows first: the middle picture is dw x sh.
-    QImage middle(dw, sh, QImage::Format_ARGB32_Premultiplied);
+    // Columns first: that pass runs along whole rows and vectorises, so it takes the
+    // larger picture; the middle picture is sw x dh.
+    QImage middle(sw, dh, QImage::Format_ARGB32_Premultiplied);
     QImage dst(dw, dh, QImage::Format_ARGB32_Premultiplied);
     if (middle.isNull() || dst.isNull())
         return {};
-    filterRows(src, middle, makeTaps(sw, dw));
-    filterColumns(middle, dst, makeTaps(sh, dh));
+    filterColumns(src, middle, makeTaps(sh, dh));
+    filterRows(middle, dst, makeTaps(sw, dw));
     return dst;
 }
 

@@ -23,7 +23,7 @@ QImage MuResampleImage(const QImage &picture, QSize size, int mode);
 // Halves the picture (each side rounded down, at least 1) by averaging 2 x 2 blocks.
 QImage MuHalveImage(const QImage &picture);
 
-// Lanczos (a = 3) resampling, first along the rows then down the columns; when
+// Lanczos (a = 3) resampling, first down the columns then along the rows; when
 // shrinking, the kernel is widened by the scale so that every source pixel counts.
 // Works on premultiplied ARGB32 and answers it; values are clamped to their range
 // (a colour never above its alpha).
