@@ -4,6 +4,7 @@
 #include "app/DocFiles.h"
 #include "app/DocTabs.h"
 #include "app/FileListMenu.h"
+#include "app/ImagePages.h"
 #include "app/KeyActions.h"
 #include "app/StatusBar.h"
 #include "containers/Nodeman.h"
@@ -227,12 +228,14 @@ void TMarlune::CreateHelpers()
     keysWindow.EncodeMenu = pnlEncodeTypeMenu;
     keysWindow.ToolBar = pnlToolBarTop;
     m_pKeyActions = std::make_unique<TMuKeyActions>(*m_pState, *m_pCommands, keysWindow);
+    m_pImagePages = std::make_unique<TMuImagePages>(*m_pState);
+    // The quick-menu hot spot is drawn over every view after its pictures.
+    m_pImagePages->PaintOver = [this](TMuViewText *sender, QPainter *canvas) {
+        m_pViewMode->MuViewDefPaint(sender, canvas);
+    };
 
     m_pWindowMode->Setup();
     StatusBar->btnBlockCopy = m_pWindowMode->btnBlockCopy;
-    m_pState->ViewDef()->OnPaint = [this](TMuViewText *sender, QPainter *canvas) {
-        m_pViewMode->MuViewDefPaint(sender, canvas);
-    };
 }
 
 void TMarlune::WireView(TMuViewText *view)
@@ -247,13 +250,11 @@ void TMarlune::WireView(TMuViewText *view)
     view->OnChange = [this](TMuViewText *sender) { MuViewDefChange(sender); };
     view->OnFileFirst = [this](TMuViewText *sender) { MuViewDefFileFirst(sender); };
     view->OnFileLast = [this](TMuViewText *sender) { MuViewDefFileLast(sender); };
-    view->OnPaint = [this](TMuViewText *sender, QPainter *canvas) {
-        m_pViewMode->MuViewDefPaint(sender, canvas);
-    };
     view->OnFullScreen = [this](TMuViewText *) { m_pCommands->Run("actFullScreen"); };
     view->OnMaximize = [this](TMuViewText *) { m_pCommands->Run("actMaximize"); };
     view->OnMinimize = [this](TMuViewText *) { m_pCommands->Run("actMinimize"); };
     m_pKeyActions->AttachView(view);
+    m_pImagePages->AttachView(view);
 }
 
 void TMarlune::CreateModeCommands()

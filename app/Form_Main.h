@@ -32,6 +32,7 @@ class TDocTabs;
 class TFileDrag;
 class TFindFile;
 class TMuCommandTable;
+class TMuImagePages;
 class TMuKeyActions;
 class TMuStatusBar;
 class TMuThreadTimer;
@@ -213,6 +214,8 @@ public:
     // with the tool bar and full screen.
     TViewModeCommands &ViewMode() { return *m_pViewMode; }
     TWindowModeCommands &WindowMode() { return *m_pWindowMode; }
+    // Pictures on the views, the resampling mode and the debug log (app/ImagePages.h).
+    TMuImagePages &ImagePages() { return *m_pImagePages; }
 
     // The status bar after a draw of a view or a tab operation.
     void MuViewDefInfo(QObject *sender);
@@ -314,6 +317,7 @@ private:
     std::unique_ptr<TWindowModeCommands> m_pWindowMode;
     // Destroyed before the other members, while the window and its widgets are still whole.
     std::unique_ptr<TMuKeyActions> m_pKeyActions;
+    std::unique_ptr<TMuImagePages> m_pImagePages;
 };
 
 // The main window; none while it does not exist.
