@@ -115,7 +115,7 @@ std::vector<TMuCommandRow<TWindowModeCommands>> TWindowModeCommands::Rows()
         {"actMaximize", u"", {}, false, &C::actMaximizeExecute},
         {"actMinimize", u"", {}, false, &C::actMinimizeExecute},
         {"actMinMax", u"", {}, false, &C::actMinMaxExecute},
-        {"actEsc", u"actEsc", {}, false, &C::actEscExecute},
+        {"actEsc", u"Esc", {}, false, &C::actEscExecute},
         {"actMuHelp", u"Marlune 도움말(&H)", {K(Qt::SHIFT | Qt::Key_F1)}, false, &C::actMuHelpExecute},
         {"actMarlune", u"Marlune란?", {K(Qt::Key_F1)}, false, &C::actMarluneExecute},
         {"actUpdateText", u"업데이트 내용(&U)", {K(Qt::SHIFT | Qt::Key_F2)}, false, &C::actUpdateTextExecute},
@@ -200,6 +200,8 @@ void TWindowModeCommands::BuildToolBar()
     outer->setContentsMargins(0, 0, 0, 0);
     ToolBarPanel = new QWidget(m_window.ToolBar);
     ToolBarPanel->setObjectName(QStringLiteral("ToolBarPanel"));
+    // A narrow window clips the buttons rather than being held wide by them.
+    ToolBarPanel->setSizePolicy(QSizePolicy::Ignored, ToolBarPanel->sizePolicy().verticalPolicy());
     outer->addWidget(ToolBarPanel);
     m_window.ToolBar->setAutoFillBackground(true);
     auto *row = new QHBoxLayout(ToolBarPanel);

@@ -1,6 +1,11 @@
 #include "app/Form_Main.h"
 #include "core/MuConfig.h"
+#include "forms/Form_BookMark.h"
+#include "forms/Form_Dialog_Find.h"
 #include "forms/Form_Dialog_Open.h"
+#include "forms/Form_LineMove.h"
+#include "forms/FileAssoc.h"
+#include "forms/Form_Option.h"
 #include "forms/Form_ListEdit.h"
 #include "forms/Form_ListSet.h"
 #include "forms/Form_ListTitle.h"
@@ -49,6 +54,10 @@ const QStringList kDataCaptions = {
     QStringLiteral("btnStatus_FileSize"),
     QStringLiteral("lblMsg"),
     QStringLiteral("Marlune"), // the title names the document
+    QStringLiteral("lblFontSizeCur"),
+    QStringLiteral("lblLineSpaceCur"),
+    QStringLiteral("lblCharSpaceCur"),
+    QStringLiteral("lblAutoScrollTimeCur"),
 };
 
 const QRegularExpression kDriveButton(QStringLiteral("^btnDrive\\d+$"));
@@ -169,6 +178,14 @@ TEST_F(LanguageFilesTest, BothLanguageFilesHaveALineForEveryTextOfEveryWindow)
         collectTexts(&listEdit, texts);
         TfrmDialogOpen open;
         collectTexts(&open, texts);
+        TfrmBookMark bookMarks(window.get(), TBookMarkStore::Program());
+        collectTexts(&bookMarks, texts);
+        TfrmDialogFind find(window.get());
+        collectTexts(&find, texts);
+        TfrmMove move(window.get());
+        collectTexts(&move, texts);
+        TfrmOption option(window.get(), window->OptionWindow(), nullptr);
+        collectTexts(&option, texts);
     }
     ASSERT_TRUE(texts.contains(QStringLiteral("actFileOpen"))) << "the window's texts were not read";
     for (int i = 0; !Lang_MsgName(i).isEmpty(); ++i) {
