@@ -1,5 +1,6 @@
 #include "app/DocTabs.h"
 
+#include "app/LoadWait.h"
 #include "core/Mufileinfo.h"
 #include "core/MulibTextFile.h"
 #include "core/Muutil.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -164,6 +166,9 @@ bool TDocTabs::IsPackage(const QString &path) const
 
 bool TDocTabs::OpenFile(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
 {
+    // One load at a time: a request while a long load runs is not taken.
+    if (TLoadWait::IsRunning())
+        return false;
     bool opened = false;
     if (!IsPackage(path)) {
         opened = OpenInTab(path, encode, reload, flag, row);
@@ -313,9 +318,12 @@ bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload
 
 bool TDocTabs::LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
 {
+    const QPointer<TMuViewText> target = m_state.CurView();
     if (LoadView(path, encode, row, reload, flag))
         return true;
-    CloseView();
+    // The tab made for the load goes, unless it went already.
+    if (target && m_state.CurView() == target)
+        CloseView();
     FileList_Remove(path);
     return false;
 }
@@ -333,6 +341,8 @@ TMuViewText *TDocTabs::CreateView()
 
 bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
 {
+    if (TLoadWait::IsRunning())
+        return false;
     if (!HasView())
         return OpenFile(path, encode, row, reload, flag);
     if (g_Option.ViewEncodeMix && (encode == ttAuto || encode == ttMix))
@@ -344,12 +354,23 @@ bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool
 
     bool loaded = false;
     bool thrown = false;
+    bool cancelled = false;
     try {
-        loaded = view->LoadFromFile(path, encode, row, -1);
+        if (TLoadWait::WantsThread(path)) {
+            const TLoadWait::Result result =
+                TLoadWait::Run(view, path, encode, row, m_window.ShowProgress, m_window.Tabs);
+            if (result == TLoadWait::Result::Gone)
+                return false;
+            loaded = result == TLoadWait::Result::Loaded;
+            cancelled = result == TLoadWait::Result::Cancelled;
+        } else {
+            loaded = view->LoadFromFile(path, encode, row, -1);
+        }
     } catch (const std::exception &) {
         thrown = true;
     }
-    if (thrown)
+    // A load the user stopped needs no word about it.
+    if (thrown || cancelled)
         return false;
     if (!loaded) {
         const QString text = view->LoadError().isEmpty() ? Lang_GetMsg(mlMsgErrorOpen) : view->LoadError();
@@ -521,6 +542,11 @@ void TDocTabs::TabSetFileNameChange()
 bool TDocTabs::CloseView()
 {
     m_window.HideOverlays();
+    // A tab whose load runs is closed by that load's end: it is asked to stop.
+    if (TLoadWait::IsRunning()) {
+        TLoadWait::Cancel();
+        return false;
+    }
     if (!HasView() || !AskSave())
         return false;
     QTabBar *tabs = m_window.Tabs;

@@ -220,6 +220,10 @@ TMuStatusBar::TMuStatusBar(QWidget *statusBar, QWidget *msgPanel, QObject *owner
         row->addWidget(*targets[i]);
     }
     row->addStretch(1);
+    lblStatus_Progress = new QLabel(m_pStatusBar);
+    lblStatus_Progress->setObjectName(QStringLiteral("lblStatus_Progress"));
+    lblStatus_Progress->hide();
+    row->addWidget(lblStatus_Progress);
 
     connect(btnStatus_Encode, &QToolButton::clicked, this, [this] {
         if (OnEncodeClick)
@@ -383,6 +387,16 @@ void TMuStatusBar::ShowMessagePanel(const QString &text, int ms)
     m_pMsgPanel->repaint();
     tmMsg->setInterval(std::max(ms, 0));
     tmMsg->start();
+}
+
+void TMuStatusBar::ShowProgress(int percent)
+{
+    if (percent < 0) {
+        lblStatus_Progress->hide();
+        return;
+    }
+    lblStatus_Progress->setText(QStringLiteral("여는 중 %1% (Esc: 취소) ").arg(std::min(percent, 100)));
+    lblStatus_Progress->show();
 }
 
 void TMuStatusBar::HideMessagePanel()
