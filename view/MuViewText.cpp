@@ -598,7 +598,6 @@ bool TMuViewText::LoadFromFileAsync(const QString &fileName, TMuEncodeType encod
         const LoadJob *id = job.get();
         QMetaObject::invokeMethod(this, [this, id] { completeAsyncLoad(id); }, Qt::QueuedConnection);
     });
-    Draw(true);
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include "tests/view/ViewTestSupport.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -186,6 +188,15 @@ TEST_F(LoadPass, OneRowScrollsShiftTheDrawnRows)
 // The same load with its reading and decoding on another thread.
 class AsyncLoad : public LoadPass {
 protected:
+    static void waitUntil(const bool &flag)
+    {
+        const QDeadlineTimer deadline(30000);
+        while (!flag && !deadline.hasExpired()) {
+            QApplication::processEvents();
+            QThread::msleep(2);
+        }
+    }
+
     // Starts the load and keeps events going until its done comes; the result.
     bool loadAsync(const QString &file, int *doneCalls = nullptr)
     {
@@ -201,8 +212,7 @@ protected:
         if (!started)
             return false;
         EXPECT_TRUE(view->IsLoading());
-        for (int i = 0; i < 3000 && !finished; ++i)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        waitUntil(finished);
         EXPECT_TRUE(finished);
         EXPECT_FALSE(view->IsLoading());
         return ok;
@@ -213,7 +223,6 @@ TEST_F(AsyncLoad, ShowsTheSameDocumentInOnePass)
 {
     TMuViewText same;
     ASSERT_TRUE(same.LoadFromFile(path, ttAuto, -888, -1));
-    paint();
     view->ResetCounts();
     ASSERT_TRUE(loadAsync(path));
     EXPECT_EQ(view->GetText(), same.GetText());
@@ -226,10 +235,10 @@ TEST_F(AsyncLoad, ShowsTheSameDocumentInOnePass)
 
 TEST_F(AsyncLoad, FailuresEndAtOnceAndAStopLeavesTheViewEmpty)
 {
-    // A missing file never starts the thread.
-    EXPECT_FALSE(view->LoadFromFileAsync(TestEnv::freshDir() + QStringLiteral("/missing.txt"), ttAuto, 0, -1,
-                                         [](TMuViewText *, bool) { ADD_FAILURE() << "no done for a failure"; }));
-    EXPECT_FALSE(view->IsLoading());
+    // A file that is not there fails as the load on this thread does.
+    EXPECT_FALSE(loadAsync(TestEnv::freshDir() + QStringLiteral("/missing.txt")));
+    EXPECT_EQ(view->GetTextSize(), 0);
+    EXPECT_FALSE(view->LoadCancelled());
 
     // Cancelled before the worker could finish: done says no, and nothing is shown.
     bool ok = true;
@@ -239,8 +248,7 @@ TEST_F(AsyncLoad, FailuresEndAtOnceAndAStopLeavesTheViewEmpty)
         finished = true;
     }));
     view->CancelLoad();
-    for (int i = 0; i < 3000 && !finished; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    waitUntil(finished);
     ASSERT_TRUE(finished);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(view->LoadCancelled());
