@@ -1,5 +1,6 @@
 #include "app/DocTabs.h"
 
+#include "app/LoadWait.h"
 #include "core/Mufileinfo.h"
 #include "core/MulibTextFile.h"
 #include "core/Muutil.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -150,6 +152,9 @@ bool TDocTabs::IsPackage(const QString &path) const
 
 bool TDocTabs::OpenFile(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
 {
+    // One load at a time: a request while a long load runs is not taken.
+    if (TLoadWait::IsRunning())
+        return false;
     bool opened = false;
     if (!IsPackage(path)) {
         opened = OpenInTab(path, encode, reload, flag, row);
@@ -303,8 +308,9 @@ bool TDocTabs::LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bo
                           bool *droppedCurrent)
 {
     // The error box of a failed load lets other requests run (a hand-over from a
-    // second start): by the time it closes another tab may be the current one.
-    TMuViewText *view = m_state.CurView();
+    // second start): by the time it closes another tab may be the current one, and a
+    // tab closed while its load ran may be gone.
+    const QPointer<TMuViewText> view = m_state.CurView();
     if (LoadView(path, encode, row, reload, flag))
         return true;
     // A view another request loaded meanwhile (one tab only) keeps that document.
@@ -339,6 +345,8 @@ TMuViewText *TDocTabs::CreateView()
 
 bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
 {
+    if (TLoadWait::IsRunning())
+        return false;
     if (!HasView())
         return OpenFile(path, encode, row, reload, flag);
     if (g_Option.ViewEncodeMix && (encode == ttAuto || encode == ttMix))
@@ -350,12 +358,23 @@ bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool
 
     bool loaded = false;
     bool thrown = false;
+    bool cancelled = false;
     try {
-        loaded = view->LoadFromFile(path, encode, row, -1);
+        if (TLoadWait::WantsThread(path)) {
+            const TLoadWait::Result result =
+                TLoadWait::Run(view, path, encode, row, m_window.ShowProgress, m_window.Tabs);
+            if (result == TLoadWait::Result::Gone)
+                return false;
+            loaded = result == TLoadWait::Result::Loaded;
+            cancelled = result == TLoadWait::Result::Cancelled;
+        } else {
+            loaded = view->LoadFromFile(path, encode, row, -1);
+        }
     } catch (const std::exception &) {
         thrown = true;
     }
-    if (thrown)
+    // A load the user stopped needs no word about it.
+    if (thrown || cancelled)
         return false;
     if (!loaded) {
         const QString text = view->LoadError().isEmpty() ? Lang_GetMsg(mlMsgErrorOpen) : view->LoadError();
@@ -522,6 +541,11 @@ void TDocTabs::TabSetFileNameChange()
 
 bool TDocTabs::CloseView()
 {
+    // A tab whose load runs is closed by that load's end: it is asked to stop.
+    if (TLoadWait::IsRunning()) {
+        TLoadWait::Cancel();
+        return false;
+    }
     if (!HasView())
         return false;
     return CloseTab(m_window.Tabs->currentIndex());

@@ -31,6 +31,8 @@ struct TDocTabsWindow {
     // The window caption and the application title (task bar, tray).
     std::function<void(const QString &caption, const QString &appTitle)> SetTitle;
     std::function<void(const QString &hint)> SetHint;
+    // The progress of a long load in percent; negative hides it.
+    std::function<void(int percent)> ShowProgress;
 };
 
 // The documents of the main window, one tab each. Every tab of the window's tab strip

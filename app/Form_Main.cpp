@@ -212,6 +212,7 @@ void TMarlune::CreateHelpers()
         m_sAppTitle = appTitle;
     };
     tabsWindow.SetHint = [this](const QString &hint) { SetTrayHint(hint); };
+    tabsWindow.ShowProgress = [this](int percent) { StatusBar->ShowProgress(percent); };
     m_pDocTabs = std::make_unique<TDocTabs>(*m_pState, tabsWindow);
     connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 

@@ -228,6 +228,10 @@ TMuStatusBar::TMuStatusBar(QWidget *statusBar, QWidget *msgPanel, QObject *owner
     // fit give way (see FitButtons).
     m_pStatusBar->setMinimumWidth(1);
     m_pStatusBar->installEventFilter(this);
+    lblStatus_Progress = new QLabel(m_pStatusBar);
+    lblStatus_Progress->setObjectName(QStringLiteral("lblStatus_Progress"));
+    lblStatus_Progress->hide();
+    row->addWidget(lblStatus_Progress);
 
     connect(btnStatus_Encode, &QToolButton::clicked, this, [this] {
         if (OnEncodeClick)
@@ -468,6 +472,16 @@ void TMuStatusBar::ShowMessagePanel(const QString &text, int ms)
     m_pMsgPanel->repaint();
     tmMsg->setInterval(std::max(ms, 0));
     tmMsg->start();
+}
+
+void TMuStatusBar::ShowProgress(int percent)
+{
+    if (percent < 0) {
+        lblStatus_Progress->hide();
+        return;
+    }
+    lblStatus_Progress->setText(QStringLiteral("여는 중 %1% (Esc: 취소) ").arg(std::min(percent, 100)));
+    lblStatus_Progress->show();
 }
 
 void TMuStatusBar::HideMessagePanel()

@@ -111,6 +111,11 @@ public:
     // is set, else the line button.
     void UpdatePageInfoButton();
 
+    // The progress of a long load at the right of the status bar: percent of the
+    // document read (0..100); a negative value hides it.
+    void ShowProgress(int percent);
+    QLabel *lblStatus_Progress = nullptr;
+
     // Shows text in the message panel for ms milliseconds, replacing a notice shown.
     void ShowMessagePanel(const QString &text, int ms);
     void HideMessagePanel();
