@@ -480,7 +480,10 @@ void TMuStatusBar::ShowProgress(int percent)
         lblStatus_Progress->hide();
         return;
     }
-    lblStatus_Progress->setText(QStringLiteral("여는 중 %1% (Esc: 취소) ").arg(std::min(percent, 100)));
+    QString caption = Lang_GetString(QStringLiteral("LoadProgress"));
+    if (caption.isEmpty())
+        caption = QStringLiteral("여는 중 %1% (Esc: 취소)");
+    lblStatus_Progress->setText(caption.arg(std::min(percent, 100)) + u' ');
     lblStatus_Progress->show();
 }
 

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStackedWidget>
@@ -109,7 +110,10 @@ void collectTexts(QWidget *window, QMap<QString, QString> &texts)
         } else if (auto *menu = qobject_cast<QMenu *>(object)) {
             add(name, menu->title());
         } else if (auto *widget = qobject_cast<QWidget *>(object)) {
-            if (auto *button = qobject_cast<QAbstractButton *>(widget); button && !data)
+            // A radio group's buttons are translated by the group's ".Item" line.
+            const bool groupItem =
+                qobject_cast<QRadioButton *>(widget) && qobject_cast<QGroupBox *>(widget->parentWidget());
+            if (auto *button = qobject_cast<QAbstractButton *>(widget); button && !data && !groupItem)
                 add(name, button->text());
             if (auto *label = qobject_cast<QLabel *>(widget); label && !data)
                 add(name, label->text());

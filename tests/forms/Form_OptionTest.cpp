@@ -5,6 +5,7 @@
 #include "core/MulibHotKey.h"
 #include "forms/FileAssoc.h"
 #include "forms/HotKeyEdit.h"
+#include "platform/ProgramFolder.h"
 #include "services/AppPaths.h"
 #include "services/FileList.h"
 #include "services/MuDialogs.h"
@@ -13,6 +14,7 @@
 #include "services/TitleListRules.h"
 #include "tests/support/TestEnv.h"
 
+#include <QDir>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -515,7 +517,11 @@ TEST_F(OptionDialogTest, EnglishLanguageFileTranslatesTheDialog)
     const QByteArray english =
         TestEnv::readBytes(QStringLiteral(QT_TESTCASE_SOURCEDIR) + "/../../data/lang/English.lng");
     ASSERT_FALSE(english.isEmpty());
-    TestEnv::writeBytes(Lang_Folder() + "/English.lng", english);
+    // The private program folder's own lang/, never the shipped one beside the test.
+    const QString lang = ProgramFolder::subFolder(QStringLiteral("lang"));
+    QDir().mkpath(lang);
+    TestEnv::writeBytes(lang + "English.lng", english);
+    ASSERT_EQ(Lang_Folder(), lang);
     g_Option.AppLang = "English";
     g_Option.FileTabType = 1;
     auto dialog = makeDialog();
@@ -526,7 +532,7 @@ TEST_F(OptionDialogTest, EnglishLanguageFileTranslatesTheDialog)
     EXPECT_EQ(tabs->currentIndex(), 1);
     auto *wrap = dialog->findChild<QRadioButton *>("chkWordWrapType_User");
     EXPECT_EQ(wrap->text(), "Own width");
-    QFile::remove(Lang_Folder() + "/English.lng");
+    QDir(lang).removeRecursively();
 }
 
 } // namespace
