@@ -185,7 +185,7 @@ QString FileAssoc_ExecLine(const QString &program)
             quoted += QLatin1Char('%');
         quoted += ch;
     }
-    return QLatin1Char('"') + quoted + QStringLiteral("\" %F");
+    return QLatin1Char('"') + quoted + QStringLiteral("\" %f");
 }
 
 QString MimeApps_Prepend(const QString &text, const QString &group, const QString &key,

@@ -18,12 +18,12 @@ TEST(FileAssocText, ExecLineQuotesThePathForDesktopEntries)
         QString exec;
     };
     const Case cases[] = {
-        {"/usr/bin/marlune", R"("/usr/bin/marlune" %F)"},
-        {"/opt/my apps/marlune", R"("/opt/my apps/marlune" %F)"},
+        {"/usr/bin/marlune", R"("/usr/bin/marlune" %f)"},
+        {"/opt/my apps/marlune", R"("/opt/my apps/marlune" %f)"},
         // " ` $ take a quoting backslash, itself doubled as a string escape.
-        {"/opt/a\"b`c$d/marlune", R"("/opt/a\\"b\\`c\\$d/marlune" %F)"},
-        {"/opt/back\\slash/marlune", R"("/opt/back\\\\slash/marlune" %F)"},
-        {"/opt/100%/marlune", R"("/opt/100%%/marlune" %F)"},
+        {"/opt/a\"b`c$d/marlune", R"("/opt/a\\"b\\`c\\$d/marlune" %f)"},
+        {"/opt/back\\slash/marlune", R"("/opt/back\\\\slash/marlune" %f)"},
+        {"/opt/100%/marlune", R"("/opt/100%%/marlune" %f)"},
         {"marlune", ""},
         {"/opt/line\nbreak/marlune", ""},
     };
@@ -102,7 +102,7 @@ TEST_F(XdgFileAssocTest, RegisterWritesTheEntryTheDefaultsAndOurOwnTypes)
               "Name=Marlune\n"
               "GenericName=Text Reader\n"
               "Comment=Read Korean and Japanese text documents and e-books\n"
-              "Exec=\"/opt/mar lune/marlune\" %F\n"
+              "Exec=\"/opt/mar lune/marlune\" %f\n"
               "Terminal=false\n"
               "Categories=Utility;Viewer;\n"
               "MimeType=text/plain;application/x-marlune-foo;\n");
@@ -159,7 +159,7 @@ TEST_F(XdgFileAssocTest, OpenWithEntryIsWrittenAndRemoved)
               "Type=Application\n"
               "Version=1.0\n"
               "Name=Marlune로 보기\n"
-              "Exec=\"/opt/mar lune/marlune\" %F\n"
+              "Exec=\"/opt/mar lune/marlune\" %f\n"
               "Terminal=false\n"
               "NoDisplay=true\n"
               "MimeType=text/plain;application/octet-stream;\n");
