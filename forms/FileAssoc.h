@@ -41,7 +41,7 @@ public:
 QString FileAssoc_NormalizeExt(const QString &typed);
 
 // The Exec value of a desktop entry that starts program with the chosen files:
-// the path in double quotes with the entry's escapes, then %F. Empty for a
+// the path in double quotes with the entry's escapes, then %f. Empty for a
 // relative path or one holding a control character.
 QString FileAssoc_ExecLine(const QString &program);
 
