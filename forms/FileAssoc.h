@@ -40,7 +40,7 @@ public:
 // removed; empty when the result is not 1 to 16 of a-z, 0-9, "_", "+" and "-".
 QString FileAssoc_NormalizeExt(const QString &typed);
 
-// The Exec value of a desktop entry that starts program with the chosen files:
+// The Exec value of a desktop entry that starts program with the chosen file:
 // the path in double quotes with the entry's escapes, then %f. Empty for a
 // relative path or one holding a control character.
 QString FileAssoc_ExecLine(const QString &program);
