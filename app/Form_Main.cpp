@@ -6,6 +6,7 @@
 #include "app/FileListMenu.h"
 #include "app/ImagePages.h"
 #include "app/KeyActions.h"
+#include "app/ReadingCommands.h"
 #include "app/StatusBar.h"
 #include "containers/Nodeman.h"
 #include "controls/FindFile.h"
@@ -302,6 +303,43 @@ void TMarlune::CreateModeCommands()
     StatusBar->OnAutoScrollClick = [this](QObject *) { m_pCommands->Run("actAutoScroll"); };
 }
 
+void TMarlune::CreateReadingCommands()
+{
+    TReadingWindow reading;
+    reading.Window = this;
+    reading.OptionWindow = &m_OptWindow;
+    reading.HasView = [this] { return HasView(); };
+    reading.HideOverlays = [this] {
+        pnlQuickMenu->hide();
+        pnlEncodeTypeMenu->hide();
+    };
+    reading.ShowMessage = [this](const QString &text, int ms) { ShowMessagePanel(text, ms); };
+    reading.OpenDocument = [this](const QString &line) { return OpenFile(line); };
+    reading.FocusView = [this] { FocusView(); };
+    reading.CloseAllDocuments = [this] { actFileCloseAllExecute(); };
+    reading.LoadBitmapFonts = [this] { LoadBitmapFonts(); };
+    reading.ApplySettings = [this] { ApplyDialogOptions(); };
+    reading.SaveOptions = [this] { return SaveOptions(); };
+    reading.LoadUserHotKeys = [](const QString &memo) { UserHotKey_Load(memo); };
+    m_pReading = std::make_unique<TReadingCommands>(*m_pState, reading);
+    m_pCommands->AddGroup(TReadingCommands::Rows(), *m_pReading);
+    StatusBar->OnGotoClick = [this](QObject *) { m_pCommands->Run("actLineMove"); };
+}
+
+void TMarlune::ApplyDialogOptions()
+{
+    ApplyOptions();
+    StatusBar->ApplyOptions();
+    m_pViewMode->SyncChecks();
+    ApplyTray();
+    UpdateTabBar();
+    SetTabPosition();
+    if (HasView())
+        m_pDocTabs->UpdateTitle(m_pState->CurView()->GetFileName());
+    else
+        m_pDocTabs->ResetTitle();
+}
+
 void TMarlune::CreateCommands()
 {
     m_pCommands = std::make_unique<TMuCommandTable>(*this);
@@ -310,6 +348,7 @@ void TMarlune::CreateCommands()
     m_pCommands->AddGroup(ViewCommandRows(), static_cast<TViewCommands &>(*this));
     m_pCommands->AddGroup(ListCommandRows(), static_cast<TListCommands &>(*this));
     CreateModeCommands();
+    CreateReadingCommands();
 
     const auto bind = [this](QAction *&action, const char *name) {
         action = m_pCommands->Find(QLatin1String(name));

@@ -34,6 +34,7 @@ class TFindFile;
 class TMuCommandTable;
 class TMuImagePages;
 class TMuKeyActions;
+class TReadingCommands;
 class TMuStatusBar;
 class TMuThreadTimer;
 class TMuViewText;
@@ -216,6 +217,8 @@ public:
     TWindowModeCommands &WindowMode() { return *m_pWindowMode; }
     // Pictures on the views, the resampling mode and the debug log (app/ImagePages.h).
     TMuImagePages &ImagePages() { return *m_pImagePages; }
+    // Bookmarks, copying, finding, going to a line and the settings dialog.
+    TReadingCommands &Reading() { return *m_pReading; }
 
     // The status bar after a draw of a view or a tab operation.
     void MuViewDefInfo(QObject *sender);
@@ -287,6 +290,9 @@ private:
     void CreateComponents();
     void CreateCommands();
     void CreateModeCommands();
+    void CreateReadingCommands();
+    // After the settings dialog applied g_Option: the views, bars, tray and title follow.
+    void ApplyDialogOptions();
     void CreateMenus();
     void CreateListMenus();
     void CreateHelpers();
@@ -315,6 +321,7 @@ private:
     QString m_sTrayHint;
     std::unique_ptr<TViewModeCommands> m_pViewMode;
     std::unique_ptr<TWindowModeCommands> m_pWindowMode;
+    std::unique_ptr<TReadingCommands> m_pReading;
     // Destroyed before the other members, while the window and its widgets are still whole.
     std::unique_ptr<TMuKeyActions> m_pKeyActions;
     std::unique_ptr<TMuImagePages> m_pImagePages;

@@ -44,8 +44,8 @@ constexpr std::array<ToolButtonSpec, 14> kToolButtons{{
     {"btnFolderOpen", u"폴더", u"즐겨찾기 폴더", "actFolderOpen"},
     {"btnFileClose", u"닫기", u"파일 닫기", "actFileClose"},
     {"btnBlockStart", u"블럭", u"블럭 지정", nullptr},
-    {"btnBlockCopy", u"복사", u"블럭 복사", nullptr},
-    {"btnFind", u"찾기", u"찾기", "actFind"},
+    {"btnBlockCopy", u"복사", u"블럭 복사", "actBlockCopy"},
+    {"btnFind", u"찾기", u"찾기", "actTextFind"},
     {"btnLineMove", u"이동", u"줄 이동", "actLineMove"},
     {"btnBookMark", u"책갈피", u"책갈피", "actBookMarkView"},
     {"btnListTitle", u"제목", u"제목 리스트", "actListTitle"},
@@ -226,7 +226,6 @@ void TWindowModeCommands::BuildToolBar()
     btnBlockStart->setCheckable(true);
     connect(btnBlockStart, &QToolButton::clicked, this, [this] { btnBlockStartClick(); });
     btnBlockCopy = ToolBarPanel->findChild<QToolButton *>(QStringLiteral("btnBlockCopy"));
-    connect(btnBlockCopy, &QToolButton::clicked, this, [this] { btnBlockCopyClick(); });
     row->addStretch(1);
     chkToolBarFix = new QCheckBox(QStringLiteral("고정"), ToolBarPanel);
     chkToolBarFix->setObjectName(QStringLiteral("chkToolBarFix"));
@@ -334,12 +333,6 @@ void TWindowModeCommands::btnBlockStartClick()
     }
     if (btnBlockStart->isChecked())
         m_state.CurView()->BlockBegin();
-}
-
-void TWindowModeCommands::btnBlockCopyClick()
-{
-    if (HasView())
-        m_state.CurView()->CopyToClipboard();
 }
 
 // ---- Window modes -------------------------------------------------------------------------

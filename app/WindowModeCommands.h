@@ -114,7 +114,6 @@ public:
     void actNothingExecute() {}
     void chkToolBarFixClick();
     void btnBlockStartClick();
-    void btnBlockCopyClick();
     void lblStatusBar_GripMouseDown();
     void TabSetFileNameRightUp(const QPoint &pos);
 

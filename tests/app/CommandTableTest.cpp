@@ -19,12 +19,7 @@ namespace {
 // windows and view commands not built yet. A name leaves this list when its action
 // joins the command table.
 const QStringList kWaitingForTheirActions = {
-    QStringLiteral("actBookMarkView"), QStringLiteral("actLineMove"),
-    QStringLiteral("actListTitle"),    QStringLiteral("actOption"),
-    QStringLiteral("actBookMarkAdd"),  QStringLiteral("actCopyAll"),
-    QStringLiteral("actBlockCopy"),    QStringLiteral("actBlockDel"),
-    QStringLiteral("actTextFind"),     QStringLiteral("actTextFindNext"),
-    QStringLiteral("actPageMove"),
+    QStringLiteral("actListTitle"),
 };
 
 // The component names of the language files' "name=caption" and "name.Property=text"

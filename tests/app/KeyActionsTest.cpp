@@ -206,7 +206,7 @@ TEST_F(KeyActionsTest, BuiltInShortcutsRunTheirCommandsOnKeyDownOrKeyUp)
         {Qt::Key_F, Qt::ShiftModifier, nullptr, nullptr},
         {Qt::Key_R, Qt::NoModifier, nullptr, nullptr},
         {Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier, nullptr, nullptr},
-        {Qt::Key_G, Qt::ControlModifier, nullptr, nullptr},
+        {Qt::Key_G, Qt::ShiftModifier, nullptr, nullptr},
     };
     for (const auto &c : cases) {
         const std::string label =

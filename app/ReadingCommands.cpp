@@ -1,0 +1,187 @@
+#include "app/ReadingCommands.h"
+
+#include "forms/Form_BookMark.h"
+#include "forms/Form_Dialog_Find.h"
+#include "forms/Form_LineMove.h"
+#include "forms/Form_Option.h"
+#include "services/AppPaths.h"
+#include "services/BookMark.h"
+#include "services/ClipboardCommands.h"
+#include "services/MuOption.h"
+#include "services/MuWindowState.h"
+
+#include <QKeySequence>
+
+#include <utility>
+
+namespace {
+
+// How long the add-bookmark notice stays.
+constexpr int kBookMarkMessageMs = 500;
+
+} // namespace
+
+TReadingCommands::TReadingCommands(TMuWindowState &state, TReadingWindow window)
+    : m_state(state), m_window(std::move(window))
+{
+}
+
+std::vector<TMuCommandRow<TReadingCommands>> TReadingCommands::Rows()
+{
+    using C = TReadingCommands;
+    using K = QKeySequence;
+    // Z (the bookmark window) and Alt+G (go to) are rows of the key table.
+    return {
+        {"actBookMarkAdd", u"책갈피 추가", {K(Qt::ALT | Qt::Key_Z)}, false, &C::actBookMarkAddExecute},
+        {"actBookMarkView", u"책갈피 보기", {}, false, &C::actBookMarkViewExecute},
+        {"actCopyAll", u"전체 복사(&A)", {K(Qt::CTRL | Qt::Key_A)}, false, &C::actCopyAllExecute},
+        {"actBlockCopy",
+         u"복사 하기(&C)",
+         {K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)},
+         false,
+         &C::actBlockCopyExecute},
+        {"actBlockDel", u"블럭 삭제(&D)", {K(Qt::SHIFT | Qt::Key_Delete)}, false, &C::actBlockDelExecute},
+        {"actTextFind", u"문자열 찾기(&F)", {K(Qt::CTRL | Qt::Key_F)}, false, &C::actTextFindExecute},
+        {"actTextFindNext", u"다음 찾기(&N)", {K(Qt::Key_F3)}, false, &C::actTextFindNextExecute},
+        {"actLineMove", u"줄 이동", {K(Qt::CTRL | Qt::Key_G)}, false, &C::actLineMoveExecute},
+        {"actPageMove", u"페이지 이동", {}, false, &C::actPageMoveExecute},
+        {"actOption", u"환경 설정", {K(Qt::CTRL | Qt::Key_M)}, false, &C::actOptionExecute},
+    };
+}
+
+TMuViewText *TReadingCommands::DocumentView() const
+{
+    return m_window.HasView && m_window.HasView() ? m_state.CurView() : nullptr;
+}
+
+void TReadingCommands::HideOverlays() const
+{
+    if (m_window.HideOverlays)
+        m_window.HideOverlays();
+}
+
+void TReadingCommands::actBookMarkAddExecute()
+{
+    QString message;
+    BookMark_AddCommand(DocumentView(), TBookMarkStore::Program(), message);
+    if (!message.isEmpty() && m_window.ShowMessage)
+        m_window.ShowMessage(message, kBookMarkMessageMs);
+}
+
+void TReadingCommands::actBookMarkViewExecute()
+{
+    TBookMarkHost host;
+    host.OnGetView = [this](QObject *, TMuViewText *&view) { view = DocumentView(); };
+    host.OnOpen = [this](QObject *, const QString &line, int, bool &opened) {
+        // The position travels in the line; the view finds it there while it loads.
+        opened = m_window.OpenDocument && m_window.OpenDocument(line);
+    };
+    host.OnFocusView = [this](QObject *) {
+        if (m_window.FocusView)
+            m_window.FocusView();
+    };
+    BookMark_ViewCommand(m_window.Window, TBookMarkStore::Program(), host);
+}
+
+void TReadingCommands::actCopyAllExecute()
+{
+    CopyAll_Execute(DocumentView());
+}
+
+void TReadingCommands::actBlockCopyExecute()
+{
+    HideOverlays();
+    BlockCopy_Execute(DocumentView());
+}
+
+void TReadingCommands::actBlockDelExecute()
+{
+    if (BlockDel_Execute(DocumentView()) && m_window.RefreshTitleList)
+        m_window.RefreshTitleList();
+}
+
+namespace {
+
+TFindHost findHost(TMuWindowState &state, const std::function<bool()> &hasView,
+                   const std::function<void()> &focusView)
+{
+    TFindHost host;
+    host.OnGetView = [&state, hasView](TfrmDialogFind *, TMuViewText *&view) {
+        view = hasView && hasView() ? state.CurView() : nullptr;
+    };
+    host.OnClose = [focusView](TfrmDialogFind *) {
+        if (focusView)
+            focusView();
+    };
+    return host;
+}
+
+} // namespace
+
+void TReadingCommands::actTextFindExecute()
+{
+    HideOverlays();
+    TextFind_Command(m_window.Window, DocumentView(),
+                     findHost(m_state, m_window.HasView, m_window.FocusView));
+}
+
+void TReadingCommands::actTextFindNextExecute()
+{
+    TextFindNext_Command(m_window.Window, DocumentView(),
+                         findHost(m_state, m_window.HasView, m_window.FocusView));
+}
+
+void TReadingCommands::actLineMoveExecute()
+{
+    HideOverlays();
+    // The default view while no document is open: it has no rows, so nothing is asked.
+    LineMove_Command(m_window.Window, m_state.CurView());
+}
+
+void TReadingCommands::actOptionExecute()
+{
+    ShowOptions(opBasic);
+}
+
+void TReadingCommands::ShowOptions(int pageIndex)
+{
+    if (!m_window.OptionWindow)
+        return;
+    OptionDialog_Execute(m_window.Window, pageIndex, *m_window.OptionWindow, m_state.HanLib(),
+                         [this](TfrmOption &dialog) { WireOptionDialog(dialog); });
+}
+
+void TReadingCommands::WireOptionDialog(TfrmOption &dialog)
+{
+    dialog.OnCloseAllDocuments = [this](TfrmOption *) {
+        if (m_window.CloseAllDocuments)
+            m_window.CloseAllDocuments();
+    };
+    dialog.OnMoveBookMarks = [this](TfrmOption *, bool fromRegistry, bool toRegistry) {
+        MoveBookMarks(fromRegistry, toRegistry);
+    };
+    dialog.OnLoadBitmapFonts = [this](TfrmOption *) {
+        if (m_window.LoadBitmapFonts)
+            m_window.LoadBitmapFonts();
+    };
+    dialog.OnApplied = [this](TfrmOption *) {
+        if (m_window.ApplySettings)
+            m_window.ApplySettings();
+    };
+    dialog.OnSaveOptions = [this](TfrmOption *, bool &saved) {
+        saved = m_window.SaveOptions && m_window.SaveOptions();
+    };
+    dialog.OnUserHotKeysChanged = [this](TfrmOption *, const QString &memo) {
+        if (m_window.LoadUserHotKeys)
+            m_window.LoadUserHotKeys(memo);
+    };
+}
+
+void TReadingCommands::MoveBookMarks(bool fromRegistry, bool toRegistry) const
+{
+    TBookMarkStore from = TBookMarkStore::Program();
+    from.regSave = fromRegistry;
+    TBookMarkStore to = TBookMarkStore::Program();
+    to.regSave = toRegistry;
+    BookMark_Save(to, BookMark_Load(from));
+}

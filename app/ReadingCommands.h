@@ -1,0 +1,71 @@
+#pragma once
+
+// The reading commands of the main window: bookmarks, copying and deleting the block,
+// finding text, going to a line, and the settings dialog. They reach the window only
+// through TReadingWindow.
+
+#include "app/CommandTable.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+class TMuViewText;
+class TMuWindowState;
+class TfrmOption;
+struct TMuOptionWindow;
+
+// What the reading commands need from the main window.
+struct TReadingWindow {
+    QWidget *Window = nullptr;
+    // The window's own settings the settings dialog edits in place.
+    TMuOptionWindow *OptionWindow = nullptr;
+    std::function<bool()> HasView;
+    std::function<void()> HideOverlays;
+    std::function<void(const QString &text, int ms)> ShowMessage;
+    // Opens a file-info line (a bookmark) in a tab; false when it could not be opened.
+    std::function<bool(const QString &line)> OpenDocument;
+    std::function<void()> FocusView;
+    // Optional: the title list follows a changed text.
+    std::function<void()> RefreshTitleList;
+    // The settings dialog's requests.
+    std::function<void()> CloseAllDocuments;
+    std::function<void()> LoadBitmapFonts;
+    std::function<void()> ApplySettings;
+    std::function<bool()> SaveOptions;
+    std::function<void(const QString &memo)> LoadUserHotKeys;
+};
+
+class TReadingCommands {
+public:
+    TReadingCommands(TMuWindowState &state, TReadingWindow window);
+
+    static std::vector<TMuCommandRow<TReadingCommands>> Rows();
+
+    // Opens the settings dialog on a page (TOptionPage) with its events wired.
+    void ShowOptions(int pageIndex);
+    // Sets the settings dialog's events to the window's handlers.
+    void WireOptionDialog(TfrmOption &dialog);
+
+    void actBookMarkAddExecute();
+    void actBookMarkViewExecute();
+    void actCopyAllExecute();
+    void actBlockCopyExecute();
+    void actBlockDelExecute();
+    void actTextFindExecute();
+    void actTextFindNextExecute();
+    void actLineMoveExecute();
+    void actPageMoveExecute() {}
+    void actOptionExecute();
+
+private:
+    // The current document's view; null while no document is open.
+    TMuViewText *DocumentView() const;
+    void HideOverlays() const;
+    void MoveBookMarks(bool fromRegistry, bool toRegistry) const;
+
+    TMuWindowState &m_state;
+    TReadingWindow m_window;
+};

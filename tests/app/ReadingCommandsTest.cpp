@@ -1,0 +1,131 @@
+// The reading commands through the real window, offscreen: adding a bookmark, copying
+// the whole text, going to a line (also from the status bar) and the settings dialog.
+
+#include "app/ReadingCommands.h"
+#include "app/StatusBar.h"
+#include "forms/Form_LineMove.h"
+#include "forms/Form_Option.h"
+#include "services/BookMark.h"
+#include "services/MuWindowState.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReadingCommandsTest : public AppTest::MainWindowTest {
+protected:
+    // The window with a document of 300 numbered lines open.
+    TMarlune &withDocument()
+    {
+        window = std::make_unique<TMarlune>();
+        path = TestEnv::freshDir(QStringLiteral("docs")) + QStringLiteral("/a.txt");
+        for (int i = 0; i < 300; ++i)
+            text += "line " + QByteArray::number(i) + "\n";
+        TestEnv::writeBytes(path, text);
+        EXPECT_TRUE(window->OpenFile(path));
+        EXPECT_TRUE(window->HasView());
+        return *window;
+    }
+
+    TMuViewText &view() { return *window->State().CurView(); }
+    bool run(const char *name) { return window->Commands().Run(name); }
+    bool hasKey(const char *name, const QKeySequence &key)
+    {
+        QAction *action = window->Commands().Find(QLatin1String(name));
+        return action && action->shortcuts().contains(key);
+    }
+
+    // Answers the next go-to dialog with a percentage.
+    static void answerLineMove(const QString &percent)
+    {
+        QTimer::singleShot(0, [percent] {
+            auto *d = qobject_cast<TfrmMove *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->SetItemIndex(2);
+            d->rgLineMoveTypeClick();
+            d->edPerNo->setText(percent);
+            d->btnOk->click();
+        });
+    }
+
+    QString path;
+    QByteArray text;
+};
+
+} // namespace
+
+TEST_F(ReadingCommandsTest, AltZAddsTheCurrentPlaceToTheProgramsBookMarks)
+{
+    withDocument();
+    ASSERT_TRUE(hasKey("actBookMarkAdd", QKeySequence(Qt::ALT | Qt::Key_Z)));
+    view().SetRow(120);
+    ASSERT_TRUE(run("actBookMarkAdd"));
+
+    const QStringList list = BookMark_Load(TBookMarkStore::Program());
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_TRUE(list.first().contains(QStringLiteral("a.txt"))) << list.first().toStdString();
+    EXPECT_TRUE(list.first().contains(QStringLiteral("line 120"))) << list.first().toStdString();
+}
+
+TEST_F(ReadingCommandsTest, CopyAllPutsTheWholeTextOnTheClipboard)
+{
+    withDocument();
+    ASSERT_TRUE(hasKey("actCopyAll", QKeySequence(Qt::CTRL | Qt::Key_A)));
+    ASSERT_TRUE(hasKey("actBlockCopy", QKeySequence(Qt::CTRL | Qt::Key_C)));
+    QApplication::clipboard()->clear();
+    run("actCopyAll");
+    EXPECT_EQ(QApplication::clipboard()->text().remove(u'\r'), QString::fromUtf8(text));
+    // Copy all leaves no selection, so a copy afterwards keeps the clipboard as it is.
+    run("actBlockCopy");
+    EXPECT_EQ(QApplication::clipboard()->text().remove(u'\r'), QString::fromUtf8(text));
+}
+
+TEST_F(ReadingCommandsTest, GoToMovesTheViewFromTheShortcutAndTheStatusBar)
+{
+    TMarlune &w = withDocument();
+    ASSERT_TRUE(hasKey("actLineMove", QKeySequence(Qt::CTRL | Qt::Key_G)));
+    answerLineMove(QStringLiteral("50"));
+    run("actLineMove");
+    EXPECT_EQ(view().Row(), 149);
+
+    ASSERT_TRUE(w.StatusBar->OnGotoClick);
+    answerLineMove(QStringLiteral("0"));
+    w.StatusBar->OnGotoClick(nullptr);
+    EXPECT_EQ(view().Row(), 0);
+}
+
+TEST_F(ReadingCommandsTest, SettingsOpenOnTheBasicPageAndCancelChangesNothing)
+{
+    window = std::make_unique<TMarlune>();
+    ASSERT_TRUE(hasKey("actOption", QKeySequence(Qt::CTRL | Qt::Key_M)));
+    const int titleType = g_Option.AppTitleType;
+    const QString title = window->windowTitle();
+    int page = -1;
+    bool wired = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = dynamic_cast<TfrmOption *>(widget); dialog && dialog->isVisible()) {
+                page = dialog->ActivePage();
+                wired = dialog->OnApplied && dialog->OnSaveOptions && dialog->OnMoveBookMarks &&
+                        dialog->OnLoadBitmapFonts && dialog->OnCloseAllDocuments &&
+                        dialog->OnUserHotKeysChanged;
+                dialog->Option().AppTitleType = titleType == 2 ? 1 : 2;
+                dialog->reject();
+            }
+    });
+    run("actOption");
+    EXPECT_EQ(page, opBasic);
+    EXPECT_TRUE(wired);
+    EXPECT_EQ(g_Option.AppTitleType, titleType);
+    EXPECT_EQ(window->windowTitle(), title);
+}
