@@ -306,7 +306,7 @@ void TViewModeCommands::BuildQuickMenu()
     grid->addWidget(stepButton(text, "btnCharSpaceInc", u"+", [this] { actCharSpaceIncExecute(); }), 3, 3);
 
     grid->addWidget(commandButton(text, "btnQuickFileOpen", u"파일 열기", "actFileOpen"), 4, 0);
-    grid->addWidget(commandButton(text, "btnQuickFind", u"검색", "actTextFind"), 4, 1);
+    grid->addWidget(commandButton(text, "btnQuickMenu_Find", u"검색", "actTextFind"), 4, 1);
     grid->addWidget(commandButton(text, "btnQuickFullScreen", u"전체화면", "actFullScreen"), 4, 2);
     grid->addWidget(commandButton(text, "btnQuickLineMove", u"줄 이동", "actLineMove"), 4, 3);
     grid->addWidget(commandButton(text, "btnQuickOption", u"설정", "actOption"), 5, 0);

@@ -45,7 +45,7 @@ constexpr std::array<ToolButtonSpec, 14> kToolButtons{{
     {"btnFileClose", u"닫기", u"파일 닫기", "actFileClose"},
     {"btnBlockStart", u"블럭", u"블럭 지정", nullptr},
     {"btnBlockCopy", u"복사", u"블럭 복사", "actBlockCopy"},
-    {"btnFind", u"찾기", u"찾기", "actTextFind"},
+    {"btnTextFind", u"찾기", u"찾기", "actTextFind"},
     {"btnLineMove", u"이동", u"줄 이동", "actLineMove"},
     {"btnBookMark", u"책갈피", u"책갈피", "actBookMarkView"},
     {"btnListTitle", u"제목", u"제목 리스트", "actListTitle"},
