@@ -6,12 +6,14 @@
 #include "app/FileListMenu.h"
 #include "app/KeyActions.h"
 #include "app/StatusBar.h"
+#include "app/TitleListCommands.h"
 #include "containers/Nodeman.h"
 #include "controls/FindFile.h"
 #include "controls/filedrag.h"
 #include "core/MuThreadTimer.h"
 #include "core/Mufileinfo.h"
 #include "core/Muutil.h"
+#include "forms/Form_Dialog_Open.h"
 #include "services/FileList.h"
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
@@ -210,6 +212,7 @@ void TMarlune::CreateHelpers()
         m_sAppTitle = appTitle;
     };
     tabsWindow.SetHint = [this](const QString &hint) { SetTrayHint(hint); };
+    tabsWindow.Loaded = [this](TMuViewText *) { m_pTitleListCommands->DocumentLoaded(); };
     m_pDocTabs = std::make_unique<TDocTabs>(*m_pState, tabsWindow);
     connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 
@@ -250,6 +253,7 @@ void TMarlune::CreateCommands()
     m_pCommands->AddGroup(WindowCommandRows(), static_cast<TWindowCommands &>(*this));
     m_pCommands->AddGroup(ViewCommandRows(), static_cast<TViewCommands &>(*this));
     m_pCommands->AddGroup(ListCommandRows(), static_cast<TListCommands &>(*this));
+    CreateTitleListCommands();
 
     const auto bind = [this](QAction *&action, const char *name) {
         action = m_pCommands->Find(QLatin1String(name));
@@ -277,6 +281,32 @@ void TMarlune::CreateCommands()
     bind(actFolderOpen, "actFolderOpen");
     bind(mnuHistoryClear, "mnuHistoryClear");
     bind(mnuFavorClear, "mnuFavorClear");
+}
+
+void TMarlune::CreateTitleListCommands()
+{
+    TTitleListWindow listWindow;
+    listWindow.Window = this;
+    listWindow.HasDocument = [this] { return HasView(); };
+    listWindow.CloseAllRunning = [this] { return m_pDocTabs->CloseAllRunning(); };
+    listWindow.OpenEntry = [this](const QString &entry) {
+        m_pDocTabs->LoadView(entry, ttAuto, TDocTabs::kRowSaved, false, true);
+    };
+    // The close key is pressed in the title list: the document goes after that key is done.
+    listWindow.CloseDocument = [this] {
+        QMetaObject::invokeMethod(this, [this] { actFileClose->trigger(); }, Qt::QueuedConnection);
+    };
+    listWindow.ShowMain = [this] { BringToFront(); };
+    listWindow.HideOverlays = [this] {
+        pnlQuickMenu->hide();
+        pnlEncodeTypeMenu->hide();
+    };
+    listWindow.FullScreen = [this] { return isChecked(this, "actFullScreen"); };
+    listWindow.ReadingAreaTop = [this] { return pnlMainBack->mapTo(this, QPoint(0, 0)).y(); };
+    listWindow.AlwaysOnTop = [this] { return isChecked(this, "actTopWindow"); };
+    listWindow.AttachDropTarget = [this] { AttachDropTarget(); };
+    m_pTitleListCommands = std::make_unique<TTitleListCommands>(*m_pState, listWindow);
+    m_pCommands->AddGroup(TTitleListCommands::Rows(), *m_pTitleListCommands);
 }
 
 void TMarlune::CreateMenus()
@@ -404,6 +434,9 @@ bool TMarlune::SaveOptions()
     m_OptWindow.FileTabs = OpenTabLines();
     m_OptWindow.ChangeHanja = actChangeHanja->isChecked();
     m_OptWindow.ChangeJapan = actChangeJapan->isChecked();
+    TMuOptionWindow::OpenDialogSize openDialog;
+    if (DialogOpen_GetSize(openDialog.Width, openDialog.Height, openDialog.Preview))
+        m_OptWindow.OpenDialog = openDialog;
     return ::SaveOptions(m_OptWindow);
 }
 
@@ -873,8 +906,10 @@ void TMarlune::FormClose()
     g_Option.WindowState = windowStateValue(windowState());
     setWindowState(Qt::WindowNoState);
     hide();
+    m_pTitleListCommands->CloseTitleList();
     SaveOptions();
     Instance_Free();
+    DialogOpen_Free();
     MuView_Font_Clear();
     MuUtils::clearTempFiles();
     NodeMan.clearTempFiles();
@@ -956,10 +991,15 @@ void TMarlune::FolderMenuItemClick(QObject *sender)
     pnlQuickMenu->hide();
     pnlEncodeTypeMenu->hide();
     const QString folder = ListMenu_ItemEntry(sender);
-    // The standard chooser serves both "Dialog.Open.Tablet" settings until the
-    // large-button open dialog exists; only one file is opened.
-    const QString file = MuDialogs::getOpenFileName(this, Lang_GetMsg(mlMsgFileOpen), folder,
-                                                    MuDialogs::qtFilter(g_sOpenFilter));
+    // Only one file is opened.
+    QString file;
+    if (g_Option.DialogOpenTablet) {
+        DialogOpen_SetPath(this, folder);
+        file = DialogOpen_GetFile(this);
+    } else {
+        file = MuDialogs::getOpenFileName(this, Lang_GetMsg(mlMsgFileOpen), folder,
+                                          MuDialogs::qtFilter(g_sOpenFilter));
+    }
     if (!file.isEmpty())
         OpenFile(file, ttAuto, -1, false, true);
 }

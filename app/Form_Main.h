@@ -35,6 +35,7 @@ class TMuStatusBar;
 class TMuThreadTimer;
 class TMuViewText;
 class TMuWindowState;
+class TTitleListCommands;
 
 // The program's version text; the window title is the application title, a
 // blank and this.
@@ -137,6 +138,8 @@ public:
     const QStringList &RequestedFiles() const;
     // The documents in tabs: opening, loading, closing, captions and titles.
     TDocTabs &DocTabs() { return *m_pDocTabs; }
+    // The title-list window and its commands.
+    TTitleListCommands &TitleListCommands() { return *m_pTitleListCommands; }
 
     // Shows the window, restored and on top, and makes it the active one.
     void BringToFront();
@@ -277,6 +280,7 @@ protected:
 private:
     void CreateComponents();
     void CreateCommands();
+    void CreateTitleListCommands();
     void CreateMenus();
     void CreateListMenus();
     void CreateHelpers();
@@ -303,6 +307,7 @@ private:
     bool m_bClosed = false;
     bool m_bTakingViewChange = false;
     QString m_sTrayHint;
+    std::unique_ptr<TTitleListCommands> m_pTitleListCommands;
     // Destroyed before the other members, while the window and its widgets are still whole.
     std::unique_ptr<TMuKeyActions> m_pKeyActions;
 };

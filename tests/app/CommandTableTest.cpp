@@ -23,7 +23,7 @@ const QStringList kWaitingForTheirActions = {
     QStringLiteral("actAutoScrollSlow"),   QStringLiteral("actBookMarkView"),
     QStringLiteral("actFullScreen"),       QStringLiteral("actLineMove"),
     QStringLiteral("actLineSpaceDec"),     QStringLiteral("actLineSpaceInc"),
-    QStringLiteral("actListTitle"),        QStringLiteral("actMinMax"),
+    QStringLiteral("actMinMax"),
     QStringLiteral("actMinimize"),         QStringLiteral("actOption"),
     QStringLiteral("actViewHtml"),         QStringLiteral("actViewPosDown"),
     QStringLiteral("actViewPosLeft"),      QStringLiteral("actViewPosPixelDown"),
