@@ -6,6 +6,7 @@
 #include "app/FileListMenu.h"
 #include "app/KeyActions.h"
 #include "app/StatusBar.h"
+#include "app/TextArrangeCommands.h"
 #include "app/TitleListCommands.h"
 #include "containers/Nodeman.h"
 #include "controls/FindFile.h"
@@ -254,6 +255,7 @@ void TMarlune::CreateCommands()
     m_pCommands->AddGroup(ViewCommandRows(), static_cast<TViewCommands &>(*this));
     m_pCommands->AddGroup(ListCommandRows(), static_cast<TListCommands &>(*this));
     CreateTitleListCommands();
+    CreateTextArrangeCommands();
 
     const auto bind = [this](QAction *&action, const char *name) {
         action = m_pCommands->Find(QLatin1String(name));
@@ -307,6 +309,16 @@ void TMarlune::CreateTitleListCommands()
     listWindow.AttachDropTarget = [this] { AttachDropTarget(); };
     m_pTitleListCommands = std::make_unique<TTitleListCommands>(*m_pState, listWindow);
     m_pCommands->AddGroup(TTitleListCommands::Rows(), *m_pTitleListCommands);
+}
+
+void TMarlune::CreateTextArrangeCommands()
+{
+    TTextArrangeWindow arrangeWindow;
+    arrangeWindow.Window = this;
+    arrangeWindow.HasDocument = [this] { return HasView(); };
+    arrangeWindow.ShowMessage = [this](const QString &text, int ms) { ShowMessagePanel(text, ms); };
+    m_pTextArrangeCommands = std::make_unique<TTextArrangeCommands>(*m_pState, arrangeWindow);
+    m_pCommands->AddGroup(TTextArrangeCommands::Rows(), *m_pTextArrangeCommands);
 }
 
 void TMarlune::CreateMenus()

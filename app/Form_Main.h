@@ -35,6 +35,7 @@ class TMuStatusBar;
 class TMuThreadTimer;
 class TMuViewText;
 class TMuWindowState;
+class TTextArrangeCommands;
 class TTitleListCommands;
 
 // The program's version text; the window title is the application title, a
@@ -140,6 +141,8 @@ public:
     TDocTabs &DocTabs() { return *m_pDocTabs; }
     // The title-list window and its commands.
     TTitleListCommands &TitleListCommands() { return *m_pTitleListCommands; }
+    // The paragraph re-flow command.
+    TTextArrangeCommands &TextArrangeCommands() { return *m_pTextArrangeCommands; }
 
     // Shows the window, restored and on top, and makes it the active one.
     void BringToFront();
@@ -281,6 +284,7 @@ private:
     void CreateComponents();
     void CreateCommands();
     void CreateTitleListCommands();
+    void CreateTextArrangeCommands();
     void CreateMenus();
     void CreateListMenus();
     void CreateHelpers();
@@ -308,6 +312,7 @@ private:
     bool m_bTakingViewChange = false;
     QString m_sTrayHint;
     std::unique_ptr<TTitleListCommands> m_pTitleListCommands;
+    std::unique_ptr<TTextArrangeCommands> m_pTextArrangeCommands;
     // Destroyed before the other members, while the window and its widgets are still whole.
     std::unique_ptr<TMuKeyActions> m_pKeyActions;
 };
