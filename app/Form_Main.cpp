@@ -296,7 +296,8 @@ void TMarlune::CreateTitleListCommands()
     };
     // The close key is pressed in the title list: the document goes after that key is done.
     listWindow.CloseDocument = [this] {
-        QMetaObject::invokeMethod(this, [this] { actFileClose->trigger(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { actFileClose->trigger(); }, Qt::QueuedConnection);
     };
     listWindow.ShowMain = [this] { BringToFront(); };
     listWindow.HideOverlays = [this] {

@@ -40,7 +40,11 @@ std::vector<TMuCommandRow<TTextArrangeCommands>> TTextArrangeCommands::Rows()
 {
     using C = TTextArrangeCommands;
     return {
-        {"actTextArrange", u"줄바꿈 정리", {QKeySequence(Qt::ALT | Qt::Key_L)}, false, &C::actTextArrangeExecute},
+        {"actTextArrange",
+         u"줄바꿈 정리",
+         {QKeySequence(Qt::ALT | Qt::Key_L)},
+         false,
+         &C::actTextArrangeExecute},
     };
 }
 

@@ -50,7 +50,8 @@ TfrmTextArrange::TfrmTextArrange(QWidget *owner)
     QGroupBox *paragraph = namedGroup("grpTextArrange", QStringLiteral("문단별 문서 정리"), this);
     auto *paragraphRows = new QVBoxLayout(paragraph);
     paragraphRows->addWidget(namedLabel(
-        "lblTextArrangeHelp", QStringLiteral("줄바꿈 문자를 모두 제거하고, 문단기준으로 문서를 정리합니다."), paragraph));
+        "lblTextArrangeHelp", QStringLiteral("줄바꿈 문자를 모두 제거하고, 문단기준으로 문서를 정리합니다."),
+        paragraph));
     chkQuotArrange = new QCheckBox(QStringLiteral("인용부호 체크"), paragraph);
     chkQuotArrange->setObjectName(QStringLiteral("chkQuotArrange"));
     paragraphRows->addWidget(chkQuotArrange);
@@ -70,11 +71,13 @@ TfrmTextArrange::TfrmTextArrange(QWidget *owner)
     toleranceRow->addWidget(namedLabel("lblMarginUnit", QStringLiteral("char"), fixed));
     toleranceRow->addStretch(1);
     fixedRows->addLayout(toleranceRow);
-    fixedRows->addWidget(
-        namedLabel("lblTextArrangeFixHelp1", QStringLiteral("고정된 너비로 줄바꿈된 문서를 정리합니다."), fixed));
+    fixedRows->addWidget(namedLabel("lblTextArrangeFixHelp1",
+                                    QStringLiteral("고정된 너비로 줄바꿈된 문서를 정리합니다."), fixed));
     fixedRows->addWidget(namedLabel(
         "lblTextArrangeFixHelp2",
-        QStringLiteral("허용오차가 1로 설정된 경우 80자로 정렬된 문서는 한줄길이가 79자부터 엔터를 삭제합니다."), fixed));
+        QStringLiteral(
+            "허용오차가 1로 설정된 경우 80자로 정렬된 문서는 한줄길이가 79자부터 엔터를 삭제합니다."),
+        fixed));
     btnTextArrangeFix = namedButton("btnTextArrangeFix", QStringLiteral("고정폭 문서 정리"), fixed);
     fixedRows->addWidget(btnTextArrangeFix);
     layout->addWidget(fixed);
@@ -83,10 +86,12 @@ TfrmTextArrange::TfrmTextArrange(QWidget *owner)
     auto *blankRows = new QVBoxLayout(blank);
     blankRows->addWidget(namedLabel(
         "lblTextArrangeInsertLineHelp",
-        QStringLiteral("자동으로 각행마다 빈줄을 넣어주는 기능으로, 문서에 빈줄이 없거나 한 줄일경우에는 빈줄을 "
-                       "한줄 넣어주고, 빈줄이 두줄이상 있을경우에는 두줄만 넣어줍니다."),
+        QStringLiteral(
+            "자동으로 각행마다 빈줄을 넣어주는 기능으로, 문서에 빈줄이 없거나 한 줄일경우에는 빈줄을 "
+            "한줄 넣어주고, 빈줄이 두줄이상 있을경우에는 두줄만 넣어줍니다."),
         blank));
-    btnTextArrangeInsertLine = namedButton("btnTextArrangeInsertLine", QStringLiteral("꾀돌이 빈줄 삽입"), blank);
+    btnTextArrangeInsertLine =
+        namedButton("btnTextArrangeInsertLine", QStringLiteral("꾀돌이 빈줄 삽입"), blank);
     blankRows->addWidget(btnTextArrangeInsertLine);
     layout->addWidget(blank);
 
@@ -98,7 +103,8 @@ TfrmTextArrange::TfrmTextArrange(QWidget *owner)
 
     connect(btnTextArrange, &QPushButton::clicked, this, &TfrmTextArrange::btnTextArrangeClick);
     connect(btnTextArrangeFix, &QPushButton::clicked, this, &TfrmTextArrange::btnTextArrangeFixClick);
-    connect(btnTextArrangeInsertLine, &QPushButton::clicked, this, &TfrmTextArrange::btnTextArrangeInsertLineClick);
+    connect(btnTextArrangeInsertLine, &QPushButton::clicked, this,
+            &TfrmTextArrange::btnTextArrangeInsertLineClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmTextArrange::btnCloseClick);
 
     if (g_Option.Translate)

@@ -48,4 +48,3 @@ private:
 // mode, tolerance and quote check taken from the dialog; false, the values untouched,
 // when it was closed otherwise.
 bool TextArrange_Execute(QWidget *owner, int &mode, int &tolerance, bool &quoteCheck);
-

@@ -48,7 +48,9 @@ protected:
 
     void createDialog()
     {
-        DialogOpen_Create(window.get(), [] { return QList<TVolume>{{QStringLiteral("/"), QStringLiteral("/")}}; });
+        DialogOpen_Create(window.get(), [] {
+            return QList<TVolume>{{QStringLiteral("/"), QStringLiteral("/")}};
+        });
     }
 
     void TearDown() override
@@ -124,8 +126,10 @@ TEST_F(OpenDialogWiringTest, SettingsKeepTheDialogsSizeAndTheProgramEndFreesIt)
     int width = 0, height = 0, preview = 0;
     ASSERT_TRUE(DialogOpen_GetSize(width, height, preview));
     ASSERT_TRUE(window->SaveOptions());
-    EXPECT_EQ(g_Config->getInt(QStringLiteral("Option"), QStringLiteral("Dialog.Open.Tablet.Width"), -1), width);
-    EXPECT_EQ(g_Config->getInt(QStringLiteral("Option"), QStringLiteral("Dialog.Open.Tablet.Height"), -1), height);
+    EXPECT_EQ(g_Config->getInt(QStringLiteral("Option"), QStringLiteral("Dialog.Open.Tablet.Width"), -1),
+              width);
+    EXPECT_EQ(g_Config->getInt(QStringLiteral("Option"), QStringLiteral("Dialog.Open.Tablet.Height"), -1),
+              height);
 
     window->FormClose();
     EXPECT_EQ(DialogOpen_Instance(), nullptr);

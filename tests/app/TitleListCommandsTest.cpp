@@ -3,8 +3,8 @@
 #include "app/CommandTable.h"
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
-#include "core/Mufileinfo.h"
 #include "controls/DoviAutoPos.h"
+#include "core/Mufileinfo.h"
 #include "forms/Form_ListSet.h"
 #include "forms/Form_ListTitle.h"
 #include "services/MuWindowState.h"
@@ -51,7 +51,8 @@ protected:
     QString document(const QString &name, const QString &firstTitle)
     {
         const QString path = dir + QLatin1Char('/') + name;
-        const QString text = QStringLiteral("[게시판] ") + firstTitle + QStringLiteral("\nbody\n[게시판] more\n");
+        const QString text =
+            QStringLiteral("[게시판] ") + firstTitle + QStringLiteral("\nbody\n[게시판] more\n");
         TestEnv::writeBytes(path, "\xEF\xBB\xBF" + text.toUtf8());
         return path;
     }
