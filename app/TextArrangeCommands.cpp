@@ -6,6 +6,8 @@
 #include "services/MuWindowState.h"
 #include "view/MuViewText.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int kTooLargeMessageMs = 2000;

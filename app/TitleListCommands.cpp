@@ -9,6 +9,8 @@
 
 #include <QEvent>
 
+#include <utility>
+
 namespace {
 
 constexpr int kImeOff = 1;
@@ -43,6 +45,11 @@ TTitleListCommands::~TTitleListCommands()
     if (m_window.Window)
         m_window.Window->removeEventFilter(this);
     CloseTitleList();
+}
+
+TfrmTitleList *TTitleListCommands::TitleList() const
+{
+    return m_pTitleList;
 }
 
 TMuViewText *TTitleListCommands::DocumentView() const

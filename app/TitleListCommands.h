@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -59,7 +60,7 @@ public:
     static std::vector<TMuCommandRow<TTitleListCommands>> Rows();
 
     // The title-list window; null until first shown and after CloseTitleList.
-    TfrmTitleList *TitleList() const { return m_pTitleList; }
+    TfrmTitleList *TitleList() const;
     // A rebuild was asked for and has not happened yet.
     bool RebuildRequested() const { return m_bTitleListRebuild; }
 

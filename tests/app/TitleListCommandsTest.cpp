@@ -86,9 +86,13 @@ TEST_F(TitleListCommandsTest, TheCommandShowsAndHidesTheWindowMadeOnFirstUse)
     EXPECT_FALSE(list()->isVisible()) << "hidden, not destroyed";
     ASSERT_NE(list(), nullptr);
 
-    // The key left of 1 in a view runs the same command.
+    // The key left of 1 in a document's view runs the same command.
+    ASSERT_TRUE(window->OpenFile(document(QStringLiteral("a.txt"), QStringLiteral("alpha"))));
     QTest::keyClick(window->State().CurView(), '`');
     EXPECT_TRUE(list()->isVisible());
+    EXPECT_TRUE(titles().contains(QStringLiteral("[게시판] alpha")));
+    QTest::keyClick(window->State().CurView(), '`');
+    EXPECT_FALSE(list()->isVisible());
 }
 
 TEST_F(TitleListCommandsTest, TabChangesRebuildOnlyForAnotherDocument)
