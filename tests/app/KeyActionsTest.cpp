@@ -65,6 +65,8 @@ protected:
     {
         window = std::make_unique<TMarlune>();
         TMarlune &w = *window;
+        // The open command asks the hooked standard chooser, not the large-button dialog.
+        g_Option.DialogOpenTablet = false;
         w.OnEndProcess = [this](QObject *, int code) { endCodes.append(code); };
         w.KeyActions().SetClock([this] { return now; });
         w.show();
