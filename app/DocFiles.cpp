@@ -16,15 +16,28 @@
 #include "services/MuLang.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
+#include "view/MuTextModel.h"
 #include "view/MuViewText.h"
 
+#include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QUrl>
+
+#include <limits>
 
 const QString TDocFiles::kFirstFileText = QStringLiteral("첫 파일입니다.");
 const QString TDocFiles::kLastFileText = QStringLiteral("마지막 파일입니다.");
 
 namespace {
+
+// The desktop's opener of a document without an editor set; tests put their own in.
+TFileOpener &fileOpener()
+{
+    static TFileOpener opener;
+    return opener;
+}
 
 constexpr int kNoticeMs = 1000;
 constexpr int kNaturalKeyWidth = 16;
@@ -34,7 +47,7 @@ const QString kKestrow = QStringLiteral("kestrow.exe");
 QStringList levelsOf(const QString &address)
 {
     TMuFileInfo info;
-    if (address.isEmpty() || !getSplit(&info, address))
+    if (address.isEmpty() || !getSplitAddress(&info, address))
         return {};
     return info.getFiles();
 }
@@ -90,6 +103,34 @@ bool DocFiles_CanSaveInPlace(TMuViewText *view)
     if (view->GetViewHtml() || view->isRubyText() || view->isImgText())
         return false;
     return DocFiles_InPlaceEncoding(view->GetEncodeType()) != ttAuto;
+}
+
+bool DocFiles_DisplayChangesText(TMuViewText *view, const QString &diskFile)
+{
+    const TMuTextOptions &shown = view->model().Options;
+    if (!shown.ReplaceQuot && !shown.ReplaceWideChar && !shown.Indent && !shown.TrimLine)
+        return false;
+    // A file that cannot be read back is not there to be changed: the write then
+    // makes it anew or reports why it cannot.
+    QFile file(diskFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() > std::numeric_limits<int>::max() - 16)
+        return true;
+    TMuTextModel model;
+    model.Options = shown;
+    model.Options.RubyUse = false;
+    model.SetRawData(bytes.constData(), static_cast<int>(bytes.size()));
+    model.EncodeType = view->GetEncodeType();
+    if (!model.Text_Indent())
+        return true;
+    const QString transformed = model.GetText();
+    model.Options.ReplaceQuot = model.Options.ReplaceWideChar = model.Options.Indent =
+        model.Options.TrimLine = false;
+    if (!model.Text_Indent())
+        return true;
+    return model.GetText() != transformed;
 }
 
 QString DocFiles_FolderNeighbour(const QString &diskFile, bool next)
@@ -257,7 +298,16 @@ void TDocFiles::Save()
         SaveAs();
         return;
     }
+    // An unchanged document is the file as read: writing it back could only alter it.
+    if (!view->GetModified())
+        return;
     const QString diskFile = diskFileOf(view->GetFileName());
+    if (DocFiles_DisplayChangesText(view, diskFile)) {
+        // The text shown is not the file's own: writing it over the file would take
+        // the display's replacements into the user's text.
+        SaveAs();
+        return;
+    }
     if (WriteFile(view, diskFile, DocFiles_InPlaceEncoding(view->GetEncodeType()), nullptr, false))
         view->SetModified(false);
 }
@@ -400,11 +450,36 @@ void TDocFiles::Edit()
         if (view->GetLineCount() > 0 && view->Row() >= 0)
             position = view->GetPos(view->Row());
     }
+    bool started = false;
     if (!editor.trimmed().isEmpty()) {
         const TEditorCommand command = DocFiles_EditorCommand(editor, diskFile, position);
-        // A failure to start is not reported.
-        Process::startDetached(command.program, command.arguments);
+        started = Process::startDetached(command.program, command.arguments);
+        if (!started)
+            Lang_MsgBox(Lang_GetMsg(mlMsgError), DocFiles_EditorErrorText() + QLatin1Char('\n') + editor,
+                        MB_OK | MB_ICONWARNING);
+    } else if (!diskFile.isEmpty()) {
+        // No editor set: the desktop's application for the document's type. The
+        // document is the user's own file, never an address taken from a text.
+        const TFileOpener &opener = fileOpener();
+        started = opener ? opener(QUrl::fromLocalFile(diskFile))
+                         : QDesktopServices::openUrl(QUrl::fromLocalFile(diskFile));
+        if (!started)
+            Lang_MsgBox(DocTitleFileName(diskFile), DocFiles_EditorErrorText(), MB_OK | MB_ICONWARNING);
     }
-    if (g_Option.EditorExecute)
+    // The program ends only when the document went somewhere else to be edited.
+    if (started && g_Option.EditorExecute)
         m_window.Exit();
+}
+
+TFileOpener DocFiles_SetFileOpener(TFileOpener opener)
+{
+    TFileOpener previous = fileOpener();
+    fileOpener() = std::move(opener);
+    return previous;
+}
+
+QString DocFiles_EditorErrorText()
+{
+    const QString text = Lang_GetString(QStringLiteral("EditorError"));
+    return text.isEmpty() ? QStringLiteral("편집기를 실행할 수 없습니다.") : text;
 }

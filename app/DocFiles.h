@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QUrl;
 class QWidget;
 class TDocTabs;
 class TMuViewText;
@@ -47,7 +48,9 @@ public:
     // "Dialog.Open.Tablet" the large-button open dialog chooses, else the standard chooser.
     void Open();
     // Ctrl+S: a selected block goes to SaveAs; a document that may not be written in
-    // place (see DocFiles_CanSaveInPlace) asks for a name through SaveAs too.
+    // place (see DocFiles_CanSaveInPlace) asks for a name through SaveAs too. In place
+    // only a changed document is written, and only when the display settings leave
+    // the file's text as it is (DocFiles_DisplayChangesText); otherwise a name is asked.
     void Save();
     // Writes the selected block, else the whole text, to a file and encoding chosen.
     void SaveAs();
@@ -68,7 +71,9 @@ public:
     void SetMsgBoxUp(bool up) { m_bMsgBoxUp = up; }
     // Deletes the document's disk file after asking, to the trash by "File.Delete".
     void Delete();
-    // Starts the external editor "Editor" with the document's disk file.
+    // Starts the external editor "Editor" with the document's disk file; without an
+    // editor set, the desktop opens the document with the application for its type.
+    // A start that fails says so; "Editor.Execute" then does not end the program.
     void Edit();
 
 private:
@@ -95,6 +100,12 @@ private:
 // dropped and a text in an encoding that cannot be written ask for a name instead.
 bool DocFiles_CanSaveInPlace(TMuViewText *view);
 
+// Whether the display settings (quote and full-width replacement, line trimming,
+// indentation) change the text of the disk file the view read: Save then asks for a
+// name rather than writing the shown text over the file. False when the file cannot
+// be read back.
+bool DocFiles_DisplayChangesText(TMuViewText *view, const QString &diskFile);
+
 // The encoding Save writes a document read in encode with: encode itself for the
 // five writable encodings, KS for plain ASCII (the same bytes), ttAuto when it
 // cannot be written in its own encoding.
@@ -113,6 +124,15 @@ QString DocFiles_SiblingFile(TMuViewText *view, bool next);
 // The view's rows as it wraps them: each without its trailing LF and then CR, rows
 // joined by one LF, none after the last.
 QString DocFiles_WrappedText(const TMuViewText *view);
+
+// Opens a document with the desktop's application for its type; QDesktopServices::openUrl
+// unless replaced. DocFiles_SetFileOpener puts opener in place (an empty one brings the
+// desktop back) and returns the one in place before.
+using TFileOpener = std::function<bool(const QUrl &file)>;
+TFileOpener DocFiles_SetFileOpener(TFileOpener opener);
+
+// The message of an editor that could not be started ("String.EditorError").
+QString DocFiles_EditorErrorText();
 
 // How the external editor is started: the program as set, with the document's disk
 // file as its one argument, or no argument without a document. An editor named

@@ -1,5 +1,6 @@
 #include "app/DocTabs.h"
 
+#include "app/LoadWait.h"
 #include "core/Mufileinfo.h"
 #include "core/MulibTextFile.h"
 #include "core/Muutil.h"
@@ -9,11 +10,11 @@
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
 #include "view/MuHanLib.h"
-#include "view/MuTextModel.h"
 #include "view/MuViewText.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -24,10 +25,6 @@
 #include <exception>
 
 namespace {
-
-// Texts shorter than this are laid out once more after loading, so that the page
-// settings of the window reach them; longer ones keep the load's layout.
-constexpr int kRelayoutLimit = 0x500000;
 
 // Kept by Save As; other extensions become ".txt".
 const QStringList kTextExtensions = {QStringLiteral(".txt"), QStringLiteral(".cap"), QStringLiteral(".nfo"),
@@ -63,19 +60,11 @@ TMuEncodeType encodeOfFilter(int index)
     }
 }
 
-// Reads an address; "/?" between levels stands for TAB, as in old lists.
-bool splitAddress(TMuFileInfo &info, const QString &path)
-{
-    QString line = path;
-    line.replace(g_sZipSplitStr, QStringLiteral("\t"));
-    return getSplit(&info, line);
-}
-
 // The levels of an address; an empty list when it cannot be read.
 QStringList levelsOf(const QString &path)
 {
     TMuFileInfo info;
-    if (!splitAddress(info, path))
+    if (!getSplitAddress(&info, path))
         return {};
     return info.getFiles();
 }
@@ -83,7 +72,7 @@ QStringList levelsOf(const QString &path)
 QString diskFileOf(const QString &path)
 {
     TMuFileInfo info;
-    if (!splitAddress(info, path))
+    if (!getSplitAddress(&info, path))
         return {};
     return info.getFile();
 }
@@ -120,7 +109,7 @@ private:
 QString MakeTabCaption(const QString &path)
 {
     TMuFileInfo info;
-    if (!splitAddress(info, path))
+    if (!getSplitAddress(&info, path))
         return {};
     QString caption = info.getDisplayName(true);
     caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -130,7 +119,7 @@ QString MakeTabCaption(const QString &path)
 QString DocTitleFullName(const QString &path)
 {
     TMuFileInfo info;
-    if (!splitAddress(info, path))
+    if (!getSplitAddress(&info, path))
         return path;
     return info.getFileAll(QStringLiteral("#"), false, false);
 }
@@ -156,14 +145,16 @@ bool TDocTabs::IsPackage(const QString &path) const
 {
     // A file-info line (as the recent-file list and the tabs hand over) is never a
     // package: a package reopened from the list shows as text.
-    if (path.contains(QLatin1Char('\t')) || path.contains(QChar(0x0001)) ||
-        path.contains(QStringLiteral("/?")))
+    if (path.contains(QLatin1Char('\t')) || path.contains(QChar(0x0001)) || path.contains(AddressLevelMark))
         return false;
     return path.endsWith(QStringLiteral(".quen"), Qt::CaseInsensitive);
 }
 
 bool TDocTabs::OpenFile(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
 {
+    // One load at a time: a request while a long load runs is not taken.
+    if (TLoadWait::IsRunning())
+        return false;
     bool opened = false;
     if (!IsPackage(path)) {
         opened = OpenInTab(path, encode, reload, flag, row);
@@ -295,9 +286,11 @@ bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload
     m_state.AnnounceTabList();
     ShowView(view);
 
-    if (!LoadOrDrop(path, encode, row, reload, flag)) {
-        // The document shown before comes back, not whichever tab took the place.
-        for (int i = 0; i < TabCount(); ++i) {
+    bool droppedCurrent = false;
+    if (!LoadOrDrop(path, encode, row, reload, flag, &droppedCurrent)) {
+        // The document shown before comes back, not whichever tab took the place; a
+        // tab another request opened meanwhile stays in front.
+        for (int i = 0; droppedCurrent && i < TabCount(); ++i) {
             if (TabView(i) == previous && i != tabs->currentIndex()) {
                 SelectTab(i);
                 TabSetFileNameChange();
@@ -311,13 +304,32 @@ bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload
     return true;
 }
 
-bool TDocTabs::LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
+bool TDocTabs::LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag,
+                          bool *droppedCurrent)
 {
+    // The error box of a failed load lets other requests run (a hand-over from a
+    // second start): by the time it closes another tab may be the current one, and a
+    // tab closed while its load ran may be gone.
+    const QPointer<TMuViewText> view = m_state.CurView();
     if (LoadView(path, encode, row, reload, flag))
         return true;
-    CloseView();
+    // A view another request loaded meanwhile (one tab only) keeps that document.
+    const int index = view && view->GetTextSize() == 0 ? IndexOfView(view) : -1;
+    if (droppedCurrent)
+        *droppedCurrent = index >= 0 && index == m_window.Tabs->currentIndex();
+    if (index >= 0)
+        CloseTab(index);
     FileList_Remove(path);
     return false;
+}
+
+int TDocTabs::IndexOfView(const TMuViewText *view) const
+{
+    for (int i = 0; view && i < TabCount(); ++i) {
+        if (TabView(i) == view)
+            return i;
+    }
+    return -1;
 }
 
 TMuViewText *TDocTabs::CreateView()
@@ -333,6 +345,8 @@ TMuViewText *TDocTabs::CreateView()
 
 bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
 {
+    if (TLoadWait::IsRunning())
+        return false;
     if (!HasView())
         return OpenFile(path, encode, row, reload, flag);
     if (g_Option.ViewEncodeMix && (encode == ttAuto || encode == ttMix))
@@ -344,12 +358,23 @@ bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool
 
     bool loaded = false;
     bool thrown = false;
+    bool cancelled = false;
     try {
-        loaded = view->LoadFromFile(path, encode, row, -1);
+        if (TLoadWait::WantsThread(path)) {
+            const TLoadWait::Result result =
+                TLoadWait::Run(view, path, encode, row, m_window.ShowProgress, m_window.Tabs);
+            if (result == TLoadWait::Result::Gone)
+                return false;
+            loaded = result == TLoadWait::Result::Loaded;
+            cancelled = result == TLoadWait::Result::Cancelled;
+        } else {
+            loaded = view->LoadFromFile(path, encode, row, -1);
+        }
     } catch (const std::exception &) {
         thrown = true;
     }
-    if (thrown)
+    // A load the user stopped needs no word about it.
+    if (thrown || cancelled)
         return false;
     if (!loaded) {
         const QString text = view->LoadError().isEmpty() ? Lang_GetMsg(mlMsgErrorOpen) : view->LoadError();
@@ -357,10 +382,6 @@ bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool
         return false;
     }
 
-    if (view->GetTextSize() < kRelayoutLimit) {
-        view->beginUpdateBuf();
-        view->endUpdateBuf(true);
-    }
     const QString address = view->GetFileName();
     UpdateTitle(address);
     SetTabCaption(m_state.CurTab(), address);
@@ -522,21 +543,38 @@ void TDocTabs::TabSetFileNameChange()
 
 bool TDocTabs::CloseView()
 {
-    m_window.HideOverlays();
-    if (!HasView() || !AskSave())
+    // A tab whose load runs is closed by that load's end: it is asked to stop.
+    if (TLoadWait::IsRunning()) {
+        TLoadWait::Cancel();
         return false;
+    }
+    if (!HasView())
+        return false;
+    return CloseTab(m_window.Tabs->currentIndex());
+}
+
+bool TDocTabs::CloseTab(int index)
+{
+    m_window.HideOverlays();
     QTabBar *tabs = m_window.Tabs;
-    const int index = tabs->currentIndex();
+    if (index < 0 || index >= tabs->count())
+        return false;
     TMuViewText *removed = TabView(index);
+    if (!AskSave(removed))
+        return false;
     if (removed) {
         removed->SetAutoScroll(false);
         FileList_SaveView(removed);
     }
+    const int current = tabs->currentIndex();
     {
         const QSignalBlocker quiet(tabs);
         tabs->removeTab(index);
+        // Another tab keeps its place in front; the closed current one gives way to
+        // its neighbour.
         if (tabs->count() > 0)
-            tabs->setCurrentIndex(std::min(index, tabs->count() - 1));
+            tabs->setCurrentIndex(index == current ? std::min(index, tabs->count() - 1)
+                                                   : current - (index < current ? 1 : 0));
     }
     if (tabs->count() == 0) {
         TMuViewText *def = m_state.ViewDef();
@@ -575,7 +613,11 @@ void TDocTabs::CloseAll()
 
 bool TDocTabs::AskSave()
 {
-    TMuViewText *view = TabView(-1);
+    return AskSave(TabView(-1));
+}
+
+bool TDocTabs::AskSave(TMuViewText *view)
+{
     if (!view || !view->GetModified())
         return true;
     const int answer =

@@ -33,6 +33,8 @@ struct TDocTabsWindow {
     std::function<void(const QString &hint)> SetHint;
     // A document was loaded into the current view (also the same file again).
     std::function<void(TMuViewText *view)> Loaded;
+    // The progress of a long load in percent; negative hides it.
+    std::function<void(int percent)> ShowProgress;
 };
 
 // The documents of the main window, one tab each. Every tab of the window's tab strip
@@ -121,7 +123,14 @@ private:
     bool ShowFoundTab(int index, const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
     bool ReuseFirstTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
     bool ShowNewTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
-    bool LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag);
+    // Loads into the current view; a failed load closes the tab of that view, wherever
+    // it is by then (droppedCurrent: it was the selected one).
+    bool LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag,
+                    bool *droppedCurrent = nullptr);
+    int IndexOfView(const TMuViewText *view) const;
+    // Closes one tab (after AskSave of its view); the others keep their selection.
+    bool CloseTab(int index);
+    bool AskSave(TMuViewText *view);
     TMuViewText *CreateView();
     void SelectTab(int index);
     void ShowView(TMuViewText *view);

@@ -4,6 +4,7 @@
 #include "app/DocFiles.h"
 #include "app/DocTabs.h"
 #include "app/FileListMenu.h"
+#include "app/ImagePages.h"
 #include "app/KeyActions.h"
 #include "app/StatusBar.h"
 #include "app/TextArrangeCommands.h"
@@ -39,6 +40,7 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 const QString g_sAppVersion = QStringLiteral("3.3.0 redi3");
@@ -214,6 +216,7 @@ void TMarlune::CreateHelpers()
     };
     tabsWindow.SetHint = [this](const QString &hint) { SetTrayHint(hint); };
     tabsWindow.Loaded = [this](TMuViewText *) { m_pTitleListCommands->DocumentLoaded(); };
+    tabsWindow.ShowProgress = [this](int percent) { StatusBar->ShowProgress(percent); };
     m_pDocTabs = std::make_unique<TDocTabs>(*m_pState, tabsWindow);
     connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 
@@ -230,6 +233,14 @@ void TMarlune::CreateHelpers()
     keysWindow.EncodeMenu = pnlEncodeTypeMenu;
     keysWindow.ToolBar = pnlToolBarTop;
     m_pKeyActions = std::make_unique<TMuKeyActions>(*m_pState, *m_pCommands, keysWindow);
+    m_pImagePages = std::make_unique<TMuImagePages>(*m_pState);
+    // The quick-menu hot spot is drawn over every view after its pictures.
+    m_pImagePages->PaintOver = [this](TMuViewText *sender, QPainter *canvas) {
+        m_pViewMode->MuViewDefPaint(sender, canvas);
+    };
+
+    m_pWindowMode->Setup();
+    StatusBar->btnBlockCopy = m_pWindowMode->btnBlockCopy;
 }
 
 void TMarlune::WireView(TMuViewText *view)
@@ -244,7 +255,57 @@ void TMarlune::WireView(TMuViewText *view)
     view->OnChange = [this](TMuViewText *sender) { MuViewDefChange(sender); };
     view->OnFileFirst = [this](TMuViewText *sender) { MuViewDefFileFirst(sender); };
     view->OnFileLast = [this](TMuViewText *sender) { MuViewDefFileLast(sender); };
+    view->OnFullScreen = [this](TMuViewText *) { m_pCommands->Run("actFullScreen"); };
+    view->OnMaximize = [this](TMuViewText *) { m_pCommands->Run("actMaximize"); };
+    view->OnMinimize = [this](TMuViewText *) { m_pCommands->Run("actMinimize"); };
     m_pKeyActions->AttachView(view);
+    m_pImagePages->AttachView(view);
+}
+
+void TMarlune::CreateModeCommands()
+{
+    TViewModeWindow viewWindow;
+    viewWindow.QuickMenu = pnlQuickMenu;
+    viewWindow.EncodeMenu = pnlEncodeTypeMenu;
+    viewWindow.HasView = [this] { return HasView(); };
+    viewWindow.ShowMessage = [this](const QString &text, int ms) { ShowMessagePanel(text, ms); };
+    viewWindow.RunCommand = [this](const char *name) { return m_pCommands->Run(name); };
+    viewWindow.PlaceOverlays = [this] { m_pWindowMode->PlaceOverlayPanels(); };
+    viewWindow.SetQuickSpot = [this](const QRect &spot) { m_pKeyActions->SetQuickSpot(spot); };
+    m_pViewMode = std::make_unique<TViewModeCommands>(*m_pState, *m_pCommands, viewWindow);
+    m_pCommands->AddGroup(TViewModeCommands::Rows(), *m_pViewMode);
+
+    TWindowModeWindow modeWindow;
+    modeWindow.Window = this;
+    modeWindow.ToolBar = pnlToolBarTop;
+    modeWindow.TabStrip = pnlTabSetFileName;
+    modeWindow.Tabs = TabSetFileName;
+    modeWindow.StatusBar = pnlStatusBar;
+    modeWindow.MainPanel = pnlMainBack;
+    modeWindow.QuickMenu = pnlQuickMenu;
+    modeWindow.EncodeMenu = pnlEncodeTypeMenu;
+    modeWindow.Grip = StatusBar->lblStatusBar_Grip;
+    modeWindow.HasView = viewWindow.HasView;
+    modeWindow.UpdateTabBar = [this] { UpdateTabBar(); };
+    modeWindow.SetTopWindow = [this](bool on) {
+        m_OptWindow.TopWindow = on;
+        ApplyStayOnTop();
+        m_pTitleListCommands->PlaceTitleList();
+        m_pTitleListCommands->UpdateTitleListTopMost();
+    };
+    modeWindow.AttachDropTarget = [this] { AttachDropTarget(); };
+    modeWindow.ApplyLanguage = [this] { Lang_Load(g_Option.AppLang, this, true); };
+    modeWindow.OpenDocument = [this](const QString &path) { return OpenFile(path, ttAuto); };
+    modeWindow.RunAction = [this](int code) {
+        int key = 0;
+        RunAction(code, key);
+    };
+    modeWindow.RunCommand = viewWindow.RunCommand;
+    m_pWindowMode = std::make_unique<TWindowModeCommands>(*m_pState, *m_pCommands, modeWindow);
+    m_pCommands->AddGroup(TWindowModeCommands::Rows(), *m_pWindowMode);
+
+    StatusBar->OnEncodeClick = [this](QObject *) { m_pViewMode->btnStatus_EncodeClick(); };
+    StatusBar->OnAutoScrollClick = [this](QObject *) { m_pCommands->Run("actAutoScroll"); };
 }
 
 void TMarlune::CreateCommands()
@@ -256,6 +317,7 @@ void TMarlune::CreateCommands()
     m_pCommands->AddGroup(ListCommandRows(), static_cast<TListCommands &>(*this));
     CreateTitleListCommands();
     CreateTextArrangeCommands();
+    CreateModeCommands();
 
     const auto bind = [this](QAction *&action, const char *name) {
         action = m_pCommands->Find(QLatin1String(name));
@@ -336,6 +398,8 @@ void TMarlune::CreateMenus()
     mnuFile->addActions({actFileOpenPrev, actFileOpenNext, actFileDel, actFileEdit});
     mnuFile->addSeparator();
     mnuFile->addAction(actExit);
+
+    m_pWindowMode->AddMenus(MainMenu);
 
     mnuLang = new QMenu(QStringLiteral("언어(Language)"), this);
     mnuLang->setObjectName(QStringLiteral("mnuLang"));
@@ -421,7 +485,10 @@ void TMarlune::LoadOptions()
     if (m_OptWindow.ChangeJapan)
         actChangeJapan->trigger();
     PlaceWindow();
+    m_pCommands->Find(QStringLiteral("actTopWindow"))->setChecked(m_OptWindow.TopWindow);
     ApplyStayOnTop();
+    m_pViewMode->SyncChecks();
+    m_pWindowMode->SyncChecks();
     UpdateTabBar();
     SetTabPosition();
     BuildLanguageMenu();
@@ -441,7 +508,7 @@ void TMarlune::ApplyStayOnTop()
 bool TMarlune::SaveOptions()
 {
     m_OptWindow.State = m_bClosed ? g_Option.WindowState : windowStateValue(windowState());
-    m_OptWindow.FullScreen = false;
+    m_OptWindow.FullScreen = isChecked(this, "actFullScreen");
     if (m_bFormShown)
         m_OptWindow.Bounds = normalGeometry();
     m_OptWindow.FileTabs = OpenTabLines();
@@ -597,6 +664,7 @@ void TMarlune::MuViewDefChange(TMuViewText *sender)
     OptionsFromView(*current, g_Option);
     if (sender != m_pState->ViewDef())
         m_pState->ViewDef()->Assign(current);
+    m_pViewMode->UpdateQuickLabels(*current);
     if (g_Option.AppTransparent)
         ApplyTransparency();
 }
@@ -628,6 +696,8 @@ void TMarlune::HideToTrayWhenAsked()
 void TMarlune::smStartTimer(QObject *)
 {
     smStart->SetEnabled(false);
+    if (g_Option.DrawFullScreen && !isChecked(this, "actFullScreen"))
+        m_pCommands->Run("actFullScreen");
     FocusView();
     if (!m_slCommandLine.isEmpty()) {
         const QStringList files = m_slCommandLine;

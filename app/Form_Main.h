@@ -3,7 +3,9 @@
 #include "app/FileCommands.h"
 #include "app/ListCommands.h"
 #include "app/ViewCommands.h"
+#include "app/ViewModeCommands.h"
 #include "app/WindowCommands.h"
+#include "app/WindowModeCommands.h"
 #include "hancode/MuHanCode.h"
 #include "services/AppPaths.h"
 #include "services/ApplySettings.h"
@@ -30,6 +32,7 @@ class TDocTabs;
 class TFileDrag;
 class TFindFile;
 class TMuCommandTable;
+class TMuImagePages;
 class TMuKeyActions;
 class TMuStatusBar;
 class TMuThreadTimer;
@@ -213,6 +216,12 @@ public:
     // the key is consumed (set to 0) when it ran.
     void RunAction(int code, int &key);
     TMuKeyActions &KeyActions() { return *m_pKeyActions; }
+    // The display commands with the quick and encoding menus, and the window modes
+    // with the tool bar and full screen.
+    TViewModeCommands &ViewMode() { return *m_pViewMode; }
+    TWindowModeCommands &WindowMode() { return *m_pWindowMode; }
+    // Pictures on the views, the resampling mode and the debug log (app/ImagePages.h).
+    TMuImagePages &ImagePages() { return *m_pImagePages; }
 
     // The status bar after a draw of a view or a tab operation.
     void MuViewDefInfo(QObject *sender);
@@ -285,6 +294,7 @@ private:
     void CreateCommands();
     void CreateTitleListCommands();
     void CreateTextArrangeCommands();
+    void CreateModeCommands();
     void CreateMenus();
     void CreateListMenus();
     void CreateHelpers();
@@ -313,8 +323,11 @@ private:
     QString m_sTrayHint;
     std::unique_ptr<TTitleListCommands> m_pTitleListCommands;
     std::unique_ptr<TTextArrangeCommands> m_pTextArrangeCommands;
+    std::unique_ptr<TViewModeCommands> m_pViewMode;
+    std::unique_ptr<TWindowModeCommands> m_pWindowMode;
     // Destroyed before the other members, while the window and its widgets are still whole.
     std::unique_ptr<TMuKeyActions> m_pKeyActions;
+    std::unique_ptr<TMuImagePages> m_pImagePages;
 };
 
 // The main window; none while it does not exist.

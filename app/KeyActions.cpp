@@ -243,10 +243,6 @@ TMuKeyActions::TMuKeyActions(TMuWindowState &state, const TMuCommandTable &comma
 {
     setObjectName(QStringLiteral("KeyActions"));
     m_window.Window->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (TMuViewText *view = ViewOf(now))
-            MuViewDefEnter(view);
-    });
     AttachView(m_state.ViewDef());
 }
 
@@ -266,6 +262,7 @@ void TMuKeyActions::AttachView(TMuViewText *view)
         MuViewDefKeyUp(sender, key, shift);
     };
     view->OnKeyPress = [this](TMuViewText *sender, QChar &key) { MuViewDefKeyPress(sender, key); };
+    view->OnEnter = [this](TMuViewText *sender) { MuViewDefEnter(sender); };
     view->OnClick = [this](TMuViewText *sender) { MuViewDefClick(sender); };
     view->OnDblClick = [this](TMuViewText *sender) { MuViewDefDblClick(sender); };
     view->OnMouseDown = [this](TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,

@@ -98,7 +98,7 @@ public:
     // the real clock back.
     void SetClock(TMuSteadyClock clock);
 
-    // Sets the key and mouse events of a view to these handlers.
+    // Sets the key, mouse and focus-entry events of a view to these handlers.
     void AttachView(TMuViewText *view);
 
     // Runs an action code; codes 1 to 13 consume the key (set it to 0) when they ran.

@@ -24,6 +24,10 @@ namespace {
 
 // Room on each side of a caption, as the buttons of the bar have always had.
 constexpr int kButtonSpacing = 4;
+// A status button's whole caption and the width it takes, kept while a narrow bar
+// shows it cut.
+const char *const kFullText = "statusFullText";
+const char *const kFullWidth = "statusFullWidth";
 constexpr int kMsgPanelWidth = 425;
 constexpr int kMsgPanelHeight = 53;
 constexpr int kMsgFontPixels = 20;
@@ -220,6 +224,14 @@ TMuStatusBar::TMuStatusBar(QWidget *statusBar, QWidget *msgPanel, QObject *owner
         row->addWidget(*targets[i]);
     }
     row->addStretch(1);
+    // The bar takes the window's width, never the other way round: buttons that do not
+    // fit give way (see FitButtons).
+    m_pStatusBar->setMinimumWidth(1);
+    m_pStatusBar->installEventFilter(this);
+    lblStatus_Progress = new QLabel(m_pStatusBar);
+    lblStatus_Progress->setObjectName(QStringLiteral("lblStatus_Progress"));
+    lblStatus_Progress->hide();
+    row->addWidget(lblStatus_Progress);
 
     connect(btnStatus_Encode, &QToolButton::clicked, this, [this] {
         if (OnEncodeClick)
@@ -291,6 +303,12 @@ void TMuStatusBar::dressMessagePanel()
 
 bool TMuStatusBar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && (watched == m_pStatusBar || watched == m_pView.data())) {
+        // The view lays its pages out in its own handler of this event, which runs
+        // after this filter: the refresh waits for it.
+        ScheduleRefresh();
+        return false;
+    }
     if ((watched == m_pMsgPanel || watched == lblMsg) && event->type() == QEvent::MouseButtonRelease) {
         tmMsgTimer();
         return true;
@@ -303,8 +321,65 @@ void TMuStatusBar::SetStatusButton(QAbstractButton *button, const QString &text)
     if (!button)
         return;
     const int textWidth = QFontMetrics(lblStatusBar_Grip->font()).horizontalAdvance(text);
-    button->setFixedWidth(StatusBar_ButtonWidth(textWidth, kButtonSpacing, button->minimumWidth()));
+    const int width = StatusBar_ButtonWidth(textWidth, kButtonSpacing, button->minimumWidth());
+    button->setProperty(kFullWidth, width);
+    button->setProperty(kFullText, text);
+    button->setFixedWidth(width);
     button->setText(text);
+}
+
+void TMuStatusBar::ScheduleRefresh()
+{
+    if (m_bRefreshPending)
+        return;
+    m_bRefreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bRefreshPending = false;
+            if (m_pView)
+                Refresh(m_pView, m_bHanja, m_bJapan);
+            else
+                FitButtons();
+        },
+        Qt::QueuedConnection);
+}
+
+QList<QToolButton *> TMuStatusBar::ButtonsByPriority() const
+{
+    QToolButton *position = g_Option.ShowStatusBarPageInfo ? btnStatus_PageInfo : btnStatus_LineInfo;
+    return {position,        btnStatus_Encode,   btnStatus_Hanja,
+            btnStatus_Japan, btnStatus_FileSize, btnStatus_AutoScroll};
+}
+
+void TMuStatusBar::FitButtons()
+{
+    QToolButton *other = g_Option.ShowStatusBarPageInfo ? btnStatus_LineInfo : btnStatus_PageInfo;
+    other->setVisible(false);
+    const QList<QToolButton *> buttons = ButtonsByPriority();
+    // Before the bar has a width of its own every button shows.
+    const bool sized = m_pStatusBar->isVisible() && m_pStatusBar->width() > 1;
+    int room = m_pStatusBar->contentsRect().width();
+    for (QToolButton *button : buttons) {
+        const int full = button->property(kFullWidth).toInt();
+        const QString text = button->property(kFullText).toString();
+        if (!sized || full <= room) {
+            button->setFixedWidth(full);
+            button->setText(text);
+            button->setVisible(true);
+            room -= full;
+        } else if (button == buttons.first() && room > 0) {
+            // The reading place stays, cut to the room there is.
+            const QFontMetrics metrics(lblStatusBar_Grip->font());
+            button->setFixedWidth(room);
+            button->setText(
+                metrics.elidedText(text, Qt::ElideRight, std::max(room - 2 * kButtonSpacing - 2, 0)));
+            button->setVisible(true);
+            room = 0;
+        } else {
+            button->setVisible(false);
+        }
+    }
 }
 
 void TMuStatusBar::SetStatusFileSize(QAbstractButton *button, int64_t size)
@@ -335,8 +410,7 @@ void TMuStatusBar::ApplyOptions()
 void TMuStatusBar::UpdatePageInfoButton()
 {
     // Both sit right after the kana button; only the shown one takes room.
-    btnStatus_PageInfo->setVisible(g_Option.ShowStatusBarPageInfo);
-    btnStatus_LineInfo->setVisible(!g_Option.ShowStatusBarPageInfo);
+    FitButtons();
 }
 
 void TMuStatusBar::Refresh(TMuViewText *view, bool hanja, bool japan)
@@ -357,6 +431,9 @@ void TMuStatusBar::Refresh(TMuViewText *view, bool hanja, bool japan)
         encode = view->GetEncodeType();
         size = view->GetFileSize();
     }
+    WatchView(view);
+    m_bHanja = hanja;
+    m_bJapan = japan;
     if (btnBlockCopy)
         btnBlockCopy->setEnabled(view && !view->GetSelectText().isEmpty());
     const QString percent = GetPercentText(line, rows, lineCount);
@@ -369,6 +446,18 @@ void TMuStatusBar::Refresh(TMuViewText *view, bool hanja, bool japan)
     SetStatusButton(btnStatus_PageInfo,
                     QStringLiteral("%1/%2 ").arg(page).arg(pageCount) + Lang_GetMsg(mlPage) + percent);
     SetStatusFileSize(btnStatus_FileSize, size);
+    FitButtons();
+}
+
+void TMuStatusBar::WatchView(TMuViewText *view)
+{
+    if (m_pView == view)
+        return;
+    if (m_pView)
+        m_pView->removeEventFilter(this);
+    m_pView = view;
+    if (view)
+        view->installEventFilter(this);
 }
 
 void TMuStatusBar::ShowMessagePanel(const QString &text, int ms)
@@ -383,6 +472,19 @@ void TMuStatusBar::ShowMessagePanel(const QString &text, int ms)
     m_pMsgPanel->repaint();
     tmMsg->setInterval(std::max(ms, 0));
     tmMsg->start();
+}
+
+void TMuStatusBar::ShowProgress(int percent)
+{
+    if (percent < 0) {
+        lblStatus_Progress->hide();
+        return;
+    }
+    QString caption = Lang_GetString(QStringLiteral("LoadProgress"));
+    if (caption.isEmpty())
+        caption = QStringLiteral("여는 중 %1% (Esc: 취소)");
+    lblStatus_Progress->setText(caption.arg(std::min(percent, 100)) + u' ');
+    lblStatus_Progress->show();
 }
 
 void TMuStatusBar::HideMessagePanel()

@@ -2,7 +2,9 @@
 
 #include "hancode/MuHanCode.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -109,6 +111,11 @@ public:
     // is set, else the line button.
     void UpdatePageInfoButton();
 
+    // The progress of a long load at the right of the status bar: percent of the
+    // document read (0..100); a negative value hides it.
+    void ShowProgress(int percent);
+    QLabel *lblStatus_Progress = nullptr;
+
     // Shows text in the message panel for ms milliseconds, replacing a notice shown.
     void ShowMessagePanel(const QString &text, int ms);
     void HideMessagePanel();
@@ -118,12 +125,28 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+public:
+    // Shows the buttons that fit the bar's width, by priority: the reading place (cut
+    // with "..." when even it is too wide), the encoding, the Hanja and kana modes, the
+    // file size, auto scroll. Before the bar is shown every button shows.
+    void FitButtons();
+
 private:
+    QList<QToolButton *> ButtonsByPriority() const;
+    // A resize of the bar or of the current view: the buttons and the percentage are
+    // refreshed once the view has laid itself out.
+    void ScheduleRefresh();
+    void WatchView(TMuViewText *view);
+
     QToolButton *addButton(const char *name, const QString &caption, int minWidth, const QString &hint);
     void dressMessagePanel();
 
     QWidget *m_pStatusBar = nullptr;
     QWidget *m_pMsgPanel = nullptr;
+    QPointer<TMuViewText> m_pView; // the view of the last refresh
+    bool m_bHanja = false;
+    bool m_bJapan = false;
+    bool m_bRefreshPending = false;
     int m_nFileSizeMode = 0;
     int64_t m_nFileSize = 0;
 };

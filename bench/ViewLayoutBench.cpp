@@ -11,7 +11,7 @@
 //
 //   build/release/bin/bench_ViewLayout [--benchmark_filter=...]
 #include "bench/BenchIconv.h"
-#include "platform/AnsiCodePage.h"
+#include "bench/BenchProse.h"
 #include "view/MuViewText.h"
 
 #include <benchmark/benchmark.h>
@@ -29,65 +29,11 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 
 namespace {
 
-constexpr qint64 kFileBytes = qint64(100) << 20;
-
-struct Files {
-    QString cp949, utf8;
-};
-
-QString prose(qint64 units)
-{
-    const QString common =
-        QStringLiteral("이다는의에가을를하고서한지로기있사도것들리수자시나일대인어아게보해그전부정");
-    std::mt19937 rng(11);
-    QString text;
-    text.reserve(units + 100);
-    while (text.size() < units) {
-        QString line;
-        const int length = 20 + int(rng() % 60);
-        while (line.size() < length) {
-            for (int k = 1 + int(rng() % 4); k > 0; --k)
-                line += common[int(rng() % common.size())];
-            line += rng() % 9 == 0 ? QStringLiteral(". ") : QStringLiteral(" ");
-        }
-        text += line.trimmed() + u'\n';
-    }
-    return text;
-}
-
-void writeFile(const QString &path, const QByteArray &unit)
-{
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    for (qint64 written = 0; written < kFileBytes; written += unit.size())
-        out.write(unit.left(int(std::min<qint64>(unit.size(), kFileBytes - written))));
-}
-
-// Written once: a 4 MB block of prose repeated to 100 MB (the cut may split the last
-// character, which the decoders must bear anyway).
-const Files &files()
-{
-    static const Files f = [] {
-        Files r;
-        const QString dir = QDir::tempPath() + QStringLiteral("/marlune-bench-viewlayout");
-        QDir().mkpath(dir);
-        r.cp949 = dir + QStringLiteral("/prose-cp949.txt");
-        r.utf8 = dir + QStringLiteral("/prose-utf8.txt");
-        if (QFile(r.cp949).size() == kFileBytes && QFile(r.utf8).size() == kFileBytes)
-            return r;
-        const QString block = prose(2 << 20);
-        writeFile(r.utf8, block.toUtf8());
-        writeFile(r.cp949, AnsiCodePage::toAnsi(block));
-        return r;
-    }();
-    return f;
-}
+using BenchProse::files;
 
 std::unique_ptr<TMuViewText> makeView()
 {

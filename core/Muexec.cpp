@@ -162,3 +162,8 @@ bool TMuExec::IsLiveInstance(int value)
 {
     return SharedMemory::isProcessAlive(value);
 }
+
+quint64 TMuExec::ProcessStamp(int value)
+{
+    return SharedMemory::processStartTime(value);
+}

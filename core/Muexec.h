@@ -67,6 +67,9 @@ public:
     // True when value is the process id of a running process of this user: the
     // check a stored instance must pass before another instance relies on it.
     static bool IsLiveInstance(int value);
+    // When that process started (0 when it does not run): stored next to the id,
+    // it tells the instance from a later process that got the same id.
+    static quint64 ProcessStamp(int value);
 
 private:
     const char16_t *Units() const;

@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool read = getSplitAddress(&address, text);
     TMuFileInfo viaTabs;
     require(getSplit(&viaTabs, tabForm) == read);
+    // A line without a date takes the clock's, which may have ticked between the two reads.
+    viaTabs.setDate(address.getDate());
     require(viaTabs.toString() == address.toString());
     const std::unique_ptr<TMuFileInfo> made = getSplitAddress(text);
     if (made)

@@ -9,7 +9,10 @@
 
 namespace ProgramFolder {
 
-QString baseName() { return QStringLiteral("marlune"); }
+QString baseName()
+{
+    return QStringLiteral("marlune");
+}
 
 QString folder()
 {
@@ -32,8 +35,45 @@ QString writableFolder()
     return fallback;
 }
 
-QString dataFile(const QString &suffix) { return writableFolder() + QLatin1Char('/') + baseName() + suffix; }
+QString dataFile(const QString &suffix)
+{
+    return writableFolder() + QLatin1Char('/') + baseName() + suffix;
+}
 
-QString subFolder(const QString &name) { return folder() + QLatin1Char('/') + name + QLatin1Char('/'); }
+QString subFolder(const QString &name)
+{
+    return folder() + QLatin1Char('/') + name + QLatin1Char('/');
+}
+
+QStringList dataFolders()
+{
+    QStringList folders{folder()};
+    if (QCoreApplication::instance()) {
+        const QString beside = QDir::cleanPath(QCoreApplication::applicationDirPath());
+        if (QFileInfo(beside) != QFileInfo(folders.first()))
+            folders << beside;
+    }
+    return folders;
+}
+
+QString shippedSubFolder(const QString &name)
+{
+    for (const QString &base : dataFolders()) {
+        const QString path = base + QLatin1Char('/') + name;
+        if (QFileInfo(path).isDir())
+            return path + QLatin1Char('/');
+    }
+    return subFolder(name);
+}
+
+QString shippedFile(const QString &relative)
+{
+    for (const QString &base : dataFolders()) {
+        const QString path = base + QLatin1Char('/') + relative;
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return folder() + QLatin1Char('/') + relative;
+}
 
 } // namespace ProgramFolder

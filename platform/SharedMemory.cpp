@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QList>
 
 #include <cerrno>
 #include <cstring>
@@ -208,6 +209,33 @@ void SharedMemory::close()
     m_name.clear();
 }
 
+namespace {
+
+// The fields of /proc/<pid>/stat after the command name: "pid (name) S ppid ...";
+// the name may hold spaces and parentheses, so the fields start after the last ")".
+QList<QByteArray> statFields(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    const qsizetype paren = line.lastIndexOf(')');
+    if (paren < 0 || paren + 2 >= line.size())
+        return {};
+    return line.mid(paren + 2).trimmed().split(' ');
+}
+
+} // namespace
+
+quint64 SharedMemory::processStartTime(qint64 pid)
+{
+    if (pid <= 0 || pid != static_cast<pid_t>(pid))
+        return 0;
+    // Field 22 of the whole line, the 20th after the name.
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.size() > 19 ? fields.at(19).toULongLong() : 0;
+}
+
 bool SharedMemory::isProcessAlive(qint64 pid)
 {
     if (pid <= 0 || pid != static_cast<pid_t>(pid))
@@ -220,14 +248,9 @@ bool SharedMemory::isProcessAlive(qint64 pid)
         return false;
     if (st.st_uid != ::geteuid())
         return false;
-    // "pid (name) S ...": the state follows the last ")".
-    QFile stat(QString::fromLatin1(proc + "/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
+    const QList<QByteArray> fields = statFields(pid);
+    if (fields.isEmpty() || fields.at(0).isEmpty())
         return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype paren = line.lastIndexOf(')');
-    if (paren < 0 || paren + 2 >= line.size())
-        return false;
-    const char state = line.at(paren + 2);
+    const char state = fields.at(0).at(0);
     return state != 'Z' && state != 'X';
 }

@@ -49,6 +49,11 @@ public:
     // stored in a block by another instance is trusted only after this check.
     static bool isProcessAlive(qint64 pid);
 
+    // When the process started, in clock ticks after boot; 0 when pid names no
+    // running process. A process id comes back after its process ends: the pair
+    // of id and start time names one process for good.
+    static quint64 processStartTime(qint64 pid);
+
 private:
     bool fail(const QString &what, int error);
     bool attach(const QByteArray &name, std::size_t size, Mode mode, bool &retry);

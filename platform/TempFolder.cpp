@@ -1,6 +1,8 @@
 #include "platform/TempFolder.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QList>
 #include <QFileInfo>
 #include <QMutex>
 #include <QtGlobal>
@@ -58,19 +60,48 @@ bool makeUsualFolder(const QByteArray &path)
     return checkFolder(path) == Check::Usable;
 }
 
+// The private folders this process made because the usual one was taken; they
+// hold only this run's files, so they go when the process ends.
+struct FallbackFolders {
+    QMutex mutex;
+    QList<QByteArray> made;
+    QList<QByteArray> refused; // usual folders already reported
+    ~FallbackFolders() { removeAll(); }
+    void removeAll()
+    {
+        QMutexLocker lock(&mutex);
+        for (const QByteArray &folder : std::as_const(made))
+            if (checkFolder(folder) == Check::Usable)
+                QDir(QFile::decodeName(folder)).removeRecursively();
+        made.clear();
+    }
+};
+
+FallbackFolders &fallbacks()
+{
+    static FallbackFolders f;
+    return f;
+}
+
 // A private folder of this process, used when the usual one is taken.
 QString fallbackFolder(const QByteArray &usual)
 {
-    static QMutex mutex;
-    static QByteArray made;
-    QMutexLocker lock(&mutex);
-    if (made.startsWith(usual + '-') && checkFolder(made) == Check::Usable)
-        return QFile::decodeName(made);
+    FallbackFolders &f = fallbacks();
+    QMutexLocker lock(&f.mutex);
+    for (const QByteArray &folder : std::as_const(f.made))
+        if (folder.startsWith(usual + '-') && checkFolder(folder) == Check::Usable)
+            return QFile::decodeName(folder);
     QByteArray pattern = usual + "-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         return {};
-    made = pattern;
-    return QFile::decodeName(made);
+    f.made.append(pattern);
+    if (!f.refused.contains(usual)) {
+        f.refused.append(usual);
+        qWarning("Marlune: the temporary folder %s belongs to another user or is not a private folder; "
+                 "this run uses %s instead and removes it when it ends",
+                 usual.constData(), pattern.constData());
+    }
+    return QFile::decodeName(pattern);
 }
 
 // The longest prefix of text whose UTF-8 form has at most maxBytes bytes,
@@ -101,8 +132,12 @@ QString path()
     const QByteArray usual = baseFolder() + "/marlune-" + QByteArray::number(::geteuid());
     if (makeUsualFolder(usual))
         return QFile::decodeName(usual);
-    qWarning("Temporary folder %s is not a private folder of this user; using another", usual.constData());
     return fallbackFolder(usual);
+}
+
+void removeOwnFolders()
+{
+    fallbacks().removeAll();
 }
 
 QString safeName(const QString &name)

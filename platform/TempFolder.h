@@ -12,8 +12,13 @@ namespace TempFolder {
 
 // The folder, created when missing, without a trailing "/". When the usual
 // folder cannot be used safely, a fresh private folder "marlune-<uid>-XXXXXX"
-// is made for this process instead; an empty text when even that fails.
+// is made for this process instead (reported once on the error output, and
+// removed with its content when the process ends); an empty text when even that
+// fails.
 QString path();
+
+// Removes the folders path() made for this process alone (done at exit too).
+void removeOwnFolders();
 
 // A file name made from outside text (an archive member's name) that stays
 // inside one folder: "/" and NUL become "_", every ".." becomes "._", an empty

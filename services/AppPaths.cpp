@@ -28,9 +28,9 @@ void AppPaths_Set()
 {
     g_sOpenFilter = QString::fromUtf8(kOpenFilter);
     g_sAppPath = ProgramFolder::folder() + QLatin1Char('/');
-    g_sLangPath = ProgramFolder::subFolder(QStringLiteral("lang"));
-    g_sFontPath = ProgramFolder::subFolder(QStringLiteral("font"));
+    g_sLangPath = ProgramFolder::shippedSubFolder(QStringLiteral("lang"));
+    g_sFontPath = ProgramFolder::shippedSubFolder(QStringLiteral("font"));
     g_sBookMarkFile = ProgramFolder::dataFile(QStringLiteral(".bmk"));
     g_sListFile = ProgramFolder::dataFile(QStringLiteral(".lst"));
-    g_sListFileDef = g_sAppPath + ProgramFolder::baseName() + QStringLiteral(".lst.def");
+    g_sListFileDef = ProgramFolder::shippedFile(ProgramFolder::baseName() + QStringLiteral(".lst.def"));
 }

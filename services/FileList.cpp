@@ -17,13 +17,11 @@ namespace {
 
 constexpr QChar kFieldMark = QChar(0x0001);
 constexpr QChar kOldPosMark = QChar(0x0005);
-const QString kLevelMark = QStringLiteral("/?");
-
 bool isOldForm(const QString &text)
 {
     if (text.contains(kFieldMark))
         return false;
-    return text.contains(u'\\') || text.contains(kLevelMark) || text.contains(kOldPosMark);
+    return text.contains(u'\\') || text.contains(AddressLevelMark) || text.contains(kOldPosMark);
 }
 
 // The text before the first occurrence of mark; the whole text when there is none.
@@ -33,19 +31,16 @@ QString before(const QString &text, QChar mark)
     return at < 0 ? text : text.left(at);
 }
 
-// An old entry's address in the file-info form: levels joined by TAB instead of "/?".
+// An old entry's address: the text before its place (after U+0005) and its percentage
+// (after TAB), its levels still joined by "/?".
 QString oldAddress(const QString &entry)
 {
-    QString address = before(before(entry.trimmed(), kOldPosMark), u'\t').trimmed();
-    address.replace(kLevelMark, QStringLiteral("\t"));
-    return address;
+    return before(before(entry.trimmed(), kOldPosMark), u'\t').trimmed();
 }
 
-// The record of a file-info line or path; none when it cannot be read or names no disk
-// file.
-std::unique_ptr<TMuFileInfo> recordOf(const QString &line)
+// The record, when it was read and names a disk file.
+std::unique_ptr<TMuFileInfo> withDiskFile(std::unique_ptr<TMuFileInfo> info)
 {
-    std::unique_ptr<TMuFileInfo> info = getSplit(line);
     if (!info || info->getFile().trimmed().isEmpty())
         return nullptr;
     return info;
@@ -54,7 +49,7 @@ std::unique_ptr<TMuFileInfo> recordOf(const QString &line)
 // The record of an entry or spec in either form.
 std::unique_ptr<TMuFileInfo> readAddress(const QString &text)
 {
-    return recordOf(isOldForm(text) ? oldAddress(text) : text);
+    return withDiskFile(isOldForm(text) ? getSplitAddress(oldAddress(text)) : getSplit(text));
 }
 
 // Removes the entry of that disk file (lower-cased), walking from the oldest entry;
@@ -159,10 +154,7 @@ QString FileList_ParseItem(const QString &entry, QString &path, QString &file, Q
         text.truncate(tab);
     }
     file = text.trimmed();
-    path = file;
-    const qsizetype level = file.indexOf(kLevelMark);
-    if (level >= 0)
-        path = file.left(level).trimmed();
+    path = getAddressFile(file).trimmed();
     display = file;
     return display;
 }
@@ -173,7 +165,6 @@ void StrList_AddFile(QStringList *list, const QString &spec, const QString &perc
         return;
     int oldPosition = -1;
     QString percentText = percent;
-    QString address = spec;
     if (isOldForm(spec)) {
         QString path, file, display, oldPercent;
         int oldPos = 0;
@@ -181,10 +172,8 @@ void StrList_AddFile(QStringList *list, const QString &spec, const QString &perc
         oldPosition = oldPos;
         if (!oldPercent.isEmpty())
             percentText = oldPercent;
-        address = oldAddress(spec);
     }
-
-    const std::unique_ptr<TMuFileInfo> info = recordOf(address);
+    const std::unique_ptr<TMuFileInfo> info = readAddress(spec);
     if (!info)
         return;
     removeDiskFile(*list, info->getFile().toLower());

@@ -327,11 +327,43 @@ QString Instance_AbsolutePath(const QString &argument)
     return QDir::current().absoluteFilePath(argument);
 }
 
-bool Instance_HandOver(int handle, const QString &file)
+bool Instance_ReadRecord(TInstanceRecord &out)
+{
+    out = {};
+    QString text;
+    if (!Instance_Read(text, TInstanceBlock::Main))
+        return false;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    out.pid = block(TInstanceBlock::Main)->Read();
+    if (lines.size() >= 3) {
+        out.started = lines.at(1).toULongLong();
+        // Only a full path; anything else leaves the usual name in force.
+        if (lines.at(2).startsWith(QLatin1Char('/')))
+            out.server = lines.at(2);
+    }
+    return true;
+}
+
+bool Instance_SaveRecord()
+{
+    const int pid = static_cast<int>(::getpid());
+    const QString server = state().server ? state().server->fullServerName() : QString();
+    return Instance_Save(QString::number(pid) + QLatin1Char('\n') + QString::number(TMuExec::ProcessStamp(pid)) +
+                         QLatin1Char('\n') + server);
+}
+
+bool Instance_RecordIsAlive(const TInstanceRecord &record)
+{
+    if (!TMuExec::IsLiveInstance(record.pid))
+        return false;
+    return record.started == 0 || TMuExec::ProcessStamp(record.pid) == record.started;
+}
+
+bool Instance_HandOver(int handle, const QString &file, const QString &server)
 {
     if (handle <= 0 || handle == static_cast<int>(::getpid()) || !TMuExec::IsLiveInstance(handle))
         return false;
-    const QString path = Instance_ServerName(handle);
+    const QString path = server.isEmpty() ? Instance_ServerName(handle) : server;
     if (path.isEmpty())
         return false;
     QLocalSocket socket;
@@ -350,15 +382,29 @@ bool Instance_HandOver(int handle, const QString &file)
 
 bool Instance_Start(const QStringList &files, bool execute)
 {
-    const int handle = Instance_OpenMain();
+    Instance_OpenMain();
     Instance_OpenFile();
     Instance_OpenLock();
-    if (execute && Instance_HandOver(handle, Instance_AbsolutePath(files.value(0))))
+    TInstanceRecord record;
+    Instance_ReadRecord(record);
+    const bool other = record.pid > 0 && record.pid != static_cast<int>(::getpid());
+    if (execute && other &&
+        Instance_HandOver(record.pid, Instance_AbsolutePath(files.value(0)), record.server))
         return true;
-    // The stored instance is gone (or not ours to trust): its socket goes with it.
-    if (handle > 0 && handle != static_cast<int>(::getpid()) && !TMuExec::IsLiveInstance(handle))
-        removeStaleSocket(Instance_ServerName(handle));
+    if (execute && other && Instance_RecordIsAlive(record)) {
+        // An instance that runs but did not answer (busy, or its socket is out
+        // of reach): this start runs on its own and leaves the record to it.
+        qWarning("Marlune: the running instance (process %d) does not answer; opening another window",
+                 record.pid);
+        return false;
+    }
+    // The recorded instance is gone: its socket goes with it.
+    if (other) {
+        removeStaleSocket(record.server.isEmpty() ? Instance_ServerName(record.pid) : record.server);
+        if (!record.server.isEmpty())
+            removeStaleSocket(Instance_ServerName(record.pid));
+    }
     Instance_Listen();
-    Instance_SaveHandle(static_cast<int>(::getpid()));
+    Instance_SaveRecord();
     return false;
 }

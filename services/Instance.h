@@ -36,12 +36,16 @@ void PostMessage(QObject *target, int message, int wParam = 0, int lParam = 0);
 // The single-instance hand-over.
 //
 // Three shared-memory blocks named after the executable's base name: the main
-// block holds the process id of the instance that runs, the "_File" block the
-// document a second start hands over, the "_Lock" block nothing. The running
-// instance listens on a local socket of its own (see Instance_ServerName); a
-// second start checks that the stored process is alive, connects, makes sure the
-// peer is that very process of this user, stores its file and sends UM_OPENFILE.
-// Anything that does not check out makes the new start the running instance.
+// block holds the record of the instance that runs (its process id, the start
+// time of that process and the full path of its socket, one per line), the
+// "_File" block the document a second start hands over, the "_Lock" block
+// nothing. The running instance listens on a local socket of its own (see
+// Instance_ServerName); a second start checks that the recorded process is
+// alive, connects to the recorded path (which may lie in another login's
+// runtime folder), makes sure the peer is that very process of this user,
+// stores its file and sends UM_OPENFILE. A start that cannot confirm the
+// instance takes the block over only when the recorded process is gone; while
+// it runs, the start opens a window of its own and leaves the record alone.
 enum class TInstanceBlock { Main, File, Lock };
 
 // The executable's file name without folder and extension.
@@ -66,6 +70,20 @@ bool Instance_Read(QString &out, TInstanceBlock block);
 bool Instance_Save(const QString &text, TInstanceBlock block = TInstanceBlock::Main);
 // Stores an instance's process id as decimal text.
 bool Instance_SaveHandle(int handle, TInstanceBlock block = TInstanceBlock::Main);
+
+// What the main block says about the running instance.
+struct TInstanceRecord {
+    int pid = 0;
+    quint64 started = 0; // 0 when the record does not say
+    QString server;      // empty when the record does not say
+};
+// Reads the main block's record; false when the block is missing.
+bool Instance_ReadRecord(TInstanceRecord &out);
+// Records this process, listening at its socket, as the running instance.
+bool Instance_SaveRecord();
+// Whether the recorded process still runs: the same id of this user, started
+// at the recorded time when the record says.
+bool Instance_RecordIsAlive(const TInstanceRecord &record);
 
 // The most text units the receiving side takes from the file block, the
 // terminator included.
@@ -94,12 +112,14 @@ void Instance_SetReceiver(QObject *receiver);
 QString Instance_AbsolutePath(const QString &argument);
 
 // The second start's side: when handle is a live process of this user (not this
-// one) that answers on its socket, stores file (when not empty) in the file
-// block and sends UM_OPENFILE to it. True when the running instance got the
-// message, so this start may end; false when this start must run itself.
-bool Instance_HandOver(int handle, const QString &file);
+// one) that answers on its socket (server, else Instance_ServerName(handle)),
+// stores file (when not empty) in the file block and sends UM_OPENFILE to it.
+// True when the running instance got the message, so this start may end; false
+// when this start must run itself.
+bool Instance_HandOver(int handle, const QString &file, const QString &server = QString());
 
 // The start-up decision, with the blocks already created: hands the first
 // document over to a running instance (true: the caller ends with 0), or
-// makes this process the running instance (false). execute is "App.Execute".
+// runs this process (false): as the running instance, unless the recorded
+// instance still runs without answering. execute is "App.Execute".
 bool Instance_Start(const QStringList &files, bool execute);

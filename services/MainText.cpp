@@ -3,6 +3,7 @@
 #include "core/MuConfig.h"
 #include "core/MulibDisk.h"
 #include "core/MulibString.h"
+#include "core/Mufileinfo.h"
 #include "services/MuOption.h"
 #include "view/MuViewText.h"
 
@@ -129,14 +130,7 @@ int SetImeMode(QWidget *window, int mode)
 
 QString GetSpecFile(const QString &spec)
 {
-    QString file = GetPathNoSlash(spec, false);
-    const qsizetype tab = file.indexOf(u'\t');
-    if (tab >= 0)
-        file.truncate(tab);
-    const qsizetype level = file.indexOf(QStringLiteral("/?"));
-    if (level >= 0)
-        file.truncate(level);
-    return file;
+    return getAddressFile(GetPathNoSlash(spec, false));
 }
 
 bool IsZipFile(const QString &spec)

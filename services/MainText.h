@@ -38,8 +38,8 @@ QString GetViewPercent(const TMuViewText *view);
 // whether it is on (1 or 0). 0 without a window.
 int SetImeMode(QWidget *window, int mode);
 
-// The disk-file part of an address: one trailing "/" removed, then cut at the first TAB
-// and at the first "/?" level mark.
+// The disk-file part of an address: one trailing "/" removed, then the level before the
+// first TAB, "/?" level mark or fields mark.
 QString GetSpecFile(const QString &spec);
 // Whether the address's disk file is a zip-like container: ".zip", ".cbz" or ".epub",
 // any case.

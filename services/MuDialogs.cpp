@@ -1,5 +1,6 @@
 #include "services/MuDialogs.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -214,6 +215,33 @@ QString qtFilter(const QString &storedFilter)
                        QLatin1Char(')');
     }
     return filters.join(QStringLiteral(";;"));
+}
+
+namespace {
+
+ColorHook &colorHook()
+{
+    static ColorHook hook;
+    return hook;
+}
+
+} // namespace
+
+ColorHook setColorHook(ColorHook hook)
+{
+    return std::exchange(colorHook(), std::move(hook));
+}
+
+bool chooseColor(QWidget *parent, int &color)
+{
+    if (const ColorHook hook = colorHook())
+        return hook(parent, color);
+    const QColor first(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    const QColor chosen = QColorDialog::getColor(first, parent);
+    if (!chosen.isValid())
+        return false;
+    color = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
+    return true;
 }
 
 ScopedHooks::ScopedHooks(MessageHook message, FileHook file)

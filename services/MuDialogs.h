@@ -94,6 +94,13 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
 // "*.*" becomes "*" so that names without an extension show too.
 QString qtFilter(const QString &storedFilter);
 
+// The colour chooser: color (0x00BBGGRR) is shown first and takes the colour chosen;
+// false, with color untouched, when the chooser was cancelled. The hook answers the
+// same way in place of the real chooser.
+using ColorHook = std::function<bool(QWidget *parent, int &color)>;
+ColorHook setColorHook(ColorHook hook);
+bool chooseColor(QWidget *parent, int &color);
+
 // Installs hooks for one scope (a test) and puts the earlier ones back at its end;
 // a null hook leaves that kind of dialog as it was.
 class ScopedHooks {

@@ -251,7 +251,7 @@ bool applyToSimpleChild(const TMuHash *table, QWidget *child)
 
 QString Lang_Folder()
 {
-    return ProgramFolder::subFolder(QStringLiteral("lang"));
+    return ProgramFolder::shippedSubFolder(QStringLiteral("lang"));
 }
 
 QString Lang_DefaultName(const QLocale &locale)
@@ -275,7 +275,8 @@ bool Lang_Load(const QString &name, QWidget *window, bool apply, QString *appLan
             window->setUpdatesEnabled(true);
     });
 
-    QString text = ReadFile(Lang_Folder() + name + QStringLiteral(".lng"));
+    QString text =
+        ReadFile(ProgramFolder::shippedFile(QStringLiteral("lang/") + name + QStringLiteral(".lng")));
     if (text.startsWith(kByteOrderMark))
         text.remove(0, 1);
     if (text.isEmpty())
@@ -331,6 +332,13 @@ QString Lang_GetMsgIn(const QString &section, int number)
 QString Lang_GetMsg(int number)
 {
     return Lang_GetMsgIn(QStringLiteral("Msg"), number);
+}
+
+QString Lang_MsgName(int number)
+{
+    if (number < 0 || number >= int(kMessages.size()))
+        return {};
+    return QString::fromLatin1(kMessages[size_t(number)].name);
 }
 
 int Lang_MsgBox(const QString &caption, const QString &message, int flags)
@@ -407,15 +415,21 @@ int Lang_BuildMenu(QMenu *menu, TFindFile &finder, const std::function<void(QAct
     const bool withFolder = finder.ShowFolder();
     finder.FindSubFolder = false;
     finder.SetFolder(true);
-    finder.SetDir(Lang_Folder());
     finder.SetExt(QStringLiteral("*.lng"));
-    finder.Find();
+    // The program folder's files and those shipped beside the executable, each name once.
+    QStringList names;
+    for (const QString &base : ProgramFolder::dataFolders()) {
+        finder.SetDir(base + QStringLiteral("/lang/"));
+        finder.Find();
+        for (const QString &file : finder.FileList) {
+            const QString name = MuExtractFileName(file);
+            if (!names.contains(name))
+                names << name;
+        }
+    }
     finder.FindSubFolder = subFolders;
     finder.SetFolder(withFolder);
 
-    QStringList names;
-    for (const QString &file : finder.FileList)
-        names << MuExtractFileName(file);
     SortStringList(&names, 0);
     for (const QString &name : names) {
         QAction *item = menu->addAction(name);

@@ -69,7 +69,9 @@ enum TMuLangMsg : int {
 // Slots of numbered messages; numbers past the named ones have no text.
 inline constexpr int kLangMsgSlots = 100;
 
-// The language folder: "lang/" in the program folder.
+// The language folder: "lang/" in the program folder, else the one shipped beside the
+// executable. A language file is looked for in both, the program folder's first, and
+// the language menu lists the files of both.
 QString Lang_Folder();
 
 // The language a fresh installation starts in: "korean" (the designed texts) when the
@@ -94,6 +96,9 @@ QString Lang_GetString(const QString &key);
 // built-in Korean text, "|" as line feeds; "" outside 0..kLangMsgSlots-1.
 QString Lang_GetMsgIn(const QString &section, int number);
 QString Lang_GetMsg(int number);
+// The name of a numbered message ("mlMsgSave"), its key after "Msg."; "" for a number
+// without a named message.
+QString Lang_MsgName(int number);
 
 // The message box with the Windows flags (MB_YESNO | MB_ICONQUESTION, ...) and the
 // button chosen (IDYES, ...), shown through the program's dialog layer over the

@@ -69,7 +69,8 @@ struct TMuOption {
     int ShowStatusBarFileSize = 0; // 0..2
     int GotoType = 0;
     int FileDelete = 0; // 0 recycle bin, else delete for good
-    QString Editor = QStringLiteral("c:\\program files\\Kestrow\\Kestrow.exe");
+    // Empty: the desktop's application for the document's type.
+    QString Editor;
     int SpacingLine = 5;
     int SpacingChar = 0;
     bool FileReadPos = true; // read, never written

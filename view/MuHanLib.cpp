@@ -214,7 +214,7 @@ void TMuHanLib::Close()
 
 QString TMuHanLib::FontFolder()
 {
-    return ProgramFolder::subFolder(QStringLiteral("font"));
+    return ProgramFolder::shippedSubFolder(QStringLiteral("font"));
 }
 
 std::span<const uint8_t> TMuHanLib::HanjaFont()

@@ -11,6 +11,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
 #include <QStringList>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -733,6 +736,21 @@ void TMuTextModel::FreeDeleter::operator()(void *p) const
     std::free(p);
 }
 
+namespace {
+
+// The HTML converter and the ruby step fill tables of the program; a load on
+// another thread decodes while the window's thread may decode another document.
+QRecursiveMutex &programWideMarksLock()
+{
+    static QRecursiveMutex lock;
+    return lock;
+}
+
+// Reading a file in blocks of this size lets a load report progress and stop.
+constexpr int64_t kReadBlock = 4 << 20;
+
+} // namespace
+
 TMuTextModel::TMuTextModel() = default;
 TMuTextModel::~TMuTextModel() = default;
 
@@ -749,6 +767,7 @@ void TMuTextModel::Free()
 void TMuTextModel::ClearMarks(bool programWide)
 {
     if (programWide) {
+        QMutexLocker lock(&programWideMarksLock());
         MuUtils::MuLib_clearRubyData();
         MuUtils::MuLib_clearImgData();
     }
@@ -1085,6 +1104,7 @@ bool TMuTextModel::Text_Html()
 {
     if (!m_text)
         return false;
+    QMutexLocker lock(&programWideMarksLock());
     TMuBufUni out;
     if (!MuUtils::getHtmlToText(&out, m_text.get(), QString(), true, Options.ImageUse))
         return false;
@@ -1153,6 +1173,7 @@ bool TMuTextModel::Text_Ruby()
         return false;
     static const QStringList opens = {QStringLiteral("《"), QStringLiteral("(덧말:")};
     static const QStringList closes = {QStringLiteral("》"), QStringLiteral(")")};
+    QMutexLocker lock(&programWideMarksLock());
     TMuBufUni out;
     if (!MuUtils::getTextToRuby(&out, m_text.get(), &opens, &closes))
         return false;
@@ -1242,7 +1263,7 @@ void TMuTextModel::loadImageDocument(const QString &path)
     m_imgData.set(u"00001", path);
 }
 
-bool TMuTextModel::readPlainFile(const QString &path, int maxSize)
+bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadControl *control)
 {
     const QFileInfo fi(path);
     // Folders, pipes and devices are no documents; opening a pipe could block.
@@ -1268,9 +1289,15 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize)
         m_loadError = ErrorTooLarge;
         return false;
     }
+    if (control)
+        control->Total = length;
     int64_t done = 0;
     while (done < length) {
-        const qint64 n = file.read(m_raw.get() + done, length - done);
+        if (control && control->Cancelled()) {
+            Free();
+            return false;
+        }
+        const qint64 n = file.read(m_raw.get() + done, std::min(length - done, kReadBlock));
         if (n < 0) {
             Free();
             m_loadError = ErrorUnreadable;
@@ -1279,6 +1306,8 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize)
         if (n == 0) // the file shrank while being read
             break;
         done += n;
+        if (control)
+            control->Done = done;
     }
     m_rawSize = int(done);
     std::memset(m_raw.get() + done, 0, kTail);
@@ -1327,69 +1356,121 @@ bool TMuTextModel::FileConvert_Iss(const QString &path)
 bool TMuTextModel::LoadFromFile(const QString &fileName, TMuEncodeType type, int &pos, int maxSize,
                                 const GetPosEvent &onGetPos)
 {
+    try {
+        QString path;
+        if (!BeginLoad(fileName, pos, onGetPos, path) || !ReadDocument(path, type, maxSize))
+            return false;
+        FinishLoad(pos);
+        return true;
+    } catch (const std::exception &) {
+        Free();
+        return false;
+    }
+}
+
+bool TMuTextModel::BeginLoad(const QString &fileName, int &pos, const GetPosEvent &onGetPos, QString &path)
+{
     m_loadError.clear();
     Free();
     Modified = false;
     m_zipFileList.clear();
     m_documentPath.clear();
     ClearMarks(true);
-    try {
-        TMuFileInfo info;
-        getSplitAddress(&info, fileName);
-        if (onGetPos)
-            onGetPos(info.toString(), pos);
-        if (pos >= 0)
-            info.setPos(pos);
-        if (pos != -888 && pos != -999)
-            pos = info.getPos();
+
+    TMuFileInfo info;
+    getSplitAddress(&info, fileName);
+    if (onGetPos)
+        onGetPos(info.toString(), pos);
+    if (pos >= 0)
         info.setPos(pos);
-        FileName = info.toString();
+    if (pos != -888 && pos != -999)
+        pos = info.getPos();
+    info.setPos(pos);
+    FileName = info.toString();
 
-        QString path;
-        if (!resolveDocument(FileName, pos, path))
-            return false;
-        m_documentPath = path;
-        if (!TMuFileBase::isSupportFile(path, false)) {
-            m_loadError = ErrorUnsupported;
-            return false;
-        }
-        const bool image = TMuFileBase::isImageFile(path, false);
-        if (image) {
-            if (!Options.ImageUse) {
-                m_loadError = ErrorImageOff;
-                return false;
-            }
-            loadImageDocument(path);
-        } else if (!FileConvert_Iss(path) && !readPlainFile(path, maxSize)) {
-            return false;
-        }
+    if (!resolveDocument(FileName, pos, path))
+        return false;
+    m_documentPath = path;
+    if (!TMuFileBase::isSupportFile(path, false)) {
+        m_loadError = ErrorUnsupported;
+        return false;
+    }
+    if (TMuFileBase::isImageFile(path, false) && !Options.ImageUse) {
+        m_loadError = ErrorImageOff;
+        return false;
+    }
+    return true;
+}
 
-        if (type == ttKeep) // keep the encoding in use
-            type = EncodeType == ttKeep ? ttAuto : EncodeType;
-        EncodeType = image ? ttUnicode : type;
-        if (TMuFileBase::getFileTypeEx(path) == MuFileTypes::TYPE_HTML)
-            Options.ViewHtml = true;
+bool TMuTextModel::ReadDocument(const QString &path, TMuEncodeType type, int maxSize, TMuLoadControl *control)
+{
+    m_documentPath = path;
+    const bool image = TMuFileBase::isImageFile(path, false);
+    if (image)
+        loadImageDocument(path);
+    else if (!FileConvert_Iss(path) && !readPlainFile(path, maxSize, control))
+        return false;
+
+    if (type == ttKeep) // keep the encoding in use
+        type = EncodeType == ttKeep ? ttAuto : EncodeType;
+    EncodeType = image ? ttUnicode : type;
+    if (TMuFileBase::getFileTypeEx(path) == MuFileTypes::TYPE_HTML)
+        Options.ViewHtml = true;
+    if (image) {
         Text_Indent(false);
-        if (!image)
-            takeProgramWideMarks(true, true);
-
-        // The address as resolved; its size is the decoded length.
-        if (resolvedFileInfo(info)) {
-            info.setPos(pos);
-            info.setLastPos(pos);
-            info.setSize(m_textLen);
-            info.setDate(MuUtils::currentTimeMillis());
-            FileName = info.toString();
-        }
-        if (pos == -888)
-            pos = 0;
-        else if (pos == -999)
-            pos = m_textLen - 1;
-        return true;
-    } catch (const std::exception &) {
+    } else {
+        // The steps that fill the program's tables and the copy out of them are one.
+        QMutexLocker lock(&programWideMarksLock());
+        Text_Indent(false);
+        takeProgramWideMarks(true, true);
+    }
+    if (control && control->Cancelled()) {
         Free();
         return false;
     }
+    return true;
+}
+
+void TMuTextModel::TakeDocument(TMuTextModel &from)
+{
+    Free();
+    m_raw = std::move(from.m_raw);
+    m_rawSize = std::exchange(from.m_rawSize, 0);
+    m_text = std::move(from.m_text);
+    m_textLen = std::exchange(from.m_textLen, 0);
+    m_imageDocument = from.m_imageDocument;
+    m_editedText = from.m_editedText;
+    EncodeType = from.EncodeType;
+    Options.ViewHtml = from.Options.ViewHtml;
+    m_rubyText = from.m_rubyText;
+    m_imgText = from.m_imgText;
+    m_rubyData.assign(&from.m_rubyData, true);
+    m_imgData.assign(&from.m_imgData, true);
+    m_decodeCount += from.m_decodeCount;
+    m_loadError = from.m_loadError;
+    from.Free();
+}
+
+void TMuTextModel::FinishLoad(int &pos)
+{
+    // The address as resolved; its size is the decoded length.
+    TMuFileInfo info;
+    if (resolvedFileInfo(info)) {
+        info.setPos(pos);
+        info.setLastPos(pos);
+        info.setSize(m_textLen);
+        info.setDate(MuUtils::currentTimeMillis());
+        FileName = info.toString();
+    }
+    if (pos == -888)
+        pos = 0;
+    else if (pos == -999)
+        pos = m_textLen - 1;
+}
+
+bool TMuTextModel::DecodesAsHtml(const QString &path) const
+{
+    return Options.ViewHtml || TMuFileBase::getFileTypeEx(path) == MuFileTypes::TYPE_HTML;
 }
 
 // ---------------------------------------------------------------- saving

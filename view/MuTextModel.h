@@ -20,13 +20,16 @@
 //  - image: "}", a five-digit key and LF, after two LFs (key -> file in ImgData).
 // Saving removes both, so they never reach the user's file.
 //
-// Main thread only.
+// Main thread only, but for ReadDocument, which a load may run in a model of its
+// own on another thread (see TMuLoadControl).
 
 #include "containers/Nodeman.h"
 #include "core/MuHash.h"
 #include "view/MuViewTypes.h"
 
 #include <QString>
+
+#include <atomic>
 
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +55,16 @@ struct TMuTextOptions {
     bool TrimLine = false;        // trim both ends of every line
     bool RubyUse = true;          // turn ruby notation into ruby marks
     bool ImageUse = true;         // show images (image documents, image marks of HTML)
+};
+
+// Between a load that runs on another thread and the window: the bytes read so
+// far and the total, and the request to stop, which the load checks between
+// blocks of reading and between the steps of decoding.
+struct TMuLoadControl {
+    std::atomic<bool> Cancel{false};
+    std::atomic<int64_t> Done{0};
+    std::atomic<int64_t> Total{0};
+    bool Cancelled() const { return Cancel.load(std::memory_order_relaxed); }
 };
 
 class TMuTextModel {
@@ -100,6 +113,23 @@ public:
     // ready; on failure the model is empty and LoadError tells why when known.
     bool LoadFromFile(const QString &fileName, TMuEncodeType type, int &pos, int maxSize,
                       const GetPosEvent &onGetPos = {});
+
+    // LoadFromFile in three parts, for a load whose reading and decoding run on
+    // another thread. BeginLoad empties the model, takes the address and resolves
+    // it (the container tree works on the window's thread) to the disk file path;
+    // ReadDocument reads and decodes that file and touches nothing but this
+    // model's own document, so it may run in a model of its own on another thread
+    // (control: progress and cancel; a cancelled read leaves the model empty);
+    // TakeDocument moves such a model's document in; FinishLoad completes the
+    // address and the position as LoadFromFile does.
+    bool BeginLoad(const QString &fileName, int &pos, const GetPosEvent &onGetPos, QString &path);
+    bool ReadDocument(const QString &path, TMuEncodeType type, int maxSize, TMuLoadControl *control = nullptr);
+    void TakeDocument(TMuTextModel &from);
+    void FinishLoad(int &pos);
+    // Whether the document at path decodes through the HTML converter, whose
+    // tables are the program's: such a document is read on the window's thread.
+    bool DecodesAsHtml(const QString &path) const;
+
     // Emptied by every load; see the Error texts above.
     const QString &LoadError() const { return m_loadError; }
     // The disk file that held the current document (the file itself, or the
@@ -196,7 +226,7 @@ private:
     void adoptText(char16_t *text, int len);
     bool setDecodedText(const char16_t *units, int len);
     bool allocRaw(int64_t len);
-    bool readPlainFile(const QString &path, int maxSize);
+    bool readPlainFile(const QString &path, int maxSize, TMuLoadControl *control);
     void loadImageDocument(const QString &path);
     static void replaceNulls(char *p, int len, TMuEncodeType type);
     bool decodeBytes(TMuEncodeType type, const char *p, int len);

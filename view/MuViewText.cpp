@@ -159,10 +159,13 @@ TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
     Font_ClearType(fstDefault);
     m_tempPath = MuUtils::getTempPath(this);
     SetPageInfo();
+    // The counters count the work done for documents, not the empty view's set-up.
+    ResetCounts();
 }
 
 TMuViewText::~TMuViewText()
 {
+    StopLoad();
     m_destroying = true;
     m_hanLib = nullptr;
     Free(false);
@@ -515,13 +518,143 @@ void TMuViewText::Free(bool keepFont)
 
 bool TMuViewText::LoadFromFile(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize)
 {
+    StopLoad();
     Free(false);
     m_model.Modified = false;
+    m_loadCancelled = false;
     TMuTextModel::GetPosEvent askHost;
     if (OnGetPos)
         askHost = [this](const QString &name, int &p) { OnGetPos(this, name, p); };
     int start = pos;
     const bool ok = m_model.LoadFromFile(fileName, encodeType, start, maxSize, askHost);
+    finishLoad(ok, start);
+    return ok;
+}
+
+// What a load on another thread works on: a model of its own, so that the view's
+// model stays the window's alone.
+struct TMuViewText::LoadJob {
+    TMuLoadControl control;
+    TMuTextModel model;
+    QString path;
+    TMuEncodeType type = ttAuto;
+    int maxSize = 0;
+    int start = 0;
+    bool ok = false;
+    LoadDoneEvent done;
+};
+
+bool TMuViewText::LoadFromFileAsync(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize,
+                                    LoadDoneEvent done)
+{
+    StopLoad();
+    Free(false);
+    m_model.Modified = false;
+    m_loadCancelled = false;
+    TMuTextModel::GetPosEvent askHost;
+    if (OnGetPos)
+        askHost = [this](const QString &name, int &p) { OnGetPos(this, name, p); };
+    auto job = std::make_shared<LoadJob>();
+    job->start = pos;
+    bool begun = false;
+    try {
+        begun = m_model.BeginLoad(fileName, job->start, askHost, job->path);
+    } catch (const std::exception &) {
+        m_model.Free();
+    }
+    if (begun && m_model.DecodesAsHtml(job->path)) {
+        bool ok = false;
+        try {
+            ok = m_model.ReadDocument(job->path, encodeType, maxSize);
+            if (ok)
+                m_model.FinishLoad(job->start);
+        } catch (const std::exception &) {
+            m_model.Free();
+        }
+        finishLoad(ok, job->start);
+        if (!ok)
+            return false;
+        // As promised: done comes later, from the event loop.
+        QMetaObject::invokeMethod(
+            this, [this, done = std::move(done)] { done(this, true); }, Qt::QueuedConnection);
+        return true;
+    }
+    if (!begun) {
+        finishLoad(false, job->start);
+        return false;
+    }
+
+    job->type = encodeType;
+    job->maxSize = maxSize;
+    job->done = std::move(done);
+    job->model.Options = m_model.Options;
+    job->model.EncodeType = m_model.EncodeType;
+    m_loadJob = job;
+    m_loadThread = std::thread([this, job] {
+        try {
+            job->ok = job->model.ReadDocument(job->path, job->type, job->maxSize, &job->control);
+        } catch (const std::exception &) {
+            job->model.Free();
+            job->ok = false;
+        }
+        const LoadJob *id = job.get();
+        QMetaObject::invokeMethod(this, [this, id] { completeAsyncLoad(id); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void TMuViewText::completeAsyncLoad(const LoadJob *id)
+{
+    // A load dropped for a later one (or for the view's end) reports nothing.
+    if (!m_loadJob || m_loadJob.get() != id)
+        return;
+    if (m_loadThread.joinable())
+        m_loadThread.join();
+    const std::shared_ptr<LoadJob> job = std::move(m_loadJob);
+    m_loadCancelled = job->control.Cancelled();
+    const bool ok = job->ok && !m_loadCancelled;
+    if (ok) {
+        m_model.TakeDocument(job->model);
+        m_model.FinishLoad(job->start);
+    } else {
+        m_model.Free();
+        if (!m_loadCancelled)
+            m_model.TakeDocument(job->model); // brings the reason along
+    }
+    finishLoad(ok, job->start);
+    if (job->done)
+        job->done(this, ok);
+}
+
+void TMuViewText::CancelLoad()
+{
+    if (m_loadJob)
+        m_loadJob->control.Cancel = true;
+}
+
+int TMuViewText::LoadProgress() const
+{
+    if (!m_loadJob)
+        return -1;
+    const int64_t total = m_loadJob->control.Total;
+    const int64_t done = m_loadJob->control.Done;
+    return total > 0 ? int(std::min<int64_t>(100, done * 100 / total)) : 0;
+}
+
+void TMuViewText::StopLoad()
+{
+    if (m_loadJob)
+        m_loadJob->control.Cancel = true;
+    if (m_loadThread.joinable())
+        m_loadThread.join();
+    if (m_loadJob) {
+        m_loadJob.reset();
+        m_model.Free();
+    }
+}
+
+void TMuViewText::finishLoad(bool ok, int start)
+{
     // The document was decoded with every setting stored so far: an outer batch has
     // nothing left to decode or wrap, and it brings the top row back to the start.
     if (ok) {
@@ -536,7 +669,6 @@ bool TMuViewText::LoadFromFile(const QString &fileName, TMuEncodeType encodeType
         SetRow(row);
     }
     Draw(true);
-    return ok;
 }
 
 bool TMuViewText::SaveToFile(const QString &fileName, TMuEncodeType encodeType, const char16_t *text, int len,

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <type_traits>
 
 class QMenu;
@@ -153,6 +154,27 @@ public:
     // LoadError tells why when it is known.
     bool LoadFromFile(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize);
     const QString &LoadError() const { return m_model.LoadError(); }
+
+    // LoadFromFile with the reading and decoding on another thread: the address is
+    // resolved (and a member of a container extracted) here first, and an HTML
+    // document, whose converter fills tables of the program, is read here too.
+    // False when the load ended here (done is not called; LoadError as for
+    // LoadFromFile); true when done follows, on this thread, with the result, once
+    // the document is in place and laid out as LoadFromFile leaves it. Until then
+    // the view shows no document.
+    using LoadDoneEvent = std::function<void(TMuViewText *sender, bool ok)>;
+    bool LoadFromFileAsync(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize,
+                           LoadDoneEvent done);
+    bool IsLoading() const { return m_loadJob != nullptr; }
+    // Asks the running load to stop; its done follows with false and LoadCancelled().
+    void CancelLoad();
+    // Stops a running load at once and forgets it (its done is never called); the
+    // view stays empty.
+    void StopLoad();
+    // Whether the last load ended because it was asked to stop.
+    bool LoadCancelled() const { return m_loadCancelled; }
+    // Percent of the file's bytes read by the running load; -1 without one.
+    int LoadProgress() const;
     // Writes the decoded text (text null) or the given units in one of five encodings.
     bool SaveToFile(const QString &fileName, TMuEncodeType encodeType, const char16_t *text = nullptr,
                     int len = -1, bool append = false);
@@ -648,6 +670,12 @@ private:
     void marginsChanged(QMargins &target, const QMargins &margins);
 
     TMuTextModel m_model;
+    struct LoadJob;
+    std::shared_ptr<LoadJob> m_loadJob;
+    std::thread m_loadThread;
+    bool m_loadCancelled = false;
+    void finishLoad(bool ok, int start);
+    void completeAsyncLoad(const LoadJob *job);
     TMuTextLayout m_layout;
     std::shared_ptr<const TMuGlyphMetrics> m_metricsOverride;
 

@@ -19,17 +19,10 @@ namespace {
 // windows and view commands not built yet. A name leaves this list when its action
 // joins the command table.
 const QStringList kWaitingForTheirActions = {
-    QStringLiteral("actAutoScroll"),       QStringLiteral("actAutoScrollFast"),
-    QStringLiteral("actAutoScrollSlow"),   QStringLiteral("actBookMarkView"),
-    QStringLiteral("actFullScreen"),       QStringLiteral("actLineMove"),
-    QStringLiteral("actLineSpaceDec"),     QStringLiteral("actLineSpaceInc"),
-    QStringLiteral("actMinMax"),
-    QStringLiteral("actMinimize"),         QStringLiteral("actOption"),
-    QStringLiteral("actViewHtml"),         QStringLiteral("actViewPosDown"),
-    QStringLiteral("actViewPosLeft"),      QStringLiteral("actViewPosPixelDown"),
-    QStringLiteral("actViewPosPixelLeft"), QStringLiteral("actViewPosPixelRight"),
-    QStringLiteral("actViewPosPixelUp"),   QStringLiteral("actViewPosRight"),
-    QStringLiteral("actViewPosUp"),        QStringLiteral("actWordWrap"),
+    QStringLiteral("actBookMarkView"), QStringLiteral("actLineMove"), QStringLiteral("actOption"),
+    QStringLiteral("actBookMarkAdd"),  QStringLiteral("actCopyAll"),  QStringLiteral("actBlockCopy"),
+    QStringLiteral("actBlockDel"),     QStringLiteral("actTextFind"), QStringLiteral("actTextFindNext"),
+    QStringLiteral("actPageMove"),
 };
 
 // The component names of the language files' "name=caption" and "name.Property=text"

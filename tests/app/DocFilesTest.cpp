@@ -23,10 +23,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -362,6 +365,84 @@ TEST_F(DocFilesTest, SaveWritesAPlainTextInPlaceInItsOwnEncoding)
     }
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(fileRequests.isEmpty());
+}
+
+// Ctrl+S writes back only changes: an unchanged document stays as read, and a text the
+// display settings changed (quotes, full-width letters, trimmed or indented lines) is
+// not written over the file it came from; Save As writes the text as shown.
+TEST_F(DocFilesTest, SaveInPlaceLeavesTheFileAsReadWhenUnchangedOrChangedByTheDisplay)
+{
+    // CP949: “quoted” ｆｕｌｌ, then an indented line with trailing blanks.
+    const QByteArray quotes("\xA1\xB0quoted\xA1\xB1 ok\r\nplain");
+    const QByteArray wide("\xA3\xE6\xA3\xF5\xA3\xEC\xA3\xEC\r\nplain");
+    const QByteArray padded("  padded  \r\nplain");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        std::function<void()> setting;
+        QString shown; // the first line the view shows
+    } cases[] = {
+        {"quotes", quotes, [] {}, QStringLiteral("\"quoted\" ok")},
+        {"full width", wide, [] {}, QStringLiteral("full")},
+        {"trimmed", padded, [] { g_Option.TrimLine = true; }, QStringLiteral("padded")},
+        {"indented", padded,
+         [] {
+             g_Option.IndentUse = true;
+             g_Option.IndentSize = 4;
+         },
+         QStringLiteral("    padded  ")},
+    };
+    const auto firstLine = [](const QString &text) {
+        return text.left(text.indexOf(QRegularExpression(QStringLiteral("[\r\n]"))));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        TMarlune &w = make();
+        c.setting();
+        w.ApplyOptions();
+        const QString path = file(QStringLiteral("shown.txt"), c.bytes);
+        ASSERT_TRUE(w.OpenFile(path, ttKs));
+        ASSERT_EQ(firstLine(view().GetText()), c.shown);
+
+        fileRequests.clear();
+        w.actFileSave->trigger();
+        EXPECT_TRUE(fileRequests.isEmpty()) << "an unchanged document is not written";
+        EXPECT_EQ(TestEnv::readBytes(path), c.bytes);
+
+        view().SetModified(true);
+        fileAnswer = {};
+        w.actFileSave->trigger();
+        EXPECT_EQ(fileRequests.size(), 1) << "a name is asked for";
+        EXPECT_EQ(TestEnv::readBytes(path), c.bytes);
+        EXPECT_TRUE(view().GetModified());
+
+        // Save As writes the text as shown.
+        const QString target = dir + QStringLiteral("/as-shown.txt");
+        fileAnswer = {true, {target}, 3};
+        w.actFileSaveAs->trigger();
+        QString written = QString::fromUtf8(TestEnv::readBytes(target));
+        if (written.startsWith(QChar(0xFEFF)))
+            written.remove(0, 1);
+        EXPECT_EQ(firstLine(written), c.shown);
+        QFile::remove(target);
+    }
+
+    // With the display settings off the same changed text is written in place.
+    window.reset();
+    TMarlune &w = make();
+    g_Option.ReplaceQuot = false;
+    g_Option.ReplaceWideChar = false;
+    w.ApplyOptions();
+    const QString path = file(QStringLiteral("kept.txt"), quotes);
+    ASSERT_TRUE(w.OpenFile(path, ttKs));
+    TestEnv::writeBytes(path, "changed on disk");
+    view().SetModified(true);
+    fileRequests.clear();
+    w.actFileSave->trigger();
+    EXPECT_TRUE(fileRequests.isEmpty());
+    EXPECT_EQ(TestEnv::readBytes(path), quotes);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(DocFilesTest, SaveAsWritesEachEncodingOfTheTable)
@@ -703,6 +784,47 @@ TEST_F(DocFilesTest, TheEditorStartsWithAnArgumentListNeverThroughAShell)
     w.actFileEdit->trigger();
     EXPECT_EQ(endCodes, QList<int>({0}));
     EXPECT_TRUE(AppTest::waitFor([&] { return QFileInfo::exists(log); }));
+}
+
+// Without an editor set the desktop opens the document; an editor that cannot start
+// says so and does not end the program.
+TEST_F(DocFilesTest, TheDesktopOpensTheDocumentWithoutAnEditorAndAFailedStartSaysSo)
+{
+    QList<QUrl> opened;
+    bool opens = true;
+    const TFileOpener before = DocFiles_SetFileOpener([&](const QUrl &url) {
+        opened.append(url);
+        return opens;
+    });
+    const QString doc = file(QStringLiteral("doc.txt"), "text");
+    TMarlune &w = make();
+    EXPECT_TRUE(g_Option.Editor.isEmpty()) << "the default is the desktop's application";
+    g_Option.EditorExecute = 1;
+    ASSERT_TRUE(w.OpenFile(doc));
+    w.actFileEdit->trigger();
+    EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(doc)}));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(endCodes, QList<int>({0}));
+
+    // The desktop has no application for it.
+    endCodes.clear();
+    opens = false;
+    w.actFileEdit->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("편집기를 실행할 수 없습니다."));
+    EXPECT_TRUE(endCodes.isEmpty());
+
+    // An editor that is not there.
+    messages.clear();
+    opened.clear();
+    g_Option.Editor = dir + QStringLiteral("/no-such-editor");
+    w.actFileEdit->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("편집기를 실행할 수 없습니다.\n") + g_Option.Editor);
+    EXPECT_EQ(messages[0].flags & MB_ICONMASK, MB_ICONWARNING);
+    EXPECT_TRUE(endCodes.isEmpty()) << "the program stays when the editor did not start";
+    DocFiles_SetFileOpener(before);
 }
 
 TEST_F(DocFilesTest, AContainerIsNotHandedToTheEditor)

@@ -356,6 +356,35 @@ TEST_F(DocTabsTest, FailedLoadSaysWhyUnderTheFileNameAndLeavesNoTab)
     EXPECT_EQ(w.windowTitle(), b + QStringLiteral(" - ") + kBase);
 }
 
+// A file handed over by a second start opens while the error box of a failed open is
+// up: the failed open closes its own tab, not the one that is current by then.
+TEST_F(DocTabsTest, FailedOpenClosesItsOwnTabWhenAHandOverArrivesDuringItsErrorBox)
+{
+    Instance_Create(AppTest::uniqueBaseName("fail"));
+    Instance_OpenFile();
+    TMarlune &w = make();
+    const QString a = file(QStringLiteral("a.txt"), "handed over");
+    const QString folder = dir + QStringLiteral("/some-folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    MuDialogs::ScopedHooks handOver([&](const MuDialogs::MessageRequest &request) {
+        messages.append(request);
+        if (messages.size() == 1) {
+            EXPECT_TRUE(Instance_SaveFile(a));
+            bool handled = false;
+            w.AppMessage(UM_OPENFILE, 1, 0, handled);
+        }
+        return IDOK;
+    });
+
+    EXPECT_FALSE(w.OpenFile(folder));
+    ASSERT_EQ(messages.size(), 1) << "only the failed open says something";
+    EXPECT_EQ(captions(), QStringList(QStringLiteral("a.txt")));
+    EXPECT_EQ(w.State().CurView(), tabs().TabView(0));
+    EXPECT_EQ(w.State().CurTab(), 0);
+    EXPECT_EQ(currentText(), QStringLiteral("handed over"));
+    EXPECT_EQ(w.windowTitle(), a + QStringLiteral(" - ") + kBase);
+}
+
 TEST_F(DocTabsTest, DroppedFilesOpenInOrder)
 {
     TMarlune &w = make();

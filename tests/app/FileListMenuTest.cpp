@@ -267,10 +267,9 @@ TEST_F(ListMenuWindowTest, ViewsOpenAtTheSavedPlace)
 TEST_F(ListMenuWindowTest, DropDownRebuildsTheMenuUnderThePressedButton)
 {
     TMarlune &w = make();
-    auto *button = new QToolButton(w.pnlToolBarTop);
-    button->setObjectName(QStringLiteral("btnFileOpenHistory"));
-    w.pnlToolBarTop->setLayout(new QVBoxLayout);
-    w.pnlToolBarTop->layout()->addWidget(button);
+    auto *button = w.findChild<QToolButton *>(QStringLiteral("btnFileOpenHistory"));
+    ASSERT_NE(button, nullptr);
+    w.WindowMode().ShowToolBar(true);
     w.resize(600, 400);
     w.show();
     w.pnlQuickMenu->show();

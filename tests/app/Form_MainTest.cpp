@@ -360,7 +360,9 @@ TEST_F(MainWindowTest, LanguageFileTranslatesTheWindowAndFillsTheLanguageMenu)
     QStringList languages;
     for (QAction *item : w.mnuLang->actions())
         languages << item->text();
-    EXPECT_EQ(languages, QStringList({QStringLiteral("Deutsch"), QStringLiteral("English")}));
+    EXPECT_EQ(languages,
+              QStringList({QStringLiteral("Deutsch"), QStringLiteral("English"), QStringLiteral("Korean")}))
+        << "the shipped Korean file beside the program joins the menu";
 
     w.actLangKorExecute(w.mnuLang->actions().first());
     EXPECT_EQ(w.actExit->text(), QStringLiteral("Beenden"));

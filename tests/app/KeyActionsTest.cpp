@@ -98,6 +98,8 @@ protected:
             QAction *action = window->Commands().Find(name);
             if (!action)
                 action = window->Commands().Add(name.toLatin1().constData(), name, {}, false, [] {});
+            // Only which command ran counts here: full screen and the like stay put.
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
             QObject::connect(action, &QAction::triggered, window.get(), [this, name] { ran << name; });
         }
     }
@@ -477,7 +479,7 @@ TEST_F(KeyActionsTest, ACommandTheWindowLacksLeavesTheKeyToTheView)
     const int space = view().GetLineSpace();
     QTest::keyClick(&view(), Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(view().GetLineSpace(), space + 5) << "the view's own line spacing";
-    EXPECT_EQ(keyDown('W'), 'W');
+    EXPECT_EQ(keyDown('T'), 'T');
     EXPECT_EQ(keyDown(27), 0) << "a configurable key is consumed all the same";
 }
 

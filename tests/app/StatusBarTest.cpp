@@ -1,9 +1,12 @@
 #include "app/StatusBar.h"
 
+#include "app/DocTabs.h"
 #include "app/Form_Main.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
 #include "services/Instance.h"
+#include "services/MainText.h"
+#include "services/MuLang.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
@@ -74,7 +77,7 @@ TEST_F(StatusBarTest, WithoutADocumentTheBarShowsZerosKsAndNoSize)
     EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("lblStatusBar_Grip")), bar().lblStatusBar_Grip);
     EXPECT_EQ(w.findChild<QTimer *>(QStringLiteral("tmMsg")), bar().tmMsg);
     EXPECT_FALSE(bar().tmMsg->isActive());
-    EXPECT_FALSE(bar().lblStatusBar_Grip->isVisibleTo(w.pnlStatusBar));
+    EXPECT_TRUE(bar().lblStatusBar_Grip->isVisibleTo(w.pnlStatusBar)) << "the sizing grip";
 
     // The window shows the empty state from the start.
     EXPECT_EQ(bar().btnStatus_LineInfo->text(), QStringLiteral("0/0 줄"));
@@ -419,3 +422,67 @@ TEST_F(StatusBarTest, LinksOpenOnlyWebAndMailAddresses)
 }
 
 } // namespace
+
+namespace {
+
+class StatusBarGeometryTest : public StatusBarTest {};
+
+// The buttons shown, each with its place in the bar.
+QList<QRect> shownButtons(TMuStatusBar &bar)
+{
+    QList<QRect> rects;
+    for (QToolButton *button :
+         {bar.btnStatus_Encode, bar.btnStatus_Hanja, bar.btnStatus_Japan, bar.btnStatus_LineInfo,
+          bar.btnStatus_PageInfo, bar.btnStatus_FileSize, bar.btnStatus_AutoScroll}) {
+        if (button->isVisible())
+            rects << button->geometry();
+    }
+    return rects;
+}
+
+} // namespace
+
+TEST_F(StatusBarGeometryTest, PercentFollowsAResizeAndANarrowBarDropsButtonsWithoutOverlap)
+{
+    koreanInterface();
+    TMarlune &w = make();
+    const QString path = writeText(numberedLines(400));
+    w.show();
+    ASSERT_TRUE(w.OpenFile(path, ttAuto, TDocTabs::kRowTop));
+    TMuViewText *view = w.State().CurView();
+    view->SetRow(100);
+    w.MuViewDefInfo(&w);
+    const QString before = bar().btnStatus_LineInfo->text();
+    // The word for lines comes from whichever language table an earlier test left.
+    const QString place = QStringLiteral("101/400 ") + Lang_GetMsg(mlLine);
+    ASSERT_TRUE(before.startsWith(place + QStringLiteral(" ("))) << before.toStdString();
+
+    // Taller: more rows on the page, a higher percentage at once.
+    const int rows = view->GetPageRows();
+    w.resize(700, 900);
+    ASSERT_TRUE(AppTest::waitFor([&] { return view->GetPageRows() > rows; }));
+    const QString expected =
+        place + GetPercentText(view->Row() + 1, view->GetPageRows(), view->GetLineCount());
+    EXPECT_TRUE(AppTest::waitFor([&] { return bar().btnStatus_LineInfo->text() == expected; }))
+        << bar().btnStatus_LineInfo->text().toStdString() << " / " << expected.toStdString();
+
+    // 300 by 200: what shows fits the bar, side by side; the reading place stays.
+    w.resize(300, 200);
+    ASSERT_TRUE(AppTest::waitFor([&] { return w.pnlStatusBar->width() <= 300; }));
+    AppTest::waitFor([] { return false; }, 50);
+    EXPECT_EQ(w.width(), 300);
+    EXPECT_TRUE(bar().btnStatus_LineInfo->isVisible());
+    const QList<QRect> rects = shownButtons(bar());
+    ASSERT_FALSE(rects.isEmpty());
+    for (int i = 0; i < rects.size(); ++i) {
+        EXPECT_GE(rects[i].left(), 0);
+        EXPECT_LE(rects[i].right(), w.pnlStatusBar->width() - 1) << i;
+        for (int j = i + 1; j < rects.size(); ++j)
+            EXPECT_FALSE(rects[i].intersects(rects[j])) << i << " " << j;
+    }
+    EXPECT_LT(rects.size(), 6) << "lower-priority buttons give way";
+
+    // Wide again: every button is back.
+    w.resize(1000, 500);
+    EXPECT_TRUE(AppTest::waitFor([&] { return shownButtons(bar()).size() == 6; }));
+}

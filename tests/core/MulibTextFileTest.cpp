@@ -153,25 +153,6 @@ TEST(MulibTextFile, SaveRefusesBadArgumentsAndKeepsTheOldFileOnFailure)
     EXPECT_EQ(QFileInfo(path).size(), 0);
 }
 
-// Lowers the largest file this process may write, so that a write stops half way.
-struct FileSizeLimit {
-    rlimit saved{};
-    void (*savedHandler)(int) = nullptr;
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        savedHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit low = saved;
-        low.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &low);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, savedHandler);
-    }
-};
-
 TEST(MulibTextFile, PartialWriteFailsAndKeepsTheOldFile)
 {
     const QString dir = TestEnv::freshDir();
@@ -182,7 +163,7 @@ TEST(MulibTextFile, PartialWriteFailsAndKeepsTheOldFile)
     TestEnv::writeBytes(dir + "/book.001", big);
     bool saved = true, savedUnicode = true, attached = true;
     {
-        FileSizeLimit limit(4096);
+        TestEnv::FileSizeLimit limit(4096);
         saved = SaveFile(dir + "/bytes", big.constData(), big.size());
         savedUnicode = SaveFile_Unicode(dir + "/units", bigUnits.data(), int64_t(bigUnits.size()));
         attached = FileAttach(dir + "/book.001");

@@ -1,11 +1,14 @@
 #include "platform/TempFolder.h"
 #include "tests/support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +121,49 @@ TEST(TempFolder, CreatesFilesOnlyWhenNew)
     EXPECT_FALSE(QFileInfo::exists(target));
     QFile::remove(link);
     QFile::remove(path);
+}
+
+// Run as a child of the test below: takes the temporary folder under the base it
+// is given, twice, and ends; the folder it had to make must go with it.
+TEST(TempFolderChild, UsesTheFolderTwiceAndEnds)
+{
+    const QByteArray base = qgetenv("MARLUNE_TEST_TEMP_BASE");
+    if (base.isEmpty())
+        GTEST_SKIP() << "runs only as the child of TakenByAnotherUser";
+    qputenv("TMPDIR", base);
+    const QString first = TempFolder::path();
+    EXPECT_EQ(TempFolder::path(), first);
+    EXPECT_TRUE(QFileInfo(first).isDir());
+    std::printf("folder=%s\n", QFile::encodeName(first).constData());
+}
+
+TEST(TempFolder, TakenByAnotherUserIsReportedOnceAndTheStandInGoesAtExit)
+{
+    const QString base = TestEnv::freshDir("taken");
+    const QString usual = base + "/marlune-" + QString::number(::geteuid());
+    ASSERT_TRUE(QDir().mkdir(usual));
+    if (::chown(QFile::encodeName(usual).constData(), 54321, 54321) != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MARLUNE_TEST_TEMP_BASE", base);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TempFolderChild.*"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << err.toStdString();
+
+    EXPECT_TRUE(out.contains("folder=" + usual + "-")) << out.toStdString();
+    EXPECT_EQ(err.count("belongs to another user"), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(usual)) << err.toStdString();
+    // Only the other user's folder is left, untouched.
+    EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QFileInfo(usual).fileName()});
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(usual).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 54321u);
 }
 
 } // namespace

@@ -239,6 +239,69 @@ TEST_F(InstanceTest, StaleBlockOfACrashedInstanceIsIgnoredAndItsSocketRemoved)
     EXPECT_FALSE(pathExists(Instance_ServerName(stale)));
 }
 
+// A process of this user that runs for the length of a test.
+class Sleeper {
+public:
+    Sleeper()
+    {
+        process.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+        process.waitForStarted();
+    }
+    ~Sleeper()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    int pid() const { return static_cast<int>(process.processId()); }
+
+private:
+    QProcess process;
+};
+
+TEST_F(InstanceTest, RecordOfALiveInstanceThatDoesNotAnswerIsLeftAlone)
+{
+    Sleeper silent;
+    ASSERT_GT(silent.pid(), 0);
+    const struct {
+        const char *what;
+        quint64 started;
+        bool kept;
+    } cases[] = {
+        {"the recorded process", TMuExec::ProcessStamp(silent.pid()), true},
+        {"an older record without a start time", 0, true},
+        // The id came back to another process: the instance itself is gone.
+        {"a later process with the same id", TMuExec::ProcessStamp(silent.pid()) + 1, false},
+    };
+    for (const auto &c : cases) {
+        Instance_Create(base);
+        Instance_OpenMain();
+        const QString record = QStringLiteral("%1\n%2\n%3")
+                                   .arg(silent.pid())
+                                   .arg(c.started)
+                                   .arg(TestEnv::root() + QStringLiteral("/nobody-listens"));
+        ASSERT_TRUE(Instance_Save(c.started ? record : QString::number(silent.pid())));
+
+        EXPECT_FALSE(Instance_Start({QStringLiteral("/a.txt")}, true)) << c.what;
+        QString text;
+        ASSERT_TRUE(Instance_Read(text, TInstanceBlock::Main));
+        EXPECT_EQ(text == record || text == QString::number(silent.pid()), c.kept) << c.what;
+        EXPECT_EQ(Instance_IsListening(), !c.kept) << c.what;
+        EXPECT_EQ(Instance_OpenMain(), c.kept ? silent.pid() : ownPid()) << c.what;
+    }
+}
+
+TEST_F(InstanceTest, RecordNamesThisProcessItsStartAndItsSocket)
+{
+    ASSERT_FALSE(Instance_Start({}, true));
+    TInstanceRecord record;
+    ASSERT_TRUE(Instance_ReadRecord(record));
+    EXPECT_EQ(record.pid, ownPid());
+    EXPECT_EQ(record.started, TMuExec::ProcessStamp(ownPid()));
+    EXPECT_NE(record.started, 0u);
+    EXPECT_EQ(record.server, Instance_ServerName(ownPid()));
+    EXPECT_TRUE(Instance_RecordIsAlive(record));
+}
+
 TEST_F(InstanceTest, RunningInstanceTakesOnlyTheHandOverMessage)
 {
     ASSERT_FALSE(Instance_Start({}, true));
@@ -305,6 +368,38 @@ TEST_F(HandOverProcessTest, SecondStartHandsItsFirstFileOverAbsoluteAndEnds)
     EXPECT_EQ(file, folder + QStringLiteral("/docs/a b.txt"));
     // This process still runs the show.
     EXPECT_EQ(Instance_OpenMain(), ownPid());
+}
+
+// Two desktop logins of one user share the blocks but not the runtime folder:
+// a start in either reaches the instance at the socket path the block records.
+TEST_F(HandOverProcessTest, StartsInAnotherLoginReachTheRecordedSocket)
+{
+    const QByteArray firstLogin = qgetenv("XDG_RUNTIME_DIR");
+    const QString secondLogin = TestEnv::freshDir(QStringLiteral("login2"));
+    ASSERT_TRUE(QFile::setPermissions(secondLogin, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner));
+    const struct {
+        QByteArray runtime;
+        QString file;
+    } starts[] = {
+        {QFile::encodeName(secondLogin), QStringLiteral("/second/login.txt")},
+        {firstLogin, QStringLiteral("/first/login.txt")},
+        {QFile::encodeName(secondLogin), QStringLiteral("/second/again.txt")},
+    };
+    for (const auto &start : starts) {
+        log.entries.clear();
+        qputenv("XDG_RUNTIME_DIR", start.runtime);
+        const int code = AppTest::runProgram(program, {start.file}, QString(), 20000);
+        qputenv("XDG_RUNTIME_DIR", firstLogin);
+        ASSERT_EQ(code, 0) << start.file.toStdString();
+        ASSERT_TRUE(AppTest::waitFor([&] { return !log.entries.isEmpty(); }));
+        QString file;
+        ASSERT_TRUE(Instance_ReadFile(file));
+        EXPECT_EQ(file, start.file);
+        EXPECT_EQ(Instance_OpenMain(), ownPid());
+    }
+    // The second login's folder never got a socket.
+    EXPECT_TRUE(QDir(secondLogin).isEmpty());
 }
 
 TEST_F(HandOverProcessTest, SecondStartWithoutFileOnlyBringsTheRunningOneForward)

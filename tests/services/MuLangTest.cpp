@@ -341,23 +341,27 @@ TEST_F(MuLangTest, LanguageMenuListsTheLanguageFiles)
     QList<QAction *> chosen;
     const auto onChoose = [&](QAction *item) { chosen << item; };
 
-    EXPECT_EQ(Lang_BuildMenu(menu, finder, onChoose), 0); // no lang folder at all
-    EXPECT_TRUE(menu->actions().isEmpty());
-    EXPECT_FALSE(menu->menuAction()->isVisible());
+    // No lang folder in the program folder: the files shipped beside the executable.
+    ASSERT_TRUE(QFile::exists(QApplication::applicationDirPath() + "/lang/Korean.lng"));
+    EXPECT_EQ(Lang_BuildMenu(menu, finder, onChoose), 2);
+    QStringList shipped;
+    for (QAction *item : menu->actions())
+        shipped << item->text();
+    EXPECT_EQ(shipped, (QStringList{"English", "Korean"}));
 
     writeLang("zh", "x=1");
     writeLang("English", "x=1");
     writeLang("Deutsch", "x=1");
     writeLang("nested/Inner", "x=1");
     TestEnv::writeBytes(m_home + "/lang/notes.txt", "x=1");
-    EXPECT_EQ(Lang_BuildMenu(menu, finder, onChoose), 3);
+    EXPECT_EQ(Lang_BuildMenu(menu, finder, onChoose), 4) << "each name once";
     EXPECT_TRUE(menu->menuAction()->isVisible());
     QStringList captions, hints;
     for (QAction *item : menu->actions()) {
         captions << item->text();
         hints << Lang_NameOf(item);
     }
-    EXPECT_EQ(captions, (QStringList{"Deutsch", "English", "zh"}));
+    EXPECT_EQ(captions, (QStringList{"Deutsch", "English", "Korean", "zh"}));
     EXPECT_EQ(hints, captions);
     EXPECT_TRUE(finder.FindSubFolder); // the window's finder keeps its set-up
     EXPECT_TRUE(finder.ShowFolder());

@@ -64,6 +64,9 @@ void setUp()
     setEnvPath("HOME", g_root + QStringLiteral("/userhome"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The designed Korean interface unless a test chooses a language: the shipped
+    // English file beside the test programs would otherwise translate every window.
+    qputenv("LANGUAGE", "ko_KR");
     qputenv("QT_FONT_DPI", "96");
     qputenv("QT_SCALE_FACTOR", "1");
     QStandardPaths::setTestModeEnabled(true);

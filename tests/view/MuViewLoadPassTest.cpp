@@ -8,6 +8,8 @@
 #include "tests/view/ViewTestSupport.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -182,3 +184,93 @@ TEST_F(LoadPass, OneRowScrollsShiftTheDrawnRows)
 }
 
 } // namespace
+
+// The same load with its reading and decoding on another thread.
+class AsyncLoad : public LoadPass {
+protected:
+    static void waitUntil(const bool &flag)
+    {
+        const QDeadlineTimer deadline(30000);
+        while (!flag && !deadline.hasExpired()) {
+            QApplication::processEvents();
+            QThread::msleep(2);
+        }
+    }
+
+    // Starts the load and keeps events going until its done comes; the result.
+    bool loadAsync(const QString &file, int *doneCalls = nullptr)
+    {
+        bool finished = false;
+        bool ok = false;
+        const bool started = view->LoadFromFileAsync(file, ttAuto, -888, -1, [&](TMuViewText *sender, bool r) {
+            EXPECT_EQ(sender, view.get());
+            finished = true;
+            ok = r;
+            if (doneCalls)
+                ++*doneCalls;
+        });
+        if (!started)
+            return false;
+        EXPECT_TRUE(view->IsLoading());
+        waitUntil(finished);
+        EXPECT_TRUE(finished);
+        EXPECT_FALSE(view->IsLoading());
+        return ok;
+    }
+};
+
+TEST_F(AsyncLoad, ShowsTheSameDocumentInOnePass)
+{
+    TMuViewText same;
+    ASSERT_TRUE(same.LoadFromFile(path, ttAuto, -888, -1));
+    view->ResetCounts();
+    ASSERT_TRUE(loadAsync(path));
+    EXPECT_EQ(view->GetText(), same.GetText());
+    EXPECT_TRUE(view->GetFileName().startsWith(path)) << view->GetFileName().toStdString();
+    EXPECT_EQ(view->GetEncodeType(), same.GetEncodeType());
+    expectCounts(*view, {1, 1, 0}, "before the paint");
+    paint();
+    expectCounts(*view, {1, 1, 1}, "after the paint");
+}
+
+TEST_F(AsyncLoad, FailuresEndAtOnceAndAStopLeavesTheViewEmpty)
+{
+    // A file that is not there fails as the load on this thread does.
+    EXPECT_FALSE(loadAsync(TestEnv::freshDir() + QStringLiteral("/missing.txt")));
+    EXPECT_EQ(view->GetTextSize(), 0);
+    EXPECT_FALSE(view->LoadCancelled());
+
+    // Cancelled before the worker could finish: done says no, and nothing is shown.
+    bool ok = true;
+    bool finished = false;
+    ASSERT_TRUE(view->LoadFromFileAsync(path, ttAuto, -888, -1, [&](TMuViewText *, bool r) {
+        ok = r;
+        finished = true;
+    }));
+    view->CancelLoad();
+    waitUntil(finished);
+    ASSERT_TRUE(finished);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(view->LoadCancelled());
+    EXPECT_EQ(view->GetTextSize(), 0);
+    EXPECT_TRUE(view->LoadError().isEmpty());
+
+    // A later load drops the one running; only its own done comes.
+    int firstDone = 0;
+    ASSERT_TRUE(view->LoadFromFileAsync(path, ttAuto, -888, -1, [&](TMuViewText *, bool) { ++firstDone; }));
+    int secondDone = 0;
+    EXPECT_TRUE(loadAsync(path, &secondDone));
+    QApplication::processEvents();
+    EXPECT_EQ(firstDone, 0);
+    EXPECT_EQ(secondDone, 1);
+    EXPECT_FALSE(view->LoadCancelled());
+}
+
+TEST_F(AsyncLoad, AViewDestroyedWhileItLoadsTakesItsLoadAlong)
+{
+    bool called = false;
+    ASSERT_TRUE(view->LoadFromFileAsync(path, ttAuto, -888, -1, [&](TMuViewText *, bool) { called = true; }));
+    view.reset();
+    QApplication::processEvents();
+    EXPECT_FALSE(called);
+}

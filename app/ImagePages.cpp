@@ -1,0 +1,107 @@
+#include "app/ImagePages.h"
+
+#include "app/Form_Main.h"
+#include "services/DebugLog.h"
+#include "services/ImageFit.h"
+#include "services/ImageResampler.h"
+#include "services/MuWindowState.h"
+#include "view/MuViewText.h"
+
+#include <QPainter>
+
+void DebugLog(const QString &text)
+{
+    if (Marlune)
+        ::WriteLog(text);
+}
+
+TMuImagePages::TMuImagePages(TMuWindowState &state) : m_state(state)
+{
+    AttachView(m_state.ViewDef());
+}
+
+void TMuImagePages::AttachView(TMuViewText *view)
+{
+    if (!view)
+        return;
+    view->OnDrawImage = [this](TMuViewText *sender, QPainter *canvas, int row, int left, int top, QRect *rect,
+                               const QString &file, bool fullSize) {
+        if (rect)
+            MuViewDefDrawImage(sender, canvas, row, left, top, *rect, file, fullSize);
+    };
+    view->OnLog = [this](TMuViewText *sender, const QString &message) { MuViewDefLog(sender, message); };
+    view->OnPaint = [this](TMuViewText *sender, QPainter *canvas) { MuViewDefPaint(sender, canvas); };
+    view->OnAutoScroll = [this](TMuViewText *sender) { MuViewDefAutoScroll(sender); };
+    view->OnAutoScrollStart = [this](TMuViewText *sender) { MuViewDefAutoScrollStart(sender); };
+    view->OnAutoScrollStop = [this](TMuViewText *sender) { MuViewDefAutoScrollStop(sender); };
+    view->OnGesture = [this](TMuViewText *sender, const TMuGestureInfo &gesture, bool &handled) {
+        MuViewDefGesture(sender, gesture, handled);
+    };
+}
+
+void TMuImagePages::MuViewDefDrawImage(TMuViewText *sender, QPainter *canvas, int nViewRow, int nLeft,
+                                       int nTop, const QRect &rect, const QString &sFileName, bool bFullSize)
+{
+    if (!sender || !canvas)
+        return;
+    DebugLog(MuResamplerName(m_nFilter));
+    DebugLog(QStringLiteral("onDrawImage #1 => ") + sFileName);
+    if (sender->Row() < 0)
+        return;
+    QString error;
+    const QImage &picture = m_pictures.Load(sFileName, error);
+    if (picture.isNull()) {
+        DebugLog(QStringLiteral("onDrawImage #4 err => ") + error);
+        return;
+    }
+    TMuImageBox box;
+    box.left = nLeft;
+    box.top = nTop;
+    box.width = rect.width();
+    box.height = rect.height();
+    box.viewRow = nViewRow;
+    box.fullSize = bFullSize;
+    box.viewWidth = sender->viewport()->width();
+    const QRect place = MuImageFit(picture.size(), box);
+    const QImage &scaled = m_pictures.Scaled(sFileName, place.size(), m_nFilter, error);
+    if (scaled.isNull()) {
+        DebugLog(QStringLiteral("onDrawImage #4 err => ") + error);
+        return;
+    }
+    canvas->save();
+    canvas->setCompositionMode(QPainter::CompositionMode_Source);
+    canvas->drawImage(place.topLeft(), scaled);
+    canvas->restore();
+}
+
+void TMuImagePages::SetImageResampler(int mode)
+{
+    if (mode < 0)
+        mode = m_nResampler;
+    m_nResampler = mode;
+    if (mode < kResampleModeCount)
+        m_nFilter = mode;
+}
+
+void TMuImagePages::StepImageResampler()
+{
+    SetImageResampler((m_nResampler + 1) % kResampleModeCount);
+    if (TMuViewText *view = m_state.CurView())
+        view->Draw(false);
+}
+
+void TMuImagePages::MuViewDefLog(TMuViewText *, const QString &sMsg)
+{
+    DebugLog(QStringLiteral("VIEW_LOG> ") + sMsg);
+}
+
+void TMuImagePages::MuViewDefPaint(TMuViewText *sender, QPainter *canvas)
+{
+    if (PaintOver && sender && canvas)
+        PaintOver(sender, canvas);
+}
+
+void TMuImagePages::WriteLog(const QString &text)
+{
+    ::WriteLog(text);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// Pictures on the document views: image documents, pictures inside converted pages and
+// the pages of picture archives. The views decode no pictures; for every picture they
+// show they ask the window to draw the file into the place they reserved
+// (OnDrawImage). This unit answers them: the picture is decoded once and kept
+// (services/PictureCache.h), fitted to the place (services/ImageFit.h), scaled by the
+// chosen filter (services/ImageResampler.h) and copied onto the view's buffer. It also
+// takes the views' log, paint, auto-scroll and gesture events, and writes the debug log.
+
+#include "services/PictureCache.h"
+
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+class TMuViewText;
+class TMuWindowState;
+struct TMuGestureInfo;
+
+class TMuImagePages {
+public:
+    // Attaches the default view at once; the tab views come through AttachView.
+    explicit TMuImagePages(TMuWindowState &state);
+    TMuImagePages(const TMuImagePages &) = delete;
+    TMuImagePages &operator=(const TMuImagePages &) = delete;
+
+    // Wires a view's picture, log, paint, auto-scroll and gesture events here.
+    void AttachView(TMuViewText *view);
+
+    // OnDrawImage of the views: draws the picture file into the place whose top-left
+    // corner is (nLeft, nTop) and whose size is rect's. Nothing while the view has no
+    // rows, or when the picture cannot be read (the log says why).
+    void MuViewDefDrawImage(TMuViewText *sender, QPainter *canvas, int nViewRow, int nLeft, int nTop,
+                            const QRect &rect, const QString &sFileName, bool bFullSize);
+    // The resampling mode (services/ImageResampler.h): 0 smooth, 1 nearest, 2 draft,
+    // 3 Lanczos; a negative mode keeps the one set, a mode past 3 is stored but leaves
+    // the filter as it was. Not kept in the settings.
+    void SetImageResampler(int mode);
+    int ImageResampler() const { return m_nResampler; }
+    // The next mode of the cycle 0, 1, 2, 3, 0; the current view is drawn again.
+    void StepImageResampler();
+
+    // OnLog of the views: "VIEW_LOG> " and the message.
+    void MuViewDefLog(TMuViewText *sender, const QString &sMsg);
+    // OnPaint of the views: what is drawn over a view's text (PaintOver).
+    void MuViewDefPaint(TMuViewText *sender, QPainter *canvas);
+    // The views' auto-scroll and gesture events need nothing of the window.
+    void MuViewDefAutoScroll(TMuViewText *) {}
+    void MuViewDefAutoScrollStart(TMuViewText *) {}
+    void MuViewDefAutoScrollStop(TMuViewText *) {}
+    void MuViewDefGesture(TMuViewText *, const TMuGestureInfo &, bool &) {}
+
+    // The writer behind DebugLog (services/DebugLog.h).
+    void WriteLog(const QString &text);
+
+    // The pictures decoded and kept.
+    TMuPictureCache &Pictures() { return m_pictures; }
+
+    // Draws over a view after its text, e.g. the quick-menu hot spot; may be empty.
+    std::function<void(TMuViewText *sender, QPainter *canvas)> PaintOver;
+
+private:
+    TMuWindowState &m_state;
+    TMuPictureCache m_pictures;
+    int m_nResampler = 0; // the mode set
+    int m_nFilter = 0;    // the filter in use: the last mode set within 0..3
+};
+
+// A line of the debug log, written when "App.Debug" is on and the main window exists.
+void DebugLog(const QString &text);

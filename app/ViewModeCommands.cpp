@@ -1,0 +1,608 @@
+#include "app/ViewModeCommands.h"
+
+#include "app/QuickSpot.h"
+
+#include "controls/MuSpeedButtonS.h"
+#include "services/MuLang.h"
+#include "services/MuOption.h"
+#include "services/MuWindowState.h"
+#include "view/MuViewText.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+constexpr int kMessageMs = 1000;
+// The reading position kept while wrapping changes.
+constexpr int kWrapPosSlot = 8;
+constexpr int kAlignRowSlot = 0;
+
+struct EncodeButtonSpec {
+    const char *name;
+    const char *caption;
+    TMuEncodeType type;
+};
+
+constexpr std::array<EncodeButtonSpec, 10> kEncodeButtons{{
+    {"btnEncode_Auto", "Auto", ttAuto},
+    {"btnEncode_Ks", "KS", ttKs},
+    {"btnEncode_Kssm", "KSSM", ttKssm},
+    {"btnEncode_Ascii", "ASCII", ttAscii},
+    {"btnEncode_Jis", "S-JIS", ttJis},
+    {"btnEncode_EucJp", "EUC-JP", ttEucJp},
+    {"btnEncode_Utf8", "UTF8", ttUtf8},
+    {"btnEncode_Unicode", "UNICODE", ttUnicode},
+    {"btnEncode_UnicodeBE", "UNICODE(BE)", ttUnicode_Big},
+    {"btnEncode_Mix", "MIX", ttMix},
+}};
+
+QToolButton *quickButton(QWidget *parent, const char *name, const char16_t *caption)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(QString::fromUtf16(caption));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setMinimumSize(64, 40);
+    return button;
+}
+
+TsMuSpeedButton *stepButton(QWidget *parent, const char *name, const char16_t *caption,
+                            std::function<void()> step)
+{
+    auto *button = new TsMuSpeedButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(QString::fromUtf16(caption));
+    button->setMinimumSize(40, 40);
+    button->Repeat = true;
+    button->OnClick = [step = std::move(step)](QObject *) { step(); };
+    return button;
+}
+
+QLabel *valueLabel(QWidget *parent, const char *name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(48);
+    return label;
+}
+
+QLabel *captionLabel(QWidget *parent, const char *name, const char16_t *caption)
+{
+    auto *label = new QLabel(QString::fromUtf16(caption), parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+} // namespace
+
+TMuEncodeType ViewMode_NextEncoding(TMuEncodeType current)
+{
+    int next = std::max(int(current), int(ttKs)) + 1;
+    if (next > ttMix)
+        next = ttKs;
+    return TMuEncodeType(next);
+}
+
+TViewModeCommands::TViewModeCommands(TMuWindowState &state, const TMuCommandTable &commands,
+                                     TViewModeWindow window, QObject *owner)
+    : QObject(owner), m_state(state), m_commands(commands), m_window(std::move(window))
+{
+    setObjectName(QStringLiteral("ViewModeCommands"));
+    BuildEncodeMenu();
+    BuildQuickMenu();
+}
+
+std::vector<TMuCommandRow<TViewModeCommands>> TViewModeCommands::Rows()
+{
+    using C = TViewModeCommands;
+    using K = QKeySequence;
+    // Single keys (*, /, +, -, H) belong to the key table: the captions only show them.
+    return {
+        {"actAutoScroll", u"자동 스크롤", {}, false, &C::actAutoScrollExecute},
+        {"actAutoScrollFast", u"스크롤 속도 빠르게\t*", {}, false, &C::actAutoScrollFastExecute},
+        {"actAutoScrollSlow", u"스크롤 속도 느리게\t/", {}, false, &C::actAutoScrollSlowExecute},
+        {"actChangeHangul", u"문서코드 변경", {K(Qt::Key_F2)}, false, &C::actChangeHangulExecute},
+        {"actChangeFontType", u"비트맵<->윈도우즈", {K(Qt::Key_F9)}, false, &C::actChangeFontTypeExecute},
+        {"actWordWrap", u"자동 줄바꿈", {K(Qt::ALT | Qt::Key_W)}, true, &C::actWordWrapExecute},
+        {"actWordWrapMode", u"영문단위 줄바꿈", {}, true, &C::actWordWrapModeExecute},
+        {"actWordWrapAlign",
+         u"줄바꿈시 여백정렬",
+         {K(Qt::CTRL | Qt::Key_I)},
+         true,
+         &C::actWordWrapAlignExecute},
+        {"actIndent", u"들여쓰기", {K(Qt::CTRL | Qt::Key_D)}, true, &C::actIndentExecute},
+        {"actTrimLine", u"라인공백 제거", {K(Qt::CTRL | Qt::Key_T)}, true, &C::actTrimLineExecute},
+        {"actReplaceQuot", u"", {K(Qt::CTRL | Qt::Key_Q)}, true, &C::actReplaceQuotExecute},
+        {"actViewHtml", u"HTML문서 보기\tH", {}, false, &C::actViewHtmlExecute},
+        {"actSplitScreen", u"화면 분할(&S)", {K(Qt::ALT | Qt::Key_1)}, true, &C::actSplitScreenExecute},
+        {"actFontSizeInc",
+         u"글자 크게\tShift+Ctrl +",
+         {K(Qt::SHIFT | Qt::CTRL | Qt::Key_Plus)},
+         false,
+         &C::actFontSizeIncExecute},
+        {"actFontSizeDec",
+         u"글자 작게\tShift+Ctrl -",
+         {K(Qt::SHIFT | Qt::CTRL | Qt::Key_Minus), K(Qt::SHIFT | Qt::CTRL | Qt::Key_Underscore)},
+         false,
+         &C::actFontSizeDecExecute},
+        {"actLineSpaceInc", u"줄간 늘리기\t+", {}, false, &C::actLineSpaceIncExecute},
+        {"actLineSpaceDec", u"줄간 줄이기\t-", {}, false, &C::actLineSpaceDecExecute},
+        {"actCharSpaceInc",
+         u"자간 늘리기\tCtrl +",
+         {K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)},
+         false,
+         &C::actCharSpaceIncExecute},
+        {"actCharSpaceDec",
+         u"자간 줄이기\tCtrl -",
+         {K(Qt::CTRL | Qt::Key_Minus)},
+         false,
+         &C::actCharSpaceDecExecute},
+        {"actViewPosLeft",
+         u"왼쪽으로 이동\tCtrl+Left",
+         {K(Qt::CTRL | Qt::Key_Left)},
+         false,
+         &C::actViewPosLeftExecute},
+        {"actViewPosRight",
+         u"오른쪽으로 이동\tCtrl+Right",
+         {K(Qt::CTRL | Qt::Key_Right)},
+         false,
+         &C::actViewPosRightExecute},
+        {"actViewPosUp", u"위로 이동\tCtrl+Up", {K(Qt::CTRL | Qt::Key_Up)}, false, &C::actViewPosUpExecute},
+        {"actViewPosDown",
+         u"아래로 이동\tCtrl+Down",
+         {K(Qt::CTRL | Qt::Key_Down)},
+         false,
+         &C::actViewPosDownExecute},
+        {"actViewPosPixelLeft",
+         u"왼쪽으로 이동(1px)\tShift+Ctrl+Left",
+         {K(Qt::SHIFT | Qt::CTRL | Qt::Key_Left)},
+         false,
+         &C::actViewPosPixelLeftExecute},
+        {"actViewPosPixelRight",
+         u"오른쪽으로 이동(1px)\tShift+Ctrl+Right",
+         {K(Qt::SHIFT | Qt::CTRL | Qt::Key_Right)},
+         false,
+         &C::actViewPosPixelRightExecute},
+        {"actViewPosPixelUp",
+         u"위로 이동(1px)\tShift+Ctrl+Up",
+         {K(Qt::SHIFT | Qt::CTRL | Qt::Key_Up)},
+         false,
+         &C::actViewPosPixelUpExecute},
+        {"actViewPosPixelDown",
+         u"아래로 이동(1px)\tShift+Ctrl+Down",
+         {K(Qt::SHIFT | Qt::CTRL | Qt::Key_Down)},
+         false,
+         &C::actViewPosPixelDownExecute},
+    };
+}
+
+void TViewModeCommands::SyncChecks()
+{
+    const auto check = [this](const char *name, bool on) {
+        if (QAction *action = Action(name))
+            action->setChecked(on);
+    };
+    check("actWordWrap", g_Option.WordWrapUse);
+    check("actWordWrapMode", g_Option.WordWrapMode != 0);
+    check("actWordWrapAlign", g_Option.WordWrapAlign);
+    check("actIndent", g_Option.IndentUse);
+    check("actTrimLine", g_Option.TrimLine);
+    check("actReplaceQuot", g_Option.ReplaceQuot);
+    check("actSplitScreen", g_Option.SplitScreenUse);
+}
+
+QAction *TViewModeCommands::Action(const char *name) const
+{
+    return m_commands.Find(QLatin1String(name));
+}
+
+TMuViewText *TViewModeCommands::Current() const
+{
+    return m_state.CurView();
+}
+
+bool TViewModeCommands::Toggle(const char *name, bool &setting)
+{
+    QAction *action = Action(name);
+    setting = action ? action->isChecked() : !setting;
+    return setting;
+}
+
+// ---- Overlay panels ---------------------------------------------------------------------
+
+void TViewModeCommands::BuildEncodeMenu()
+{
+    QWidget *menu = m_window.EncodeMenu;
+    auto *row = new QHBoxLayout(menu);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(1);
+    menu->setAutoFillBackground(true);
+    for (const EncodeButtonSpec &spec : kEncodeButtons) {
+        auto *button = new QToolButton(menu);
+        button->setObjectName(QLatin1String(spec.name));
+        button->setText(QLatin1String(spec.caption));
+        button->setProperty("Tag", int(spec.type));
+        button->setFocusPolicy(Qt::NoFocus);
+        const TMuEncodeType type = spec.type;
+        connect(button, &QToolButton::clicked, this, [this, type] { btnEncodeClick(type); });
+        row->addWidget(button);
+    }
+}
+
+QToolButton *TViewModeCommands::EncodeButton(TMuEncodeType type) const
+{
+    for (const EncodeButtonSpec &spec : kEncodeButtons) {
+        if (spec.type == type)
+            return m_window.EncodeMenu->findChild<QToolButton *>(QLatin1String(spec.name));
+    }
+    return nullptr;
+}
+
+void TViewModeCommands::BuildQuickMenu()
+{
+    QWidget *menu = m_window.QuickMenu;
+    menu->setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(menu);
+    column->setContentsMargins(4, 4, 4, 4);
+    auto *close = quickButton(menu, "btnQuickMenu_Close", u"X");
+    close->setMinimumSize(24, 24);
+    connect(close, &QToolButton::clicked, this, [this] { btnQuickMenu_CloseClick(); });
+    column->addWidget(close, 0, Qt::AlignRight);
+
+    pgQuickMenu = new QTabWidget(menu);
+    pgQuickMenu->setObjectName(QStringLiteral("pgQuickMenu"));
+    pgQuickMenu->setFocusPolicy(Qt::NoFocus);
+    column->addWidget(pgQuickMenu);
+
+    const auto runner = [this](const char *name) {
+        return [this, name] {
+            if (m_window.RunCommand)
+                m_window.RunCommand(name);
+        };
+    };
+    const auto commandButton = [&](QWidget *page, const char *name, const char16_t *caption,
+                                   const char *action) {
+        QToolButton *button = quickButton(page, name, caption);
+        connect(button, &QToolButton::clicked, this, runner(action));
+        return button;
+    };
+
+    auto *text = new QWidget(pgQuickMenu);
+    text->setObjectName(QStringLiteral("tsQuickMenu_Text"));
+    auto *grid = new QGridLayout(text);
+    grid->addWidget(commandButton(text, "btnQuickAutoScroll", u"자동스크롤", "actAutoScroll"), 0, 0);
+    grid->addWidget(stepButton(text, "btnAutoScrollSlow", u"-", [this] { StepScrollTime(1); }), 0, 1);
+    lblAutoScrollTimeCur = valueLabel(text, "lblAutoScrollTimeCur");
+    grid->addWidget(lblAutoScrollTimeCur, 0, 2);
+    grid->addWidget(stepButton(text, "btnAutoScrollFast", u"+", [this] { StepScrollTime(-1); }), 0, 3);
+
+    grid->addWidget(captionLabel(text, "lblQuickLineSpace", u"줄간격"), 1, 0);
+    grid->addWidget(stepButton(text, "btnLineSpaceDec", u"-", [this] { actLineSpaceDecExecute(); }), 1, 1);
+    lblLineSpaceCur = valueLabel(text, "lblLineSpaceCur");
+    grid->addWidget(lblLineSpaceCur, 1, 2);
+    grid->addWidget(stepButton(text, "btnLineSpaceInc", u"+", [this] { actLineSpaceIncExecute(); }), 1, 3);
+
+    grid->addWidget(captionLabel(text, "lblQuickFontSize", u"글자크기"), 2, 0);
+    grid->addWidget(stepButton(text, "btnFontSizeDec", u"-", [this] { btnFontSizeStep(-1); }), 2, 1);
+    lblFontSizeCur = valueLabel(text, "lblFontSizeCur");
+    grid->addWidget(lblFontSizeCur, 2, 2);
+    grid->addWidget(stepButton(text, "btnFontSizeInc", u"+", [this] { btnFontSizeStep(1); }), 2, 3);
+
+    grid->addWidget(captionLabel(text, "lblQuickCharSpace", u"글자간격"), 3, 0);
+    grid->addWidget(stepButton(text, "btnCharSpaceDec", u"-", [this] { actCharSpaceDecExecute(); }), 3, 1);
+    lblCharSpaceCur = valueLabel(text, "lblCharSpaceCur");
+    grid->addWidget(lblCharSpaceCur, 3, 2);
+    grid->addWidget(stepButton(text, "btnCharSpaceInc", u"+", [this] { actCharSpaceIncExecute(); }), 3, 3);
+
+    grid->addWidget(commandButton(text, "btnQuickFileOpen", u"파일 열기", "actFileOpen"), 4, 0);
+    grid->addWidget(commandButton(text, "btnQuickFind", u"검색", "actFind"), 4, 1);
+    grid->addWidget(commandButton(text, "btnQuickFullScreen", u"전체화면", "actFullScreen"), 4, 2);
+    grid->addWidget(commandButton(text, "btnQuickLineMove", u"줄 이동", "actLineMove"), 4, 3);
+    grid->addWidget(commandButton(text, "btnQuickOption", u"설정", "actOption"), 5, 0);
+    pgQuickMenu->addTab(text, QStringLiteral("텍스트"));
+
+    auto *image = new QWidget(pgQuickMenu);
+    image->setObjectName(QStringLiteral("tsQuickMenu_Image"));
+    auto *imageGrid = new QGridLayout(image);
+    imageGrid->addWidget(commandButton(image, "btnQuickImageOpen", u"파일 열기", "actFileOpen"), 0, 0);
+    imageGrid->addWidget(commandButton(image, "btnQuickImageFullScreen", u"전체화면", "actFullScreen"), 0, 1);
+    imageGrid->addWidget(commandButton(image, "btnQuickImagePrev", u"이전 파일", "actFileOpenPrev"), 1, 0);
+    imageGrid->addWidget(commandButton(image, "btnQuickImageNext", u"다음 파일", "actFileOpenNext"), 1, 1);
+    imageGrid->addWidget(commandButton(image, "btnQuickImageOption", u"설정", "actOption"), 2, 0);
+    pgQuickMenu->addTab(image, QStringLiteral("이미지"));
+    pgQuickMenu->setObjectName(QStringLiteral("pgQuickMenu"));
+    UpdateQuickLabels(*m_state.ViewDef());
+}
+
+void TViewModeCommands::btnQuickMenu_CloseClick()
+{
+    if (!m_window.QuickMenu->isVisible())
+        return;
+    m_window.QuickMenu->hide();
+    if (QWidget *window = m_window.QuickMenu->window())
+        window->update();
+}
+
+void TViewModeCommands::HideEncodeMenu()
+{
+    m_window.EncodeMenu->hide();
+}
+
+void TViewModeCommands::ShowEncodeMenu()
+{
+    m_window.QuickMenu->hide();
+    m_window.EncodeMenu->adjustSize();
+    m_window.EncodeMenu->show();
+    if (m_window.PlaceOverlays)
+        m_window.PlaceOverlays();
+    m_window.EncodeMenu->raise();
+}
+
+void TViewModeCommands::btnStatus_EncodeClick()
+{
+    if (m_window.EncodeMenu->isVisible())
+        HideEncodeMenu();
+    else
+        ShowEncodeMenu();
+}
+
+void TViewModeCommands::HideMenus()
+{
+    btnQuickMenu_CloseClick();
+    HideEncodeMenu();
+}
+
+void TViewModeCommands::UpdateQuickLabels(const TMuViewText &view)
+{
+    const QFont font = view.font();
+    const int size = font.pointSize() > 0 ? font.pointSize() : font.pixelSize();
+    lblFontSizeCur->setText(QString::number(std::abs(size)));
+    lblLineSpaceCur->setText(QString::number(view.GetLineSpace()));
+    lblCharSpaceCur->setText(QString::number(view.GetCharSpace()));
+    lblAutoScrollTimeCur->setText(QString::number(view.GetAutoScrollTime()));
+}
+
+// ---- Commands ---------------------------------------------------------------------------
+
+void TViewModeCommands::actAutoScrollExecute()
+{
+    HideMenus();
+    if (!HasView())
+        return;
+    Current()->SetAutoScroll(!Current()->GetAutoScroll());
+}
+
+void TViewModeCommands::StepScrollTime(int delta)
+{
+    if (!HasView())
+        return;
+    const int time = std::clamp(Current()->GetAutoScrollTime() + delta, kScrollTimeMin, kScrollTimeMax);
+    g_Option.ScrollTime = time;
+    Current()->SetAutoScrollTime(time);
+    UpdateQuickLabels(*Current());
+}
+
+void TViewModeCommands::actAutoScrollFastExecute()
+{
+    StepScrollTime(-1);
+}
+
+void TViewModeCommands::actAutoScrollSlowExecute()
+{
+    StepScrollTime(1);
+}
+
+void TViewModeCommands::actChangeHangulExecute()
+{
+    if (!HasView() || m_bChangingEncoding)
+        return;
+    m_bChangingEncoding = true;
+    Current()->SetEncodeType(ViewMode_NextEncoding(Current()->GetEncodeType()));
+    m_bChangingEncoding = false;
+}
+
+void TViewModeCommands::btnEncodeClick(TMuEncodeType type)
+{
+    HideEncodeMenu();
+    if (!HasView())
+        return;
+    Current()->SetEncodeType(type);
+}
+
+void TViewModeCommands::actChangeFontTypeExecute()
+{
+    if (m_bChangingFont)
+        return;
+    m_bChangingFont = true;
+    g_Option.BitmapFontUse = g_Option.BitmapFontUse == ftTTF ? ftBitmap : ftTTF;
+    Current()->SetFontType(g_Option.BitmapFontUse);
+    m_bChangingFont = false;
+}
+
+void TViewModeCommands::actWordWrapExecute()
+{
+    Toggle("actWordWrap", g_Option.WordWrapUse);
+    if (!HasView())
+        return;
+    const auto wrap = [](TMuViewText &view) {
+        view.SetWordWrapSize(g_Option.WordWrapSize);
+        view.SetWordWrapType(g_Option.WordWrapType);
+        view.SetWordWrap(g_Option.WordWrapUse);
+    };
+    wrap(*m_state.ViewDef());
+    TMuViewText *view = Current();
+    if (view == m_state.ViewDef())
+        return;
+    view->ViewPos_Save(kWrapPosSlot);
+    view->beginUpdateBuf();
+    wrap(*view);
+    view->endUpdateBuf();
+    view->ViewPos_Restore(kWrapPosSlot);
+}
+
+void TViewModeCommands::actWordWrapModeExecute()
+{
+    bool on = g_Option.WordWrapMode != 0;
+    Toggle("actWordWrapMode", on);
+    g_Option.WordWrapMode = on ? wtEng : wtNone;
+    if (HasView())
+        Current()->SetWordWrapMode(g_Option.WordWrapMode);
+}
+
+void TViewModeCommands::actWordWrapAlignExecute()
+{
+    const bool on = Toggle("actWordWrapAlign", g_Option.WordWrapAlign);
+    if (!HasView())
+        return;
+    m_window.ShowMessage(Lang_GetMsg(on ? mlTextAlignOn : mlTextAlignOff), kMessageMs);
+    m_state.ViewDef()->SetWordWrapAlign(on);
+    TMuViewText *view = Current();
+    if (view == m_state.ViewDef())
+        return;
+    view->ViewRow_Save(kAlignRowSlot);
+    view->SetWordWrapAlign(on);
+    view->ViewRow_Restore(kAlignRowSlot);
+}
+
+void TViewModeCommands::actIndentExecute()
+{
+    const bool on = Toggle("actIndent", g_Option.IndentUse);
+    if (!HasView())
+        return;
+    m_window.ShowMessage(Lang_GetMsg(on ? mlIndentOn : mlIndentOff), kMessageMs);
+    m_state.ViewDef()->SetIndentSize(g_Option.IndentSize);
+    m_state.ViewDef()->SetIndent(on);
+    if (Current() != m_state.ViewDef())
+        Current()->SetIndentInfo(on, g_Option.IndentSize);
+}
+
+void TViewModeCommands::actTrimLineExecute()
+{
+    const bool on = Toggle("actTrimLine", g_Option.TrimLine);
+    if (!HasView())
+        return;
+    m_window.ShowMessage(Lang_GetMsg(on ? mlTrimLineOn : mlTrimLineOff), kMessageMs);
+    m_state.ViewDef()->SetTrimLine(on);
+    if (Current() != m_state.ViewDef())
+        Current()->SetTrimLine(on);
+}
+
+void TViewModeCommands::actReplaceQuotExecute()
+{
+    const bool on = Toggle("actReplaceQuot", g_Option.ReplaceQuot);
+    g_Option.ReplaceWideChar = on;
+    if (!HasView())
+        return;
+    m_state.ViewDef()->SetReplaceQuot(on);
+    m_state.ViewDef()->SetReplaceWideChar(on);
+    TMuViewText *view = Current();
+    if (view == m_state.ViewDef())
+        return;
+    view->beginUpdateBuf();
+    view->SetReplaceQuot(on);
+    view->SetReplaceWideChar(on);
+    view->endUpdateBuf();
+}
+
+void TViewModeCommands::actViewHtmlExecute()
+{
+    if (!HasView())
+        return;
+    TMuViewText *view = Current();
+    m_window.ShowMessage(Lang_GetMsg(view->GetViewHtml() ? mlViewText : mlViewHtml), kMessageMs);
+    const bool on = !view->GetViewHtml();
+    view->SetViewHtml(on);
+    if (view != m_state.ViewDef())
+        m_state.ViewDef()->SetViewHtml(on);
+}
+
+void TViewModeCommands::actSplitScreenExecute()
+{
+    TMuViewText *view = Current();
+    view->SetSplitScreen(!view->GetSplitScreen());
+    if (QAction *action = Action("actSplitScreen"))
+        action->setChecked(view->GetSplitScreen());
+}
+
+void TViewModeCommands::actFontSizeIncExecute()
+{
+    if (HasView())
+        Current()->FontSizeInc();
+}
+
+void TViewModeCommands::actFontSizeDecExecute()
+{
+    if (HasView())
+        Current()->FontSizeDec();
+}
+
+void TViewModeCommands::btnFontSizeStep(int delta)
+{
+    TMuViewText *view = Current();
+    const QFont font = view->font();
+    const int size = std::abs(font.pointSize() > 0 ? font.pointSize() : font.pixelSize()) + delta;
+    if (size < kQuickFontSizeMin || size > kQuickFontSizeMax)
+        return;
+    view->FontSizeIncDec(delta);
+}
+
+void TViewModeCommands::actLineSpaceIncExecute()
+{
+    Current()->LineSpaceInc();
+}
+
+void TViewModeCommands::actLineSpaceDecExecute()
+{
+    Current()->LineSpaceDec();
+}
+
+void TViewModeCommands::actCharSpaceIncExecute()
+{
+    Current()->CharSpaceInc();
+}
+
+void TViewModeCommands::actCharSpaceDecExecute()
+{
+    Current()->CharSpaceDec();
+}
+
+void TViewModeCommands::MoveMargin(int dx, int dy)
+{
+    TMuViewText *view = Current();
+    const bool full = view->GetFullScreen();
+    QMargins margins = full ? view->GetViewMarginFull() : view->GetViewMargin();
+    const int left = std::max(0, margins.left() + dx);
+    const int top = std::max(0, margins.top() + dy);
+    if (left == margins.left() && top == margins.top())
+        return;
+    margins.setLeft(left);
+    margins.setTop(top);
+    if (full)
+        view->SetViewMarginFull(margins);
+    else
+        view->SetViewMargin(margins);
+}
+
+void TViewModeCommands::MuViewDefPaint(TMuViewText *sender, QPainter *canvas)
+{
+    if (!sender || sender->GetAutoScroll())
+        return;
+    const QPixmap icon = QuickSpot_Icon();
+    const QRect spot = QuickSpot_Rect(sender->viewport()->width(), icon.size());
+    if (sender == Current() && m_window.SetQuickSpot)
+        m_window.SetQuickSpot(spot);
+    if (!canvas || !g_Option.QuickMenuUse || g_Option.QuickMenuButton || g_Option.AppTransparent)
+        return;
+    QuickSpot_Paint(*canvas, spot, sender->GetColor());
+}

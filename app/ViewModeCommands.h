@@ -1,0 +1,138 @@
+#pragma once
+
+// The commands that change how the current document is shown: encoding, font kind
+// and size, line and character spacing, wrapping, indentation, trimming, quotes, the
+// HTML view, split screen, the view's margins and auto scroll; with them the encoding
+// menu above the status bar (pnlEncodeTypeMenu) and the quick menu over the view's
+// top right corner (pnlQuickMenu).
+//
+// A command that changes a display setting writes its field of g_Option at once; what
+// a view changes on its own comes back to the settings only through the window's
+// change handler (MuViewDefChange), which calls UpdateQuickLabels.
+
+#include "app/CommandTable.h"
+#include "hancode/MuHanCode.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QPainter;
+class QRect;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class TMuViewText;
+class TMuWindowState;
+
+// What the view commands need from the main window.
+struct TViewModeWindow {
+    QWidget *QuickMenu = nullptr;  // pnlQuickMenu, filled here
+    QWidget *EncodeMenu = nullptr; // pnlEncodeTypeMenu, filled here
+    std::function<bool()> HasView;
+    std::function<void(const QString &text, int ms)> ShowMessage;
+    // Runs another command of the window by its action's name (quick-menu buttons).
+    std::function<bool(const char *name)> RunCommand;
+    // The encoding menu was shown: the window places it.
+    std::function<void()> PlaceOverlays;
+    // The current view's quick-menu hot spot, for the mouse handlers.
+    std::function<void(const QRect &spot)> SetQuickSpot;
+};
+
+// The next encoding of the F2 cycle: KS, KSSM, ASCII, S-JIS, EUC-JP, UTF8, UNICODE,
+// UNICODE(BE), MIX and round to KS; Auto and anything below KS go on from KS.
+TMuEncodeType ViewMode_NextEncoding(TMuEncodeType current);
+
+// The quick-menu font-size steps stay within these sizes.
+constexpr int kQuickFontSizeMin = 8;
+constexpr int kQuickFontSizeMax = 72;
+// The auto-scroll time of the speed commands (ms per step).
+constexpr int kScrollTimeMin = 1;
+constexpr int kScrollTimeMax = 1000000;
+
+class TViewModeCommands : public QObject {
+    Q_OBJECT
+
+public:
+    TViewModeCommands(TMuWindowState &state, const TMuCommandTable &commands, TViewModeWindow window,
+                      QObject *owner = nullptr);
+
+    static std::vector<TMuCommandRow<TViewModeCommands>> Rows();
+
+    // The checks of the toggles follow g_Option (after the settings were read).
+    void SyncChecks();
+
+    // The overlay panels.
+    void btnQuickMenu_CloseClick();
+    void HideEncodeMenu();
+    void ShowEncodeMenu();
+    // The status bar's encoding button: the menu shown when hidden, else hidden.
+    void btnStatus_EncodeClick();
+    // The quick menu's labels from the current view.
+    void UpdateQuickLabels(const TMuViewText &view);
+    // The paint handler of the views: the hot spot over the text of a view that is
+    // not scrolling by itself (its place is kept even when the icon is not drawn).
+    void MuViewDefPaint(TMuViewText *sender, QPainter *canvas);
+
+    // Encoding menu buttons (Tag = encoding) and the quick menu's parts.
+    QToolButton *EncodeButton(TMuEncodeType type) const;
+    QTabWidget *pgQuickMenu = nullptr;
+    QLabel *lblAutoScrollTimeCur = nullptr;
+    QLabel *lblLineSpaceCur = nullptr;
+    QLabel *lblFontSizeCur = nullptr;
+    QLabel *lblCharSpaceCur = nullptr;
+
+    // Actions.
+    void actAutoScrollExecute();
+    void actAutoScrollFastExecute();
+    void actAutoScrollSlowExecute();
+    void actChangeHangulExecute();
+    void actChangeFontTypeExecute();
+    void actWordWrapExecute();
+    void actWordWrapModeExecute();
+    void actWordWrapAlignExecute();
+    void actIndentExecute();
+    void actTrimLineExecute();
+    void actReplaceQuotExecute();
+    void actViewHtmlExecute();
+    void actSplitScreenExecute();
+    void actFontSizeIncExecute();
+    void actFontSizeDecExecute();
+    void actLineSpaceIncExecute();
+    void actLineSpaceDecExecute();
+    void actCharSpaceIncExecute();
+    void actCharSpaceDecExecute();
+    void actViewPosLeftExecute() { MoveMargin(-10, 0); }
+    void actViewPosRightExecute() { MoveMargin(10, 0); }
+    void actViewPosUpExecute() { MoveMargin(0, -10); }
+    void actViewPosDownExecute() { MoveMargin(0, 10); }
+    void actViewPosPixelLeftExecute() { MoveMargin(-1, 0); }
+    void actViewPosPixelRightExecute() { MoveMargin(1, 0); }
+    void actViewPosPixelUpExecute() { MoveMargin(0, -1); }
+    void actViewPosPixelDownExecute() { MoveMargin(0, 1); }
+    void btnEncodeClick(TMuEncodeType type);
+    // The quick menu's font-size buttons: the absolute size ± 1 within 8..72.
+    void btnFontSizeStep(int delta);
+
+private:
+    void BuildEncodeMenu();
+    void BuildQuickMenu();
+    void HideMenus();
+    TMuViewText *Current() const;
+    bool HasView() const { return m_window.HasView && m_window.HasView(); }
+    QAction *Action(const char *name) const;
+    bool Toggle(const char *name, bool &setting);
+    // Moves the left or top margin (the full-screen pair in full screen), never
+    // below 0; the view is only called when the margin changes.
+    void MoveMargin(int dx, int dy);
+    void StepScrollTime(int delta);
+
+    TMuWindowState &m_state;
+    const TMuCommandTable &m_commands;
+    TViewModeWindow m_window;
+    bool m_bChangingEncoding = false;
+    bool m_bChangingFont = false;
+};

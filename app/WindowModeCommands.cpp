@@ -1,0 +1,608 @@
+#include "app/WindowModeCommands.h"
+
+#include "app/StatusBar.h"
+#include "core/MuConfig.h"
+#include "platform/ProgramFolder.h"
+#include "services/MuOption.h"
+#include "services/MuWindowState.h"
+#include "view/MuViewText.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTabBar>
+#include <QToolButton>
+#include <QWindow>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+// The reading position kept while the window switches in or out of full screen.
+constexpr int kSwitchPosSlot = 9;
+const QString kUpdateAddress = QStringLiteral("https://marlune.github.io/update.html");
+
+struct ToolButtonSpec {
+    const char *name;
+    const char16_t *caption;
+    const char16_t *hint;
+    const char *action; // run on click; null: the button has its own handler
+};
+
+constexpr std::array<ToolButtonSpec, 14> kToolButtons{{
+    {"btnFileOpen", u"열기", u"파일 열기", "actFileOpen"},
+    {"btnFileOpenHistory", u"최근", u"최근 파일", "actFileOpenHistory"},
+    {"btnFolderOpen", u"폴더", u"즐겨찾기 폴더", "actFolderOpen"},
+    {"btnFileClose", u"닫기", u"파일 닫기", "actFileClose"},
+    {"btnBlockStart", u"블럭", u"블럭 지정", nullptr},
+    {"btnBlockCopy", u"복사", u"블럭 복사", nullptr},
+    {"btnFind", u"찾기", u"찾기", "actFind"},
+    {"btnLineMove", u"이동", u"줄 이동", "actLineMove"},
+    {"btnBookMark", u"책갈피", u"책갈피", "actBookMarkView"},
+    {"btnListTitle", u"제목", u"제목 리스트", "actListTitle"},
+    {"btnSplitScreen", u"분할", u"화면 분할", "actSplitScreen"},
+    {"btnAutoScroll", u"자동", u"자동 스크롤", "actAutoScroll"},
+    {"btnFullScreen", u"전체", u"전체 화면", "actFullScreen"},
+    {"btnOption", u"설정", u"설정", "actOption"},
+}};
+
+struct HelpSpec {
+    const char *action;
+    const char *file;
+};
+
+constexpr std::array<HelpSpec, 4> kHelpFiles{{
+    {"actMuHelp", "MuHelp.txt"},
+    {"actMarlune", "Marlune.txt"},
+    {"actUpdateText", "Mu-Up.txt"},
+    {"actUpdateHistory", "History.txt"},
+}};
+
+QBoxLayout *columnOf(QWidget *bar)
+{
+    QWidget *parent = bar->parentWidget();
+    return parent ? qobject_cast<QBoxLayout *>(parent->layout()) : nullptr;
+}
+
+} // namespace
+
+QString WindowMode_HelpPath(const QString &helpFolder, const QString &hint)
+{
+    const QString name = hint.trimmed();
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QStringLiteral("..")))
+        return QString();
+    return QDir(helpFolder).filePath(name);
+}
+
+QUrl WindowMode_UpdateUrl()
+{
+    return QUrl(kUpdateAddress);
+}
+
+TWindowModeCommands::TWindowModeCommands(TMuWindowState &state, const TMuCommandTable &commands,
+                                         TWindowModeWindow window, QObject *owner)
+    : QObject(owner), m_state(state), m_commands(commands), m_window(std::move(window))
+{
+    setObjectName(QStringLiteral("WindowModeCommands"));
+}
+
+std::vector<TMuCommandRow<TWindowModeCommands>> TWindowModeCommands::Rows()
+{
+    using C = TWindowModeCommands;
+    using K = QKeySequence;
+    // F belongs to the key table: the caption only shows it.
+    return {
+        {"actTopWindow", u"최상단 윈도우로...", {K(Qt::CTRL | Qt::Key_W)}, true, &C::actTopWindowExecute},
+        {"actShowMenu", u"메인 메뉴 보이기", {K(Qt::CTRL | Qt::Key_F5)}, true, &C::actShowMenuExecute},
+        {"actShowToolBar", u"아이콘메뉴 보이기", {K(Qt::CTRL | Qt::Key_F6)}, true, &C::actShowToolBarExecute},
+        {"actShowStatusBar",
+         u"상태표시줄 보이기",
+         {K(Qt::CTRL | Qt::Key_F7)},
+         true,
+         &C::actShowStatusBarExecute},
+        {"actFullScreen", u"전체 화면(&F)\tF", {K(Qt::CTRL | Qt::Key_L)}, true, &C::actFullScreenExecute},
+        {"actWindowFrame", u"창 테두리 변경", {K(Qt::CTRL | Qt::Key_F11)}, true, &C::actWindowFrameExecute},
+        {"actMaximize", u"", {}, false, &C::actMaximizeExecute},
+        {"actMinimize", u"", {}, false, &C::actMinimizeExecute},
+        {"actMinMax", u"", {}, false, &C::actMinMaxExecute},
+        {"actEsc", u"Esc", {}, false, &C::actEscExecute},
+        {"actMuHelp", u"Marlune 도움말(&H)", {K(Qt::SHIFT | Qt::Key_F1)}, false, &C::actMuHelpExecute},
+        {"actMarlune", u"Marlune란?", {K(Qt::Key_F1)}, false, &C::actMarluneExecute},
+        {"actUpdateText", u"업데이트 내용(&U)", {K(Qt::SHIFT | Qt::Key_F2)}, false, &C::actUpdateTextExecute},
+        {"actUpdateHistory",
+         u"Marlune 역사",
+         {K(Qt::SHIFT | Qt::Key_F3)},
+         false,
+         &C::actUpdateHistoryExecute},
+        {"actUpdate", u"Marlune 업데이트", {K(Qt::ALT | Qt::Key_U)}, false, &C::actUpdateExecute},
+        {"actAbout", u"Marlune는(&A)", {K(Qt::ALT | Qt::Key_F1)}, false, &C::actNothingExecute},
+        {"actFilePrint", u"인쇄(&P)", {K(Qt::CTRL | Qt::Key_P)}, false, &C::actNothingExecute},
+        {"actIndentSize", u"", {}, false, &C::actNothingExecute},
+    };
+}
+
+void TWindowModeCommands::Setup()
+{
+    for (const HelpSpec &help : kHelpFiles) {
+        if (QAction *action = Action(help.action))
+            action->setToolTip(QLatin1String(help.file));
+    }
+    BuildToolBar();
+    BuildPopupMenu();
+    m_window.Window->installEventFilter(this);
+    m_window.Tabs->installEventFilter(this);
+    if (m_window.Grip) {
+        m_window.Grip->setText(QStringLiteral("◢"));
+        m_window.Grip->setCursor(Qt::SizeFDiagCursor);
+        m_window.Grip->installEventFilter(this);
+        if (QLayout *row = m_window.StatusBar->layout())
+            row->addWidget(m_window.Grip);
+        m_window.Grip->show();
+    }
+}
+
+void TWindowModeCommands::SyncChecks()
+{
+    const auto check = [this](const char *name, bool on) {
+        if (QAction *action = Action(name))
+            action->setChecked(on);
+    };
+    check("actShowMenu", g_Option.ShowMenu);
+    check("actShowToolBar", g_Option.ShowToolBar);
+    check("actShowStatusBar", g_Option.ShowStatusBar);
+    chkToolBarFix->setChecked(g_Option.ShowToolBar);
+    // A hidden tool bar leaves the layout, so that it slides in at the top edge; the
+    // window shows it (or not, under the dark skin).
+    if (!g_Option.ShowToolBar)
+        ShowToolBar(false);
+}
+
+QAction *TWindowModeCommands::Action(const char *name) const
+{
+    return m_commands.Find(QLatin1String(name));
+}
+
+bool TWindowModeCommands::Checked(const char *name) const
+{
+    const QAction *action = Action(name);
+    return action && action->isChecked();
+}
+
+bool TWindowModeCommands::InFullScreen() const
+{
+    return Checked("actFullScreen");
+}
+
+void TWindowModeCommands::HideMenus()
+{
+    if (m_window.QuickMenu->isVisible()) {
+        m_window.QuickMenu->hide();
+        m_window.Window->update();
+    }
+    m_window.EncodeMenu->hide();
+}
+
+// ---- Tool bar and menus -------------------------------------------------------------------
+
+void TWindowModeCommands::BuildToolBar()
+{
+    auto *outer = new QHBoxLayout(m_window.ToolBar);
+    outer->setContentsMargins(0, 0, 0, 0);
+    ToolBarPanel = new QWidget(m_window.ToolBar);
+    ToolBarPanel->setObjectName(QStringLiteral("ToolBarPanel"));
+    // A narrow window clips the buttons rather than being held wide by them.
+    ToolBarPanel->setSizePolicy(QSizePolicy::Ignored, ToolBarPanel->sizePolicy().verticalPolicy());
+    outer->addWidget(ToolBarPanel);
+    m_window.ToolBar->setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(ToolBarPanel);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(1);
+    for (const ToolButtonSpec &spec : kToolButtons) {
+        auto *button = new QToolButton(ToolBarPanel);
+        button->setObjectName(QLatin1String(spec.name));
+        button->setText(QString::fromUtf16(spec.caption));
+        button->setToolTip(QString::fromUtf16(spec.hint));
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoRaise(true);
+        row->addWidget(button);
+        if (const char *action = spec.action) {
+            connect(button, &QToolButton::clicked, this, [this, action] {
+                if (m_window.RunCommand)
+                    m_window.RunCommand(action);
+            });
+        }
+    }
+    btnBlockStart = ToolBarPanel->findChild<QToolButton *>(QStringLiteral("btnBlockStart"));
+    btnBlockStart->setCheckable(true);
+    connect(btnBlockStart, &QToolButton::clicked, this, [this] { btnBlockStartClick(); });
+    btnBlockCopy = ToolBarPanel->findChild<QToolButton *>(QStringLiteral("btnBlockCopy"));
+    connect(btnBlockCopy, &QToolButton::clicked, this, [this] { btnBlockCopyClick(); });
+    row->addStretch(1);
+    chkToolBarFix = new QCheckBox(QStringLiteral("고정"), ToolBarPanel);
+    chkToolBarFix->setObjectName(QStringLiteral("chkToolBarFix"));
+    chkToolBarFix->setFocusPolicy(Qt::NoFocus);
+    chkToolBarFix->setChecked(g_Option.ShowToolBar);
+    connect(chkToolBarFix, &QCheckBox::clicked, this, [this] { chkToolBarFixClick(); });
+    row->addWidget(chkToolBarFix);
+}
+
+void TWindowModeCommands::BuildPopupMenu()
+{
+    PopupMenuMain = new QMenu(m_window.Window);
+    PopupMenuMain->setObjectName(QStringLiteral("PopupMenuMain"));
+    for (const char *name : {"actFileClose", "actFileReload", "", "actFullScreen", "actShowMenu",
+                             "actShowToolBar", "actShowStatusBar", "actTopWindow"}) {
+        if (!*name)
+            PopupMenuMain->addSeparator();
+        else if (QAction *action = Action(name))
+            PopupMenuMain->addAction(action);
+    }
+}
+
+void TWindowModeCommands::AddMenus(QMenuBar *menu)
+{
+    const auto fill = [this](QMenu *target, std::initializer_list<const char *> names) {
+        for (const char *name : names) {
+            if (!*name)
+                target->addSeparator();
+            else if (QAction *action = Action(name))
+                target->addAction(action);
+        }
+    };
+    QMenu *view = menu->addMenu(QStringLiteral("보기(&V)"));
+    view->setObjectName(QStringLiteral("mnuView"));
+    fill(view, {"actChangeHangul",
+                "actChangeFontType",
+                "",
+                "actFontSizeInc",
+                "actFontSizeDec",
+                "actLineSpaceInc",
+                "actLineSpaceDec",
+                "actCharSpaceInc",
+                "actCharSpaceDec",
+                "",
+                "actWordWrap",
+                "actWordWrapMode",
+                "actWordWrapAlign",
+                "actIndent",
+                "actTrimLine",
+                "actReplaceQuot",
+                "actViewHtml",
+                "",
+                "actSplitScreen",
+                "actAutoScroll",
+                "actAutoScrollFast",
+                "actAutoScrollSlow",
+                "",
+                "actViewPosLeft",
+                "actViewPosRight",
+                "actViewPosUp",
+                "actViewPosDown"});
+    QMenu *window = menu->addMenu(QStringLiteral("창(&W)"));
+    window->setObjectName(QStringLiteral("mnuWindow"));
+    fill(window, {"actShowMenu", "actShowToolBar", "actShowStatusBar", "", "actFullScreen", "actWindowFrame",
+                  "actTopWindow"});
+    QMenu *help = menu->addMenu(QStringLiteral("도움말(&H)"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    fill(help, {"actMuHelp", "actMarlune", "actUpdateText", "actUpdateHistory", "", "actUpdate"});
+}
+
+void TWindowModeCommands::ShowToolBar(bool on)
+{
+    QWidget *bar = m_window.ToolBar;
+    QBoxLayout *column = columnOf(bar);
+    if (on) {
+        if (column && column->indexOf(bar) < 0)
+            column->insertWidget(0, bar);
+        bar->show();
+        return;
+    }
+    bar->hide();
+    if (column && column->indexOf(bar) >= 0)
+        column->removeWidget(bar);
+}
+
+void TWindowModeCommands::chkToolBarFixClick()
+{
+    HideMenus();
+    const bool on = chkToolBarFix->isChecked();
+    if (on == Checked("actShowToolBar"))
+        return;
+    g_Option.ShowToolBar = on;
+    if (QAction *action = Action("actShowToolBar"))
+        action->setChecked(on);
+    if (!InFullScreen())
+        ShowToolBar(on);
+}
+
+void TWindowModeCommands::btnBlockStartClick()
+{
+    HideMenus();
+    if (!HasView()) {
+        btnBlockStart->setChecked(false);
+        return;
+    }
+    if (btnBlockStart->isChecked())
+        m_state.CurView()->BlockBegin();
+}
+
+void TWindowModeCommands::btnBlockCopyClick()
+{
+    if (HasView())
+        m_state.CurView()->CopyToClipboard();
+}
+
+// ---- Window modes -------------------------------------------------------------------------
+
+void TWindowModeCommands::actTopWindowExecute()
+{
+    if (m_window.SetTopWindow)
+        m_window.SetTopWindow(Checked("actTopWindow"));
+    if (m_window.AttachDropTarget)
+        m_window.AttachDropTarget();
+}
+
+void TWindowModeCommands::actShowMenuExecute()
+{
+    g_Option.ShowMenu = Checked("actShowMenu");
+    if (InFullScreen())
+        return;
+    QMenuBar *menu = m_window.Window->menuBar();
+    menu->setVisible(g_Option.ShowMenu);
+    if (g_Option.ShowMenu && g_Option.AppTheme > 0 && m_window.ApplyLanguage)
+        m_window.ApplyLanguage();
+}
+
+void TWindowModeCommands::actShowToolBarExecute()
+{
+    g_Option.ShowToolBar = Checked("actShowToolBar");
+    chkToolBarFix->setChecked(g_Option.ShowToolBar);
+    // A hidden tool bar leaves the layout, so that it slides in at the top edge; the
+    // window shows it (or not, under the dark skin).
+    if (!g_Option.ShowToolBar)
+        ShowToolBar(false);
+}
+
+void TWindowModeCommands::actShowStatusBarExecute()
+{
+    g_Option.ShowStatusBar = Checked("actShowStatusBar");
+    if (!InFullScreen())
+        m_window.StatusBar->setVisible(g_Option.ShowStatusBar);
+}
+
+void TWindowModeCommands::actFullScreenExecute()
+{
+    HideMenus();
+    const bool on = InFullScreen();
+    // The borderless mode gives way: both are one switch.
+    if (on && Checked("actWindowFrame")) {
+        Action("actWindowFrame")->setChecked(false);
+        SwitchFullScreen(false, false);
+    }
+    SwitchFullScreen(on, true);
+}
+
+void TWindowModeCommands::actWindowFrameExecute()
+{
+    HideMenus();
+    QAction *frame = Action("actWindowFrame");
+    if (InFullScreen()) {
+        frame->setChecked(!frame->isChecked());
+        return;
+    }
+    SwitchFullScreen(frame->isChecked(), false);
+    if (m_window.AttachDropTarget)
+        m_window.AttachDropTarget();
+}
+
+void TWindowModeCommands::SetFrameless(bool on)
+{
+    QMainWindow *window = m_window.Window;
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint) == on)
+        return;
+    const bool shown = window->isVisible();
+    window->setWindowFlag(Qt::FramelessWindowHint, on);
+    if (shown)
+        window->show();
+}
+
+void TWindowModeCommands::SwitchFullScreen(bool on, bool maximise)
+{
+    QMainWindow *window = m_window.Window;
+    TMuViewText *view = m_state.CurView();
+    view->ViewPos_Save(kSwitchPosSlot);
+    m_bSwitching = true;
+    auto onChange = std::exchange(view->OnChange, nullptr);
+    auto onDraw = std::exchange(view->OnDraw, nullptr);
+    view->beginUpdateBuf();
+    if (on) {
+        m_nStateBeforeFull = window->windowState();
+        if (maximise) {
+            m_rcBeforeFull = window->isMaximized() ? window->normalGeometry() : window->geometry();
+            if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+                g_Option.AppLeft = m_rcBeforeFull.left();
+                g_Option.AppTop = m_rcBeforeFull.top();
+                g_Option.AppWidth = m_rcBeforeFull.width();
+                g_Option.AppHeight = m_rcBeforeFull.height();
+                if (g_Config) {
+                    SaveWindowPos(*g_Config, g_Option, 0);
+                    SaveWindowSize(*g_Config, g_Option, 0);
+                }
+            }
+        }
+        ShowToolBar(false);
+        m_window.TabStrip->hide();
+        m_window.StatusBar->hide();
+        view->SetFullScreen(true);
+        window->menuBar()->hide();
+        if (maximise)
+            window->setWindowState((window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                                   Qt::WindowFullScreen);
+        else
+            SetFrameless(true);
+    } else {
+        ShowToolBar(g_Option.ShowToolBar);
+        if (m_window.UpdateTabBar)
+            m_window.UpdateTabBar();
+        m_window.StatusBar->setVisible(g_Option.ShowStatusBar);
+        view->SetFullScreen(false);
+        if (maximise) {
+            window->setWindowState(Qt::WindowNoState);
+            if (m_rcBeforeFull.isValid())
+                window->setGeometry(m_rcBeforeFull);
+            if (m_nStateBeforeFull & Qt::WindowMaximized)
+                window->setWindowState(Qt::WindowMaximized);
+        } else {
+            SetFrameless(false);
+        }
+        window->menuBar()->setVisible(Checked("actShowMenu"));
+    }
+    view->endUpdateBuf();
+    view->ViewPos_Restore(kSwitchPosSlot);
+    view->OnChange = std::move(onChange);
+    view->OnDraw = std::move(onDraw);
+    m_bSwitching = false;
+    if (m_window.AttachDropTarget)
+        m_window.AttachDropTarget();
+}
+
+void TWindowModeCommands::actMaximizeExecute()
+{
+    QMainWindow *window = m_window.Window;
+    if (!window->isMaximized())
+        window->setWindowState(window->windowState() & ~(Qt::WindowMinimized | Qt::WindowFullScreen));
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
+
+void TWindowModeCommands::actMinimizeExecute()
+{
+    // Minimising sends the window to the tray where the settings ask for it
+    // (the window's own minimise handling).
+    m_window.Window->setWindowState(m_window.Window->windowState() | Qt::WindowMinimized);
+}
+
+void TWindowModeCommands::actMinMaxExecute()
+{
+    QMainWindow *window = m_window.Window;
+    if (window->isMaximized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
+    else
+        actMaximizeExecute();
+}
+
+void TWindowModeCommands::actEscExecute()
+{
+    if (m_window.RunAction)
+        m_window.RunAction(g_Option.MouseEsc);
+}
+
+void TWindowModeCommands::OpenHelp(QAction *action)
+{
+    if (!action || !m_window.OpenDocument)
+        return;
+    const QString path =
+        WindowMode_HelpPath(ProgramFolder::subFolder(QStringLiteral("help")), action->toolTip());
+    if (!path.isEmpty())
+        m_window.OpenDocument(path);
+}
+
+void TWindowModeCommands::actUpdateExecute()
+{
+    Url_Execute(WindowMode_UpdateUrl().toString());
+}
+
+// ---- Placing, grip and tab strip -------------------------------------------------------------
+
+void TWindowModeCommands::PlaceOverlayPanels()
+{
+    QMainWindow *window = m_window.Window;
+    m_nLastMonitor = int(QGuiApplication::screens().indexOf(window->screen()));
+    m_nLastLeft = window->x();
+    QWidget *host = m_window.MainPanel;
+    if (TMuViewText *view = m_state.CurView()) {
+        QWidget *quick = m_window.QuickMenu;
+        const QPoint topLeft = view->mapTo(host, QPoint(0, 0));
+        quick->move(topLeft.x() + view->width() - quick->width(), topLeft.y());
+        if (quick->isVisible())
+            quick->raise();
+    }
+    QWidget *encode = m_window.EncodeMenu;
+    // The status bar is the main panel's neighbour, not its child.
+    QWidget *status = m_window.StatusBar;
+    const QPoint statusTopLeft = status->isVisible() ? host->mapFromGlobal(status->mapToGlobal(QPoint(0, 0)))
+                                                     : QPoint(0, host->height());
+    const int left = statusTopLeft.x();
+    const int bottom = statusTopLeft.y();
+    encode->move(left, bottom - encode->height());
+    if (encode->isVisible())
+        encode->raise();
+}
+
+void TWindowModeCommands::FormResize()
+{
+    if (!m_state.CurView())
+        return;
+    QMainWindow *window = m_window.Window;
+    if (g_Option.AppTheme != 0 && !m_bSwitching) {
+        const int monitor = int(QGuiApplication::screens().indexOf(window->screen()));
+        if (window->isMaximized() && monitor != m_nLastMonitor && window->x() != m_nLastLeft &&
+            window->screen()) {
+            // A maximised window moved to a monitor of another size fills that one.
+            window->setGeometry(window->screen()->geometry());
+        } else if (window->windowState() == Qt::WindowNoState && !InFullScreen()) {
+            const QRect bounds = window->geometry();
+            g_Option.AppLeft = bounds.left();
+            g_Option.AppTop = bounds.top();
+            g_Option.AppWidth = bounds.width();
+            g_Option.AppHeight = bounds.height();
+        }
+    }
+    PlaceOverlayPanels();
+}
+
+void TWindowModeCommands::lblStatusBar_GripMouseDown()
+{
+    QWidget *grabber = QWidget::mouseGrabber();
+    if (grabber)
+        grabber->releaseMouse();
+    if (QWindow *handle = m_window.Window->windowHandle())
+        handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+}
+
+void TWindowModeCommands::TabSetFileNameRightUp(const QPoint &pos)
+{
+    const int index = m_window.Tabs->tabAt(pos);
+    if (index >= 0)
+        m_window.Tabs->setCurrentIndex(index);
+    PopupMenuMain->popup(m_window.Tabs->mapToGlobal(pos));
+}
+
+bool TWindowModeCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window.Window) {
+        if (event->type() == QEvent::Resize)
+            FormResize();
+    } else if (watched == m_window.Tabs) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::RightButton) {
+                TabSetFileNameRightUp(mouse->position().toPoint());
+                return true;
+            }
+        }
+    } else if (watched == m_window.Grip && event->type() == QEvent::MouseButtonPress) {
+        lblStatusBar_GripMouseDown();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "services/MuOption.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAbstractButton;
+class QButtonGroup;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidgetItem;
+class TFileAssoc;
+class THotKeyEdit;
+class TMuHanLib;
+class TMuListView;
+class TMuViewText;
+
+// The pages of the settings dialog, by index.
+enum TOptionPage : int {
+    opBasic = 0,
+    opButton = 1,
+    opMargin = 2,
+    opFont = 3,
+    opFavor = 4,
+    opShell = 5,
+    opPageCount = 6
+};
+
+// How a control shows and stores its setting.
+enum class TBindKind {
+    Check,       // check box: 1 checked, else 0
+    Combo,       // drop-down list: the item index
+    Radio,       // group of radio buttons: the value of the checked one
+    Spin,        // number box
+    Track,       // slider
+    ComboNumber, // list of numbers: the number of the item's text
+    Color,       // colour button: 0x00BBGGRR
+    Text,        // one-line text
+    FontName     // installed font families
+};
+
+// One control bound to one setting: the dialog builds its controls from the table,
+// loads them from the record and stores them back, so a setting is named once.
+struct TOptionBinding {
+    int page = opBasic;
+    QString name; // the control's object name
+    QString key;  // the settings key
+    TBindKind kind = TBindKind::Check;
+    std::function<int(const TMuOption &)> get;
+    std::function<void(TMuOption &, int)> set;
+    QString TMuOption::*text = nullptr; // Text and FontName
+    QString caption;                    // check box text, label or group title
+    QStringList items;                  // combo items or radio captions
+    std::vector<int> values;            // Radio: each button's value (default 0, 1, ...)
+    QStringList buttonNames;            // Radio: object names of the buttons
+    int min = 0, max = 0, step = 1;
+    bool fallback = true; // Combo: a stored value out of range shows item 0
+    bool live = false;    // stores at once on every change, not only on apply
+    bool editable = false;
+};
+
+// The binding table of every page.
+const std::vector<TOptionBinding> &OptionBindings();
+
+// The modal settings dialog. It edits a copy of g_Option and the window's lists; only
+// btnApplyClick gives the copy back: into g_Option, the bitmap fonts and hot keys of
+// window, the favourite-folder and recent-file lists, and through the events to the
+// main window, which owns what the dialog cannot reach.
+class TfrmOption : public QDialog {
+public:
+    // window: the main window's own settings (bitmap font names, user hot keys), edited
+    // in place by apply. hanLib: the bitmap-font library the window draws with, lent to
+    // the preview (may be null). assoc: the file-association backend; null uses the
+    // desktop's, for this executable.
+    TfrmOption(QWidget *parent, TMuOptionWindow &window, TMuHanLib *hanLib,
+               std::unique_ptr<TFileAssoc> assoc = nullptr);
+    ~TfrmOption() override;
+
+    // ---- Events to the main window (all optional)
+    // "다중창" was switched off: close every document.
+    std::function<void(TfrmOption *sender)> OnCloseAllDocuments;
+    // The storage mode changes: move the bookmark list from the old storage to the
+    // new one (the title-list rules are moved by the dialog itself).
+    std::function<void(TfrmOption *sender, bool fromRegistry, bool toRegistry)> OnMoveBookMarks;
+    // The window's bitmap font names changed (apply) or came back (close): load them.
+    std::function<void(TfrmOption *sender)> OnLoadBitmapFonts;
+    // g_Option holds the new settings: the window re-applies them (theme, views, tab
+    // strip, title, page-info button, tray, single-instance handle, quick menu).
+    std::function<void(TfrmOption *sender)> OnApplied;
+    // Write the settings file; without a handler SaveOptions(window) is called.
+    std::function<void(TfrmOption *sender, bool &saved)> OnSaveOptions;
+    // The user hot-key memo changed: rebuild the program's hot-key table from it.
+    std::function<void(TfrmOption *sender, const QString &memo)> OnUserHotKeysChanged;
+
+    // The edited copy.
+    const TMuOption &Option() const { return m_Option; }
+    TMuOption &Option() { return m_Option; }
+
+    void SelectPage(int pageIndex);
+    int ActivePage() const;
+    QAbstractButton *PageButton(int pageIndex) const;
+
+    void btnApplyClick();
+    void btnOkClick();
+    // The close button, Esc and the window's close box: the bitmap fonts come back.
+    void reject() override;
+
+    // The list of the hot-key list as the "@UserHotKey" memo.
+    QString UserHotKeyMemo() const;
+    // Hot-key list operations: adds (or re-binds) the edit's key to the function of
+    // the function combo; deletes the selected row.
+    void btnUserHotKey_AddClick();
+    void btnUserHotKey_DelClick();
+    // The function combo's item of an action code and back ("최대화" is code 13).
+    static int HotKeyFuncIndex(int code);
+    static int HotKeyFuncCode(int index);
+
+    // Fills the four bitmap-font combos from the font folder.
+    void LoadBitmapFontList();
+    // The chosen file's name ("Default" for the built-in font) of a combo.
+    static QString BitmapFontName(const QComboBox *combo);
+
+    // Favourites and recent files.
+    void btnFolderAddClick();
+    void btnFolderDelClick();
+    void btnFolderSortClick();
+    void FavorMove(int newIndex);
+    void btnHistoryDelClick();
+    void btnHistorySortClick();
+
+    // File associations.
+    QStringList AssocExtensions() const;
+    void btnExtRegClick();
+    void btnExtRegDelClick();
+    void btnShellMenuRegClick();
+    void btnShellMenuDelClick();
+    void btnFileExt_User_AddClick();
+    void btnFileExt_User_DelClick();
+    void OpenFileButtonClick();
+
+    // Components the tests and the language files reach by name.
+    TMuViewText *MuView = nullptr;
+    TMuListView *lvUserHotKey = nullptr;
+    THotKeyEdit *edUserHotKey = nullptr;
+    QComboBox *cboUserHotKeyFunc = nullptr;
+    std::array<QComboBox *, 4> BitmapCombos{}; // ComboHan, ComboEng, ComboKgr, ComboSpc
+    QListWidget *lbHisFolder = nullptr;
+    QListWidget *lbHisFile = nullptr;
+    QListWidget *chkFileExt_Text = nullptr;
+    QListWidget *chkFileExt_Src = nullptr;
+    QListWidget *lbFileExt_User = nullptr;
+    QLineEdit *edFileExt_User = nullptr;
+    QLineEdit *edEditor = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildPages();
+    QWidget *buildControl(const TOptionBinding &binding, QWidget *page);
+    void buildButtonsPage(QWidget *page);
+    void buildFontPage(QWidget *page);
+    void buildFavorPage(QWidget *page);
+    void buildShellPage(QWidget *page);
+    void buildPreview();
+    void loadControl(const TOptionBinding &binding);
+    void storeControl(const TOptionBinding &binding);
+    void connectLive(const TOptionBinding &binding);
+    QWidget *control(const QString &name) const;
+
+    void loadHotKeys();
+    void loadLists();
+    void loadUserExtensions();
+    void updateFileExtChecks();
+    void storeUserExtensions();
+    void storeLists();
+    void moveStorage(bool fromRegistry, bool toRegistry);
+    void restoreBitmapFonts();
+    void bitmapComboChanged(int slot);
+    void selectColor(const QString &buttonName, int TMuOption::*field);
+    void resetColors();
+    void setColorButton(const QString &name, int color, int captionColor);
+    void repaintColorButtons();
+    void setPreviewColor(bool system);
+    void previewFontChanged();
+    bool runAssoc(const std::function<bool(QString &)> &step);
+    bool selectFolder(QString &path);
+
+    TMuOption m_Option;
+    TMuOptionWindow &m_window;
+    std::array<QString, 4> m_sSavedBitmapFont;
+    std::unique_ptr<TFileAssoc> m_assoc;
+    QStackedWidget *pcOption = nullptr;
+    QButtonGroup *m_sideButtons = nullptr;
+    std::array<QScrollArea *, opPageCount> m_pageBoxes{};
+    std::vector<std::pair<const TOptionBinding *, QWidget *>> m_controls;
+};
+
+// Shows the settings dialog modally on a page (TOptionPage) and frees it. wire sets
+// the dialog's events before it shows. The result is QDialog::Accepted after OK.
+int OptionDialog_Execute(QWidget *parent, int pageIndex, TMuOptionWindow &window, TMuHanLib *hanLib,
+                         const std::function<void(TfrmOption &)> &wire);

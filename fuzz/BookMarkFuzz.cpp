@@ -1,0 +1,51 @@
+// The bookmark list reader from arbitrary bytes: the text is cut into lines, cleaned
+// and converted from the "Book1=" and U+0005 forms, and every entry is looked up in
+// the list as the window and the add command do.
+//
+// First byte: bit 0 chooses how the rest is decoded (UTF-16LE units or UTF-8).
+#include "services/BookMark.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+QString decode(const uint8_t *data, size_t size, bool utf16)
+{
+    if (!utf16)
+        return QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    QString text(qsizetype(size / 2), Qt::Uninitialized);
+    for (size_t i = 0; i + 1 < size; i += 2)
+        text[qsizetype(i / 2)] = QChar(char16_t(data[i] | (data[i + 1] << 8)));
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const QString text = decode(data + 1, size - 1, data[0] & 1);
+    QStringList list = text.split(u'\n');
+    BookMark_ConvertList(list);
+    // A converted list reads the same a second time.
+    QStringList again = list;
+    BookMark_ConvertList(again);
+
+    QStringList window;
+    for (const QString &line : list) {
+        BookMark_Find(list, line);
+        TBookMarkPlace place;
+        place.spec = line;
+        place.position = -1;
+        place.size = -1;
+        const QString entry = BookMark_MakeLine(place);
+        if (!entry.isEmpty())
+            BookMark_Insert(window, entry, true);
+    }
+    return 0;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The debug log "aaa.log" in the program's writable folder (the program folder, or the
+// folder MARLUNE_HOME names): diagnostics of the drawing, written only while "App.Debug"
+// is on. The file grows without limit; the program never truncates it.
+
+// Where the log is written.
+QString DebugLog_FilePath();
+
+// Appends the text and a line end as UTF-8 when "App.Debug" is on. The file is opened
+// and closed for every line; false (and nothing written) when it cannot be opened or
+// the setting is off.
+bool WriteLog(const QString &text);

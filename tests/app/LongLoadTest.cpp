@@ -1,0 +1,145 @@
+// A large document opened in the real window: its reading and decoding run on
+// another thread while the window's events go on, the status bar shows how far
+// the load is, and Esc stops it without a trace.
+#include "app/DocTabs.h"
+#include "app/Form_Main.h"
+#include "app/LoadWait.h"
+#include "app/StatusBar.h"
+#include "platform/TempFolder.h"
+#include "services/MuWindowState.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTabBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// 60 MB of numbered ASCII lines.
+QString writeLargeDocument(const QString &dir)
+{
+    const QString path = dir + QStringLiteral("/large.txt");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray block;
+    for (int i = 0; i < 10000; ++i)
+        block += QByteArray("line of a long document, number ") + QByteArray::number(i).rightJustified(8, '0') +
+                 "\r\n";
+    while (file.size() < qint64(60) << 20)
+        file.write(block);
+    return path;
+}
+
+QStringList listing(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+class LongLoadTest : public AppTest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::MainWindowTest::SetUp();
+        large = writeLargeDocument(TestEnv::freshDir(QStringLiteral("large")));
+        window = std::make_unique<TMarlune>();
+        window->show();
+        QApplication::processEvents();
+    }
+
+    // Calls tick every 50 ms while open runs; the ticks seen and the longest gap.
+    bool openWhileTicking(const std::function<void()> &tick)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QTimer timer;
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longestGapMs = std::max(longestGapMs, now - last);
+            last = now;
+            ++ticks;
+            if (window->StatusBar->lblStatus_Progress->isVisible())
+                progressShown = true;
+            if (tick)
+                tick();
+        });
+        timer.start();
+        const bool opened = window->OpenFile(large);
+        totalMs = clock.elapsed();
+        return opened;
+    }
+
+    QString large;
+    int ticks = 0;
+    qint64 longestGapMs = 0;
+    qint64 totalMs = 0;
+    bool progressShown = false;
+};
+
+TEST_F(LongLoadTest, TheWindowGoesOnWhileALargeDocumentLoads)
+{
+    const bool opened = openWhileTicking({});
+    std::printf("[ figures ] 60 MB load: %lld ms, %d ticks of 50 ms, longest gap %lld ms\n",
+                static_cast<long long>(totalMs), ticks, static_cast<long long>(longestGapMs));
+    ASSERT_TRUE(opened);
+    EXPECT_GE(ticks, 3) << "the window's events stopped during the load";
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(window->StatusBar->lblStatus_Progress->isVisible());
+    EXPECT_TRUE(window->TabSetFileName->isEnabled());
+    EXPECT_TRUE(messageBoxes.isEmpty());
+
+    TMuViewText *view = window->State().CurView();
+    ASSERT_EQ(window->DocTabs().TabCount(), 1);
+    EXPECT_EQ(view->GetTextSize(), QFile(large).size());
+    EXPECT_TRUE(view->GetText().startsWith(QStringLiteral("line of a long document, number 00000000\r\n")));
+    // The work of an open is the work of a small document's open, on the window's thread.
+    const QString small = TestEnv::freshDir(QStringLiteral("small")) + QStringLiteral("/small.txt");
+    TestEnv::writeBytes(small, "a small document\r\n");
+    ASSERT_TRUE(window->OpenFile(small));
+    const TMuViewCounts smallCounts = window->State().CurView()->Counts();
+    std::printf("[ figures ] passes of a 60 MB open: %d decodes, %d layouts; of a small one: %d, %d\n",
+                view->Counts().decodes, view->Counts().layouts, smallCounts.decodes, smallCounts.layouts);
+    EXPECT_EQ(view->Counts().decodes, 1);
+    EXPECT_LE(view->Counts().layouts, smallCounts.layouts);
+}
+
+TEST_F(LongLoadTest, EscStopsTheLoadAndLeavesNothingBehind)
+{
+    const QString temp = TempFolder::path();
+    const QStringList before = listing(temp);
+    bool sent = false;
+    const bool opened = openWhileTicking([&] {
+        if (sent || !TLoadWait::IsRunning())
+            return;
+        sent = true;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(window->State().CurView(), &press);
+    });
+    std::printf("[ figures ] Esc during a 60 MB load: over after %lld ms, longest gap %lld ms\n",
+                static_cast<long long>(totalMs), static_cast<long long>(longestGapMs));
+    ASSERT_TRUE(sent) << "the load ended before Esc";
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(window->DocTabs().TabCount(), 0) << "the tab made for the load is closed";
+    EXPECT_TRUE(messageBoxes.isEmpty()) << "a stop is no error";
+    EXPECT_FALSE(window->StatusBar->lblStatus_Progress->isVisible());
+    EXPECT_EQ(listing(temp), before);
+
+    // The window takes the next document as usual.
+    EXPECT_TRUE(window->OpenFile(large));
+    EXPECT_EQ(window->DocTabs().TabCount(), 1);
+}
+
+} // namespace

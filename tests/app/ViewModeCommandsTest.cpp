@@ -1,0 +1,328 @@
+// The view and window-mode commands through the real window, offscreen: the encoding
+// cycle and menu, the limits of the scroll time, spacing and margins, full screen and
+// back, the quick-menu hot spot, help documents and the update page.
+
+#include "app/ViewModeCommands.h"
+#include "app/KeyActions.h"
+#include "app/QuickSpot.h"
+#include "app/StatusBar.h"
+#include "app/WindowModeCommands.h"
+#include "core/MuConfig.h"
+#include "platform/ProgramFolder.h"
+#include "services/MuWindowState.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/services/AppTestSupport.h"
+#include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ViewModeTest : public AppTest::MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        Url_SetOpener(nullptr);
+        AppTest::MainWindowTest::TearDown();
+    }
+
+    TMarlune &make()
+    {
+        window = std::make_unique<TMarlune>();
+        return *window;
+    }
+
+    // The window with a document open.
+    TMarlune &withDocument()
+    {
+        TMarlune &w = make();
+        const QString path = TestEnv::freshDir(QStringLiteral("docs")) + QStringLiteral("/a.txt");
+        QByteArray text;
+        for (int i = 0; i < 50; ++i)
+            text += "line " + QByteArray::number(i) + "\n";
+        TestEnv::writeBytes(path, text);
+        EXPECT_TRUE(w.OpenFile(path));
+        EXPECT_TRUE(w.HasView());
+        return w;
+    }
+
+    TMuViewText &view() { return *window->State().CurView(); }
+    bool run(const char *name) { return window->Commands().Run(name); }
+};
+
+} // namespace
+
+TEST(QuickSpot, OpacityFollowsTheDistanceFromMidGrey)
+{
+    const struct {
+        int32_t color;
+        int opacity;
+    } cases[] = {{0x000000, 65}, {0xFFFFFF, 29}, {0x808080, 15}, {0x0000FF, 16}, {0x404040, 52}};
+    for (const auto &c : cases)
+        EXPECT_EQ(QuickSpot_Opacity(c.color), c.opacity) << std::hex << c.color;
+    EXPECT_EQ(QuickSpot_Rect(500, QSize(32, 32)), QRect(QPoint(458, 10), QPoint(489, 41)));
+}
+
+TEST(ViewModeEncoding, TheF2CycleGoesOnFromKsAndWrapsAfterMix)
+{
+    const struct {
+        TMuEncodeType from, to;
+    } cases[] = {{ttUtf8, ttUnicode}, {ttMix, ttKs},  {ttAuto, ttKssm},
+                 {ttKeep, ttKssm},    {ttKs, ttKssm}, {ttUnicode_Big, ttMix}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ViewMode_NextEncoding(c.from), c.to) << int(c.from);
+}
+
+TEST_F(ViewModeTest, F2AndTheEncodingMenuChangeTheDocumentsEncoding)
+{
+    TMarlune &w = withDocument();
+    view().SetEncodeType(ttUtf8);
+    EXPECT_TRUE(run("actChangeHangul"));
+    EXPECT_EQ(view().GetEncodeType(), ttUnicode);
+    view().SetEncodeType(ttMix);
+    run("actChangeHangul");
+    EXPECT_EQ(view().GetEncodeType(), ttKs);
+
+    // The status bar's encoding button opens the menu of ten; a button sets its encoding.
+    w.resize(700, 500);
+    w.show();
+    w.StatusBar->btnStatus_Encode->click();
+    ASSERT_TRUE(w.pnlEncodeTypeMenu->isVisible());
+    EXPECT_EQ(w.pnlEncodeTypeMenu->findChildren<QToolButton *>().size(), 10);
+    QToolButton *kssm = w.ViewMode().EncodeButton(ttKssm);
+    ASSERT_NE(kssm, nullptr);
+    EXPECT_EQ(kssm->property("Tag").toInt(), int(ttKssm));
+    kssm->click();
+    EXPECT_FALSE(w.pnlEncodeTypeMenu->isVisible());
+    EXPECT_EQ(view().GetEncodeType(), ttKssm);
+    w.StatusBar->btnStatus_Encode->click();
+    w.StatusBar->btnStatus_Encode->click();
+    EXPECT_FALSE(w.pnlEncodeTypeMenu->isVisible()) << "a second click hides it";
+}
+
+TEST_F(ViewModeTest, ScrollTimeAndSpacingStayWithinTheirLimits)
+{
+    TMarlune &w = withDocument();
+    view().SetAutoScrollTime(kScrollTimeMax);
+    run("actAutoScrollSlow");
+    EXPECT_EQ(view().GetAutoScrollTime(), kScrollTimeMax);
+    EXPECT_EQ(g_Option.ScrollTime, kScrollTimeMax);
+    view().SetAutoScrollTime(kScrollTimeMin);
+    run("actAutoScrollFast");
+    EXPECT_EQ(view().GetAutoScrollTime(), kScrollTimeMin);
+    view().SetAutoScrollTime(10);
+    run("actAutoScrollFast");
+    EXPECT_EQ(view().GetAutoScrollTime(), 9);
+    EXPECT_EQ(g_Option.ScrollTime, 9);
+    EXPECT_EQ(w.ViewMode().lblAutoScrollTimeCur->text(), QStringLiteral("9"));
+
+    view().SetLineSpace(200);
+    run("actLineSpaceInc");
+    EXPECT_EQ(view().GetLineSpace(), 200);
+    run("actLineSpaceDec");
+    EXPECT_EQ(view().GetLineSpace(), 195);
+    EXPECT_EQ(g_Option.SpacingLine, 195) << "mirrored by the change handler";
+    EXPECT_EQ(w.ViewMode().lblLineSpaceCur->text(), QStringLiteral("195"));
+    view().SetCharSpace(0);
+    run("actCharSpaceDec");
+    EXPECT_EQ(view().GetCharSpace(), 0);
+    run("actCharSpaceInc");
+    EXPECT_EQ(view().GetCharSpace(), 1);
+}
+
+TEST_F(ViewModeTest, MarginMovesStopAtZeroWithoutTouchingTheView)
+{
+    withDocument();
+    view().SetViewMargin(QMargins(15, 4, 30, 30));
+    int changes = 0;
+    auto handler = view().OnChange;
+    view().OnChange = [&](TMuViewText *sender) {
+        ++changes;
+        if (handler)
+            handler(sender);
+    };
+    run("actViewPosLeft");
+    EXPECT_EQ(view().GetViewMargin().left(), 5);
+    run("actViewPosLeft");
+    EXPECT_EQ(view().GetViewMargin().left(), 0);
+    run("actViewPosUp");
+    EXPECT_EQ(view().GetViewMargin().top(), 0);
+    const int before = changes;
+    run("actViewPosLeft");
+    run("actViewPosPixelUp");
+    EXPECT_EQ(changes, before) << "nothing changed, the view was not called";
+    run("actViewPosPixelRight");
+    run("actViewPosDown");
+    EXPECT_EQ(view().GetViewMargin(), QMargins(1, 10, 30, 30));
+    EXPECT_EQ(g_Option.MarginLeft, 1);
+    EXPECT_EQ(g_Option.MarginTop, 10);
+}
+
+TEST_F(ViewModeTest, FullScreenAndBackRestoresTheRectangleWhateverTheStoreHolds)
+{
+    TMarlune &w = withDocument();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QRect before(120, 90, 640, 420);
+    w.setGeometry(before);
+    ASSERT_TRUE(AppTest::waitFor([&] { return w.geometry() == before; }));
+
+    w.findChild<QAction *>(QStringLiteral("actFullScreen"))->trigger();
+    EXPECT_TRUE(w.isFullScreen());
+    EXPECT_TRUE(view().GetFullScreen());
+    EXPECT_FALSE(w.pnlStatusBar->isVisible());
+    EXPECT_FALSE(w.pnlToolBarTop->isVisible());
+    EXPECT_FALSE(w.MainMenu->isVisible());
+    ASSERT_TRUE(g_Config);
+    EXPECT_EQ(g_Config->getInt(QStringLiteral("App"), QStringLiteral("App.Left"), -1), 120);
+
+    // The settings store is rewritten meanwhile.
+    g_Config->set(QStringLiteral("App"), QStringLiteral("App.Left"), 5);
+    g_Config->set(QStringLiteral("App"), QStringLiteral("App.Width"), 300);
+
+    // Margins in full screen move the full-screen pair.
+    const QMargins normal = view().GetViewMargin();
+    run("actViewPosRight");
+    EXPECT_EQ(view().GetViewMargin(), normal);
+
+    w.findChild<QAction *>(QStringLiteral("actFullScreen"))->trigger();
+    EXPECT_FALSE(w.isFullScreen());
+    EXPECT_FALSE(view().GetFullScreen());
+    EXPECT_TRUE(AppTest::waitFor([&] { return w.geometry() == before; }))
+        << w.geometry().x() << "," << w.geometry().width();
+    EXPECT_TRUE(w.pnlStatusBar->isVisible());
+    EXPECT_TRUE(w.pnlToolBarTop->isVisible());
+    EXPECT_TRUE(w.MainMenu->isVisible());
+
+    // The borderless window is one more mode of the same switch, ignored in full screen.
+    QAction *frame = w.findChild<QAction *>(QStringLiteral("actWindowFrame"));
+    frame->trigger();
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    frame->trigger();
+    EXPECT_FALSE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST_F(ViewModeTest, DrawFullScreenStartsTheWindowInFullScreen)
+{
+    TMuConfig config;
+    config.set(QStringLiteral("Option"), QStringLiteral("Draw.FullScreen"), 1);
+    ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+    TMarlune &w = make();
+    w.show();
+    ASSERT_TRUE(AppTest::waitFor([&] { return !w.smStart->Enabled(); }));
+    EXPECT_TRUE(w.findChild<QAction *>(QStringLiteral("actFullScreen"))->isChecked());
+    EXPECT_TRUE(w.isFullScreen());
+}
+
+TEST_F(ViewModeTest, TheHotSpotIsKeptEvenWhenTheIconIsNotDrawn)
+{
+    TMarlune &w = make();
+    g_Option.QuickMenuUse = false;
+    w.resize(640, 400);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TMuViewText &v = view();
+    v.Draw(false);
+    const QRect expected = QuickSpot_Rect(v.viewport()->width(), QSize(32, 32));
+    EXPECT_TRUE(AppTest::waitFor([&] { return w.KeyActions().QuickSpot() == expected; }));
+
+    // A release on it opens the quick menu with its labels.
+    g_Option.QuickMenuUse = true;
+    w.KeyActions().MuViewDefMouseUp(&v, Qt::LeftButton, Qt::NoModifier, expected.center().x(), 20);
+    EXPECT_TRUE(w.pnlQuickMenu->isVisible());
+    EXPECT_FALSE(w.ViewMode().lblFontSizeCur->text().isEmpty());
+    w.findChild<QToolButton *>(QStringLiteral("btnQuickMenu_Close"))->click();
+    EXPECT_FALSE(w.pnlQuickMenu->isVisible());
+}
+
+TEST_F(ViewModeTest, HelpOpensOnlyPlainNamesFromTheHelpFolder)
+{
+    const QString help = ProgramFolder::subFolder(QStringLiteral("help"));
+    QDir().mkpath(help);
+    TestEnv::writeBytes(help + QStringLiteral("/MuHelp.txt"), "help text\n");
+    TestEnv::writeBytes(TestEnv::root() + QStringLiteral("/secret.txt"), "secret\n");
+    for (const QString &bad : {QStringLiteral(""), QStringLiteral("../secret.txt"), QStringLiteral("a/b.txt"),
+                               QStringLiteral("a\\b.txt"), QStringLiteral("..")})
+        EXPECT_TRUE(WindowMode_HelpPath(help, bad).isEmpty()) << bad.toStdString();
+    EXPECT_EQ(WindowMode_HelpPath(help, QStringLiteral("MuHelp.txt")),
+              QDir(help).filePath(QStringLiteral("MuHelp.txt")));
+
+    TMarlune &w = make();
+    QAction *action = w.findChild<QAction *>(QStringLiteral("actMuHelp"));
+    EXPECT_EQ(action->toolTip(), QStringLiteral("MuHelp.txt"));
+    action->setToolTip(QStringLiteral("../../secret.txt")); // as a language file could
+    action->trigger();
+    EXPECT_FALSE(w.HasView());
+    action->setToolTip(QStringLiteral("MuHelp.txt"));
+    action->trigger();
+    ASSERT_TRUE(w.HasView());
+    EXPECT_TRUE(view().GetText().startsWith(QStringLiteral("help text")));
+}
+
+TEST_F(ViewModeTest, UpdateOpensTheFixedHttpsPageNeverTheHint)
+{
+    QList<QUrl> opened;
+    Url_SetOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    TMarlune &w = make();
+    QAction *update = w.findChild<QAction *>(QStringLiteral("actUpdate"));
+    update->setToolTip(QStringLiteral("file:///etc/passwd"));
+    update->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), WindowMode_UpdateUrl());
+    EXPECT_EQ(opened.first().scheme(), QStringLiteral("https"));
+}
+
+TEST_F(ViewModeTest, SingleKeysBelongToTheKeyTableNotToMenuShortcuts)
+{
+    TMarlune &w = make();
+    for (const QString &name : w.Commands().Names()) {
+        for (const QKeySequence &keys : w.Commands().Find(name)->shortcuts()) {
+            const QKeyCombination first = keys[0];
+            const bool plain = first.keyboardModifiers() == Qt::NoModifier ||
+                               first.keyboardModifiers() == Qt::KeypadModifier;
+            const bool tableKey =
+                QList<int>{Qt::Key_F, Qt::Key_H, Qt::Key_Asterisk, Qt::Key_Slash, Qt::Key_Plus, Qt::Key_Minus}
+                    .contains(first.key());
+            EXPECT_FALSE(plain && tableKey) << name.toStdString() << " " << keys.toString().toStdString();
+        }
+    }
+}
+
+TEST_F(ViewModeTest, ShowingTheBarsFollowsTheSettingsAndTheToolBarFloatsWhenHidden)
+{
+    TMarlune &w = make();
+    w.show();
+    QAction *toolBar = w.findChild<QAction *>(QStringLiteral("actShowToolBar"));
+    ASSERT_TRUE(toolBar->isChecked());
+    ASSERT_NE(w.findChild<QToolButton *>(QStringLiteral("btnFolderOpen")), nullptr);
+    toolBar->trigger();
+    EXPECT_FALSE(g_Option.ShowToolBar);
+    EXPECT_FALSE(w.pnlToolBarTop->isVisible());
+    EXPECT_FALSE(w.WindowMode().chkToolBarFix->isChecked());
+    EXPECT_LT(w.centralWidget()->layout()->indexOf(w.pnlToolBarTop), 0) << "it slides in at the top";
+    w.WindowMode().chkToolBarFix->click();
+    EXPECT_TRUE(g_Option.ShowToolBar);
+    EXPECT_TRUE(toolBar->isChecked());
+    EXPECT_EQ(w.centralWidget()->layout()->indexOf(w.pnlToolBarTop), 0);
+
+    w.findChild<QAction *>(QStringLiteral("actShowStatusBar"))->trigger();
+    EXPECT_FALSE(g_Option.ShowStatusBar);
+    EXPECT_FALSE(w.pnlStatusBar->isVisible());
+    w.findChild<QAction *>(QStringLiteral("actShowMenu"))->trigger();
+    EXPECT_FALSE(g_Option.ShowMenu);
+    EXPECT_FALSE(w.MainMenu->isVisible());
+}

@@ -1,0 +1,538 @@
+#include "forms/Form_Option.h"
+
+#include "controls/MuListView.h"
+#include "core/MuConfig.h"
+#include "core/MulibHotKey.h"
+#include "forms/FileAssoc.h"
+#include "forms/HotKeyEdit.h"
+#include "platform/ProgramFolder.h"
+#include "services/AppPaths.h"
+#include "services/FileList.h"
+#include "services/MuDialogs.h"
+#include "services/MuLang.h"
+#include "services/MuOption.h"
+#include "services/TitleListRules.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFontComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Associations kept in memory: what the page asked for.
+class FakeAssoc : public TFileAssoc {
+public:
+    QStringList registered{"txt", "c"};
+    QStringList calls;
+    bool fail = false;
+
+    bool IsFileExtReg(const QString &ext) const override { return registered.contains(ext); }
+    bool Register(const QStringList &exts, QString &error) override
+    {
+        return record("reg " + exts.join(','), error);
+    }
+    bool Unregister(const QStringList &exts, QString &error) override
+    {
+        return record("unreg " + exts.join(','), error);
+    }
+    bool ShellMenuReg(QString &error) override { return record("menu", error); }
+    bool ShellMenuDel(QString &error) override { return record("menu del", error); }
+
+private:
+    bool record(const QString &call, QString &error)
+    {
+        calls << call;
+        if (fail)
+            error = "/nowhere";
+        return !fail;
+    }
+};
+
+class OptionDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = TestEnv::freshDir("option");
+        g_Config.reset();
+        g_Option = TMuOption();
+        Config_Load(dir + "/marlune.ini");
+        // An earlier test may have left the registry mode on in this process's store.
+        g_Config->regSave = g_Option.RegSave = false;
+        g_slFileList->clear();
+        g_slFolderList->clear();
+        AppPaths_Set();
+        g_sFontPath = dir + "/font/";
+        window = TMuOptionWindow();
+        hooks = std::make_unique<MuDialogs::ScopedHooks>([this](const MuDialogs::MessageRequest &r) {
+            messages << r.text;
+            return IDOK;
+        });
+    }
+
+    void TearDown() override
+    {
+        hooks.reset();
+        g_Option = TMuOption();
+    }
+
+    std::unique_ptr<TfrmOption> makeDialog()
+    {
+        auto fake = std::make_unique<FakeAssoc>();
+        assoc = fake.get();
+        auto dialog = std::make_unique<TfrmOption>(nullptr, window, nullptr, std::move(fake));
+        dialog->OnSaveOptions = [this](TfrmOption *, bool &saved) {
+            ++saves;
+            saved = SaveOptions(window);
+        };
+        return dialog;
+    }
+
+    // The "@UserHotKey" memo of the settings file on disk.
+    QString savedHotKeys()
+    {
+        TMuConfig stored;
+        stored.LoadFromFile(dir + "/marlune.ini");
+        return stored.getMemo("@UserHotKey");
+    }
+
+    QString dir;
+    TMuOptionWindow window;
+    FakeAssoc *assoc = nullptr;
+    QStringList messages;
+    int saves = 0;
+    std::unique_ptr<MuDialogs::ScopedHooks> hooks;
+};
+
+// Two values for a binding that differ from each other, each valid for its control.
+std::pair<int, int> twoValues(const TOptionBinding &b)
+{
+    switch (b.kind) {
+    case TBindKind::Check: {
+        const int first = b.get(TMuOption()) != 0 ? 0 : 1;
+        return {first, 1 - first};
+    }
+    case TBindKind::Combo:
+        return {int(b.items.size()) - 1, 1};
+    case TBindKind::Radio:
+        return {b.values.back(), b.values.front()};
+    case TBindKind::Spin:
+        return {b.min + b.step, b.max};
+    case TBindKind::Track:
+        return {b.max, b.min};
+    case TBindKind::ComboNumber:
+        return {b.items[1].toInt(), b.items.last().toInt()};
+    case TBindKind::Color:
+        return {0x123456, 0x654321};
+    default:
+        return {0, 0};
+    }
+}
+
+int shownValue(QWidget *w, const TOptionBinding &b)
+{
+    if (auto *check = qobject_cast<QCheckBox *>(w))
+        return check->isChecked() ? 1 : 0;
+    if (auto *combo = qobject_cast<QComboBox *>(w))
+        return b.kind == TBindKind::ComboNumber ? combo->currentText().toInt() : combo->currentIndex();
+    if (auto *group = qobject_cast<QGroupBox *>(w)) {
+        const QList<QRadioButton *> buttons = group->findChildren<QRadioButton *>();
+        for (int i = 0; i < buttons.size(); ++i)
+            if (buttons[i]->isChecked())
+                return b.values[size_t(i)];
+        return -1;
+    }
+    if (auto *spin = qobject_cast<QSpinBox *>(w))
+        return spin->value();
+    if (auto *slider = qobject_cast<QSlider *>(w))
+        return slider->value();
+    return w->property("muColor").toInt();
+}
+
+void setShown(QWidget *w, const TOptionBinding &b, int value)
+{
+    if (auto *check = qobject_cast<QCheckBox *>(w))
+        check->setChecked(value != 0);
+    else if (auto *combo = qobject_cast<QComboBox *>(w))
+        combo->setCurrentIndex(b.kind == TBindKind::ComboNumber ? combo->findText(QString::number(value))
+                                                                : value);
+    else if (auto *group = qobject_cast<QGroupBox *>(w)) {
+        const QList<QRadioButton *> buttons = group->findChildren<QRadioButton *>();
+        for (int i = 0; i < buttons.size(); ++i)
+            if (b.values[size_t(i)] == value)
+                buttons[i]->click();
+    } else if (auto *spin = qobject_cast<QSpinBox *>(w))
+        spin->setValue(value);
+    else if (auto *slider = qobject_cast<QSlider *>(w))
+        slider->setValue(value);
+    else if (auto *button = qobject_cast<QPushButton *>(w)) {
+        const auto old = MuDialogs::setColorHook([value](QWidget *, int &color) {
+            color = value;
+            return true;
+        });
+        button->click();
+        MuDialogs::setColorHook(old);
+    }
+}
+
+TEST_F(OptionDialogTest, EveryBoundControlShowsItsSettingAndWritesItBack)
+{
+    const QStringList families = QFontComboBox().model()->index(0, 0).isValid()
+                                     ? QStringList{QFontComboBox().itemText(0), QFontComboBox().itemText(1)}
+                                     : QStringList();
+    for (const TOptionBinding &b : OptionBindings()) {
+        SCOPED_TRACE(b.key.toStdString());
+        g_Option = TMuOption();
+        if (b.kind == TBindKind::Text || b.kind == TBindKind::FontName) {
+            if (b.kind == TBindKind::FontName && families.size() < 2)
+                continue;
+            const QString first = b.kind == TBindKind::Text ? "/opt/ed one" : families[0];
+            const QString second = b.kind == TBindKind::Text ? "/opt/ed two" : families[1];
+            g_Option.*b.text = first;
+            auto dialog = makeDialog();
+            QWidget *w = dialog->findChild<QWidget *>(b.name);
+            ASSERT_NE(w, nullptr);
+            if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+                EXPECT_EQ(edit->text(), first);
+                edit->setText(second);
+            } else {
+                auto *fonts = qobject_cast<QFontComboBox *>(w);
+                EXPECT_EQ(fonts->currentText(), first);
+                fonts->setCurrentIndex(1);
+            }
+            dialog->btnApplyClick();
+            EXPECT_EQ(g_Option.*b.text, second);
+            continue;
+        }
+        const auto [first, second] = twoValues(b);
+        b.set(g_Option, first);
+        auto dialog = makeDialog();
+        QWidget *w = dialog->findChild<QWidget *>(b.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(shownValue(w, b), first);
+        setShown(w, b, second);
+        dialog->btnApplyClick();
+        EXPECT_EQ(b.get(g_Option), second);
+    }
+}
+
+TEST_F(OptionDialogTest, OutOfRangeValuesShowTheFirstItemOrKeepTheirValue)
+{
+    g_Option.FileTabType = 7;                               // falls back to item 0
+    g_Option.MouseLeft = static_cast<TMouseButtonMode>(40); // taken without a fallback
+    auto dialog = makeDialog();
+    EXPECT_EQ(dialog->findChild<QComboBox *>("cboFileTabType")->currentIndex(), 0);
+    dialog->btnApplyClick();
+    EXPECT_EQ(g_Option.FileTabType, 0);
+    EXPECT_EQ(int(g_Option.MouseLeft), 40);
+}
+
+TEST_F(OptionDialogTest, CancelLeavesTheSettingsAndCopyApartAndEmptyTextsKeepTheirValue)
+{
+    const TMuOption before = g_Option;
+    auto dialog = makeDialog();
+    dialog->findChild<QCheckBox *>("chkTrayMode")->setChecked(true);
+    dialog->findChild<QComboBox *>("cboMouseWheel")->setCurrentIndex(3);
+    EXPECT_EQ(dialog->Option().MouseMouseWheel, wwHalfPage); // the mouse combos write the copy at once
+    dialog->show();
+    dialog->close();
+    EXPECT_EQ(g_Option, before);
+    EXPECT_EQ(saves, 0);
+
+    auto second = makeDialog();
+    g_Option.FontName = "Kept";
+    g_Option.AppLang = "English";
+    second->Option().AppLang.clear();
+    second->btnApplyClick();
+    EXPECT_EQ(g_Option.AppLang, "English");
+}
+
+TEST_F(OptionDialogTest, OkMovesStorageOnceAndSavesTheHotKeysOnlyOnItsSecondRun)
+{
+    int moves = 0;
+    int closeAll = 0;
+    auto dialog = makeDialog();
+    dialog->OnMoveBookMarks = [&](TfrmOption *, bool from, bool to) {
+        ++moves;
+        EXPECT_FALSE(from);
+        EXPECT_TRUE(to);
+    };
+    dialog->OnCloseAllDocuments = [&](TfrmOption *) { ++closeAll; };
+    QString installed;
+    dialog->OnUserHotKeysChanged = [&](TfrmOption *, const QString &memo) { installed = memo; };
+    dialog->findChild<QCheckBox *>("chkRegSave")->setChecked(true);
+    dialog->findChild<QCheckBox *>("chkMultiWin")->setChecked(false);
+    dialog->edUserHotKey->SetHotKey(HOTKEY_CTRL | 'A');
+    dialog->cboUserHotKeyFunc->setCurrentIndex(2);
+    dialog->btnUserHotKey_AddClick();
+
+    dialog->btnApplyClick();
+    EXPECT_EQ(installed, "Ctrl+A=2\n");
+    EXPECT_EQ(window.UserHotKey, "Ctrl+A=2\n");
+    g_Option.RegSave = false; // read the file store below, not the registry
+    EXPECT_FALSE(savedHotKeys().contains("Ctrl+A"));
+    g_Option.RegSave = true;
+
+    dialog->btnOkClick();
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(closeAll, 1);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(g_Config->regSave);
+    TMuConfig stored;
+    stored.regSave = true;
+    stored.LoadFromFile(dir + "/marlune.ini");
+    EXPECT_EQ(stored.getMemo("@UserHotKey"), "Ctrl+A=2");
+}
+
+TEST_F(OptionDialogTest, StorageMoveCarriesTheTitleListRules)
+{
+    g_ListOption.posMode = 4;
+    g_ListTypeLoaded = true;
+    ASSERT_TRUE(ListType_Save(ListType_DefaultStore(false)));
+    auto dialog = makeDialog();
+    dialog->findChild<QCheckBox *>("chkRegSave")->setChecked(true);
+    dialog->btnApplyClick();
+    g_ListOption.posMode = 0;
+    ListType_Load(ListType_DefaultStore(true), true);
+    EXPECT_EQ(g_ListOption.posMode, 4);
+}
+
+TEST_F(OptionDialogTest, HotKeyListAddsReplacesAndDeletes)
+{
+    window.UserHotKey = "Ctrl+B=0\nF5=3\nShift+F2=13\n";
+    auto dialog = makeDialog();
+    TMuListView *list = dialog->lvUserHotKey;
+    ASSERT_EQ(list->topLevelItemCount(), 2); // a function 0 is no hot key
+    EXPECT_EQ(list->topLevelItem(1)->text(1), "최대화");
+
+    dialog->edUserHotKey->SetHotKey(HOTKEY_CTRL | 'A');
+    dialog->cboUserHotKeyFunc->setCurrentIndex(0); // "사용안함" adds nothing
+    dialog->btnUserHotKey_AddClick();
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    dialog->cboUserHotKeyFunc->setCurrentIndex(2);
+    dialog->btnUserHotKey_AddClick();
+    dialog->cboUserHotKeyFunc->setCurrentIndex(11); // "최대화": minimise or maximise
+    dialog->btnUserHotKey_AddClick();
+    EXPECT_EQ(dialog->UserHotKeyMemo(), "F5=3\nShift+F2=13\nCtrl+A=13\n");
+
+    list->setCurrentItem(list->topLevelItem(2));
+    dialog->btnUserHotKey_DelClick();
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_EQ(dialog->edUserHotKey->text(), "F5");
+    EXPECT_EQ(dialog->cboUserHotKeyFunc->currentIndex(), 3);
+}
+
+TEST_F(OptionDialogTest, HotKeyEditTakesTheKeyPressed)
+{
+    THotKeyEdit edit;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::sendEvent(&edit, &press);
+    EXPECT_EQ(edit.text(), "Ctrl+Shift+F5");
+    EXPECT_EQ(edit.HotKey(), HOTKEY_CTRL | HOTKEY_SHIFT | 116);
+    QKeyEvent shiftAlone(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(&edit, &shiftAlone);
+    EXPECT_EQ(edit.text(), "Ctrl+Shift+F5");
+}
+
+TEST_F(OptionDialogTest, BitmapFontsFoundByTheirOwnNameAndGivenBackOnClose)
+{
+    TestEnv::writeBytes(g_sFontPath + "myfont.han", "x");
+    TestEnv::writeBytes(g_sFontPath + "b.HAN", "x");
+    TestEnv::writeBytes(g_sFontPath + "other.eng", "x");
+    window.BitmapFontHan = "MyFont.han";
+    int loads = 0;
+    auto dialog = makeDialog();
+    dialog->OnLoadBitmapFonts = [&](TfrmOption *) { ++loads; };
+    QComboBox *han = dialog->BitmapCombos[0];
+    ASSERT_EQ(han->count(), 3);
+    EXPECT_EQ(han->itemText(0), "Default");
+    EXPECT_EQ(han->itemText(1), "B.HAN");
+    EXPECT_EQ(han->currentText(), "MYFONT.HAN");
+    EXPECT_EQ(TfrmOption::BitmapFontName(han), "myfont.han");
+    EXPECT_EQ(dialog->BitmapCombos[1]->count(), 2);
+
+    han->setCurrentIndex(1);
+    dialog->show();
+    dialog->close(); // the window's close box
+    EXPECT_EQ(window.BitmapFontHan, "MyFont.han");
+    EXPECT_EQ(loads, 1);
+
+    auto applied = makeDialog();
+    applied->BitmapCombos[0]->setCurrentIndex(1);
+    applied->btnApplyClick();
+    EXPECT_EQ(window.BitmapFontHan, "b.HAN");
+    applied->show();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(applied.get(), &esc);
+    EXPECT_FALSE(applied->isVisible());
+    EXPECT_EQ(window.BitmapFontHan, "b.HAN");
+}
+
+TEST_F(OptionDialogTest, FormIsMaximisedOnASmallScreen)
+{
+    auto dialog = makeDialog();
+    ASSERT_LT(dialog->screen()->availableGeometry().width(), 945);
+    EXPECT_TRUE(dialog->windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(OptionDialogTest, FavouritesPageEditsTheFolderAndRecentLists)
+{
+    g_Option.FolderAddAuto = false;
+    FolderList_Add("/b/");
+    FolderList_Add("/a/");
+    FileList_Add("/docs/one.txt");
+    FileList_Add("/docs/two.txt");
+    const QString chosen = TestEnv::freshDir("chosen");
+    QString startedIn;
+    hooks.reset();
+    hooks = std::make_unique<MuDialogs::ScopedHooks>(nullptr, [&](const MuDialogs::FileRequest &r) {
+        startedIn = r.directory;
+        return MuDialogs::FileAnswer{true, {chosen}, 1};
+    });
+    auto dialog = makeDialog();
+    dialog->SelectPage(opFavor);
+    EXPECT_EQ(dialog->ActivePage(), opFavor);
+    EXPECT_TRUE(dialog->PageButton(opFavor)->isChecked());
+    QListWidget *folders = dialog->lbHisFolder;
+    ASSERT_EQ(folders->count(), 2);
+
+    dialog->FavorMove(-1); // the first one cannot go higher
+    EXPECT_EQ(folders->item(0)->text(), "/a/");
+    dialog->btnFolderAddClick();
+    EXPECT_EQ(startedIn, "/a/");
+    ASSERT_EQ(folders->count(), 3);
+    EXPECT_EQ(folders->item(2)->text(), chosen + "/");
+    dialog->btnFolderAddClick(); // already listed
+    EXPECT_EQ(folders->count(), 3);
+    dialog->FavorMove(0);
+    EXPECT_EQ(folders->item(0)->text(), chosen + "/");
+    folders->setCurrentRow(1);
+    dialog->btnFolderDelClick();
+    EXPECT_EQ(folders->currentRow(), 1);
+
+    dialog->lbHisFile->setCurrentRow(0);
+    dialog->btnHistoryDelClick();
+    dialog->btnApplyClick();
+    EXPECT_EQ(*g_slFolderList, QStringList({chosen + "/", "/b/"}));
+    ASSERT_EQ(g_slFileList->size(), 1);
+    EXPECT_TRUE(g_slFileList->first().startsWith("/docs/one.txt"));
+}
+
+TEST_F(OptionDialogTest, ExecuteOpensOnTheRequestedPage)
+{
+    int page = -1;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = dynamic_cast<TfrmOption *>(w); dialog && dialog->isVisible()) {
+                page = dialog->ActivePage();
+                dialog->reject();
+            }
+    });
+    const int result = OptionDialog_Execute(nullptr, opFavor, window, nullptr, [](TfrmOption &dialog) {
+        dialog.OnLoadBitmapFonts = [](TfrmOption *) {};
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(page, opFavor);
+}
+
+TEST_F(OptionDialogTest, ShellPageAssociatesTheListedExtensions)
+{
+    g_Option.FileExtUser = " MD,log ";
+    auto dialog = makeDialog();
+    EXPECT_EQ(dialog->chkFileExt_Text->item(0)->checkState(), Qt::Checked); // txt
+    EXPECT_EQ(dialog->chkFileExt_Text->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(dialog->chkFileExt_Src->item(0)->checkState(), Qt::Checked); // c
+
+    dialog->edFileExt_User->setText(" .Nfo2, ");
+    dialog->btnFileExt_User_AddClick();
+    EXPECT_EQ(dialog->edFileExt_User->text(), "nfo2");
+    dialog->edFileExt_User->setText("../etc");
+    dialog->btnFileExt_User_AddClick();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(dialog->lbFileExt_User->count(), 3);
+
+    dialog->btnExtRegClick();
+    dialog->btnExtRegDelClick();
+    dialog->btnShellMenuRegClick();
+    EXPECT_EQ(assoc->calls, QStringList({"reg txt,c,log,md,nfo2", "unreg txt,c,log,md,nfo2", "menu"}));
+
+    assoc->fail = true;
+    dialog->btnExtRegClick();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages.last().contains("/nowhere"));
+
+    dialog->edFileExt_User->setText("md");
+    dialog->btnFileExt_User_DelClick();
+    dialog->btnApplyClick();
+    EXPECT_EQ(g_Option.FileExtUser, "log,nfo2");
+}
+
+TEST_F(OptionDialogTest, EditorMustBeAProgram)
+{
+    const QString plain = dir + "/notes.txt";
+    const QString program = dir + "/editor";
+    TestEnv::writeBytes(plain, "x");
+    TestEnv::writeBytes(program, "#!/bin/sh\n");
+    QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString answer = plain;
+    hooks.reset();
+    hooks = std::make_unique<MuDialogs::ScopedHooks>(
+        [this](const MuDialogs::MessageRequest &r) {
+            messages << r.text;
+            return IDOK;
+        },
+        [&](const MuDialogs::FileRequest &) {
+            return MuDialogs::FileAnswer{true, {answer}, 1};
+        });
+    auto dialog = makeDialog();
+    const QString before = dialog->edEditor->text();
+    dialog->OpenFileButtonClick();
+    EXPECT_EQ(dialog->edEditor->text(), before);
+    EXPECT_EQ(messages.size(), 1);
+    answer = program;
+    dialog->OpenFileButtonClick();
+    EXPECT_EQ(dialog->edEditor->text(), program);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OptionDialogTest, EnglishLanguageFileTranslatesTheDialog)
+{
+    const QByteArray english =
+        TestEnv::readBytes(QStringLiteral(QT_TESTCASE_SOURCEDIR) + "/../../data/lang/English.lng");
+    ASSERT_FALSE(english.isEmpty());
+    // The private program folder's own lang/, never the shipped one beside the test.
+    const QString lang = ProgramFolder::subFolder(QStringLiteral("lang"));
+    QDir().mkpath(lang);
+    TestEnv::writeBytes(lang + "English.lng", english);
+    ASSERT_EQ(Lang_Folder(), lang);
+    g_Option.AppLang = "English";
+    g_Option.FileTabType = 1;
+    auto dialog = makeDialog();
+    EXPECT_EQ(dialog->findChild<QPushButton *>("btnOk")->text(), "OK");
+    EXPECT_EQ(dialog->findChild<QCheckBox *>("chkMultiWin")->text(), "Open documents in several tabs");
+    auto *tabs = dialog->findChild<QComboBox *>("cboFileTabType");
+    EXPECT_EQ(tabs->itemText(0), "Always hidden");
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    auto *wrap = dialog->findChild<QRadioButton *>("chkWordWrapType_User");
+    EXPECT_EQ(wrap->text(), "Own width");
+    QDir(lang).removeRecursively();
+}
+
+} // namespace
