@@ -7,6 +7,7 @@
 #include "core/Mufileinfo.h"
 #include "core/MulibDisk.h"
 #include "core/Muutil.h"
+#include "forms/Form_Dialog_Open.h"
 #include "platform/Process.h"
 #include "services/AppPaths.h"
 #include "services/FileList.h"
@@ -238,6 +239,10 @@ void TDocFiles::CloseOverlays()
 void TDocFiles::Open()
 {
     CloseOverlays();
+    if (g_Option.DialogOpenTablet) {
+        OpenWithLargeDialog();
+        return;
+    }
     // The start folder: the folder of the file chosen last, else the folder of the
     // most recent document.
     QString folder;
@@ -253,6 +258,21 @@ void TDocFiles::Open()
     if (files.isEmpty())
         return;
     m_sLastOpened = files.last();
+    for (const QString &file : files)
+        m_tabs.OpenFile(file, ttAuto, TDocTabs::kRowSaved, false, true);
+}
+
+void TDocFiles::OpenWithLargeDialog()
+{
+    // The dialog keeps its folder between uses; only its first showing starts at the
+    // most recent document's folder.
+    if (!DialogOpen_IsShown()) {
+        const QString recent = diskFileOf(FileList_First());
+        if (!recent.isEmpty())
+            DialogOpen_SetPath(m_window.Window, MuUtils::extractFilePath(recent));
+    }
+    QStringList files;
+    DialogOpen_GetFiles(m_window.Window, files);
     for (const QString &file : files)
         m_tabs.OpenFile(file, ttAuto, TDocTabs::kRowSaved, false, true);
 }

@@ -44,7 +44,8 @@ public:
     TDocFiles(const TDocFiles &) = delete;
     TDocFiles &operator=(const TDocFiles &) = delete;
 
-    // The open command: every file chosen opens at its saved place.
+    // The open command: every file chosen opens at its saved place. With
+    // "Dialog.Open.Tablet" the large-button open dialog chooses, else the standard chooser.
     void Open();
     // Ctrl+S: a selected block goes to SaveAs; a document that may not be written in
     // place (see DocFiles_CanSaveInPlace) asks for a name through SaveAs too. In place
@@ -76,6 +77,7 @@ public:
     void Edit();
 
 private:
+    void OpenWithLargeDialog();
     TMuViewText *CurrentDocument() const;
     void CloseOverlays();
     // Writes text (null: the whole document) and reports a failed write with

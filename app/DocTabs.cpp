@@ -390,6 +390,8 @@ bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool
     FileList_SaveView(view);
     m_window.FocusCurrent();
     m_window.ShowStatus(view);
+    if (m_window.Loaded)
+        m_window.Loaded(view);
     return true;
 }
 

@@ -31,6 +31,8 @@ struct TDocTabsWindow {
     // The window caption and the application title (task bar, tray).
     std::function<void(const QString &caption, const QString &appTitle)> SetTitle;
     std::function<void(const QString &hint)> SetHint;
+    // A document was loaded into the current view (also the same file again).
+    std::function<void(TMuViewText *view)> Loaded;
     // The progress of a long load in percent; negative hides it.
     std::function<void(int percent)> ShowProgress;
 };

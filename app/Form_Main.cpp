@@ -8,12 +8,15 @@
 #include "app/KeyActions.h"
 #include "app/ReadingCommands.h"
 #include "app/StatusBar.h"
+#include "app/TextArrangeCommands.h"
+#include "app/TitleListCommands.h"
 #include "containers/Nodeman.h"
 #include "controls/FindFile.h"
 #include "controls/filedrag.h"
 #include "core/MuThreadTimer.h"
 #include "core/Mufileinfo.h"
 #include "core/Muutil.h"
+#include "forms/Form_Dialog_Open.h"
 #include "services/FileList.h"
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
@@ -213,6 +216,7 @@ void TMarlune::CreateHelpers()
         m_sAppTitle = appTitle;
     };
     tabsWindow.SetHint = [this](const QString &hint) { SetTrayHint(hint); };
+    tabsWindow.Loaded = [this](TMuViewText *) { m_pTitleListCommands->DocumentLoaded(); };
     tabsWindow.ShowProgress = [this](int percent) { StatusBar->ShowProgress(percent); };
     m_pDocTabs = std::make_unique<TDocTabs>(*m_pState, tabsWindow);
     connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
@@ -287,6 +291,8 @@ void TMarlune::CreateModeCommands()
     modeWindow.SetTopWindow = [this](bool on) {
         m_OptWindow.TopWindow = on;
         ApplyStayOnTop();
+        m_pTitleListCommands->PlaceTitleList();
+        m_pTitleListCommands->UpdateTitleListTopMost();
     };
     modeWindow.AttachDropTarget = [this] { AttachDropTarget(); };
     modeWindow.ApplyLanguage = [this] { Lang_Load(g_Option.AppLang, this, true); };
@@ -347,6 +353,8 @@ void TMarlune::CreateCommands()
     m_pCommands->AddGroup(WindowCommandRows(), static_cast<TWindowCommands &>(*this));
     m_pCommands->AddGroup(ViewCommandRows(), static_cast<TViewCommands &>(*this));
     m_pCommands->AddGroup(ListCommandRows(), static_cast<TListCommands &>(*this));
+    CreateTitleListCommands();
+    CreateTextArrangeCommands();
     CreateModeCommands();
     CreateReadingCommands();
 
@@ -376,6 +384,43 @@ void TMarlune::CreateCommands()
     bind(actFolderOpen, "actFolderOpen");
     bind(mnuHistoryClear, "mnuHistoryClear");
     bind(mnuFavorClear, "mnuFavorClear");
+}
+
+void TMarlune::CreateTitleListCommands()
+{
+    TTitleListWindow listWindow;
+    listWindow.Window = this;
+    listWindow.HasDocument = [this] { return HasView(); };
+    listWindow.CloseAllRunning = [this] { return m_pDocTabs->CloseAllRunning(); };
+    listWindow.OpenEntry = [this](const QString &entry) {
+        m_pDocTabs->LoadView(entry, ttAuto, TDocTabs::kRowSaved, false, true);
+    };
+    // The close key is pressed in the title list: the document goes after that key is done.
+    listWindow.CloseDocument = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { actFileClose->trigger(); }, Qt::QueuedConnection);
+    };
+    listWindow.ShowMain = [this] { BringToFront(); };
+    listWindow.HideOverlays = [this] {
+        pnlQuickMenu->hide();
+        pnlEncodeTypeMenu->hide();
+    };
+    listWindow.FullScreen = [this] { return isChecked(this, "actFullScreen"); };
+    listWindow.ReadingAreaTop = [this] { return pnlMainBack->mapTo(this, QPoint(0, 0)).y(); };
+    listWindow.AlwaysOnTop = [this] { return isChecked(this, "actTopWindow"); };
+    listWindow.AttachDropTarget = [this] { AttachDropTarget(); };
+    m_pTitleListCommands = std::make_unique<TTitleListCommands>(*m_pState, listWindow);
+    m_pCommands->AddGroup(TTitleListCommands::Rows(), *m_pTitleListCommands);
+}
+
+void TMarlune::CreateTextArrangeCommands()
+{
+    TTextArrangeWindow arrangeWindow;
+    arrangeWindow.Window = this;
+    arrangeWindow.HasDocument = [this] { return HasView(); };
+    arrangeWindow.ShowMessage = [this](const QString &text, int ms) { ShowMessagePanel(text, ms); };
+    m_pTextArrangeCommands = std::make_unique<TTextArrangeCommands>(*m_pState, arrangeWindow);
+    m_pCommands->AddGroup(TTextArrangeCommands::Rows(), *m_pTextArrangeCommands);
 }
 
 void TMarlune::CreateMenus()
@@ -508,6 +553,9 @@ bool TMarlune::SaveOptions()
     m_OptWindow.FileTabs = OpenTabLines();
     m_OptWindow.ChangeHanja = actChangeHanja->isChecked();
     m_OptWindow.ChangeJapan = actChangeJapan->isChecked();
+    TMuOptionWindow::OpenDialogSize openDialog;
+    if (DialogOpen_GetSize(openDialog.Width, openDialog.Height, openDialog.Preview))
+        m_OptWindow.OpenDialog = openDialog;
     return ::SaveOptions(m_OptWindow);
 }
 
@@ -980,8 +1028,10 @@ void TMarlune::FormClose()
     g_Option.WindowState = windowStateValue(windowState());
     setWindowState(Qt::WindowNoState);
     hide();
+    m_pTitleListCommands->CloseTitleList();
     SaveOptions();
     Instance_Free();
+    DialogOpen_Free();
     MuView_Font_Clear();
     MuUtils::clearTempFiles();
     NodeMan.clearTempFiles();
@@ -1063,10 +1113,15 @@ void TMarlune::FolderMenuItemClick(QObject *sender)
     pnlQuickMenu->hide();
     pnlEncodeTypeMenu->hide();
     const QString folder = ListMenu_ItemEntry(sender);
-    // The standard chooser serves both "Dialog.Open.Tablet" settings until the
-    // large-button open dialog exists; only one file is opened.
-    const QString file = MuDialogs::getOpenFileName(this, Lang_GetMsg(mlMsgFileOpen), folder,
-                                                    MuDialogs::qtFilter(g_sOpenFilter));
+    // Only one file is opened.
+    QString file;
+    if (g_Option.DialogOpenTablet) {
+        DialogOpen_SetPath(this, folder);
+        file = DialogOpen_GetFile(this);
+    } else {
+        file = MuDialogs::getOpenFileName(this, Lang_GetMsg(mlMsgFileOpen), folder,
+                                          MuDialogs::qtFilter(g_sOpenFilter));
+    }
     if (!file.isEmpty())
         OpenFile(file, ttAuto, -1, false, true);
 }

@@ -39,6 +39,8 @@ class TMuStatusBar;
 class TMuThreadTimer;
 class TMuViewText;
 class TMuWindowState;
+class TTextArrangeCommands;
+class TTitleListCommands;
 
 // The program's version text; the window title is the application title, a
 // blank and this.
@@ -141,6 +143,10 @@ public:
     const QStringList &RequestedFiles() const;
     // The documents in tabs: opening, loading, closing, captions and titles.
     TDocTabs &DocTabs() { return *m_pDocTabs; }
+    // The title-list window and its commands.
+    TTitleListCommands &TitleListCommands() { return *m_pTitleListCommands; }
+    // The paragraph re-flow command.
+    TTextArrangeCommands &TextArrangeCommands() { return *m_pTextArrangeCommands; }
 
     // Shows the window, restored and on top, and makes it the active one.
     void BringToFront();
@@ -289,6 +295,8 @@ protected:
 private:
     void CreateComponents();
     void CreateCommands();
+    void CreateTitleListCommands();
+    void CreateTextArrangeCommands();
     void CreateModeCommands();
     void CreateReadingCommands();
     // After the settings dialog applied g_Option: the views, bars, tray and title follow.
@@ -319,6 +327,8 @@ private:
     bool m_bClosed = false;
     bool m_bTakingViewChange = false;
     QString m_sTrayHint;
+    std::unique_ptr<TTitleListCommands> m_pTitleListCommands;
+    std::unique_ptr<TTextArrangeCommands> m_pTextArrangeCommands;
     std::unique_ptr<TViewModeCommands> m_pViewMode;
     std::unique_ptr<TWindowModeCommands> m_pWindowMode;
     std::unique_ptr<TReadingCommands> m_pReading;

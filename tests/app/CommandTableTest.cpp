@@ -19,7 +19,6 @@ namespace {
 // windows and view commands not built yet. A name leaves this list when its action
 // joins the command table.
 const QStringList kWaitingForTheirActions = {
-    QStringLiteral("actListTitle"),
 };
 
 // The component names of the language files' "name=caption" and "name.Property=text"

@@ -851,6 +851,7 @@ TEST_F(DocFilesTest, OpenStartsInTheRecentFolderAndOpensEveryFileChosen)
     const QString a = file(QStringLiteral("a.txt"), "a");
     const QString b = file(QStringLiteral("b.txt"), "b");
     TMarlune &w = make();
+    g_Option.DialogOpenTablet = false; // the standard chooser
     ASSERT_TRUE(w.OpenFile(a));
     w.actFileCloseAllExecute();
 

@@ -196,6 +196,7 @@ TEST_F(ListMenuWindowTest, RecentFileItemOpensItsEntryAndClearEmptiesTheList)
 TEST_F(ListMenuWindowTest, FavouriteItemAsksForAFileInItsFolder)
 {
     TMarlune &w = make();
+    g_Option.DialogOpenTablet = false; // the standard chooser
     FolderList_Add("/books/novels");
     emit w.pmFolder->aboutToShow();
     ASSERT_EQ(w.pmFolder->actions().size(), kListMenuFixedItems + 1);

@@ -65,6 +65,8 @@ protected:
     {
         window = std::make_unique<TMarlune>();
         TMarlune &w = *window;
+        // The open command asks the hooked standard chooser, not the large-button dialog.
+        g_Option.DialogOpenTablet = false;
         w.OnEndProcess = [this](QObject *, int code) { endCodes.append(code); };
         w.KeyActions().SetClock([this] { return now; });
         w.show();
@@ -477,7 +479,10 @@ TEST_F(KeyActionsTest, ACommandTheWindowLacksLeavesTheKeyToTheView)
     const int space = view().GetLineSpace();
     QTest::keyClick(&view(), Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(view().GetLineSpace(), space + 5) << "the view's own line spacing";
-    EXPECT_EQ(keyDown('T'), 'T');
+    // Z's command, the bookmark window, is not in the table.
+    int key = 'Z';
+    view().KeyUp(key, Qt::NoModifier);
+    EXPECT_EQ(key, 'Z');
     EXPECT_EQ(keyDown(27), 0) << "a configurable key is consumed all the same";
 }
 

@@ -1,0 +1,80 @@
+#include "app/TextArrangeCommands.h"
+
+#include "core/TextArrange.h"
+#include "forms/Form_Text_Arrange.h"
+#include "services/MuLang.h"
+#include "services/MuWindowState.h"
+#include "view/MuViewText.h"
+
+#include <utility>
+
+namespace {
+
+constexpr int kTooLargeMessageMs = 2000;
+
+QString arranged(const QString &text, int mode, int tolerance, bool quoteCheck)
+{
+    switch (mode) {
+    case TfrmTextArrange::tmFixedWidth:
+        // The dialog joins fixed-width lines directly, without a blank.
+        return TextArrange_FixedWidth(text, false, tolerance);
+    case TfrmTextArrange::tmInsertLine:
+        return TextArrange_InsertLine(text);
+    default:
+        return TextArrange_Paragraph(text, quoteCheck);
+    }
+}
+
+QString tooLargeMessage()
+{
+    const QString text = Lang_GetString(QStringLiteral("TextArrangeTooLarge"));
+    return text.isEmpty() ? QStringLiteral("문서가 너무 커서 정리할 수 없습니다.") : text;
+}
+
+} // namespace
+
+TTextArrangeCommands::TTextArrangeCommands(TMuWindowState &state, TTextArrangeWindow window)
+    : m_state(state), m_window(std::move(window))
+{
+}
+
+std::vector<TMuCommandRow<TTextArrangeCommands>> TTextArrangeCommands::Rows()
+{
+    using C = TTextArrangeCommands;
+    return {
+        {"actTextArrange",
+         u"줄바꿈 정리",
+         {QKeySequence(Qt::ALT | Qt::Key_L)},
+         false,
+         &C::actTextArrangeExecute},
+    };
+}
+
+void TTextArrangeCommands::actTextArrangeExecute()
+{
+    if (m_window.HasDocument && !m_window.HasDocument())
+        return;
+    int mode = TfrmTextArrange::tmParagraph;
+    int tolerance = 1;
+    bool quoteCheck = false;
+    if (!TextArrange_Execute(m_window.Window, mode, tolerance, quoteCheck))
+        return;
+    Arrange(mode, tolerance, quoteCheck);
+}
+
+bool TTextArrangeCommands::Arrange(int mode, int tolerance, bool quoteCheck)
+{
+    TMuViewText *view = m_state.CurView();
+    if (!view || view == m_state.ViewDef() || (m_window.HasDocument && !m_window.HasDocument()))
+        return false;
+    const QString text = arranged(view->GetText(), mode, tolerance, quoteCheck);
+    // A view that cannot hold the result would be left empty: keep the document instead.
+    if (text.size() > kMaxTextUnits) {
+        if (m_window.ShowMessage)
+            m_window.ShowMessage(tooLargeMessage(), kTooLargeMessageMs);
+        return false;
+    }
+    view->SetText(text);
+    view->SetModified(true);
+    return true;
+}
