@@ -411,6 +411,21 @@ QString TMuListViewCommon::GetColName(const QString &caption) const
     return spec ? spec->key : QString();
 }
 
+bool TMuListViewCommon::SaveToXls(const QString &file, int rowsPerFile)
+{
+    return MuListView_SaveToXls(shownModel(), file, rowsPerFile);
+}
+
+bool TMuListViewCommon::SaveToCsv(const QString &file, int rowsPerFile)
+{
+    return MuListView_SaveToCsv(shownModel(), file, rowsPerFile);
+}
+
+bool TMuListViewCommon::SaveToHtml(const QString &file, const QString &title, int rowsPerFile)
+{
+    return MuListView_SaveToHtml(shownModel(), file, title, rowsPerFile);
+}
+
 bool TMuListViewCommon::buildColumns(bool force, QHeaderView *header, const std::function<void()> &show)
 {
     if (m_cols.isBuilt() && !force)
@@ -709,19 +724,4 @@ void TMuListView::SortColumn(int col, Qt::SortOrder order)
     for (const auto &row : rows)
         sorted << row.second;
     addTopLevelItems(SumType == lvsTop ? others + sorted : sorted + others);
-}
-
-bool TMuListView::SaveToXls(const QString &file, int rowsPerFile)
-{
-    return MuListView_SaveToXls(*model(), file, rowsPerFile);
-}
-
-bool TMuListView::SaveToCsv(const QString &file, int rowsPerFile)
-{
-    return MuListView_SaveToCsv(*model(), file, rowsPerFile);
-}
-
-bool TMuListView::SaveToHtml(const QString &file, const QString &title, int rowsPerFile)
-{
-    return MuListView_SaveToHtml(*model(), file, title, rowsPerFile);
 }

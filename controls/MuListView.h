@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QAbstractItemModel;
 class QHeaderView;
 class TMuHash;
 
@@ -190,9 +191,18 @@ public:
     QString GetColName(int col) const { return m_cols.keyOf(col); }
     QString GetColName(const QString &caption) const;
 
+    // Exports of the shown columns and rows (see Mulistview_func.h).
+    bool SaveToXls(const QString &file, int rowsPerFile);
+    bool SaveToCsv(const QString &file, int rowsPerFile);
+    bool SaveToHtml(const QString &file, const QString &title, int rowsPerFile);
+    int SendXls(const QString &, int) { return 0; }
+
 protected:
     TMuListViewCommon() = default;
     ~TMuListViewCommon() = default;
+
+    // The rows as the list shows them, which the exports write.
+    virtual const QAbstractItemModel &shownModel() const = 0;
     TMuListViewCommon(const TMuListViewCommon &) = delete;
     TMuListViewCommon &operator=(const TMuListViewCommon &) = delete;
 
@@ -282,12 +292,8 @@ public:
     // them (the top for lvsTop, else the bottom). Equal cells keep their order.
     void SortColumn(int col, Qt::SortOrder order);
 
-    bool SaveToXls(const QString &file, int rowsPerFile);
-    bool SaveToCsv(const QString &file, int rowsPerFile);
-    bool SaveToHtml(const QString &file, const QString &title, int rowsPerFile);
-    int SendXls(const QString &, int) { return 0; }
-
 private:
+    const QAbstractItemModel &shownModel() const override { return *model(); }
     void showColumns();
     void reapplyRecords();
     QTreeWidgetItem *insertRow(int index, const TMuHash &rec);

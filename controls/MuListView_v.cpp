@@ -336,18 +336,3 @@ void TMuvListView::SortColumn(int col, Qt::SortOrder order)
     }
     m_model->reorder(arranged);
 }
-
-bool TMuvListView::SaveToXls(const QString &file, int rowsPerFile)
-{
-    return MuListView_SaveToXls(*m_model, file, rowsPerFile);
-}
-
-bool TMuvListView::SaveToCsv(const QString &file, int rowsPerFile)
-{
-    return MuListView_SaveToCsv(*m_model, file, rowsPerFile);
-}
-
-bool TMuvListView::SaveToHtml(const QString &file, const QString &title, int rowsPerFile)
-{
-    return MuListView_SaveToHtml(*m_model, file, title, rowsPerFile);
-}

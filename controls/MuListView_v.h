@@ -107,13 +107,9 @@ public:
     int SetData(const QString &text, int rowSep, int colSep);
     void SortColumn(int col, Qt::SortOrder order);
 
-    bool SaveToXls(const QString &file, int rowsPerFile);
-    bool SaveToCsv(const QString &file, int rowsPerFile);
-    bool SaveToHtml(const QString &file, const QString &title, int rowsPerFile);
-    int SendXls(const QString &, int) { return 0; }
-
 private:
     friend class TMuvListModel;
+    const QAbstractItemModel &shownModel() const override { return *m_model; }
     void showColumns();
 
     TMuvListModel *m_model;
