@@ -14,10 +14,7 @@ QColor TMuComboBox::Color() const
 
 void TMuComboBox::SetColor(const QColor &color)
 {
-    QPalette p = palette();
-    p.setColor(QPalette::Base, color);
-    p.setColor(QPalette::Button, color);
-    setPalette(p);
+    MuPaintRoles(this, color, {QPalette::Base, QPalette::Button});
 }
 
 void TMuComboBox::focusInEvent(QFocusEvent *event)

@@ -57,15 +57,20 @@ QString juminShow(const QString &digits)
 
 } // namespace
 
+void MuPaintRoles(QWidget *w, const QColor &color, std::initializer_list<QPalette::ColorRole> roles)
+{
+    QPalette painted = w->palette();
+    for (QPalette::ColorRole role : roles)
+        painted.setColor(role, color);
+    w->setPalette(painted);
+}
+
 void TMuFocusColor::enter(QWidget *w, const QColor &focused, std::initializer_list<QPalette::ColorRole> roles)
 {
     m_ownPalette = w->testAttribute(Qt::WA_SetPalette);
     m_palette = w->palette();
     m_entered = true;
-    QPalette painted = w->palette();
-    for (QPalette::ColorRole role : roles)
-        painted.setColor(role, focused);
-    w->setPalette(painted);
+    MuPaintRoles(w, focused, roles);
 }
 
 void TMuFocusColor::leave(QWidget *w)
@@ -130,9 +135,7 @@ QColor TMuEdit::Color() const
 
 void TMuEdit::SetColor(const QColor &color)
 {
-    QPalette p = palette();
-    p.setColor(QPalette::Base, color);
-    setPalette(p);
+    MuPaintRoles(this, color, {QPalette::Base});
 }
 
 QString TMuEdit::DataShow(const QString &text) const

@@ -10,6 +10,9 @@ class QKeyEvent;
 #include <functional>
 #include <initializer_list>
 
+// Paints the given roles of the widget's palette in one colour.
+void MuPaintRoles(QWidget *w, const QColor &color, std::initializer_list<QPalette::ColorRole> roles);
+
 // The focus colour that the data-entry boxes share: on entry it remembers the
 // widget's own palette and paints the given roles in the focus colour; on leaving it
 // gives the widget back the palette it had, inheritance from its parent included.
