@@ -51,6 +51,14 @@ inline double iconvLoadSeconds(const QString &path, bool utf8, int runs = 3)
     return best;
 }
 
+// The run's ratio_to_iconv (its mean time over the iconv baseline) and its bytes.
+inline void reportIconvRatio(benchmark::State &state, double totalSeconds, double iconvSeconds, int64_t bytes)
+{
+    if (state.iterations() > 0 && iconvSeconds > 0)
+        state.counters["ratio_to_iconv"] = totalSeconds / double(state.iterations()) / iconvSeconds;
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+
 inline void runIconvLoad(benchmark::State &state, const QString &path, bool utf8)
 {
     const int64_t bytes = QFile(path).size();

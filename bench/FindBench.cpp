@@ -10,6 +10,7 @@
 // the decoded text, measured before it in the same run (ratio_to_plain).
 //
 //   build/release/bin/bench_Find
+#include "bench/BenchWidgets.h"
 #include "services/TextFind.h"
 #include "view/MuGlyphMetrics.h"
 #include "view/MuViewText.h"
@@ -153,14 +154,5 @@ BENCHMARK(BM_FindNext)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    QFile::remove(document().path);
-    return 0;
+    return runWidgetBenchmarks(argc, argv, {}, [] { QFile::remove(document().path); });
 }

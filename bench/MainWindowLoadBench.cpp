@@ -13,6 +13,7 @@
 #include "app/Form_Main.h"
 #include "bench/BenchIconv.h"
 #include "bench/BenchProse.h"
+#include "bench/BenchWidgets.h"
 #include "core/MuThreadTimer.h"
 #include "services/MuWindowState.h"
 #include "view/MuViewText.h"
@@ -69,17 +70,12 @@ void BM_MainWindowFirstPaint(benchmark::State &state)
             break;
         }
         QApplication::processEvents(); // whatever the open left for later is counted too
-        const TMuViewCounts &counts = view->Counts();
-        state.counters["decodes"] = counts.decodes;
-        state.counters["layouts"] = counts.layouts;
-        state.counters["renders"] = counts.renders;
+        reportViewCounts(state, view->Counts());
         reportPeak(state, base, bytes);
         window.reset();
         state.ResumeTiming();
     }
-    if (state.iterations() > 0 && iconvSeconds > 0)
-        state.counters["ratio_to_iconv"] = total / double(state.iterations()) / iconvSeconds;
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+    reportIconvRatio(state, total, iconvSeconds, bytes);
 }
 
 void BM_Iconv(benchmark::State &state)
@@ -88,12 +84,16 @@ void BM_Iconv(benchmark::State &state)
 }
 
 BENCHMARK(BM_Iconv)->Name("BM_Iconv/cp949")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MainWindowFirstPaint)->Name("BM_MainWindowFirstPaint/cp949")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MainWindowFirstPaint)
+    ->Name("BM_MainWindowFirstPaint/cp949")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The window's settings, lists and single-instance files go to a folder of this run.
 void usePrivateFolders(const QString &root)
 {
-    for (const char *name : {"MARLUNE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+    for (const char *name :
+         {"MARLUNE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         const QString folder = root + QLatin1Char('/') + QString::fromLatin1(name).toLower();
         QDir().mkpath(folder);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -105,18 +105,10 @@ void usePrivateFolders(const QString &root)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir root;
     if (!root.isValid())
         return 1;
     usePrivateFolders(root.path());
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Marlune"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv,
+                               [] { QApplication::setApplicationName(QStringLiteral("Marlune")); });
 }

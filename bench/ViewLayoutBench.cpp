@@ -12,6 +12,7 @@
 //   build/release/bin/bench_ViewLayout [--benchmark_filter=...]
 #include "bench/BenchIconv.h"
 #include "bench/BenchProse.h"
+#include "bench/BenchWidgets.h"
 #include "view/MuViewText.h"
 
 #include <benchmark/benchmark.h>
@@ -123,17 +124,12 @@ void BM_ViewFirstPaint(benchmark::State &state, bool utf8)
             state.SkipWithError("load failed");
             break;
         }
-        const TMuViewCounts &counts = view->Counts();
-        state.counters["decodes"] = counts.decodes;
-        state.counters["layouts"] = counts.layouts;
-        state.counters["renders"] = counts.renders;
+        reportViewCounts(state, view->Counts());
         reportPeak(state, base, bytes);
         view.reset();
         state.ResumeTiming();
     }
-    if (state.iterations() > 0 && iconvSeconds > 0)
-        state.counters["ratio_to_iconv"] = total / double(state.iterations()) / iconvSeconds;
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+    reportIconvRatio(state, total, iconvSeconds, bytes);
 }
 
 void BM_Iconv(benchmark::State &state, bool utf8)
@@ -152,13 +148,5 @@ BENCHMARK(BM_LayoutPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 // and with the 16-dot bitmap fonts.
 //
 //   build/release/bin/bench_ViewPaint [--benchmark_filter=...]
+#include "bench/BenchWidgets.h"
 #include "view/MuHanLib.h"
 #include "view/MuViewText.h"
 
@@ -110,13 +111,5 @@ BENCHMARK(BM_PixelTick)->ArgName("bitmap")->Arg(0)->Arg(1)->Unit(benchmark::kMil
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -14,10 +14,7 @@ QColor TMuComboBox::Color() const
 
 void TMuComboBox::SetColor(const QColor &color)
 {
-    QPalette p = palette();
-    p.setColor(QPalette::Base, color);
-    p.setColor(QPalette::Button, color);
-    setPalette(p);
+    MuPaintRoles(this, color, {QPalette::Base, QPalette::Button});
 }
 
 void TMuComboBox::focusInEvent(QFocusEvent *event)
@@ -62,28 +59,7 @@ void TMuComboBox::keyPressEvent(QKeyEvent *event)
         return;
     }
 
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    QChar ch = enter ? QChar(u'\r') : (event->text().isEmpty() ? QChar() : event->text()[0]);
-    if (ch.isNull()) {
-        QComboBox::keyPressEvent(event);
-        return;
-    }
-    if (UseReturnKey && enter) {
+    if (UseReturnKey && isEnterKey(event))
         MoveFocus(true);
-        ch = QChar();
-    }
-    const QChar typed = ch;
-    if (!ch.isNull() && OnKeyPress)
-        OnKeyPress(this, ch);
-    if (ch.isNull()) {
-        event->accept();
-        return;
-    }
-    if (ch == typed) {
-        QComboBox::keyPressEvent(event);
-        return;
-    }
-    QKeyEvent replaced(event->type(), Qt::Key_unknown, Qt::NoModifier, QString(ch));
-    QComboBox::keyPressEvent(&replaced);
-    event->setAccepted(replaced.isAccepted());
+    passTypedKey(this, event, UseReturnKey, [this](QKeyEvent *e) { QComboBox::keyPressEvent(e); });
 }

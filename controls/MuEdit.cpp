@@ -57,15 +57,20 @@ QString juminShow(const QString &digits)
 
 } // namespace
 
+void MuPaintRoles(QWidget *w, const QColor &color, std::initializer_list<QPalette::ColorRole> roles)
+{
+    QPalette painted = w->palette();
+    for (QPalette::ColorRole role : roles)
+        painted.setColor(role, color);
+    w->setPalette(painted);
+}
+
 void TMuFocusColor::enter(QWidget *w, const QColor &focused, std::initializer_list<QPalette::ColorRole> roles)
 {
     m_ownPalette = w->testAttribute(Qt::WA_SetPalette);
     m_palette = w->palette();
     m_entered = true;
-    QPalette painted = w->palette();
-    for (QPalette::ColorRole role : roles)
-        painted.setColor(role, focused);
-    w->setPalette(painted);
+    MuPaintRoles(w, focused, roles);
 }
 
 void TMuFocusColor::leave(QWidget *w)
@@ -83,6 +88,39 @@ bool MuKeepsFocus(Qt::FocusReason reason)
     return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
 }
 
+bool TMuFocusKeys::isEnterKey(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+void TMuFocusKeys::passTypedKey(QObject *sender, QKeyEvent *event, bool keepEnter,
+                                const std::function<void(QKeyEvent *)> &pass) const
+{
+    const bool enter = isEnterKey(event);
+    QChar ch = enter ? QChar(u'\r') : (event->text().isEmpty() ? QChar() : event->text()[0]);
+    if (ch.isNull()) {
+        pass(event);
+        return;
+    }
+    if (keepEnter && enter)
+        ch = QChar();
+    const QChar typed = ch;
+    if (!ch.isNull() && OnKeyPress)
+        OnKeyPress(sender, ch);
+    if (ch.isNull()) {
+        event->accept();
+        return;
+    }
+    if (ch == typed) {
+        pass(event);
+        return;
+    }
+    // The handler typed another character in place of this one.
+    QKeyEvent replaced(event->type(), Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    pass(&replaced);
+    event->setAccepted(replaced.isAccepted());
+}
+
 TMuEdit::TMuEdit(QWidget *parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textChanged, this, [this] { Change(); });
@@ -97,9 +135,7 @@ QColor TMuEdit::Color() const
 
 void TMuEdit::SetColor(const QColor &color)
 {
-    QPalette p = palette();
-    p.setColor(QPalette::Base, color);
-    setPalette(p);
+    MuPaintRoles(this, color, {QPalette::Base});
 }
 
 QString TMuEdit::DataShow(const QString &text) const
@@ -276,27 +312,7 @@ void TMuEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
 
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    QChar ch = enter ? QChar(u'\r') : (event->text().isEmpty() ? QChar() : event->text()[0]);
-    if (ch.isNull()) {
-        QLineEdit::keyPressEvent(event);
-        return;
-    }
-    if (UseReturnKey && enter)
+    if (UseReturnKey && isEnterKey(event))
         MoveFocus(true);
-    const QChar typed = ch;
-    if (OnKeyPress)
-        OnKeyPress(this, ch);
-    if (ch.isNull()) {
-        event->accept();
-        return;
-    }
-    if (ch == typed) {
-        QLineEdit::keyPressEvent(event);
-        return;
-    }
-    // The handler typed another character in place of this one.
-    QKeyEvent replaced(event->type(), Qt::Key_unknown, Qt::NoModifier, QString(ch));
-    QLineEdit::keyPressEvent(&replaced);
-    event->setAccepted(replaced.isAccepted());
+    passTypedKey(this, event, false, [this](QKeyEvent *e) { QLineEdit::keyPressEvent(e); });
 }

@@ -5,8 +5,13 @@
 #include <QLineEdit>
 #include <QPalette>
 
+class QKeyEvent;
+
 #include <functional>
 #include <initializer_list>
+
+// Paints the given roles of the widget's palette in one colour.
+void MuPaintRoles(QWidget *w, const QColor &color, std::initializer_list<QPalette::ColorRole> roles);
 
 // The focus colour that the data-entry boxes share: on entry it remembers the
 // widget's own palette and paints the given roles in the focus colour; on leaving it
@@ -20,6 +25,36 @@ private:
     QPalette m_palette;
     bool m_ownPalette = false;
     bool m_entered = false;
+};
+
+// The focus keys and events that the data-entry boxes (TMuEdit, TMuComboBox)
+// share, with the step of their key handling that treats the typed character.
+class TMuFocusKeys {
+public:
+    using NotifyEvent = std::function<void(QObject *sender)>;
+    using KeyEvent = std::function<void(QObject *sender, int &key, Qt::KeyboardModifiers shift)>;
+    using KeyPressEvent = std::function<void(QObject *sender, QChar &key)>;
+
+    bool UseUpDownKey = false;
+    bool UseReturnKey = false;
+    QColor ColorFocused = QColor(255, 255, 0);
+
+    NotifyEvent OnEnter;
+    NotifyEvent OnExit;
+    // A Qt key before the box handles it; setting key to 0 keeps it from the box.
+    KeyEvent OnKeyDown;
+    // A typed character (Enter is '\r'); setting it to 0 keeps it from the box.
+    KeyPressEvent OnKeyPress;
+
+protected:
+    ~TMuFocusKeys() = default;
+
+    static bool isEnterKey(const QKeyEvent *event);
+    // The key's character (Enter is '\r') goes to OnKeyPress, which may keep it from
+    // the box or type another in its place; pass hands the key (or the replacing
+    // one) on to the box's own handling. keepEnter keeps Enter from both.
+    void passTypedKey(QObject *sender, QKeyEvent *event, bool keepEnter,
+                      const std::function<void(QKeyEvent *)> &pass) const;
 };
 
 // The kind of value a TMuEdit holds, which decides its display and raw forms.
@@ -44,23 +79,17 @@ enum TMuEditType : int {
 // While focused the background is ColorFocused. UseReturnKey makes Enter move the
 // focus to the next control of the window, UseUpDownKey the arrows to the previous
 // and next one; the key then still reaches the box.
-class TMuEdit : public QLineEdit {
+class TMuEdit : public QLineEdit, public TMuFocusKeys {
     Q_OBJECT
 
 public:
-    using NotifyEvent = std::function<void(QObject *sender)>;
-    using KeyEvent = std::function<void(QObject *sender, int &key, Qt::KeyboardModifiers shift)>;
-    using KeyPressEvent = std::function<void(QObject *sender, QChar &key)>;
     using ImeDataEvent = std::function<void(QObject *sender, QString &data)>;
 
     explicit TMuEdit(QWidget *parent = nullptr);
     ~TMuEdit() override;
 
-    bool UseUpDownKey = false;
-    bool UseReturnKey = false;
     // Selects the whole text when the keyboard brings the focus in.
     bool AutoSelect = true;
-    QColor ColorFocused = QColor(255, 255, 0);
     // Stored as is: the current text keeps its form until the box is next left.
     TMuEditType EditType = etNone;
 
@@ -89,12 +118,6 @@ public:
     void SetDateFormat(const QString &value);
 
     NotifyEvent OnChange;
-    NotifyEvent OnEnter;
-    NotifyEvent OnExit;
-    // A Qt key before the box handles it; setting key to 0 keeps it from the box.
-    KeyEvent OnKeyDown;
-    // A typed character (Enter is '\r'); setting it to 0 keeps it from the box.
-    KeyPressEvent OnKeyPress;
     // Never raised by the box; kept for the forms that assign it.
     ImeDataEvent OnImeData;
 

@@ -20,18 +20,6 @@ namespace {
 
 constexpr char16_t kRecordSep = 0x0003;
 
-// Units up to the space count as blanks around header lines.
-QString trimLine(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 bool isRecordBlank(QChar c)
 {
     return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
@@ -141,7 +129,7 @@ bool TMuListColumns::ParseHeader(QStringList &lines, std::vector<TMuListShownCol
                                  bool &complete) const
 {
     for (QString &line : lines)
-        line = trimLine(line);
+        line = MuListView_TrimBlanks(line);
     lines.removeAll(QString());
     if (lines.isEmpty())
         return false;
@@ -275,7 +263,7 @@ std::unique_ptr<TMuHash> TMuListColumns::SumRecord(const std::vector<const TMuHa
     } else {
         const QStringList fields = QString(sumField).replace(u',', u'\n').split(u'\n');
         for (qsizetype i = 0; i < fields.size() && i < kMaxShown; ++i) {
-            const QString key = trimLine(fields[i]);
+            const QString key = MuListView_TrimBlanks(fields[i]);
             if (!key.isEmpty())
                 summed.insert(key);
         }
@@ -385,6 +373,119 @@ QStringList MuListView_ReadHeaderFile(const QString &path)
     return lines ? *lines : QStringList();
 }
 
+// ---- TMuListViewCommon ---------------------------------------------------------
+
+void TMuListViewCommon::AddColumn(const QString &caption, int width, int tag, int alignment, int minWidth,
+                                  int maxWidth)
+{
+    m_decls.push_back({caption, width, tag, alignment, minWidth, maxWidth});
+}
+
+bool TMuListViewCommon::GetHeaderAll(QStringList *list) const
+{
+    if (!list)
+        return false;
+    *list = m_cols.allCaptions();
+    return true;
+}
+
+bool TMuListViewCommon::GetHeaderCur(QStringList *list) const
+{
+    if (!list)
+        return false;
+    *list = m_cols.shownCaptions();
+    return true;
+}
+
+bool TMuListViewCommon::GetHeaderRest(QStringList *list) const
+{
+    if (!list)
+        return false;
+    *list = m_cols.restCaptions(m_cols.shownCaptions());
+    return true;
+}
+
+QString TMuListViewCommon::GetColName(const QString &caption) const
+{
+    const TMuListColumnSpec *spec = m_cols.specOf(caption);
+    return spec ? spec->key : QString();
+}
+
+bool TMuListViewCommon::SaveToXls(const QString &file, int rowsPerFile)
+{
+    return MuListView_SaveToXls(shownModel(), file, rowsPerFile);
+}
+
+bool TMuListViewCommon::SaveToCsv(const QString &file, int rowsPerFile)
+{
+    return MuListView_SaveToCsv(shownModel(), file, rowsPerFile);
+}
+
+bool TMuListViewCommon::SaveToHtml(const QString &file, const QString &title, int rowsPerFile)
+{
+    return MuListView_SaveToHtml(shownModel(), file, title, rowsPerFile);
+}
+
+bool TMuListViewCommon::buildColumns(bool force, QHeaderView *header, const std::function<void()> &show)
+{
+    if (m_cols.isBuilt() && !force)
+        return false;
+    m_dataCol = static_cast<int>(m_decls.size()) + 5;
+    m_cols.Build(m_decls);
+    show();
+    // Fixed widths come from the declarations only; a header file sets plain ones.
+    MuListView_FixDeclaredWidths(header, m_decls, m_cols.shownCount());
+    return true;
+}
+
+bool TMuListViewCommon::applyHeader(QStringList *lines, const std::function<void()> &show)
+{
+    if (!lines || lines->isEmpty())
+        return false;
+    try {
+        std::vector<TMuListShownColumn> columns;
+        bool complete = false;
+        if (!m_cols.ParseHeader(*lines, columns, complete))
+            return false;
+        m_cols.setShown(std::move(columns));
+        show();
+        return complete;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TMuListViewCommon::savedHeaderLines(QStringList &lines) const
+{
+    if (!HeaderSave || HeaderFile.isEmpty() || !QFileInfo::exists(HeaderFile))
+        return false;
+    lines = MuListView_ReadHeaderFile(HeaderFile);
+    return true;
+}
+
+bool TMuListViewCommon::saveHeader(const QHeaderView *header) const
+{
+    if (HeaderFile.isEmpty())
+        return false;
+    const QList<int> widths = MuListView_HeaderWidths(header, m_cols.shownCount());
+    return MuListView_WriteHeaderFile(HeaderFile,
+                                      TMuListColumns::HeaderFileLines(m_cols.shownCaptions(), widths));
+}
+
+std::unique_ptr<TMuHash>
+TMuListViewCommon::sumRecord(int count, const std::function<std::unique_ptr<TMuHash>(int)> &recordAt) const
+{
+    std::vector<std::unique_ptr<TMuHash>> owned;
+    std::vector<const TMuHash *> records;
+    for (int i = 0; i < count; ++i) {
+        if (auto rec = recordAt(i)) {
+            records.push_back(rec.get());
+            owned.push_back(std::move(rec));
+        }
+    }
+    return m_cols.SumRecord(records, SumField, ShowSumName);
+}
+
 // ---- TMuListView ---------------------------------------------------------------
 
 TMuListView::TMuListView(QWidget *parent) : QTreeWidget(parent)
@@ -403,12 +504,6 @@ TMuListView::~TMuListView()
 {
     if (HeaderSave && !HeaderFile.isEmpty())
         SaveHeader();
-}
-
-void TMuListView::AddColumn(const QString &caption, int width, int tag, int alignment, int minWidth,
-                            int maxWidth)
-{
-    m_decls.push_back({caption, width, tag, alignment, minWidth, maxWidth});
 }
 
 void TMuListView::SetSortOnHeaderClick(bool on)
@@ -435,14 +530,8 @@ void TMuListView::headerClicked(int col)
 
 void TMuListView::InitHeader(bool force)
 {
-    if (m_cols.isBuilt() && !force)
-        return;
-    m_dataCol = static_cast<int>(m_decls.size()) + 5;
-    m_cols.Build(m_decls);
-    showColumns();
-    // Fixed widths come from the declarations only; a header file sets plain ones.
-    MuListView_FixDeclaredWidths(header(), m_decls, m_cols.shownCount());
-    reapplyRecords();
+    if (buildColumns(force, header(), [this] { showColumns(); }))
+        reapplyRecords();
 }
 
 void TMuListView::Loaded()
@@ -475,69 +564,29 @@ void TMuListView::reapplyRecords()
 
 bool TMuListView::setHeader(QStringList *lines)
 {
-    if (!lines || lines->isEmpty())
-        return false;
-    try {
-        std::vector<TMuListShownColumn> columns;
-        bool complete = false;
-        if (!m_cols.ParseHeader(*lines, columns, complete))
-            return false;
+    return applyHeader(lines, [this] {
         UpdateBracket bracket(this);
-        m_cols.setShown(std::move(columns));
         showColumns();
         reapplyRecords();
-        return complete;
-    } catch (const std::exception &) {
-        return false;
-    }
+    });
 }
 
 void TMuListView::LoadHeader()
 {
-    if (!HeaderSave || HeaderFile.isEmpty() || !QFileInfo::exists(HeaderFile))
-        return;
-    QStringList lines = MuListView_ReadHeaderFile(HeaderFile);
-    if (!setHeader(&lines))
+    QStringList lines;
+    if (savedHeaderLines(lines) && !setHeader(&lines))
         ResetHeader();
 }
 
 bool TMuListView::SaveHeader()
 {
-    if (HeaderFile.isEmpty())
-        return false;
-    const QList<int> widths = MuListView_HeaderWidths(header(), m_cols.shownCount());
-    return MuListView_WriteHeaderFile(HeaderFile,
-                                      TMuListColumns::HeaderFileLines(m_cols.shownCaptions(), widths));
+    return saveHeader(header());
 }
 
 void TMuListView::ResetHeader()
 {
     QStringList all = m_cols.allCaptions();
     setHeader(&all);
-}
-
-bool TMuListView::GetHeaderAll(QStringList *list) const
-{
-    if (!list)
-        return false;
-    *list = m_cols.allCaptions();
-    return true;
-}
-
-bool TMuListView::GetHeaderCur(QStringList *list) const
-{
-    if (!list)
-        return false;
-    *list = m_cols.shownCaptions();
-    return true;
-}
-
-bool TMuListView::GetHeaderRest(QStringList *list) const
-{
-    if (!list)
-        return false;
-    *list = m_cols.restCaptions(m_cols.shownCaptions());
-    return true;
 }
 
 QString TMuListView::GetData(const QTreeWidgetItem *item) const
@@ -549,12 +598,6 @@ std::unique_ptr<TMuHash> TMuListView::GetDataHash(const QTreeWidgetItem *item) c
 {
     const QString text = GetData(item);
     return text.isEmpty() ? nullptr : TMuListColumns::RecordFromText(text);
-}
-
-QString TMuListView::GetColName(const QString &caption) const
-{
-    const TMuListColumnSpec *spec = m_cols.specOf(caption);
-    return spec ? spec->key : QString();
 }
 
 QString TMuListView::GetColData(QTreeWidgetItem *item, int col, const TMuHash &rec)
@@ -627,15 +670,8 @@ void TMuListView::ShowSum()
 {
     if (SumType == lvsNone)
         return;
-    std::vector<std::unique_ptr<TMuHash>> owned;
-    std::vector<const TMuHash *> records;
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        if (auto rec = GetDataHash(topLevelItem(i))) {
-            records.push_back(rec.get());
-            owned.push_back(std::move(rec));
-        }
-    }
-    const std::unique_ptr<TMuHash> sum = m_cols.SumRecord(records, SumField, ShowSumName);
+    const std::unique_ptr<TMuHash> sum =
+        sumRecord(topLevelItemCount(), [this](int i) { return GetDataHash(topLevelItem(i)); });
     const bool top = SumType == lvsTop;
     if (ShowSumBlankLine)
         insertRow(top ? 0 : topLevelItemCount(), TMuHash(16));
@@ -688,19 +724,4 @@ void TMuListView::SortColumn(int col, Qt::SortOrder order)
     for (const auto &row : rows)
         sorted << row.second;
     addTopLevelItems(SumType == lvsTop ? others + sorted : sorted + others);
-}
-
-bool TMuListView::SaveToXls(const QString &file, int rowsPerFile)
-{
-    return MuListView_SaveToXls(*model(), file, rowsPerFile);
-}
-
-bool TMuListView::SaveToCsv(const QString &file, int rowsPerFile)
-{
-    return MuListView_SaveToCsv(*model(), file, rowsPerFile);
-}
-
-bool TMuListView::SaveToHtml(const QString &file, const QString &title, int rowsPerFile)
-{
-    return MuListView_SaveToHtml(*model(), file, title, rowsPerFile);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QAbstractItemModel;
 class QHeaderView;
 class TMuHash;
 
@@ -154,6 +155,77 @@ bool MuListView_WriteHeaderFile(const QString &path, const QStringList &lines);
 // The header file's lines; empty when it is missing or cannot be read.
 QStringList MuListView_ReadHeaderFile(const QString &path);
 
+// What both keyed list views keep besides their rows and their widget: the settings
+// a host sets, the declared columns, the column specs built from them, and the
+// header-file and caption queries over those specs.
+class TMuListViewCommon {
+public:
+    // Design-time columns; they become specs and shown columns at InitHeader.
+    void AddColumn(const QString &caption, int width, int tag = 0, int alignment = 0, int minWidth = 0,
+                   int maxWidth = 0);
+    void SetColumnsText(const QString &table) { m_decls = TMuListColumns::ParseDecls(table); }
+    const std::vector<TMuListColumnDecl> &Columns() const { return m_decls; }
+
+    QString HeaderFile;
+    bool HeaderSave = false;
+    QString ImageField;
+    QString SumField;
+    TMuListViewSumType SumType = lvsNone;
+    bool ShowSumBlankLine = false;
+    bool ShowSumName = false;
+    bool NoTrimData = false;
+    // Icons for the image indexes that ImageField gives; an index outside shows none.
+    QList<QIcon> SmallImages;
+
+    // The declared column count + 5; kept for hosts that count on it.
+    int DataCol() const { return m_dataCol; }
+
+    int GetItemColCount() const { return m_cols.specCount(); }
+    int GetItemCol(const QString &caption) const { return m_cols.findSpec(caption); }
+    const TMuListColumns &ColumnSpecs() const { return m_cols; }
+
+    bool GetHeaderAll(QStringList *list) const;
+    bool GetHeaderCur(QStringList *list) const;
+    bool GetHeaderRest(QStringList *list) const;
+
+    QString GetColName(int col) const { return m_cols.keyOf(col); }
+    QString GetColName(const QString &caption) const;
+
+    // Exports of the shown columns and rows (see Mulistview_func.h).
+    bool SaveToXls(const QString &file, int rowsPerFile);
+    bool SaveToCsv(const QString &file, int rowsPerFile);
+    bool SaveToHtml(const QString &file, const QString &title, int rowsPerFile);
+    int SendXls(const QString &, int) { return 0; }
+
+protected:
+    TMuListViewCommon() = default;
+    ~TMuListViewCommon() = default;
+
+    // The rows as the list shows them, which the exports write.
+    virtual const QAbstractItemModel &shownModel() const = 0;
+    TMuListViewCommon(const TMuListViewCommon &) = delete;
+    TMuListViewCommon &operator=(const TMuListViewCommon &) = delete;
+
+    // Builds the specs from the declarations (once, unless forced) and fixes the
+    // declared widths after show has shown the columns; false when nothing was built.
+    bool buildColumns(bool force, QHeaderView *header, const std::function<void()> &show);
+    // setHeader of both views: parses the header lines into the shown columns and
+    // has show show them.
+    bool applyHeader(QStringList *lines, const std::function<void()> &show);
+    // The saved header file's lines when HeaderSave asks for them and the file is
+    // there; false otherwise.
+    bool savedHeaderLines(QStringList &lines) const;
+    bool saveHeader(const QHeaderView *header) const;
+    // The sum row's record over count rows, recordAt giving each row's record (or
+    // none).
+    std::unique_ptr<TMuHash> sumRecord(int count,
+                                       const std::function<std::unique_ptr<TMuHash>(int)> &recordAt) const;
+
+    std::vector<TMuListColumnDecl> m_decls;
+    TMuListColumns m_cols;
+    int m_dataCol = 0;
+};
+
 // A report-style list whose rows carry records of named values.
 //
 // Columns are declared with AddColumn (or SetColumnsText) as "Caption/key"; after
@@ -164,7 +236,7 @@ QStringList MuListView_ReadHeaderFile(const QString &path);
 // on destruction while HeaderSave is on). AppendData fills the list from a delimited
 // table whose first row names the keys; ShowSum adds a sum row; SaveToXls, SaveToCsv
 // and SaveToHtml export what is shown. Captions cannot be edited in place.
-class TMuListView : public QTreeWidget {
+class TMuListView : public QTreeWidget, public TMuListViewCommon {
     Q_OBJECT
 
 public:
@@ -180,27 +252,7 @@ public:
     explicit TMuListView(QWidget *parent = nullptr);
     ~TMuListView() override;
 
-    // Design-time columns; they become specs and shown columns at InitHeader.
-    void AddColumn(const QString &caption, int width, int tag = 0, int alignment = 0, int minWidth = 0,
-                   int maxWidth = 0);
-    void SetColumnsText(const QString &table) { m_decls = TMuListColumns::ParseDecls(table); }
-    const std::vector<TMuListColumnDecl> &Columns() const { return m_decls; }
-
-    QString HeaderFile;
-    bool HeaderSave = false;
-    QString ImageField;
-    QString SumField;
-    TMuListViewSumType SumType = lvsNone;
-    bool ShowSumBlankLine = false;
-    bool ShowSumName = false;
-    bool NoTrimData = false;
     ColumnDataEvent OnColumnData;
-    // Icons for the image indexes that ImageField gives; an index outside shows none.
-    QList<QIcon> SmallImages;
-
-    // The declared column count + 5; kept for hosts that count on it. Records are
-    // kept in kRecordRole, beyond every shown column.
-    int DataCol() const { return m_dataCol; }
 
     // Clicking a column's caption sorts the rows by it (again: the other way).
     bool SortOnHeaderClick() const { return m_sortOnClick; }
@@ -210,10 +262,6 @@ public:
     // Builds the columns once and applies the header file.
     void Loaded();
 
-    int GetItemColCount() const { return m_cols.specCount(); }
-    int GetItemCol(const QString &caption) const { return m_cols.findSpec(caption); }
-    const TMuListColumns &ColumnSpecs() const { return m_cols; }
-
     // Rebuilds the shown columns from header lines (trimmed in place, empty ones
     // removed) and re-applies every row's record; false for a null or empty list and
     // when not every line made a column.
@@ -222,14 +270,9 @@ public:
     // Writes the shown columns to HeaderFile; false when it cannot be written.
     bool SaveHeader();
     void ResetHeader();
-    bool GetHeaderAll(QStringList *list) const;
-    bool GetHeaderCur(QStringList *list) const;
-    bool GetHeaderRest(QStringList *list) const;
 
     QString GetData(const QTreeWidgetItem *item) const;
     std::unique_ptr<TMuHash> GetDataHash(const QTreeWidgetItem *item) const;
-    QString GetColName(int col) const { return m_cols.keyOf(col); }
-    QString GetColName(const QString &caption) const;
     QString GetColData(QTreeWidgetItem *item, int col, const TMuHash &rec);
     void ApplyItemData(QTreeWidgetItem *item, const TMuHash &rec);
     QTreeWidgetItem *FindItem(const QString &key1, const QString &value1, const QString &key2 = QString(),
@@ -249,20 +292,13 @@ public:
     // them (the top for lvsTop, else the bottom). Equal cells keep their order.
     void SortColumn(int col, Qt::SortOrder order);
 
-    bool SaveToXls(const QString &file, int rowsPerFile);
-    bool SaveToCsv(const QString &file, int rowsPerFile);
-    bool SaveToHtml(const QString &file, const QString &title, int rowsPerFile);
-    int SendXls(const QString &, int) { return 0; }
-
 private:
+    const QAbstractItemModel &shownModel() const override { return *model(); }
     void showColumns();
     void reapplyRecords();
     QTreeWidgetItem *insertRow(int index, const TMuHash &rec);
     void headerClicked(int col);
 
-    std::vector<TMuListColumnDecl> m_decls;
-    TMuListColumns m_cols;
-    int m_dataCol = 0;
     bool m_sortOnClick = false;
     int m_sortCol = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

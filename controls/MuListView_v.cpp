@@ -3,11 +3,9 @@
 #include "controls/Mulistview_func.h"
 #include "core/MuHash.h"
 
-#include <QFileInfo>
 #include <QHeaderView>
 
 #include <algorithm>
-#include <exception>
 #include <numeric>
 
 // ---- TMuvListModel ---------------------------------------------------------------
@@ -154,20 +152,9 @@ TMuvListView::~TMuvListView()
         SaveHeader();
 }
 
-void TMuvListView::AddColumn(const QString &caption, int width, int tag, int alignment, int minWidth,
-                             int maxWidth)
-{
-    m_decls.push_back({caption, width, tag, alignment, minWidth, maxWidth});
-}
-
 void TMuvListView::InitHeader(bool force)
 {
-    if (m_cols.isBuilt() && !force)
-        return;
-    m_dataCol = static_cast<int>(m_decls.size()) + 5;
-    m_cols.Build(m_decls);
-    showColumns();
-    MuListView_FixDeclaredWidths(header(), m_decls, m_cols.shownCount());
+    buildColumns(force, header(), [this] { showColumns(); });
 }
 
 void TMuvListView::Loaded()
@@ -184,67 +171,25 @@ void TMuvListView::showColumns()
 
 bool TMuvListView::setHeader(QStringList *lines)
 {
-    if (!lines || lines->isEmpty())
-        return false;
-    try {
-        std::vector<TMuListShownColumn> columns;
-        bool complete = false;
-        if (!m_cols.ParseHeader(*lines, columns, complete))
-            return false;
-        m_cols.setShown(std::move(columns));
-        showColumns();
-        return complete;
-    } catch (const std::exception &) {
-        return false;
-    }
+    return applyHeader(lines, [this] { showColumns(); });
 }
 
 void TMuvListView::LoadHeader()
 {
-    if (!HeaderSave || HeaderFile.isEmpty() || !QFileInfo::exists(HeaderFile))
-        return;
-    QStringList lines = MuListView_ReadHeaderFile(HeaderFile);
-    if (!setHeader(&lines))
+    QStringList lines;
+    if (savedHeaderLines(lines) && !setHeader(&lines))
         ResetHeader();
 }
 
 bool TMuvListView::SaveHeader()
 {
-    if (HeaderFile.isEmpty())
-        return false;
-    const QList<int> widths = MuListView_HeaderWidths(header(), m_cols.shownCount());
-    return MuListView_WriteHeaderFile(HeaderFile,
-                                      TMuListColumns::HeaderFileLines(m_cols.shownCaptions(), widths));
+    return saveHeader(header());
 }
 
 void TMuvListView::ResetHeader()
 {
     QStringList all = m_cols.allCaptions();
     setHeader(&all);
-}
-
-bool TMuvListView::GetHeaderAll(QStringList *list) const
-{
-    if (!list)
-        return false;
-    *list = m_cols.allCaptions();
-    return true;
-}
-
-bool TMuvListView::GetHeaderCur(QStringList *list) const
-{
-    if (!list)
-        return false;
-    *list = m_cols.shownCaptions();
-    return true;
-}
-
-bool TMuvListView::GetHeaderRest(QStringList *list) const
-{
-    if (!list)
-        return false;
-    *list = m_cols.restCaptions(m_cols.shownCaptions());
-    return true;
 }
 
 void TMuvListView::Clear()
@@ -293,12 +238,6 @@ std::unique_ptr<TMuHash> TMuvListView::GetDataHash(int index) const
     return text.isEmpty() ? nullptr : TMuListColumns::RecordFromText(text);
 }
 
-QString TMuvListView::GetColName(const QString &caption) const
-{
-    const TMuListColumnSpec *spec = m_cols.specOf(caption);
-    return spec ? spec->key : QString();
-}
-
 QString TMuvListView::GetColData(int row, int col, const TMuHash &rec)
 {
     if (col < 0 || col >= m_cols.shownCount())
@@ -340,15 +279,7 @@ void TMuvListView::ShowSum()
 {
     if (SumType == lvsNone)
         return;
-    std::vector<std::unique_ptr<TMuHash>> owned;
-    std::vector<const TMuHash *> records;
-    for (int i = 0; i < RowCount(); ++i) {
-        if (auto rec = GetDataHash(i)) {
-            records.push_back(rec.get());
-            owned.push_back(std::move(rec));
-        }
-    }
-    const std::unique_ptr<TMuHash> sum = m_cols.SumRecord(records, SumField, ShowSumName);
+    const std::unique_ptr<TMuHash> sum = sumRecord(RowCount(), [this](int i) { return GetDataHash(i); });
     const bool top = SumType == lvsTop;
     if (ShowSumBlankLine)
         InsertData(top ? 0 : RowCount(), TMuHash(16));
@@ -404,19 +335,4 @@ void TMuvListView::SortColumn(int col, Qt::SortOrder order)
         arranged.insert(arranged.end(), others.begin(), others.end());
     }
     m_model->reorder(arranged);
-}
-
-bool TMuvListView::SaveToXls(const QString &file, int rowsPerFile)
-{
-    return MuListView_SaveToXls(*m_model, file, rowsPerFile);
-}
-
-bool TMuvListView::SaveToCsv(const QString &file, int rowsPerFile)
-{
-    return MuListView_SaveToCsv(*m_model, file, rowsPerFile);
-}
-
-bool TMuvListView::SaveToHtml(const QString &file, const QString &title, int rowsPerFile)
-{
-    return MuListView_SaveToHtml(*m_model, file, title, rowsPerFile);
 }

@@ -51,7 +51,7 @@ private:
 // OnDeletion; a row's cells are made only when the list shows the row. The sum row
 // and its blank row are real rows: the sum row keeps its record (marked "@sum@"),
 // the blank row an empty one.
-class TMuvListView : public QTreeView {
+class TMuvListView : public QTreeView, public TMuListViewCommon {
     Q_OBJECT
 
 public:
@@ -63,38 +63,18 @@ public:
     explicit TMuvListView(QWidget *parent = nullptr);
     ~TMuvListView() override;
 
-    void AddColumn(const QString &caption, int width, int tag = 0, int alignment = 0, int minWidth = 0,
-                   int maxWidth = 0);
-    void SetColumnsText(const QString &table) { m_decls = TMuListColumns::ParseDecls(table); }
-
-    QString HeaderFile;
-    bool HeaderSave = false;
-    QString ImageField;
-    QString SumField;
-    TMuListViewSumType SumType = lvsNone;
-    bool ShowSumBlankLine = false;
-    bool ShowSumName = false;
-    bool NoTrimData = false;
     ColumnDataEvent OnColumnData;
     DataEvent OnData;
-    QList<QIcon> SmallImages;
 
-    int DataCol() const { return m_dataCol; }
     TMuvListModel *listModel() const { return m_model; }
     int RowCount() const { return static_cast<int>(m_model->texts().size()); }
 
     void InitHeader(bool force);
     void Loaded();
-    int GetItemColCount() const { return m_cols.specCount(); }
-    int GetItemCol(const QString &caption) const { return m_cols.findSpec(caption); }
-    const TMuListColumns &ColumnSpecs() const { return m_cols; }
     bool setHeader(QStringList *lines);
     void LoadHeader();
     bool SaveHeader();
     void ResetHeader();
-    bool GetHeaderAll(QStringList *list) const;
-    bool GetHeaderCur(QStringList *list) const;
-    bool GetHeaderRest(QStringList *list) const;
 
     void Clear();
     // Appends the record's text; the new row's index.
@@ -110,8 +90,6 @@ public:
     // Row index's record text; empty outside the rows.
     QString GetData(int index) const;
     std::unique_ptr<TMuHash> GetDataHash(int index) const;
-    QString GetColName(int col) const { return m_cols.keyOf(col); }
-    QString GetColName(const QString &caption) const;
     QString GetColData(int row, int col, const TMuHash &rec);
     // The shown texts of a row holding the record (column 0 first), with its image
     // index in image (-1 without ImageField).
@@ -129,17 +107,10 @@ public:
     int SetData(const QString &text, int rowSep, int colSep);
     void SortColumn(int col, Qt::SortOrder order);
 
-    bool SaveToXls(const QString &file, int rowsPerFile);
-    bool SaveToCsv(const QString &file, int rowsPerFile);
-    bool SaveToHtml(const QString &file, const QString &title, int rowsPerFile);
-    int SendXls(const QString &, int) { return 0; }
-
 private:
     friend class TMuvListModel;
+    const QAbstractItemModel &shownModel() const override { return *m_model; }
     void showColumns();
 
     TMuvListModel *m_model;
-    std::vector<TMuListColumnDecl> m_decls;
-    TMuListColumns m_cols;
-    int m_dataCol = 0;
 };

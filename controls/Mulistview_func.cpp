@@ -14,18 +14,6 @@
 
 namespace {
 
-// Blanks as the sum row's number test cuts them: every unit up to the space.
-QString trimControls(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString cellText(const QAbstractItemModel &view, int row, int col)
 {
     return view.data(view.index(row, col), Qt::DisplayRole).toString();
@@ -135,9 +123,20 @@ bool save(const QAbstractItemModel &view, const QString &file, const ExportForm 
 
 } // namespace
 
+QString MuListView_TrimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 QString MuListView_StrToNum(const QString &text)
 {
-    QString cleaned = trimControls(text);
+    QString cleaned = MuListView_TrimBlanks(text);
     cleaned.remove(u',');
     bool ok = false;
     qlonglong value = cleaned.toLongLong(&ok, 10);

@@ -13,6 +13,10 @@ class QAbstractItemModel;
 // Every file is written whole (temporary file, then rename); a write that fails
 // returns false and leaves an older file of that name as it was.
 
+// The text without the units up to the space (controls included) at either end;
+// header lines, sum fields and the number test below trim this way.
+QString MuListView_TrimBlanks(const QString &text);
+
 // The text trimmed and without ",", when that is a plain decimal 64-bit integer
 // ("0", or an optional "-" and digits without a leading zero); else the empty text.
 QString MuListView_StrToNum(const QString &text);

@@ -3,6 +3,7 @@
 //
 // First byte: bit 0 chooses how the rest is decoded (UTF-16LE units or UTF-8).
 #include "core/MuConfig.h"
+#include "fuzz/support/FuzzEnv.h"
 #include "services/TitleListRules.h"
 
 #include <QString>
@@ -11,16 +12,6 @@
 #include <cstdint>
 
 namespace {
-
-QString decode(const uint8_t *data, size_t size, bool utf16)
-{
-    if (!utf16)
-        return QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    QString text(qsizetype(size / 2), Qt::Uninitialized);
-    for (size_t i = 0; i + 1 < size; i += 2)
-        text[qsizetype(i / 2)] = QChar(char16_t(data[i] | (data[i + 1] << 8)));
-    return text;
-}
 
 void matchLines(const TListTypes &types, const QString &text)
 {
@@ -42,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    const QString text = decode(data + 1, size - 1, data[0] & 1);
+    const QString text = FuzzEnv::decode(data + 1, size - 1, data[0] & 1);
 
     // One store for every input: its constructor looks at the registry file.
     static TMuConfig config(1024);

@@ -86,6 +86,16 @@ QString utf16(const uint8_t *data, size_t size)
     return text;
 }
 
+QString decode(const uint8_t *data, size_t size, bool utf16)
+{
+    if (!utf16)
+        return QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    QString text(qsizetype(size / 2), Qt::Uninitialized);
+    for (size_t i = 0; i + 1 < size; i += 2)
+        text[qsizetype(i / 2)] = QChar(char16_t(data[i] | (data[i + 1] << 8)));
+    return text;
+}
+
 uint8_t takeByte(const uint8_t *&data, size_t &size)
 {
     if (size == 0)

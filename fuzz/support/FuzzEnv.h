@@ -26,6 +26,9 @@ void ensureCoreApplication();
 // Reads the input as UTF-16 units (an odd last byte dropped).
 QString utf16(const uint8_t *data, size_t size);
 
+// Reads the input as UTF-16LE units (an odd last byte dropped) or as UTF-8.
+QString decode(const uint8_t *data, size_t size, bool utf16);
+
 // Takes the first byte of the input (0 when empty) and moves past it.
 uint8_t takeByte(const uint8_t *&data, size_t &size);
 

@@ -11,6 +11,7 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
+#include "tests/view/ViewTestSupport.h"
 #include "view/MuViewText.h"
 
 #include <QApplication>
@@ -22,20 +23,6 @@
 
 namespace {
 
-struct Expected {
-    int decodes;
-    int layouts;
-    int renders;
-};
-
-void expectCounts(const TMuViewText &view, Expected want, const char *when)
-{
-    const TMuViewCounts &got = view.Counts();
-    EXPECT_EQ(got.decodes, want.decodes) << when;
-    EXPECT_EQ(got.layouts, want.layouts) << when;
-    EXPECT_EQ(got.renders, want.renders) << when;
-}
-
 class LoadPassWindowTest : public AppTest::MainWindowTest {
 protected:
     void SetUp() override
@@ -43,7 +30,8 @@ protected:
         AppTest::MainWindowTest::SetUp();
         QStringList lines;
         for (int i = 0; i < 300; ++i)
-            lines << QStringLiteral("%1 한글 문서의 줄입니다, and some words that wrap at the window's edge").arg(i);
+            lines << QStringLiteral("%1 한글 문서의 줄입니다, and some words that wrap at the window's edge")
+                         .arg(i);
         path = TestEnv::freshDir(QStringLiteral("docs")) + QStringLiteral("/doc.txt");
         TestEnv::writeBytes(path, AnsiCodePage::toAnsi(lines.join(QStringLiteral("\r\n"))));
         // Lines wrap at the window's width, so that a view laid out at a passing size
@@ -91,12 +79,12 @@ TEST_F(LoadPassWindowTest, OpeningAFileInANewTabIsOnePass)
     ASSERT_TRUE(window->OpenFile(path));
     ASSERT_NE(&current(), viewDef);
     ASSERT_GT(current().GetLineCount(), 300) << "the lines wrap";
-    expectCounts(current(), {1, 1, 0}, "before the first paint");
+    ViewTest::expectCounts(current(), {1, 1, 0}, "before the first paint");
     paint();
-    expectCounts(current(), {1, 1, 1}, "after the first paint");
+    ViewTest::expectCounts(current(), {1, 1, 1}, "after the first paint");
     paint();
-    expectCounts(current(), {1, 1, 1}, "a paint with nothing new renders nothing");
-    expectCounts(*viewDef, {0, 0, 0}, "the default view, hidden behind the tab");
+    ViewTest::expectCounts(current(), {1, 1, 1}, "a paint with nothing new renders nothing");
+    ViewTest::expectCounts(*viewDef, {0, 0, 0}, "the default view, hidden behind the tab");
     EXPECT_TRUE(messageBoxes.isEmpty());
 }
 
@@ -107,7 +95,7 @@ TEST_F(LoadPassWindowTest, AFileOnTheCommandLineIsOnePass)
     ASSERT_EQ(window->RequestedFiles(), QStringList(path));
     ASSERT_NE(&current(), window->State().ViewDef());
     paint();
-    expectCounts(current(), {1, 1, 1}, "after the first paint");
+    ViewTest::expectCounts(current(), {1, 1, 1}, "after the first paint");
     EXPECT_TRUE(messageBoxes.isEmpty());
 }
 

@@ -9,28 +9,14 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QThread>
 #include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-
-struct Expected {
-    int decodes;
-    int layouts;
-    int renders;
-};
-
-void expectCounts(const TMuViewText &view, Expected want, const char *when)
-{
-    const TMuViewCounts &got = view.Counts();
-    EXPECT_EQ(got.decodes, want.decodes) << when;
-    EXPECT_EQ(got.layouts, want.layouts) << when;
-    EXPECT_EQ(got.renders, want.renders) << when;
-}
 
 // A CP949 document of numbered lines that wraps at the window width.
 class LoadPass : public ::testing::Test {
@@ -70,13 +56,13 @@ TEST_F(LoadPass, LoadInsideAnOuterBatchIsOnePass)
     ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
     EXPECT_EQ(view->updateCount(), 1) << "loading keeps the outer batch open";
     view->endUpdateBuf();
-    expectCounts(*view, {1, 1, 0}, "before the first paint");
+    ViewTest::expectCounts(*view, {1, 1, 0}, "before the first paint");
     EXPECT_TRUE(view->GetText().startsWith(u' ')) << "the load saw the indent set before it";
 
     paint();
-    expectCounts(*view, {1, 1, 1}, "after the first paint");
+    ViewTest::expectCounts(*view, {1, 1, 1}, "after the first paint");
     paint();
-    expectCounts(*view, {1, 1, 1}, "a paint with nothing new renders nothing");
+    ViewTest::expectCounts(*view, {1, 1, 1}, "a paint with nothing new renders nothing");
 }
 
 // With its own frame and a system font, as the window makes it: polishing the widget
@@ -94,7 +80,7 @@ TEST_F(LoadPass, ADefaultViewShownAfterTheLoadIsOnePass)
     plain.show();
     QApplication::processEvents();
     plain.grab();
-    expectCounts(plain, {1, 1, 1}, "after the first paint");
+    ViewTest::expectCounts(plain, {1, 1, 1}, "after the first paint");
 }
 
 TEST_F(LoadPass, LoadWithoutABatchIsOnePass)
@@ -102,9 +88,9 @@ TEST_F(LoadPass, LoadWithoutABatchIsOnePass)
     paint(); // the empty view is on screen already
     view->ResetCounts();
     ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
-    expectCounts(*view, {1, 1, 0}, "before the paint");
+    ViewTest::expectCounts(*view, {1, 1, 0}, "before the paint");
     paint();
-    expectCounts(*view, {1, 1, 1}, "after the paint");
+    ViewTest::expectCounts(*view, {1, 1, 1}, "after the paint");
 }
 
 TEST_F(LoadPass, AHiddenViewRendersNothing)
@@ -134,7 +120,7 @@ TEST_F(LoadPass, SettingsInsideABatchAreOnePass)
     view->SetFontColor(0x0000FF);
     view->endUpdateBuf();
     paint();
-    expectCounts(*view, {1, 1, 1}, "one batch of settings");
+    ViewTest::expectCounts(*view, {1, 1, 1}, "one batch of settings");
 }
 
 TEST_F(LoadPass, FreeAndLoadKeepAnOuterBatchAndItsReadingPosition)
@@ -202,13 +188,14 @@ protected:
     {
         bool finished = false;
         bool ok = false;
-        const bool started = view->LoadFromFileAsync(file, ttAuto, -888, -1, [&](TMuViewText *sender, bool r) {
-            EXPECT_EQ(sender, view.get());
-            finished = true;
-            ok = r;
-            if (doneCalls)
-                ++*doneCalls;
-        });
+        const bool started =
+            view->LoadFromFileAsync(file, ttAuto, -888, -1, [&](TMuViewText *sender, bool r) {
+                EXPECT_EQ(sender, view.get());
+                finished = true;
+                ok = r;
+                if (doneCalls)
+                    ++*doneCalls;
+            });
         if (!started)
             return false;
         EXPECT_TRUE(view->IsLoading());
@@ -228,9 +215,9 @@ TEST_F(AsyncLoad, ShowsTheSameDocumentInOnePass)
     EXPECT_EQ(view->GetText(), same.GetText());
     EXPECT_TRUE(view->GetFileName().startsWith(path)) << view->GetFileName().toStdString();
     EXPECT_EQ(view->GetEncodeType(), same.GetEncodeType());
-    expectCounts(*view, {1, 1, 0}, "before the paint");
+    ViewTest::expectCounts(*view, {1, 1, 0}, "before the paint");
     paint();
-    expectCounts(*view, {1, 1, 1}, "after the paint");
+    ViewTest::expectCounts(*view, {1, 1, 1}, "after the paint");
 }
 
 TEST_F(AsyncLoad, FailuresEndAtOnceAndAStopLeavesTheViewEmpty)

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QPoint>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 // Helpers of the tests that drive a whole view.
@@ -24,5 +26,15 @@ inline QPoint cell(int row, int col)
 // Sends a mouse event at p (viewport coordinates) to the view's viewport.
 void sendMouse(TMuViewText &view, QEvent::Type type, Qt::MouseButton button, QPoint p,
                Qt::KeyboardModifiers mods, Qt::MouseButtons held);
+
+// Expects the view's decode, layout and render counts to be want's; when names the
+// moment in a failure.
+inline void expectCounts(const TMuViewText &view, const TMuViewCounts &want, const char *when)
+{
+    const TMuViewCounts &got = view.Counts();
+    EXPECT_EQ(got.decodes, want.decodes) << when;
+    EXPECT_EQ(got.layouts, want.layouts) << when;
+    EXPECT_EQ(got.renders, want.renders) << when;
+}
 
 } // namespace ViewTest

@@ -1,0 +1,41 @@
+#pragma once
+
+// What the benchmarks of widgets share: a main that runs them under a QApplication on
+// Qt's offscreen platform, and the work counters of a view reported per run.
+#include "view/MuViewText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <functional>
+
+// Runs the benchmarks of this program under one QApplication, on the offscreen
+// platform unless QT_QPA_PLATFORM names another. ready runs once the application
+// stands, done after the benchmarks have run (the application still standing); 1 for
+// arguments the benchmark library does not know.
+inline int runWidgetBenchmarks(int argc, char **argv, const std::function<void()> &ready = {},
+                               const std::function<void()> &done = {})
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (ready)
+        ready();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (done)
+        done();
+    return 0;
+}
+
+// The decode, layout and render counts of a view as the run's counters.
+inline void reportViewCounts(benchmark::State &state, const TMuViewCounts &counts)
+{
+    state.counters["decodes"] = counts.decodes;
+    state.counters["layouts"] = counts.layouts;
+    state.counters["renders"] = counts.renders;
+}
