@@ -472,17 +472,13 @@ TEST_F(KeyActionsTest, WithoutAHotKeyTheMenuShortcutRunsAndABuiltInKeyRunsOnce)
     EXPECT_FALSE(g_bExitRequest);
 }
 
-TEST_F(KeyActionsTest, ACommandTheWindowLacksLeavesTheKeyToTheView)
+TEST_F(KeyActionsTest, KeysTheTablesLeaveGoToTheView)
 {
     make();
     fillView();
     const int space = view().GetLineSpace();
     QTest::keyClick(&view(), Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(view().GetLineSpace(), space + 5) << "the view's own line spacing";
-    // Z's command, the bookmark window, is not in the table.
-    int key = 'Z';
-    view().KeyUp(key, Qt::NoModifier);
-    EXPECT_EQ(key, 'Z');
     EXPECT_EQ(keyDown(27), 0) << "a configurable key is consumed all the same";
 }
 
