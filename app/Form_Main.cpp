@@ -322,6 +322,11 @@ void TMarlune::CreateReadingCommands()
     reading.ShowMessage = [this](const QString &text, int ms) { ShowMessagePanel(text, ms); };
     reading.OpenDocument = [this](const QString &line) { return OpenFile(line); };
     reading.FocusView = [this] { FocusView(); };
+    // A deleted block moves the posts after it: the title list is scanned again.
+    reading.RefreshTitleList = [this] {
+        if (m_pTitleListCommands)
+            m_pTitleListCommands->RefreshTitleList(true);
+    };
     reading.CloseAllDocuments = [this] { actFileCloseAllExecute(); };
     reading.LoadBitmapFonts = [this] { LoadBitmapFonts(); };
     reading.ApplySettings = [this] { ApplyDialogOptions(); };
