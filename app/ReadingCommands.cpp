@@ -46,6 +46,11 @@ std::vector<TMuCommandRow<TReadingCommands>> TReadingCommands::Rows()
         {"actLineMove", u"줄 이동", {K(Qt::CTRL | Qt::Key_G)}, false, &C::actLineMoveExecute},
         {"actPageMove", u"페이지 이동", {}, false, &C::actPageMoveExecute},
         {"actOption", u"환경 설정", {K(Qt::CTRL | Qt::Key_M)}, false, &C::actOptionExecute},
+        {"actFolderEdit",
+         u"즐겨찾기 설정",
+         {K(Qt::ALT | Qt::Key_QuoteLeft)},
+         false,
+         &C::actFolderEditExecute},
     };
 }
 
@@ -141,6 +146,11 @@ void TReadingCommands::actLineMoveExecute()
 void TReadingCommands::actOptionExecute()
 {
     ShowOptions(opBasic);
+}
+
+void TReadingCommands::actFolderEditExecute()
+{
+    ShowOptions(opFavor);
 }
 
 void TReadingCommands::ShowOptions(int pageIndex)

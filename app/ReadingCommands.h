@@ -45,6 +45,8 @@ public:
     static std::vector<TMuCommandRow<TReadingCommands>> Rows();
 
     // Opens the settings dialog on a page (TOptionPage) with its events wired.
+    // The favourites action: the settings on their favourites page.
+    void actFolderEditExecute();
     void ShowOptions(int pageIndex);
     // Sets the settings dialog's events to the window's handlers.
     void WireOptionDialog(TfrmOption &dialog);

@@ -129,3 +129,19 @@ TEST_F(ReadingCommandsTest, SettingsOpenOnTheBasicPageAndCancelChangesNothing)
     EXPECT_EQ(g_Option.AppTitleType, titleType);
     EXPECT_EQ(window->windowTitle(), title);
 }
+
+TEST_F(ReadingCommandsTest, TheFavouritesActionOpensTheSettingsOnTheirPage)
+{
+    window = std::make_unique<TMarlune>();
+    ASSERT_TRUE(hasKey("actFolderEdit", QKeySequence(Qt::ALT | Qt::Key_QuoteLeft)));
+    int page = -1;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = dynamic_cast<TfrmOption *>(widget); dialog && dialog->isVisible()) {
+                page = dialog->ActivePage();
+                dialog->reject();
+            }
+    });
+    run("actFolderEdit");
+    EXPECT_EQ(page, opFavor);
+}
