@@ -598,7 +598,8 @@ bool TMuViewText::LoadFromFileAsync(const QString &fileName, TMuEncodeType encod
             job->ok = false;
         }
         const LoadJob *id = job.get();
-        QMetaObject::invokeMethod(this, [this, id] { completeAsyncLoad(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { completeAsyncLoad(id); }, Qt::QueuedConnection);
     });
     return true;
 }
@@ -1938,9 +1939,12 @@ bool TMuViewText::SelectNone(bool redraw)
 
 void TMuViewText::CopyToClipboard()
 {
-    if (m_select.SelectText.isEmpty())
+    // A selection set by its ends (find, go-to, the title list) stores no text of its own.
+    const QString selected =
+        m_select.SelectText.isEmpty() ? m_select.selectedText(m_layout) : m_select.SelectText;
+    if (selected.isEmpty())
         return;
-    const QString text = MuSelect_ClipboardText(m_select.SelectText);
+    const QString text = MuSelect_ClipboardText(selected);
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
     if (BlockCopyFree)

@@ -273,6 +273,17 @@ TEST_F(Select, CopyLeavesTheMarksOut)
     EXPECT_EQ(copied, QStringList{QStringLiteral("앞 漢字 뒤")});
 }
 
+TEST_F(Select, ASelectionSetByItsEndsIsCopiedToo)
+{
+    // Find and go-to select by positions, with no mouse drag to store the text.
+    view->SetText(QStringLiteral("abcdefgh"));
+    view->SetSelStart(2);
+    view->SetSelEnd(5);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    view->CopyToClipboard();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("cdef")); // the end is inclusive
+}
+
 TEST_F(Select, ClearingAStreamKeepsTheRubyTable)
 {
     view->SetText(QStringLiteral("앞 漢字《かんじ》 뒤\n둘째 줄"));
