@@ -1,6 +1,5 @@
 #include "app/ImagePages.h"
 
-#include "app/Form_Main.h"
 #include "services/DebugLog.h"
 #include "services/ImageFit.h"
 #include "services/ImageResampler.h"
@@ -8,12 +7,6 @@
 #include "view/MuViewText.h"
 
 #include <QPainter>
-
-void DebugLog(const QString &text)
-{
-    if (Marlune)
-        ::WriteLog(text);
-}
 
 TMuImagePages::TMuImagePages(TMuWindowState &state) : m_state(state)
 {
@@ -101,7 +94,3 @@ void TMuImagePages::MuViewDefPaint(TMuViewText *sender, QPainter *canvas)
         PaintOver(sender, canvas);
 }
 
-void TMuImagePages::WriteLog(const QString &text)
-{
-    ::WriteLog(text);
-}

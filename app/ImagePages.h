@@ -53,9 +53,6 @@ public:
     void MuViewDefAutoScrollStop(TMuViewText *) {}
     void MuViewDefGesture(TMuViewText *, const TMuGestureInfo &, bool &) {}
 
-    // The writer behind DebugLog (services/DebugLog.h).
-    void WriteLog(const QString &text);
-
     // The pictures decoded and kept.
     TMuPictureCache &Pictures() { return m_pictures; }
 
@@ -68,6 +65,3 @@ private:
     int m_nResampler = 0; // the mode set
     int m_nFilter = 0;    // the filter in use: the last mode set within 0..3
 };
-
-// A line of the debug log, written when "App.Debug" is on and the main window exists.
-void DebugLog(const QString &text);

@@ -13,3 +13,9 @@ QString DebugLog_FilePath();
 // and closed for every line; false (and nothing written) when it cannot be opened or
 // the setting is off.
 bool WriteLog(const QString &text);
+
+// A line of the debug log, for callers that do not need to know whether it was written.
+inline void DebugLog(const QString &text)
+{
+    WriteLog(text);
+}
