@@ -93,4 +93,3 @@ void TMuImagePages::MuViewDefPaint(TMuViewText *sender, QPainter *canvas)
     if (PaintOver && sender && canvas)
         PaintOver(sender, canvas);
 }
-
