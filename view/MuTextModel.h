@@ -25,11 +25,10 @@
 
 #include "containers/Nodeman.h"
 #include "core/MuHash.h"
+#include "core/MuWorkControl.h"
 #include "view/MuViewTypes.h"
 
 #include <QString>
-
-#include <atomic>
 
 #include <cstddef>
 #include <cstdint>
@@ -57,15 +56,10 @@ struct TMuTextOptions {
     bool ImageUse = true;         // show images (image documents, image marks of HTML)
 };
 
-// Between a load that runs on another thread and the window: the bytes read so
-// far and the total, and the request to stop, which the load checks between
-// blocks of reading and between the steps of decoding.
-struct TMuLoadControl {
-    std::atomic<bool> Cancel{false};
-    std::atomic<int64_t> Done{0};
-    std::atomic<int64_t> Total{0};
-    bool Cancelled() const { return Cancel.load(std::memory_order_relaxed); }
-};
+// A load on another thread: the bytes read so far and the total, and the request
+// to stop, which the load checks between blocks of reading and between the steps of
+// decoding.
+using TMuLoadControl = TMuWorkControl;
 
 class TMuTextModel {
 public:
