@@ -1,5 +1,7 @@
 #include "app/LoadWait.h"
 
+#include "core/Mufilebase.h"
+#include "core/Mufileinfo.h"
 #include "view/MuViewText.h"
 
 #include <QCoreApplication>
@@ -20,10 +22,26 @@ TLoadWait *g_running = nullptr;
 
 TLoadWait::TLoadWait(TMuViewText *view) : m_view(view) {}
 
-bool TLoadWait::WantsThread(const QString &path)
+bool TLoadWait::WantsThread(const QString &address)
 {
-    const QFileInfo info(path);
-    return !path.contains(QLatin1Char('\t')) && info.isFile() && info.size() >= kThreadBytes;
+    TMuFileInfo info;
+    if (!getSplitAddress(&info, address))
+        return false;
+    // A member of a container is extracted first, and a book's chapter converted:
+    // work of unknown length.
+    if (!info.get(1).isEmpty())
+        return true;
+    const QString disk = info.getFile();
+    switch (TMuFileBase::getFileTypeEx(disk.toLower())) {
+    case MuFileTypes::TYPE_ZIP:
+    case MuFileTypes::TYPE_EBOOK:
+    case MuFileTypes::TYPE_PDF:
+        return true;
+    default:
+        break;
+    }
+    const QFileInfo file(disk);
+    return file.isFile() && file.size() >= kThreadBytes;
 }
 
 bool TLoadWait::IsRunning()

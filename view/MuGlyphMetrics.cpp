@@ -7,6 +7,11 @@ TMuBitmapGlyphMetrics::TMuBitmapGlyphMetrics(int dots)
 {
 }
 
+std::shared_ptr<const TMuGlyphMetrics> TMuBitmapGlyphMetrics::cloneForThread() const
+{
+    return std::make_shared<TMuBitmapGlyphMetrics>(*this);
+}
+
 int TMuBitmapGlyphMetrics::textWidth(QStringView text, bool singleByte) const
 {
     const char16_t narrowBelow = singleByte ? 256 : 128;
@@ -22,9 +27,17 @@ int TMuBitmapGlyphMetrics::textHeight(QStringView) const
 }
 
 TMuFontGlyphMetrics::TMuFontGlyphMetrics(const QFont &font)
-    : m_font(font), m_metrics(font), m_height(m_metrics.height()),
+    : m_font(font), m_fontKey(font.toString()), m_metrics(font), m_height(m_metrics.height()),
       m_rubyHeight(QFontMetrics(rubyFont(font)).height())
 {
+}
+
+std::shared_ptr<const TMuGlyphMetrics> TMuFontGlyphMetrics::cloneForThread() const
+{
+    QFont font;
+    if (!font.fromString(m_fontKey))
+        return nullptr;
+    return std::make_shared<TMuFontGlyphMetrics>(font);
 }
 
 QFont TMuFontGlyphMetrics::rubyFont(const QFont &font)

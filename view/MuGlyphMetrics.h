@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <QStringView>
 
+#include <memory>
+
 class TMuGlyphMetrics {
 public:
     virtual ~TMuGlyphMetrics() = default;
@@ -19,6 +21,10 @@ public:
     virtual int textHeight(QStringView text) const = 0;
     // Height of the ruby font (half the text font) that stands above every row.
     virtual int rubyHeight() const = 0;
+    // Metrics that answer the same and may be used on another thread while these stay
+    // in use here; null when there are none (the layout then runs on this thread).
+    // Safe to call from any thread.
+    virtual std::shared_ptr<const TMuGlyphMetrics> cloneForThread() const { return nullptr; }
 };
 
 // The bitmap fonts: a cell of 8 x 16 pixels (16-dot) or 12 x 24 (24-dot) for a narrow
@@ -31,6 +37,7 @@ public:
     int textWidth(QStringView text, bool singleByte) const override;
     int textHeight(QStringView text) const override;
     int rubyHeight() const override { return m_height; }
+    std::shared_ptr<const TMuGlyphMetrics> cloneForThread() const override;
 
     int narrowWidth() const { return m_narrow; }
 
@@ -47,6 +54,9 @@ public:
     int textWidth(QStringView text, bool singleByte) const override;
     int textHeight(QStringView text) const override;
     int rubyHeight() const override { return m_rubyHeight; }
+    // A font of its own, made from this font's description: a QFont shares its
+    // data between copies, and that data is not for two threads at once.
+    std::shared_ptr<const TMuGlyphMetrics> cloneForThread() const override;
 
     const QFont &font() const { return m_font; }
     // The font at half its size, as the ruby text above the rows is drawn.
@@ -54,6 +64,8 @@ public:
 
 private:
     QFont m_font;
+    // The font's description, read by cloneForThread on any thread.
+    const QString m_fontKey;
     QFontMetrics m_metrics;
     int m_height;
     int m_rubyHeight;

@@ -303,6 +303,43 @@ void TMuTextLayout::Line_Clear()
     m_crOnly = false;
 }
 
+std::unique_ptr<TMuTextLayout> TMuTextLayout::copyInputs(std::shared_ptr<const TMuGlyphMetrics> metrics) const
+{
+    auto copy = std::make_unique<TMuTextLayout>();
+    copy->m_opt = m_opt;
+    copy->setMetrics(std::move(metrics));
+    copy->setClientSize(m_clientWidth, m_clientHeight);
+    copy->m_baseWidth = m_baseWidth;
+    copy->m_singleByte = m_singleByte;
+    copy->m_rubyShown = m_rubyShown;
+    copy->m_imagesInline = m_imagesInline;
+    return copy;
+}
+
+bool TMuTextLayout::sameInputs(const TMuTextLayout &other) const
+{
+    return m_opt == other.m_opt && m_clientWidth == other.m_clientWidth && m_clientHeight == other.m_clientHeight &&
+           m_baseWidth == other.m_baseWidth && m_singleByte == other.m_singleByte &&
+           m_rubyShown == other.m_rubyShown && m_imagesInline == other.m_imagesInline;
+}
+
+void TMuTextLayout::takeRows(TMuTextLayout &from)
+{
+    m_opt.WordWrapSize = from.m_opt.WordWrapSize;
+    m_wrapInEffect = from.m_wrapInEffect;
+    m_splitInEffect = from.m_splitInEffect;
+    m_wrapType = from.m_wrapType;
+    m_wrapWidth = from.m_wrapWidth;
+    m_text = from.m_text;
+    m_length = from.m_length;
+    m_crOnly = from.m_crOnly;
+    m_rows = std::move(from.m_rows);
+    m_pageCols = from.m_pageCols;
+    m_widestRow = from.m_widestRow;
+    from.Line_Clear();
+    SetPageInfo();
+}
+
 bool TMuTextLayout::isRowEnd(char16_t ch) const
 {
     return ch == u'\n' || (ch == u'\r' && m_crOnly);

@@ -44,6 +44,8 @@ struct TMuLayoutOptions {
     // Page margins in normal and full-screen mode; only left and top are used.
     QMargins ViewMargin{3, 3, 3, 3};
     QMargins ViewMarginFull{3, 3, 3, 3};
+
+    bool operator==(const TMuLayoutOptions &) const = default;
 };
 
 // True when ch belongs to one of the enabled classes: ASCII digits, ASCII letters, the
@@ -72,6 +74,7 @@ public:
     // glyph-width cache.
     void setMetrics(std::shared_ptr<const TMuGlyphMetrics> metrics);
     const TMuGlyphMetrics &metrics() const { return *m_metrics; }
+    const std::shared_ptr<const TMuGlyphMetrics> &sharedMetrics() const { return m_metrics; }
     void setClientSize(int width, int height);
     int clientWidth() const { return m_clientWidth; }
     int clientHeight() const { return m_clientHeight; }
@@ -130,6 +133,17 @@ public:
     void Line_Calc(const char16_t *text, int length, int split = -1);
     // Forgets the rows and the text.
     void Line_Clear();
+
+    // A layout with this one's options, sizes and reading flags that measures with
+    // metrics and has no rows: it may wrap a text on another thread (see
+    // TMuGlyphMetrics::cloneForThread), and takeRows brings its rows here.
+    std::unique_ptr<TMuTextLayout> copyInputs(std::shared_ptr<const TMuGlyphMetrics> metrics) const;
+    // Whether the two layouts wrap a text alike: options, sizes and reading flags
+    // (not the metrics, which the caller compares).
+    bool sameInputs(const TMuTextLayout &other) const;
+    // Takes the rows another layout with the same inputs made (Line_Calc with the
+    // default split) as if Line_Calc had run here; from is left without rows.
+    void takeRows(TMuTextLayout &from);
 
     // Effective wrap type of the last layout (wrNone while not wrapping).
     TWordWrapType wrapTypeInEffect() const { return m_wrapType; }

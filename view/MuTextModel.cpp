@@ -1370,6 +1370,12 @@ bool TMuTextModel::LoadFromFile(const QString &fileName, TMuEncodeType type, int
 
 bool TMuTextModel::BeginLoad(const QString &fileName, int &pos, const GetPosEvent &onGetPos, QString &path)
 {
+    PrepareLoad(fileName, pos, onGetPos);
+    return ResolveLoad(path);
+}
+
+void TMuTextModel::PrepareLoad(const QString &fileName, int &pos, const GetPosEvent &onGetPos)
+{
     m_loadError.clear();
     Free();
     Modified = false;
@@ -1387,8 +1393,15 @@ bool TMuTextModel::BeginLoad(const QString &fileName, int &pos, const GetPosEven
         pos = info.getPos();
     info.setPos(pos);
     FileName = info.toString();
+}
 
-    if (!resolveDocument(FileName, pos, path))
+bool TMuTextModel::ResolveLoad(QString &path)
+{
+    m_loadError.clear();
+    const bool resolved = resolveDocument(FileName, 0, path);
+    // An extraction the tree refused or stopped: its reason is the load's.
+    m_loadError = m_nodeMan.getLastError();
+    if (!resolved || !m_loadError.isEmpty())
         return false;
     m_documentPath = path;
     if (!TMuFileBase::isSupportFile(path, false)) {
@@ -1448,6 +1461,7 @@ void TMuTextModel::TakeDocument(TMuTextModel &from)
     m_imgData.assign(&from.m_imgData, true);
     m_decodeCount += from.m_decodeCount;
     m_loadError = from.m_loadError;
+    m_documentPath = from.m_documentPath;
     from.Free();
 }
 
@@ -1466,11 +1480,6 @@ void TMuTextModel::FinishLoad(int &pos)
         pos = 0;
     else if (pos == -999)
         pos = m_textLen - 1;
-}
-
-bool TMuTextModel::DecodesAsHtml(const QString &path) const
-{
-    return Options.ViewHtml || TMuFileBase::getFileTypeEx(path) == MuFileTypes::TYPE_HTML;
 }
 
 // ---------------------------------------------------------------- saving

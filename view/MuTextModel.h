@@ -20,8 +20,8 @@
 //  - image: "}", a five-digit key and LF, after two LFs (key -> file in ImgData).
 // Saving removes both, so they never reach the user's file.
 //
-// Main thread only, but for ReadDocument, which a load may run in a model of its
-// own on another thread (see TMuLoadControl).
+// Main thread only, but for ResolveLoad and ReadDocument, which a load may run in a
+// model of its own on another thread (see TMuLoadControl).
 
 #include "containers/Nodeman.h"
 #include "core/MuHash.h"
@@ -108,21 +108,22 @@ public:
     bool LoadFromFile(const QString &fileName, TMuEncodeType type, int &pos, int maxSize,
                       const GetPosEvent &onGetPos = {});
 
-    // LoadFromFile in three parts, for a load whose reading and decoding run on
-    // another thread. BeginLoad empties the model, takes the address and resolves
-    // it (the container tree works on the window's thread) to the disk file path;
-    // ReadDocument reads and decodes that file and touches nothing but this
-    // model's own document, so it may run in a model of its own on another thread
-    // (control: progress and cancel; a cancelled read leaves the model empty);
-    // TakeDocument moves such a model's document in; FinishLoad completes the
-    // address and the position as LoadFromFile does.
+    // LoadFromFile in parts, for a load whose work runs on another thread.
+    // PrepareLoad (the window's thread) empties the model and takes the address and
+    // the position (raising onGetPos); ResolveLoad resolves FileName through the
+    // container tree to the disk file path (extracting and converting as needed) and
+    // ReadDocument reads and decodes that file. The two touch nothing but this model's
+    // own document and tree, so they may run in a model of its own on another thread
+    // (the tree handed over with TNodeMan::swapTree; control: progress and cancel; a
+    // cancelled step leaves the model empty). TakeDocument moves such a model's
+    // document in; FinishLoad completes the address and the position as LoadFromFile
+    // does. BeginLoad is PrepareLoad and ResolveLoad in one.
+    void PrepareLoad(const QString &fileName, int &pos, const GetPosEvent &onGetPos);
+    bool ResolveLoad(QString &path);
     bool BeginLoad(const QString &fileName, int &pos, const GetPosEvent &onGetPos, QString &path);
     bool ReadDocument(const QString &path, TMuEncodeType type, int maxSize, TMuLoadControl *control = nullptr);
     void TakeDocument(TMuTextModel &from);
     void FinishLoad(int &pos);
-    // Whether the document at path decodes through the HTML converter, whose
-    // tables are the program's: such a document is read on the window's thread.
-    bool DecodesAsHtml(const QString &path) const;
 
     // Emptied by every load; see the Error texts above.
     const QString &LoadError() const { return m_loadError; }

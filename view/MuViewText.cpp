@@ -532,7 +532,7 @@ bool TMuViewText::LoadFromFile(const QString &fileName, TMuEncodeType encodeType
 }
 
 // What a load on another thread works on: a model of its own, so that the view's
-// model stays the window's alone.
+// model stays the window's alone, with the view's container tree while it runs.
 struct TMuViewText::LoadJob {
     TMuLoadControl control;
     TMuTextModel model;
@@ -541,7 +541,44 @@ struct TMuViewText::LoadJob {
     int maxSize = 0;
     int start = 0;
     bool ok = false;
+    // The first layout, made there when the metrics allow it.
+    std::shared_ptr<const TMuGlyphMetrics> metrics;
+    std::unique_ptr<TMuTextLayout> rows;
     LoadDoneEvent done;
+
+    void run()
+    {
+        try {
+            ok = model.ResolveLoad(path) && !control.Cancelled() &&
+                 model.ReadDocument(path, type, maxSize, &control) && !control.Cancelled();
+        } catch (const std::exception &) {
+            ok = false;
+        }
+        if (!ok) {
+            model.Free();
+            return;
+        }
+        wrapRows();
+    }
+
+    void wrapRows()
+    {
+        std::shared_ptr<const TMuGlyphMetrics> own = metrics ? metrics->cloneForThread() : nullptr;
+        if (!own) {
+            rows.reset();
+            return;
+        }
+        try {
+            auto layout = rows->copyInputs(std::move(own));
+            layout->setSingleByte(model.EncodeType == ttAscii);
+            layout->setRubyShown(model.Options.RubyUse && model.IsRubyText());
+            layout->setImagesInline(model.Options.ImageUse && model.IsImgText());
+            layout->Line_Calc(model.GetTextData(), model.GetTextSize(), -1);
+            rows = std::move(layout);
+        } catch (const std::bad_alloc &) {
+            rows.reset();
+        }
+    }
 };
 
 bool TMuViewText::LoadFromFileAsync(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize,
@@ -556,30 +593,10 @@ bool TMuViewText::LoadFromFileAsync(const QString &fileName, TMuEncodeType encod
         askHost = [this](const QString &name, int &p) { OnGetPos(this, name, p); };
     auto job = std::make_shared<LoadJob>();
     job->start = pos;
-    bool begun = false;
     try {
-        begun = m_model.BeginLoad(fileName, job->start, askHost, job->path);
+        m_model.PrepareLoad(fileName, job->start, askHost);
     } catch (const std::exception &) {
         m_model.Free();
-    }
-    if (begun && m_model.DecodesAsHtml(job->path)) {
-        bool ok = false;
-        try {
-            ok = m_model.ReadDocument(job->path, encodeType, maxSize);
-            if (ok)
-                m_model.FinishLoad(job->start);
-        } catch (const std::exception &) {
-            m_model.Free();
-        }
-        finishLoad(ok, job->start);
-        if (!ok)
-            return false;
-        // As promised: done comes later, from the event loop.
-        QMetaObject::invokeMethod(
-            this, [this, done = std::move(done)] { done(this, true); }, Qt::QueuedConnection);
-        return true;
-    }
-    if (!begun) {
         finishLoad(false, job->start);
         return false;
     }
@@ -589,19 +606,29 @@ bool TMuViewText::LoadFromFileAsync(const QString &fileName, TMuEncodeType encod
     job->done = std::move(done);
     job->model.Options = m_model.Options;
     job->model.EncodeType = m_model.EncodeType;
+    job->model.FileName = m_model.FileName;
+    job->model.SetOwner(this);
+    job->model.NodeMan().swapTree(m_model.NodeMan());
+    job->model.NodeMan().setWorkControl(&job->control);
+    // The inputs of the first layout as they are now; the rows are taken only if
+    // they are still the view's when the load ends.
+    syncLayoutInputs();
+    job->metrics = m_layout.sharedMetrics();
+    job->rows = m_layout.copyInputs(nullptr);
     m_loadJob = job;
     m_loadThread = std::thread([this, job] {
-        try {
-            job->ok = job->model.ReadDocument(job->path, job->type, job->maxSize, &job->control);
-        } catch (const std::exception &) {
-            job->model.Free();
-            job->ok = false;
-        }
+        job->run();
         const LoadJob *id = job.get();
         QMetaObject::invokeMethod(
             this, [this, id] { completeAsyncLoad(id); }, Qt::QueuedConnection);
     });
     return true;
+}
+
+void TMuViewText::takeBackTree(LoadJob &job)
+{
+    job.model.NodeMan().setWorkControl(nullptr);
+    m_model.NodeMan().swapTree(job.model.NodeMan());
 }
 
 void TMuViewText::completeAsyncLoad(const LoadJob *id)
@@ -612,6 +639,7 @@ void TMuViewText::completeAsyncLoad(const LoadJob *id)
     if (m_loadThread.joinable())
         m_loadThread.join();
     const std::shared_ptr<LoadJob> job = std::move(m_loadJob);
+    takeBackTree(*job);
     m_loadCancelled = job->control.Cancelled();
     const bool ok = job->ok && !m_loadCancelled;
     if (ok) {
@@ -622,7 +650,8 @@ void TMuViewText::completeAsyncLoad(const LoadJob *id)
         if (!m_loadCancelled)
             m_model.TakeDocument(job->model); // brings the reason along
     }
-    finishLoad(ok, job->start);
+    const bool sameMetrics = job->metrics == m_layout.sharedMetrics();
+    finishLoad(ok, job->start, ok && sameMetrics ? job->rows.get() : nullptr);
     if (job->done)
         job->done(this, ok);
 }
@@ -649,18 +678,20 @@ void TMuViewText::StopLoad()
     if (m_loadThread.joinable())
         m_loadThread.join();
     if (m_loadJob) {
+        takeBackTree(*m_loadJob);
         m_loadJob.reset();
         m_model.Free();
     }
 }
 
-void TMuViewText::finishLoad(bool ok, int start)
+void TMuViewText::finishLoad(bool ok, int start, TMuTextLayout *rows)
 {
     // The document was decoded with every setting stored so far: an outer batch has
     // nothing left to decode or wrap, and it brings the top row back to the start.
     if (ok) {
         SetPageInfo();
-        Line_Calc(-1);
+        if (!adoptRows(rows))
+            Line_Calc(-1);
     }
     clearBatchWork();
     m_viewPos.set(QString::number(BatchViewPosSlot), ok && start >= 0 ? start : 0);
@@ -1151,6 +1182,26 @@ void TMuViewText::Line_Calc(int split)
 {
     if (m_destroying || !isEnabled())
         return;
+    beforeNewRows();
+    m_layout.Line_Calc(m_model.GetTextData(), m_model.GetTextSize(), split);
+    afterNewRows();
+}
+
+bool TMuViewText::adoptRows(TMuTextLayout *rows)
+{
+    if (!rows || m_destroying || !isEnabled())
+        return false;
+    syncLayoutInputs();
+    if (!m_layout.sameInputs(*rows) || rows->text() != m_model.GetTextData())
+        return false;
+    beforeNewRows();
+    m_layout.takeRows(*rows);
+    afterNewRows();
+    return true;
+}
+
+void TMuViewText::beforeNewRows()
+{
     if (m_autoScrollStop)
         stopAutoScroll();
     clearImage();
@@ -1158,7 +1209,10 @@ void TMuViewText::Line_Calc(int split)
     m_renderPending = true;
     m_select.clearRanges();
     syncLayoutInputs();
-    m_layout.Line_Calc(m_model.GetTextData(), m_model.GetTextSize(), split);
+}
+
+void TMuViewText::afterNewRows()
+{
     ++m_counts.layouts;
     if (m_layout.wrapInEffect())
         m_col = 0;

@@ -155,9 +155,9 @@ public:
     bool LoadFromFile(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize);
     const QString &LoadError() const { return m_model.LoadError(); }
 
-    // LoadFromFile with the reading and decoding on another thread: the address is
-    // resolved (and a member of a container extracted) here first, and an HTML
-    // document, whose converter fills tables of the program, is read here too.
+    // LoadFromFile with the work on another thread: resolving the address (extracting
+    // members of containers, converting a book's chapter), reading, decoding and the
+    // first layout. The container tree goes with the work and comes back when it ends.
     // False when the load ended here (done is not called; LoadError as for
     // LoadFromFile); true when done follows, on this thread, with the result, once
     // the document is in place and laid out as LoadFromFile leaves it. Until then
@@ -674,8 +674,16 @@ private:
     std::shared_ptr<LoadJob> m_loadJob;
     std::thread m_loadThread;
     bool m_loadCancelled = false;
-    void finishLoad(bool ok, int start);
+    void finishLoad(bool ok, int start, TMuTextLayout *rows = nullptr);
     void completeAsyncLoad(const LoadJob *job);
+    // Brings the load's container tree back into the view's model.
+    void takeBackTree(LoadJob &job);
+    // Takes rows wrapped on another thread when they fit the view as it is now.
+    bool adoptRows(TMuTextLayout *rows);
+    // What every new set of rows brings: before, the drawn state is dropped and the
+    // layout's inputs brought up to date; after, the counters and the scroll bar.
+    void beforeNewRows();
+    void afterNewRows();
     TMuTextLayout m_layout;
     std::shared_ptr<const TMuGlyphMetrics> m_metricsOverride;
 
