@@ -1,5 +1,6 @@
 #include "containers/MuZipBase.h"
 
+#include "core/MuWorkControl.h"
 #include "core/Mubufansi.h"
 #include "core/Muutil.h"
 #include "platform/SafeFile.h"
@@ -253,6 +254,25 @@ int64_t TMuZipBase::extractionLimit(const QString &destFile, const QString &memb
         }
     }
     return limit;
+}
+
+bool TMuZipBase::cancelled() const
+{
+    return m_pControl && m_pControl->Cancelled();
+}
+
+void TMuZipBase::beginProgress(int64_t declared)
+{
+    if (m_pControl)
+        m_pControl->BeginStep(std::max<int64_t>(0, declared));
+}
+
+bool TMuZipBase::progressed(int64_t done)
+{
+    if (!m_pControl)
+        return true;
+    m_pControl->Done.store(done, std::memory_order_relaxed);
+    return !m_pControl->Cancelled();
 }
 
 void TMuZipBase::stoppedAt(const QString &member, int64_t limit)

@@ -16,6 +16,7 @@ namespace SafeFile {
 class Writer;
 }
 class TMuBufAnsi;
+struct TMuWorkControl;
 
 // The reader interface shared by every archive reader: the listed members and the
 // three lookup maps, and the operations a reader implements. Each default does
@@ -89,8 +90,16 @@ public:
     // The most bytes the next extractions to disk may write (what the document
     // tree has left of its budget); negative: no bound beyond the others.
     void setExtractAllowance(int64_t bytes) { m_nAllowance = bytes; }
-    // Why the last extraction to disk was refused or stopped; "" when it was not.
+    // Why the last extraction to disk was refused or stopped; "" when it was not
+    // (a stop asked for through the work control is no error).
     const QString &lastError() const { return m_sLastError; }
+    // The work control extractions report to and stop on (null: none). Every
+    // extraction, to disk or into memory, begins a step of the member's size, keeps
+    // Done at the bytes so far and gives up between blocks once Cancelled() is set.
+    void setWorkControl(TMuWorkControl *control) { m_pControl = control; }
+    TMuWorkControl *workControl() const { return m_pControl; }
+    // Whether the work control asks to stop.
+    bool cancelled() const;
 
     // A stored member name as a listed path: "/" and "\" both read as separators,
     // a drive prefix, leading separators, empty and "." components dropped,
@@ -113,6 +122,10 @@ protected:
     // anything is written: larger than kMaxMemberOnDisk, than the free space of the
     // temporary folder less kFreeSpaceMargin, or than the allowance.
     int64_t extractionLimit(const QString &destFile, const QString &member, int64_t declared);
+    // Starts the progress of a member declared bytes large (negative: unknown).
+    void beginProgress(int64_t declared);
+    // Notes done bytes of the current member; false when the work is to stop.
+    bool progressed(int64_t done);
     // Notes that an extraction stopped at limit bytes.
     void stoppedAt(const QString &member, int64_t limit);
     // Notes that member's data did not read back as its archive records it.
@@ -153,6 +166,7 @@ protected:
     QString m_sOpenPath;
     QString m_sLastError;
     int64_t m_nAllowance = -1;
+    TMuWorkControl *m_pControl = nullptr;
     int32_t m_nCount = 0;
     int32_t m_nReadIndex = 0;
     bool m_bOpened = false;

@@ -3,12 +3,23 @@
 #include "containers/MuZipBase.h"
 #include "containers/MuZip_7z.h"
 #include "containers/MuZip_Zip.h"
+#include "core/MuWorkControl.h"
 #include "core/Mubufansi.h"
 #include "core/Muutil.h"
 
 #include <QFileInfo>
 
+#include <mutex>
+
 namespace {
+
+// The program's list of temporary files is one for all threads; trees resolve on
+// more than one.
+std::mutex &tempListLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 bool isZipType(const QString &ext)
 {
@@ -26,9 +37,23 @@ TMuZipLib::~TMuZipLib()
 
 TMuZipBase *TMuZipLib::reader()
 {
-    if (m_pZipBase)
+    if (m_pZipBase) {
         m_pZipBase->setOpenLike(m_bOpenLike);
+        m_pZipBase->setWorkControl(m_pControl);
+    }
     return m_pZipBase;
+}
+
+void TMuZipLib::setWorkControl(TMuWorkControl *control)
+{
+    m_pControl = control;
+    if (m_pZipBase)
+        m_pZipBase->setWorkControl(control);
+}
+
+bool TMuZipLib::cancelled() const
+{
+    return m_pControl && m_pControl->Cancelled();
 }
 
 bool TMuZipLib::Open(const QString &path, const QString &password, bool readList)
@@ -162,6 +187,7 @@ bool TMuZipLib::Unzip(const QString &destFile, const QString &entryName)
     r->setExtractAllowance(m_nAllowance);
     if (!r->Unzip(destFile, entryName))
         return false;
+    std::lock_guard guard(tempListLock());
     MuUtils::addTempFile(destFile);
     return true;
 }

@@ -12,6 +12,7 @@ class TMuHash;
 class TMuZipBase;
 class TMuZip_Zip;
 class TMuZip_7z;
+struct TMuWorkControl;
 
 // The archive front end: picks a reader by the file's extension, forwards listing,
 // lookup and extraction to it, and registers every file it extracts as a temporary
@@ -60,8 +61,14 @@ public:
     bool Unzip(const QString &destFile, const QString &entryName);
     // Bounds the next extractions to disk (see TMuZipBase::setExtractAllowance).
     void setExtractAllowance(int64_t bytes) { m_nAllowance = bytes; }
-    // Why the last extraction to disk was refused or stopped; "" when it was not.
+    // Why the last extraction to disk was refused or stopped; "" when it was not
+    // (nor when the work control stopped it).
     QString lastError() const;
+    // The work control the reader's extractions report to and stop on (null: none;
+    // see TMuZipBase::setWorkControl).
+    void setWorkControl(TMuWorkControl *control);
+    // Whether the work control asks to stop.
+    bool cancelled() const;
     // The member's bytes; see TMuZipBase::Unzip.
     QByteArray UnzipMem(const QString &name, int64_t &size);
     QByteArray unzipMem(const QString &name, int64_t &size) { return UnzipMem(name, size); }
@@ -89,4 +96,5 @@ public:
 private:
     TMuZipBase *reader();
     int64_t m_nAllowance = -1;
+    TMuWorkControl *m_pControl = nullptr;
 };

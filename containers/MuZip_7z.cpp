@@ -1,5 +1,6 @@
 #include "containers/MuZip_7z.h"
 
+#include "core/MuWorkControl.h"
 #include "core/Mufilebase.h"
 #include "core/Muutil.h"
 #include "platform/ProgramFolder.h"
@@ -515,25 +516,39 @@ private:
     std::mutex m_lock;
 };
 
-// Where an extracted member goes: a file being written, or bytes in memory.
+// Where an extracted member goes: a file being written, or bytes in memory. The
+// bytes taken are reported to the work control, which may stop the extraction.
 class Sink {
 public:
-    explicit Sink(TMuZipOutFile *file, int64_t memoryLimit) : m_file(file), m_limit(memoryLimit) {}
+    Sink(TMuZipOutFile *file, int64_t memoryLimit, TMuWorkControl *control)
+        : m_file(file), m_limit(memoryLimit), m_control(control)
+    {
+    }
 
     bool write(const void *data, uint32_t size) noexcept
     {
         std::lock_guard guard(m_lock);
-        if (m_file)
-            return m_file->write(static_cast<const char *>(data), size);
-        if (m_bytes.size() + static_cast<int64_t>(size) > m_limit)
+        if (stopped())
             return false;
-        try {
-            m_bytes.append(static_cast<const char *>(data), static_cast<qsizetype>(size));
-        } catch (...) {
-            return false;
+        if (m_file) {
+            if (!m_file->write(static_cast<const char *>(data), size))
+                return false;
+        } else {
+            if (m_bytes.size() + static_cast<int64_t>(size) > m_limit)
+                return false;
+            try {
+                m_bytes.append(static_cast<const char *>(data), static_cast<qsizetype>(size));
+            } catch (...) {
+                return false;
+            }
         }
+        m_taken += size;
+        if (m_control)
+            m_control->Done.store(m_taken, std::memory_order_relaxed);
         return true;
     }
+    // Whether the work control asks to stop.
+    bool stopped() const noexcept { return m_control && m_control->Cancelled(); }
     QByteArray takeBytes()
     {
         std::lock_guard guard(m_lock);
@@ -544,6 +559,8 @@ private:
     std::mutex m_lock;
     TMuZipOutFile *m_file;
     int64_t m_limit;
+    TMuWorkControl *m_control;
+    int64_t m_taken = 0;
     QByteArray m_bytes;
 };
 
@@ -569,8 +586,9 @@ private:
     {
         if (processed)
             *processed = 0;
-        if (size > 0 && !as<OutStream>(f)->m_sink.write(data, size))
-            return kFail;
+        Sink &sink = as<OutStream>(f)->m_sink;
+        if (size > 0 && !sink.write(data, size))
+            return sink.stopped() ? kAbort : kFail;
         if (processed)
             *processed = size;
         return kOk;
@@ -762,7 +780,12 @@ private:
         return t;
     }
     static HRESULT setTotalSlot(void *, uint64_t) noexcept { return kOk; }
-    static HRESULT setCompletedSlot(void *, const uint64_t *) noexcept { return kOk; }
+    // Also called while a solid archive decodes the entries before the wanted one,
+    // when nothing is written: a stop is seen there too.
+    static HRESULT setCompletedSlot(void *f, const uint64_t *) noexcept
+    {
+        return as<ExtractCallback>(f)->m_sink.stopped() ? kAbort : kOk;
+    }
     static HRESULT prepareSlot(void *, int32_t) noexcept { return kOk; }
     static HRESULT getStreamSlot(void *f, uint32_t index, void **out, int32_t askMode) noexcept
     {
@@ -1094,7 +1117,8 @@ bool TMuZip_7z::Unzip(int index, const QString &destFile)
     if (!out.open(destFile))
         return false;
     out.setLimit(limit);
-    Sink sink(&out, 0);
+    beginProgress(member.isEmpty() ? -1 : lookupSize(member));
+    Sink sink(&out, 0, workControl());
     Ref callback(new ExtractCallback(*m_pArchive, static_cast<uint32_t>(index), sink));
     const HRESULT result = m_pArchive->extract(static_cast<uint32_t>(index), &callback->callback());
     if (out.overLimit())
@@ -1116,7 +1140,8 @@ QByteArray TMuZip_7z::Unzip(const QString &name, int64_t &size)
     const int index = memberForMemory(name, size);
     if (index < 0)
         return QByteArray();
-    Sink sink(nullptr, kMaxMemberInMemory);
+    beginProgress(size);
+    Sink sink(nullptr, kMaxMemberInMemory, workControl());
     Ref callback(new ExtractCallback(*m_pArchive, static_cast<uint32_t>(index), sink));
     const HRESULT result = m_pArchive->extract(static_cast<uint32_t>(index), &callback->callback());
     QByteArray data = sink.takeBytes();

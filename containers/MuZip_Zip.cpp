@@ -344,7 +344,13 @@ template <typename Sink> bool TMuZip_Zip::readEntry(Sink &&sink)
     QByteArray piece(kReadPiece, '\0');
     bool ok = true;
     ZPOS64_T total = 0;
+    beginProgress(static_cast<int64_t>(
+        std::min<ZPOS64_T>(info.uncompressed_size, std::numeric_limits<int64_t>::max())));
     for (;;) {
+        if (!progressed(static_cast<int64_t>(total))) {
+            ok = false;
+            break;
+        }
         const int n = unzReadCurrentFile(zip, piece.data(), kReadPiece);
         if (n < 0) {
             ok = false;
@@ -386,7 +392,7 @@ bool TMuZip_Zip::Unzip(const QString &destFile, const QString &entryName)
     const bool read = readEntry([&out](const char *data, int n) { return out.write(data, n); });
     if (out.overLimit())
         stoppedAt(entryName, limit);
-    else if (!read)
+    else if (!read && !cancelled())
         damaged(entryName);
     return read && out.commit(entryTime(info.tmu_date));
 }

@@ -3,6 +3,7 @@
 #include "containers/MuZipBase.h"
 #include "containers/MuZipLib.h"
 #include "containers/Nodeman.h"
+#include "core/MuWorkControl.h"
 #include "core/Mubufansi.h"
 #include "core/Mubufuni.h"
 #include "core/Mufileinfo.h"
@@ -19,10 +20,30 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-
-QString TNode::m_sTempFile_Last;
+#include <mutex>
 
 namespace {
+
+// What every tree shares, whatever thread it resolves on: the extractions made this
+// run, the temporary-file list and the file opened last. Held only for the moment
+// a table is read or changed, never across an extraction.
+std::mutex &sharedLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QStringList &tempFiles()
+{
+    static QStringList files;
+    return files;
+}
+
+QString &tempFileLast()
+{
+    static QString path;
+    return path;
+}
 
 using MuFileTypes::TYPE_EBOOK;
 using MuFileTypes::TYPE_PDF;
@@ -82,18 +103,53 @@ QHash<QString, Extraction> &extractions()
 
 bool isFreshExtraction(const QString &tempFile, const QString &container, const QString &member)
 {
-    const auto it = extractions().constFind(tempFile);
-    if (it == extractions().constEnd())
-        return false;
-    const Extraction &e = *it;
+    Extraction e;
+    {
+        std::lock_guard guard(sharedLock());
+        const auto it = extractions().constFind(tempFile);
+        if (it == extractions().constEnd())
+            return false;
+        e = *it;
+    }
     return e.container == container && e.member == member && e.containerStamp.exists &&
            e.containerStamp == stampOf(container) && e.file.exists && e.file == stampOf(tempFile);
 }
 
 void rememberExtraction(const QString &tempFile, const QString &container, const QString &member)
 {
-    extractions().insert(tempFile, Extraction{container, stampOf(container), member, stampOf(tempFile)});
+    Extraction e{container, stampOf(container), member, stampOf(tempFile)};
+    std::lock_guard guard(sharedLock());
+    extractions().insert(tempFile, std::move(e));
 }
+
+void forgetExtraction(const QString &tempFile)
+{
+    std::lock_guard guard(sharedLock());
+    extractions().remove(tempFile);
+}
+
+// The natural-sort key of a name. The program's key maker reuses its buffers, so
+// a tree, which may resolve on any thread, brings its own.
+QString sortKey(const QString &name)
+{
+    TMuBufUni stem;
+    TMuBufUni key;
+    TMuBufUni run;
+    return MuSortName.getSortName(name, &stem, &key, &run).toLower();
+}
+
+// Lets a front end report to and stop on the tree's work control for one call; it
+// never keeps the control, which belongs to whoever resolves the tree now.
+class ControlScope {
+public:
+    ControlScope(TMuZipLib *zip, TMuWorkControl *control) : m_zip(zip) { m_zip->setWorkControl(control); }
+    ~ControlScope() { m_zip->setWorkControl(nullptr); }
+    ControlScope(const ControlScope &) = delete;
+    ControlScope &operator=(const ControlScope &) = delete;
+
+private:
+    TMuZipLib *m_zip;
+};
 
 // Member texts of books are UTF-8; they end at their first NUL byte.
 bool decodeUtf8(TMuBufUni *out, const char *bytes, int n)
@@ -159,7 +215,6 @@ void TNode::init()
     m_bThumb = false;
     m_pParent = nullptr;
     m_pLast = nullptr;
-    getTempFiles();
 }
 
 QString TNode::getName()
@@ -177,7 +232,7 @@ void TNode::setName(const QString &name)
 QString TNode::getNameSort()
 {
     if (isEmptyName(m_sNameSort))
-        m_sNameSort = MuSortName.getSortName(getName());
+        m_sNameSort = sortKey(getName());
     return m_sNameSort;
 }
 
@@ -296,7 +351,7 @@ int TNode::indexOf(const TNodeList *list, const QString &name)
     // The children stand in container order, not in key order: the binary search
     // is a quick first try, the linear scan the answer. A sort key leaves the
     // folders out, so a key hit counts only when the whole name matches.
-    const QString key = MuSortName.getSortName(name);
+    const QString key = sortKey(name);
     const QString lower = name.toLower();
     int low = 0;
     int high = list->count() - 1;
@@ -379,11 +434,14 @@ bool TNode::open(TNodeOwner view)
         setLast(this);
         const QString parentTemp = getTempFile(view, parent);
         const QString ownTemp = getTempFile(view, this);
-        m_sTempFile_Last = ownTemp;
+        setTempFile_Last(ownTemp);
         if (parentType == TYPE_ZIP)
             saveZip(parent, ownTemp, parentTemp, name);
         else if (parentType == TYPE_EBOOK)
             saveEpub(view, parent, ownTemp, parentTemp, name);
+        // a stopped extraction left nothing to open
+        if (cancelled())
+            return false;
     }
     setLast(this);
     const int type = getType();
@@ -461,7 +519,9 @@ bool TNode::unzip(TMuBufUni *buffer, TNode *parent, const QString &name)
     if (!parent)
         return false;
     TMuBufAnsi bytes;
-    if (!parent->getZip()->unzipMem(bytes, name))
+    TMuZipLib *zip = parent->getZip();
+    const ControlScope scope(zip, workControl());
+    if (!zip->unzipMem(bytes, name))
         return false;
     return decodeUtf8(buffer, bytes.get(), bytes.size());
 }
@@ -478,14 +538,19 @@ bool TNode::unzip(TNode *parent, const QString &tempFile, const QString &name)
     // Every member the tree extracts counts, one only read to reach another too.
     TNode *root = getRoot();
     zip->setExtractAllowance(std::max<int64_t>(0, root->m_nExtractLimit - root->m_nExtracted));
-    const bool extracted = zip->Unzip(tempFile, name);
+    bool extracted = false;
+    {
+        const ControlScope scope(zip, root->m_pWorkControl);
+        extracted = zip->Unzip(tempFile, name);
+    }
+    // A stop asked for is no error to show.
     if (!zip->lastError().isEmpty())
         root->m_sLastError = zip->lastError();
     if (extracted)
         root->m_nExtracted += QFileInfo(tempFile).size();
     if (!extracted) {
         // Whatever an earlier extraction left there is not this member now.
-        extractions().remove(tempFile);
+        forgetExtraction(tempFile);
         if (TMuZipBase::isTempDestination(tempFile))
             QFile::remove(tempFile);
         return false;
@@ -556,10 +621,10 @@ QString TNode::getTempFile(TNodeOwner view, TNode *node)
     return getFileName(view, node, QStringLiteral("/"), true);
 }
 
-QStringList &TNode::getTempFiles()
+QStringList TNode::getTempFiles()
 {
-    static QStringList files;
-    return files;
+    std::lock_guard guard(sharedLock());
+    return tempFiles();
 }
 
 void TNode::addTemp(const QString &path)
@@ -567,12 +632,51 @@ void TNode::addTemp(const QString &path)
     // Only files the tree made in the temporary folder are ever deleted at exit.
     if (!TMuZipBase::isTempDestination(path))
         return;
-    QStringList &files = getTempFiles();
+    std::lock_guard guard(sharedLock());
+    QStringList &files = tempFiles();
     if (!files.contains(path, Qt::CaseInsensitive))
         files.append(path);
 }
 
 void TNode::delTemp(const QString &) {}
+
+void TNode::clearTempFiles()
+{
+    QStringList files;
+    {
+        std::lock_guard guard(sharedLock());
+        files.swap(tempFiles());
+    }
+    for (const QString &file : std::as_const(files)) {
+        if (TMuZipBase::isTempDestination(file))
+            QFile::remove(file);
+    }
+}
+
+QString TNode::getTempFile_Last()
+{
+    std::lock_guard guard(sharedLock());
+    return tempFileLast();
+}
+
+void TNode::setTempFile_Last(const QString &path)
+{
+    std::lock_guard guard(sharedLock());
+    tempFileLast() = path;
+}
+
+// ------------------------------------------------------------------------- work control
+
+TMuWorkControl *TNode::workControl()
+{
+    return getRoot()->m_pWorkControl;
+}
+
+bool TNode::cancelled()
+{
+    const TMuWorkControl *control = workControl();
+    return control && control->Cancelled();
+}
 
 // ------------------------------------------------------- TNodeMan questions on this node
 

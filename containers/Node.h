@@ -13,6 +13,7 @@ class TMuFileInfo;
 class TMuHash;
 class TMuZipLib;
 class TNode;
+struct TMuWorkControl;
 // Whoever a tree works for (a document view). The tree never looks inside it: it
 // only passes it on.
 using TNodeOwner = const void *;
@@ -92,13 +93,25 @@ public:
     QString getFileName(TNodeOwner view, TNode *node, const QString &sep, bool temp);
     QString getTempFile(TNodeOwner view, TNode *node);
 
-    // The tree's temporary files, in the order they were made; each held once.
-    static QStringList &getTempFiles();
+    // The trees' temporary files, in the order they were made; each held once. The
+    // list is shared by every tree on every thread: this is a copy of it.
+    static QStringList getTempFiles();
     // Registers a file of the program's temporary folder (other paths are refused).
     static void addTemp(const QString &path);
     // Kept for callers; the list is only emptied at exit.
     static void delTemp(const QString &path);
-    static QString getTempFile_Last() { return m_sTempFile_Last; }
+    // Takes every file off the list and deletes it.
+    static void clearTempFiles();
+    // The temporary file of the member any tree opened last.
+    static QString getTempFile_Last();
+    static void setTempFile_Last(const QString &path);
+
+    // --- Work on another thread ----------------------------------------------------------
+
+    // The root's work control (see TNodeMan::setWorkControl); null when none.
+    TMuWorkControl *workControl();
+    // Whether the root's work control asks to stop.
+    bool cancelled();
 
     // --- Accessors ---------------------------------------------------------------------
 
@@ -195,9 +208,9 @@ public:
     int64_t m_nExtractLimit = kDefaultExtractLimit;
     int64_t m_nExtracted = 0;
     QString m_sLastError;
-
-    // The temporary file of the member opened last.
-    static QString m_sTempFile_Last;
+    // On the root: where its extractions report progress and look for a stop; set
+    // by the tree's owner, not part of the tree.
+    TMuWorkControl *m_pWorkControl = nullptr;
 
 private:
     void init();

@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMutexLocker>
 #include <QSet>
 #include <QUrl>
 #include <QtEndian>
@@ -322,6 +323,9 @@ bool EpubReading::run()
     }
 
     readSpine(pkg, spine);
+    // a listing cut short is no listing
+    if (m_book->cancelled())
+        return false;
     finalPass();
     return m_book->hasChild();
 }
@@ -485,6 +489,9 @@ void EpubReading::readSpine(const TMuBufUni &package, Span spine)
     TMuHash attrs(kDictCapacity);
     QSet<QString> made;
     for (int pos = spine.at;;) {
+        // reading the chapters' headings may take a while in a large book
+        if (m_book->cancelled())
+            break;
         const Span ref = findTag(package, pos, u"itemref");
         if (!ref.found() || ref.end > spine.end)
             break;
@@ -734,10 +741,14 @@ bool TNode::saveEpub(TNodeOwner view, TNode *parent, const QString &tempFile, co
     if (const std::unique_ptr<QStringList> images = getImageList(parent, markup.get(), name)) {
         QStringList files;
         for (const QString &image : *images) {
+            if (cancelled())
+                return false;
             const QString file = extractImage(view, parent, name, image);
             if (!file.isEmpty())
                 files << file;
         }
+        if (cancelled())
+            return false;
         const QString list = files.join(u'\n') + (files.isEmpty() ? QString() : QStringLiteral("\n"));
         const QString listFile = tempFile + TMuFileBase::getExtMuImg();
         if (!saveChapterFile(listFile, list) || !saveChapterFile(tempFile, list))
@@ -745,7 +756,7 @@ bool TNode::saveEpub(TNodeOwner view, TNode *parent, const QString &tempFile, co
         addTemp(listFile);
         addTemp(tempFile);
         if (!files.isEmpty())
-            m_sTempFile_Last = files.last();
+            setTempFile_Last(files.last());
         m_nCount = static_cast<int32_t>(files.size());
         return true;
     }
@@ -761,27 +772,52 @@ bool TNode::saveEpub(TNodeOwner view, TNode *parent, const QString &tempFile, co
 
 QString TNode::chapterText(TNodeOwner view, TNode *book, const char16_t *markup, const QString &name)
 {
-    TMuHash *images = MuUtils::MuLib_getImgData();
-    QSet<QString> earlier;
-    for (int i = 0; i < images->count; ++i)
-        earlier.insert(images->names.at(i));
-
+    // The marks of this chapter, key and picture reference as the conversion wrote them.
+    std::vector<std::pair<QString, QString>> marks;
     TMuBufUni out;
-    if (!MuUtils::getHtmlToText(&out, markup, MuUtils::extractFilePath(name), true, true))
-        return QString();
+    {
+        QMutexLocker lock(&MuUtils::htmlMarksLock());
+        TMuHash *images = MuUtils::MuLib_getImgData();
+        QSet<QString> earlier;
+        for (int i = 0; i < images->count; ++i)
+            earlier.insert(images->names.at(i));
+        if (!MuUtils::getHtmlToText(&out, markup, MuUtils::extractFilePath(name), true, true))
+            return QString();
+        if (MuUtils::MuLib_isImgText()) {
+            for (int i = 0; i < images->count; ++i) {
+                if (!earlier.contains(images->names.at(i)))
+                    marks.emplace_back(images->names.at(i), images->values.at(i));
+            }
+        }
+    }
     out.trim();
 
     // The marks of this chapter point at the images' temporary files from now on;
-    // marks of earlier conversions keep theirs.
-    if (MuUtils::MuLib_isImgText()) {
-        for (int i = 0; i < images->count; ++i) {
-            const QString key = images->names.at(i);
-            if (earlier.contains(key))
-                continue;
-            const QString path = getImageFile_FromFile(name, images->values.at(i));
-            const QString file = extractImage(view, book, name, path);
-            if (!file.isEmpty())
-                images->set(key, file);
+    // marks of earlier conversions keep theirs. The images are extracted without the
+    // tables' lock (other documents convert meanwhile), so a mark is changed only
+    // while it still holds the reference it was made with.
+    struct Extracted {
+        QString key;
+        QString reference;
+        QString file;
+    };
+    std::vector<Extracted> files;
+    for (const auto &[key, reference] : marks) {
+        if (cancelled())
+            return QString();
+        const QString file = extractImage(view, book, name, getImageFile_FromFile(name, reference));
+        if (!file.isEmpty())
+            files.push_back({key, reference, file});
+    }
+    if (cancelled())
+        return QString();
+    if (!files.empty()) {
+        QMutexLocker lock(&MuUtils::htmlMarksLock());
+        TMuHash *images = MuUtils::MuLib_getImgData();
+        for (const Extracted &e : files) {
+            const char16_t *now = images->get(e.key, true);
+            if (now && QStringView(now) == e.reference)
+                images->set(e.key, e.file);
         }
     }
     const QString text = out.getData();

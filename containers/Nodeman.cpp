@@ -2,6 +2,7 @@
 
 #include "containers/MuZipBase.h"
 #include "containers/MuZipLib.h"
+#include "core/MuWorkControl.h"
 #include "core/Mufilebase.h"
 #include "core/Mufileinfo.h"
 #include "core/Muutil.h"
@@ -55,14 +56,35 @@ TNode *neighbour(TNode *last, int step)
 
 } // namespace
 
-TNodeMan::TNodeMan() : m_pRoot(std::make_unique<TNode>())
-{
-    m_nSkipImageRes = 0;
-    m_nBeginNameRes = 0;
-    m_bPermImage = false;
-}
+// The shared settings keep their values: a tree made for a resolve on a worker
+// thread must not change what every other tree reads.
+TNodeMan::TNodeMan() : m_pRoot(std::make_unique<TNode>()) {}
 
 TNodeMan::~TNodeMan() = default;
+
+// ------------------------------------------------------------------------ work control
+
+void TNodeMan::setWorkControl(TMuWorkControl *control)
+{
+    m_pControl = control;
+    m_pRoot->m_pWorkControl = control;
+}
+
+bool TNodeMan::cancelled() const
+{
+    return m_pControl && m_pControl->Cancelled();
+}
+
+void TNodeMan::swapTree(TNodeMan &other)
+{
+    if (&other == this)
+        return;
+    // Nodes know their parents and their root, never their manager: the roots
+    // change hands whole. The controls stay with the managers.
+    m_pRoot.swap(other.m_pRoot);
+    m_pRoot->m_pWorkControl = m_pControl;
+    other.m_pRoot->m_pWorkControl = other.m_pControl;
+}
 
 // ------------------------------------------------------------------------------ resolving
 
@@ -88,6 +110,7 @@ bool TNodeMan::setData(TNodeOwner view, const QString &line, int)
     if (disk.isEmpty())
         return false;
     root->m_sLastError.clear();
+    root->m_pWorkControl = m_pControl;
 
     // The tree is kept only for the same disk file, unchanged since it was read.
     const int64_t size = MuUtils::getFileSize(disk);
@@ -101,7 +124,7 @@ bool TNodeMan::setData(TNodeOwner view, const QString &line, int)
 
     QStringList parts = info.getFiles();
     TNode *n = root;
-    for (int i = 0; i < parts.size() && i < kMaxLevels; ++i) {
+    for (int i = 0; i < parts.size() && i < kMaxLevels && !cancelled(); ++i) {
         if (i == 0) {
             root->set(view, parts[0], true);
             root->m_pLast = root;
@@ -140,7 +163,8 @@ bool TNodeMan::setData(TNodeOwner view, const QString &line, int)
         }
         n = c;
     }
-    return true;
+    // the levels below a stop were not resolved
+    return !cancelled();
 }
 
 TNode *TNodeMan::addNode(TNodeOwner view, TNode *parent, const QString &name, bool open)
@@ -546,12 +570,5 @@ TNode *TNodeMan::indexOfNode(const TNodeList *list, const QString &name)
 
 void TNodeMan::clearTempFiles()
 {
-    if (!m_pRoot)
-        return;
-    QStringList &files = TNode::getTempFiles();
-    while (!files.isEmpty()) {
-        const QString file = files.takeFirst();
-        if (TMuZipBase::isTempDestination(file))
-            QFile::remove(file);
-    }
+    TNode::clearTempFiles();
 }

@@ -6,9 +6,11 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 class TMuFileInfo;
+struct TMuWorkControl;
 
 // The container tree of one document view: resolves a document's address (a
 // file-info line whose parts are the disk file and the member path inside each
@@ -17,6 +19,11 @@ class TMuFileInfo;
 // address, its neighbours, the documents beside it.
 //
 // Nothing here reports errors by exception: refusals show as false, -1, "" or null.
+//
+// A tree may resolve on any thread, as long as one thread at a time uses it; trees
+// on different threads may work at the same time (what they share is locked). To
+// resolve without blocking a window, a worker resolves in a TNodeMan of its own,
+// with a work control set, and hands the tree over with swapTree.
 class TNodeMan {
 public:
     // The deepest address the tree follows: the disk file and 19 nested levels.
@@ -29,8 +36,9 @@ public:
 
     // --- Resolving an address ----------------------------------------------------------
 
-    // Resolves the file-info line; pos is not used. False only without a root, for a
-    // line that does not parse or one without a disk path.
+    // Resolves the file-info line; pos is not used. False without a root, for a
+    // line that does not parse or one without a disk path, and when the work control
+    // asked to stop (see setWorkControl).
     bool set(TNodeOwner view, const QString &line, int pos);
     // Resolves the current node's address again.
     bool set(TNodeOwner view, int pos);
@@ -39,6 +47,26 @@ public:
     // position (a decimal part), by file name, else the first child; made when the
     // container lists nothing.
     TNode *addNode(TNodeOwner view, TNode *parent, const QString &name, bool open);
+
+    // --- Work on another thread ----------------------------------------------------------
+
+    // The control this tree's work reports to and stops on; null for none. It must
+    // outlive every call made while it is set. Each member the tree extracts (to a
+    // temporary file, into memory to reach the next level, a book's chapter and its
+    // images) begins a step of the member's size and keeps Done at the bytes so far.
+    // Once Cancelled() is set the extraction under way gives up within one block
+    // (64 KB for zip, a library block for 7-Zip), deletes what it wrote and is not
+    // remembered; no further level is resolved. set() then returns false, the tree
+    // is left partly resolved (its current node may have no temporary file) and
+    // getLastError() stays "": a stop asked for is no error.
+    void setWorkControl(TMuWorkControl *control);
+    TMuWorkControl *getWorkControl() const { return m_pControl; }
+    // Whether the work control asks to stop.
+    bool cancelled() const;
+    // Exchanges the trees of the two managers whole: roots, everything below them,
+    // the current nodes, extract limits, extracted bytes and last errors. Each
+    // manager keeps its own work control. Nothing in a tree points at its manager.
+    void swapTree(TNodeMan &other);
 
     // --- The current node --------------------------------------------------------------
 
@@ -131,22 +159,25 @@ public:
     const QString &getLastError() const { return m_pRoot->m_sLastError; }
 
     // --- Settings shared by every tree -------------------------------------------------
+    // Read by trees on any thread.
 
-    static int getSkipImageRes() { return m_nSkipImageRes; }
-    static void setSkipImageRes(int n) { m_nSkipImageRes = n; }
-    static int getBeginNameRes() { return m_nBeginNameRes; }
-    static void setBeginNameRes(int n) { m_nBeginNameRes = n; }
+    static int getSkipImageRes() { return m_nSkipImageRes.load(std::memory_order_relaxed); }
+    static void setSkipImageRes(int n) { m_nSkipImageRes.store(n, std::memory_order_relaxed); }
+    static int getBeginNameRes() { return m_nBeginNameRes.load(std::memory_order_relaxed); }
+    static void setBeginNameRes(int n) { m_nBeginNameRes.store(n, std::memory_order_relaxed); }
     // Image-only chapters become image lists while this is set (off by default).
-    static bool getPermImage() { return m_bPermImage; }
-    static void setPermImage(bool on) { m_bPermImage = on; }
+    static bool getPermImage() { return m_bPermImage.load(std::memory_order_relaxed); }
+    static void setPermImage(bool on) { m_bPermImage.store(on, std::memory_order_relaxed); }
 
     std::unique_ptr<TNode> m_pRoot;
 
-    static inline int m_nSkipImageRes = 0;
-    static inline int m_nBeginNameRes = 0;
-    static inline bool m_bPermImage = false;
+    static inline std::atomic<int> m_nSkipImageRes{0};
+    static inline std::atomic<int> m_nBeginNameRes{0};
+    static inline std::atomic<bool> m_bPermImage{false};
 
 private:
+    TMuWorkControl *m_pControl = nullptr;
+
     // The container of the current node (itself when a container, else its parent
     // when that is one, else itself).
     TNode *currentContainer();

@@ -754,6 +754,12 @@ bool getTextToRuby(TMuBufUni *out, const char16_t *text, const QStringList *open
     return true;
 }
 
+QRecursiveMutex &htmlMarksLock()
+{
+    static QRecursiveMutex lock;
+    return lock;
+}
+
 TMuHash *MuLib_getRubyData()
 {
     return rubyState().data();

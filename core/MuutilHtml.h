@@ -11,8 +11,11 @@
 // Keys are "00001", "00002", ... counted per table until the table is cleared, so at most
 // 99,999 marks of each kind fit between two clears; past that, ruby stays plain text and a
 // picture becomes the placeholder text. Text that itself holds U+007F or "}" is not escaped.
-// Everything here belongs to the main thread.
+// The tables are shared by every thread that converts or decodes (a document loading on a
+// worker, a book's chapter being converted, the window's own decoding): whoever fills or
+// reads them, from the conversion to the last use of a table pointer, holds htmlMarksLock().
 
+#include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +29,10 @@ inline constexpr char16_t ImageMarkChar = u'}';
 inline constexpr int MarkKeyLength = 5;
 // Units of an image mark: "}", the key and its LF.
 inline constexpr int ImageMarkLength = MarkKeyLength + 2;
+
+// Who fills or reads the program-wide ruby and image tables holds this (recursive: a
+// holder may call anything here).
+QRecursiveMutex &htmlMarksLock();
 
 // Written in place of a picture that gets no image mark, always followed by two LFs.
 QString imagePlaceholderText();

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
 #include <QStringList>
 
 #include <algorithm>
@@ -738,14 +737,6 @@ void TMuTextModel::FreeDeleter::operator()(void *p) const
 
 namespace {
 
-// The HTML converter and the ruby step fill tables of the program; a load on
-// another thread decodes while the window's thread may decode another document.
-QRecursiveMutex &programWideMarksLock()
-{
-    static QRecursiveMutex lock;
-    return lock;
-}
-
 // Reading a file in blocks of this size lets a load report progress and stop.
 constexpr int64_t kReadBlock = 4 << 20;
 
@@ -767,7 +758,7 @@ void TMuTextModel::Free()
 void TMuTextModel::ClearMarks(bool programWide)
 {
     if (programWide) {
-        QMutexLocker lock(&programWideMarksLock());
+        QMutexLocker lock(&MuUtils::htmlMarksLock());
         MuUtils::MuLib_clearRubyData();
         MuUtils::MuLib_clearImgData();
     }
@@ -1104,7 +1095,7 @@ bool TMuTextModel::Text_Html()
 {
     if (!m_text)
         return false;
-    QMutexLocker lock(&programWideMarksLock());
+    QMutexLocker lock(&MuUtils::htmlMarksLock());
     TMuBufUni out;
     if (!MuUtils::getHtmlToText(&out, m_text.get(), QString(), true, Options.ImageUse))
         return false;
@@ -1173,7 +1164,7 @@ bool TMuTextModel::Text_Ruby()
         return false;
     static const QStringList opens = {QStringLiteral("《"), QStringLiteral("(덧말:")};
     static const QStringList closes = {QStringLiteral("》"), QStringLiteral(")")};
-    QMutexLocker lock(&programWideMarksLock());
+    QMutexLocker lock(&MuUtils::htmlMarksLock());
     TMuBufUni out;
     if (!MuUtils::getTextToRuby(&out, m_text.get(), &opens, &closes))
         return false;
@@ -1433,7 +1424,7 @@ bool TMuTextModel::ReadDocument(const QString &path, TMuEncodeType type, int max
         Text_Indent(false);
     } else {
         // The steps that fill the program's tables and the copy out of them are one.
-        QMutexLocker lock(&programWideMarksLock());
+        QMutexLocker lock(&MuUtils::htmlMarksLock());
         Text_Indent(false);
         takeProgramWideMarks(true, true);
     }

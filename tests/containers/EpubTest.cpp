@@ -360,8 +360,7 @@ TEST_F(EpubReader, ImageOnlyChaptersBecomeImageListsOnlyWhenPermitted)
     EXPECT_FALSE(QFileInfo::exists(tree.getTempFile(nullptr) + QStringLiteral(".muimg")));
 
     TNodeMan::setPermImage(true);
-    TNodeMan other;
-    TNodeMan::setPermImage(true); // a new tree resets the shared settings
+    TNodeMan other; // a new tree leaves the shared settings alone
     ASSERT_TRUE(other.set(nullptr, path, -1));
     const QString list = chapterFileText(other.getTempFile(nullptr) + QStringLiteral(".muimg"));
     const QStringList shown = list.split(u'\n', Qt::SkipEmptyParts);
