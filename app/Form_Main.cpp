@@ -6,6 +6,7 @@
 #include "app/FileListMenu.h"
 #include "app/ImagePages.h"
 #include "app/KeyActions.h"
+#include "app/LoadWait.h"
 #include "app/ReadingCommands.h"
 #include "app/StatusBar.h"
 #include "app/TextArrangeCommands.h"
@@ -739,6 +740,12 @@ void TMarlune::HideToTrayWhenAsked()
 
 void TMarlune::smStartTimer(QObject *)
 {
+    // A document opened before the start had its turn is still loading: the start's
+    // own documents and tab choice wait until it is in place.
+    if (TLoadWait::IsRunning()) {
+        QTimer::singleShot(kStartDelayMs, this, [this] { smStartTimer(smStart); });
+        return;
+    }
     smStart->SetEnabled(false);
     if (g_Option.DrawFullScreen && !isChecked(this, "actFullScreen"))
         m_pCommands->Run("actFullScreen");
