@@ -12,6 +12,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 namespace ArchiveFixtures {
 
 ZipEntry utf8(const QString &name, const QByteArray &data)
@@ -88,6 +90,27 @@ quint16 get16(const QByteArray &bytes, qsizetype at)
 }
 
 } // namespace
+
+void writeZerosZip(const QString &path, const QByteArray &name, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr) << path.toStdString();
+    zip_fileinfo info{};
+    info.tmz_date.tm_year = 2021;
+    info.tmz_date.tm_mday = 1;
+    ASSERT_EQ(zipOpenNewFileInZip4_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                      Z_DEFLATED, 1, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                      nullptr, 0, 0, 0x800, size >= 0xFFFFFFFFLL),
+              ZIP_OK);
+    const QByteArray piece(1 << 20, '\0');
+    for (qint64 left = size; left > 0; left -= piece.size()) {
+        const auto n = static_cast<unsigned>(std::min<qint64>(left, piece.size()));
+        ASSERT_EQ(zipWriteInFileInZip(zip, piece.constData(), n), ZIP_OK);
+    }
+    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
 
 QByteArray patchSize(QByteArray zip, const QByteArray &name, quint32 size)
 {

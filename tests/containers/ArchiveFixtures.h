@@ -26,6 +26,9 @@ ZipEntry folder(const QByteArray &name);
 // Writes a zip archive; fails the test when minizip refuses.
 void writeZip(const QString &path, const std::vector<ZipEntry> &entries);
 QByteArray zipBytes(const std::vector<ZipEntry> &entries);
+// Writes a zip whose one member, name, holds size zero bytes, deflated piece by
+// piece (the member is never held in memory whole).
+void writeZerosZip(const QString &path, const QByteArray &name, qint64 size);
 
 // Sets the uncompressed size of every entry named name, in its local and central
 // headers, to size (32-bit fields).
