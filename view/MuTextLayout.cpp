@@ -318,7 +318,13 @@ std::unique_ptr<TMuTextLayout> TMuTextLayout::copyInputs(std::shared_ptr<const T
 
 bool TMuTextLayout::sameInputs(const TMuTextLayout &other) const
 {
-    return m_opt == other.m_opt && m_clientWidth == other.m_clientWidth && m_clientHeight == other.m_clientHeight &&
+    // A layout stores the column count it read an unset one as.
+    const auto read = [](TMuLayoutOptions opt) {
+        if (opt.WordWrapSize <= 0)
+            opt.WordWrapSize = 80;
+        return opt;
+    };
+    return read(m_opt) == read(other.m_opt) && m_clientWidth == other.m_clientWidth && m_clientHeight == other.m_clientHeight &&
            m_baseWidth == other.m_baseWidth && m_singleByte == other.m_singleByte &&
            m_rubyShown == other.m_rubyShown && m_imagesInline == other.m_imagesInline;
 }

@@ -1196,6 +1196,7 @@ bool TMuViewText::adoptRows(TMuTextLayout *rows)
         return false;
     beforeNewRows();
     m_layout.takeRows(*rows);
+    ++m_counts.layoutsTaken;
     afterNewRows();
     return true;
 }

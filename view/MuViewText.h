@@ -51,6 +51,8 @@ struct TMuViewCounts {
     int decodes = 0;
     int layouts = 0;
     int renders = 0;
+    // Of the layouts, those made on a load's worker and taken here.
+    int layoutsTaken = 0;
 };
 
 // A touch or touch-pad gesture over the view, one step of it at a time.

@@ -114,6 +114,7 @@ TEST_F(LongLoadTest, TheWindowGoesOnWhileALargeDocumentLoads)
                 view->Counts().decodes, view->Counts().layouts, smallCounts.decodes, smallCounts.layouts);
     EXPECT_EQ(view->Counts().decodes, 1);
     EXPECT_LE(view->Counts().layouts, smallCounts.layouts);
+    EXPECT_EQ(view->Counts().layoutsTaken, 1) << "the first layout was made on the load's thread";
 }
 
 TEST_F(LongLoadTest, EscStopsTheLoadAndLeavesNothingBehind)

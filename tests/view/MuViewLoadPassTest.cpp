@@ -4,6 +4,8 @@
 #include "view/MuViewText.h"
 
 #include "platform/AnsiCodePage.h"
+#include "platform/TempFolder.h"
+#include "tests/containers/ArchiveFixtures.h"
 #include "tests/support/TestEnv.h"
 #include "tests/view/ViewTestSupport.h"
 
@@ -260,4 +262,93 @@ TEST_F(AsyncLoad, AViewDestroyedWhileItLoadsTakesItsLoadAlong)
     view.reset();
     QApplication::processEvents();
     EXPECT_FALSE(called);
+}
+
+// The rows of the view's layout as row starts.
+static std::vector<int> rowStarts(const TMuViewText &view)
+{
+    std::vector<int> starts;
+    for (int row = 0; row < view.GetLineCount(); ++row)
+        starts.push_back(view.layout().rowStart(row));
+    return starts;
+}
+
+// The first layout is made on the worker with metrics of its own; the rows it brings
+// are the rows this thread makes of the same text.
+TEST_F(AsyncLoad, RowsWrappedThereAreTheRowsWrappedHere)
+{
+    const struct {
+        const char *name;
+        std::shared_ptr<const TMuGlyphMetrics> metrics; // null: the view's own font
+    } cases[] = {
+        {"16-dot cells", std::make_shared<TMuBitmapGlyphMetrics>(16)},
+        {"24-dot cells", std::make_shared<TMuBitmapGlyphMetrics>(24)},
+        {"system font", nullptr},
+    };
+    view->resize(160, 300);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        view->SetGlyphMetricsOverride(c.metrics);
+        view->ResetCounts();
+        ASSERT_TRUE(loadAsync(path));
+        EXPECT_EQ(view->Counts().layoutsTaken, 1);
+        const std::vector<int> there = rowStarts(*view);
+        ASSERT_GT(there.size(), 200u) << "the lines wrap";
+        view->Line_Calc(-1);
+        EXPECT_EQ(there, rowStarts(*view));
+    }
+}
+
+// Rows made for the size the view had when the load began are not taken for another.
+TEST_F(AsyncLoad, AViewResizedWhileItLoadsIsWrappedForItsNewSize)
+{
+    bool finished = false;
+    ASSERT_TRUE(view->LoadFromFileAsync(path, ttAuto, -888, -1, [&](TMuViewText *, bool) { finished = true; }));
+    view->resize(250, 300);
+    waitUntil(finished);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(view->Counts().layoutsTaken, 0);
+    const std::vector<int> shown = rowStarts(*view);
+    view->Line_Calc(-1);
+    EXPECT_EQ(shown, rowStarts(*view));
+    EXPECT_EQ(view->layout().clientWidth(), view->maximumViewportSize().width());
+}
+
+// A member of an archive is extracted on the worker; the container tree comes back
+// to the view with the document, and a stop leaves no file behind.
+TEST_F(AsyncLoad, AnArchiveMemberIsExtractedThereAndItsTreeComesBack)
+{
+    const QString zip = TestEnv::freshDir(QStringLiteral("zip")) + QStringLiteral("/set.zip");
+    ArchiveFixtures::writeZip(zip, {ArchiveFixtures::utf8(QStringLiteral("a.txt"), "first"),
+                                    ArchiveFixtures::utf8(QStringLiteral("b.txt"), "second")});
+    ASSERT_TRUE(loadAsync(zip + QStringLiteral("\tb.txt")));
+    EXPECT_EQ(view->GetText(), QStringLiteral("second"));
+    EXPECT_EQ(view->NodeMan().count(), 2);
+    EXPECT_EQ(view->NodeMan().getPos(), 1);
+
+    const QString big = TestEnv::freshDir(QStringLiteral("big")) + QStringLiteral("/big.zip");
+    ArchiveFixtures::writeZerosZip(big, "zeros.txt", qint64(200) << 20);
+    const QString temp = TempFolder::path();
+    const QStringList before = ArchiveFixtures::filesUnder(temp);
+    bool ok = true;
+    bool finished = false;
+    ASSERT_TRUE(view->LoadFromFileAsync(big + QStringLiteral("\tzeros.txt"), ttAuto, -888, -1,
+                                        [&](TMuViewText *, bool r) {
+                                            ok = r;
+                                            finished = true;
+                                        }));
+    const QDeadlineTimer started(30000);
+    while (view->LoadProgress() <= 0 && !finished && !started.hasExpired())
+        QThread::msleep(1);
+    view->CancelLoad();
+    waitUntil(finished);
+    ASSERT_TRUE(finished);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(view->LoadCancelled());
+    EXPECT_TRUE(view->LoadError().isEmpty());
+    EXPECT_EQ(ArchiveFixtures::filesUnder(temp), before);
+
+    // The tree is the view's again: the next member of the first archive loads.
+    ASSERT_TRUE(loadAsync(zip + QStringLiteral("\ta.txt")));
+    EXPECT_EQ(view->GetText(), QStringLiteral("first"));
 }
