@@ -377,7 +377,7 @@ bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool
     if (thrown || cancelled)
         return false;
     if (!loaded) {
-        const QString text = view->LoadError().isEmpty() ? Lang_GetMsg(mlMsgErrorOpen) : view->LoadError();
+        const QString text = LoadErrorText(*view);
         Lang_MsgBox(DocTitleFileName(path), text, MB_OK | MB_ICONWARNING);
         return false;
     }
@@ -393,6 +393,16 @@ bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool
     if (m_window.Loaded)
         m_window.Loaded(view);
     return true;
+}
+
+QString TDocTabs::LoadErrorText(const TMuViewText &view)
+{
+    const TExtractError &refusal = view.LoadErrorInfo();
+    if (!refusal.isEmpty()) {
+        const QString pattern = Lang_GetString(refusal.key);
+        return pattern.isEmpty() ? refusal.text() : TExtractError::fill(pattern, refusal.args);
+    }
+    return view.LoadError().isEmpty() ? Lang_GetMsg(mlMsgErrorOpen) : view.LoadError();
 }
 
 int TDocTabs::ResolveStartRow(const QString &path, int row)

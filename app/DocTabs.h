@@ -71,6 +71,9 @@ public:
     bool LoadView(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag);
     // The row a load starts at: -888 and -999 stay; with "File.ReadPos" off the
     // top; otherwise a negative row becomes the saved place (which leaves the list).
+    // What a failed load tells the user: an extraction's refusal in the user's
+    // language, the view's reason, or the general open error.
+    static QString LoadErrorText(const TMuViewText &view);
     int ResolveStartRow(const QString &path, int row);
 
     // Closes the current tab (after AskSave); false when nothing was closed.

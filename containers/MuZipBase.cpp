@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QStorageInfo>
 
@@ -223,19 +224,16 @@ QString sizeText(int64_t bytes)
 
 int64_t TMuZipBase::extractionLimit(const QString &destFile, const QString &member, int64_t declared)
 {
-    m_sLastError.clear();
+    m_lastError = {};
     const QString name = member.isEmpty() ? MuUtils::extractFileName(destFile) : member;
     if (declared > kMaxMemberOnDisk) {
-        m_sLastError = QStringLiteral("\"%1\" is too large to open: %2, more than %3.")
-                           .arg(name, sizeText(declared), sizeText(kMaxMemberOnDisk));
+        m_lastError = {QStringLiteral("ExtractTooLarge"), {name, sizeText(declared), sizeText(kMaxMemberOnDisk)}};
         return -1;
     }
     int64_t limit = declared >= 0 ? declared : kMaxMemberOnDisk;
     if (m_nAllowance >= 0 && limit > m_nAllowance) {
         if (declared >= 0) {
-            m_sLastError = QStringLiteral("\"%1\" (%2) would pass the limit of the document's extracted "
-                                          "files: %3 left.")
-                               .arg(name, sizeText(declared), sizeText(m_nAllowance));
+            m_lastError = {QStringLiteral("ExtractOverLimit"), {name, sizeText(declared), sizeText(m_nAllowance)}};
             return -1;
         }
         limit = m_nAllowance;
@@ -245,9 +243,8 @@ int64_t TMuZipBase::extractionLimit(const QString &destFile, const QString &memb
         const int64_t room = std::max<int64_t>(0, storage.bytesAvailable() - kFreeSpaceMargin);
         if (limit > room) {
             if (declared >= 0) {
-                m_sLastError = QStringLiteral("Not enough free space in the temporary folder for \"%1\": "
-                                              "%2 needed, %3 free.")
-                                   .arg(name, sizeText(declared), sizeText(storage.bytesAvailable()));
+                m_lastError = {QStringLiteral("ExtractNoRoom"),
+                               {name, sizeText(declared), sizeText(storage.bytesAvailable())}};
                 return -1;
             }
             limit = room;
@@ -277,16 +274,12 @@ bool TMuZipBase::progressed(int64_t done)
 
 void TMuZipBase::stoppedAt(const QString &member, int64_t limit)
 {
-    m_sLastError = QStringLiteral("Extracting \"%1\" stopped: it holds more than %2, more than its archive "
-                                  "declares or than there is room for.")
-                       .arg(member, sizeText(limit));
+    m_lastError = {QStringLiteral("ExtractStopped"), {member, sizeText(limit)}};
 }
 
 void TMuZipBase::damaged(const QString &member)
 {
-    m_sLastError = QStringLiteral("\"%1\" could not be extracted: its data is damaged or does not match "
-                                  "what its archive records.")
-                       .arg(member);
+    m_lastError = {QStringLiteral("ExtractDamaged"), {member}};
 }
 
 void TMuZipBase::addMember(const QString &path, int index, int64_t size)

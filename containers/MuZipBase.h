@@ -1,5 +1,6 @@
 #pragma once
 
+#include "containers/ExtractError.h"
 #include "core/MuHash.h"
 
 #include <QByteArray>
@@ -17,6 +18,8 @@ class Writer;
 }
 class TMuBufAnsi;
 struct TMuWorkControl;
+
+
 
 // The reader interface shared by every archive reader: the listed members and the
 // three lookup maps, and the operations a reader implements. Each default does
@@ -92,7 +95,8 @@ public:
     void setExtractAllowance(int64_t bytes) { m_nAllowance = bytes; }
     // Why the last extraction to disk was refused or stopped; "" when it was not
     // (a stop asked for through the work control is no error).
-    const QString &lastError() const { return m_sLastError; }
+    QString lastError() const { return m_lastError.text(); }
+    const TExtractError &lastErrorInfo() const { return m_lastError; }
     // The work control extractions report to and stop on (null: none). Every
     // extraction, to disk or into memory, begins a step of the member's size, keeps
     // Done at the bytes so far and gives up between blocks once Cancelled() is set.
@@ -164,7 +168,7 @@ protected:
     // the first look-up by file name.
     QHash<QString, int> m_byFileName;
     QString m_sOpenPath;
-    QString m_sLastError;
+    TExtractError m_lastError;
     int64_t m_nAllowance = -1;
     TMuWorkControl *m_pControl = nullptr;
     int32_t m_nCount = 0;

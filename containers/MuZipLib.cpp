@@ -179,6 +179,11 @@ QString TMuZipLib::lastError() const
     return m_pZipBase ? m_pZipBase->lastError() : QString();
 }
 
+TExtractError TMuZipLib::lastErrorInfo() const
+{
+    return m_pZipBase ? m_pZipBase->lastErrorInfo() : TExtractError{};
+}
+
 bool TMuZipLib::Unzip(const QString &destFile, const QString &entryName)
 {
     TMuZipBase *r = reader();

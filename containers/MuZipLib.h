@@ -1,5 +1,7 @@
 #pragma once
 
+#include "containers/ExtractError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -64,6 +66,7 @@ public:
     // Why the last extraction to disk was refused or stopped; "" when it was not
     // (nor when the work control stopped it).
     QString lastError() const;
+    TExtractError lastErrorInfo() const;
     // The work control the reader's extractions report to and stop on (null: none;
     // see TMuZipBase::setWorkControl).
     void setWorkControl(TMuWorkControl *control);

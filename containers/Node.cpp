@@ -544,8 +544,8 @@ bool TNode::unzip(TNode *parent, const QString &tempFile, const QString &name)
         extracted = zip->Unzip(tempFile, name);
     }
     // A stop asked for is no error to show.
-    if (!zip->lastError().isEmpty())
-        root->m_sLastError = zip->lastError();
+    if (!zip->lastErrorInfo().isEmpty())
+        root->m_lastError = zip->lastErrorInfo();
     if (extracted)
         root->m_nExtracted += QFileInfo(tempFile).size();
     if (!extracted) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "containers/ExtractError.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -207,7 +209,7 @@ public:
     // the bytes they hold, and why the last one was refused or stopped.
     int64_t m_nExtractLimit = kDefaultExtractLimit;
     int64_t m_nExtracted = 0;
-    QString m_sLastError;
+    TExtractError m_lastError;
     // On the root: where its extractions report progress and look for a stop; set
     // by the tree's owner, not part of the tree.
     TMuWorkControl *m_pWorkControl = nullptr;

@@ -109,7 +109,7 @@ bool TNodeMan::setData(TNodeOwner view, const QString &line, int)
     const QString disk = info.getFile();
     if (disk.isEmpty())
         return false;
-    root->m_sLastError.clear();
+    root->m_lastError = {};
     root->m_pWorkControl = m_pControl;
 
     // The tree is kept only for the same disk file, unchanged since it was read.

@@ -156,7 +156,8 @@ public:
     int64_t getExtracted() const { return m_pRoot->m_nExtracted; }
     // Why the last resolve refused or stopped an extraction (for the view to
     // show); "" when none was.
-    const QString &getLastError() const { return m_pRoot->m_sLastError; }
+    QString getLastError() const { return m_pRoot->m_lastError.text(); }
+    const TExtractError &getLastErrorInfo() const { return m_pRoot->m_lastError; }
 
     // --- Settings shared by every tree -------------------------------------------------
     // Read by trees on any thread.

@@ -1368,6 +1368,7 @@ bool TMuTextModel::BeginLoad(const QString &fileName, int &pos, const GetPosEven
 void TMuTextModel::PrepareLoad(const QString &fileName, int &pos, const GetPosEvent &onGetPos)
 {
     m_loadError.clear();
+    m_loadErrorInfo = {};
     Free();
     Modified = false;
     m_zipFileList.clear();
@@ -1388,10 +1389,10 @@ void TMuTextModel::PrepareLoad(const QString &fileName, int &pos, const GetPosEv
 
 bool TMuTextModel::ResolveLoad(QString &path)
 {
-    m_loadError.clear();
     const bool resolved = resolveDocument(FileName, 0, path);
     // An extraction the tree refused or stopped: its reason is the load's.
-    m_loadError = m_nodeMan.getLastError();
+    m_loadErrorInfo = m_nodeMan.getLastErrorInfo();
+    m_loadError = m_loadErrorInfo.text();
     if (!resolved || !m_loadError.isEmpty())
         return false;
     m_documentPath = path;
@@ -1452,6 +1453,7 @@ void TMuTextModel::TakeDocument(TMuTextModel &from)
     m_imgData.assign(&from.m_imgData, true);
     m_decodeCount += from.m_decodeCount;
     m_loadError = from.m_loadError;
+    m_loadErrorInfo = from.m_loadErrorInfo;
     m_documentPath = from.m_documentPath;
     from.Free();
 }

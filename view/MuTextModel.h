@@ -127,6 +127,9 @@ public:
 
     // Emptied by every load; see the Error texts above.
     const QString &LoadError() const { return m_loadError; }
+    // The reason of an extraction the container tree refused or stopped, as a key and
+    // values (LoadError holds its built-in text); empty for other failures.
+    const TExtractError &LoadErrorInfo() const { return m_loadErrorInfo; }
     // The disk file that held the current document (the file itself, or the
     // temporary file of a member of a container); empty when none.
     const QString &DocumentPath() const { return m_documentPath; }
@@ -250,6 +253,7 @@ private:
     TMuHash m_zipFileList{512};
 
     QString m_loadError;
+    TExtractError m_loadErrorInfo;
     QString m_documentPath;
     TNodeMan m_nodeMan;
     TMuViewText *m_owner = nullptr;

@@ -156,6 +156,7 @@ public:
     // LoadError tells why when it is known.
     bool LoadFromFile(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize);
     const QString &LoadError() const { return m_model.LoadError(); }
+    const TExtractError &LoadErrorInfo() const { return m_model.LoadErrorInfo(); }
 
     // LoadFromFile with the work on another thread: resolving the address (extracting
     // members of containers, converting a book's chapter), reading, decoding and the

@@ -8,6 +8,7 @@
 #include "platform/TempFolder.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/containers/ArchiveFixtures.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
@@ -59,7 +60,9 @@ protected:
     }
 
     // Calls tick every 50 ms while open runs; the ticks seen and the longest gap.
-    bool openWhileTicking(const std::function<void()> &tick)
+    bool openWhileTicking(const std::function<void()> &tick) { return openWhileTicking(large, tick); }
+
+    bool openWhileTicking(const QString &address, const std::function<void()> &tick)
     {
         QElapsedTimer clock;
         clock.start();
@@ -68,6 +71,7 @@ protected:
         timer.setInterval(50);
         QObject::connect(&timer, &QTimer::timeout, [&] {
             const qint64 now = clock.elapsed();
+            if (now - last > longestGapMs) gapAtMs = now;
             longestGapMs = std::max(longestGapMs, now - last);
             last = now;
             ++ticks;
@@ -77,7 +81,7 @@ protected:
                 tick();
         });
         timer.start();
-        const bool opened = window->OpenFile(large);
+        const bool opened = window->OpenFile(address);
         totalMs = clock.elapsed();
         return opened;
     }
@@ -86,14 +90,27 @@ protected:
     int ticks = 0;
     qint64 longestGapMs = 0;
     qint64 totalMs = 0;
+    qint64 gapAtMs = 0;
     bool progressShown = false;
+
+    // Presses Esc at the first tick of a load.
+    std::function<void()> escOnce(bool &sent)
+    {
+        return [this, &sent] {
+            if (sent || !TLoadWait::IsRunning())
+                return;
+            sent = true;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(window->State().CurView(), &press);
+        };
+    }
 };
 
 TEST_F(LongLoadTest, TheWindowGoesOnWhileALargeDocumentLoads)
 {
     const bool opened = openWhileTicking({});
-    std::printf("[ figures ] 60 MB load: %lld ms, %d ticks of 50 ms, longest gap %lld ms\n",
-                static_cast<long long>(totalMs), ticks, static_cast<long long>(longestGapMs));
+    std::printf("[ figures ] 60 MB load: %lld ms, %d ticks of 50 ms, longest gap %lld ms ending at %lld ms\n",
+                static_cast<long long>(totalMs), ticks, static_cast<long long>(longestGapMs), static_cast<long long>(gapAtMs));
     ASSERT_TRUE(opened);
     EXPECT_GE(ticks, 3) << "the window's events stopped during the load";
     EXPECT_TRUE(progressShown);
@@ -122,13 +139,7 @@ TEST_F(LongLoadTest, EscStopsTheLoadAndLeavesNothingBehind)
     const QString temp = TempFolder::path();
     const QStringList before = listing(temp);
     bool sent = false;
-    const bool opened = openWhileTicking([&] {
-        if (sent || !TLoadWait::IsRunning())
-            return;
-        sent = true;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(window->State().CurView(), &press);
-    });
+    const bool opened = openWhileTicking(escOnce(sent));
     std::printf("[ figures ] Esc during a 60 MB load: over after %lld ms, longest gap %lld ms\n",
                 static_cast<long long>(totalMs), static_cast<long long>(longestGapMs));
     ASSERT_TRUE(sent) << "the load ended before Esc";
@@ -141,6 +152,39 @@ TEST_F(LongLoadTest, EscStopsTheLoadAndLeavesNothingBehind)
     // The window takes the next document as usual.
     EXPECT_TRUE(window->OpenFile(large));
     EXPECT_EQ(window->DocTabs().TabCount(), 1);
+}
+
+// Extracting a member runs on the load's thread too: Esc stops it, and a member too
+// large to open is refused at once, with a message that names it.
+TEST_F(LongLoadTest, MembersOfArchivesAreExtractedWithoutHoldingTheWindow)
+{
+    const QString folder = TestEnv::freshDir(QStringLiteral("archives"));
+    const QString zeros = folder + QStringLiteral("/zeros.zip");
+    ArchiveFixtures::writeZerosZip(zeros, "zeros.txt", qint64(400) << 20);
+    const QString temp = TempFolder::path();
+    const QStringList before = ArchiveFixtures::filesUnder(temp);
+    bool sent = false;
+    const bool opened = openWhileTicking(zeros + QStringLiteral("\tzeros.txt"), escOnce(sent));
+    std::printf("[ figures ] Esc while a 400 MB member is extracted: over after %lld ms, longest gap %lld ms\n",
+                static_cast<long long>(totalMs), static_cast<long long>(longestGapMs));
+    ASSERT_TRUE(sent) << "the load ended before Esc";
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(window->DocTabs().TabCount(), 0);
+    EXPECT_TRUE(messageBoxes.isEmpty()) << "a stop is no error";
+    EXPECT_EQ(ArchiveFixtures::filesUnder(temp), before);
+
+    const QString huge = folder + QStringLiteral("/huge.zip");
+    TestEnv::writeBytes(huge, ArchiveFixtures::patchSize(ArchiveFixtures::zipBytes({ArchiveFixtures::utf8(
+                                                             QStringLiteral("huge.txt"), "h")}),
+                                                         "huge.txt", 0xC0000000u));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(window->OpenFile(huge + QStringLiteral("\thuge.txt")));
+    std::printf("[ figures ] a 3 GiB member refused after %lld ms\n", static_cast<long long>(clock.elapsed()));
+    ASSERT_EQ(messageBoxes.size(), 1);
+    EXPECT_TRUE(messageBoxes[0].text.contains(QStringLiteral("\"huge.txt\""))) << messageBoxes[0].text.toStdString();
+    EXPECT_TRUE(messageBoxes[0].text.contains(QStringLiteral("3.0 GB"))) << messageBoxes[0].text.toStdString();
+    EXPECT_EQ(ArchiveFixtures::filesUnder(temp), before);
 }
 
 } // namespace
