@@ -303,11 +303,13 @@ void TMarlune::CreateModeCommands()
         RunAction(code, key);
     };
     modeWindow.RunCommand = viewWindow.RunCommand;
+    modeWindow.StepImageResampler = [this] { m_pImagePages->StepImageResampler(); };
     m_pWindowMode = std::make_unique<TWindowModeCommands>(*m_pState, *m_pCommands, modeWindow);
     m_pCommands->AddGroup(TWindowModeCommands::Rows(), *m_pWindowMode);
 
     StatusBar->OnEncodeClick = [this](QObject *) { m_pViewMode->btnStatus_EncodeClick(); };
     StatusBar->OnAutoScrollClick = [this](QObject *) { m_pCommands->Run("actAutoScroll"); };
+    StatusBar->OnHomeClick = [this](QObject *) { m_pCommands->Run("actUpdate"); };
 }
 
 void TMarlune::CreateReadingCommands()
@@ -441,6 +443,9 @@ void TMarlune::CreateMenus()
                          actFileSaveWordWrap, actFileReload});
     mnuFile->addSeparator();
     mnuFile->addActions({actFileOpenPrev, actFileOpenNext, actFileDel, actFileEdit});
+    mnuFile->addSeparator();
+    for (const char *name : {"actBookMarkAdd", "actBookMarkView"})
+        mnuFile->addAction(m_pCommands->Find(QLatin1String(name)));
     mnuFile->addSeparator();
     mnuFile->addAction(actExit);
 

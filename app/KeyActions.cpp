@@ -243,6 +243,8 @@ TMuKeyActions::TMuKeyActions(TMuWindowState &state, const TMuCommandTable &comma
 {
     setObjectName(QStringLiteral("KeyActions"));
     m_window.Window->installEventFilter(this);
+    if (m_window.ToolBar)
+        m_window.ToolBar->installEventFilter(this);
     AttachView(m_state.ViewDef());
 }
 
@@ -531,6 +533,12 @@ void TMuKeyActions::SlideToolBar(int x, int y)
         bar->hide();
 }
 
+void TMuKeyActions::ToolBarMouseLeave()
+{
+    if (!ToolBarDocked())
+        m_window.ToolBar->hide();
+}
+
 void TMuKeyActions::FormMouseWheel(Qt::KeyboardModifiers shift, int delta, const QPoint &globalPos)
 {
     TMuViewText *view = m_state.CurView();
@@ -562,6 +570,10 @@ bool TMuKeyActions::OwnsKey(int vk, Qt::KeyboardModifiers shift) const
 
 bool TMuKeyActions::eventFilter(QObject *watched, QEvent *event)
 {
+    // Leave reaches the bar only when the pointer is off it, not when it moves onto a
+    // button of the bar.
+    if (watched == m_window.ToolBar && event->type() == QEvent::Leave)
+        ToolBarMouseLeave();
     if (watched != m_window.Window)
         return false;
     if (event->type() == QEvent::ShortcutOverride) {

@@ -149,6 +149,8 @@ private:
     void CloseQuickMenu();
     bool ToolBarDocked() const;
     void SlideToolBar(int x, int y);
+    // The pointer left the tool bar: one that floats (not fixed) hides again.
+    void ToolBarMouseLeave();
 
     TMuWindowState &m_state;
     const TMuCommandTable &m_commands;

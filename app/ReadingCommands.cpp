@@ -33,7 +33,7 @@ std::vector<TMuCommandRow<TReadingCommands>> TReadingCommands::Rows()
     // Z (the bookmark window) and Alt+G (go to) are rows of the key table.
     return {
         {"actBookMarkAdd", u"책갈피 추가", {K(Qt::ALT | Qt::Key_Z)}, false, &C::actBookMarkAddExecute},
-        {"actBookMarkView", u"책갈피 보기", {}, false, &C::actBookMarkViewExecute},
+        {"actBookMarkView", u"책갈피 보기\tZ", {}, false, &C::actBookMarkViewExecute},
         {"actCopyAll", u"전체 복사(&A)", {K(Qt::CTRL | Qt::Key_A)}, false, &C::actCopyAllExecute},
         {"actBlockCopy",
          u"복사 하기(&C)",

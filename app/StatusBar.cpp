@@ -41,7 +41,7 @@ struct ButtonSpec {
 };
 
 // Left to right; the line and page buttons share a place, one of them shows.
-constexpr std::array<ButtonSpec, 7> kButtons{{
+constexpr std::array<ButtonSpec, 8> kButtons{{
     {"btnStatus_Encode", u"KS", 80, u"문서 코드"},
     {"btnStatus_Hanja", u"漢字", 44, u"한자를 한글로 보기 (F7)"},
     {"btnStatus_Japan", u"あ", 30, u"일본어를 한글로 보기 (F6)"},
@@ -49,6 +49,7 @@ constexpr std::array<ButtonSpec, 7> kButtons{{
     {"btnStatus_PageInfo", u"0/0 Page", 120, u"쪽 이동"},
     {"btnStatus_FileSize", u"0 bytes", 90, u"파일 크기 (bytes, KB, MB)"},
     {"btnStatus_AutoScroll", u"", 30, u"자동 스크롤"},
+    {"btnStatus_Home", u"홈", 30, u"Marlune 업데이트"},
 }};
 
 const std::array<const char16_t *, 11> kEncodeNames{
@@ -214,9 +215,9 @@ TMuStatusBar::TMuStatusBar(QWidget *statusBar, QWidget *msgPanel, QObject *owner
     lblStatusBar_Grip->setObjectName(QStringLiteral("lblStatusBar_Grip"));
     lblStatusBar_Grip->hide();
 
-    QToolButton **targets[] = {&btnStatus_Encode,    &btnStatus_Hanja,    &btnStatus_Japan,
-                               &btnStatus_LineInfo,  &btnStatus_PageInfo, &btnStatus_FileSize,
-                               &btnStatus_AutoScroll};
+    QToolButton **targets[] = {&btnStatus_Encode,     &btnStatus_Hanja,    &btnStatus_Japan,
+                               &btnStatus_LineInfo,   &btnStatus_PageInfo, &btnStatus_FileSize,
+                               &btnStatus_AutoScroll, &btnStatus_Home};
     for (size_t i = 0; i < kButtons.size(); ++i) {
         const ButtonSpec &spec = kButtons[i];
         *targets[i] = addButton(spec.name, QString::fromUtf16(spec.caption), spec.minWidth,
@@ -245,6 +246,10 @@ TMuStatusBar::TMuStatusBar(QWidget *statusBar, QWidget *msgPanel, QObject *owner
     connect(btnStatus_AutoScroll, &QToolButton::clicked, this, [this] {
         if (OnAutoScrollClick)
             OnAutoScrollClick(btnStatus_AutoScroll);
+    });
+    connect(btnStatus_Home, &QToolButton::clicked, this, [this] {
+        if (OnHomeClick)
+            OnHomeClick(btnStatus_Home);
     });
     connect(btnStatus_FileSize, &QToolButton::clicked, this, &TMuStatusBar::btnStatus_FileSizeClick);
 
@@ -348,8 +353,8 @@ void TMuStatusBar::ScheduleRefresh()
 QList<QToolButton *> TMuStatusBar::ButtonsByPriority() const
 {
     QToolButton *position = g_Option.ShowStatusBarPageInfo ? btnStatus_PageInfo : btnStatus_LineInfo;
-    return {position,        btnStatus_Encode,   btnStatus_Hanja,
-            btnStatus_Japan, btnStatus_FileSize, btnStatus_AutoScroll};
+    return {position,           btnStatus_Encode,     btnStatus_Hanja, btnStatus_Japan,
+            btnStatus_FileSize, btnStatus_AutoScroll, btnStatus_Home};
 }
 
 void TMuStatusBar::FitButtons()

@@ -74,6 +74,7 @@ public:
     QToolButton *btnStatus_PageInfo = nullptr;
     QToolButton *btnStatus_FileSize = nullptr;
     QToolButton *btnStatus_AutoScroll = nullptr;
+    QToolButton *btnStatus_Home = nullptr;
     // Hidden; measures captions in the status bar's font.
     QLabel *lblStatusBar_Grip = nullptr;
     // The caption of the message panel and the timer that hides it.
@@ -84,10 +85,11 @@ public:
     QWidget *btnBlockCopy = nullptr;
 
     // Clicks that other commands answer: the encoding menu, the go-to command (line and
-    // page buttons) and auto scroll.
+    // page buttons), auto scroll and the update page (home button).
     std::function<void(QObject *sender)> OnEncodeClick;
     std::function<void(QObject *sender)> OnGotoClick;
     std::function<void(QObject *sender)> OnAutoScrollClick;
+    std::function<void(QObject *sender)> OnHomeClick;
 
     // Refreshes every button: view is the current document's view, none when no
     // document is open (zeros, "KS", 0 bytes); hanja and japan are the reading modes.
@@ -128,7 +130,7 @@ protected:
 public:
     // Shows the buttons that fit the bar's width, by priority: the reading place (cut
     // with "..." when even it is too wide), the encoding, the Hanja and kana modes, the
-    // file size, auto scroll. Before the bar is shown every button shows.
+    // file size, auto scroll, home. Before the bar is shown every button shows.
     void FitButtons();
 
 private:

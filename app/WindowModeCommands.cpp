@@ -38,7 +38,7 @@ struct ToolButtonSpec {
     const char *action; // run on click; null: the button has its own handler
 };
 
-constexpr std::array<ToolButtonSpec, 14> kToolButtons{{
+constexpr std::array<ToolButtonSpec, 15> kToolButtons{{
     {"btnFileOpen", u"열기", u"파일 열기", "actFileOpen"},
     {"btnFileOpenHistory", u"최근", u"최근 파일", "actFileOpenHistory"},
     {"btnFolderOpen", u"폴더", u"즐겨찾기 폴더", "actFolderOpen"},
@@ -47,7 +47,8 @@ constexpr std::array<ToolButtonSpec, 14> kToolButtons{{
     {"btnBlockCopy", u"복사", u"블럭 복사", "actBlockCopy"},
     {"btnTextFind", u"찾기", u"찾기", "actTextFind"},
     {"btnLineMove", u"이동", u"줄 이동", "actLineMove"},
-    {"btnBookMark", u"책갈피", u"책갈피", "actBookMarkView"},
+    {"btnBookMarkAdd", u"추가", u"책갈피 추가", "actBookMarkAdd"},
+    {"btnBookMarkList", u"책갈피", u"책갈피 보기", "actBookMarkView"},
     {"btnListTitle", u"제목", u"제목 리스트", "actListTitle"},
     {"btnSplitScreen", u"분할", u"화면 분할", "actSplitScreen"},
     {"btnAutoScroll", u"자동", u"자동 스크롤", "actAutoScroll"},
@@ -204,11 +205,17 @@ void TWindowModeCommands::BuildToolBar()
     ToolBarPanel->setSizePolicy(QSizePolicy::Ignored, ToolBarPanel->sizePolicy().verticalPolicy());
     outer->addWidget(ToolBarPanel);
     m_window.ToolBar->setAutoFillBackground(true);
-    auto *row = new QHBoxLayout(ToolBarPanel);
+    auto *strip = new QHBoxLayout(ToolBarPanel);
+    strip->setContentsMargins(0, 0, 0, 0);
+    ToolBarPanel2 = new QWidget(ToolBarPanel);
+    ToolBarPanel2->setObjectName(QStringLiteral("ToolBarPanel2"));
+    ToolBarPanel2->installEventFilter(this);
+    strip->addWidget(ToolBarPanel2, 1);
+    auto *row = new QHBoxLayout(ToolBarPanel2);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(1);
     for (const ToolButtonSpec &spec : kToolButtons) {
-        auto *button = new QToolButton(ToolBarPanel);
+        auto *button = new QToolButton(ToolBarPanel2);
         button->setObjectName(QLatin1String(spec.name));
         button->setText(QString::fromUtf16(spec.caption));
         button->setToolTip(QString::fromUtf16(spec.hint));
@@ -222,12 +229,12 @@ void TWindowModeCommands::BuildToolBar()
             });
         }
     }
-    btnBlockStart = ToolBarPanel->findChild<QToolButton *>(QStringLiteral("btnBlockStart"));
+    btnBlockStart = ToolBarPanel2->findChild<QToolButton *>(QStringLiteral("btnBlockStart"));
     btnBlockStart->setCheckable(true);
     connect(btnBlockStart, &QToolButton::clicked, this, [this] { btnBlockStartClick(); });
-    btnBlockCopy = ToolBarPanel->findChild<QToolButton *>(QStringLiteral("btnBlockCopy"));
+    btnBlockCopy = ToolBarPanel2->findChild<QToolButton *>(QStringLiteral("btnBlockCopy"));
     row->addStretch(1);
-    chkToolBarFix = new QCheckBox(QStringLiteral("고정"), ToolBarPanel);
+    chkToolBarFix = new QCheckBox(QStringLiteral("고정"), ToolBarPanel2);
     chkToolBarFix->setObjectName(QStringLiteral("chkToolBarFix"));
     chkToolBarFix->setFocusPolicy(Qt::NoFocus);
     chkToolBarFix->setChecked(g_Option.ShowToolBar);
@@ -322,6 +329,12 @@ void TWindowModeCommands::chkToolBarFixClick()
         action->setChecked(on);
     if (!InFullScreen())
         ShowToolBar(on);
+}
+
+void TWindowModeCommands::ToolBarPanel2DblClick()
+{
+    if (m_window.StepImageResampler)
+        m_window.StepImageResampler();
 }
 
 void TWindowModeCommands::btnBlockStartClick()
@@ -592,6 +605,11 @@ bool TWindowModeCommands::eventFilter(QObject *watched, QEvent *event)
                 TabSetFileNameRightUp(mouse->position().toPoint());
                 return true;
             }
+        }
+    } else if (watched == ToolBarPanel2 && event->type() == QEvent::MouseButtonDblClick) {
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            ToolBarPanel2DblClick();
+            return true;
         }
     } else if (watched == m_window.Grip && event->type() == QEvent::MouseButtonPress) {
         lblStatusBar_GripMouseDown();

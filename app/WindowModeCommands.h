@@ -51,6 +51,8 @@ struct TWindowModeWindow {
     std::function<bool(const QString &path)> OpenDocument;
     std::function<void(int code)> RunAction;
     std::function<bool(const char *name)> RunCommand;
+    // The next picture resampling mode (0, 1, 2, 3, 0), the current view drawn again.
+    std::function<void()> StepImageResampler;
 };
 
 // The help document a hint names, in helpFolder; empty for an empty hint and for a
@@ -90,6 +92,9 @@ public:
     void FormResize();
 
     QWidget *ToolBarPanel = nullptr;
+    // The strip of buttons inside ToolBarPanel; a double click on its free space steps
+    // the picture resampling mode.
+    QWidget *ToolBarPanel2 = nullptr;
     QCheckBox *chkToolBarFix = nullptr;
     QToolButton *btnBlockStart = nullptr;
     QToolButton *btnBlockCopy = nullptr;
@@ -114,6 +119,7 @@ public:
     void actNothingExecute() {}
     void chkToolBarFixClick();
     void btnBlockStartClick();
+    void ToolBarPanel2DblClick();
     void lblStatusBar_GripMouseDown();
     void TabSetFileNameRightUp(const QPoint &pos);
 

@@ -591,6 +591,7 @@ void TfrmOption::buildPages()
         }
         m_controls.emplace_back(&binding, buildControl(binding, pages[size_t(binding.page)]));
     }
+    addBasicSections(pages[opBasic]);
     buildButtonsPage(pages[opButton]);
     buildFavorPage(pages[opFavor]);
     buildShellPage(pages[opShell]);
@@ -949,9 +950,31 @@ int TfrmOption::HotKeyFuncCode(int index)
     return index > 0 && index < last ? index : 0;
 }
 
+void TfrmOption::addBasicSections(QWidget *page)
+{
+    auto *form = static_cast<QFormLayout *>(page->layout());
+    const auto section = [page](const char *name, const QString &caption) {
+        QLabel *label = namedLabel(QLatin1String(name), caption, page);
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+        return label;
+    };
+    // The program's own behaviour first, then how documents are opened and shown.
+    int row = 0;
+    QFormLayout::ItemRole role = QFormLayout::SpanningRole;
+    form->getWidgetPosition(control(QStringLiteral("chkEncodeMix")), &row, &role);
+    if (row >= 0)
+        form->insertRow(row, section("grpEtc", QStringLiteral("기타 설정")));
+    form->insertRow(0, section("grpMarlune", QStringLiteral("Marlune")));
+}
+
 void TfrmOption::buildButtonsPage(QWidget *page)
 {
     auto *form = static_cast<QFormLayout *>(page->layout());
+    chkTurboScroll = new QCheckBox(QStringLiteral("페이지 Up/Down시 터보스크롤 사용"), page);
+    chkTurboScroll->setObjectName(QStringLiteral("chkTurboScroll"));
+    form->addRow(chkTurboScroll);
     auto *group = new QGroupBox(QStringLiteral("사용자 단축키"), page);
     group->setObjectName(QStringLiteral("grpUserHotKey"));
     auto *lay = new QFormLayout(group);

@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -163,6 +164,9 @@ public:
     QListWidget *lbFileExt_User = nullptr;
     QLineEdit *edFileExt_User = nullptr;
     QLineEdit *edEditor = nullptr;
+    // Shown on the buttons page but bound to no setting: the views run without turbo
+    // scrolling whatever it shows.
+    QCheckBox *chkTurboScroll = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -171,6 +175,7 @@ private:
     void buildPages();
     QWidget *buildControl(const TOptionBinding &binding, QWidget *page);
     void buildButtonsPage(QWidget *page);
+    void addBasicSections(QWidget *page);
     void buildFontPage(QWidget *page);
     void buildFavorPage(QWidget *page);
     void buildShellPage(QWidget *page);

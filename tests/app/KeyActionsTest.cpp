@@ -678,6 +678,28 @@ TEST_F(KeyActionsTest, AFloatingToolBarSlidesInAtTheTopEdge)
     }
 }
 
+TEST_F(KeyActionsTest, AFloatingToolBarHidesWhenThePointerLeavesIt)
+{
+    TMarlune &w = make();
+    QWidget *bar = w.pnlToolBarTop;
+    bar->setFixedHeight(30);
+    bar->show();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(bar, &leave);
+    EXPECT_TRUE(bar->isVisible()) << "a fixed bar stays";
+
+    w.findChild<QAction *>(QStringLiteral("actShowToolBar"))->trigger();
+    ASSERT_FALSE(bar->isVisible());
+    view().MouseMove(Qt::NoModifier, 50, 5);
+    ASSERT_TRUE(bar->isVisible()) << "slid in";
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(bar, &enter);
+    EXPECT_TRUE(bar->isVisible());
+    QCoreApplication::sendEvent(bar, &leave);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_LT(bar->parentWidget()->layout()->indexOf(bar), 0) << "still floating";
+}
+
 TEST_F(KeyActionsTest, EnteringOrClickingAViewLeavesHangulInputWhenAsked)
 {
     TMarlune &w = make();

@@ -15,8 +15,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,14 @@ TEST_F(ReadingCommandsTest, AltZAddsTheCurrentPlaceToTheProgramsBookMarks)
     ASSERT_EQ(list.size(), 1);
     EXPECT_TRUE(list.first().contains(QStringLiteral("a.txt"))) << list.first().toStdString();
     EXPECT_TRUE(list.first().contains(QStringLiteral("line 120"))) << list.first().toStdString();
+
+    // The tool bar's add button and the file menu run the same command.
+    view().SetRow(200);
+    window->findChild<QToolButton *>(QStringLiteral("btnBookMarkAdd"))->click();
+    EXPECT_EQ(BookMark_Load(TBookMarkStore::Program()).size(), 2);
+    const QList<QAction *> items = window->mnuFile->actions();
+    for (const char *name : {"actBookMarkAdd", "actBookMarkView"})
+        EXPECT_TRUE(items.contains(window->Commands().Find(QLatin1String(name)))) << name;
 }
 
 TEST_F(ReadingCommandsTest, CopyAllPutsTheWholeTextOnTheClipboard)

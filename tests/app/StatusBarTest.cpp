@@ -433,7 +433,7 @@ QList<QRect> shownButtons(TMuStatusBar &bar)
     QList<QRect> rects;
     for (QToolButton *button :
          {bar.btnStatus_Encode, bar.btnStatus_Hanja, bar.btnStatus_Japan, bar.btnStatus_LineInfo,
-          bar.btnStatus_PageInfo, bar.btnStatus_FileSize, bar.btnStatus_AutoScroll}) {
+          bar.btnStatus_PageInfo, bar.btnStatus_FileSize, bar.btnStatus_AutoScroll, bar.btnStatus_Home}) {
         if (button->isVisible())
             rects << button->geometry();
     }
@@ -480,9 +480,9 @@ TEST_F(StatusBarGeometryTest, PercentFollowsAResizeAndANarrowBarDropsButtonsWith
         for (int j = i + 1; j < rects.size(); ++j)
             EXPECT_FALSE(rects[i].intersects(rects[j])) << i << " " << j;
     }
-    EXPECT_LT(rects.size(), 6) << "lower-priority buttons give way";
+    EXPECT_LT(rects.size(), 7) << "lower-priority buttons give way";
 
     // Wide again: every button is back.
     w.resize(1000, 500);
-    EXPECT_TRUE(AppTest::waitFor([&] { return shownButtons(bar()).size() == 6; }));
+    EXPECT_TRUE(AppTest::waitFor([&] { return shownButtons(bar()).size() == 7; }));
 }

@@ -3,6 +3,7 @@
 // back, the quick-menu hot spot, help documents and the update page.
 
 #include "app/ViewModeCommands.h"
+#include "app/ImagePages.h"
 #include "app/KeyActions.h"
 #include "app/QuickSpot.h"
 #include "app/StatusBar.h"
@@ -284,6 +285,10 @@ TEST_F(ViewModeTest, UpdateOpensTheFixedHttpsPageNeverTheHint)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), WindowMode_UpdateUrl());
     EXPECT_EQ(opened.first().scheme(), QStringLiteral("https"));
+    // The status bar's home button runs the same command.
+    w.findChild<QToolButton *>(QStringLiteral("btnStatus_Home"))->click();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last(), WindowMode_UpdateUrl());
 }
 
 TEST_F(ViewModeTest, SingleKeysBelongToTheKeyTableNotToMenuShortcuts)
@@ -325,4 +330,27 @@ TEST_F(ViewModeTest, ShowingTheBarsFollowsTheSettingsAndTheToolBarFloatsWhenHidd
     w.findChild<QAction *>(QStringLiteral("actShowMenu"))->trigger();
     EXPECT_FALSE(g_Option.ShowMenu);
     EXPECT_FALSE(w.MainMenu->isVisible());
+}
+
+TEST_F(ViewModeTest, ADoubleClickOnTheToolBarStepsThePictureResampling)
+{
+    TMarlune &w = make();
+    w.resize(1200, 600);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QWidget *strip = w.WindowMode().ToolBarPanel2;
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->objectName(), QStringLiteral("ToolBarPanel2"));
+    // The free space between the last button and the fix check box.
+    const QPoint free(w.WindowMode().chkToolBarFix->geometry().left() - 3, strip->height() / 2);
+    ASSERT_EQ(strip->childAt(free), nullptr);
+    ASSERT_EQ(w.ImagePages().ImageResampler(), 0);
+    for (const int expected : {1, 2, 3, 0, 1}) {
+        QTest::mouseDClick(strip, Qt::LeftButton, Qt::NoModifier, free);
+        EXPECT_EQ(w.ImagePages().ImageResampler(), expected);
+    }
+    // A double click on a button is the button's.
+    auto *button = strip->findChild<QToolButton *>(QStringLiteral("btnFileClose"));
+    QTest::mouseDClick(button, Qt::LeftButton);
+    EXPECT_EQ(w.ImagePages().ImageResampler(), 1);
 }

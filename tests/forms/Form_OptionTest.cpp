@@ -14,14 +14,16 @@
 #include "services/TitleListRules.h"
 #include "tests/support/TestEnv.h"
 
-#include <QDir>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFontComboBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -430,6 +432,36 @@ TEST_F(OptionDialogTest, FavouritesPageEditsTheFolderAndRecentLists)
     EXPECT_EQ(*g_slFolderList, QStringList({chosen + "/", "/b/"}));
     ASSERT_EQ(g_slFileList->size(), 1);
     EXPECT_TRUE(g_slFileList->first().startsWith("/docs/one.txt"));
+}
+
+TEST_F(OptionDialogTest, BasicPageHasItsSectionsAndTurboScrollIsAControlOnly)
+{
+    auto dialog = makeDialog();
+    QWidget *basic = dialog->findChild<QWidget *>(QStringLiteral("tsOption"));
+    auto *marlune = basic->findChild<QLabel *>(QStringLiteral("grpMarlune"));
+    auto *etc = basic->findChild<QLabel *>(QStringLiteral("grpEtc"));
+    ASSERT_TRUE(marlune && etc);
+    auto *form = qobject_cast<QFormLayout *>(marlune->parentWidget()->layout());
+    ASSERT_NE(form, nullptr);
+    const auto rowOf = [form](QWidget *widget) {
+        int row = -1;
+        QFormLayout::ItemRole role;
+        form->getWidgetPosition(widget, &row, &role);
+        return row;
+    };
+    EXPECT_EQ(marlune->text(), QStringLiteral("Marlune"));
+    EXPECT_EQ(etc->text(), QStringLiteral("기타 설정"));
+    EXPECT_EQ(rowOf(marlune), 0);
+    EXPECT_EQ(rowOf(etc) + 1, rowOf(dialog->findChild<QCheckBox *>(QStringLiteral("chkEncodeMix"))));
+
+    QCheckBox *turbo = dialog->chkTurboScroll;
+    ASSERT_NE(turbo, nullptr);
+    EXPECT_TRUE(dialog->findChild<QWidget *>(QStringLiteral("tsOpt_Button"))->isAncestorOf(turbo));
+    EXPECT_EQ(turbo->text(), QStringLiteral("페이지 Up/Down시 터보스크롤 사용"));
+    EXPECT_FALSE(turbo->isChecked());
+    turbo->setChecked(true);
+    dialog->btnApplyClick();
+    EXPECT_FALSE(g_Option.TurboScroll);
 }
 
 TEST_F(OptionDialogTest, ExecuteOpensOnTheRequestedPage)
