@@ -179,7 +179,8 @@ void BM_MainWindowResponse(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["longest_gap_ms"] = double(longestGap);
-    state.counters["paints_per_open"] = state.iterations() > 0 ? double(paints) / double(state.iterations()) : 0;
+    state.counters["paints_per_open"] =
+        state.iterations() > 0 ? double(paints) / double(state.iterations()) : 0;
     state.counters["progress_shown"] = progress ? 1 : 0;
     reportIconvRatio(state, total, iconvSeconds, bytes);
 }
@@ -231,7 +232,10 @@ BENCHMARK(BM_MainWindowResponse)
     ->Name("BM_MainWindowResponse/cp949")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_MainWindowCancel)->Name("BM_MainWindowCancel/cp949")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MainWindowCancel)
+    ->Name("BM_MainWindowCancel/cp949")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The window's settings, lists and single-instance files go to a folder of this run.
 void usePrivateFolders(const QString &root)

@@ -5,7 +5,8 @@
 QString TExtractError::builtInText(const QString &key)
 {
     static const QHash<QString, QString> texts{
-        {QStringLiteral("ExtractTooLarge"), QStringLiteral("\"%1\" 파일은 너무 커서 열 수 없습니다: %2 (최대 %3)")},
+        {QStringLiteral("ExtractTooLarge"),
+         QStringLiteral("\"%1\" 파일은 너무 커서 열 수 없습니다: %2 (최대 %3)")},
         {QStringLiteral("ExtractOverLimit"),
          QStringLiteral("\"%1\" 파일(%2)을 풀면 문서 하나가 풀 수 있는 크기를 넘습니다: %3 남음")},
         {QStringLiteral("ExtractNoRoom"),
@@ -13,7 +14,8 @@ QString TExtractError::builtInText(const QString &key)
         {QStringLiteral("ExtractStopped"),
          QStringLiteral("\"%1\" 파일 풀기를 멈췄습니다: 압축 파일에 적힌 크기나 남은 공간(%2)보다 큽니다")},
         {QStringLiteral("ExtractDamaged"),
-         QStringLiteral("\"%1\" 파일을 풀 수 없습니다: 데이터가 손상되었거나 압축 파일의 기록과 맞지 않습니다")},
+         QStringLiteral(
+             "\"%1\" 파일을 풀 수 없습니다: 데이터가 손상되었거나 압축 파일의 기록과 맞지 않습니다")},
     };
     return texts.value(key);
 }

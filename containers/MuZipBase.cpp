@@ -227,13 +227,15 @@ int64_t TMuZipBase::extractionLimit(const QString &destFile, const QString &memb
     m_lastError = {};
     const QString name = member.isEmpty() ? MuUtils::extractFileName(destFile) : member;
     if (declared > kMaxMemberOnDisk) {
-        m_lastError = {QStringLiteral("ExtractTooLarge"), {name, sizeText(declared), sizeText(kMaxMemberOnDisk)}};
+        m_lastError = {QStringLiteral("ExtractTooLarge"),
+                       {name, sizeText(declared), sizeText(kMaxMemberOnDisk)}};
         return -1;
     }
     int64_t limit = declared >= 0 ? declared : kMaxMemberOnDisk;
     if (m_nAllowance >= 0 && limit > m_nAllowance) {
         if (declared >= 0) {
-            m_lastError = {QStringLiteral("ExtractOverLimit"), {name, sizeText(declared), sizeText(m_nAllowance)}};
+            m_lastError = {QStringLiteral("ExtractOverLimit"),
+                           {name, sizeText(declared), sizeText(m_nAllowance)}};
             return -1;
         }
         limit = m_nAllowance;

@@ -19,8 +19,6 @@ class Writer;
 class TMuBufAnsi;
 struct TMuWorkControl;
 
-
-
 // The reader interface shared by every archive reader: the listed members and the
 // three lookup maps, and the operations a reader implements. Each default does
 // nothing and reports failure.

@@ -324,9 +324,10 @@ bool TMuTextLayout::sameInputs(const TMuTextLayout &other) const
             opt.WordWrapSize = 80;
         return opt;
     };
-    return read(m_opt) == read(other.m_opt) && m_clientWidth == other.m_clientWidth && m_clientHeight == other.m_clientHeight &&
-           m_baseWidth == other.m_baseWidth && m_singleByte == other.m_singleByte &&
-           m_rubyShown == other.m_rubyShown && m_imagesInline == other.m_imagesInline;
+    return read(m_opt) == read(other.m_opt) && m_clientWidth == other.m_clientWidth &&
+           m_clientHeight == other.m_clientHeight && m_baseWidth == other.m_baseWidth &&
+           m_singleByte == other.m_singleByte && m_rubyShown == other.m_rubyShown &&
+           m_imagesInline == other.m_imagesInline;
 }
 
 void TMuTextLayout::takeRows(TMuTextLayout &from)

@@ -121,7 +121,8 @@ public:
     void PrepareLoad(const QString &fileName, int &pos, const GetPosEvent &onGetPos);
     bool ResolveLoad(QString &path);
     bool BeginLoad(const QString &fileName, int &pos, const GetPosEvent &onGetPos, QString &path);
-    bool ReadDocument(const QString &path, TMuEncodeType type, int maxSize, TMuLoadControl *control = nullptr);
+    bool ReadDocument(const QString &path, TMuEncodeType type, int maxSize,
+                      TMuLoadControl *control = nullptr);
     void TakeDocument(TMuTextModel &from);
     void FinishLoad(int &pos);
 

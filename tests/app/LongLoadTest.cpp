@@ -36,8 +36,8 @@ QString writeLargeDocument(const QString &dir)
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     QByteArray block;
     for (int i = 0; i < 10000; ++i)
-        block += QByteArray("line of a long document, number ") + QByteArray::number(i).rightJustified(8, '0') +
-                 "\r\n";
+        block += QByteArray("line of a long document, number ") +
+                 QByteArray::number(i).rightJustified(8, '0') + "\r\n";
     while (file.size() < qint64(60) << 20)
         file.write(block);
     return path;
@@ -71,7 +71,8 @@ protected:
         timer.setInterval(50);
         QObject::connect(&timer, &QTimer::timeout, [&] {
             const qint64 now = clock.elapsed();
-            if (now - last > longestGapMs) gapAtMs = now;
+            if (now - last > longestGapMs)
+                gapAtMs = now;
             longestGapMs = std::max(longestGapMs, now - last);
             last = now;
             ++ticks;
@@ -110,7 +111,8 @@ TEST_F(LongLoadTest, TheWindowGoesOnWhileALargeDocumentLoads)
 {
     const bool opened = openWhileTicking({});
     std::printf("[ figures ] 60 MB load: %lld ms, %d ticks of 50 ms, longest gap %lld ms ending at %lld ms\n",
-                static_cast<long long>(totalMs), ticks, static_cast<long long>(longestGapMs), static_cast<long long>(gapAtMs));
+                static_cast<long long>(totalMs), ticks, static_cast<long long>(longestGapMs),
+                static_cast<long long>(gapAtMs));
     ASSERT_TRUE(opened);
     EXPECT_GE(ticks, 3) << "the window's events stopped during the load";
     EXPECT_TRUE(progressShown);
@@ -165,8 +167,9 @@ TEST_F(LongLoadTest, MembersOfArchivesAreExtractedWithoutHoldingTheWindow)
     const QStringList before = ArchiveFixtures::filesUnder(temp);
     bool sent = false;
     const bool opened = openWhileTicking(zeros + QStringLiteral("\tzeros.txt"), escOnce(sent));
-    std::printf("[ figures ] Esc while a 400 MB member is extracted: over after %lld ms, longest gap %lld ms\n",
-                static_cast<long long>(totalMs), static_cast<long long>(longestGapMs));
+    std::printf(
+        "[ figures ] Esc while a 400 MB member is extracted: over after %lld ms, longest gap %lld ms\n",
+        static_cast<long long>(totalMs), static_cast<long long>(longestGapMs));
     ASSERT_TRUE(sent) << "the load ended before Esc";
     EXPECT_FALSE(opened);
     EXPECT_EQ(window->DocTabs().TabCount(), 0);
@@ -180,10 +183,13 @@ TEST_F(LongLoadTest, MembersOfArchivesAreExtractedWithoutHoldingTheWindow)
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(window->OpenFile(huge + QStringLiteral("\thuge.txt")));
-    std::printf("[ figures ] a 3 GiB member refused after %lld ms\n", static_cast<long long>(clock.elapsed()));
+    std::printf("[ figures ] a 3 GiB member refused after %lld ms\n",
+                static_cast<long long>(clock.elapsed()));
     ASSERT_EQ(messageBoxes.size(), 1);
-    EXPECT_TRUE(messageBoxes[0].text.contains(QStringLiteral("\"huge.txt\""))) << messageBoxes[0].text.toStdString();
-    EXPECT_TRUE(messageBoxes[0].text.contains(QStringLiteral("3.0 GB"))) << messageBoxes[0].text.toStdString();
+    EXPECT_TRUE(messageBoxes[0].text.contains(QStringLiteral("\"huge.txt\"")))
+        << messageBoxes[0].text.toStdString();
+    EXPECT_TRUE(messageBoxes[0].text.contains(QStringLiteral("3.0 GB")))
+        << messageBoxes[0].text.toStdString();
     EXPECT_EQ(ArchiveFixtures::filesUnder(temp), before);
 }
 

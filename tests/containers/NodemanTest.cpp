@@ -432,7 +432,8 @@ TEST_F(Tree, ExtractionIsBounded)
         ASSERT_TRUE(tree.set(nullptr, chain({zip, QString::fromLatin1(c.member)}), -1));
         EXPECT_FALSE(QFileInfo::exists(tree.getTempFile(nullptr)));
         EXPECT_EQ(tree.getLastErrorInfo().key, QString::fromLatin1(c.message));
-        EXPECT_TRUE(tree.getLastError().contains(QString::fromLatin1(c.member))) << tree.getLastError().toStdString();
+        EXPECT_TRUE(tree.getLastError().contains(QString::fromLatin1(c.member)))
+            << tree.getLastError().toStdString();
     }
     EXPECT_EQ(read({zip, QStringLiteral("small.txt")}), "small");
     EXPECT_TRUE(tree.getLastError().isEmpty());
@@ -451,7 +452,8 @@ TEST_F(Tree, NestedArchivesCountEveryLevel)
     tree.setExtractLimit(100000); // each level fits, both do not
     ASSERT_TRUE(tree.set(nullptr, chain(address), -1));
     EXPECT_FALSE(QFileInfo::exists(tree.getTempFile(nullptr)));
-    EXPECT_EQ(tree.getLastErrorInfo().key, QStringLiteral("ExtractOverLimit")) << tree.getLastError().toStdString();
+    EXPECT_EQ(tree.getLastErrorInfo().key, QStringLiteral("ExtractOverLimit"))
+        << tree.getLastError().toStdString();
     EXPECT_LE(tree.getExtracted(), 100000);
 
     // (another copy: the first tree's extraction of inner.zip would be reused)
@@ -476,7 +478,8 @@ TEST_F(Tree, SevenZipMemberOverTheBudgetIsRefused)
     tree.setExtractLimit(1024 * 1024);
     ASSERT_TRUE(tree.set(nullptr, chain({archive, QStringLiteral("zeros.txt")}), -1));
     EXPECT_FALSE(QFileInfo::exists(tree.getTempFile(nullptr)));
-    EXPECT_EQ(tree.getLastErrorInfo().key, QStringLiteral("ExtractOverLimit")) << tree.getLastError().toStdString();
+    EXPECT_EQ(tree.getLastErrorInfo().key, QStringLiteral("ExtractOverLimit"))
+        << tree.getLastError().toStdString();
     EXPECT_EQ(read({archive, QStringLiteral("note.txt")}), "note");
 }
 

@@ -303,7 +303,8 @@ TEST_F(AsyncLoad, RowsWrappedThereAreTheRowsWrappedHere)
 TEST_F(AsyncLoad, AViewResizedWhileItLoadsIsWrappedForItsNewSize)
 {
     bool finished = false;
-    ASSERT_TRUE(view->LoadFromFileAsync(path, ttAuto, -888, -1, [&](TMuViewText *, bool) { finished = true; }));
+    ASSERT_TRUE(
+        view->LoadFromFileAsync(path, ttAuto, -888, -1, [&](TMuViewText *, bool) { finished = true; }));
     view->resize(250, 300);
     waitUntil(finished);
     ASSERT_TRUE(finished);
