@@ -35,6 +35,27 @@ zipFile asZip(void *handle)
     return static_cast<zipFile>(handle);
 }
 
+// The entry's record with its sizes as the zip64 field gives them: minizip leaves the
+// 32-bit marker 0xFFFFFFFF in place when only some of the sizes are in that field.
+bool currentEntryInfo(unzFile zip, unz_file_info64 &info, QByteArray *name = nullptr)
+{
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    QByteArray stored(static_cast<qsizetype>(info.size_filename), '\0');
+    QByteArray extra(static_cast<qsizetype>(info.size_file_extra), '\0');
+    if (unzGetCurrentFileInfo64(zip, &info, stored.data(), static_cast<uLong>(stored.size()), extra.data(),
+                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
+        return false;
+    uint64_t uncompressed = info.uncompressed_size;
+    uint64_t compressed = info.compressed_size;
+    TMuZip_Zip::applyZip64Sizes(extra, uncompressed, compressed);
+    info.uncompressed_size = uncompressed;
+    info.compressed_size = compressed;
+    if (name)
+        *name = stored;
+    return true;
+}
+
 bool isFolderEntry(const unz_file_info64 &info, const QByteArray &name)
 {
     constexpr uLong kDosFolder = 0x10;
@@ -280,12 +301,9 @@ bool TMuZip_Zip::ReadList_Func(bool first)
     if (moved != UNZ_OK)
         return false;
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(asUnzip(m_hUnzip), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return false;
-    QByteArray stored(static_cast<qsizetype>(info.size_filename), '\0');
+    QByteArray stored;
     unz64_file_pos pos{};
-    if (unzGetCurrentFileInfo64(asUnzip(m_hUnzip), &info, stored.data(), static_cast<uLong>(stored.size()),
-                                nullptr, 0, nullptr, 0) != UNZ_OK ||
+    if (!currentEntryInfo(asUnzip(m_hUnzip), info, &stored) ||
         unzGetFilePos64(asUnzip(m_hUnzip), &pos) != UNZ_OK)
         return false;
     const int index = m_nReadIndex++;
@@ -298,6 +316,39 @@ bool TMuZip_Zip::ReadList_Func(bool first)
                   static_cast<int64_t>(
                       std::min<ZPOS64_T>(info.uncompressed_size, std::numeric_limits<int64_t>::max())));
     return true;
+}
+
+void TMuZip_Zip::applyZip64Sizes(const QByteArray &extra, uint64_t &uncompressed, uint64_t &compressed)
+{
+    constexpr uint64_t kMarker = 0xFFFFFFFFu;
+    const auto *p = reinterpret_cast<const unsigned char *>(extra.constData());
+    const qsizetype n = extra.size();
+    const auto u16 = [p](qsizetype at) { return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8; };
+    const auto u64 = [p](qsizetype at) {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | p[at + i];
+        return v;
+    };
+    for (qsizetype at = 0; at + 4 <= n;) {
+        const uint32_t id = u16(at);
+        const qsizetype size = u16(at + 2);
+        const qsizetype data = at + 4;
+        if (data + size > n)
+            return;
+        if (id == 0x0001) {
+            // The sizes that do not fit 32 bits, in this order, 8 bytes each.
+            qsizetype next = data;
+            if (uncompressed == kMarker && next + 8 <= data + size) {
+                uncompressed = u64(next);
+                next += 8;
+            }
+            if (compressed == kMarker && next + 8 <= data + size)
+                compressed = u64(next);
+            return;
+        }
+        at = data + size;
+    }
 }
 
 QString TMuZip_Zip::GetFileName(int index)
@@ -335,7 +386,7 @@ template <typename Sink> bool TMuZip_Zip::readEntry(Sink &&sink)
 {
     unzFile zip = asUnzip(m_hUnzip);
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (!currentEntryInfo(zip, info))
         return false;
     const int opened = m_password.isEmpty() ? unzOpenCurrentFile(zip)
                                             : unzOpenCurrentFilePassword(zip, m_password.constData());
@@ -378,7 +429,7 @@ bool TMuZip_Zip::Unzip(const QString &destFile, const QString &entryName)
     if (!goToEntry(index))
         return false;
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(asUnzip(m_hUnzip), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (!currentEntryInfo(asUnzip(m_hUnzip), info))
         return false;
     const int64_t declared =
         static_cast<int64_t>(std::min<ZPOS64_T>(info.uncompressed_size, std::numeric_limits<int64_t>::max()));

@@ -37,6 +37,9 @@ public:
 
     // The name of the entry at the current position, decoded as its flag says.
     static QString decodeEntryName(const QByteArray &stored, bool utf8Flag);
+    // Replaces a size that reads 0xFFFFFFFF (the 32-bit field's marker) by its value
+    // in the zip64 field of the entry's central extra data, when that field holds it.
+    static void applyZip64Sizes(const QByteArray &extra, uint64_t &uncompressed, uint64_t &compressed);
 
 private:
     struct EntryPos {

@@ -12,6 +12,8 @@
 
 #include <random>
 
+#include <zlib.h>
+
 #include <sys/stat.h>
 
 namespace {
@@ -263,6 +265,72 @@ TEST(ZipReaderFaults, HeaderSizesAreCheckedAgainstTheData)
         EXPECT_FALSE(zip.Unzip(tempDest(QStringLiteral("sizes.txt")), QStringLiteral("a.txt")));
         EXPECT_FALSE(QFileInfo::exists(tempDest(QStringLiteral("sizes.txt"))));
     }
+}
+
+// One deflated entry whose 32-bit sizes are the zip64 marker in both headers, the real
+// sizes in zip64 fields, as writers that always write zip64 leave them; usize is what
+// the central field claims.
+QByteArray forcedZip64(const QByteArray &name, const QByteArray &data, quint64 usize)
+{
+    QByteArray packed(int(compressBound(uLong(data.size()))) + 64, '\0');
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(packed.data());
+    z.avail_out = uInt(packed.size());
+    deflate(&z, Z_FINISH);
+    packed.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    const quint32 crc =
+        quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+
+    QByteArray out;
+    const auto u16 = [&out](quint32 v) { out.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF)); };
+    const auto u32 = [&](quint32 v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const auto u64 = [&](quint64 v) { u32(quint32(v)), u32(quint32(v >> 32)); };
+    const auto zip64Field = [&] { u16(1), u16(16), u64(usize), u64(quint64(packed.size())); };
+    const auto common = [&] {
+        u16(45), u16(0), u16(8), u16(0), u16(0x21), u32(crc), u32(0xFFFFFFFFu), u32(0xFFFFFFFFu);
+        u16(quint32(name.size())), u16(20);
+    };
+    u32(0x04034b50);
+    common();
+    out += name;
+    zip64Field();
+    out += packed;
+    const quint32 directory = quint32(out.size());
+    u32(0x02014b50), u16(45);
+    common();
+    u16(0), u16(0), u16(0), u32(0), u32(0);
+    out += name;
+    zip64Field();
+    const quint32 directorySize = quint32(out.size()) - directory;
+    u32(0x06054b50), u16(0), u16(0), u16(1), u16(1), u32(directorySize), u32(directory), u16(0);
+    return out;
+}
+
+// Sizes in zip64 fields count: the listing gives them, and a member that claims 5 GiB
+// there is refused for its real claim. (Reading such a member is minizip's: the
+// installed one does not take sizes from these fields and fails the read.)
+TEST(ZipReaderFaults, SizesInZip64FieldsAreTheSizes)
+{
+    const QString folder = TestEnv::freshDir(QStringLiteral("zip64"));
+    const QByteArray text = QByteArray("zip64 member text, ").repeated(50);
+    const QString small = folder + QStringLiteral("/small.zip");
+    TestEnv::writeBytes(small, forcedZip64("a.txt", text, quint64(text.size())));
+    TMuZip_Zip zip;
+    ASSERT_TRUE(zip.Open(small, QString(), true));
+    EXPECT_EQ(zip.GetFileSize(QStringLiteral("a.txt")), text.size());
+
+    const QString huge = folder + QStringLiteral("/huge.zip");
+    TestEnv::writeBytes(huge, forcedZip64("a.txt", text, quint64(5) << 30));
+    TMuZip_Zip claims;
+    ASSERT_TRUE(claims.Open(huge, QString(), true));
+    EXPECT_EQ(claims.GetFileSize(QStringLiteral("a.txt")), int64_t(5) << 30);
+    EXPECT_FALSE(claims.Unzip(tempDest(QStringLiteral("zip64.txt")), QStringLiteral("a.txt")));
+    EXPECT_EQ(claims.lastErrorInfo().key, QStringLiteral("ExtractTooLarge"));
+    EXPECT_EQ(claims.lastErrorInfo().args.value(1), QStringLiteral("5.0 GB"));
 }
 
 TEST(ZipReaderFaults, BrokenArchivesDoNotOpen)
