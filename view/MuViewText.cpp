@@ -516,15 +516,20 @@ void TMuViewText::Free(bool keepFont)
         m_epubFontFile.clear();
 }
 
-bool TMuViewText::LoadFromFile(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize)
+TMuTextModel::GetPosEvent TMuViewText::beginLoad()
 {
     StopLoad();
     Free(false);
     m_model.Modified = false;
     m_loadCancelled = false;
-    TMuTextModel::GetPosEvent askHost;
-    if (OnGetPos)
-        askHost = [this](const QString &name, int &p) { OnGetPos(this, name, p); };
+    if (!OnGetPos)
+        return {};
+    return [this](const QString &name, int &p) { OnGetPos(this, name, p); };
+}
+
+bool TMuViewText::LoadFromFile(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize)
+{
+    const TMuTextModel::GetPosEvent askHost = beginLoad();
     int start = pos;
     const bool ok = m_model.LoadFromFile(fileName, encodeType, start, maxSize, askHost);
     finishLoad(ok, start);
@@ -541,7 +546,9 @@ struct TMuViewText::LoadJob {
     int maxSize = 0;
     int start = 0;
     bool ok = false;
-    // The first layout, made there when the metrics allow it.
+    // The first layout: the view's metrics, and in rows the view's layout inputs until
+    // the worker replaces them by the rows it made (null when the metrics cannot be
+    // used there).
     std::shared_ptr<const TMuGlyphMetrics> metrics;
     std::unique_ptr<TMuTextLayout> rows;
     LoadDoneEvent done;
@@ -584,13 +591,7 @@ struct TMuViewText::LoadJob {
 bool TMuViewText::LoadFromFileAsync(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize,
                                     LoadDoneEvent done)
 {
-    StopLoad();
-    Free(false);
-    m_model.Modified = false;
-    m_loadCancelled = false;
-    TMuTextModel::GetPosEvent askHost;
-    if (OnGetPos)
-        askHost = [this](const QString &name, int &p) { OnGetPos(this, name, p); };
+    const TMuTextModel::GetPosEvent askHost = beginLoad();
     auto job = std::make_shared<LoadJob>();
     job->start = pos;
     try {

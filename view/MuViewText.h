@@ -677,6 +677,9 @@ private:
     std::shared_ptr<LoadJob> m_loadJob;
     std::thread m_loadThread;
     bool m_loadCancelled = false;
+    // Stops a running load and empties the view for a new one; the position event
+    // to hand to the model.
+    TMuTextModel::GetPosEvent beginLoad();
     void finishLoad(bool ok, int start, TMuTextLayout *rows = nullptr);
     void completeAsyncLoad(const LoadJob *job);
     // Brings the load's container tree back into the view's model.

@@ -18,8 +18,7 @@ namespace {
 // Commands named by the key tables or the language files whose actions arrive with
 // windows and view commands not built yet. A name leaves this list when its action
 // joins the command table.
-const QStringList kWaitingForTheirActions = {
-};
+const QStringList kWaitingForTheirActions = {};
 
 // The component names of the language files' "name=caption" and "name.Property=text"
 // lines that name actions.

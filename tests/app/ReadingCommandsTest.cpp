@@ -8,6 +8,7 @@
 #include "services/BookMark.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
@@ -50,9 +51,7 @@ protected:
     // Answers the next go-to dialog with a percentage.
     static void answerLineMove(const QString &percent)
     {
-        QTimer::singleShot(0, [percent] {
-            auto *d = qobject_cast<TfrmMove *>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
+        TestEnv::whileModal<TfrmMove>([percent](TfrmMove *d) {
             d->SetItemIndex(2);
             d->rgLineMoveTypeClick();
             d->edPerNo->setText(percent);

@@ -5,6 +5,7 @@
 #include "forms/Form_Text_Arrange.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
@@ -21,16 +22,7 @@
 namespace {
 
 // Answers the re-flow dialog once its modal loop runs.
-void answer(const std::function<void(TfrmTextArrange *)> &step)
-{
-    QTimer::singleShot(0, [step] {
-        auto *dialog = qobject_cast<TfrmTextArrange *>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        step(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
+constexpr auto answer = &TestEnv::whileModal<TfrmTextArrange>;
 
 class TextArrangeCommandsTest : public AppTest::MainWindowTest {
 protected:

@@ -9,6 +9,7 @@
 #include "forms/Form_ListTitle.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/controls/FakeScreens.h"
 #include "tests/forms/TitleListTestRules.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
@@ -23,15 +24,6 @@ namespace {
 
 using TitleListTest::rule;
 
-// One 1920 x 1080 monitor with a 40-pixel panel at the bottom.
-class FakeScreens : public TMuScreenSource {
-public:
-    QList<TMuScreenArea> screens() const override
-    {
-        return {TMuScreenArea{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}};
-    }
-};
-
 const QString kMarker = QStringLiteral("marker\t0\tnot rebuilt");
 
 class TitleListCommandsTest : public AppTest::MainWindowTest {
@@ -42,7 +34,7 @@ protected:
         dir = TestEnv::freshDir(QStringLiteral("titlelistcmd"));
         TitleListTest::writeRules(TfrmTitleList::Store(), {rule(ltBoard, QStringLiteral("[게시판]"), 1)});
         window = std::make_unique<TMarlune>();
-        commands().Screens = std::make_shared<FakeScreens>();
+        commands().Screens = FakeScreens::panelAtBottom();
     }
 
     TTitleListCommands &commands() { return window->TitleListCommands(); }

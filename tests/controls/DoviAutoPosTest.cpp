@@ -1,4 +1,5 @@
 #include "controls/DoviAutoPos.h"
+#include "tests/controls/FakeScreens.h"
 
 #include <QTest>
 #include <QWidget>
@@ -8,18 +9,9 @@
 
 namespace {
 
-class FakeScreens : public TMuScreenSource {
-public:
-    QList<TMuScreenArea> list;
-    QList<TMuScreenArea> screens() const override { return list; }
-};
-
-// One 1920 x 1080 monitor with a 40-pixel panel along its bottom.
 std::shared_ptr<FakeScreens> panelAtBottom()
 {
-    auto screens = std::make_shared<FakeScreens>();
-    screens->list = {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}};
-    return screens;
+    return FakeScreens::panelAtBottom();
 }
 
 class AutoPosTest : public ::testing::Test {

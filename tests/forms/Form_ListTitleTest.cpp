@@ -3,6 +3,7 @@
 #include "core/Mufileinfo.h"
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/containers/EpubFixtures.h"
+#include "tests/controls/FakeScreens.h"
 #include "tests/forms/TitleListTestRules.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuGlyphMetrics.h"
@@ -19,15 +20,6 @@
 namespace {
 
 using TitleListTest::rule;
-
-// One 1920 x 1080 monitor with a 40-pixel panel at the bottom.
-class FakeScreens : public TMuScreenSource {
-public:
-    QList<TMuScreenArea> screens() const override
-    {
-        return {TMuScreenArea{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}};
-    }
-};
 
 QStringList shownTexts(const TTitleListBox *box)
 {
@@ -65,7 +57,7 @@ protected:
         view->SetBorderStyle(TMuViewText::bsNone);
         view->SetGlyphMetricsOverride(std::make_shared<TMuBitmapGlyphMetrics>(16));
         view->resize(800, 172);
-        window = std::make_unique<TfrmTitleList>(&main, std::make_shared<FakeScreens>());
+        window = std::make_unique<TfrmTitleList>(&main, FakeScreens::panelAtBottom());
     }
 
     void TearDown() override

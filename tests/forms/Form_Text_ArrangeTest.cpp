@@ -1,4 +1,5 @@
 #include "forms/Form_Text_Arrange.h"
+#include "tests/support/ModalDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,16 +16,7 @@
 namespace {
 
 // Runs step on the re-flow dialog once its modal loop runs.
-void whileShown(const std::function<void(TfrmTextArrange *)> &step)
-{
-    QTimer::singleShot(0, [step] {
-        auto *dialog = qobject_cast<TfrmTextArrange *>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        step(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
+constexpr auto whileShown = &TestEnv::whileModal<TfrmTextArrange>;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "forms/Form_LineMove.h"
 
 #include "services/MuOption.h"
+#include "tests/support/ModalDialog.h"
 #include "view/MuGlyphMetrics.h"
 #include "view/MuViewText.h"
 
@@ -40,11 +41,7 @@ protected:
     static bool execute(const std::function<void(TfrmMove &)> &act, int &kind, int &target, int pageRows,
                         int rowCount, int topRow)
     {
-        QTimer::singleShot(0, [act] {
-            auto *dialog = qobject_cast<TfrmMove *>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            act(*dialog);
-        });
+        TestEnv::whileModal<TfrmMove>([act](TfrmMove *dialog) { act(*dialog); });
         return LineMove_Execute(nullptr, kind, target, pageRows, rowCount, topRow);
     }
 };
