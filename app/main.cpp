@@ -1,5 +1,6 @@
-// Program entry of the reader: one running instance per user takes the
-// documents of later starts; otherwise the main window opens them.
+// Program entry of the reader: one running instance per user and program
+// folder takes the documents of later starts; otherwise the main window opens
+// them.
 #include "app/Form_Main.h"
 #include "services/Instance.h"
 #include "services/MuOption.h"

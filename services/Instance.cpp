@@ -1,9 +1,11 @@
 #include "services/Instance.h"
 
 #include "core/Muexec.h"
+#include "platform/ProgramFolder.h"
 #include "platform/TempFolder.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +31,7 @@ constexpr qsizetype kMaxLineBytes = 64;
 const QByteArray kAnswer = "1\n";
 
 struct TInstanceState {
-    QString baseName;
+    QString key;
     std::unique_ptr<TMuExec> main;
     std::unique_ptr<TMuExec> file;
     std::unique_ptr<TMuExec> lock;
@@ -196,14 +198,27 @@ QString Instance_BaseName()
     return name.isEmpty() ? QStringLiteral("marlune") : name;
 }
 
-void Instance_Create(const QString &baseName)
+QString Instance_Key(const QString &baseName, const QString &programFolder)
+{
+    // One folder reached by two spellings (a link, a trailing "/") is one key.
+    const QFileInfo info(programFolder);
+    QString folder = info.exists() ? info.canonicalFilePath() : QString();
+    if (folder.isEmpty())
+        folder = QDir::cleanPath(QDir(programFolder).absolutePath());
+    const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex();
+    // 48 bits tell folders apart and keep the socket path short.
+    return baseName + QLatin1Char('-') + QString::fromLatin1(hash.left(12));
+}
+
+void Instance_Create(const QString &baseName, const QString &programFolder)
 {
     Instance_Free();
     auto &s = state();
-    s.baseName = baseName.isEmpty() ? Instance_BaseName() : baseName;
-    s.main = std::make_unique<TMuExec>(s.baseName);
-    s.file = std::make_unique<TMuExec>(s.baseName + QStringLiteral("_File"));
-    s.lock = std::make_unique<TMuExec>(s.baseName + QStringLiteral("_Lock"));
+    s.key = Instance_Key(baseName.isEmpty() ? Instance_BaseName() : baseName,
+                         programFolder.isEmpty() ? ProgramFolder::folder() : programFolder);
+    s.main = std::make_unique<TMuExec>(s.key);
+    s.file = std::make_unique<TMuExec>(s.key + QStringLiteral("_File"));
+    s.lock = std::make_unique<TMuExec>(s.key + QStringLiteral("_Lock"));
 }
 
 void Instance_Free()
@@ -215,12 +230,12 @@ void Instance_Free()
     s.main.reset();
     s.file.reset();
     s.lock.reset();
-    s.baseName.clear();
+    s.key.clear();
 }
 
 QString Instance_Name()
 {
-    return state().baseName;
+    return state().key;
 }
 
 int Instance_OpenMain()
@@ -281,7 +296,7 @@ QString Instance_ServerName(int handle)
 {
     QString base = Instance_Name();
     if (base.isEmpty())
-        base = Instance_BaseName();
+        base = Instance_Key(Instance_BaseName(), ProgramFolder::folder());
     const QString folder = socketFolder();
     if (folder.isEmpty())
         return {};
@@ -348,8 +363,8 @@ bool Instance_SaveRecord()
 {
     const int pid = static_cast<int>(::getpid());
     const QString server = state().server ? state().server->fullServerName() : QString();
-    return Instance_Save(QString::number(pid) + QLatin1Char('\n') + QString::number(TMuExec::ProcessStamp(pid)) +
-                         QLatin1Char('\n') + server);
+    return Instance_Save(QString::number(pid) + QLatin1Char('\n') +
+                         QString::number(TMuExec::ProcessStamp(pid)) + QLatin1Char('\n') + server);
 }
 
 bool Instance_RecordIsAlive(const TInstanceRecord &record)

@@ -35,7 +35,8 @@ void PostMessage(QObject *target, int message, int wParam = 0, int lParam = 0);
 
 // The single-instance hand-over.
 //
-// Three shared-memory blocks named after the executable's base name: the main
+// Three shared-memory blocks named after the instance key (the executable's
+// base name and the program folder, see Instance_Key): the main
 // block holds the record of the instance that runs (its process id, the start
 // time of that process and the full path of its socket, one per line), the
 // "_File" block the document a second start hands over, the "_Lock" block
@@ -51,12 +52,20 @@ enum class TInstanceBlock { Main, File, Lock };
 // The executable's file name without folder and extension.
 QString Instance_BaseName();
 
+// The name of one program folder's instance: the base name and a short hash of
+// the folder's canonical path. The blocks and the socket are the user's own
+// already, so readers of two program folders (two installations, or test
+// programs each with a folder of their own) run side by side, while starts of
+// one folder hand over to each other.
+QString Instance_Key(const QString &baseName, const QString &programFolder);
+
 // Releases any blocks, then makes the three block objects (not opened yet)
-// named after baseName (the executable's base name when empty).
-void Instance_Create(const QString &baseName = QString());
+// named after the key of baseName (the executable's base name when empty) and
+// programFolder (the program folder, see ProgramFolder::folder, when empty).
+void Instance_Create(const QString &baseName = QString(), const QString &programFolder = QString());
 // Closes the blocks, stops listening and forgets both.
 void Instance_Free();
-// The base name the blocks were made with; empty when none exist.
+// The key the blocks were made with; empty when none exist.
 QString Instance_Name();
 
 // Open (create or join) one block and return the integer value of its text;
@@ -95,7 +104,7 @@ bool Instance_SaveFile(const QString &text);
 
 // The local socket on which the instance with that process id listens: inside
 // $XDG_RUNTIME_DIR when it is a private folder of this user, else inside the
-// private temporary folder; named from the base name, the user id and the id.
+// private temporary folder; named from the key, the user id and the id.
 QString Instance_ServerName(int handle);
 
 // Makes this process reachable for later starts: listens on its socket (user

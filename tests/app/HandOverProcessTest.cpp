@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ protected:
         ASSERT_FALSE(program.isEmpty()) << "the program is not built";
         // This process holds the main block too, so a value left in it by a
         // killed instance stays there.
-        mainBlock = std::make_unique<TMuExec>(base);
+        mainBlock = std::make_unique<TMuExec>(keyOf(ProgramFolder::folder()));
         mainBlock->Open();
     }
 
@@ -36,10 +37,19 @@ protected:
         QFile::remove(ProgramFolder::dataFile(QStringLiteral(".ini")));
     }
 
-    QProcess *start(const QStringList &arguments)
+    // The program's blocks and socket when it runs from that program folder.
+    QString keyOf(const QString &home) const { return Instance_Key(base, home); }
+
+    // Starts the program; with home, as the reader of that program folder.
+    QProcess *start(const QStringList &arguments, const QString &home = QString())
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedChannels);
+        if (!home.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("MARLUNE_HOME"), home);
+            process->setProcessEnvironment(environment);
+        }
         process->start(program, arguments);
         process->waitForStarted();
         running.push_back(std::move(process));
@@ -47,10 +57,11 @@ protected:
     }
 
     // Waits until the main block names the process as the running instance.
-    bool becomesRunningInstance(QProcess *process)
+    bool becomesRunningInstance(QProcess *process) { return becomesRunningInstance(process, *mainBlock); }
+    static bool becomesRunningInstance(QProcess *process, const TMuExec &block)
     {
         const int pid = static_cast<int>(process->processId());
-        return AppTest::waitFor([&] { return mainBlock->Read() == pid; }, 30000) &&
+        return AppTest::waitFor([&] { return block.Read() == pid; }, 30000) &&
                process->state() == QProcess::Running;
     }
 
@@ -71,7 +82,7 @@ TEST_F(RunningProgramTest, LaterStartsHandOverUntilTheInstanceIsKilled)
     EXPECT_EQ(AppTest::runProgram(program, {doc}), 0);
     EXPECT_EQ(AppTest::runProgram(program, {}), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
-    TMuExec fileBlock(base + QStringLiteral("_File"));
+    TMuExec fileBlock(keyOf(ProgramFolder::folder()) + QStringLiteral("_File"));
     QString handed;
     fileBlock.Open();
     ASSERT_TRUE(fileBlock.Read(handed));
@@ -101,6 +112,42 @@ TEST_F(RunningProgramTest, WithRunOnceOffEveryStartRunsItsOwnWindow)
     QProcess *second = start({});
     ASSERT_TRUE(becomesRunningInstance(second));
     EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// Two installations of one user: each program folder has its running reader,
+// and a later start hands over only to the reader of its own folder.
+TEST_F(RunningProgramTest, ReadersOfTwoProgramFoldersRunSideBySide)
+{
+    const QString homes[] = {TestEnv::freshDir(QStringLiteral("homeA")),
+                             TestEnv::freshDir(QStringLiteral("homeB"))};
+    std::unique_ptr<TMuExec> blocks[2];
+    QProcess *readers[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        blocks[i] = std::make_unique<TMuExec>(keyOf(homes[i]));
+        blocks[i]->Open();
+        readers[i] = start({}, homes[i]);
+        ASSERT_TRUE(becomesRunningInstance(readers[i], *blocks[i])) << i;
+    }
+    EXPECT_EQ(readers[0]->state(), QProcess::Running);
+    EXPECT_EQ(mainBlock->Read(), 0) << "neither took the test folder's block";
+
+    const QString doc = TestEnv::freshDir(QStringLiteral("doc")) + QStringLiteral("/b.txt");
+    TestEnv::writeBytes(doc, "document");
+    const QByteArray ownHome = qgetenv("MARLUNE_HOME");
+    qputenv("MARLUNE_HOME", QFile::encodeName(homes[1]));
+    const int code = AppTest::runProgram(program, {doc});
+    qputenv("MARLUNE_HOME", ownHome);
+    EXPECT_EQ(code, 0);
+    TMuExec fileA(keyOf(homes[0]) + QStringLiteral("_File"));
+    TMuExec fileB(keyOf(homes[1]) + QStringLiteral("_File"));
+    QString handed[2];
+    fileA.Open();
+    fileB.Open();
+    ASSERT_TRUE(fileA.Read(handed[0]) && fileB.Read(handed[1]));
+    EXPECT_EQ(handed[0], QString());
+    EXPECT_EQ(handed[1], doc);
+    for (QProcess *reader : readers)
+        EXPECT_EQ(reader->state(), QProcess::Running);
 }
 
 } // namespace

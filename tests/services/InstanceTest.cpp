@@ -1,5 +1,6 @@
 #include "services/Instance.h"
 #include "core/Muexec.h"
+#include "platform/ProgramFolder.h"
 #include "platform/TempFolder.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
@@ -60,6 +61,7 @@ protected:
     void SetUp() override
     {
         base = AppTest::uniqueBaseName("in");
+        key = Instance_Key(base, ProgramFolder::folder());
         Instance_Create(base);
         Instance_SetReceiver(&log);
     }
@@ -89,20 +91,21 @@ protected:
     }
 
     QString base;
+    QString key; // the blocks' and socket's name for base in this test's program folder
     MessageLog log;
 };
 
-TEST_F(InstanceTest, BlocksAreNamedAfterTheBaseNameAndKeptApart)
+TEST_F(InstanceTest, BlocksAreNamedAfterTheKeyAndKeptApart)
 {
-    EXPECT_EQ(Instance_Name(), base);
+    EXPECT_EQ(Instance_Name(), key);
     EXPECT_EQ(Instance_OpenMain(), 0);
     EXPECT_EQ(Instance_OpenFile(), 0);
     EXPECT_EQ(Instance_OpenLock(), 0);
     ASSERT_TRUE(Instance_SaveHandle(4242));
     ASSERT_TRUE(Instance_SaveFile(QStringLiteral("/책/a.txt")));
 
-    TMuExec main(base);
-    TMuExec file(base + QStringLiteral("_File"));
+    TMuExec main(key);
+    TMuExec file(key + QStringLiteral("_File"));
     EXPECT_EQ(main.Open(), 4242);
     QString text;
     ASSERT_TRUE(file.Open() == 0 && file.Read(text));
@@ -134,6 +137,32 @@ TEST_F(InstanceTest, HandedOverPathIsTakenOnlyWhenItFitsTheBuffer)
     }
 }
 
+TEST(InstanceKey, OneProgramFolderHasOneKeyAndTwoFoldersTwo)
+{
+    const QString root = TestEnv::freshDir(QStringLiteral("key"));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/a")) && QDir().mkpath(root + QStringLiteral("/b")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/a"), root + QStringLiteral("/link")));
+    const QString a = Instance_Key(QStringLiteral("marlune"), root + QStringLiteral("/a"));
+    EXPECT_TRUE(a.startsWith(QStringLiteral("marlune-")));
+    const struct {
+        QString base;
+        QString folder;
+        bool same;
+    } cases[] = {
+        {QStringLiteral("marlune"), root + QStringLiteral("/a/"), true},
+        {QStringLiteral("marlune"), root + QStringLiteral("/b/../a"), true},
+        {QStringLiteral("marlune"), root + QStringLiteral("/link"), true},
+        {QStringLiteral("marlune"), root + QStringLiteral("/b"), false},
+        {QStringLiteral("marlune"), root + QStringLiteral("/missing"), false},
+        {QStringLiteral("other"), root + QStringLiteral("/a"), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Instance_Key(c.base, c.folder) == a, c.same) << c.folder.toStdString();
+    // A folder not there yet still gets a key of its own, the same each time.
+    EXPECT_EQ(Instance_Key(QStringLiteral("marlune"), root + QStringLiteral("/missing")),
+              Instance_Key(QStringLiteral("marlune"), root + QStringLiteral("/missing/")));
+}
+
 TEST(InstancePath, RelativeArgumentsAreJoinedToTheCurrentFolder)
 {
     const QString here = QDir::currentPath();
@@ -151,11 +180,11 @@ TEST(InstancePath, RelativeArgumentsAreJoinedToTheCurrentFolder)
         EXPECT_EQ(Instance_AbsolutePath(c.argument), c.expected) << c.argument.toStdString();
 }
 
-TEST_F(InstanceTest, SocketIsUserOnlyInAPrivateFolderAndNamedAfterBaseUserAndProcess)
+TEST_F(InstanceTest, SocketIsUserOnlyInAPrivateFolderAndNamedAfterKeyUserAndProcess)
 {
     const QString path = Instance_ServerName(1234);
     EXPECT_TRUE(path.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/')));
-    EXPECT_TRUE(path.endsWith(QStringLiteral("/%1.%2.1234").arg(base.toLower()).arg(::geteuid())));
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/%1.%2.1234").arg(key.toLower()).arg(::geteuid())));
 
     ASSERT_TRUE(Instance_Listen());
     struct stat st {};
