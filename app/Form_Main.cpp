@@ -335,6 +335,7 @@ void TMarlune::CreateReadingCommands()
     reading.ApplySettings = [this] { ApplyDialogOptions(); };
     reading.SaveOptions = [this] { return SaveOptions(); };
     reading.LoadUserHotKeys = [](const QString &memo) { UserHotKey_Load(memo); };
+    reading.AttachDropTarget = [this] { AttachDropTarget(); };
     m_pReading = std::make_unique<TReadingCommands>(*m_pState, reading);
     m_pCommands->AddGroup(TReadingCommands::Rows(), *m_pReading);
     StatusBar->OnGotoClick = [this](QObject *) { m_pCommands->Run("actLineMove"); };
@@ -342,6 +343,7 @@ void TMarlune::CreateReadingCommands()
 
 void TMarlune::ApplyDialogOptions()
 {
+    SetTheme(g_Option.AppTheme);
     ApplyOptions();
     StatusBar->ApplyOptions();
     m_pViewMode->SyncChecks();
@@ -650,13 +652,12 @@ void TMarlune::SetTheme(int value)
 {
     g_Option.AppTheme = value;
     actAppTheme->setChecked(value != 0);
+    // The tool bar stays as it is: the panel the dark skin once hid holds it here.
     if (value != 0 && !sSkinManager->Active()) {
-        pnlToolBarTop->hide();
         sSkinManager->SetActive(true);
         Lang_Load(g_Option.AppLang, this, true);
     } else if (value == 0 && sSkinManager->Active()) {
         sSkinManager->SetActive(false);
-        pnlToolBarTop->setVisible(g_Option.ShowToolBar);
     }
 }
 
@@ -739,7 +740,9 @@ void TMarlune::SetTrayHint(const QString &hint)
 
 void TMarlune::HideToTrayWhenAsked()
 {
-    if (g_Option.AppTray && !g_Option.AppTaskBar)
+    // Without a task-bar button a minimised window is reached through the tray icon
+    // alone; a window brought back from the tray stays shown.
+    if (g_Option.AppTray && !g_Option.AppTaskBar && isMinimized())
         hide();
 }
 

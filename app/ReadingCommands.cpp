@@ -7,6 +7,7 @@
 #include "services/AppPaths.h"
 #include "services/BookMark.h"
 #include "services/ClipboardCommands.h"
+#include "services/MainText.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
 
@@ -157,8 +158,20 @@ void TReadingCommands::ShowOptions(int pageIndex)
 {
     if (!m_window.OptionWindow)
         return;
+    HideOverlays();
+    // A dialog under a window that stays on top could not be reached.
+    const bool onTop = m_window.Window && m_window.Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     OptionDialog_Execute(m_window.Window, pageIndex, *m_window.OptionWindow, m_state.HanLib(),
-                         [this](TfrmOption &dialog) { WireOptionDialog(dialog); });
+                         [this, onTop](TfrmOption &dialog) {
+                             WireOptionDialog(dialog);
+                             if (onTop)
+                                 dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+                         });
+    // Single letters are commands in the view: the native input method would swallow them.
+    if (g_Option.IMEChange)
+        SetImeMode(m_state.CurView(), 1);
+    if (m_window.AttachDropTarget)
+        m_window.AttachDropTarget();
 }
 
 void TReadingCommands::WireOptionDialog(TfrmOption &dialog)

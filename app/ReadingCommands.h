@@ -36,6 +36,8 @@ struct TReadingWindow {
     std::function<void()> ApplySettings;
     std::function<bool()> SaveOptions;
     std::function<void(const QString &memo)> LoadUserHotKeys;
+    // The file-drop target is attached to the window again after the dialog.
+    std::function<void()> AttachDropTarget;
 };
 
 class TReadingCommands {

@@ -87,7 +87,7 @@ TEST_F(ApplyWindow, DarkThemeFromTheSettingsAndTheCommand)
     TMarlune &w = make();
     EXPECT_TRUE(w.sSkinManager->Active());
     EXPECT_TRUE(w.actAppTheme->isChecked());
-    EXPECT_FALSE(w.pnlToolBarTop->isVisibleTo(&w));
+    EXPECT_TRUE(w.pnlToolBarTop->isVisibleTo(&w)) << "the dark theme keeps the tool bar";
     EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               TMuSkinManager::DarkPalette().color(QPalette::Window));
@@ -110,7 +110,17 @@ TEST_F(ApplyWindow, DarkThemeFromTheSettingsAndTheCommand)
     EXPECT_EQ(g_Option.AppTheme, 2);
     w.SetTheme(1);
     EXPECT_TRUE(w.sSkinManager->Active());
+    EXPECT_TRUE(w.pnlToolBarTop->isVisibleTo(&w));
+
+    // Ctrl+K leaves a tool bar the user hid hidden, and a shown one shown.
+    w.pnlToolBarTop->hide();
+    w.actAppTheme->trigger();
+    EXPECT_FALSE(w.sSkinManager->Active());
     EXPECT_FALSE(w.pnlToolBarTop->isVisibleTo(&w));
+    w.pnlToolBarTop->show();
+    w.actAppTheme->trigger();
+    EXPECT_TRUE(w.sSkinManager->Active());
+    EXPECT_TRUE(w.pnlToolBarTop->isVisibleTo(&w));
 
     // A window closed in the dark theme leaves the application as it found it.
     window.reset();

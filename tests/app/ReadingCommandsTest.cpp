@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -137,6 +138,52 @@ TEST_F(ReadingCommandsTest, SettingsOpenOnTheBasicPageAndCancelChangesNothing)
     EXPECT_TRUE(wired);
     EXPECT_EQ(g_Option.AppTitleType, titleType);
     EXPECT_EQ(window->windowTitle(), title);
+}
+
+TEST_F(ReadingCommandsTest, ThemeChosenInTheSettingsAppliesAtOnce)
+{
+    window = std::make_unique<TMarlune>();
+    ASSERT_FALSE(window->sSkinManager->Active());
+    TestEnv::whileModal<QDialog>([](QDialog *d) {
+        auto *theme = d->findChild<QComboBox *>(QStringLiteral("cboAppTheme"));
+        ASSERT_NE(theme, nullptr);
+        theme->setCurrentIndex(1);
+        d->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+    });
+    run("actOption");
+    EXPECT_EQ(g_Option.AppTheme, 1);
+    EXPECT_TRUE(window->sSkinManager->Active());
+    EXPECT_TRUE(window->actAppTheme->isChecked());
+    window.reset();
+}
+
+TEST_F(ReadingCommandsTest, SettingsCommandHidesTheOverlaysKeepsOnTopAndSwitchesTheInputMethodBack)
+{
+    withDocument();
+    const struct {
+        bool onTop;
+        bool imeChange;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto &c : cases) {
+        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != c.onTop)
+            ASSERT_TRUE(run("actTopWindow"));
+        ASSERT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTop);
+        g_Option.IMEChange = c.imeChange;
+        window->pnlQuickMenu->show();
+        window->pnlEncodeTypeMenu->show();
+        view().setAttribute(Qt::WA_InputMethodEnabled, true);
+        bool overlaysHidden = false;
+        bool dialogOnTop = !c.onTop;
+        TestEnv::whileModal<QDialog>([&](QDialog *d) {
+            overlaysHidden = !window->pnlQuickMenu->isVisible() && !window->pnlEncodeTypeMenu->isVisible();
+            dialogOnTop = d->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            d->reject();
+        });
+        run("actOption");
+        EXPECT_TRUE(overlaysHidden) << c.onTop;
+        EXPECT_EQ(dialogOnTop, c.onTop);
+        EXPECT_EQ(view().testAttribute(Qt::WA_InputMethodEnabled), !c.imeChange) << c.imeChange;
+    }
 }
 
 TEST_F(ReadingCommandsTest, TheFavouritesActionOpensTheSettingsOnTheirPage)
