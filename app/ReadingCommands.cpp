@@ -10,6 +10,7 @@
 #include "services/MainText.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
+#include "view/MuViewText.h"
 
 #include <QKeySequence>
 

@@ -246,12 +246,14 @@ TEST_F(MainWindowTest, ClosingInTrayModeOnlyHidesUntilTheExitCommand)
     EXPECT_TRUE(w.isVisible()) << "the tray icon brings the window back, also without a task-bar button";
     EXPECT_FALSE(w.isMinimized());
     w.showMinimized();
-    EXPECT_FALSE(w.isVisible()) << "minimised without a task-bar button, the window waits in the tray";
+    EXPECT_TRUE(AppTest::waitFor([&] { return !w.isVisible(); }))
+        << "minimised without a task-bar button, the window waits in the tray";
     w.TrayIconClick();
     EXPECT_TRUE(w.isVisible());
     g_Option.AppTaskBar = true;
     w.ApplyTray();
     w.showMinimized();
+    w.WMSysCommandMinimize();
     EXPECT_TRUE(w.isVisible()) << "with its task-bar button the minimised window stays there";
     w.TrayIconClick();
     EXPECT_TRUE(w.isVisible());

@@ -165,8 +165,9 @@ TEST_F(ReadingCommandsTest, SettingsCommandHidesTheOverlaysKeepsOnTopAndSwitches
         bool imeChange;
     } cases[] = {{false, false}, {true, true}};
     for (const auto &c : cases) {
-        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != c.onTop)
+        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != c.onTop) {
             ASSERT_TRUE(run("actTopWindow"));
+        }
         ASSERT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTop);
         g_Option.IMEChange = c.imeChange;
         window->pnlQuickMenu->show();
