@@ -166,7 +166,9 @@ TEST_F(MainWindowTest, StartTimerOpensTheCommandLineFilesOnceInOrder)
     EXPECT_EQ(w.RequestedFiles(), QStringList({here + QStringLiteral("/b.txt"), QStringLiteral("/abs/a.epub"),
                                                here + QStringLiteral("/sub/c.zip")}));
     EXPECT_TRUE(w.CommandLineFiles().isEmpty());
-    AppTest::waitFor([] { return false; }, 100);
+    // A one-shot timer's worker ends after its tick; a tick it queued is delivered here.
+    ASSERT_TRUE(AppTest::waitFor([&] { return w.smStart->Worker()->isFinished(); }));
+    ASSERT_TRUE(AppTest::flushPosted());
     EXPECT_EQ(w.RequestedFiles().size(), 3);
     EXPECT_FALSE(w.tmAutoFileOpen->isActive());
 }
@@ -205,7 +207,7 @@ TEST_F(MainWindowTest, OpenFileMessageOpensOnlyAnAbsoluteHandedOverPath)
         ASSERT_TRUE(Instance_SaveFile(c.stored));
         const qsizetype before = w.RequestedFiles().size();
         PostMessage(&w, UM_OPENFILE, c.wParam);
-        AppTest::waitFor([&] { return w.RequestedFiles().size() > before; }, c.opened ? 3000 : 50);
+        ASSERT_TRUE(AppTest::flushPosted());
         EXPECT_EQ(w.RequestedFiles().size(), before + (c.opened ? 1 : 0)) << c.stored.left(20).toStdString();
         if (c.opened) {
             EXPECT_EQ(w.RequestedFiles().last(), c.stored);
@@ -270,8 +272,7 @@ TEST_F(MainWindowTest, ClosingRecordsTheWindowStateAndReleasesTheBlocks)
     ASSERT_FALSE(Instance_Start({}, true));
     TMarlune &w = make();
     w.showMaximized();
-    AppTest::waitFor([&] { return w.isMaximized(); }, 2000);
-    ASSERT_TRUE(w.isMaximized());
+    ASSERT_TRUE(AppTest::waitFor([&] { return w.isMaximized(); }));
     EXPECT_TRUE(w.close());
     EXPECT_EQ(g_Option.WindowState, 2);
     EXPECT_FALSE(w.isVisible());
@@ -344,7 +345,7 @@ TEST_F(MainWindowTest, ClosingWritesTheSettingsFile)
     writeSettings({{QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("korean")}});
     TMarlune &w = make();
     w.showMaximized();
-    AppTest::waitFor([&] { return w.isMaximized(); }, 2000);
+    ASSERT_TRUE(AppTest::waitFor([&] { return w.isMaximized(); }));
     EXPECT_TRUE(w.close());
     const QByteArray bytes = TestEnv::readBytes(settingsFile());
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));

@@ -71,7 +71,7 @@ protected:
         w.KeyActions().SetClock([this] { return now; });
         w.show();
         w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 20000));
         EXPECT_TRUE(AppTest::waitFor([&] { return !w.smStart->Enabled(); }));
         view().setFocus();
         EXPECT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &view(); }));
@@ -112,10 +112,8 @@ protected:
         return key;
     }
 
-    void settle()
-    {
-        AppTest::waitFor([] { return false; }, 30);
-    }
+    // Delivers what the handlers posted, however slow the machine.
+    void settle() { ASSERT_TRUE(AppTest::flushPosted()); }
 
     std::unique_ptr<MuDialogs::ScopedHooks> fileHook;
     QList<int> endCodes;

@@ -440,6 +440,20 @@ QList<QRect> shownButtons(TMuStatusBar &bar)
     return rects;
 }
 
+// Whether the shown buttons lie inside a bar of that width, none over another.
+bool sideBySideWithin(const QList<QRect> &rects, int width)
+{
+    for (int i = 0; i < rects.size(); ++i) {
+        if (rects[i].left() < 0 || rects[i].right() > width - 1)
+            return false;
+        for (int j = i + 1; j < rects.size(); ++j) {
+            if (rects[i].intersects(rects[j]))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 TEST_F(StatusBarGeometryTest, PercentFollowsAResizeAndANarrowBarDropsButtonsWithoutOverlap)
@@ -468,8 +482,13 @@ TEST_F(StatusBarGeometryTest, PercentFollowsAResizeAndANarrowBarDropsButtonsWith
 
     // 300 by 200: what shows fits the bar, side by side; the reading place stays.
     w.resize(300, 200);
-    ASSERT_TRUE(AppTest::waitFor([&] { return w.pnlStatusBar->width() <= 300; }));
-    AppTest::waitFor([] { return false; }, 50);
+    // The buttons are fitted once the view has laid out its pages, and placed by the
+    // bar's layout after that: the checks below wait for both.
+    AppTest::waitFor([&] {
+        const QList<QRect> shown = shownButtons(bar());
+        return w.width() == 300 && w.pnlStatusBar->width() <= 300 && bar().btnStatus_LineInfo->isVisible() &&
+               shown.size() < 7 && sideBySideWithin(shown, w.pnlStatusBar->width());
+    });
     EXPECT_EQ(w.width(), 300);
     EXPECT_TRUE(bar().btnStatus_LineInfo->isVisible());
     const QList<QRect> rects = shownButtons(bar());

@@ -174,7 +174,7 @@ TEST_F(ViewModeTest, FullScreenAndBackRestoresTheRectangleWhateverTheStoreHolds)
 {
     TMarlune &w = withDocument();
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 20000));
     const QRect before(120, 90, 640, 420);
     w.setGeometry(before);
     ASSERT_TRUE(AppTest::waitFor([&] { return w.geometry() == before; }));
@@ -232,7 +232,7 @@ TEST_F(ViewModeTest, TheHotSpotIsKeptEvenWhenTheIconIsNotDrawn)
     g_Option.QuickMenuUse = false;
     w.resize(640, 400);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 20000));
     TMuViewText &v = view();
     v.Draw(false);
     const QRect expected = QuickSpot_Rect(v.viewport()->width(), QSize(32, 32));
@@ -337,7 +337,7 @@ TEST_F(ViewModeTest, ADoubleClickOnTheToolBarStepsThePictureResampling)
     TMarlune &w = make();
     w.resize(1200, 600);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 20000));
     QWidget *strip = w.WindowMode().ToolBarPanel2;
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->objectName(), QStringLiteral("ToolBarPanel2"));

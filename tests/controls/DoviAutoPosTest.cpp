@@ -145,7 +145,7 @@ TEST_F(AutoPosTest, RepeatFollowsTheMainFormOnEachTick)
 
     // The real timer drives the same ticks.
     mainForm.move(120, 60);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 1; }, 20000));
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(920, 60));
 }
 

@@ -25,7 +25,7 @@ protected:
         layout->addWidget(last);
         form.show();
         form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 20000));
     }
 
     void focus(QWidget *w) { w->setFocus(Qt::TabFocusReason); }

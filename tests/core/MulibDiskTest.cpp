@@ -386,13 +386,21 @@ TEST(MulibDisk, ShellExecWaitRunsTheProgramToItsEnd)
     const QString dir = TestEnv::freshDir();
     const QString out = dir + "/out file";
     bool timerFired = false;
-    QTimer::singleShot(10, [&] { timerFired = true; });
+    QTimer::singleShot(10, [&] {
+        timerFired = true;
+        TestEnv::writeBytes(dir + "/go", "");
+    });
     const QString script = dir + "/write \"it\".sh";
-    TestEnv::writeBytes(script, "sleep 0.2; echo done > \"$1\"\n");
+    // The program ends once this process's timer has fired (or after 20 s): events
+    // were handled while waiting however slow the machine.
+    TestEnv::writeBytes(script,
+                        "d=$(dirname \"$1\"); n=0\n"
+                        "while [ ! -e \"$d/go\" ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n"
+                        "echo done > \"$1\"\n");
     // argument1 and argument2 arrive as they are, blanks and quotes included.
     EXPECT_TRUE(ShellExecWait(nullptr, "/bin/sh", script, out, 1));
     EXPECT_EQ(TestEnv::readBytes(out), QByteArray("done\n"));
-    EXPECT_TRUE(timerFired); // events were handled while waiting
+    EXPECT_TRUE(timerFired);
 
     EXPECT_FALSE(ShellExecWait(nullptr, "/no/such/program", "", "", 1));
 }

@@ -255,7 +255,7 @@ TEST_F(BookMarkWindowTest, CloseAfterGoWhenSoSet)
     clock.start();
     w->lvBookMarkDblClick();
     EXPECT_FALSE(w->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&closed] { return closed; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&closed] { return closed; }, 20000));
     EXPECT_GE(clock.elapsed(), 150);
 }
 

@@ -8,12 +8,12 @@
 
 namespace {
 
-// Waits up to a few seconds for a file a detached child writes.
+// Waits (up to a generous 30 s) for a file a detached child writes.
 bool waitForFile(const QString &path)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10000) {
+    while (timer.elapsed() < 30000) {
         if (QFileInfo(path).size() > 0)
             return true;
         QThread::msleep(10);

@@ -163,9 +163,10 @@ TEST(SharedMemory, ProcessLiveness)
     ASSERT_GE(child, 0);
     if (child == 0)
         ::_exit(0);
-    // Unreaped, the child is a zombie: gone for our purposes.
-    for (int i = 0; i < 500 && SharedMemory::isProcessAlive(child); ++i)
-        ::usleep(10 * 1000);
+    // Unreaped, the child is a zombie: gone for our purposes. Waits for it to end
+    // while leaving it unreaped.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
     EXPECT_FALSE(SharedMemory::isProcessAlive(child));
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -63,6 +63,41 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
+namespace {
+
+// Counts the marker events that reach it.
+class Marker : public QObject {
+public:
+    static QEvent::Type type()
+    {
+        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return registered;
+    }
+    int seen = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != type())
+            return QObject::event(event);
+        ++seen;
+        return true;
+    }
+};
+
+} // namespace
+
+bool flushPosted(int rounds)
+{
+    Marker marker;
+    for (int round = 1; round <= rounds; ++round) {
+        QCoreApplication::postEvent(&marker, new QEvent(Marker::type()));
+        if (!waitFor([&] { return marker.seen == round; }))
+            return false;
+    }
+    return true;
+}
+
 bool MessageLog::event(QEvent *event)
 {
     if (TMuMessageEvent::IsProgramMessage(static_cast<int>(event->type()))) {

@@ -26,8 +26,14 @@ QString programCopy(const QString &baseName);
 int runProgram(const QString &program, const QStringList &arguments, const QString &folder = QString(),
                int timeoutMs = 60000);
 
-// Keeps events going until done() or the time is up; returns done().
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000);
+// Keeps events going until done() or the time is up; returns done(). The ceiling
+// is far above what any condition needs on an idle machine: tests run on busy ones.
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000);
+
+// Delivers every event posted so far and, a few rounds deep, those they post in
+// turn: each round ends when a marker posted behind them arrives. For checks that
+// something did NOT happen in answer to a posted message, without a fixed wait.
+bool flushPosted(int rounds = 3);
 
 // Records the program's messages that reach it.
 class MessageLog : public QObject {

@@ -76,17 +76,15 @@ protected:
     {
         QLocalSocket socket;
         socket.connectToServer(Instance_ServerName(ownPid()));
-        if (!socket.waitForConnected(2000))
+        if (!socket.waitForConnected(20000))
             return "(no connection)";
         socket.write(line);
         socket.flush();
         QByteArray answer;
-        AppTest::waitFor(
-            [&] {
-                answer += socket.readAll();
-                return answer.endsWith('\n') || socket.state() == QLocalSocket::UnconnectedState;
-            },
-            3000);
+        AppTest::waitFor([&] {
+            answer += socket.readAll();
+            return answer.endsWith('\n') || socket.state() == QLocalSocket::UnconnectedState;
+        });
         return answer + socket.readAll();
     }
 
@@ -347,8 +345,9 @@ TEST_F(InstanceTest, RunningInstanceTakesOnlyTheHandOverMessage)
     };
     for (const auto &c : cases) {
         log.entries.clear();
+        // The instance posts a message it takes before it answers or hangs up.
         const QByteArray answer = sendLine(c.line);
-        AppTest::waitFor([&] { return !log.entries.isEmpty(); }, c.taken ? 3000 : 50);
+        ASSERT_TRUE(AppTest::flushPosted());
         EXPECT_EQ(answer, c.taken ? QByteArray("1\n") : QByteArray()) << c.line.constData();
         ASSERT_EQ(log.entries.size(), c.taken ? 1 : 0) << c.line.constData();
         if (c.taken) {
@@ -418,7 +417,7 @@ TEST_F(HandOverProcessTest, StartsInAnotherLoginReachTheRecordedSocket)
     for (const auto &start : starts) {
         log.entries.clear();
         qputenv("XDG_RUNTIME_DIR", start.runtime);
-        const int code = AppTest::runProgram(program, {start.file}, QString(), 20000);
+        const int code = AppTest::runProgram(program, {start.file});
         qputenv("XDG_RUNTIME_DIR", firstLogin);
         ASSERT_EQ(code, 0) << start.file.toStdString();
         ASSERT_TRUE(AppTest::waitFor([&] { return !log.entries.isEmpty(); }));

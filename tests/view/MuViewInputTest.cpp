@@ -38,7 +38,7 @@ protected:
     {
         view = ViewTest::bitmapView(800, 600);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), 20000));
         view->SetSteadyClock([this] { return now; });
         view->OnFileFirst = [this](TMuViewText *) { ++fileFirst; };
         view->OnFileLast = [this](TMuViewText *) { ++fileLast; };

@@ -97,7 +97,7 @@ protected:
     {
         view = ViewTest::bitmapView(800, 600);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), 20000));
         view->OnCopyBlock = [this](TMuViewText *, const QString &text) { copied << text; };
     }
 
