@@ -1,6 +1,7 @@
 #include "app/DocTabs.h"
 
 #include "app/LoadWait.h"
+#include "core/FileNameBytes.h"
 #include "core/Mufileinfo.h"
 #include "core/MulibTextFile.h"
 #include "core/Muutil.h"
@@ -104,6 +105,19 @@ private:
     const TMuWindowState &m_state;
 };
 
+// A name with bytes that are not UTF-8 is out of reach of the program's file
+// functions: the user is told which file rather than shown an empty document.
+bool refusedAsNotText(const QString &path)
+{
+    if (FileNameBytes::isText(path))
+        return false;
+    QString text = Lang_GetString(QStringLiteral("FileNameNotText"));
+    if (text.isEmpty())
+        text = QStringLiteral("이 파일은 이름이 UTF-8 글자가 아니어서 열 수 없습니다:\n%1");
+    Lang_MsgBox(Lang_GetMsg(mlMsgError), text.arg(FileNameBytes::shown(path)), MB_OK | MB_ICONWARNING);
+    return true;
+}
+
 } // namespace
 
 QString MakeTabCaption(const QString &path)
@@ -153,7 +167,7 @@ bool TDocTabs::IsPackage(const QString &path) const
 bool TDocTabs::OpenFile(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
 {
     // One load at a time: a request while a long load runs is not taken.
-    if (TLoadWait::IsRunning())
+    if (TLoadWait::IsRunning() || refusedAsNotText(path))
         return false;
     bool opened = false;
     if (!IsPackage(path)) {
@@ -200,7 +214,7 @@ bool TDocTabs::OpenPackage(const QString &path, TMuEncodeType encode, bool reloa
 
 bool TDocTabs::OpenInTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || refusedAsNotText(path))
         return false;
     m_slRequested.append(path);
     if (m_state.CurView())

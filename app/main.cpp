@@ -1,6 +1,7 @@
 // Program entry of the reader: one running instance per user and program
 // folder takes the documents of later starts; otherwise the main window opens
 // them.
+#include "app/CommandLine.h"
 #include "app/Form_Main.h"
 #include "services/Instance.h"
 #include "services/MuOption.h"
@@ -11,21 +12,14 @@
 
 namespace {
 
-QStringList documentArguments()
-{
-    QStringList files = QCoreApplication::arguments();
-    if (!files.isEmpty())
-        files.removeFirst();
-    return files;
-}
-
-int run(QApplication &app)
+// argc and argv as QApplication left them, without Qt's own options.
+int run(QApplication &app, int argc, char **argv)
 {
     Config_Load();
     LoadEntryOptions(*g_Config, g_Option);
     const bool execute = g_Option.AppExecute != 0;
 
-    const QStringList files = documentArguments();
+    const QStringList files = CommandLine_Documents(argc, argv);
     Instance_Create();
     if (Instance_Start(files, execute)) {
         Instance_Free();
@@ -49,7 +43,7 @@ int main(int argc, char **argv)
     // The window ends the program itself; a hidden (tray) window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     try {
-        return run(app);
+        return run(app, argc, argv);
     } catch (const std::exception &error) {
         qCritical("Marlune: %s", error.what());
     } catch (...) {

@@ -54,6 +54,17 @@ QString trimmedMemo(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+// The parts between separators, empty ones kept and none after a final separator,
+// as the line splitter gives them; nothing else counts as a separator: a file name
+// may hold a line feed or a carriage return.
+QStringList splitAt(const QString &text, QChar separator)
+{
+    QStringList parts = text.split(separator);
+    if (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();
+    return parts;
+}
+
 bool isBookOrPdf(const QString &part)
 {
     const MuFileTypes::MuFileType type = MuUtils::getType(part);
@@ -340,10 +351,10 @@ bool getSplit(TMuFileInfo *info, const QString &line)
             text[i] = u'/';
     }
 
-    const QStringList sections = MuUtils::Str_Split(text, QString(FieldMark));
+    const QStringList sections = splitAt(text, FieldMark);
     if (sections.isEmpty())
         return false;
-    const QStringList parts = MuUtils::Str_Split(sections.at(0), QStringLiteral("\t"));
+    const QStringList parts = splitAt(sections.at(0), u'\t');
     if (parts.isEmpty())
         return false;
     for (int i = 0; i < parts.size() && i < TMuFileInfo::MaxParts; ++i) {
@@ -353,7 +364,7 @@ bool getSplit(TMuFileInfo *info, const QString &line)
     if (sections.size() == 1)
         return true;
 
-    const QStringList fields = MuUtils::Str_Split(sections.at(1), QStringLiteral("\t"));
+    const QStringList fields = splitAt(sections.at(1), u'\t');
     if (fields.isEmpty())
         return false;
     // The text setters in field order; fields that are not there keep their cleared values.

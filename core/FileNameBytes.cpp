@@ -1,0 +1,131 @@
+#include "core/FileNameBytes.h"
+
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;
+
+// An escape unit, not the second half of a pair (U+10080 ends in 0xDC80 too).
+bool isEscape(QStringView name, qsizetype i)
+{
+    const char16_t unit = name.at(i).unicode();
+    return unit >= 0xDC80 && unit <= 0xDCFF && (i == 0 || !name.at(i - 1).isHighSurrogate());
+}
+
+// The length of the valid UTF-8 sequence at bytes[i], or 0 when none starts there.
+int validSequence(const QByteArray &bytes, qsizetype i, char32_t &code)
+{
+    const auto at = [&](qsizetype k) { return static_cast<unsigned char>(bytes.at(k)); };
+    const unsigned char lead = at(i);
+    int length = 0;
+    char32_t min = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+        min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+        min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        const unsigned char trail = at(i + k);
+        if ((trail & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (trail & 0x3F);
+    }
+    // Overlong forms, encoded surrogates and values past Unicode are not UTF-8.
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+namespace FileNameBytes {
+
+QString decode(const QByteArray &bytes)
+{
+    QString name;
+    name.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        char32_t code = 0;
+        const int length = validSequence(bytes, i, code);
+        if (length == 0) {
+            name += QChar(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes.at(i))));
+            ++i;
+            continue;
+        }
+        if (code < 0x10000) {
+            name += QChar(static_cast<char16_t>(code));
+        } else {
+            name += QChar(QChar::highSurrogate(code));
+            name += QChar(QChar::lowSurrogate(code));
+        }
+        i += length;
+    }
+    return name;
+}
+
+QByteArray encode(const QString &name)
+{
+    QByteArray bytes;
+    bytes.reserve(name.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (!isEscape(name, i))
+            continue;
+        bytes += QStringView(name).mid(start, i - start).toUtf8();
+        bytes += static_cast<char>(name.at(i).unicode() - kEscapeBase);
+        start = i + 1;
+    }
+    bytes += QStringView(name).mid(start).toUtf8();
+    return bytes;
+}
+
+bool isText(const QString &name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (isEscape(name, i))
+            return false;
+    }
+    return true;
+}
+
+QString shown(const QString &name)
+{
+    QString text;
+    text.reserve(name.size());
+    const auto hex = [&text](unsigned value) {
+        text +=
+            QStringLiteral("\\x") + QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    };
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const char16_t unit = c.unicode();
+        if (isEscape(name, i))
+            hex(unit - kEscapeBase);
+        else if (unit == u'\n')
+            text += QStringLiteral("\\n");
+        else if (unit == u'\t')
+            text += QStringLiteral("\\t");
+        else if (unit < 0x20 || unit == 0x7F)
+            hex(unit);
+        else
+            text += c;
+    }
+    return text;
+}
+
+} // namespace FileNameBytes

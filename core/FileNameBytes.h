@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File names as the system hands them over: bytes, mostly UTF-8 but not always.
+// A name that is not UTF-8 keeps each byte that does not decode as one unit
+// U+DC80..U+DCFF (which valid UTF-8 never yields), so the text goes back to the
+// very same bytes. Qt's own file functions cannot reach such a name: it is to be
+// refused with a message (see isText), never opened under a changed name.
+namespace FileNameBytes {
+
+// The name as text; undecodable bytes are kept as escape units.
+QString decode(const QByteArray &bytes);
+
+// The bytes of a name made by decode (any other text: its UTF-8).
+QByteArray encode(const QString &name);
+
+// Whether the name holds no escaped byte: Qt's file functions reach it.
+bool isText(const QString &name);
+
+// The name for a person to read: each escaped byte as "\xHH", control
+// characters (a line feed, a tab) as "\n", "\t" or "\xHH".
+QString shown(const QString &name);
+
+} // namespace FileNameBytes
