@@ -48,8 +48,6 @@
 const QString g_sAppVersion = QStringLiteral("3.3.0 redi3");
 bool g_bExitRequest = false;
 
-TMarlune *Marlune = nullptr;
-
 namespace {
 
 constexpr int kStartDelayMs = 10;
@@ -98,16 +96,17 @@ int windowStateValue(Qt::WindowStates states)
 
 } // namespace
 
-TMarlune::TMarlune(const QStringList &files, QWidget *owner) : QMainWindow(owner), m_slCommandLine(files)
+TMarlune::TMarlune(TMuSettings &settings, const QStringList &files, QWidget *owner)
+    : QMainWindow(owner), m_settings(settings), m_slCommandLine(files)
 {
     setObjectName(QStringLiteral("Marlune"));
-    Marlune = this;
     CreateComponents();
     CreateCommands();
     CreateMenus();
     CreateListMenus();
     CreateHelpers();
     FormCreate();
+    ConnectSettings();
 }
 
 TMarlune::~TMarlune()
@@ -120,8 +119,6 @@ TMarlune::~TMarlune()
     // The views borrow the state's bitmap fonts, which go before the base class frees them.
     const QList<TMuViewText *> views = findChildren<TMuViewText *>();
     qDeleteAll(views);
-    if (Marlune == this)
-        Marlune = nullptr;
 }
 
 void TMarlune::CreateComponents()
@@ -316,6 +313,7 @@ void TMarlune::CreateReadingCommands()
 {
     TReadingWindow reading;
     reading.Window = this;
+    reading.Settings = &m_settings;
     reading.OptionWindow = &m_OptWindow;
     reading.HasView = [this] { return HasView(); };
     reading.HideOverlays = [this] {
@@ -332,7 +330,6 @@ void TMarlune::CreateReadingCommands()
     };
     reading.CloseAllDocuments = [this] { actFileCloseAllExecute(); };
     reading.LoadBitmapFonts = [this] { LoadBitmapFonts(); };
-    reading.ApplySettings = [this] { ApplyDialogOptions(); };
     reading.SaveOptions = [this] { return SaveOptions(); };
     reading.LoadUserHotKeys = [](const QString &memo) { UserHotKey_Load(memo); };
     reading.AttachDropTarget = [this] { AttachDropTarget(); };
@@ -341,19 +338,59 @@ void TMarlune::CreateReadingCommands()
     StatusBar->OnGotoClick = [this](QObject *) { m_pCommands->Run("actLineMove"); };
 }
 
-void TMarlune::ApplyDialogOptions()
+void TMarlune::ConnectSettings()
 {
-    SetTheme(g_Option.AppTheme);
-    ApplyOptions();
-    StatusBar->ApplyOptions();
-    m_pViewMode->SyncChecks();
-    ApplyTray();
-    UpdateTabBar();
-    SetTabPosition();
-    if (HasView())
-        m_pDocTabs->UpdateTitle(m_pState->CurView()->GetFileName());
-    else
-        m_pDocTabs->ResetTitle();
+    m_sAppliedLang = g_Option.AppLang;
+    connect(&m_settings, &TMuSettings::WindowChanged, this, [this] {
+        SetTheme(g_Option.AppTheme);
+        if (m_sAppliedLang != g_Option.AppLang) {
+            m_sAppliedLang = g_Option.AppLang;
+            g_Option.Translate = g_Option.AppLang.compare(QLatin1String("korean"), Qt::CaseInsensitive) != 0;
+            Lang_Load(g_Option.AppLang, this, true);
+            m_pTitleListCommands->ApplyLanguage();
+        }
+        UpdateTabBar();
+        SetTabPosition();
+        if (HasView())
+            m_pDocTabs->UpdateTitle(m_pState->CurView()->GetFileName());
+        else
+            m_pDocTabs->ResetTitle();
+        m_pWindowMode->SyncChecks();
+        m_pTitleListCommands->PlaceTitleList();
+    });
+    connect(&m_settings, &TMuSettings::PanelChanged, this, [this] {
+        // A font size a view took on its own stays the view's until the settings are applied.
+        if (!m_settings.TakingFromView())
+            DressMainPanel();
+    });
+    connect(&m_settings, &TMuSettings::ViewChanged, this, [this] {
+        // What a view changed itself is already in the views.
+        if (m_settings.TakingFromView())
+            return;
+        ApplyOptions();
+        ApplyOptionsToOtherViews();
+        m_pViewMode->SyncChecks();
+    });
+    connect(&m_settings, &TMuSettings::StatusBarChanged, this, [this] {
+        StatusBar->ApplyOptions();
+        MuViewDefInfo(this);
+    });
+    connect(&m_settings, &TMuSettings::TrayChanged, this, [this] { ApplyTray(); });
+}
+
+void TMarlune::ApplyOptionsToOtherViews()
+{
+    TMuViewText *def = m_pState->ViewDef();
+    TMuApplyChecks checks;
+    checks.FullScreen = isChecked(this, "actFullScreen");
+    checks.ChangeHanja = actChangeHanja->isChecked();
+    checks.ChangeJapan = actChangeJapan->isChecked();
+    for (TMuViewText *view : pnlMainBack->findChildren<TMuViewText *>(Qt::FindDirectChildrenOnly)) {
+        if (view == def || view == m_pState->CurView())
+            continue;
+        ApplyOptionsToViews(*def, view, true, g_Option, checks,
+                            [this](TMuViewText *sender) { MuViewDefChange(sender); });
+    }
 }
 
 void TMarlune::CreateCommands()
@@ -712,7 +749,7 @@ void TMarlune::MuViewDefChange(TMuViewText *sender)
         return;
     const QScopedValueRollback taking(m_bTakingViewChange, true);
     TMuViewText *current = m_pState->CurView();
-    OptionsFromView(*current, g_Option);
+    m_settings.TakeFromView(*current);
     if (sender != m_pState->ViewDef())
         m_pState->ViewDef()->Assign(current);
     m_pViewMode->UpdateQuickLabels(*current);

@@ -10,6 +10,7 @@
 #include "services/AppPaths.h"
 #include "services/ApplySettings.h"
 #include "services/MuOption.h"
+#include "services/MuSettings.h"
 
 #include <QMainWindow>
 #include <QRect>
@@ -65,8 +66,10 @@ class TMarlune : public QMainWindow,
     Q_OBJECT
 
 public:
-    // files: the documents named on the command line, opened by the start timer.
-    explicit TMarlune(const QStringList &files = {}, QWidget *owner = nullptr);
+    // settings: the program's settings, which the window, its views, status bar and side
+    // windows follow. files: the documents named on the command line, opened by the
+    // start timer.
+    explicit TMarlune(TMuSettings &settings, const QStringList &files = {}, QWidget *owner = nullptr);
     ~TMarlune() override;
 
     // Members the other parts of the window share.
@@ -79,6 +82,7 @@ public:
     TMuWindowState &State() const { return *m_pState; }
     // Every action of the window, by name.
     TMuCommandTable &Commands() const { return *m_pCommands; }
+    TMuSettings &Settings() const { return m_settings; }
 
     // Components, named as the language files name them.
     QMenuBar *MainMenu = nullptr;
@@ -181,9 +185,9 @@ public:
     void actAppThemeExecute() override;
     void actAppTransparentExecute() override;
     // The change event of the views, the one way back from a view to the settings:
-    // the current view's settings go into g_Option and into MuViewDef, and the
-    // see-through colour follows. The settings reach the views only through
-    // ApplyOptions.
+    // the current view's settings go into the settings (TMuSettings::TakeFromView) and
+    // into MuViewDef, and the see-through colour follows. The settings reach the views
+    // only through ApplyOptions.
     void MuViewDefChange(TMuViewText *sender);
     // Switches to the language named by the sender's hint.
     void actLangKorExecute(QObject *sender);
@@ -299,8 +303,10 @@ private:
     void CreateTextArrangeCommands();
     void CreateModeCommands();
     void CreateReadingCommands();
-    // After the settings dialog applied g_Option: the views, bars, tray and title follow.
-    void ApplyDialogOptions();
+    // The window, its views, status bar, tray and title list follow the settings' signals.
+    void ConnectSettings();
+    // The views of the open documents other than the current one take the default view's settings.
+    void ApplyOptionsToOtherViews();
     void CreateMenus();
     void CreateListMenus();
     void CreateHelpers();
@@ -309,6 +315,9 @@ private:
     void HideToTrayWhenAsked();
     void SelectTab(int index);
 
+    TMuSettings &m_settings;
+    // The language the window was last translated into by a settings change.
+    QString m_sAppliedLang;
     QStringList m_slCommandLine;
     std::unique_ptr<TMuWindowState> m_pState;
     std::unique_ptr<TMuCommandTable> m_pCommands;
@@ -336,6 +345,3 @@ private:
     std::unique_ptr<TMuKeyActions> m_pKeyActions;
     std::unique_ptr<TMuImagePages> m_pImagePages;
 };
-
-// The main window; none while it does not exist.
-extern TMarlune *Marlune;

@@ -157,19 +157,19 @@ void TReadingCommands::actFolderEditExecute()
 
 void TReadingCommands::ShowOptions(int pageIndex)
 {
-    if (!m_window.OptionWindow)
+    if (!m_window.OptionWindow || !m_window.Settings)
         return;
     HideOverlays();
     // A dialog under a window that stays on top could not be reached.
     const bool onTop = m_window.Window && m_window.Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    OptionDialog_Execute(m_window.Window, pageIndex, *m_window.OptionWindow, m_state.HanLib(),
-                         [this, onTop](TfrmOption &dialog) {
+    OptionDialog_Execute(m_window.Window, pageIndex, *m_window.Settings, *m_window.OptionWindow,
+                         m_state.HanLib(), [this, onTop](TfrmOption &dialog) {
                              WireOptionDialog(dialog);
                              if (onTop)
                                  dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
                          });
     // Single letters are commands in the view: the native input method would swallow them.
-    if (g_Option.IMEChange)
+    if (m_window.Settings->Get().IMEChange)
         SetImeMode(m_state.CurView(), 1);
     if (m_window.AttachDropTarget)
         m_window.AttachDropTarget();

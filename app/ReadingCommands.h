@@ -16,11 +16,13 @@ class TMuViewText;
 class TMuWindowState;
 class TfrmOption;
 struct TMuOptionWindow;
+class TMuSettings;
 
 // What the reading commands need from the main window.
 struct TReadingWindow {
     QWidget *Window = nullptr;
-    // The window's own settings the settings dialog edits in place.
+    // The settings and the window's own settings, which the settings dialog edits.
+    TMuSettings *Settings = nullptr;
     TMuOptionWindow *OptionWindow = nullptr;
     std::function<bool()> HasView;
     std::function<void()> HideOverlays;

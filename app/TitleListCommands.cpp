@@ -3,6 +3,7 @@
 #include "forms/Form_ListSet.h"
 #include "forms/Form_ListTitle.h"
 #include "services/MainText.h"
+#include "services/MuLang.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
 #include "view/MuViewText.h"
@@ -165,6 +166,12 @@ void TTitleListCommands::UpdateTitleListTopMost()
         m_pTitleList->UpdateTopMost();
     if (m_window.AttachDropTarget)
         m_window.AttachDropTarget();
+}
+
+void TTitleListCommands::ApplyLanguage()
+{
+    if (m_pTitleList)
+        Lang_ApplyControl(Lang_Table(), m_pTitleList);
 }
 
 void TTitleListCommands::CloseTitleList()

@@ -79,6 +79,8 @@ public:
     void UpdateTitleListTopMost();
     // Closes and destroys the window, which stores its options.
     void CloseTitleList();
+    // The title-list window takes the interface language loaded last.
+    void ApplyLanguage();
     // A document was loaded into the current view (also the same file again).
     void DocumentLoaded();
 

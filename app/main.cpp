@@ -5,6 +5,7 @@
 #include "app/Form_Main.h"
 #include "services/Instance.h"
 #include "services/MuOption.h"
+#include "services/MuSettings.h"
 
 #include <QApplication>
 
@@ -26,7 +27,8 @@ int run(QApplication &app, int argc, char **argv)
         return 0;
     }
 
-    TMarlune window(files);
+    TMuSettings settings(g_Option);
+    TMarlune window(settings, files);
     window.OnEndProcess = [](QObject *, int code) { QCoreApplication::exit(code); };
     window.show();
     app.exec();

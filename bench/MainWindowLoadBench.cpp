@@ -45,10 +45,17 @@
 
 namespace {
 
+// The program's settings, as the program entry makes them; they outlive every window.
+TMuSettings &settings()
+{
+    static auto *made = new TMuSettings(g_Option);
+    return *made;
+}
+
 // The window shown and started, with no document: the state a user opens a file from.
 std::unique_ptr<TMarlune> startedWindow()
 {
-    auto window = std::make_unique<TMarlune>();
+    auto window = std::make_unique<TMarlune>(settings());
     window->resize(1024, 768);
     window->show();
     QElapsedTimer waited;

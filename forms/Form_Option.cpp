@@ -20,7 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontComboBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -466,9 +466,10 @@ const std::vector<TOptionBinding> &OptionBindings()
 // ---------------------------------------------------------------------------------
 // Creation
 
-TfrmOption::TfrmOption(QWidget *parent, TMuOptionWindow &window, TMuHanLib *hanLib,
+TfrmOption::TfrmOption(QWidget *parent, TMuSettings &settings, TMuOptionWindow &window, TMuHanLib *hanLib,
                        std::unique_ptr<TFileAssoc> assoc)
-    : QDialog(parent), m_Option(g_Option), m_window(window), m_assoc(std::move(assoc))
+    : QDialog(parent), m_settings(settings), m_Option(settings.Get()), m_Base(settings.Get()),
+      m_Shown(settings.Get()), m_window(window), m_assoc(std::move(assoc))
 {
     if (!m_assoc)
         m_assoc = std::make_unique<TXdgFileAssoc>(QCoreApplication::applicationFilePath());
@@ -488,17 +489,20 @@ TfrmOption::TfrmOption(QWidget *parent, TMuOptionWindow &window, TMuHanLib *hanL
     for (const auto &[binding, widget] : m_controls)
         loadControl(*binding);
     for (const auto &[binding, widget] : m_controls)
+        storeControl(*binding, m_Shown);
+    for (const auto &[binding, widget] : m_controls)
         connectLive(*binding);
     loadLists();
     LoadBitmapFontList();
     loadHotKeys();
     loadUserExtensions();
+    m_sShownExtensions = itemTexts(lbFileExt_User).join(QLatin1Char(','));
     updateFileExtChecks();
     previewFontChanged();
     setPreviewColor(m_Option.SystemColor);
     repaintColorButtons();
 
-    Lang_Load(g_Option.AppLang, this, true);
+    Lang_Load(m_Option.AppLang, this, true);
     SelectPage(opBasic);
 
     const QScreen *shown = screen();
@@ -517,7 +521,7 @@ void TfrmOption::buildPreview()
     MuView = new TMuViewText(this);
     MuView->setObjectName(QStringLiteral("MuView"));
     MuView->beginUpdateBuf();
-    MuView->HanjaColor = g_Option.HanjaColor;
+    MuView->HanjaColor = m_Option.HanjaColor;
     MuView->SetViewMargin(QMargins());
     MuView->SetFontType(m_Option.BitmapFontUse);
     MuView->SetSplitScreen(false);
@@ -628,9 +632,12 @@ QWidget *TfrmOption::buildControl(const TOptionBinding &b, QWidget *page)
         widget = box;
         break;
     }
-    case TBindKind::FontName:
-        widget = new QFontComboBox(page);
+    case TBindKind::FontName: {
+        auto *box = new QComboBox(page);
+        box->addItems(QFontDatabase::families());
+        widget = box;
         break;
+    }
     case TBindKind::Radio: {
         auto *group = new QGroupBox(b.caption, page);
         auto *lay = new QHBoxLayout(group);
@@ -720,8 +727,15 @@ void TfrmOption::loadControl(const TOptionBinding &b)
         break;
     }
     case TBindKind::FontName: {
-        auto *box = static_cast<QFontComboBox *>(widget);
-        const int index = box->findText(m_Option.*b.text, Qt::MatchFixedString);
+        // A family that is not installed is shown by its name, first, and kept; the views
+        // draw it with the system's substitute.
+        auto *box = static_cast<QComboBox *>(widget);
+        const QString family = m_Option.*b.text;
+        int index = box->findText(family, Qt::MatchFixedString);
+        if (index < 0 && !family.isEmpty()) {
+            box->insertItem(0, family);
+            index = 0;
+        }
         box->setCurrentIndex(index >= 0 ? index : 0);
         break;
     }
@@ -747,29 +761,41 @@ void TfrmOption::loadControl(const TOptionBinding &b)
     }
 }
 
-void TfrmOption::storeControl(const TOptionBinding &b)
+void TfrmOption::storeIfChanged(const TOptionBinding &b)
+{
+    TMuOption shown = m_Option;
+    storeControl(b, shown);
+    const bool touched = b.text ? shown.*b.text != m_Shown.*b.text : b.get(shown) != b.get(m_Shown);
+    const TMuOption &from = touched ? shown : m_Base;
+    if (b.text)
+        m_Option.*b.text = from.*b.text;
+    else
+        b.set(m_Option, b.get(from));
+}
+
+void TfrmOption::storeControl(const TOptionBinding &b, TMuOption &target)
 {
     QWidget *widget = control(b.name);
     switch (b.kind) {
     case TBindKind::Check:
-        b.set(m_Option, static_cast<QCheckBox *>(widget)->isChecked() ? 1 : 0);
+        b.set(target, static_cast<QCheckBox *>(widget)->isChecked() ? 1 : 0);
         break;
     case TBindKind::Combo: {
         // A combo that shows nothing (a stored value out of its range) keeps the value.
         const int index = static_cast<QComboBox *>(widget)->currentIndex();
         if (index >= 0)
-            b.set(m_Option, index);
+            b.set(target, index);
         break;
     }
     case TBindKind::ComboNumber: {
         bool ok = false;
         const int number = static_cast<QComboBox *>(widget)->currentText().trimmed().toInt(&ok);
         if (ok && number > 0)
-            b.set(m_Option, number);
+            b.set(target, number);
         break;
     }
     case TBindKind::FontName:
-        m_Option.*b.text = static_cast<QFontComboBox *>(widget)->currentText();
+        target.*b.text = static_cast<QComboBox *>(widget)->currentText();
         break;
     case TBindKind::Radio: {
         const QList<QRadioButton *> buttons = widget->findChildren<QRadioButton *>();
@@ -777,20 +803,20 @@ void TfrmOption::storeControl(const TOptionBinding &b)
         for (int i = 0; i < buttons.size() && i < int(b.values.size()); ++i)
             if (buttons[i]->isChecked())
                 value = b.values[size_t(i)];
-        b.set(m_Option, value);
+        b.set(target, value);
         break;
     }
     case TBindKind::Spin:
-        b.set(m_Option, static_cast<QSpinBox *>(widget)->value());
+        b.set(target, static_cast<QSpinBox *>(widget)->value());
         break;
     case TBindKind::Track:
-        b.set(m_Option, static_cast<QSlider *>(widget)->value());
+        b.set(target, static_cast<QSlider *>(widget)->value());
         break;
     case TBindKind::Color:
-        b.set(m_Option, widget->property(kColorProperty).toInt());
+        b.set(target, widget->property(kColorProperty).toInt());
         break;
     case TBindKind::Text:
-        m_Option.*b.text = static_cast<QLineEdit *>(widget)->text();
+        target.*b.text = static_cast<QLineEdit *>(widget)->text();
         break;
     }
 }
@@ -801,10 +827,10 @@ void TfrmOption::connectLive(const TOptionBinding &b)
     const TOptionBinding *binding = &b;
     if (b.live && b.kind == TBindKind::Combo)
         connect(static_cast<QComboBox *>(widget), &QComboBox::currentIndexChanged, this,
-                [this, binding] { storeControl(*binding); });
+                [this, binding] { storeIfChanged(*binding); });
     if (b.live && b.kind == TBindKind::Radio)
         for (QRadioButton *button : widget->findChildren<QRadioButton *>())
-            connect(button, &QRadioButton::clicked, this, [this, binding] { storeControl(*binding); });
+            connect(button, &QRadioButton::clicked, this, [this, binding] { storeIfChanged(*binding); });
     if (b.name == QLatin1String("chkUseSystemColor"))
         connect(static_cast<QCheckBox *>(widget), &QCheckBox::clicked, this, [this](bool on) {
             m_Option.SystemColor = on;
@@ -842,7 +868,7 @@ void TfrmOption::previewFontChanged()
     for (const auto &[binding, widget] : m_controls)
         if (binding->page == opFont && binding->kind != TBindKind::Color &&
             binding->name != QLatin1String("chkUseSystemColor"))
-            storeControl(*binding);
+            storeIfChanged(*binding);
     MuView->beginUpdateBuf();
     QFont font(m_Option.FontName);
     font.setPointSize(qMax(1, m_Option.FontSize));
@@ -1386,7 +1412,8 @@ void TfrmOption::loadUserExtensions()
 
 void TfrmOption::storeUserExtensions()
 {
-    m_Option.FileExtUser = itemTexts(lbFileExt_User).join(QLatin1Char(',')).trimmed().toLower();
+    const QString shown = itemTexts(lbFileExt_User).join(QLatin1Char(','));
+    m_Option.FileExtUser = shown == m_sShownExtensions ? m_Base.FileExtUser : shown.trimmed().toLower();
 }
 
 void TfrmOption::updateFileExtChecks()
@@ -1550,21 +1577,20 @@ void TfrmOption::moveStorage(bool fromRegistry, bool toRegistry)
 void TfrmOption::btnApplyClick()
 {
     for (const auto &[binding, widget] : m_controls)
-        storeControl(*binding);
+        storeIfChanged(*binding);
     storeUserExtensions();
 
-    if (g_Option.FileOpenMulti && !m_Option.FileOpenMulti && OnCloseAllDocuments)
+    const TMuOption &now = m_settings.Get();
+    if (now.FileOpenMulti && !m_Option.FileOpenMulti && OnCloseAllDocuments)
         OnCloseAllDocuments(this);
-    if (m_Option.RegSave != g_Option.RegSave)
-        moveStorage(g_Option.RegSave, m_Option.RegSave);
-
-    const QString fontName = g_Option.FontName;
-    const QString appLang = g_Option.AppLang;
-    g_Option = m_Option;
-    if (g_Option.FontName.isEmpty())
-        g_Option.FontName = fontName;
-    if (g_Option.AppLang.isEmpty())
-        g_Option.AppLang = appLang;
+    if (m_Option.RegSave != now.RegSave)
+        moveStorage(now.RegSave, m_Option.RegSave);
+    if (m_Option.FontName.isEmpty())
+        m_Option.FontName = now.FontName;
+    if (m_Option.AppLang.isEmpty())
+        m_Option.AppLang = now.AppLang;
+    m_settings.Commit(m_Base, m_Option);
+    m_Base = m_Option;
 
     m_window.BitmapFontHan = BitmapFontName(BitmapCombos[0]);
     m_window.BitmapFontEng = BitmapFontName(BitmapCombos[1]);
@@ -1607,10 +1633,10 @@ void TfrmOption::reject()
     QDialog::reject();
 }
 
-int OptionDialog_Execute(QWidget *parent, int pageIndex, TMuOptionWindow &window, TMuHanLib *hanLib,
-                         const std::function<void(TfrmOption &)> &wire)
+int OptionDialog_Execute(QWidget *parent, int pageIndex, TMuSettings &settings, TMuOptionWindow &window,
+                         TMuHanLib *hanLib, const std::function<void(TfrmOption &)> &wire)
 {
-    TfrmOption dialog(parent, window, hanLib);
+    TfrmOption dialog(parent, settings, window, hanLib);
     if (wire)
         wire(dialog);
     dialog.SelectPage(pageIndex);

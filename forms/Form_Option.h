@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/MuOption.h"
+#include "services/MuSettings.h"
 
 #include <QDialog>
 #include <QString>
@@ -75,17 +76,19 @@ struct TOptionBinding {
 // The binding table of every page.
 const std::vector<TOptionBinding> &OptionBindings();
 
-// The modal settings dialog. It edits a copy of g_Option and the window's lists; only
-// btnApplyClick gives the copy back: into g_Option, the bitmap fonts and hot keys of
-// window, the favourite-folder and recent-file lists, and through the events to the
-// main window, which owns what the dialog cannot reach.
+// The modal settings dialog. It edits a copy of the settings and the window's lists;
+// only btnApplyClick gives back what the user changed: the settings he touched in one
+// commit (every other setting stays as it is, also one the controls cannot show, such as
+// a font family that is not installed), the bitmap fonts and hot keys of window, the
+// favourite-folder and recent-file lists, and through the events what the main window
+// owns and the dialog cannot reach.
 class TfrmOption : public QDialog {
 public:
-    // window: the main window's own settings (bitmap font names, user hot keys), edited
-    // in place by apply. hanLib: the bitmap-font library the window draws with, lent to
-    // the preview (may be null). assoc: the file-association backend; null uses the
-    // desktop's, for this executable.
-    TfrmOption(QWidget *parent, TMuOptionWindow &window, TMuHanLib *hanLib,
+    // settings: what the dialog edits and commits to. window: the main window's own
+    // settings (bitmap font names, user hot keys), edited in place by apply. hanLib: the
+    // bitmap-font library the window draws with, lent to the preview (may be null).
+    // assoc: the file-association backend; null uses the desktop's, for this executable.
+    TfrmOption(QWidget *parent, TMuSettings &settings, TMuOptionWindow &window, TMuHanLib *hanLib,
                std::unique_ptr<TFileAssoc> assoc = nullptr);
     ~TfrmOption() override;
 
@@ -97,8 +100,8 @@ public:
     std::function<void(TfrmOption *sender, bool fromRegistry, bool toRegistry)> OnMoveBookMarks;
     // The window's bitmap font names changed (apply) or came back (close): load them.
     std::function<void(TfrmOption *sender)> OnLoadBitmapFonts;
-    // g_Option holds the new settings: the window re-applies them (theme, views, tab
-    // strip, title, page-info button, tray, single-instance handle, quick menu).
+    // The changed settings are committed (their readers follow the settings' signals):
+    // what the window does after an apply beyond that.
     std::function<void(TfrmOption *sender)> OnApplied;
     // Write the settings file; without a handler SaveOptions(window) is called.
     std::function<void(TfrmOption *sender, bool &saved)> OnSaveOptions;
@@ -181,7 +184,11 @@ private:
     void buildShellPage(QWidget *page);
     void buildPreview();
     void loadControl(const TOptionBinding &binding);
-    void storeControl(const TOptionBinding &binding);
+    // What the control shows, written into target.
+    void storeControl(const TOptionBinding &binding, TMuOption &target);
+    // The copy takes the control's value when the user changed what it first showed,
+    // else the setting's value as the dialog found it.
+    void storeIfChanged(const TOptionBinding &binding);
     void connectLive(const TOptionBinding &binding);
     QWidget *control(const QString &name) const;
 
@@ -203,7 +210,13 @@ private:
     bool runAssoc(const std::function<bool(QString &)> &step);
     bool selectFolder(QString &path);
 
+    TMuSettings &m_settings;
     TMuOption m_Option;
+    // The settings when the dialog was made (renewed by each apply), and what the
+    // controls showed of them before the user touched anything.
+    TMuOption m_Base;
+    TMuOption m_Shown;
+    QString m_sShownExtensions;
     TMuOptionWindow &m_window;
     std::array<QString, 4> m_sSavedBitmapFont;
     std::unique_ptr<TFileAssoc> m_assoc;
@@ -215,5 +228,5 @@ private:
 
 // Shows the settings dialog modally on a page (TOptionPage) and frees it. wire sets
 // the dialog's events before it shows. The result is QDialog::Accepted after OK.
-int OptionDialog_Execute(QWidget *parent, int pageIndex, TMuOptionWindow &window, TMuHanLib *hanLib,
-                         const std::function<void(TfrmOption &)> &wire);
+int OptionDialog_Execute(QWidget *parent, int pageIndex, TMuSettings &settings, TMuOptionWindow &window,
+                         TMuHanLib *hanLib, const std::function<void(TfrmOption &)> &wire);

@@ -22,150 +22,180 @@ const QString kApp = QStringLiteral("App");
 const QString kFont = QStringLiteral("Font");
 const QString kOption = QStringLiteral("Option");
 
-using Field =
-    std::variant<bool TMuOption::*, int TMuOption::*, QString TMuOption::*, TMuFontSmoothType TMuOption::*,
-                 TMuFontType TMuOption::*, TAutoScrollType TMuOption::*, TMouseButtonMode TMuOption::*,
-                 TMouseWheelMode TMuOption::*, TWordWrapType TMuOption::*, TWordWrapMode TMuOption::*,
-                 TMuDrawType TMuOption::*>;
+using G = TSettingGroup;
+using R = TSettingRow;
+using O = TMuOption;
 
-struct Key {
-    const char16_t *name;
-    Field field;
-};
+constexpr const char16_t *sApp = u"App";
+constexpr const char16_t *sFont = u"Font";
+constexpr const char16_t *sOpt = u"Option";
 
-// Read and written by LoadOptions and SaveOptions, section by section.
-const Key kFontKeys[] = {
-    {u"FontRender", &TMuOption::FontRender},
-    {u"FontName", &TMuOption::FontName},
-    {u"FontSize", &TMuOption::FontSize},
-    {u"FontStyle", &TMuOption::FontStyle},
-    {u"FontColor", &TMuOption::FontColor},
-    {u"MemoColor", &TMuOption::MemoColor},
-    {u"SystemColor", &TMuOption::SystemColor},
-    {u"HanjaColor", &TMuOption::HanjaColor},
-    {u"BitmapFont.Use", &TMuOption::BitmapFontUse},
-};
-
-const Key kAppKeys[] = {
-    {u"App.Date", &TMuOption::AppDate},
-    {u"App.Theme", &TMuOption::AppTheme},
-    {u"App.Title.Type", &TMuOption::AppTitleType},
-    {u"App.Lang", &TMuOption::AppLang},
-    {u"WindowState", &TMuOption::WindowState},
-    {u"Save.Position", &TMuOption::SavePosition},
-    {u"Save.Size", &TMuOption::SaveSize},
-};
-
-// The program entry's keys; "App.Debug" is never written.
-const Key kEntryKeys[] = {
-    {u"App.Execute", &TMuOption::AppExecute},
-    {u"App.Tray", &TMuOption::AppTray},
-    {u"App.TaskBar", &TMuOption::AppTaskBar},
-};
-const Key kDebugKey = {u"App.Debug", &TMuOption::AppDebug};
-
-// Read before the stored lists, whose rules use them.
-const Key kFileMaxKey = {u"File.Max", &TMuOption::FileMax};
-const Key kFolderMaxKey = {u"Folder.Max", &TMuOption::FolderMax};
-const Key kFolderAddAutoKey = {u"Folder.Add.Auto", &TMuOption::FolderAddAuto};
-
-// "File.ReadPos" is read but never written.
-const Key kReadPosKey = {u"File.ReadPos", &TMuOption::FileReadPos};
-
-const Key kOptionKeys[] = {
-    {u"File.Max", &TMuOption::FileMax},
-    {u"Folder.Max", &TMuOption::FolderMax},
-    {u"Show.Menu", &TMuOption::ShowMenu},
-    {u"Show.ToolBar", &TMuOption::ShowToolBar},
-    {u"Show.StatusBar", &TMuOption::ShowStatusBar},
-    {u"Show.StatusBar.PageInfo", &TMuOption::ShowStatusBarPageInfo},
-    {u"Show.StatusBar.FileSize", &TMuOption::ShowStatusBarFileSize},
-    {u"Goto.Type", &TMuOption::GotoType},
-    {u"File.Delete", &TMuOption::FileDelete},
-    {u"Editor", &TMuOption::Editor},
-    {u"Spacing.Line", &TMuOption::SpacingLine},
-    {u"Spacing.Char", &TMuOption::SpacingChar},
-    {u"View.EncodeMix", &TMuOption::ViewEncodeMix},
-    {u"View.Html", &TMuOption::ViewHtml},
-    {u"View.Hwp", &TMuOption::ViewHwp},
-    {u"Margin.Left", &TMuOption::MarginLeft},
-    {u"Margin.Top", &TMuOption::MarginTop},
-    {u"Margin.Left.Full", &TMuOption::MarginLeftFull},
-    {u"Margin.Top.Full", &TMuOption::MarginTopFull},
-    {u"Margin.Split", &TMuOption::MarginSplit},
-    {u"PageClipping", &TMuOption::PageClipping},
-    {u"SplitScreen.Use", &TMuOption::SplitScreenUse},
-    {u"SplitScreen.Line.Style", &TMuOption::SplitScreenLineStyle},
-    {u"SplitScreen.Line.Thick", &TMuOption::SplitScreenLineThick},
-    {u"SplitScreen.Line.Color.Use", &TMuOption::SplitScreenLineColorUse},
-    {u"SplitScreen.Line.Color", &TMuOption::SplitScreenLineColor},
-    {u"FileTab.Save", &TMuOption::FileTabSave},
-    {u"FileTab.Type", &TMuOption::FileTabType},
-    {u"FileTab.Position", &TMuOption::FileTabPosition},
-    {u"QuickMenu.Use", &TMuOption::QuickMenuUse},
-    {u"QuickMenu.Button", &TMuOption::QuickMenuButton},
-    {u"Scroll.Time", &TMuOption::ScrollTime},
-    {u"Scroll.Type", &TMuOption::ScrollType},
-    {u"Editor.Execute", &TMuOption::EditorExecute},
-    {u"Mouse.Left", &TMuOption::MouseLeft},
-    {u"Mouse.Middle", &TMuOption::MouseMiddle},
-    {u"Mouse.Right", &TMuOption::MouseRight},
-    {u"Mouse.DoubleClick", &TMuOption::MouseDoubleClick},
-    {u"Mouse.Esc", &TMuOption::MouseEsc},
-    {u"Mouse.Enter", &TMuOption::MouseEnter},
-    {u"Mouse.Space", &TMuOption::MouseSpace},
-    {u"Mouse.Back", &TMuOption::MouseBack},
-    {u"Mouse.MouseWheel", &TMuOption::MouseMouseWheel},
-    {u"Mouse.AccelRatio", &TMuOption::MouseAccelRatio},
-    {u"Mouse.ScrollHorz", &TMuOption::MouseScrollHorz},
-    {u"Mouse.Exit", &TMuOption::MouseExit},
-    {u"Block.Copy.Auto", &TMuOption::BlockCopyAuto},
-    {u"Block.Popup.Auto", &TMuOption::BlockPopupAuto},
-    {u"Block.Free.Auto", &TMuOption::BlockFreeAuto},
-    {u"Scroll.Stop", &TMuOption::ScrollStop},
-    {u"File.Open.Multi", &TMuOption::FileOpenMulti},
-    {u"Folder.Add.Auto", &TMuOption::FolderAddAuto},
-    {u"File.Open.Dialog", &TMuOption::FileOpenDialog},
-    {u"Text.Url.Use", &TMuOption::TextUrlUse},
-    {u"Draw.FullScreen", &TMuOption::DrawFullScreen},
-    {u"File.Open.Auto", &TMuOption::FileOpenAuto},
-    {u"File.Open.NextFile", &TMuOption::FileOpenNextFile},
-    {u"Show.ScrollBar", &TMuOption::ShowScrollBar},
-    {u"Show.ScrollBar.Full", &TMuOption::ShowScrollBarFull},
-    {u"BookMark.Close", &TMuOption::BookMarkClose},
-    {u"Show.LastLine", &TMuOption::ShowLastLine},
-    {u"WordWrap.Use", &TMuOption::WordWrapUse},
-    {u"WordWrap.Type", &TMuOption::WordWrapType},
-    {u"WordWrap.Size", &TMuOption::WordWrapSize},
-    {u"WordWrap.Mode", &TMuOption::WordWrapMode},
-    {u"WordWrap.Align", &TMuOption::WordWrapAlign},
-    {u"Indent.Use", &TMuOption::IndentUse},
-    {u"Indent.Size", &TMuOption::IndentSize},
-    {u"Replace.Quot", &TMuOption::ReplaceQuot},
-    {u"Replace.WideChar", &TMuOption::ReplaceWideChar},
-    {u"Trim.Line", &TMuOption::TrimLine},
-    {u"File.Open.AI", &TMuOption::FileOpenAI},
-    {u"File.Open.Next", &TMuOption::FileOpenNext},
-    {u"Ignore.NULL", &TMuOption::IgnoreNULL},
-    {u"Dialog.Open.Tablet", &TMuOption::DialogOpenTablet},
-    {u"Text.Tab.Size", &TMuOption::TextTabSize},
-    {u"HanjaHelp", &TMuOption::HanjaHelp},
-    {u"JapanHelp", &TMuOption::JapanHelp},
-    {u"Draw.Type", &TMuOption::DrawType},
-    {u"Ebook.Font.Use", &TMuOption::EbookFontUse},
-    {u"IME.Change", &TMuOption::IMEChange},
-    {u"File.Ext.User", &TMuOption::FileExtUser},
-};
-
-QString keyName(const Key &key)
+R row(const char16_t *section, const char16_t *key, TSettingField field, int def, G group, int flags = 0)
 {
-    return QString::fromUtf16(key.name);
+    return R{section, key, field, def, nullptr, group, flags};
 }
 
-void readKey(const TMuConfig &config, const QString &section, const Key &key, const TMuOption &defaults,
-             TMuOption &option)
+R text(const char16_t *section, const char16_t *key, QString O::*field, const char16_t *def, G group)
 {
-    const QString name = keyName(key);
+    return R{section, key, field, 0, def, group, 0};
+}
+
+R unstored(TSettingField field, G group)
+{
+    return R{nullptr, nullptr, field, 0, nullptr, group, R::Unstored};
+}
+
+// The settings, section by section in the order they are written.
+const std::vector<R> &rows()
+{
+    static const std::vector<R> table = {
+        row(sFont, u"FontRender", &O::FontRender, fstDefault, G::View),
+        text(sFont, u"FontName", &O::FontName, u"바탕", G::Panel),
+        row(sFont, u"FontSize", &O::FontSize, 22, G::Panel),
+        row(sFont, u"FontStyle", &O::FontStyle, 0, G::Panel),
+        row(sFont, u"FontColor", &O::FontColor, 0xFFFFFF, G::Panel),
+        row(sFont, u"MemoColor", &O::MemoColor, 7882800, G::Panel),
+        row(sFont, u"SystemColor", &O::SystemColor, 0, G::Panel),
+        row(sFont, u"HanjaColor", &O::HanjaColor, 0xFFFF00, G::View), // aqua
+        row(sFont, u"BitmapFont.Use", &O::BitmapFontUse, ftTTF, G::View),
+
+        row(sApp, u"App.Date", &O::AppDate, 0, G::Store),
+        row(sApp, u"App.Theme", &O::AppTheme, 0, G::Window),
+        row(sApp, u"App.Title.Type", &O::AppTitleType, 0, G::Window),
+        text(sApp, u"App.Lang", &O::AppLang, u"", G::Window),
+        row(sApp, u"WindowState", &O::WindowState, 0, G::Window),
+        row(sApp, u"Save.Position", &O::SavePosition, 1, G::Window),
+        row(sApp, u"Save.Size", &O::SaveSize, 1, G::Window),
+        row(sApp, u"App.Execute", &O::AppExecute, 1, G::Entry, R::Entry),
+        row(sApp, u"App.Tray", &O::AppTray, 0, G::Tray, R::Entry),
+        row(sApp, u"App.TaskBar", &O::AppTaskBar, 0, G::Tray, R::Entry),
+        row(sApp, u"App.Debug", &O::AppDebug, 0, G::Entry, R::Entry | R::ReadOnly),
+        row(sApp, u"App.Left", &O::AppLeft, 50, G::Window, R::Place),
+        row(sApp, u"App.Top", &O::AppTop, 10, G::Window, R::Place),
+        row(sApp, u"App.Width", &O::AppWidth, 700, G::Window, R::Place),
+        row(sApp, u"App.Height", &O::AppHeight, 500, G::Window, R::Place),
+
+        row(sOpt, u"File.Max", &O::FileMax, 30, G::Documents),
+        row(sOpt, u"Folder.Max", &O::FolderMax, 30, G::Documents),
+        row(sOpt, u"Show.Menu", &O::ShowMenu, 1, G::Window),
+        row(sOpt, u"Show.ToolBar", &O::ShowToolBar, 1, G::Window),
+        row(sOpt, u"Show.StatusBar", &O::ShowStatusBar, 1, G::Window),
+        row(sOpt, u"Show.StatusBar.PageInfo", &O::ShowStatusBarPageInfo, 0, G::StatusBar),
+        row(sOpt, u"Show.StatusBar.FileSize", &O::ShowStatusBarFileSize, 0, G::StatusBar),
+        // Without a stored value: 1 when "Show.StatusBar.PageInfo" is set.
+        row(sOpt, u"Goto.Type", &O::GotoType, 0, G::StatusBar),
+        row(sOpt, u"File.Delete", &O::FileDelete, 0, G::Documents),
+        text(sOpt, u"Editor", &O::Editor, u"", G::Documents),
+        row(sOpt, u"Spacing.Line", &O::SpacingLine, 5, G::View),
+        row(sOpt, u"Spacing.Char", &O::SpacingChar, 0, G::View),
+        row(sOpt, u"View.EncodeMix", &O::ViewEncodeMix, 0, G::Documents),
+        row(sOpt, u"View.Html", &O::ViewHtml, 0, G::Documents),
+        row(sOpt, u"View.Hwp", &O::ViewHwp, 1, G::Documents),
+        row(sOpt, u"Margin.Left", &O::MarginLeft, 30, G::View),
+        row(sOpt, u"Margin.Top", &O::MarginTop, 30, G::View),
+        row(sOpt, u"Margin.Left.Full", &O::MarginLeftFull, 100, G::View),
+        row(sOpt, u"Margin.Top.Full", &O::MarginTopFull, 100, G::View),
+        row(sOpt, u"Margin.Split", &O::MarginSplit, 100, G::View),
+        row(sOpt, u"PageClipping", &O::PageClipping, 1, G::View),
+        row(sOpt, u"SplitScreen.Use", &O::SplitScreenUse, 0, G::View),
+        row(sOpt, u"SplitScreen.Line.Style", &O::SplitScreenLineStyle, 2, G::View),
+        row(sOpt, u"SplitScreen.Line.Thick", &O::SplitScreenLineThick, 1, G::View),
+        row(sOpt, u"SplitScreen.Line.Color.Use", &O::SplitScreenLineColorUse, 0, G::View),
+        row(sOpt, u"SplitScreen.Line.Color", &O::SplitScreenLineColor, 0xFFFFFF, G::View),
+        row(sOpt, u"FileTab.Save", &O::FileTabSave, 1, G::Documents),
+        row(sOpt, u"FileTab.Type", &O::FileTabType, 2, G::Window),
+        row(sOpt, u"FileTab.Position", &O::FileTabPosition, 0, G::Window),
+        row(sOpt, u"QuickMenu.Use", &O::QuickMenuUse, 1, G::Window),
+        row(sOpt, u"QuickMenu.Button", &O::QuickMenuButton, 0, G::Window),
+        row(sOpt, u"Scroll.Time", &O::ScrollTime, 10, G::View),
+        row(sOpt, u"Scroll.Type", &O::ScrollType, smPixel, G::View),
+        row(sOpt, u"Editor.Execute", &O::EditorExecute, 0, G::Documents),
+        row(sOpt, u"Mouse.Left", &O::MouseLeft, mmScrollHorzRev, G::View),
+        row(sOpt, u"Mouse.Middle", &O::MouseMiddle, mmFullScreen, G::View),
+        row(sOpt, u"Mouse.Right", &O::MouseRight, mmPopup, G::View),
+        row(sOpt, u"Mouse.DoubleClick", &O::MouseDoubleClick, 2, G::Input),
+        row(sOpt, u"Mouse.Esc", &O::MouseEsc, 0, G::Input),
+        row(sOpt, u"Mouse.Enter", &O::MouseEnter, 4, G::Input),
+        row(sOpt, u"Mouse.Space", &O::MouseSpace, 1, G::Input),
+        row(sOpt, u"Mouse.Back", &O::MouseBack, 0, G::Input),
+        row(sOpt, u"Mouse.MouseWheel", &O::MouseMouseWheel, wwScroll, G::View),
+        row(sOpt, u"Mouse.AccelRatio", &O::MouseAccelRatio, 1, G::View),
+        row(sOpt, u"Mouse.ScrollHorz", &O::MouseScrollHorz, 0, G::View),
+        row(sOpt, u"Mouse.Exit", &O::MouseExit, 0, G::Input),
+        row(sOpt, u"Block.Copy.Auto", &O::BlockCopyAuto, 0, G::View),
+        row(sOpt, u"Block.Popup.Auto", &O::BlockPopupAuto, 0, G::View),
+        row(sOpt, u"Block.Free.Auto", &O::BlockFreeAuto, 0, G::View),
+        row(sOpt, u"Scroll.Stop", &O::ScrollStop, 0, G::View),
+        row(sOpt, u"File.Open.Multi", &O::FileOpenMulti, 1, G::Documents),
+        row(sOpt, u"Folder.Add.Auto", &O::FolderAddAuto, 1, G::Documents),
+        row(sOpt, u"File.Open.Dialog", &O::FileOpenDialog, 0, G::Documents),
+        row(sOpt, u"Text.Url.Use", &O::TextUrlUse, 1, G::View),
+        row(sOpt, u"Draw.FullScreen", &O::DrawFullScreen, 0, G::Window),
+        row(sOpt, u"File.Open.Auto", &O::FileOpenAuto, 1, G::Documents),
+        row(sOpt, u"File.Open.NextFile", &O::FileOpenNextFile, 0, G::Documents),
+        row(sOpt, u"Show.ScrollBar", &O::ShowScrollBar, 1, G::View),
+        row(sOpt, u"Show.ScrollBar.Full", &O::ShowScrollBarFull, 0, G::View),
+        row(sOpt, u"BookMark.Close", &O::BookMarkClose, 0, G::Documents),
+        row(sOpt, u"Show.LastLine", &O::ShowLastLine, 0, G::View),
+        row(sOpt, u"WordWrap.Use", &O::WordWrapUse, 0, G::View),
+        row(sOpt, u"WordWrap.Type", &O::WordWrapType, wrWindow, G::View),
+        row(sOpt, u"WordWrap.Size", &O::WordWrapSize, 70, G::View),
+        row(sOpt, u"WordWrap.Mode", &O::WordWrapMode, wtNone, G::View),
+        row(sOpt, u"WordWrap.Align", &O::WordWrapAlign, 0, G::View),
+        row(sOpt, u"Indent.Use", &O::IndentUse, 0, G::View),
+        row(sOpt, u"Indent.Size", &O::IndentSize, 1, G::View),
+        row(sOpt, u"Replace.Quot", &O::ReplaceQuot, 1, G::View),
+        row(sOpt, u"Replace.WideChar", &O::ReplaceWideChar, 1, G::View),
+        row(sOpt, u"Trim.Line", &O::TrimLine, 0, G::View),
+        row(sOpt, u"File.Open.AI", &O::FileOpenAI, 1, G::Documents),
+        row(sOpt, u"File.Open.Next", &O::FileOpenNext, 0, G::Documents),
+        row(sOpt, u"Ignore.NULL", &O::IgnoreNULL, 0, G::View),
+        row(sOpt, u"Dialog.Open.Tablet", &O::DialogOpenTablet, 1, G::Documents),
+        row(sOpt, u"Text.Tab.Size", &O::TextTabSize, 4, G::View),
+        row(sOpt, u"HanjaHelp", &O::HanjaHelp, 1, G::View),
+        row(sOpt, u"JapanHelp", &O::JapanHelp, 0, G::View),
+        row(sOpt, u"Draw.Type", &O::DrawType, dtAuto, G::View),
+        row(sOpt, u"Ebook.Font.Use", &O::EbookFontUse, 1, G::View),
+        row(sOpt, u"IME.Change", &O::IMEChange, 0, G::Input),
+        text(sOpt, u"File.Ext.User", &O::FileExtUser, u"", G::Documents),
+        row(sOpt, u"File.ReadPos", &O::FileReadPos, 1, G::Documents, R::ReadOnly),
+
+        unstored(&O::RegSave, G::Store),
+        unstored(&O::FirstRun, G::Store),
+        unstored(&O::Translate, G::Window),
+        unstored(&O::KoreanUi, G::Window),
+        unstored(&O::TurboScroll, G::View),
+        unstored(&O::AppTransparent, G::View),
+    };
+    return table;
+}
+
+bool inSection(const R &r, const char16_t *section)
+{
+    return r.section && QStringView(r.section) == QStringView(section);
+}
+
+// The stored rows of a section that LoadOptions reads (without the program entry's and
+// the window place's).
+template <typename F> void forSection(const char16_t *section, F &&f)
+{
+    for (const R &r : rows())
+        if (inSection(r, section) && !(r.flags & (R::Entry | R::Place)))
+            f(r);
+}
+
+const R &rowOfKey(const char16_t *key)
+{
+    const R *found = SettingRowOfKey(QStringView(key));
+    Q_ASSERT(found);
+    return *found;
+}
+
+// A missing or unreadable stored value reads as the default's value.
+void readRow(const TMuConfig &config, const R &r, const TMuOption &defaults, TMuOption &option)
+{
+    const QString section = r.Section();
+    const QString name = r.Key();
     std::visit(
         [&](auto member) {
             using T = std::remove_cvref_t<decltype(option.*member)>;
@@ -178,36 +208,19 @@ void readKey(const TMuConfig &config, const QString &section, const Key &key, co
             else
                 option.*member = config.get(section, name, defaults.*member);
         },
-        key.field);
+        r.field);
 }
 
-void writeKey(TMuConfig &config, const QString &section, const Key &key, const TMuOption &option)
+void writeRow(TMuConfig &config, const R &r, const TMuOption &option)
 {
-    const QString name = keyName(key);
-    std::visit(
-        [&](auto member) {
-            using T = std::remove_cvref_t<decltype(option.*member)>;
-            if constexpr (std::is_same_v<T, bool>)
-                config.set(section, name, option.*member ? 1 : 0);
-            else if constexpr (std::is_enum_v<T>)
-                config.set(section, name, int(option.*member));
-            else
-                config.set(section, name, option.*member);
-        },
-        key.field);
-}
-
-void readKeys(const TMuConfig &config, const QString &section, std::span<const Key> keys,
-              const TMuOption &defaults, TMuOption &option)
-{
-    for (const Key &key : keys)
-        readKey(config, section, key, defaults, option);
-}
-
-void writeKeys(TMuConfig &config, const QString &section, std::span<const Key> keys, const TMuOption &option)
-{
-    for (const Key &key : keys)
-        writeKey(config, section, key, option);
+    if (r.flags & (R::ReadOnly | R::Unstored))
+        return;
+    const QString section = r.Section();
+    const QString name = r.Key();
+    if (std::holds_alternative<QString TMuOption::*>(r.field))
+        config.set(section, name, SettingText(option, r));
+    else
+        config.set(section, name, SettingNumber(option, r));
 }
 
 bool readFlag(const TMuConfig &config, const QString &section, const QString &key, bool def)
@@ -278,7 +291,7 @@ QString bitmapFontName(const TMuConfig &config, const QString &key)
 
 void loadFonts(TMuConfig &config, const TMuOption &defaults, TMuOptionWindow &window, TMuOption &option)
 {
-    readKeys(config, kFont, kFontKeys, defaults, option);
+    forSection(sFont, [&](const R &r) { readRow(config, r, defaults, option); });
     // The 24-dot switch of older files is folded into "BitmapFont.Use".
     config.Delete(kFont, QStringLiteral("BitmapFont.Use24"));
     option.BitmapFontUse = option.BitmapFontUse != ftTTF ? ftBitmap : ftTTF;
@@ -320,9 +333,8 @@ void loadLists(const TMuConfig &config, const TMuOption &defaults, TMuOption &op
 {
     // The rules need the limits and the automatic-favourite switch before the rest of
     // the "Option" section is read.
-    readKey(config, kOption, kFileMaxKey, defaults, option);
-    readKey(config, kOption, kFolderMaxKey, defaults, option);
-    readKey(config, kOption, kFolderAddAutoKey, defaults, option);
+    for (const char16_t *key : {u"File.Max", u"Folder.Max", u"Folder.Add.Auto"})
+        readRow(config, rowOfKey(key), defaults, option);
     const QStringList files = memoLines(config.getMemo(QStringLiteral("@FileList")));
     for (auto line = files.crbegin(); line != files.crend(); ++line)
         StrList_AddFile(g_slFileList.get(), *line, QString(), 0);
@@ -337,8 +349,7 @@ void loadOptionSection(const TMuConfig &config, const TMuOption &base, TMuOption
     option.ShowStatusBarPageInfo =
         readFlag(config, kOption, QStringLiteral("Show.StatusBar.PageInfo"), defaults.ShowStatusBarPageInfo);
     defaults.GotoType = option.ShowStatusBarPageInfo ? 1 : 0;
-    readKeys(config, kOption, kOptionKeys, defaults, option);
-    readKey(config, kOption, kReadPosKey, defaults, option);
+    forSection(sOpt, [&](const R &r) { readRow(config, r, defaults, option); });
 
     if (option.ShowStatusBarFileSize < 0 || option.ShowStatusBarFileSize > 2)
         option.ShowStatusBarFileSize = 0;
@@ -352,6 +363,75 @@ void loadOptionSection(const TMuConfig &config, const TMuOption &base, TMuOption
 }
 
 } // namespace
+
+std::span<const TSettingRow> SettingRows()
+{
+    return rows();
+}
+
+const TSettingRow *SettingRowOf(const TSettingField &field)
+{
+    for (const R &r : rows())
+        if (r.field == field)
+            return &r;
+    return nullptr;
+}
+
+const TSettingRow *SettingRowOfKey(QStringView key)
+{
+    for (const R &r : rows())
+        if (r.key && QStringView(r.key) == key)
+            return &r;
+    return nullptr;
+}
+
+TMuOption::TMuOption()
+{
+    for (const R &r : rows())
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(this->*member)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    this->*member = r.text ? QString::fromUtf16(r.text) : QString();
+                else if constexpr (std::is_same_v<T, bool>)
+                    this->*member = r.number != 0;
+                else
+                    this->*member = static_cast<T>(r.number);
+            },
+            r.field);
+}
+
+int SettingNumber(const TMuOption &option, const TSettingRow &row)
+{
+    return std::visit(
+        [&](auto member) -> int {
+            using T = std::remove_cvref_t<decltype(option.*member)>;
+            if constexpr (std::is_same_v<T, QString>)
+                return (option.*member).toInt();
+            else if constexpr (std::is_same_v<T, bool>)
+                return option.*member ? 1 : 0;
+            else
+                return static_cast<int>(option.*member);
+        },
+        row.field);
+}
+
+QString SettingText(const TMuOption &option, const TSettingRow &row)
+{
+    if (const auto *member = std::get_if<QString TMuOption::*>(&row.field))
+        return option.**member;
+    return QString::number(SettingNumber(option, row));
+}
+
+bool SettingEqual(const TMuOption &a, const TMuOption &b, const TSettingRow &row)
+{
+    return std::visit([&](auto member) { return a.*member == b.*member; }, row.field);
+}
+
+void SettingCopy(TMuOption &target, const TMuOption &source, const TSettingRow &row)
+{
+    std::visit([&](auto member) { target.*member = source.*member; }, row.field);
+}
 
 bool TMuOptionEnv::UserUiLanguageIsKorean()
 {
@@ -379,36 +459,39 @@ void Config_Load(const QString &path)
 void LoadEntryOptions(const TMuConfig &config, TMuOption &option)
 {
     const TMuOption defaults;
-    readKeys(config, kApp, kEntryKeys, defaults, option);
-    readKey(config, kApp, kDebugKey, defaults, option);
+    for (const R &r : rows())
+        if (r.flags & R::Entry)
+            readRow(config, r, defaults, option);
 }
 
 void LoadWindowPos(const TMuConfig &config, TMuOption &option)
 {
-    option.AppLeft = config.getInt(kApp, QStringLiteral("App.Left"), 50);
-    option.AppTop = config.getInt(kApp, QStringLiteral("App.Top"), 10);
+    const TMuOption defaults;
+    readRow(config, rowOfKey(u"App.Left"), defaults, option);
+    readRow(config, rowOfKey(u"App.Top"), defaults, option);
 }
 
 void LoadWindowSize(const TMuConfig &config, TMuOption &option)
 {
-    option.AppWidth = config.getInt(kApp, QStringLiteral("App.Width"), 700);
-    option.AppHeight = config.getInt(kApp, QStringLiteral("App.Height"), 500);
+    const TMuOption defaults;
+    readRow(config, rowOfKey(u"App.Width"), defaults, option);
+    readRow(config, rowOfKey(u"App.Height"), defaults, option);
 }
 
 void SaveWindowPos(TMuConfig &config, const TMuOption &option, int windowState)
 {
     if (windowState == 2)
         return;
-    config.set(kApp, QStringLiteral("App.Left"), option.AppLeft);
-    config.set(kApp, QStringLiteral("App.Top"), option.AppTop);
+    writeRow(config, rowOfKey(u"App.Left"), option);
+    writeRow(config, rowOfKey(u"App.Top"), option);
 }
 
 void SaveWindowSize(TMuConfig &config, const TMuOption &option, int windowState)
 {
     if (windowState == 2)
         return;
-    config.set(kApp, QStringLiteral("App.Width"), option.AppWidth);
-    config.set(kApp, QStringLiteral("App.Height"), option.AppHeight);
+    writeRow(config, rowOfKey(u"App.Width"), option);
+    writeRow(config, rowOfKey(u"App.Height"), option);
 }
 
 void LoadOptions(TMuOptionWindow &window, const TMuOptionEnv &env)
@@ -422,7 +505,7 @@ void LoadOptions(TMuOptionWindow &window, const TMuOptionEnv &env)
     window.UserHotKey = config.getMemo(QStringLiteral("@UserHotKey"));
     loadLists(config, defaults, option);
 
-    readKeys(config, kApp, kAppKeys, defaults, option);
+    forSection(sApp, [&](const R &r) { readRow(config, r, defaults, option); });
     loadLanguage(config, env, option);
     loadFonts(config, defaults, window, option);
 
@@ -453,21 +536,23 @@ bool SaveOptions(const TMuOptionWindow &window)
         option.AppHeight = window.Bounds->height();
     }
 
-    writeKeys(config, kFont, kFontKeys, option);
+    forSection(sFont, [&](const R &r) { writeRow(config, r, option); });
     config.set(kFont, QStringLiteral("BitmapFont.Han"), window.BitmapFontHan);
     config.set(kFont, QStringLiteral("BitmapFont.Eng"), window.BitmapFontEng);
     config.set(kFont, QStringLiteral("BitmapFont.Kgr"), window.BitmapFontKgr);
     config.set(kFont, QStringLiteral("BitmapFont.Spc"), window.BitmapFontSpc);
 
-    writeKeys(config, kApp, kAppKeys, option);
-    writeKeys(config, kApp, kEntryKeys, option);
+    forSection(sApp, [&](const R &r) { writeRow(config, r, option); });
+    for (const R &r : rows())
+        if (r.flags & R::Entry)
+            writeRow(config, r, option);
     if (option.SavePosition)
         SaveWindowPos(config, option, window.State);
     if (option.SaveSize)
         SaveWindowSize(config, option, window.State);
     config.set(kApp, QStringLiteral("TopWindow"), window.TopWindow ? 1 : 0);
 
-    writeKeys(config, kOption, kOptionKeys, option);
+    forSection(sOpt, [&](const R &r) { writeRow(config, r, option); });
     config.set(kOption, QStringLiteral("Show.ToolBar.Fix"), 0);
     config.set(kOption, QStringLiteral("Scroll.Button.Both"), option.MouseScrollHorz ? 1 : 0);
     config.set(kOption, QStringLiteral("Draw.Mode"), window.DrawMode ? 1 : 0);

@@ -10,143 +10,206 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <variant>
 
-// The record of the reader's main settings, the process-wide settings store they
-// live in, and the reading and writing of both.
+// The record of the reader's main settings with the one table that defines them, the
+// process-wide settings store they live in, and the reading and writing of both.
+// Who reads a setting: a change is announced to the part of the program that reads it.
+enum class TSettingGroup : int {
+    Entry,     // the program entry: hand-over to a running instance, the debug switch
+    Tray,      // the notification-area icon and the task-bar button
+    Window,    // the main window: theme, title, language, place, bars, tab strip, quick menu
+    Panel,     // the main panel's font and colours, which every view inherits
+    View,      // the display settings every view carries
+    StatusBar, // the status bar's buttons and the go-to dialog's kind
+    Documents, // opening, saving and deleting documents, the lists, bookmarks, the open dialog
+    Input,     // the window's key and mouse actions and the input-method switch
+    Store,     // nobody but the settings file
+};
+constexpr int kSettingGroupCount = 9;
+
+struct TMuOption;
+
+using TSettingField =
+    std::variant<bool TMuOption::*, int TMuOption::*, QString TMuOption::*, TMuFontSmoothType TMuOption::*,
+                 TMuFontType TMuOption::*, TAutoScrollType TMuOption::*, TMouseButtonMode TMuOption::*,
+                 TMouseWheelMode TMuOption::*, TWordWrapType TMuOption::*, TWordWrapMode TMuOption::*,
+                 TMuDrawType TMuOption::*>;
+
+// One setting: where it is stored, the field that holds it, its default and who reads it.
+// Flags, numbers and the view's enumerations take their default from number, texts from
+// text.
+struct TSettingRow {
+    enum Flags : int {
+        Entry = 1,    // read by the program entry before the window exists, not by LoadOptions
+        ReadOnly = 2, // read, never written
+        Place = 4,    // the window's place: written only as "Save.Position"/"Save.Size" allow
+        Unstored = 8, // no key: lives while the program runs
+    };
+    const char16_t *section; // "App", "Font" or "Option"; null when unstored
+    const char16_t *key;
+    TSettingField field;
+    int number;
+    const char16_t *text;
+    TSettingGroup group;
+    int flags;
+
+    QString Key() const { return key ? QString::fromUtf16(key) : QString(); }
+    QString Section() const { return section ? QString::fromUtf16(section) : QString(); }
+};
+
+// Every field of the record, one row each, in the order the settings file is written.
+std::span<const TSettingRow> SettingRows();
+// The row of a field or key; null when there is none.
+const TSettingRow *SettingRowOf(const TSettingField &field);
+const TSettingRow *SettingRowOfKey(QStringView key);
+
+// The record of the reader's main settings. Every keyed field is named after its key with
+// the dots removed ("Show.StatusBar.PageInfo" -> ShowStatusBarPageInfo); its key, default
+// and reader are its row of SettingRows(), which a new record starts from. Flags are
+// stored as 0 or 1 and read as set when non-zero; an integer that is missing, empty or
+// not a number takes its default or reads as 0 as TMuConfig::getInt does.
 //
-// Every keyed field is named after its key with the dots removed ("Show.StatusBar.
-// PageInfo" -> ShowStatusBarPageInfo) and starts with the key's default. Flags are
-// stored as 0 or 1 and read as set when non-zero; an integer that is missing, empty
-// or not a number takes its default or reads as 0 as TMuConfig::getInt does.
-//
-// The view's settings are held in the view's enumerations (all based on int): a
-// value read from a settings file is kept even when it names no enumerator, and the
-// view decides what to make of it.
+// The view's settings are held in the view's enumerations (all based on int): a value
+// read from a settings file is kept even when it names no enumerator, and the view
+// decides what to make of it.
 struct TMuOption {
+    TMuOption();
+
     // ---- Not stored under a key of their own
-    bool RegSave = false;        // registry mode of the settings store
-    bool FirstRun = false;       // the store held three entries or fewer when loaded
-    bool Translate = false;      // the interface language is neither empty nor Korean
-    bool KoreanUi = false;       // "App.Lang" was empty on a Korean system
-    bool TurboScroll = false;    // nothing sets it: views run without turbo scrolling
-    bool AppTransparent = false; // see-through mode, for this run only
+    bool RegSave;        // registry mode of the settings store
+    bool FirstRun;       // the store held three entries or fewer when loaded
+    bool Translate;      // the interface language is neither empty nor Korean
+    bool KoreanUi;       // "App.Lang" was empty on a Korean system
+    bool TurboScroll;    // nothing sets it: views run without turbo scrolling
+    bool AppTransparent; // see-through mode, for this run only
 
     // ---- Section "App"
-    bool AppDebug = false; // read by the program entry only, never written
-    int AppExecute = 1;    // hand a start over to the running instance
-    bool AppTray = false;
-    bool AppTaskBar = false;
-    int AppDate = 0; // date stamp of the settings (yyyymmdd)
-    int AppTheme = 0;
-    int AppTitleType = 0;
+    bool AppDebug;  // read by the program entry only, never written
+    int AppExecute; // hand a start over to the running instance
+    bool AppTray;
+    bool AppTaskBar;
+    int AppDate; // date stamp of the settings (yyyymmdd)
+    int AppTheme;
+    int AppTitleType;
     QString AppLang;
-    int AppLeft = 50;
-    int AppTop = 10;
-    int AppWidth = 700;
-    int AppHeight = 500;
-    bool SavePosition = true;
-    bool SaveSize = true;
-    int WindowState = 0; // 0 normal, 1 minimised, 2 maximised
+    int AppLeft;
+    int AppTop;
+    int AppWidth;
+    int AppHeight;
+    bool SavePosition;
+    bool SaveSize;
+    int WindowState; // 0 normal, 1 minimised, 2 maximised
 
     // ---- Section "Font"
-    TMuFontSmoothType FontRender = fstDefault;
-    QString FontName = QStringLiteral("바탕");
-    int FontSize = 22; // points: the designed 29-pixel panel font at 96 dpi
-    int FontStyle = 0; // 1 bold, 2 italic, 4 underline, 8 strike-out
-    int FontColor = 0xFFFFFF;
-    int MemoColor = 7882800;
-    bool SystemColor = false;
-    int HanjaColor = 0xFFFF00;         // aqua
-    TMuFontType BitmapFontUse = ftTTF; // ftTTF or ftBitmap
+    TMuFontSmoothType FontRender;
+    QString FontName;
+    int FontSize;  // points: the designed 29-pixel panel font at 96 dpi
+    int FontStyle; // 1 bold, 2 italic, 4 underline, 8 strike-out
+    int FontColor;
+    int MemoColor;
+    bool SystemColor;
+    int HanjaColor;
+    TMuFontType BitmapFontUse; // ftTTF or ftBitmap
 
     // ---- Section "Option"
-    int FileMax = 30;
-    int FolderMax = 30;
-    bool ShowMenu = true;
-    bool ShowToolBar = true;
-    bool ShowStatusBar = true;
-    bool ShowStatusBarPageInfo = false;
-    int ShowStatusBarFileSize = 0; // 0..2
-    int GotoType = 0;
-    int FileDelete = 0; // 0 recycle bin, else delete for good
+    int FileMax;
+    int FolderMax;
+    bool ShowMenu;
+    bool ShowToolBar;
+    bool ShowStatusBar;
+    bool ShowStatusBarPageInfo;
+    int ShowStatusBarFileSize; // 0..2
+    int GotoType;
+    int FileDelete; // 0 recycle bin, else delete for good
     // Empty: the desktop's application for the document's type.
     QString Editor;
-    int SpacingLine = 5;
-    int SpacingChar = 0;
-    bool FileReadPos = true; // read, never written
-    bool ViewEncodeMix = false;
-    bool ViewHtml = false;
-    bool ViewHwp = true;
-    int MarginLeft = 30;
-    int MarginTop = 30;
-    int MarginLeftFull = 100;
-    int MarginTopFull = 100;
-    int MarginSplit = 100;
-    bool PageClipping = true;
-    bool SplitScreenUse = false;
-    int SplitScreenLineStyle = 2; // pen style: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 clear
-    int SplitScreenLineThick = 1;
-    bool SplitScreenLineColorUse = false;
-    int SplitScreenLineColor = 0xFFFFFF;
-    bool FileTabSave = true;
-    int FileTabType = 2;     // 0 hidden, 1 shown, else shown from two tabs on
-    int FileTabPosition = 0; // 0 bottom, else top
-    bool QuickMenuUse = true;
-    bool QuickMenuButton = false;
-    int ScrollTime = 10;
-    TAutoScrollType ScrollType = smPixel;
-    int EditorExecute = 0;
-    TMouseButtonMode MouseLeft = mmScrollHorzRev;
-    TMouseButtonMode MouseMiddle = mmFullScreen;
-    TMouseButtonMode MouseRight = mmPopup;
-    int MouseDoubleClick = 2; // action codes from here to MouseBack
-    int MouseEsc = 0;
-    int MouseEnter = 4;
-    int MouseSpace = 1;
-    int MouseBack = 0;
-    TMouseWheelMode MouseMouseWheel = wwScroll;
-    int MouseAccelRatio = 1;
-    bool MouseScrollHorz = false;
-    bool MouseExit = false;
-    bool BlockCopyAuto = false;
-    bool BlockPopupAuto = false;
-    bool BlockFreeAuto = false;
-    bool ScrollStop = false;
-    bool FileOpenMulti = true;
-    bool FolderAddAuto = true;
-    bool FileOpenDialog = false;
-    bool TextUrlUse = true;
-    bool DrawFullScreen = false;
-    bool FileOpenAuto = true;
-    bool FileOpenNextFile = false;
-    bool ShowScrollBar = true;
-    bool ShowScrollBarFull = false;
-    bool BookMarkClose = false;
-    bool ShowLastLine = false;
-    bool WordWrapUse = false;
-    TWordWrapType WordWrapType = wrWindow;
-    int WordWrapSize = 70;
-    TWordWrapMode WordWrapMode = wtNone;
-    bool WordWrapAlign = false;
-    bool IndentUse = false;
-    int IndentSize = 1;
-    bool ReplaceQuot = true;
-    bool ReplaceWideChar = true;
-    bool TrimLine = false;
-    bool FileOpenAI = true;
-    int FileOpenNext = 0; // 0 nothing, 1 ask, else open the neighbour at once
-    bool IgnoreNULL = false;
-    bool DialogOpenTablet = true;
-    int TextTabSize = 4;
-    bool HanjaHelp = true;
-    bool JapanHelp = false;
-    TMuDrawType DrawType = dtAuto;
-    bool EbookFontUse = true;
-    bool IMEChange = false;
+    int SpacingLine;
+    int SpacingChar;
+    bool FileReadPos; // read, never written
+    bool ViewEncodeMix;
+    bool ViewHtml;
+    bool ViewHwp;
+    int MarginLeft;
+    int MarginTop;
+    int MarginLeftFull;
+    int MarginTopFull;
+    int MarginSplit;
+    bool PageClipping;
+    bool SplitScreenUse;
+    int SplitScreenLineStyle; // pen style: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 clear
+    int SplitScreenLineThick;
+    bool SplitScreenLineColorUse;
+    int SplitScreenLineColor;
+    bool FileTabSave;
+    int FileTabType;     // 0 hidden, 1 shown, else shown from two tabs on
+    int FileTabPosition; // 0 bottom, else top
+    bool QuickMenuUse;
+    bool QuickMenuButton;
+    int ScrollTime;
+    TAutoScrollType ScrollType;
+    int EditorExecute;
+    TMouseButtonMode MouseLeft;
+    TMouseButtonMode MouseMiddle;
+    TMouseButtonMode MouseRight;
+    int MouseDoubleClick; // action codes from here to MouseBack
+    int MouseEsc;
+    int MouseEnter;
+    int MouseSpace;
+    int MouseBack;
+    TMouseWheelMode MouseMouseWheel;
+    int MouseAccelRatio;
+    bool MouseScrollHorz;
+    bool MouseExit;
+    bool BlockCopyAuto;
+    bool BlockPopupAuto;
+    bool BlockFreeAuto;
+    bool ScrollStop;
+    bool FileOpenMulti;
+    bool FolderAddAuto;
+    bool FileOpenDialog;
+    bool TextUrlUse;
+    bool DrawFullScreen;
+    bool FileOpenAuto;
+    bool FileOpenNextFile;
+    bool ShowScrollBar;
+    bool ShowScrollBarFull;
+    bool BookMarkClose;
+    bool ShowLastLine;
+    bool WordWrapUse;
+    TWordWrapType WordWrapType;
+    int WordWrapSize;
+    TWordWrapMode WordWrapMode;
+    bool WordWrapAlign;
+    bool IndentUse;
+    int IndentSize;
+    bool ReplaceQuot;
+    bool ReplaceWideChar;
+    bool TrimLine;
+    bool FileOpenAI;
+    int FileOpenNext; // 0 nothing, 1 ask, else open the neighbour at once
+    bool IgnoreNULL;
+    bool DialogOpenTablet;
+    int TextTabSize;
+    bool HanjaHelp;
+    bool JapanHelp;
+    TMuDrawType DrawType;
+    bool EbookFontUse;
+    bool IMEChange;
     QString FileExtUser;
 
     bool operator==(const TMuOption &) const = default;
 };
+
+// Reads and writes one field of a record as the settings file holds it: flags as 0 or
+// 1, numbers and enumerations as numbers, texts as they are.
+int SettingNumber(const TMuOption &option, const TSettingRow &row);
+QString SettingText(const TMuOption &option, const TSettingRow &row);
+// Whether the field of row holds the same value in a and b.
+bool SettingEqual(const TMuOption &a, const TMuOption &b, const TSettingRow &row);
+// Copies the field of row from source into target.
+void SettingCopy(TMuOption &target, const TMuOption &source, const TSettingRow &row);
 
 // The one record of the running program.
 extern TMuOption g_Option;
@@ -199,13 +262,13 @@ struct TMuOptionWindow {
 // Defaults that come from the window and the system rather than from the record.
 struct TMuOptionEnv {
     // The designed main panel's font and colours and the default view's Hanja settings.
-    QString FontName = QStringLiteral("바탕");
-    int FontSize = 22;
-    int FontColor = 0xFFFFFF;
-    int MemoColor = 7882800;
-    int HanjaColor = 0xFFFF00;
-    bool HanjaHelp = true;
-    bool JapanHelp = false;
+    QString FontName = TMuOption().FontName;
+    int FontSize = TMuOption().FontSize;
+    int FontColor = TMuOption().FontColor;
+    int MemoColor = TMuOption().MemoColor;
+    int HanjaColor = TMuOption().HanjaColor;
+    bool HanjaHelp = TMuOption().HanjaHelp;
+    bool JapanHelp = TMuOption().JapanHelp;
     // The window's state while loading: the default of "WindowState".
     int WindowState = 0;
     // The user's interface language is Korean.

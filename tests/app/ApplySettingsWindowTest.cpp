@@ -1,5 +1,7 @@
 // The settings applied through the real main window.
 #include "app/Form_Main.h"
+#include "app/StatusBar.h"
+#include "app/TitleListCommands.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
 #include "services/ApplySettings.h"
@@ -18,6 +20,7 @@
 #include <QImage>
 #include <QStyle>
 #include <QTabBar>
+#include <QToolButton>
 
 #include <array>
 #include <gtest/gtest.h>
@@ -39,7 +42,7 @@ protected:
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>();
+        window = std::make_unique<TMarlune>(settings);
         window->OnEndProcess = [](QObject *, int) {};
         return *window;
     }
@@ -143,6 +146,36 @@ TEST_F(ApplyWindow, SwitchingOnTheDarkThemeTranslatesTheWindowOnce)
     w.actExit->setText(QStringLiteral("changed"));
     w.SetTheme(1);
     EXPECT_EQ(w.actExit->text(), QStringLiteral("changed")) << "already dark: nothing happens";
+    QFile::remove(lang + QStringLiteral("Test.lng"));
+}
+
+TEST_F(ApplyWindow, AChangeThroughTheSettingsReachesEveryViewTheStatusBarAndTheTitleList)
+{
+    const QString lang = ProgramFolder::subFolder(QStringLiteral("lang"));
+    TestEnv::writeBytes(lang + QStringLiteral("Test.lng"), QByteArray("\xEF\xBB\xBF"
+                                                                      "actExit=Quit\nfrmTitleList=Titles\n"));
+    TMarlune &w = make();
+    TMuViewText *first = openDocumentView();
+    TMuViewText *second = openDocumentView();
+    w.TitleListCommands().ShowTitleList();
+    auto *list = w.findChild<QWidget *>(QStringLiteral("frmTitleList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->windowTitle(), QStringLiteral("Titles"));
+    ASSERT_FALSE(g_Option.ShowStatusBarPageInfo);
+
+    TMuOption edited = settings.Get();
+    edited.SpacingLine = 21;
+    edited.ShowStatusBarPageInfo = true;
+    edited.AppLang = QStringLiteral("Test");
+    settings.Commit(settings.Get(), edited);
+
+    for (TMuViewText *view : {w.State().ViewDef(), first, second})
+        EXPECT_EQ(view->GetLineSpace(), 21);
+    EXPECT_TRUE(w.StatusBar->btnStatus_PageInfo->isVisibleTo(&w));
+    EXPECT_FALSE(w.StatusBar->btnStatus_LineInfo->isVisibleTo(&w));
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Titles"));
+    EXPECT_EQ(w.actExit->text(), QStringLiteral("Quit"));
+    EXPECT_TRUE(g_Option.Translate);
     QFile::remove(lang + QStringLiteral("Test.lng"));
 }
 

@@ -60,7 +60,7 @@ class CommandTableTest : public AppTest::MainWindowTest {};
 
 TEST_F(CommandTableTest, EveryCommandNamedByTheKeyTablesOrTheLanguageFilesHasAnAction)
 {
-    window = std::make_unique<TMarlune>();
+    window = std::make_unique<TMarlune>(settings);
     const TMuCommandTable &table = window->Commands();
 
     QStringList named = KeyActions_CommandNames();
@@ -89,7 +89,7 @@ TEST_F(CommandTableTest, EveryCommandNamedByTheKeyTablesOrTheLanguageFilesHasAnA
 
 TEST_F(CommandTableTest, ActionsAreTheWindowsNamedChildrenAndRunByName)
 {
-    window = std::make_unique<TMarlune>();
+    window = std::make_unique<TMarlune>(settings);
     TMarlune &w = *window;
     const TMuCommandTable &table = w.Commands();
     ASSERT_FALSE(table.Names().isEmpty());

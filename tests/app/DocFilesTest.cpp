@@ -63,7 +63,7 @@ protected:
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>();
+        window = std::make_unique<TMarlune>(settings);
         window->OnEndProcess = [this](QObject *, int code) { endCodes.append(code); };
         window->resize(600, 400);
         return *window;
@@ -101,6 +101,7 @@ protected:
 
     QString dir;
     QList<int> endCodes;
+    TMuSettings settings{g_Option};
     std::unique_ptr<TMarlune> window;
 };
 

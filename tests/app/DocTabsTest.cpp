@@ -42,7 +42,7 @@ protected:
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>();
+        window = std::make_unique<TMarlune>(settings);
         return *window;
     }
     TDocTabs &tabs() { return window->DocTabs(); }

@@ -137,7 +137,7 @@ class ListMenuWindowTest : public AppTest::MainWindowTest {
 protected:
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>();
+        window = std::make_unique<TMarlune>(settings);
         EXPECT_TRUE(AppTest::waitFor([&] { return !window->smStart->Enabled(); }));
         return *window;
     }

@@ -71,7 +71,7 @@ protected:
 
     TMarlune &make(const QStringList &files = {})
     {
-        window = std::make_unique<TMarlune>(files);
+        window = std::make_unique<TMarlune>(settings, files);
         window->OnEndProcess = [this](QObject *sender, int code) {
             EXPECT_EQ(sender, window.get());
             endCodes.append(code);
@@ -91,15 +91,15 @@ protected:
         messages.append(request);
         return IDOK;
     }};
+    TMuSettings settings{g_Option};
     std::unique_ptr<TMarlune> window;
     QList<int> endCodes;
 };
 
 TEST_F(MainWindowTest, TitleComponentsAndTheGlobalWindow)
 {
-    EXPECT_EQ(Marlune, nullptr);
     TMarlune &w = make();
-    EXPECT_EQ(Marlune, &w);
+    EXPECT_EQ(&w.Settings(), &settings);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Marlune 3.3.0 redi3"));
     EXPECT_EQ(w.m_sBaseTitle, QStringLiteral("Marlune 3.3.0 redi3"));
     EXPECT_EQ(w.TrayHint(), w.m_sBaseTitle);
@@ -149,9 +149,6 @@ TEST_F(MainWindowTest, TitleComponentsAndTheGlobalWindow)
     EXPECT_TRUE(g_sBookMarkFile.endsWith(QStringLiteral("/marlune.bmk")));
     EXPECT_TRUE(g_sListFileDef.endsWith(QStringLiteral("/marlune.lst.def")));
     EXPECT_TRUE(g_sOpenFilter.endsWith(QStringLiteral("|Quen 문서 꾸러미|*.quen")));
-
-    window.reset();
-    EXPECT_EQ(Marlune, nullptr);
 }
 
 TEST_F(MainWindowTest, StartTimerOpensTheCommandLineFilesOnceInOrder)

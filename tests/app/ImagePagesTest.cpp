@@ -53,7 +53,7 @@ protected:
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>();
+        window = std::make_unique<TMarlune>(settings);
         window->resize(640, 480);
         window->show();
         window->ImagePages().Pictures().OnDecode = [this](TMuPictureCache *, const QString &path) {

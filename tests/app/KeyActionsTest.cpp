@@ -63,7 +63,7 @@ protected:
     // test's clock in place.
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>();
+        window = std::make_unique<TMarlune>(settings);
         TMarlune &w = *window;
         // The open command asks the hooked standard chooser, not the large-button dialog.
         g_Option.DialogOpenTablet = false;

@@ -170,7 +170,7 @@ class LanguageFilesTest : public AppTest::MainWindowTest {};
 // key has its line in both shipped language files. A new window adds its own here.
 TEST_F(LanguageFilesTest, BothLanguageFilesHaveALineForEveryTextOfEveryWindow)
 {
-    window = std::make_unique<TMarlune>();
+    window = std::make_unique<TMarlune>(settings);
     QMap<QString, QString> texts;
     collectTexts(window.get(), texts);
     {
@@ -188,7 +188,7 @@ TEST_F(LanguageFilesTest, BothLanguageFilesHaveALineForEveryTextOfEveryWindow)
         collectTexts(&find, texts);
         TfrmMove move(window.get());
         collectTexts(&move, texts);
-        TfrmOption option(window.get(), window->OptionWindow(), nullptr);
+        TfrmOption option(window.get(), settings, window->OptionWindow(), nullptr);
         collectTexts(&option, texts);
     }
     ASSERT_TRUE(texts.contains(QStringLiteral("actFileOpen"))) << "the window's texts were not read";
@@ -234,7 +234,7 @@ TEST_F(LanguageFilesTest, ShippedDataIsFoundBesideTheExecutableAndTheMenuSwitche
     TMuConfig config;
     config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("English"));
     ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
-    window = std::make_unique<TMarlune>();
+    window = std::make_unique<TMarlune>(settings);
     TMarlune &w = *window;
     EXPECT_EQ(QDir(g_sLangPath), QDir(beside + QStringLiteral("/lang")));
     EXPECT_EQ(QFileInfo(g_sListFileDef), QFileInfo(beside + QStringLiteral("/marlune.lst.def")));

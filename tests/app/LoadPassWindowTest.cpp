@@ -43,7 +43,7 @@ protected:
 
     TMarlune &make(const QStringList &files = {})
     {
-        window = std::make_unique<TMarlune>(files);
+        window = std::make_unique<TMarlune>(settings, files);
         window->resize(640, 480);
         return *window;
     }

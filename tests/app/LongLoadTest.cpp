@@ -54,7 +54,7 @@ protected:
     {
         AppTest::MainWindowTest::SetUp();
         large = writeLargeDocument(TestEnv::freshDir(QStringLiteral("large")));
-        window = std::make_unique<TMarlune>();
+        window = std::make_unique<TMarlune>(settings);
         window->show();
         QApplication::processEvents();
     }

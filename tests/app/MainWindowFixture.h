@@ -6,6 +6,7 @@
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
 #include "services/MuOption.h"
+#include "services/MuSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,8 @@ protected:
         messageBoxes.append(request);
         return IDOK;
     }};
+    // The program's settings, as the program entry makes them.
+    TMuSettings settings{g_Option};
     std::unique_ptr<TMarlune> window;
 };
 

@@ -41,7 +41,7 @@ protected:
         for (const char *name : {"a.txt", "b.txt"})
             TestEnv::writeBytes(dir + u'/' + QLatin1String(name), name);
         TestEnv::writeBytes(other + QStringLiteral("/c.txt"), "c.txt");
-        window = std::make_unique<TMarlune>();
+        window = std::make_unique<TMarlune>(settings);
         g_Option.DialogOpenTablet = true;
         createDialog();
     }

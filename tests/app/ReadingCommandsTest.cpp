@@ -3,8 +3,10 @@
 
 #include "app/ReadingCommands.h"
 #include "app/StatusBar.h"
+#include "core/MuConfig.h"
 #include "forms/Form_LineMove.h"
 #include "forms/Form_Option.h"
+#include "platform/ProgramFolder.h"
 #include "services/BookMark.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
@@ -16,6 +18,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -31,7 +35,7 @@ protected:
     // The window with a document of 300 numbered lines open.
     TMarlune &withDocument()
     {
-        window = std::make_unique<TMarlune>();
+        window = std::make_unique<TMarlune>(settings);
         path = TestEnv::freshDir(QStringLiteral("docs")) + QStringLiteral("/a.txt");
         for (int i = 0; i < 300; ++i)
             text += "line " + QByteArray::number(i) + "\n";
@@ -116,7 +120,7 @@ TEST_F(ReadingCommandsTest, GoToMovesTheViewFromTheShortcutAndTheStatusBar)
 
 TEST_F(ReadingCommandsTest, SettingsOpenOnTheBasicPageAndCancelChangesNothing)
 {
-    window = std::make_unique<TMarlune>();
+    window = std::make_unique<TMarlune>(settings);
     ASSERT_TRUE(hasKey("actOption", QKeySequence(Qt::CTRL | Qt::Key_M)));
     const int titleType = g_Option.AppTitleType;
     const QString title = window->windowTitle();
@@ -140,9 +144,57 @@ TEST_F(ReadingCommandsTest, SettingsOpenOnTheBasicPageAndCancelChangesNothing)
     EXPECT_EQ(window->windowTitle(), title);
 }
 
+// The lines of a settings file (UTF-16 with its mark, CR LF line ends).
+QStringList settingsLines()
+{
+    const QByteArray bytes = TestEnv::readBytes(ProgramFolder::dataFile(QStringLiteral(".ini")));
+    if (!bytes.startsWith("\xFF\xFE"))
+        return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
+                              (bytes.size() - 2) / 2)
+        .split(QStringLiteral("\r\n"));
+}
+
+TEST_F(ReadingCommandsTest, OkWritesOnlyTheSettingChangedAndKeepsAFontThatIsNotInstalled)
+{
+    const QString missing = QStringLiteral("Marlune Missing Serif");
+    ASSERT_FALSE(QFontDatabase::families().contains(missing));
+    TMuConfig stored;
+    stored.set(QStringLiteral("Font"), QStringLiteral("FontName"), missing);
+    stored.set(QStringLiteral("Option"), QStringLiteral("FileTab.Type"), 7); // beyond the list's items
+    stored.set(QStringLiteral("Option"), QStringLiteral("Goto.Type"), 5);
+    stored.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("korean"));
+    ASSERT_EQ(stored.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+    window = std::make_unique<TMarlune>(settings);
+    ASSERT_TRUE(window->SaveOptions());
+    const QStringList before = settingsLines();
+    ASSERT_TRUE(before.contains(QStringLiteral("FontName=") + missing));
+
+    QString shownFamily;
+    TestEnv::whileModal<QDialog>([&](QDialog *d) {
+        shownFamily = d->findChild<QComboBox *>(QStringLiteral("cboFontName"))->currentText();
+        d->findChild<QComboBox *>(QStringLiteral("cboAppTitleType"))->setCurrentIndex(1);
+        d->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+    });
+    run("actOption");
+    EXPECT_EQ(shownFamily, missing);
+
+    const QStringList after = settingsLines();
+    ASSERT_EQ(after.size(), before.size());
+    QStringList changed;
+    for (qsizetype i = 0; i < after.size(); ++i)
+        if (after[i] != before[i])
+            changed << before[i] + QStringLiteral(" -> ") + after[i];
+    EXPECT_EQ(changed, QStringList(QStringLiteral("App.Title.Type=0 -> App.Title.Type=1")));
+    EXPECT_EQ(settings.Get().FontName, missing);
+    // The panel asks for the family; the system draws it with its substitute.
+    EXPECT_EQ(window->pnlMainBack->font().family(), missing);
+    EXPECT_NE(QFontInfo(window->State().ViewDef()->font()).family(), missing);
+}
+
 TEST_F(ReadingCommandsTest, ThemeChosenInTheSettingsAppliesAtOnce)
 {
-    window = std::make_unique<TMarlune>();
+    window = std::make_unique<TMarlune>(settings);
     ASSERT_FALSE(window->sSkinManager->Active());
     TestEnv::whileModal<QDialog>([](QDialog *d) {
         auto *theme = d->findChild<QComboBox *>(QStringLiteral("cboAppTheme"));
@@ -189,7 +241,7 @@ TEST_F(ReadingCommandsTest, SettingsCommandHidesTheOverlaysKeepsOnTopAndSwitches
 
 TEST_F(ReadingCommandsTest, TheFavouritesActionOpensTheSettingsOnTheirPage)
 {
-    window = std::make_unique<TMarlune>();
+    window = std::make_unique<TMarlune>(settings);
     ASSERT_TRUE(hasKey("actFolderEdit", QKeySequence(Qt::ALT | Qt::Key_QuoteLeft)));
     int page = -1;
     QTimer::singleShot(0, [&] {

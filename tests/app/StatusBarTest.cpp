@@ -41,7 +41,7 @@ protected:
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>();
+        window = std::make_unique<TMarlune>(settings);
         window->resize(700, 500);
         return *window;
     }

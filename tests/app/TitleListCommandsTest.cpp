@@ -33,7 +33,7 @@ protected:
         AppTest::MainWindowTest::SetUp();
         dir = TestEnv::freshDir(QStringLiteral("titlelistcmd"));
         TitleListTest::writeRules(TfrmTitleList::Store(), {rule(ltBoard, QStringLiteral("[게시판]"), 1)});
-        window = std::make_unique<TMarlune>();
+        window = std::make_unique<TMarlune>(settings);
         commands().Screens = FakeScreens::panelAtBottom();
     }
 

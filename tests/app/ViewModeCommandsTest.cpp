@@ -40,7 +40,7 @@ protected:
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>();
+        window = std::make_unique<TMarlune>(settings);
         return *window;
     }
 

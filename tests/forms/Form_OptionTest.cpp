@@ -19,7 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFontComboBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -95,7 +95,7 @@ protected:
     {
         auto fake = std::make_unique<FakeAssoc>();
         assoc = fake.get();
-        auto dialog = std::make_unique<TfrmOption>(nullptr, window, nullptr, std::move(fake));
+        auto dialog = std::make_unique<TfrmOption>(nullptr, settings, window, nullptr, std::move(fake));
         dialog->OnSaveOptions = [this](TfrmOption *, bool &saved) {
             ++saves;
             saved = SaveOptions(window);
@@ -112,6 +112,7 @@ protected:
     }
 
     QString dir;
+    TMuSettings settings{g_Option};
     TMuOptionWindow window;
     FakeAssoc *assoc = nullptr;
     QStringList messages;
@@ -192,9 +193,7 @@ void setShown(QWidget *w, const TOptionBinding &b, int value)
 
 TEST_F(OptionDialogTest, EveryBoundControlShowsItsSettingAndWritesItBack)
 {
-    const QStringList families = QFontComboBox().model()->index(0, 0).isValid()
-                                     ? QStringList{QFontComboBox().itemText(0), QFontComboBox().itemText(1)}
-                                     : QStringList();
+    const QStringList families = QFontDatabase::families().mid(0, 2);
     for (const TOptionBinding &b : OptionBindings()) {
         SCOPED_TRACE(b.key.toStdString());
         g_Option = TMuOption();
@@ -211,7 +210,7 @@ TEST_F(OptionDialogTest, EveryBoundControlShowsItsSettingAndWritesItBack)
                 EXPECT_EQ(edit->text(), first);
                 edit->setText(second);
             } else {
-                auto *fonts = qobject_cast<QFontComboBox *>(w);
+                auto *fonts = qobject_cast<QComboBox *>(w);
                 EXPECT_EQ(fonts->currentText(), first);
                 fonts->setCurrentIndex(1);
             }
@@ -238,8 +237,15 @@ TEST_F(OptionDialogTest, OutOfRangeValuesShowTheFirstItemOrKeepTheirValue)
     auto dialog = makeDialog();
     EXPECT_EQ(dialog->findChild<QComboBox *>("cboFileTabType")->currentIndex(), 0);
     dialog->btnApplyClick();
-    EXPECT_EQ(g_Option.FileTabType, 0);
+    EXPECT_EQ(g_Option.FileTabType, 7) << "shown as item 0, but untouched";
     EXPECT_EQ(int(g_Option.MouseLeft), 40);
+    dialog->findChild<QComboBox *>("cboFileTabType")->setCurrentIndex(1);
+    dialog->findChild<QComboBox *>("cboFileTabType")->setCurrentIndex(0);
+    dialog->btnApplyClick();
+    EXPECT_EQ(g_Option.FileTabType, 7) << "changed back to what it showed";
+    dialog->findChild<QComboBox *>("cboFileTabType")->setCurrentIndex(1);
+    dialog->btnApplyClick();
+    EXPECT_EQ(g_Option.FileTabType, 1);
 }
 
 TEST_F(OptionDialogTest, CancelLeavesTheSettingsAndCopyApartAndEmptyTextsKeepTheirValue)
@@ -474,9 +480,9 @@ TEST_F(OptionDialogTest, ExecuteOpensOnTheRequestedPage)
                 dialog->reject();
             }
     });
-    const int result = OptionDialog_Execute(nullptr, opFavor, window, nullptr, [](TfrmOption &dialog) {
-        dialog.OnLoadBitmapFonts = [](TfrmOption *) {};
-    });
+    const int result =
+        OptionDialog_Execute(nullptr, opFavor, settings, window, nullptr,
+                             [](TfrmOption &dialog) { dialog.OnLoadBitmapFonts = [](TfrmOption *) {}; });
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_EQ(page, opFavor);
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <variant>
 
 // Failure messages show a record as the settings text it would be saved as.
 void PrintTo(const TMuOption &option, std::ostream *os)
@@ -51,114 +52,37 @@ TMuOption loadedDefaults()
     return o;
 }
 
-// Every stored setting moved away from its default, to values that load back unchanged.
+// Every stored setting moved away from its default, row by row from the one table, to
+// values that load back unchanged.
 TMuOption everySettingChanged()
 {
     TMuOption o;
-    o.AppExecute = 0;
-    o.AppTray = true;
-    o.AppTaskBar = true;
+    for (const TSettingRow &row : SettingRows()) {
+        if (row.flags & (TSettingRow::ReadOnly | TSettingRow::Unstored))
+            continue;
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(o.*member)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    o.*member = !(o.*member);
+                else if constexpr (std::is_same_v<T, QString>)
+                    o.*member = row.Key() + QStringLiteral("-값");
+                else
+                    o.*member = static_cast<T>(int(o.*member) + 7);
+            },
+            row.field);
+    }
+    // Values that loading would convert or that decide whether others are written.
     o.AppDate = kSettingsDate;
-    o.AppTheme = 1;
-    o.AppTitleType = 2;
     o.AppLang = QStringLiteral("Japanese");
     o.Translate = true;
-    o.AppLeft = 120;
-    o.AppTop = 80;
-    o.AppWidth = 1024;
-    o.AppHeight = 768;
-    o.WindowState = 2;
-    o.FontRender = fstClearType;
-    o.FontName = QStringLiteral("Noto Serif CJK KR");
-    o.FontSize = 14;
-    o.FontStyle = 1 | 4;
-    o.FontColor = 0x102030;
-    o.MemoColor = 0x405060;
-    o.SystemColor = true;
-    o.HanjaColor = int(0xFF00000D); // a system colour: top byte set
-    o.BitmapFontUse = ftBitmap;
-    o.FileMax = 12;
-    o.FolderMax = -1;
-    o.ShowMenu = false;
-    o.ShowToolBar = false;
-    o.ShowStatusBar = false;
-    o.ShowStatusBarPageInfo = true;
-    o.ShowStatusBarFileSize = 2;
-    o.GotoType = 0;
-    o.FileDelete = 1;
-    o.Editor = QStringLiteral("/usr/bin/gedit");
-    o.SpacingLine = 9;
-    o.SpacingChar = 2;
-    o.ViewEncodeMix = true;
-    o.ViewHtml = true;
-    o.ViewHwp = false;
-    o.MarginLeft = 11;
-    o.MarginTop = 12;
-    o.MarginLeftFull = 13;
-    o.MarginTopFull = 14;
-    o.MarginSplit = 15;
-    o.PageClipping = false;
-    o.SplitScreenUse = true;
-    o.SplitScreenLineStyle = 1;
-    o.SplitScreenLineThick = 5;
-    o.SplitScreenLineColorUse = true;
-    o.SplitScreenLineColor = 0xABCDEF;
+    o.SavePosition = true;
+    o.SaveSize = true;
     o.FileTabSave = true;
-    o.FileTabType = 1;
-    o.FileTabPosition = 1;
-    o.QuickMenuUse = false;
-    o.QuickMenuButton = true;
-    o.ScrollTime = 70;
-    o.ScrollType = smPage;
-    o.EditorExecute = 1;
-    o.MouseLeft = mmPageVert;
-    o.MouseMiddle = mmPageVertRev;
-    o.MouseRight = mmMaximize;
-    o.MouseDoubleClick = 8;
-    o.MouseEsc = 6;
-    o.MouseEnter = 5;
-    o.MouseSpace = 4;
-    o.MouseBack = 3;
-    o.MouseMouseWheel = wwNone;
-    o.MouseAccelRatio = 7;
-    o.MouseScrollHorz = true;
-    o.MouseExit = true;
-    o.BlockCopyAuto = true;
-    o.BlockPopupAuto = true;
-    o.BlockFreeAuto = true;
-    o.ScrollStop = true;
-    o.FileOpenMulti = false;
-    o.FolderAddAuto = false;
-    o.FileOpenDialog = true;
-    o.TextUrlUse = false;
-    o.DrawFullScreen = true;
-    o.FileOpenAuto = false;
-    o.FileOpenNextFile = true;
-    o.ShowScrollBar = false;
-    o.ShowScrollBarFull = true;
-    o.BookMarkClose = true;
-    o.ShowLastLine = true;
-    o.WordWrapUse = true;
-    o.WordWrapType = wrUser;
-    o.WordWrapSize = 40;
-    o.WordWrapMode = wtAll;
-    o.WordWrapAlign = true;
-    o.IndentUse = true;
-    o.IndentSize = 3;
-    o.ReplaceQuot = false;
-    o.ReplaceWideChar = false;
-    o.TrimLine = true;
-    o.FileOpenAI = false;
-    o.FileOpenNext = 2;
-    o.IgnoreNULL = true;
-    o.DialogOpenTablet = false;
+    o.ShowStatusBarFileSize = 2;
+    o.BitmapFontUse = ftBitmap;
     o.TextTabSize = 8;
-    o.HanjaHelp = false;
-    o.JapanHelp = true;
-    o.DrawType = dtDraw32;
-    o.EbookFontUse = false;
-    o.IMEChange = true;
-    o.FileExtUser = QStringLiteral("log;nfo");
+    o.HanjaColor = int(0xFF00000D); // a system colour: top byte set
     return o;
 }
 
@@ -338,6 +262,33 @@ TEST_F(MuOptionTest, EverySettingRoundTripsThroughTheFile)
     same.FileTabs = window.FileTabs;
     ASSERT_TRUE(SaveOptions(same));
     EXPECT_EQ(TestEnv::readBytes(ini), first);
+}
+
+TEST_F(MuOptionTest, EachKeyIsReadIntoItsOwnFieldOnly)
+{
+    const TMuOption changed = everySettingChanged();
+    const TMuOption defaults = loadedDefaults();
+    for (const TSettingRow &row : SettingRows()) {
+        if ((row.flags & TSettingRow::Unstored) || row.Key() == QLatin1String("App.Date") ||
+            row.Key() == QLatin1String("App.Lang"))
+            continue;
+        SCOPED_TRACE(row.Key().toStdString());
+        TMuConfig config;
+        // Three other entries keep the file from counting as a first start; the date
+        // keeps the wheel mode from being converted.
+        config.set("Option", "Unknown", 1);
+        config.set("App", "App.Date", kSettingsDate);
+        config.set("App", "App.Lang", "English");
+        config.set(row.Section(), row.Key(), SettingText(changed, row));
+        ASSERT_EQ(config.SaveToFile(ini), 1);
+        startFrom(ini);
+        TMuOption expected = defaults;
+        expected.FirstRun = false;
+        SettingCopy(expected, changed, row);
+        if (row.Key() == QLatin1String("Show.StatusBar.PageInfo"))
+            expected.GotoType = 1; // its default follows the page information
+        EXPECT_EQ(g_Option, expected);
+    }
 }
 
 TEST_F(MuOptionTest, WrittenOnlyAndReadOnlyKeys)

@@ -1,0 +1,51 @@
+#include "services/MuSettings.h"
+
+#include "services/ApplySettings.h"
+
+#include <QScopedValueRollback>
+
+TMuSettings::TMuSettings(TMuOption &record, QObject *owner) : QObject(owner), m_record(record)
+{
+    setObjectName(QStringLiteral("Settings"));
+}
+
+int TMuSettings::Commit(const TMuOption &base, const TMuOption &edited)
+{
+    int groups = 0;
+    for (const TSettingRow &row : SettingRows()) {
+        if (SettingEqual(base, edited, row) || SettingEqual(m_record, edited, row))
+            continue;
+        SettingCopy(m_record, edited, row);
+        groups |= GroupBit(row.group);
+    }
+    Announce(groups);
+    return groups;
+}
+
+int TMuSettings::TakeFromView(const TMuViewText &view)
+{
+    const QScopedValueRollback taking(m_takingFromView, true);
+    TMuOption edited = m_record;
+    OptionsFromView(view, edited);
+    return Commit(m_record, edited);
+}
+
+void TMuSettings::Announce(int groups)
+{
+    const std::pair<TSettingGroup, void (TMuSettings::*)()> order[] = {
+        {TSettingGroup::Window, &TMuSettings::WindowChanged},
+        {TSettingGroup::Panel, &TMuSettings::PanelChanged},
+        {TSettingGroup::View, &TMuSettings::ViewChanged},
+        {TSettingGroup::StatusBar, &TMuSettings::StatusBarChanged},
+        {TSettingGroup::Tray, &TMuSettings::TrayChanged},
+        {TSettingGroup::Documents, &TMuSettings::DocumentsChanged},
+        {TSettingGroup::Input, &TMuSettings::InputChanged},
+        {TSettingGroup::Entry, &TMuSettings::EntryChanged},
+    };
+    if (groups == 0)
+        return;
+    for (const auto &[group, signal] : order)
+        if (groups & GroupBit(group))
+            (this->*signal)();
+    emit Changed(groups);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "services/MuOption.h"
+
+#include <QObject>
+
+#include <utility>
+
+class TMuViewText;
+
+// The settings the program runs with, as one object: typed reading of the record, and
+// every change announced once to the part of the program that reads it (its group in
+// SettingRows()). The program entry owns it and hands it to the window, the views' owner
+// and the dialogs; they follow the signals instead of copying settings about.
+class TMuSettings : public QObject {
+    Q_OBJECT
+
+public:
+    // record: the record the program reads (loaded and saved by services/MuOption.h).
+    explicit TMuSettings(TMuOption &record, QObject *owner = nullptr);
+
+    const TMuOption &Get() const { return m_record; }
+    template <typename T> const T &Get(T TMuOption::*field) const { return m_record.*field; }
+
+    // One setting; its group hears of it when the value changed.
+    template <typename T, typename V> void Set(T TMuOption::*field, V &&value)
+    {
+        TMuOption edited = m_record;
+        edited.*field = static_cast<T>(std::forward<V>(value));
+        Commit(m_record, edited);
+    }
+
+    // The settings in which edited differs from base go into the record, and nothing
+    // else: a setting changed elsewhere meanwhile, or never touched, stays as it is. Each
+    // group with a changed setting is announced once, after all of them are in. Returns
+    // the groups announced (bits of GroupBit).
+    int Commit(const TMuOption &base, const TMuOption &edited);
+
+    // The one way back from a view into the record: what a view changes on its own (tab
+    // size, spacing, font kind, draw type, font size, margins, split screen). The groups
+    // are announced as by Commit; TakingFromView() is true meanwhile, so that the views'
+    // owner does not hand the values back to the view they came from.
+    int TakeFromView(const TMuViewText &view);
+    bool TakingFromView() const { return m_takingFromView; }
+
+    // Announces groups (bits of GroupBit) in the order the window applies them: window,
+    // panel, views, status bar, tray, then the rest.
+    void Announce(int groups);
+    static constexpr int GroupBit(TSettingGroup group) { return 1 << int(group); }
+
+signals:
+    void WindowChanged();
+    void PanelChanged();
+    void ViewChanged();
+    void StatusBarChanged();
+    void TrayChanged();
+    void DocumentsChanged();
+    void InputChanged();
+    void EntryChanged();
+    // After the groups' own signals, with all of them.
+    void Changed(int groups);
+
+private:
+    TMuOption &m_record;
+    bool m_takingFromView = false;
+};

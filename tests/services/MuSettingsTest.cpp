@@ -1,0 +1,148 @@
+// The settings object: commits only what changed and tells each reader once.
+#include "services/MuSettings.h"
+
+#include "view/MuViewText.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+namespace {
+
+// The record with the field of row moved away from its default.
+TMuOption withChanged(const TSettingRow &row)
+{
+    TMuOption o;
+    std::visit(
+        [&](auto member) {
+            using T = std::remove_cvref_t<decltype(o.*member)>;
+            if constexpr (std::is_same_v<T, bool>)
+                o.*member = !(o.*member);
+            else if constexpr (std::is_same_v<T, QString>)
+                o.*member += QStringLiteral("-바뀜");
+            else
+                o.*member = static_cast<T>(int(o.*member) + 3);
+        },
+        row.field);
+    return o;
+}
+
+struct Spies {
+    explicit Spies(TMuSettings &s)
+        : window(&s, &TMuSettings::WindowChanged), panel(&s, &TMuSettings::PanelChanged),
+          view(&s, &TMuSettings::ViewChanged), statusBar(&s, &TMuSettings::StatusBarChanged),
+          tray(&s, &TMuSettings::TrayChanged), documents(&s, &TMuSettings::DocumentsChanged),
+          input(&s, &TMuSettings::InputChanged), entry(&s, &TMuSettings::EntryChanged),
+          changed(&s, &TMuSettings::Changed)
+    {
+    }
+    int total() const
+    {
+        return int(window.size() + panel.size() + view.size() + statusBar.size() + tray.size() +
+                   documents.size() + input.size() + entry.size());
+    }
+    QSignalSpy window, panel, view, statusBar, tray, documents, input, entry, changed;
+};
+
+TEST(MuSettings, EveryRowHasOneFieldAndKeysAreUnique)
+{
+    QStringList keys;
+    for (const TSettingRow &row : SettingRows()) {
+        EXPECT_EQ(SettingRowOf(row.field), &row) << row.Key().toStdString();
+        if (row.flags & TSettingRow::Unstored) {
+            EXPECT_TRUE(row.Key().isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(keys.contains(row.Key())) << row.Key().toStdString();
+        keys << row.Key();
+        EXPECT_EQ(SettingRowOfKey(row.Key()), &row);
+        EXPECT_TRUE(QStringList({"App", "Font", "Option"}).contains(row.Section()))
+            << row.Key().toStdString();
+    }
+    EXPECT_EQ(SettingRowOfKey(u"No.Such.Key"), nullptr);
+}
+
+TEST(MuSettings, ACommitOfOneSettingTellsItsGroupOnceAndNobodyElse)
+{
+    for (const TSettingRow &row : SettingRows()) {
+        SCOPED_TRACE(row.Key().isEmpty() ? "unstored" : row.Key().toStdString());
+        TMuOption record;
+        TMuSettings settings(record);
+        Spies spies(settings);
+        const TMuOption edited = withChanged(row);
+        const int groups = settings.Commit(TMuOption(), edited);
+        EXPECT_EQ(groups, TMuSettings::GroupBit(row.group));
+        EXPECT_EQ(record, edited);
+        EXPECT_EQ(spies.total(), row.group == TSettingGroup::Store ? 0 : 1);
+        EXPECT_EQ(spies.changed.size(), 1);
+
+        // The same commit again changes nothing and tells nobody.
+        EXPECT_EQ(settings.Commit(TMuOption(), edited), 0);
+        EXPECT_EQ(spies.changed.size(), 1);
+    }
+}
+
+TEST(MuSettings, OnlyTheSettingsTheEditorChangedAreCommitted)
+{
+    TMuOption record;
+    TMuSettings settings(record);
+    const TMuOption base = record;
+    TMuOption edited = base;
+    edited.SpacingLine = 12;
+    // Changed elsewhere after the editor took its copy: the editor did not touch it.
+    settings.Set(&TMuOption::FontName, QStringLiteral("Not Installed Serif"));
+    settings.Set(&TMuOption::ShowStatusBarPageInfo, true);
+
+    Spies spies(settings);
+    EXPECT_EQ(settings.Commit(base, edited), TMuSettings::GroupBit(TSettingGroup::View));
+    EXPECT_EQ(record.SpacingLine, 12);
+    EXPECT_EQ(record.FontName, QStringLiteral("Not Installed Serif"));
+    EXPECT_TRUE(record.ShowStatusBarPageInfo);
+    EXPECT_EQ(spies.view.size(), 1);
+    EXPECT_EQ(spies.panel.size(), 0);
+    EXPECT_EQ(spies.statusBar.size(), 0);
+
+    // Several settings of several groups: each group once, all values in before the first.
+    int seenSpacing = 0;
+    QObject::connect(&settings, &TMuSettings::WindowChanged, [&] { seenSpacing = record.SpacingChar; });
+    edited = record;
+    edited.SpacingChar = 4;
+    edited.WordWrapUse = true;
+    edited.AppTheme = 1;
+    edited.FileTabType = 1;
+    const int groups = settings.Commit(record, edited);
+    EXPECT_EQ(groups,
+              TMuSettings::GroupBit(TSettingGroup::View) | TMuSettings::GroupBit(TSettingGroup::Window));
+    EXPECT_EQ(spies.view.size(), 2);
+    EXPECT_EQ(spies.window.size(), 1);
+    EXPECT_EQ(seenSpacing, 4);
+}
+
+TEST(MuSettings, AViewHandsBackWhatItChangedItself)
+{
+    TMuOption record;
+    TMuSettings settings(record);
+    TMuViewText view;
+    view.SetTabSize(7);
+    view.SetLineSpace(record.SpacingLine);
+    view.SetCharSpace(record.SpacingChar);
+    view.SetFontType(record.BitmapFontUse);
+    view.SetDrawType(record.DrawType);
+    view.SetViewMargin(QMargins(record.MarginLeft, record.MarginTop, 0, 0));
+    view.SetViewMarginFull(QMargins(record.MarginLeftFull, record.MarginTopFull, 0, 0));
+    QFont font = view.font();
+    font.setPointSize(record.FontSize);
+    view.setFont(font);
+
+    bool takingSeen = false;
+    QObject::connect(&settings, &TMuSettings::ViewChanged, [&] { takingSeen = settings.TakingFromView(); });
+    EXPECT_EQ(settings.TakeFromView(view), TMuSettings::GroupBit(TSettingGroup::View));
+    EXPECT_EQ(record.TextTabSize, 7);
+    EXPECT_TRUE(takingSeen);
+    EXPECT_FALSE(settings.TakingFromView());
+    EXPECT_EQ(settings.TakeFromView(view), 0) << "nothing new";
+}
+
+} // namespace
