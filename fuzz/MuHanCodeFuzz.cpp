@@ -3,6 +3,7 @@
 #include "fuzz/support/FuzzEnv.h"
 #include "hancode/MuHanCode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +38,30 @@ void decodeAll(const std::string &bytes)
         std::vector<char16_t> dst(size_t(len) + 1);
         d.into(dst.data(), count, bytes.data(), len);
         if (count < 0 || count > len)
+            __builtin_trap();
+    }
+}
+
+// A line end never belongs to a two-byte code: decoding the text line by line
+// gives what decoding it whole gives (without a NUL, which ends the input).
+void linesDecodeAlike(const std::string &bytes)
+{
+    if (bytes.find('\0') != std::string::npos)
+        return;
+    for (DecoderInto fn : {DecoderInto(HanEncode_KsToUnicode), DecoderInto(HanEncode_KssmToUnicode),
+                           DecoderInto(HanEncode_JisToUnicode)}) {
+        std::vector<char16_t> whole(bytes.size() + 1), piece(bytes.size() + 1);
+        int count = 0;
+        fn(whole.data(), count, bytes.data(), int(bytes.size()));
+        std::u16string lines;
+        for (size_t at = 0; at < bytes.size();) {
+            const size_t end = std::min(bytes.find('\n', at), bytes.size() - 1) + 1;
+            int n = 0;
+            fn(piece.data(), n, bytes.data() + at, int(end - at));
+            lines.append(piece.data(), size_t(n));
+            at = end;
+        }
+        if (lines != std::u16string(whole.data(), size_t(count)))
             __builtin_trap();
     }
 }
@@ -82,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t selector = FuzzEnv::takeByte(data, size);
     const std::string bytes(reinterpret_cast<const char *>(data), size);
     decodeAll(bytes);
+    linesDecodeAlike(bytes);
     std::u16string units(size / 2, u'\0');
     std::memcpy(units.data(), data, units.size() * 2);
     encodeAll(units);

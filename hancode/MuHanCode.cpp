@@ -27,6 +27,15 @@ namespace {
 constexpr uint16_t Space = 0x20;
 constexpr uint16_t Replacement = 0xFFFD;
 
+// A control character, a blank or a line end can never continue a two-byte
+// code: a lead byte before one stands alone (a space) and the byte is read on
+// its own, so a stray lead byte never swallows a line break. NUL is left out,
+// as it ends the input.
+constexpr bool cannotTrail(unsigned b)
+{
+    return b - 1u < 0x20u || b == 0x7F;
+}
+
 // KSSM codes with lead byte 0xD4 and the Johab codes of the same symbols.
 constexpr std::array<std::pair<uint16_t, uint16_t>, 15> KssmSymbols{{
     {0xD480, 0xD968},
@@ -262,6 +271,12 @@ void finishWidths(HanState &st)
         st.sjisWidth[b] = 1;
         st.sjisDecode[b] = Space;
     }
+    // A lead byte read alone (before a byte that cannot trail) is a space.
+    for (int b = 0x80; b < 0x100; ++b) {
+        st.ksDecode[b] = st.kssmDecode[b] = Space;
+        if (st.sjisWidth[b] == 2)
+            st.sjisDecode[b] = Space;
+    }
 }
 
 // JIS X 0208 row and cell to Shift-JIS; 0 when either lies outside 0x21-0x7E.
@@ -402,12 +417,15 @@ enum class LeadRule {
 };
 
 #ifdef __SSE2__
-// Bit k set when byte k of the 16 at s would start a two-byte code; stops gets
-// bit k set for each byte the rule leaves to the careful loop.
-template <LeadRule Rule> unsigned leadMask(const unsigned char *s, unsigned &stops)
+// Bit k set when byte k of the 16 at s is a lead byte of the rule; stops gets
+// bit k set for each byte the rule leaves to the careful loop, loose for each
+// byte that cannot trail (cannotTrail, and NUL).
+template <LeadRule Rule> unsigned leadMask(const unsigned char *s, unsigned &stops, unsigned &loose)
 {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
     __m128i stop = _mm_cmpeq_epi8(x, _mm_setzero_si128());
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x20)), x);
+    loose = unsigned(_mm_movemask_epi8(_mm_or_si128(controls, _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F)))));
     if constexpr (Rule == LeadRule::EucJp)
         stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(0x1B)),
                                                _mm_cmpeq_epi8(x, _mm_set1_epi8(char(0x8F)))));
@@ -428,26 +446,29 @@ template <LeadRule Rule> unsigned leadMask(const unsigned char *s, unsigned &sto
 // Decodes whole 64-byte blocks from s + i while they hold no stop byte, 8
 // bytes at a time: the window's layout comes from a table, so the work has no
 // branch that depends on the text (a byte-by-byte loop mispredicts at every
-// change between one-byte and two-byte codes). Which bytes could start a
-// two-byte code does not depend on where the characters start, so that is
-// worked out for the whole block at once. The window's eight slots are always
-// written; as no code yields more units than it has bytes, they lie below
-// dst + i + 8, inside any destination with a unit per input byte. Returns
-// with i at the first byte left to the caller.
+// change between one-byte and two-byte codes). Which bytes would start a
+// two-byte code (a lead byte not followed by a byte that cannot trail) does
+// not depend on where the characters start, so that is worked out for the
+// whole block at once. The mark of the block's last byte, which would need
+// the next block's first, is never read: windows start at most at byte 55. The window's eight slots are
+// always written; as no code yields more units than it has bytes, they lie below dst + i + 8, inside any
+// destination with a unit per input byte. Returns with i at the first byte left to the caller.
 template <LeadRule Rule>
 void decodeBlocks(char16_t *&d, const unsigned char *s, size_t n, size_t &i, const uint16_t *table)
 {
 #ifdef __SSE2__
     const auto &layouts = windowLayouts();
     while (i + 64 <= n) {
-        uint64_t leads = 0, stops = 0;
+        uint64_t leads = 0, stops = 0, loose = 0;
         for (int q = 0; q < 4; ++q) {
-            unsigned stop;
-            leads |= uint64_t(leadMask<Rule>(s + i + 16 * q, stop)) << (16 * q);
+            unsigned stop, lone;
+            leads |= uint64_t(leadMask<Rule>(s + i + 16 * q, stop, lone)) << (16 * q);
             stops |= uint64_t(stop) << (16 * q);
+            loose |= uint64_t(lone) << (16 * q);
         }
         if (stops)
             return;
+        leads &= ~(loose >> 1);
         const unsigned char *block = s + i;
         unsigned pos = 0;
         while (pos <= 64 - 9) { // a window reads 9 bytes
@@ -469,7 +490,7 @@ void decodeBlocks(char16_t *&d, const unsigned char *s, size_t n, size_t &i, con
 }
 
 // KS, KSSM and Shift-JIS. A code cut by the end of the input or by a NUL ends
-// decoding with a space.
+// decoding with a space; a lead byte before a byte that cannot trail is a space.
 template <LeadRule Rule>
 int decodeTwoByte(char16_t *dst, const unsigned char *s, size_t n, const uint8_t *width,
                   const uint16_t *table)
@@ -490,6 +511,11 @@ int decodeTwoByte(char16_t *dst, const unsigned char *s, size_t n, const uint8_t
             *d++ = Space;
             break;
         }
+        if (cannotTrail(s[i + 1])) {
+            *d++ = Space;
+            ++i;
+            continue;
+        }
         *d++ = table[(b << 8) | s[i + 1]];
         i += 2;
     }
@@ -499,7 +525,9 @@ int decodeTwoByte(char16_t *dst, const unsigned char *s, size_t n, const uint8_t
 
 // EUC-JP, with the ISO-2022-JP escapes ESC ( x and ESC $ x switching between
 // one-byte and two-byte mode. Codes without a mapping become a space; a
-// sequence cut by the end of the input ends decoding.
+// sequence cut by the end of the input ends decoding. A sequence broken by a
+// byte that cannot trail is one space, and that byte is read next; in
+// two-byte mode such a byte is read on its own as well.
 int decodeEucJp(char16_t *dst, const unsigned char *s, size_t n, const HanState &st)
 {
     const uint16_t *pairs = st.eucDecode.get();
@@ -512,23 +540,31 @@ int decodeEucJp(char16_t *dst, const unsigned char *s, size_t n, const HanState 
         // One block's worth of bytes the careful way, then back to blocks.
         for (const size_t until = std::min(n, i + 64); i < until;) {
             const unsigned b = s[i];
-            if (b < 0x80 && b != 0x1B && !twoByte) {
-                if (b == 0) {
-                    *d = 0;
-                    return int(d - dst);
-                }
-                *d++ = char16_t(b);
-                ++i;
-                continue;
-            }
             if (b == 0x1B) {
                 if (i + 1 < n)
                     twoByte = s[i + 1] == '$' ? true : s[i + 1] == '(' ? false : twoByte;
                 i += 3;
                 continue;
             }
+            if (b == 0) {
+                *d = 0;
+                return int(d - dst);
+            }
+            if (twoByte ? cannotTrail(b) : b < 0x80) {
+                *d++ = char16_t(b);
+                ++i;
+                continue;
+            }
             const size_t need = b == 0x8F && !twoByte ? 3 : 2;
-            if (b == 0 || i + need > n || s[i + 1] == 0 || (need == 3 && s[i + 2] == 0)) {
+            size_t k = 1;
+            while (k < need && i + k < n && !cannotTrail(s[i + k]))
+                ++k;
+            if (k < need && i + k < n) {
+                *d++ = Space;
+                i += k;
+                continue;
+            }
+            if (i + need > n || s[i + 1] == 0 || (need == 3 && s[i + 2] == 0)) {
                 *d = 0;
                 return int(d - dst);
             }

@@ -102,6 +102,15 @@ struct Differences {
     }
 };
 
+// A lead byte before a control character, a blank or a line end stands alone
+// as a space, and that byte is read on its own (glibc refuses the pair).
+constexpr const char *LoneLead = "lead before a byte that cannot trail";
+bool loneLead(int code, char16_t glibc, const std::u16string &reader)
+{
+    const int trail = code & 0xFF;
+    return !glibc && (trail <= 0x20 || trail == 0x7F) && reader == u" " + std::u16string(1, char16_t(trail));
+}
+
 std::string listed(const std::vector<std::string> &lines)
 {
     std::string s;
@@ -122,11 +131,14 @@ TEST(MuHanCodeIconvTest, EveryCp949CodeDecodesAsGlibcDoes)
         const std::u16string r = ours(HanEncode_KsToUnicode, code2(code));
         if (g)
             ++mapped;
-        if (r != std::u16string(1, g ? g : u' '))
+        if (loneLead(code, g, r))
+            diff.note(LoneLead, code);
+        else if (r != std::u16string(1, g ? g : u' '))
             diff.fail(code, g, r);
     }
     EXPECT_EQ(mapped, 17048);
     EXPECT_TRUE(diff.unexplained.empty()) << listed(diff.unexplained);
+    EXPECT_EQ(diff.count(LoneLead), 128u * 33u);
 }
 
 TEST(MuHanCodeIconvTest, EveryJohabCodeDecodesAsGlibcDoesSaveTheKssmRules)
@@ -140,7 +152,9 @@ TEST(MuHanCodeIconvTest, EveryJohabCodeDecodesAsGlibcDoesSaveTheKssmRules)
         const std::u16string r = ours(HanEncode_KssmToUnicode, code2(code));
         if (r == std::u16string(1, g ? g : u' '))
             continue;
-        if (code >= 0xDAA1 && code <= 0xDAD3 && !g && r[0] == 0x3131 + code - 0xDAA1)
+        if (loneLead(code, g, r))
+            diff.note(LoneLead, code);
+        else if (code >= 0xDAA1 && code <= 0xDAD3 && !g && r[0] == 0x3131 + code - 0xDAA1)
             diff.note("compatibility jamo in row DA", code);
         else if (code >> 8 == 0xD4 && !g && r[0] != u' ')
             diff.note("KSSM symbol codes D4xx", code);
@@ -153,6 +167,7 @@ TEST(MuHanCodeIconvTest, EveryJohabCodeDecodesAsGlibcDoesSaveTheKssmRules)
     EXPECT_EQ(diff.count("compatibility jamo in row DA"), 51u);
     EXPECT_EQ(diff.count("KSSM symbol codes D4xx"), 15u);
     EXPECT_EQ(diff.count("no U+327E"), 1u);
+    EXPECT_EQ(diff.count(LoneLead), 128u * 33u);
     // glibc's Johab reads the byte 5C as the won sign; the reader keeps ASCII.
     EXPECT_EQ(glibcChar(conv, "\x5C"), u'\u20A9');
     EXPECT_EQ(ours(HanEncode_KssmToUnicode, "\x5C"), u"\\");
@@ -180,7 +195,9 @@ TEST(MuHanCodeIconvTest, EveryCp932CodeDecodesAsGlibcDoesSaveTheChosenCodes)
         const std::u16string r = ours(HanEncode_JisToUnicode, code2(code));
         if (r == std::u16string(1, g ? g : u' '))
             continue;
-        if (g && r == u" " && (code >> 8 == 0xED || code >> 8 == 0xEE))
+        if (loneLead(code, g, r))
+            diff.note(LoneLead, code);
+        else if (g && r == u" " && (code >> 8 == 0xED || code >> 8 == 0xEE))
             diff.note("NEC-selected IBM extensions", code);
         else if (g && r == u" ")
             diff.note("not the character's chosen code", code);
@@ -189,6 +206,7 @@ TEST(MuHanCodeIconvTest, EveryCp932CodeDecodesAsGlibcDoesSaveTheChosenCodes)
     }
     EXPECT_TRUE(diff.unexplained.empty()) << listed(diff.unexplained);
     EXPECT_EQ(diff.count("NEC-selected IBM extensions"), 374u);
+    EXPECT_EQ(diff.count(LoneLead), 60u * 33u);
     // Of a character's codes exactly one decodes: JIS X 0208, else NEC row 13, else IBM.
     auto rank = [](int code) {
         const int lead = code >> 8;

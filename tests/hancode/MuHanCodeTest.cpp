@@ -268,7 +268,8 @@ TEST(MuHanCodeTest, DestinationsOfTheDocumentedSizeSuffice)
     }
     // UTF-8 blocks with many lead bytes come closest to a unit per byte; every length
     // ends the input at another point of the block.
-    const std::string ascii = "abcdefghijklmn\xC3\xA9", hangul = "a\xEA\xB0\x80\xC3\xA9" "bc";
+    const std::string ascii = "abcdefghijklmn\xC3\xA9", hangul = "a\xEA\xB0\x80\xC3\xA9"
+                                                                 "bc";
     for (const std::string &unit : {ascii, hangul}) {
         std::string text;
         while (text.size() < 200)
@@ -345,6 +346,64 @@ TEST(MuHanCodeTest, EucJp)
     EXPECT_EQ(eucjp(std::string("a\xA4", 2)), u"a");
     EXPECT_EQ(eucjp(std::string("a\x8F\xB0", 3)), u"a");
     EXPECT_EQ(eucjp(std::string("a\x1B", 2)), u"a");
+}
+
+// A lead byte before a control character, a blank or a line end is a space
+// of its own and that byte is read next, in the careful loop (short texts) and
+// in the block path (long ones), at every offset inside a block.
+TEST(MuHanCodeTest, LeadByteBeforeAByteThatCannotTrailStandsAlone)
+{
+    const struct {
+        const char *name;
+        Decoder fn;
+        std::string leads;
+        std::string ch; // one valid character's bytes
+        std::u16string unit;
+    } encodings[] = {
+        {"CP949", HanEncode_KsToUnicode, "\x81\xB0\xBF\xFE", "\xB0\xA1", u"가"},
+        {"Johab", HanEncode_KssmToUnicode, "\x84\x88\xD4\xF9", "\x88\x61", u"가"},
+        {"Shift-JIS", HanEncode_JisToUnicode, "\x81\x82\x9F\xE0\xFC", "\x82\xA0", u"あ"},
+        {"EUC-JP", HanEncode_EucJpToUnicode, "\x8E\xA4\xB0\xFE", "\xA4\xA2", u"あ"},
+    };
+    const std::string notTrail = std::string("\n\r\t \x01\x1F\x7F\x1B", 8);
+    for (const auto &e : encodings) {
+        for (char lead : e.leads) {
+            for (char next : notTrail) {
+                if (next == '\x1B' && std::string(e.name) != "EUC-JP")
+                    continue; // an escape only means something in EUC-JP
+                const std::string bytes = std::string("abc") + lead + next + "next" + e.ch;
+                const std::u16string expected =
+                    next == '\x1B' ? u"abc " + std::u16string(u"xt") + e.unit // ESC takes 3
+                                   : u"abc " + std::u16string(1, char16_t(next)) + u"next" + e.unit;
+                EXPECT_EQ(decode(e.fn, bytes), expected)
+                    << e.name << " lead " << int(uint8_t(lead)) << " before " << int(next);
+            }
+        }
+        // Long texts: the lead at every offset of a block.
+        std::string text;
+        std::u16string expected;
+        for (int n = 0; n < 300; ++n) {
+            text += std::string(size_t(n % 7), 'x') + e.leads[size_t(n) % e.leads.size()] +
+                    notTrail[size_t(n) % 7] + e.ch;
+            expected +=
+                std::u16string(size_t(n % 7), u'x') + u' ' + char16_t(notTrail[size_t(n) % 7]) + e.unit;
+        }
+        EXPECT_EQ(decode(e.fn, text), expected) << e.name << " block path";
+    }
+    // The line stays a line.
+    EXPECT_EQ(ks("abc\xBF\nnext"), u"abc \nnext");
+    EXPECT_EQ(ks("\xBF\r\n\xB0\xA1"), u" \r\n가");
+    // EUC-JP: a three-byte sequence broken after its first or second byte is one
+    // space; in two-byte mode a line end is read on its own.
+    EXPECT_EQ(eucjp("\x8F\nx"), u" \nx");
+    EXPECT_EQ(eucjp("\x8F\xB0\nx"), u" \nx");
+    EXPECT_EQ(eucjp("\x1B\x24\x42\x30\x21\n\x24\x22\x1B\x28\x42"), u"亜\nあ");
+    EXPECT_EQ(eucjp("\x1B\x24\x42\x30\n\x24\x22\x1B\x28\x42"), u" \nあ");
+    // Other bytes still pair up as before.
+    EXPECT_EQ(eucjp("\x8E"
+                    "A"),
+              u"A");
+    EXPECT_EQ(ks("\xB0\x41"), u"캚");
 }
 
 TEST(MuHanCodeTest, Utf8Decoding)
