@@ -516,10 +516,11 @@ void TWindowModeCommands::OpenHelp(QAction *action)
 {
     if (!action || !m_window.OpenDocument)
         return;
-    const QString path =
-        WindowMode_HelpPath(ProgramFolder::subFolder(QStringLiteral("help")), action->toolTip());
-    if (!path.isEmpty())
-        m_window.OpenDocument(path);
+    // Each document is looked for on its own among the shipped data, so a help/
+    // folder in the program folder that lacks one still finds the shipped one.
+    const QString relative = WindowMode_HelpPath(QStringLiteral("help"), action->toolTip());
+    if (!relative.isEmpty())
+        m_window.OpenDocument(ProgramFolder::shippedFile(relative));
 }
 
 void TWindowModeCommands::actUpdateExecute()

@@ -10,6 +10,12 @@
 
 #include <algorithm>
 
+// The shipped default rules (data/marlune.lst.def), embedded by the build.
+namespace TitleListDefaults {
+extern const unsigned char data[];
+extern const size_t size;
+} // namespace TitleListDefaults
+
 TListTypes g_ListTypes;
 TListOption g_ListOption;
 bool g_ListTypeLoaded = false;
@@ -161,8 +167,7 @@ QString ListType_DefaultFile()
 
 QString ListType_DefaultDefFile()
 {
-    return ProgramFolder::folder() + QLatin1Char('/') + ProgramFolder::baseName() +
-           QStringLiteral(".lst.def");
+    return ProgramFolder::shippedFile(ProgramFolder::baseName() + QStringLiteral(".lst.def"));
 }
 
 TListStore ListType_DefaultStore(bool regSave)
@@ -187,6 +192,17 @@ int ListType_Match(const char16_t *line, int length, int &show, int &dellen)
 
 // ---------------------------------------------------------------- the rule store
 
+namespace {
+
+// The shipped default rules as built into the program (UTF-16LE with its mark).
+QString builtInDefaults()
+{
+    const auto *units = reinterpret_cast<const char16_t *>(TitleListDefaults::data);
+    return QString::fromUtf16(units, qsizetype(TitleListDefaults::size / 2));
+}
+
+} // namespace
+
 std::unique_ptr<TMuConfig> ListType_OpenStore(const TListStore &store)
 {
     auto config = std::make_unique<TMuConfig>(1024);
@@ -198,6 +214,10 @@ std::unique_ptr<TMuConfig> ListType_OpenStore(const TListStore &store)
         // goes to the user's own store.
         config->regSave = false;
         config->LoadFromFile(store.defFile);
+        // Without the file the built-in copy stands in: a save made now would
+        // otherwise write a store without the defaults, and they would be gone.
+        if (config->count <= 1)
+            config->parse(builtInDefaults());
         config->regSave = store.regSave;
         config->fileName = store.file;
     }

@@ -120,7 +120,8 @@ extern const QString ListType_DefaultFormat;
 
 // The rule file beside the program's other writable files ("marlune.lst").
 QString ListType_DefaultFile();
-// The shipped default rules beside the executable ("marlune.lst.def").
+// The shipped default rules ("marlune.lst.def"): the program folder's, else the
+// one beside the executable.
 QString ListType_DefaultDefFile();
 // Both default paths and the given registry mode.
 TListStore ListType_DefaultStore(bool regSave);
@@ -130,7 +131,7 @@ bool ListType_Add(const TListType &rule);
 
 // Fills g_ListOption and g_ListTypes from the store; does nothing while
 // g_ListTypeLoaded is set unless force is given. A store with at most one entry is
-// replaced by the default file (always read from disk).
+// replaced by the defaults (always read again; see ListType_OpenStore).
 void ListType_Load(const TListStore &store, bool force);
 // Writes g_ListOption and g_ListTypes to the store, keeping the store's other
 // entries; the next load reads the store again. False when the store could not be
@@ -138,7 +139,8 @@ void ListType_Load(const TListStore &store, bool force);
 bool ListType_Save(const TListStore &store);
 
 // Opens a configuration store for the rules: the rule store, or the default file
-// when that holds at most one entry; either way later saves go to store.file.
+// when that holds at most one entry, or the built-in copy of the default file
+// when that cannot be read either; either way later saves go to store.file.
 std::unique_ptr<TMuConfig> ListType_OpenStore(const TListStore &store);
 // Reads options and rules from an open store into the given objects. Rows with an
 // empty first condition are skipped, so are rows the table refuses (bad kind, full

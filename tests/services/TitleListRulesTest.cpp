@@ -259,10 +259,34 @@ TEST_F(TitleListFile, DefaultsOnlyForAStoreOfAtMostOneEntry)
     QFile::remove(store.defFile);
     g_ListOption.posMode = 5;
     ListType_Load(store, true);
-    EXPECT_EQ(g_ListTypes.total(), 0);
+    EXPECT_EQ(g_ListTypes.total(), 15) << "no defaults file: the built-in copy of the shipped one";
     EXPECT_EQ(g_ListOption.posMode, 1);
     EXPECT_EQ(g_ListOption.width, TListOption::NotSet);
     EXPECT_TRUE(g_ListOption.trimSpace);
+}
+
+// The rule editor's first OK adds a rule to what was loaded and saves: whether the
+// defaults came from a file or from nowhere, the saved store holds them all.
+TEST_F(TitleListFile, TheFirstSaveKeepsTheDefaultsEvenWithoutTheDefaultsFile)
+{
+    for (const bool withFile : {true, false}) {
+        QFile::remove(store.file);
+        if (withFile)
+            TestEnv::writeBytes(store.defFile, TestEnv::readBytes(QCoreApplication::applicationDirPath() +
+                                                                  "/marlune.lst.def"));
+        else
+            QFile::remove(store.defFile);
+        ListType_Load(store, true);
+        ASSERT_EQ(g_ListTypes.total(), 15) << withFile;
+        ASSERT_TRUE(g_ListTypes.add(rule(1, "[새 규칙]", 1)));
+        ASSERT_TRUE(ListType_Save(store));
+
+        QFile::remove(store.defFile);
+        ListType_Load(store, true);
+        EXPECT_EQ(g_ListTypes.total(), 16) << withFile;
+        EXPECT_EQ(g_ListTypes.kind(1).size(), 7u);
+        EXPECT_EQ(g_ListTypes.kind(3).size(), 4u);
+    }
 }
 
 TEST_F(TitleListFile, LoadOnlyOnceUnlessForced)
