@@ -124,6 +124,7 @@ constexpr QStringView kScramblePrefix = u"mu_";
 
 const char16_t *TMuHashTexts::operator[](int i) const
 {
+    m_owner.settle();
     if (i < 0 || static_cast<size_t>(i) >= m_list.size())
         return nullptr;
     return textOf(m_list[static_cast<size_t>(i)]);
@@ -131,6 +132,7 @@ const char16_t *TMuHashTexts::operator[](int i) const
 
 QString TMuHashTexts::at(int i) const
 {
+    m_owner.settle();
     if (i < 0 || static_cast<size_t>(i) >= m_list.size())
         return QString();
     return m_list[static_cast<size_t>(i)];
@@ -139,7 +141,7 @@ QString TMuHashTexts::at(int i) const
 // ---------------------------------------------------------------- TMuHash
 
 TMuHash::TMuHash(int capacity)
-    : names(m_names), values(m_values), count(m_count), m_capacity(std::max(capacity, 0))
+    : names(*this, m_names), values(*this, m_values), count(m_count), m_capacity(std::max(capacity, 0))
 {
     m_names.reserve(static_cast<size_t>(m_capacity));
     m_values.reserve(static_cast<size_t>(m_capacity));
@@ -151,9 +153,48 @@ void TMuHash::clear()
 {
     m_names.clear();
     m_values.clear();
+    m_pending.clear();
+    m_pendingAt.clear();
+    m_unsettled.store(false, std::memory_order_release);
     m_count = 0;
 }
 
+void TMuHash::settle() const
+{
+    if (!m_unsettled.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard lock(m_settleLock);
+    if (!m_unsettled.load(std::memory_order_relaxed))
+        return;
+    std::vector<Pair> pairs;
+    pairs.swap(m_pending);
+    m_pendingAt.clear();
+    addSorted(pairs);
+    m_unsettled.store(false, std::memory_order_release);
+}
+
+QString *TMuHash::sortedValueOf(QStringView name) const
+{
+    const auto it = std::lower_bound(m_names.begin(), m_names.end(), sv(name),
+                                     [](const QString &a, std::u16string_view b) { return sv(a) < b; });
+    if (it != m_names.end() && sv(*it) == sv(name))
+        return &m_values[size_t(it - m_names.begin())];
+    return nullptr;
+}
+
+QString *TMuHash::valueOf(QStringView name) const
+{
+    if (!m_unsettled.load(std::memory_order_acquire))
+        return sortedValueOf(name);
+    // Another reader may be settling meanwhile.
+    const std::lock_guard lock(m_settleLock);
+    if (QString *value = sortedValueOf(name))
+        return value;
+    const auto at = m_pendingAt.find(sv(name));
+    return at == m_pendingAt.end() ? nullptr : &m_pending[at->second].second;
+}
+
+// Only for a settled dictionary.
 int TMuHash::lowerBound(QStringView name) const
 {
     const auto it = std::lower_bound(m_names.begin(), m_names.end(), sv(name),
@@ -163,8 +204,9 @@ int TMuHash::lowerBound(QStringView name) const
 
 int TMuHash::getIndex(QStringView name) const
 {
-    if (name.isEmpty())
+    if (name.isEmpty() || !valueOf(name))
         return -1;
+    settle();
     const int at = lowerBound(name);
     return (at < m_count && sv(m_names[static_cast<size_t>(at)]) == sv(name)) ? at : -1;
 }
@@ -173,10 +215,10 @@ const char16_t *TMuHash::get(QStringView name, bool nullIfMissing) const
 {
     if (name.isEmpty())
         return kEmpty;
-    const int at = getIndex(name);
-    if (at < 0)
+    const QString *value = valueOf(name);
+    if (!value)
         return nullIfMissing ? nullptr : kEmpty;
-    return textOf(m_values[static_cast<size_t>(at)]);
+    return textOf(*value);
 }
 
 const char16_t *TMuHash::get(int key) const
@@ -247,12 +289,15 @@ int TMuHash::add(QStringView name, QStringView value)
 {
     if (name.isEmpty())
         return 0;
-    const int at = lowerBound(name);
-    if (at < m_count && sv(m_names[static_cast<size_t>(at)]) == sv(name)) {
-        m_values[static_cast<size_t>(at)] = ownCopy(value);
+    if (QString *stored = valueOf(name)) {
+        *stored = ownCopy(value);
         return m_count;
     }
-    return insertAt(at, name, ownCopy(value));
+    growCapacityTo(int64_t{m_count} + 1);
+    m_pending.emplace_back(ownCopy(name), ownCopy(value));
+    m_pendingAt.emplace(sv(m_pending.back().first), m_pending.size() - 1);
+    m_unsettled.store(true, std::memory_order_release);
+    return ++m_count;
 }
 
 int TMuHash::add(QStringView name, int value)
@@ -274,10 +319,10 @@ int TMuHash::attach(QStringView name, QStringView value)
 {
     if (m_count >= m_capacity || name.isEmpty())
         return 0;
-    const int at = getIndex(name);
-    if (at < 0)
+    QString *found = valueOf(name);
+    if (!found)
         return add(name, value);
-    QString &stored = m_values[static_cast<size_t>(at)];
+    QString &stored = *found;
     if (stored.contains(value))
         return 0;
     stored.append(u',').append(value);
@@ -291,10 +336,15 @@ void TMuHash::addAll(std::vector<Pair> pairs)
         p.first = ownCopy(p.first);
         p.second = ownCopy(p.second);
     }
+    settle();
     addSorted(pairs);
+    m_count = static_cast<int32_t>(m_names.size());
+    growCapacityTo(m_count);
 }
 
-void TMuHash::addSorted(std::vector<Pair> &pairs)
+// Merges pairs into the sorted lists; the waiting list must be empty. The caller
+// updates the count.
+void TMuHash::addSorted(std::vector<Pair> &pairs) const
 {
     if (pairs.empty())
         return;
@@ -326,14 +376,13 @@ void TMuHash::addSorted(std::vector<Pair> &pairs)
     }
     m_names.swap(names);
     m_values.swap(values);
-    m_count = static_cast<int32_t>(m_names.size());
-    growCapacityTo(m_count);
 }
 
 void TMuHash::setName(int index, QStringView name)
 {
     if (index < 0 || index >= m_count || name.isEmpty())
         return;
+    settle();
     const int other = getIndex(name);
     if (other >= 0)
         return; // the same name (nothing to do) or another pair's name
@@ -346,6 +395,7 @@ void TMuHash::remove(int index)
 {
     if (index < 0 || index >= m_count)
         return;
+    settle();
     m_names.erase(m_names.begin() + index);
     m_values.erase(m_values.begin() + index);
     --m_count;
@@ -353,6 +403,7 @@ void TMuHash::remove(int index)
 
 QString TMuHash::toString(int sep) const
 {
+    settle();
     QString out;
     qsizetype size = 0;
     for (int i = 0; i < m_count; ++i)
@@ -397,7 +448,7 @@ int TMuHash::parse(QStringView text, int sep, bool trimValues)
             pairs.emplace_back(name.toString(), value.toString());
     }
     const int stored = static_cast<int>(pairs.size());
-    addSorted(pairs);
+    addAll(std::move(pairs));
     return stored;
 }
 
@@ -405,11 +456,12 @@ void TMuHash::addHash(const TMuHash *other)
 {
     if (!other || other == this)
         return;
+    other->settle();
     std::vector<Pair> pairs;
     pairs.reserve(other->m_names.size());
     for (size_t i = 0; i < other->m_names.size(); ++i)
         pairs.emplace_back(ownCopy(other->m_names[i]), ownCopy(other->m_values[i]));
-    addSorted(pairs);
+    addAll(std::move(pairs));
 }
 
 void TMuHash::assign(const TMuHash *other, bool clearFirst)
@@ -437,7 +489,7 @@ int TMuHash::LoadFromFile(const QString &path)
         if (!name.isEmpty())
             pairs.emplace_back(name.toString(), ownCopy(StrTrimBlanks(line.sliced(split + 1))));
     }
-    addSorted(pairs);
+    addAll(std::move(pairs));
     return 1;
 }
 
@@ -445,6 +497,7 @@ int TMuHash::SaveToFile(const QString &path) const
 {
     if (path.isEmpty())
         return 0;
+    settle();
     QString text;
     for (int i = 0; i < m_count; ++i) {
         const QString &name = m_names[size_t(i)];

@@ -5,9 +5,15 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
+
+class TMuHash;
 
 // Read-only view of one of a dictionary's parallel arrays (names or values), in
 // name order: [i] is the NUL-terminated text at index i, null outside 0..count-1.
@@ -19,7 +25,8 @@ public:
 
 private:
     friend class TMuHash;
-    explicit TMuHashTexts(const std::vector<QString> &list) : m_list(list) {}
+    TMuHashTexts(const TMuHash &owner, const std::vector<QString> &list) : m_owner(owner), m_list(list) {}
+    const TMuHash &m_owner;
     const std::vector<QString> &m_list;
 };
 
@@ -27,10 +34,19 @@ private:
 // as two parallel arrays sorted by ordinal (case-sensitive, unit by unit) name
 // order and searched by binary search. Its text form is name, mask ("="), value
 // and a record separator for each pair.
+//
+// A new name is not put in its sorted place at once: new pairs wait in a side list
+// (hashed by name) and go in with one sort and one merge when something asks for an
+// index or for the order, so that filling the dictionary one pair at a time costs
+// n log n in any order. Lookups by name and count never wait for that. The merge
+// may happen inside a const call; it is guarded, so several threads may read at
+// once, as long as nothing writes meanwhile.
 class TMuHash {
-    // Declared first: the public views below refer to them.
-    std::vector<QString> m_names;
-    std::vector<QString> m_values;
+    friend class TMuHashTexts;
+    // Declared first: the public views below refer to them. Sorted by name.
+    mutable std::vector<QString> m_names;
+    mutable std::vector<QString> m_values;
+    // count of both lists together
     int32_t m_count = 0;
 
 public:
@@ -123,11 +139,24 @@ protected:
     static int leadingInt(const char16_t *text);
 
 private:
-    void addSorted(std::vector<Pair> &pairs);
+    void addSorted(std::vector<Pair> &pairs) const;
     void growCapacityTo(int64_t needed);
     int insertAt(int index, QStringView name, QString value);
     int lowerBound(QStringView name) const;
+    // The stored value of name (either list), or null.
+    QString *valueOf(QStringView name) const;
+    // Moves the waiting pairs into the sorted lists.
+    void settle() const;
 
+    // The stored value of name in the sorted lists, or null.
+    QString *sortedValueOf(QStringView name) const;
+
+    // Names that are in neither sorted list yet, in the order added, and their
+    // places in that list (the keys view the names held there).
+    mutable std::vector<Pair> m_pending;
+    mutable std::unordered_map<std::u16string_view, size_t> m_pendingAt;
+    mutable std::atomic<bool> m_unsettled{false};
+    mutable std::mutex m_settleLock;
     int32_t m_capacity = 0;
     char16_t m_mask = u'=';
     TMuBufUni m_decoded;

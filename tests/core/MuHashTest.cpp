@@ -5,8 +5,11 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -309,6 +312,55 @@ TEST(MuHash, NulUnitDoesNotEndTheText)
     TMuHash loaded;
     ASSERT_EQ(loaded.LoadFromFile(path), 1);
     EXPECT_EQ(loaded.toString('\n'), "x=1\ny=2\nz=3\n");
+}
+
+// Pairs added one at a time wait beside the sorted lists; every way of reading sees
+// them at once and in their sorted place, whatever the order they came in.
+TEST(MuHash, PairsAddedOneByOneReadAsIfSortedAtOnce)
+{
+    QStringList sorted;
+    for (int k = 0; k < 500; ++k)
+        sorted << QStringLiteral("n%1").arg(k, 4, 10, QLatin1Char('0'));
+    QStringList falling = sorted;
+    std::reverse(falling.begin(), falling.end());
+    QStringList shuffled = sorted;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+    for (const QStringList &order : {falling, shuffled}) {
+        TMuHash h(16);
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            EXPECT_EQ(h.add(order[i], order[i] + u'v'), i + 1);
+            EXPECT_EQ(str(h.get(order[i], true)), order[i] + u'v');
+            if (i % 100 == 50) { // a read by index in the middle of the filling
+                EXPECT_EQ(h.getIndex(order[i]),
+                          std::count_if(order.begin(), order.begin() + i,
+                                        [&](const QString &n) { return n < order[i]; }));
+            }
+        }
+        EXPECT_EQ(h.getIndex(u"missing"), -1);
+        EXPECT_EQ(h.set(order[7], u"again"), 500); // a replacement
+        EXPECT_EQ(h.attach(order[8], u"more"), 500);
+        EXPECT_EQ(h.getCapacity(), 16 + 2 * 256);
+        EXPECT_EQ(namesOf(h), sorted);
+        EXPECT_EQ(str(h.get(order[7])), "again");
+        EXPECT_EQ(str(h.get(order[8])), order[8] + QStringLiteral("v,more"));
+        h.set(u"n0250x", u"late");
+        h.remove(u"n0000");
+        EXPECT_EQ(str(h.names[250]), "n0250x");
+        EXPECT_EQ(h.count, 500);
+    }
+
+    // Readers of several threads at once settle the waiting pairs once, safely.
+    TMuHash shared;
+    for (const QString &name : shuffled)
+        shared.add(name, name);
+    std::vector<std::thread> readers;
+    std::vector<QString> seen(4);
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back(
+            [&, t] { seen[size_t(t)] = str(t % 2 ? shared.names[499] : shared.get(u"n0499")); });
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(seen, (std::vector<QString>{"n0499", "n0499", "n0499", "n0499"}));
 }
 
 } // namespace
