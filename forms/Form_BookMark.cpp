@@ -228,16 +228,7 @@ bool TfrmBookMark::LoadList(const TBookMarkStore &store)
     const QStringList lines = BookMark_Load(store);
     if (lines.isEmpty())
         return false;
-    m_slBookMark.clear();
-    for (const QString &line : lines) {
-        // Duplicates in a file collapse into their first place; a line that cannot be
-        // read stays as it is, so that writing the list back keeps it.
-        const QString entry = BookMark_MakeLine({line, QString(), QString(), -1, -1});
-        if (entry.isEmpty())
-            m_slBookMark.append(line);
-        else
-            BookMark_Insert(m_slBookMark, entry, true);
-    }
+    m_slBookMark = BookMark_Collapse(lines);
     m_source = store;
     refresh(0);
     return true;

@@ -1,6 +1,6 @@
 // The bookmark list reader from arbitrary bytes: the text is cut into lines, cleaned
 // and converted from the "Book1=" and U+0005 forms, and every entry is looked up in
-// the list as the window and the add command do.
+// the window's list as the window and the add command do.
 //
 // First byte: bit 0 chooses how the rest is decoded (UTF-16LE units or UTF-8).
 #include "fuzz/support/FuzzEnv.h"
@@ -23,16 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QStringList again = list;
     BookMark_ConvertList(again);
 
-    QStringList window;
-    for (const QString &line : list) {
-        BookMark_Find(list, line);
-        TBookMarkPlace place;
-        place.spec = line;
-        place.position = -1;
-        place.size = -1;
-        const QString entry = BookMark_MakeLine(place);
-        if (!entry.isEmpty())
-            BookMark_Insert(window, entry, true);
-    }
+    const QStringList window = BookMark_Collapse(list);
+    for (const QString &line : window)
+        BookMark_Find(window, line);
     return 0;
 }

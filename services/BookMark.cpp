@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cmath>
 #include <ctime>
@@ -171,16 +172,16 @@ void stripBook1Keys(QStringList &list)
 {
     if (list.isEmpty() || !list.first().startsWith(QStringLiteral("Book1=")))
         return;
-    for (qsizetype i = list.size() - 1; i >= 0; --i) {
-        const qsizetype eq = list.at(i).indexOf(u'=');
+    QStringList values;
+    values.reserve(list.size());
+    for (const QString &line : std::as_const(list)) {
+        const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
-            continue;
-        const QString value = list.at(i).mid(eq + 1);
-        if (value.isEmpty())
-            list.removeAt(i);
-        else
-            list[i] = value;
+            values << line;
+        else if (eq + 1 < line.size())
+            values << line.mid(eq + 1);
     }
+    list = std::move(values);
 }
 
 QString nowStamp()
@@ -310,12 +311,36 @@ void BookMark_Insert(QStringList &list, const QString &line, bool inPlace)
     list.insert(0, line);
 }
 
+QStringList BookMark_Collapse(const QStringList &lines)
+{
+    QStringList list;
+    list.reserve(lines.size());
+    // The row of each place already listed, as BookMark_Find would find it.
+    QHash<std::pair<QString, int32_t>, qsizetype> rows;
+    rows.reserve(lines.size());
+    for (const QString &line : lines) {
+        const QString entry = BookMark_MakeLine({line, QString(), QString(), -1, -1});
+        TMuFileInfo info;
+        if (!getSplit(&info, entry.isEmpty() ? line : entry)) {
+            list.append(line);
+            continue;
+        }
+        const std::pair<QString, int32_t> place{chainKey(info), info.getPos()};
+        const auto row = rows.constFind(place);
+        if (row != rows.cend() && !entry.isEmpty()) {
+            list[*row] = entry;
+            continue;
+        }
+        if (row == rows.cend())
+            rows.insert(place, list.size());
+        list.append(entry.isEmpty() ? line : entry);
+    }
+    return list;
+}
+
 bool BookMark_ConvertList(QStringList &list)
 {
-    for (qsizetype i = list.size() - 1; i >= 0; --i) {
-        if (list.at(i).trimmed().isEmpty())
-            list.removeAt(i);
-    }
+    list.removeIf([](const QString &line) { return line.trimmed().isEmpty(); });
     stripBook1Keys(list);
 
     bool converted = false;

@@ -80,6 +80,12 @@ int BookMark_Find(const QStringList &list, const QString &line);
 // inPlace, replaces that entry where it stands (appending when there is none).
 void BookMark_Insert(QStringList &list, const QString &line, bool inPlace);
 
+// The list as the bookmark window holds it: each line as BookMark_MakeLine writes it,
+// the lines of one place collapsed into the first one's row, holding the last one's
+// line (as BookMark_Insert in place, one line after another, would leave it); a line
+// that cannot be read stays as it is, so that writing the list back keeps it.
+QStringList BookMark_Collapse(const QStringList &lines);
+
 // The store's lines as stored, without any conversion; nothing when there is no file
 // or value, or it cannot be read.
 std::optional<QStringList> BookMark_ReadList(const TBookMarkStore &store);
