@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -22,18 +23,44 @@ struct Value {
     ValueType type = ValueType::String;
     QString text;
     int32_t number = 0;
+    // The line as read, written back as it stands while the value is unchanged: bytes
+    // that are not UTF-8 must not turn into U+FFFD because another value changed.
+    QByteArray line;
 };
 
 struct Key {
     QStringList parts;
     std::vector<Value> values;
+    // The header line as read; empty for a key made here.
+    QByteArray header;
+    // Each value's place in values, by case-folded name.
+    QHash<QString, size_t> index;
 
     Value *find(const QString &name)
     {
-        for (Value &value : values)
-            if (value.name.compare(name, Qt::CaseInsensitive) == 0)
-                return &value;
-        return nullptr;
+        const auto at = index.constFind(name.toCaseFolded());
+        return at == index.cend() ? nullptr : &values[*at];
+    }
+    // Stores value, in the place of one of the same name.
+    void put(Value value)
+    {
+        if (Value *old = find(value.name)) {
+            *old = std::move(value);
+            return;
+        }
+        index.insert(value.name.toCaseFolded(), values.size());
+        values.push_back(std::move(value));
+    }
+    bool remove(const QString &name)
+    {
+        const auto at = index.constFind(name.toCaseFolded());
+        if (at == index.cend())
+            return false;
+        values.erase(values.begin() + qsizetype(*at));
+        index.clear();
+        for (size_t i = 0; i < values.size(); ++i)
+            index.insert(values[i].name.toCaseFolded(), i);
+        return true;
     }
 };
 
@@ -132,7 +159,7 @@ void ensureKey(Tree &tree, const QStringList &parts)
     }
 }
 
-bool parseValueLine(QStringView line, Key &key)
+bool parseValueLine(QStringView line, const QByteArray &raw, Key &key)
 {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq < 0 || line.size() < eq + 3 || line.at(eq + 2) != QLatin1Char(':'))
@@ -158,15 +185,18 @@ bool parseValueLine(QStringView line, Key &key)
     } else {
         return false;
     }
-    if (Value *old = key.find(value.name))
-        *old = value;
-    else
-        key.values.push_back(value);
+    // A line that ends in CR would lose it when read back; it is written anew.
+    if (!raw.endsWith('\r'))
+        value.line = raw;
+    key.put(std::move(value));
     return true;
 }
 
-Tree parse(const QByteArray &bytes)
+// A NUL byte is left out, as every reader of the program's stores does: it must not
+// cost the line it stands in.
+Tree parse(QByteArray bytes)
 {
+    bytes.removeIf([](char c) { return c == '\0'; });
     Tree tree;
     ensureKey(tree, {});
     Key *current = nullptr;
@@ -184,31 +214,43 @@ Tree parse(const QByteArray &bytes)
             const QStringList parts = splitPath(*path);
             ensureKey(tree, parts);
             current = &tree[folded(parts)];
+            if (current->header.isEmpty())
+                current->header = raw;
             continue;
         }
         if (current)
-            parseValueLine(line, *current);
+            parseValueLine(line, raw, *current);
     }
     return tree;
 }
 
 QByteArray serialize(const Tree &tree)
 {
-    QString text = QStringLiteral("; Marlune settings store of this user. Texts: s:, 32-bit numbers: d:.\n");
+    QByteArray out("; Marlune settings store of this user. Texts: s:, 32-bit numbers: d:.\n");
     for (const auto &[path, key] : tree) {
         if (key.parts.isEmpty() && key.values.empty())
             continue;
-        text += QStringLiteral("\n[") + escaped(key.parts.join(QLatin1Char('/'))) + QStringLiteral("]\n");
+        out += '\n';
+        if (key.header.isEmpty())
+            out += ('[' + escaped(key.parts.join(QLatin1Char('/'))) + ']').toUtf8();
+        else
+            out += key.header;
+        out += '\n';
         for (const Value &value : key.values) {
-            text += escaped(value.name);
-            if (value.type == ValueType::Dword)
-                text += QStringLiteral("=d:") + QString::number(value.number);
-            else
-                text += QStringLiteral("=s:") + escaped(value.text);
-            text += QLatin1Char('\n');
+            if (!value.line.isEmpty()) {
+                out += value.line;
+            } else {
+                QString text = escaped(value.name);
+                if (value.type == ValueType::Dword)
+                    text += QStringLiteral("=d:") + QString::number(value.number);
+                else
+                    text += QStringLiteral("=s:") + escaped(value.text);
+                out += text.toUtf8();
+            }
+            out += '\n';
         }
     }
-    return text.toUtf8();
+    return out;
 }
 
 // --- file access ----------------------------------------------------------------
@@ -261,7 +303,7 @@ Tree loadForReading(const QString &path)
     FileLock lock(path, false);
     std::optional<Tree> tree = load(path);
     if (tree)
-        return *tree;
+        return std::move(*tree);
     Tree empty;
     ensureKey(empty, {});
     return empty;
@@ -445,15 +487,12 @@ template <class Change> bool changeValue(const QString &filePath, const QStringL
     });
 }
 
-void putValue(Key &key, const Value &value)
+// Replaces a value keeping the spelling of its name, or adds it.
+void putValue(Key &key, Value value)
 {
-    if (Value *old = key.find(value.name)) {
-        old->type = value.type;
-        old->text = value.text;
-        old->number = value.number;
-    } else {
-        key.values.push_back(value);
-    }
+    if (const Value *old = key.find(value.name))
+        value.name = old->name;
+    key.put(std::move(value));
 }
 
 } // namespace
@@ -463,7 +502,7 @@ bool RegistryStore::writeString(const QString &name, const QString &value)
     if (!m_current)
         return false;
     return changeValue(m_filePath, *m_current, [&](Key &key) {
-        putValue(key, Value{name, ValueType::String, value, 0});
+        putValue(key, Value{name, ValueType::String, value, 0, {}});
         return true;
     });
 }
@@ -473,7 +512,7 @@ bool RegistryStore::writeDword(const QString &name, int32_t value)
     if (!m_current)
         return false;
     return changeValue(m_filePath, *m_current, [&](Key &key) {
-        putValue(key, Value{name, ValueType::Dword, {}, value});
+        putValue(key, Value{name, ValueType::Dword, {}, value, {}});
         return true;
     });
 }
@@ -482,9 +521,5 @@ bool RegistryStore::deleteValue(const QString &name)
 {
     if (!m_current)
         return false;
-    return changeValue(m_filePath, *m_current, [&](Key &key) {
-        return std::erase_if(key.values, [&](const Value &v) {
-                   return v.name.compare(name, Qt::CaseInsensitive) == 0;
-               }) > 0;
-    });
+    return changeValue(m_filePath, *m_current, [&](Key &key) { return key.remove(name); });
 }

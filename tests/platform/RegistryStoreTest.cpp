@@ -176,4 +176,27 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNothing)
     EXPECT_EQ(reg.valueNames().size(), 100);
 }
 
+// A write keeps every other line as it stood, byte for byte, also one that is not
+// UTF-8; a replaced value keeps the spelling of its name.
+TEST_F(RegistryStoreTest, AWriteKeepsOtherValuesByteForByte)
+{
+    const QByteArray other("[Other]\nraw=s:caf\xe9 \xff\xfe end\nOld=d:5\n");
+    TestEnv::writeBytes(path, "[Mine]\nValue=s:before\n\n" + other);
+    RegistryStore reg(path);
+    ASSERT_TRUE(reg.openKey("/other", false));
+    const std::optional<QString> read = reg.readString("RAW");
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(reg.openKey("/Mine", false));
+    ASSERT_TRUE(reg.writeString("VALUE", "after"));
+    ASSERT_TRUE(reg.writeDword("added", 7));
+    const QByteArray bytes = TestEnv::readBytes(path);
+    EXPECT_TRUE(bytes.contains(other)) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("[Mine]\nValue=s:after\nadded=d:7\n")) << bytes.constData();
+    ASSERT_TRUE(reg.openKey("/Other", false));
+    EXPECT_EQ(reg.readString("raw"), read);
+    ASSERT_TRUE(reg.deleteValue("RAW"));
+    EXPECT_EQ(reg.valueNames(), QStringList{"Old"});
+    EXPECT_EQ(reg.readDword("old"), 5);
+}
+
 } // namespace
