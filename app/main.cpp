@@ -3,19 +3,34 @@
 // them.
 #include "app/CommandLine.h"
 #include "app/Form_Main.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RegistryStore.h"
+#include "platform/SafeFile.h"
+#include "platform/TempFolder.h"
 #include "services/Instance.h"
 #include "services/MuOption.h"
 #include "services/MuSettings.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <exception>
 
 namespace {
 
+// Hidden copies that saves cut short (the program killed) left in the program's own
+// folders; those of a running instance stay.
+void removeLeftoverTemporaries()
+{
+    for (const QString &folder : {ProgramFolder::writableFolder(), TempFolder::path(),
+                                  QFileInfo(RegistryStore::defaultPath()).path()})
+        SafeFile::removeLeftoverTemporaries(folder);
+}
+
 // argc and argv as QApplication left them, without Qt's own options.
 int run(QApplication &app, int argc, char **argv)
 {
+    removeLeftoverTemporaries();
     Config_Load();
     LoadEntryOptions(*g_Config, g_Option);
     const bool execute = g_Option.AppExecute != 0;

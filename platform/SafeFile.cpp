@@ -1,11 +1,16 @@
 #include "platform/SafeFile.h"
 
+#include "platform/SharedMemory.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +41,104 @@ QString finalTarget(const QString &path)
 QByteArray randomSuffix()
 {
     return QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// A temporary file's name: ".<target>.tmp-<pid>-<start>-<random>", the writer's
+// process id and start time (SharedMemory::processStartTime), so that a later writer
+// can tell a file an interrupted save left from one a running process is writing.
+// Names of earlier versions end in ".tmp-<random>" alone.
+constexpr QByteArrayView kTempMark = ".tmp-";
+// A temporary file of the earlier form counts as left over once it is this old.
+constexpr time_t kOldFormAge = 24 * 60 * 60;
+
+QByteArray tempPrefix(const QByteArray &base)
+{
+    return '.' + base.left(200) + kTempMark.toByteArray();
+}
+
+QByteArray ownMark()
+{
+    const qint64 pid = ::getpid();
+    return QByteArray::number(pid) + '-' + QByteArray::number(SharedMemory::processStartTime(pid)) + '-';
+}
+
+bool isBase36(QByteArrayView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+    });
+}
+
+bool isNumber(QByteArrayView text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+enum class Leftover { No, IfOld, Yes };
+
+// Whether the part of a temporary file's name after ".tmp-" names one that no
+// running process writes. A process that cannot be checked counts as running.
+Leftover leftoverByName(QByteArrayView tail)
+{
+    const QList<QByteArrayView> parts = [&] {
+        QList<QByteArrayView> out;
+        qsizetype from = 0;
+        for (qsizetype at; (at = tail.indexOf('-', from)) >= 0; from = at + 1)
+            out << tail.sliced(from, at - from);
+        out << tail.sliced(from);
+        return out;
+    }();
+    if (parts.size() == 1)
+        return isBase36(parts[0]) ? Leftover::IfOld : Leftover::No;
+    if (parts.size() != 3 || !isNumber(parts[0]) || !isNumber(parts[1]) || !isBase36(parts[2]))
+        return Leftover::No;
+    bool ok = false;
+    const qint64 pid = parts[0].toLongLong(&ok);
+    const quint64 start = parts[1].toULongLong();
+    if (!ok || pid <= 0 || start == 0)
+        return Leftover::No;
+    // The process is gone, or its id now names another process.
+    return SharedMemory::processStartTime(pid) != start ? Leftover::Yes : Leftover::No;
+}
+
+// Removes the left-over temporary files in folder whose names begin with prefix (all
+// temporary files when prefix is empty). Only the user's own regular files go.
+int removeLeftovers(const QByteArray &folder, const QByteArray &prefix)
+{
+    DIR *dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    const time_t now = std::time(nullptr);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (!name.startsWith('.'))
+            continue;
+        qsizetype mark = -1;
+        if (!prefix.isEmpty()) {
+            if (!name.startsWith(prefix))
+                continue;
+            mark = prefix.size() - kTempMark.size();
+        } else {
+            mark = name.lastIndexOf(kTempMark);
+            if (mark < 2)
+                continue;
+        }
+        const Leftover leftover = leftoverByName(name.sliced(mark + kTempMark.size()));
+        if (leftover == Leftover::No)
+            continue;
+        const QByteArray path = folder + '/' + name.toByteArray();
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (leftover == Leftover::IfOld && now - st.st_mtime < kOldFormAge)
+            continue;
+        if (::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 bool writeFully(int fd, const char *data, qint64 n)
@@ -96,10 +199,13 @@ bool Writer::open()
         return false;
     const QFileInfo info(m_target);
     const QByteArray folder = QFile::encodeName(info.path());
-    const QByteArray base = QFile::encodeName(info.fileName());
+    const QByteArray prefix = tempPrefix(QFile::encodeName(info.fileName()));
+    // What an interrupted save of this target left goes before it leaves another copy.
+    removeLeftovers(folder, prefix);
+    const QByteArray mark = ownMark();
     const mode_t createMode = m_options.permissions ? 0600 : 0666;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        QByteArray name = folder + "/." + base.left(200) + ".tmp-" + randomSuffix();
+        QByteArray name = folder + '/' + prefix + mark + randomSuffix();
         const int fd =
             ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
         if (fd < 0) {
@@ -223,6 +329,11 @@ bool copyFile(const QString &from, const QString &to)
             return false;
     }
     return target.commit();
+}
+
+int removeLeftoverTemporaries(const QString &folder)
+{
+    return folder.isEmpty() ? 0 : removeLeftovers(QFile::encodeName(folder), QByteArray());
 }
 
 } // namespace SafeFile

@@ -13,6 +13,12 @@
 // nothing standing at that name is ever written through), every write is
 // checked, the file is synced, and only then is it renamed over the target. On
 // any failure the temporary file is removed and the old file stays byte for byte.
+//
+// A save cut short (the process killed) leaves its temporary file, a hidden copy
+// ".<name>.tmp-<pid>-<start>-<random>" beside the target; the name tells which
+// process wrote it. The next save to the same target removes those of that target
+// whose process no longer runs (files of a running process stay), and
+// removeLeftoverTemporaries clears a whole folder of them.
 namespace SafeFile {
 
 // Read and write for the owner only: files that hold the user's history.
@@ -68,6 +74,11 @@ bool writeWhole(const QString &path, QByteArrayView bytes);
 // As above; the file gets exactly the given permissions (a new file and an
 // existing one alike), set before any byte is written.
 bool writeWhole(const QString &path, QByteArrayView bytes, QFileDevice::Permissions permissions);
+
+// Removes the temporary files in folder that saves cut short left there: those of
+// processes that no longer run (and those of earlier versions, which name no
+// process, once a day old). Only the user's own regular files go. The number removed.
+int removeLeftoverTemporaries(const QString &folder);
 
 // Copies the file from onto to. A new destination gets the source's
 // permissions, an existing one keeps its own. False when the source cannot be

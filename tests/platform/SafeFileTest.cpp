@@ -1,10 +1,12 @@
 #include "platform/SafeFile.h"
+#include "platform/SharedMemory.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -142,6 +144,55 @@ TEST(SafeFile, KeepsTheModeOfAnExistingFile)
     QFile::setPermissions(path, perms);
     ASSERT_TRUE(SafeFile::writeWhole(path, QByteArray("new")));
     EXPECT_EQ(QFile::permissions(path), perms);
+}
+
+// What a save cut short left beside its target goes with the next save of that
+// target, or with a sweep of the folder; what a running process writes stays.
+TEST(SafeFile, LeftoverTemporariesOfSavesCutShortAreRemoved)
+{
+    const QString dir = TestEnv::freshDir();
+    const qint64 pid = ::getpid();
+    const QString own = QString::number(pid) + '-' + QString::number(SharedMemory::processStartTime(pid));
+    const QString earlier =
+        QString::number(pid) + '-' + QString::number(SharedMemory::processStartTime(pid) - 1);
+    const auto plant = [&](const QString &name, bool dayOld = false) {
+        TestEnv::writeBytes(dir + '/' + name, "a hidden copy of the document");
+        if (dayOld) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2 * 24 * 3600, 0}};
+            ::utimensat(AT_FDCWD, QFile::encodeName(dir + '/' + name).constData(), times, 0);
+        }
+    };
+    plant(".doc.txt.tmp-" + own + "-live1");       // this process: a live writer
+    plant(".doc.txt.tmp-" + earlier + "-gone1");   // the id now names another process
+    plant(".doc.txt.tmp-999999999-12345-gone2");   // no such process
+    plant(".doc.txt.tmp-k3j2h1", true);            // an earlier version's, two days old
+    plant(".doc.txt.tmp-k3j2h2");                  // an earlier version's, fresh
+    plant(".doc.txt.tmp-notours-1-2-3");           // not a temporary's name
+    plant(".other.txt.tmp-999999999-12345-gone3"); // another target's
+    plant("doc.txt.tmp-999999999-12345-visible");  // not hidden: not ours
+    ASSERT_TRUE(SafeFile::writeWhole(dir + "/doc.txt", QByteArray("saved")));
+    const QStringList kept{".doc.txt.tmp-" + own + "-live1",
+                           ".doc.txt.tmp-k3j2h2",
+                           ".doc.txt.tmp-notours-1-2-3",
+                           ".other.txt.tmp-999999999-12345-gone3",
+                           "doc.txt",
+                           "doc.txt.tmp-999999999-12345-visible"};
+    EXPECT_EQ(entries(dir), kept);
+
+    EXPECT_EQ(SafeFile::removeLeftoverTemporaries(dir), 1);
+    QStringList swept = kept;
+    swept.removeAll(".other.txt.tmp-999999999-12345-gone3");
+    EXPECT_EQ(entries(dir), swept);
+
+    // A writer's own temporary file names this process, and so survives another
+    // writer's sweep while it is open.
+    SafeFile::Writer writer(dir + "/doc.txt");
+    ASSERT_TRUE(writer.open());
+    ASSERT_TRUE(writer.write("new"));
+    EXPECT_EQ(SafeFile::removeLeftoverTemporaries(dir), 0);
+    ASSERT_TRUE(SafeFile::writeWhole(dir + "/doc.txt", QByteArray("other")));
+    ASSERT_TRUE(writer.commit());
+    EXPECT_EQ(TestEnv::readBytes(dir + "/doc.txt"), "new");
 }
 
 } // namespace
