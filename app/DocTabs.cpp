@@ -144,8 +144,27 @@ QString DocTitleFileName(const QString &path)
     return full.mid(full.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-TDocTabs::TDocTabs(TMuWindowState &state, TDocTabsWindow window) : m_state(state), m_window(std::move(window))
+TDocTabs::TDocTabs(TMuWindowState &state, TDocTabsWindow window)
+    : m_state(state), m_window(std::move(window)), m_load(m_window.ShowProgress, m_window.Tabs)
 {
+}
+
+TDocTabs::~TDocTabs() = default;
+
+bool TDocTabs::DeferWhileLoading(const QString &path, std::function<void()> request)
+{
+    if (!m_load.MustDefer())
+        return false;
+    // Opening the document that is loading again asks for it anew: the running load
+    // gives way instead of being waited for.
+    const TMuViewText *loading = m_load.View();
+    if (loading && !path.isEmpty()) {
+        const QString file = diskFileOf(path).toLower();
+        if (!file.isEmpty() && diskFileOf(loading->GetFileName()).toLower() == file)
+            m_load.Cancel();
+    }
+    m_load.Defer(std::move(request));
+    return true;
 }
 
 void TDocTabs::SetCurrent(TMuViewText *view, int index)
@@ -166,8 +185,11 @@ bool TDocTabs::IsPackage(const QString &path) const
 
 bool TDocTabs::OpenFile(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
 {
-    // One load at a time: a request while a long load runs is not taken.
-    if (TLoadWait::IsRunning() || refusedAsNotText(path))
+    // One load at a time: a request while a long load runs waits for its end.
+    if (DeferWhileLoading(
+            path, [this, path, encode, row, reload, flag] { OpenFile(path, encode, row, reload, flag); }))
+        return true;
+    if (refusedAsNotText(path))
         return false;
     bool opened = false;
     if (!IsPackage(path)) {
@@ -216,6 +238,9 @@ bool TDocTabs::OpenInTab(const QString &path, TMuEncodeType encode, bool reload,
 {
     if (path.isEmpty() || refusedAsNotText(path))
         return false;
+    if (DeferWhileLoading(
+            path, [this, path, encode, reload, flag, row] { OpenInTab(path, encode, reload, flag, row); }))
+        return true;
     m_slRequested.append(path);
     if (m_state.CurView())
         m_state.CurView()->SetAutoScroll(false);
@@ -300,41 +325,41 @@ bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload
     m_state.AnnounceTabList();
     ShowView(view);
 
-    bool droppedCurrent = false;
-    if (!LoadOrDrop(path, encode, row, reload, flag, &droppedCurrent)) {
+    const QPointer<TMuViewText> shown = previous;
+    return LoadOrDrop(path, encode, row, reload, flag, [this, shown](bool ok, bool droppedCurrent) {
+        if (ok || !droppedCurrent)
+            return;
         // The document shown before comes back, not whichever tab took the place; a
         // tab another request opened meanwhile stays in front.
-        for (int i = 0; droppedCurrent && i < TabCount(); ++i) {
-            if (TabView(i) == previous && i != tabs->currentIndex()) {
+        for (int i = 0; shown && i < TabCount(); ++i) {
+            if (TabView(i) == shown && i != m_window.Tabs->currentIndex()) {
                 SelectTab(i);
                 TabSetFileNameChange();
             }
         }
-        return false;
-    }
-    TMuViewText *current = m_state.CurView();
-    if (current && !current->GetFileName().isEmpty() && current->GetFileName() != path)
-        SetTabCaption(m_state.CurTab(), current->GetFileName());
-    return true;
+    });
 }
 
 bool TDocTabs::LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag,
-                          bool *droppedCurrent)
+                          std::function<void(bool ok, bool droppedCurrent)> done)
 {
     // The error box of a failed load lets other requests run (a hand-over from a
     // second start): by the time it closes another tab may be the current one, and a
     // tab closed while its load ran may be gone.
     const QPointer<TMuViewText> view = m_state.CurView();
-    if (LoadView(path, encode, row, reload, flag))
-        return true;
-    // A view another request loaded meanwhile (one tab only) keeps that document.
-    const int index = view && view->GetTextSize() == 0 ? IndexOfView(view) : -1;
-    if (droppedCurrent)
-        *droppedCurrent = index >= 0 && index == m_window.Tabs->currentIndex();
-    if (index >= 0)
-        CloseTab(index);
-    FileList_Remove(path);
-    return false;
+    return StartLoad(path, encode, row, reload, flag, [this, view, path, done = std::move(done)](bool ok) {
+        bool droppedCurrent = false;
+        if (!ok) {
+            // A view another request loaded meanwhile (one tab only) keeps that document.
+            const int index = view && view->GetTextSize() == 0 && !view->IsLoading() ? IndexOfView(view) : -1;
+            droppedCurrent = index >= 0 && index == m_window.Tabs->currentIndex();
+            if (index >= 0)
+                CloseTab(index);
+            FileList_Remove(path);
+        }
+        if (done)
+            done(ok, droppedCurrent);
+    });
 }
 
 int TDocTabs::IndexOfView(const TMuViewText *view) const
@@ -359,10 +384,21 @@ TMuViewText *TDocTabs::CreateView()
 
 bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
 {
-    if (TLoadWait::IsRunning())
-        return false;
-    if (!HasView())
-        return OpenFile(path, encode, row, reload, flag);
+    if (DeferWhileLoading(
+            path, [this, path, encode, row, reload, flag] { LoadView(path, encode, row, reload, flag); }))
+        return true;
+    return StartLoad(path, encode, row, reload, flag, {});
+}
+
+bool TDocTabs::StartLoad(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag,
+                         std::function<void(bool ok)> done)
+{
+    if (!HasView()) {
+        const bool opened = OpenFile(path, encode, row, reload, flag);
+        if (done)
+            done(opened);
+        return opened;
+    }
     if (g_Option.ViewEncodeMix && (encode == ttAuto || encode == ttMix))
         encode = ttMix;
     TMuViewText *view = m_state.CurView();
@@ -370,42 +406,60 @@ bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool
     view->update();
     row = ResolveStartRow(path, row);
 
+    if (TLoadWait::WantsThread(path)) {
+        const QPointer<TMuViewText> guard = view;
+        const bool started =
+            m_load.Start(view, path, encode, row, [this, guard, path, row, done](TLoadWait::Result result) {
+                const bool ok = result != TLoadWait::Result::Gone && guard &&
+                                EndLoad(*guard, path, row, result == TLoadWait::Result::Loaded,
+                                        result == TLoadWait::Result::Cancelled);
+                if (done)
+                    done(ok);
+            });
+        if (started)
+            return true;
+        const bool ok = EndLoad(*view, path, row, false, false);
+        if (done)
+            done(ok);
+        return ok;
+    }
     bool loaded = false;
     bool thrown = false;
-    bool cancelled = false;
     try {
-        if (TLoadWait::WantsThread(path)) {
-            const TLoadWait::Result result =
-                TLoadWait::Run(view, path, encode, row, m_window.ShowProgress, m_window.Tabs);
-            if (result == TLoadWait::Result::Gone)
-                return false;
-            loaded = result == TLoadWait::Result::Loaded;
-            cancelled = result == TLoadWait::Result::Cancelled;
-        } else {
-            loaded = view->LoadFromFile(path, encode, row, -1);
-        }
+        loaded = view->LoadFromFile(path, encode, row, -1);
     } catch (const std::exception &) {
         thrown = true;
     }
+    const bool ok = EndLoad(*view, path, row, loaded, thrown);
+    if (done)
+        done(ok);
+    return ok;
+}
+
+bool TDocTabs::EndLoad(TMuViewText &view, const QString &path, int row, bool loaded, bool quiet)
+{
     // A load the user stopped needs no word about it.
-    if (thrown || cancelled)
+    if (quiet)
         return false;
     if (!loaded) {
-        const QString text = LoadErrorText(*view);
+        const QString text = LoadErrorText(view);
         Lang_MsgBox(DocTitleFileName(path), text, MB_OK | MB_ICONWARNING);
         return false;
     }
 
-    const QString address = view->GetFileName();
-    UpdateTitle(address);
-    SetTabCaption(m_state.CurTab(), address);
+    const QString address = view.GetFileName();
+    const int index = IndexOfView(&view);
+    if (&view == m_state.CurView())
+        UpdateTitle(address);
+    SetTabCaption(index >= 0 ? index : m_state.CurTab(), address);
     if (row > 0)
-        view->SetRow(view->GetRowLine(row));
-    FileList_SaveView(view);
+        view.SetRow(view.GetRowLine(row));
+    FileList_SaveView(&view);
     m_window.FocusCurrent();
-    m_window.ShowStatus(view);
+    if (&view == m_state.CurView())
+        m_window.ShowStatus(&view);
     if (m_window.Loaded)
-        m_window.Loaded(view);
+        m_window.Loaded(&view);
     return true;
 }
 
@@ -567,11 +621,6 @@ void TDocTabs::TabSetFileNameChange()
 
 bool TDocTabs::CloseView()
 {
-    // A tab whose load runs is closed by that load's end: it is asked to stop.
-    if (TLoadWait::IsRunning()) {
-        TLoadWait::Cancel();
-        return false;
-    }
     if (!HasView())
         return false;
     return CloseTab(m_window.Tabs->currentIndex());
@@ -586,7 +635,10 @@ bool TDocTabs::CloseTab(int index)
     TMuViewText *removed = TabView(index);
     if (!AskSave(removed))
         return false;
-    if (removed) {
+    if (removed && removed == m_load.View()) {
+        // Its load is let go, not waited for; the tab closes now. It has no place to keep.
+        m_load.Abandon();
+    } else if (removed) {
         removed->SetAutoScroll(false);
         FileList_SaveView(removed);
     }
@@ -721,14 +773,21 @@ QStringList TDocTabs::FileTabLines() const
 
 void TDocTabs::SaveViewsToList()
 {
-    for (int i = 0; i < TabCount(); ++i)
-        FileList_SaveView(TabView(i));
-    if (HasView())
+    // A view still loading has no place of its own yet.
+    for (int i = 0; i < TabCount(); ++i) {
+        if (TabView(i) != m_load.View())
+            FileList_SaveView(TabView(i));
+    }
+    if (HasView() && m_state.CurView() != m_load.View())
         FileList_SaveView(m_state.CurView());
 }
 
 void TDocTabs::SelectTabOf(const QString &path)
 {
+    if (m_load.MustDefer()) {
+        m_load.Defer([this, path] { SelectTabOf(path); });
+        return;
+    }
     const int index = FindTab(path);
     if (index >= 0 && index != m_window.Tabs->currentIndex()) {
         SelectTab(index);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/LoadWait.h"
 #include "view/MuViewTypes.h"
 
 #include <QString>
@@ -56,11 +57,15 @@ public:
     static constexpr int kRowSaved = -1;
 
     TDocTabs(TMuWindowState &state, TDocTabsWindow window);
+    ~TDocTabs();
     TDocTabs(const TDocTabs &) = delete;
     TDocTabs &operator=(const TDocTabs &) = delete;
 
     // The entry of every open request. A bare path ending in ".quen" asks first
-    // whether to open it as a package. False when nothing was shown.
+    // whether to open it as a package. False when nothing was shown. A request made
+    // while a long load runs waits for its end (true): requests are opened in the
+    // order they came; asking again for the document that loads stops that load first.
+    // A long load itself answers true when it starts; a failure shows later.
     bool OpenFile(const QString &path, TMuEncodeType encode = ttAuto, int row = kRowSaved,
                   bool reload = false, bool flag = true);
     // Shows one document in a tab (found, reused or new) and loads it. A failed
@@ -69,6 +74,11 @@ public:
     // Loads a document into the current view; without any tab it goes to OpenFile.
     // A failed load shows why, under the document's file name.
     bool LoadView(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag);
+    // Whether a long load runs, or requests still wait for their turn.
+    bool Loading() const { return m_load.Busy(); }
+    bool LoadRunning() const { return m_load.Running(); }
+    // Asks the running load to stop (Esc does the same).
+    void CancelLoad() { m_load.Cancel(); }
     // The row a load starts at: -888 and -999 stay; with "File.ReadPos" off the
     // top; otherwise a negative row becomes the saved place (which leaves the list).
     // What a failed load tells the user: an extraction's refusal in the user's
@@ -127,9 +137,19 @@ private:
     bool ReuseFirstTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
     bool ShowNewTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
     // Loads into the current view; a failed load closes the tab of that view, wherever
-    // it is by then (droppedCurrent: it was the selected one).
+    // it is by then (droppedCurrent: it was the selected one). done follows the end,
+    // at once or when a long load is over.
     bool LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag,
-                    bool *droppedCurrent = nullptr);
+                    std::function<void(bool ok, bool droppedCurrent)> done = {});
+    // Keeps the request for the end of the running load, when one runs; false when it
+    // may run now.
+    bool DeferWhileLoading(const QString &path, std::function<void()> request);
+    // Loads into the current view, at once or on the thread pool; done follows the end.
+    bool StartLoad(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag,
+                   std::function<void(bool ok)> done);
+    // What follows a load into view: the error box, or titles, place, lists and status.
+    // quiet: stopped or thrown, nothing to tell.
+    bool EndLoad(TMuViewText &view, const QString &path, int row, bool loaded, bool quiet);
     int IndexOfView(const TMuViewText *view) const;
     // Closes one tab (after AskSave of its view); the others keep their selection.
     bool CloseTab(int index);
@@ -146,6 +166,7 @@ private:
     TDocTabsWindow m_window;
     bool m_bCloseAll = false;
     QStringList m_slRequested;
+    TLoadWait m_load;
 };
 
 // The caption of a document's tab: the file names of its levels joined by "#"

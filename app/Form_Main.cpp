@@ -6,7 +6,6 @@
 #include "app/FileListMenu.h"
 #include "app/ImagePages.h"
 #include "app/KeyActions.h"
-#include "app/LoadWait.h"
 #include "app/ReadingCommands.h"
 #include "app/StatusBar.h"
 #include "app/TextArrangeCommands.h"
@@ -787,7 +786,7 @@ void TMarlune::smStartTimer(QObject *)
 {
     // A document opened before the start had its turn is still loading: the start's
     // own documents and tab choice wait until it is in place.
-    if (TLoadWait::IsRunning()) {
+    if (m_pDocTabs->LoadRunning()) {
         QTimer::singleShot(kStartDelayMs, this, [this] { smStartTimer(smStart); });
         return;
     }

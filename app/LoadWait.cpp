@@ -5,22 +5,25 @@
 #include "view/MuViewText.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
-namespace {
+TLoadWait::TLoadWait(std::function<void(int percent)> progress, QWidget *frozen)
+    : m_showProgress(std::move(progress)), m_frozen(frozen)
+{
+    m_delay.setSingleShot(true);
+    m_delay.setInterval(kProgressDelayMs);
+    connect(&m_delay, &QTimer::timeout, this, [this] { showProgress(m_percent); });
+}
 
-// The wait in progress; the window has one thread of events, so one at most.
-TLoadWait *g_running = nullptr;
-
-} // namespace
-
-TLoadWait::TLoadWait(TMuViewText *view) : m_view(view) {}
+TLoadWait::~TLoadWait()
+{
+    if (m_view) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        m_view->StopLoad();
+    }
+}
 
 bool TLoadWait::WantsThread(const QString &address)
 {
@@ -44,15 +47,121 @@ bool TLoadWait::WantsThread(const QString &address)
     return file.isFile() && file.size() >= kThreadBytes;
 }
 
-bool TLoadWait::IsRunning()
+bool TLoadWait::Start(TMuViewText *view, const QString &path, TMuEncodeType encode, int row, Ended ended)
 {
-    return g_running != nullptr;
+    if (Running() || !view)
+        return false;
+    if (!view->LoadFromFileAsync(path, encode, row, -1, {}))
+        return false;
+    m_view = view;
+    m_ended = std::move(ended);
+    m_percent = 0;
+    connect(view, &TMuViewText::LoadFinished, this, [this, view](bool ok) {
+        if (view == m_view)
+            finish(ok ? Result::Loaded : view->LoadCancelled() ? Result::Cancelled : Result::Failed);
+    });
+    connect(view, &TMuViewText::LoadProgressed, this, [this](int percent) {
+        m_percent = percent;
+        if (!m_delay.isActive())
+            showProgress(percent);
+    });
+    connect(view, &QObject::destroyed, this, [this] {
+        // The view is only a QObject by now: the guard must not be read as a view.
+        m_view.clear();
+        finish(Result::Gone);
+    });
+    QCoreApplication::instance()->installEventFilter(this);
+    if (m_frozen)
+        m_frozen->setEnabled(false);
+    m_delay.start();
+    return true;
+}
+
+void TLoadWait::showProgress(int percent)
+{
+    if (m_view && m_showProgress)
+        m_showProgress(percent);
 }
 
 void TLoadWait::Cancel()
 {
-    if (g_running && g_running->m_view)
-        g_running->m_view->CancelLoad();
+    if (m_view)
+        m_view->CancelLoad();
+}
+
+void TLoadWait::Abandon()
+{
+    TMuViewText *view = m_view;
+    if (!view)
+        return;
+    disconnect(view, nullptr, this, nullptr);
+    view->StopLoad();
+    finish(Result::Gone);
+}
+
+void TLoadWait::finish(Result result)
+{
+    if (!m_view && !m_ended)
+        return;
+    if (m_view)
+        disconnect(m_view, nullptr, this, nullptr);
+    m_view = nullptr;
+    m_delay.stop();
+    QCoreApplication::instance()->removeEventFilter(this);
+    if (m_frozen)
+        m_frozen->setEnabled(true);
+    if (m_showProgress)
+        m_showProgress(-1);
+    // The end handler and the requests kept meanwhile run from the event loop: the
+    // end may come from inside a tab's closing or the view's destruction.
+    Ended ended = std::move(m_ended);
+    m_ended = nullptr;
+    m_endPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, ended = std::move(ended), result] {
+            m_endPending = false;
+            ++m_runningDeferred;
+            if (ended)
+                ended(result);
+            --m_runningDeferred;
+            runDeferred();
+        },
+        Qt::QueuedConnection);
+}
+
+bool TLoadWait::MustDefer() const
+{
+    if (Running() || m_endPending)
+        return true;
+    return m_runningDeferred == 0 && !m_queue.empty();
+}
+
+void TLoadWait::Defer(std::function<void()> request)
+{
+    m_queue.push_back(std::move(request));
+    // Nothing runs: the requests kept so far would otherwise wait for a load that never comes.
+    if (!Running() && !m_endPending && !m_drainPosted) {
+        m_drainPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_drainPosted = false;
+                runDeferred();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TLoadWait::runDeferred()
+{
+    while (!Running() && !m_endPending && m_runningDeferred == 0 && !m_queue.empty()) {
+        std::function<void()> next = std::move(m_queue.front());
+        m_queue.pop_front();
+        ++m_runningDeferred;
+        next();
+        --m_runningDeferred;
+    }
 }
 
 bool TLoadWait::eventFilter(QObject *watched, QEvent *event)
@@ -67,59 +176,4 @@ bool TLoadWait::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QObject::eventFilter(watched, event);
-}
-
-TLoadWait::Result TLoadWait::Run(TMuViewText *view, const QString &path, TMuEncodeType encode, int row,
-                                 const std::function<void(int percent)> &showProgress, QWidget *frozen)
-{
-    if (g_running)
-        return Result::Failed;
-    QPointer<TMuViewText> guard(view);
-    QEventLoop loop;
-    bool finished = false;
-    bool ok = false;
-    if (!view->LoadFromFileAsync(path, encode, row, -1, [&](TMuViewText *, bool result) {
-            finished = true;
-            ok = result;
-            loop.quit();
-        }))
-        return Result::Failed;
-
-    TLoadWait wait(view);
-    g_running = &wait;
-    QCoreApplication::instance()->installEventFilter(&wait);
-    QObject::connect(view, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QPointer<QWidget> frozenGuard(frozen);
-    if (frozen)
-        frozen->setEnabled(false);
-
-    QElapsedTimer clock;
-    clock.start();
-    QTimer progress;
-    progress.setInterval(kProgressTickMs);
-    QObject::connect(&progress, &QTimer::timeout, &loop, [&] {
-        if (guard && clock.elapsed() >= kProgressDelayMs && showProgress)
-            showProgress(guard->LoadProgress());
-    });
-    progress.start();
-    if (!finished)
-        loop.exec();
-    progress.stop();
-
-    QCoreApplication::instance()->removeEventFilter(&wait);
-    g_running = nullptr;
-    if (frozenGuard)
-        frozenGuard->setEnabled(true);
-    if (showProgress)
-        showProgress(-1);
-    if (!guard)
-        return Result::Gone;
-    if (!finished) {
-        // The loop was ended from outside (the program quits): the load goes too.
-        guard->StopLoad();
-        return Result::Cancelled;
-    }
-    if (ok)
-        return Result::Loaded;
-    return guard->LoadCancelled() ? Result::Cancelled : Result::Failed;
 }

@@ -2,51 +2,91 @@
 
 #include "view/MuViewTypes.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
+#include <deque>
 #include <functional>
 
 class QWidget;
 class TMuViewText;
 
-// A load of a large document or of a member of a container into a view, its work
-// on another thread (TMuViewText::LoadFromFileAsync), waited for while the window goes on
-// painting and answering: a local event loop runs until the load ends. After
-// about a third of a second the status bar shows how far the load is; Esc asks
-// it to stop. One load waits at a time.
+// The tabs' load of a large document or of a member of a container, whose work runs
+// on the thread pool (TMuViewText::LoadFromFileAsync), and the open requests that
+// come in meanwhile. Nothing waits here: Start returns at once, the view's signals
+// bring progress and the end, and the end handler runs on the window's thread.
+// While a load runs, the status bar shows how far it is after about a third of a
+// second, Esc asks it to stop, and the frozen widget (the tab strip) is disabled.
+// Requests deferred meanwhile run in the order they came once it is over; one of
+// them may start the next load, and the rest wait for that one.
 class TLoadWait : public QObject {
 public:
     // Plain files from this size on load on another thread; members of containers
     // and books always do.
     static constexpr qint64 kThreadBytes = qint64(4) << 20;
     static constexpr int kProgressDelayMs = 300;
-    static constexpr int kProgressTickMs = 100;
 
     enum class Result {
         Loaded,
         Failed,    // the view's LoadError tells why
         Cancelled, // Esc, or Cancel
-        Gone,      // the view was destroyed while it loaded
+        Gone,      // the view went, or its tab was closed, while it loaded
     };
+    using Ended = std::function<void(Result)>;
 
     // Whether the address names a member of a container, a container or book
     // itself, or a plain file large enough to load on another thread.
     static bool WantsThread(const QString &address);
 
-    // Loads path into view and waits for the end. showProgress gets the percent
-    // read, then -1 when the load ends; frozen (the tab strip) is disabled meanwhile.
-    static Result Run(TMuViewText *view, const QString &path, TMuEncodeType encode, int row,
-                      const std::function<void(int percent)> &showProgress, QWidget *frozen = nullptr);
+    // showProgress gets the percent read, then -1 when the load ends.
+    TLoadWait(std::function<void(int percent)> showProgress, QWidget *frozen);
+    ~TLoadWait() override;
+    TLoadWait(const TLoadWait &) = delete;
+    TLoadWait &operator=(const TLoadWait &) = delete;
 
-    // Whether a load is being waited for, and asking it to stop.
-    static bool IsRunning();
-    static void Cancel();
+    // Starts loading path into view; ended follows on this thread. False (ended not
+    // called) when the load ended at once: the view's LoadError tells why.
+    bool Start(TMuViewText *view, const QString &path, TMuEncodeType encode, int row, Ended ended);
+    bool Running() const { return m_view != nullptr; }
+    // The view whose load runs, or null.
+    TMuViewText *View() const { return m_view; }
+    // Asks the running load to stop; its end follows as Cancelled.
+    void Cancel();
+    // Lets the running load go at once (its tab closes): the end follows as Gone,
+    // from the event loop; the worker ends alone.
+    void Abandon();
+
+    // Whether a request coming in now must wait its turn: a load runs, or requests
+    // that came in earlier still wait (a request running from the queue goes on).
+    bool MustDefer() const;
+    // Keeps a request until the running load and those before it are over.
+    void Defer(std::function<void()> request);
+    int Deferred() const { return int(m_queue.size()); }
+    // A load runs, its end handler waits, or requests wait.
+    bool Busy() const { return Running() || m_endPending || !m_queue.empty(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    explicit TLoadWait(TMuViewText *view);
-    TMuViewText *m_view;
+    void finish(Result result);
+    void runDeferred();
+    void showProgress(int percent);
+
+    std::function<void(int)> m_showProgress;
+    QPointer<QWidget> m_frozen;
+    QPointer<TMuViewText> m_view;
+    Ended m_ended;
+    QElapsedTimer m_clock;
+    QTimer m_delay;
+    int m_percent = 0;
+    std::deque<std::function<void()>> m_queue;
+    // Requests running from the queue (and what they call) are not deferred again.
+    int m_runningDeferred = 0;
+    bool m_drainPosted = false;
+    // The end handler of the last load has not run yet.
+    bool m_endPending = false;
 };

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
@@ -67,6 +68,28 @@ inline const Files &files()
         return r;
     }();
     return f;
+}
+
+// A CP949 file of megabytes MB: the prose file's first 100 MB repeated or cut, written
+// once beside it.
+inline QString cp949Sized(int megabytes)
+{
+    const QString source = files().cp949;
+    if (megabytes == int(kFileBytes >> 20))
+        return source;
+    const QString path =
+        QFileInfo(source).absolutePath() + QStringLiteral("/prose-cp949-%1mb.txt").arg(megabytes);
+    const qint64 bytes = qint64(megabytes) << 20;
+    if (QFile(path).size() == bytes)
+        return path;
+    QFile in(source);
+    QFile out(path);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray whole = in.readAll();
+    for (qint64 written = 0; written < bytes; written += whole.size())
+        out.write(whole.left(int(std::min<qint64>(whole.size(), bytes - written))));
+    return path;
 }
 
 } // namespace BenchProse

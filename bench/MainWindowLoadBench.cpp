@@ -9,6 +9,11 @@
 // private folder made for the run; the document is the load benchmarks' shared prose
 // file in the temporary folder.
 //
+// BM_MainWindowFirstPage times the first painted page of 25, 100 and 400 MB documents;
+// BM_MainWindowEscAt presses Esc at 10, 50 and 90% of a load and in its layout step;
+// BM_HandOverMemory compares the memory of tabs handed over one by one with the same
+// documents on one command line.
+//
 // BM_MainWindowResponse opens the same document while a timer of the window's thread
 // ticks every 20 ms and asks for a repaint: the longest gap between two ticks, the
 // paints the window made and whether the status bar showed the load's progress tell
@@ -18,13 +23,13 @@
 //   build/release/bin/bench_MainWindowLoad [--benchmark_filter=...]
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
-#include "app/LoadWait.h"
 #include "app/StatusBar.h"
 #include "bench/BenchIconv.h"
 #include "bench/BenchProse.h"
 #include "bench/BenchWidgets.h"
 #include "core/MuThreadTimer.h"
 #include "platform/TempFolder.h"
+#include "services/Instance.h"
 #include "services/MuWindowState.h"
 #include "view/MuViewText.h"
 
@@ -41,6 +46,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <map>
 #include <memory>
 
 namespace {
@@ -66,6 +72,13 @@ std::unique_ptr<TMarlune> startedWindow()
     return window;
 }
 
+// Lets the window's events run until its loads and the requests kept meanwhile are over.
+void waitForLoads(TMarlune &window)
+{
+    while (window.DocTabs().Loading())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 void BM_MainWindowFirstPaint(benchmark::State &state)
 {
     const QString path = BenchProse::files().cp949;
@@ -79,7 +92,9 @@ void BM_MainWindowFirstPaint(benchmark::State &state)
         const int64_t base = statusKb("VmRSS:");
         const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        const bool opened = window->OpenFile(path);
+        bool opened = window->OpenFile(path);
+        waitForLoads(*window);
+        opened = opened && window->DocTabs().TabCount() > 0;
         const QImage shown = window->grab().toImage();
         benchmark::DoNotOptimize(shown.constBits());
         state.PauseTiming();
@@ -143,7 +158,7 @@ OpenWatch openWatched(TMarlune &window, const QString &path, qint64 escAfterMs)
         window.update();
         if (window.StatusBar->lblStatus_Progress->isVisible())
             watch.progressShown = true;
-        if (escAfterMs >= 0 && watch.escAtMs < 0 && now >= escAfterMs && TLoadWait::IsRunning()) {
+        if (escAfterMs >= 0 && watch.escAtMs < 0 && now >= escAfterMs && window.DocTabs().LoadRunning()) {
             watch.escAtMs = now;
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(window.State().CurView(), &press);
@@ -151,6 +166,8 @@ OpenWatch openWatched(TMarlune &window, const QString &path, qint64 escAfterMs)
     });
     timer.start();
     watch.opened = window.OpenFile(path);
+    waitForLoads(window);
+    watch.opened = watch.opened && window.DocTabs().TabCount() > 0;
     watch.seconds = double(clock.elapsed()) / 1000.0;
     watch.longestGapMs = std::max(watch.longestGapMs, clock.elapsed() - last);
     timer.stop();
@@ -225,6 +242,227 @@ void BM_MainWindowCancel(benchmark::State &state)
     state.counters["nothing_left"] = clean ? 1 : 0;
 }
 
+// Notes the first paint of the window's current view while it holds text.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(TMarlune &window) : m_window(window) {}
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            TMuViewText *view = m_window.State().CurView();
+            if (view && watched == view->viewport() && view->GetLineCount() > 0)
+                painted = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TMarlune &m_window;
+};
+
+// Seconds from the open to the first painted page and to the end of the load.
+struct PageTimes {
+    double firstPage = 0;
+    double whole = 0;
+    bool ok = false;
+};
+
+PageTimes openToFirstPage(TMarlune &window, const QString &path)
+{
+    PageTimes times;
+    FirstPaintWatch watch(window);
+    QApplication::instance()->installEventFilter(&watch);
+    QElapsedTimer clock;
+    clock.start();
+    const bool taken = window.OpenFile(path);
+    while (taken && !watch.painted && clock.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents, 2);
+    times.firstPage = double(clock.nsecsElapsed()) / 1e9;
+    waitForLoads(window);
+    times.whole = double(clock.nsecsElapsed()) / 1e9;
+    QApplication::instance()->removeEventFilter(&watch);
+    times.ok = taken && watch.painted && window.DocTabs().TabCount() > 0;
+    return times;
+}
+
+// The first painted page of a CP949 document of state.range(0) MB, as a ratio to
+// iconv reading and converting the whole file; the 400 MB run also reports its first
+// page as a ratio to the 25 MB run's.
+void BM_MainWindowFirstPage(benchmark::State &state)
+{
+    static std::map<int, double> firstPageBySize;
+    const int megabytes = int(state.range(0));
+    const QString path = BenchProse::cp949Sized(megabytes);
+    const int64_t bytes = QFile(path).size();
+    const double iconvSeconds = iconvLoadSeconds(path, false, megabytes > 100 ? 1 : 3);
+    double firstPage = 0;
+    double whole = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TMarlune> window = startedWindow();
+        resetPeak();
+        const int64_t base = statusKb("VmRSS:");
+        state.ResumeTiming();
+        const PageTimes times = openToFirstPage(*window, path);
+        state.PauseTiming();
+        if (!times.ok) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        firstPage += times.firstPage;
+        whole += times.whole;
+        reportPeak(state, base, bytes);
+        window.reset();
+        state.ResumeTiming();
+    }
+    const double n = std::max<double>(1, double(state.iterations()));
+    firstPageBySize[megabytes] = firstPage / n;
+    state.counters["first_page_ms"] = 1000.0 * firstPage / n;
+    state.counters["whole_load_ms"] = 1000.0 * whole / n;
+    if (iconvSeconds > 0) {
+        state.counters["first_page_to_iconv"] = firstPage / n / iconvSeconds;
+        state.counters["whole_load_to_iconv"] = whole / n / iconvSeconds;
+    }
+    if (firstPageBySize.count(25) && megabytes != 25)
+        state.counters["first_page_to_25mb"] = firstPage / n / firstPageBySize[25];
+}
+
+// Esc at a point of a 100 MB CP949 load: at state.range(0) percent of an uncancelled
+// load's time, or (range 0 = -1) once the layout step begins. Reports the time from the
+// key to the stopped load and whether it left a tab, a message or a file.
+void BM_MainWindowEscAt(benchmark::State &state)
+{
+    static double wholeSeconds = 0;
+    const QString path = BenchProse::files().cp949;
+    const int percent = int(state.range(0));
+    if (wholeSeconds == 0) {
+        std::unique_ptr<TMarlune> window = startedWindow();
+        wholeSeconds = openToFirstPage(*window, path).whole;
+    }
+    const QString temp = TempFolder::path();
+    const auto listing = [&] {
+        return QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    double stopSeconds = 0;
+    double worst = 0;
+    bool clean = true;
+    int stopped = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TMarlune> window = startedWindow();
+        const QStringList before = listing();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        window->OpenFile(path);
+        const qint64 escAtNs = qint64(wholeSeconds * 1e9 * std::max(percent, 0) / 100.0);
+        qint64 pressedNs = -1;
+        while (window->DocTabs().LoadRunning()) {
+            TMuViewText *view = window->State().CurView();
+            const bool due =
+                percent >= 0 ? clock.nsecsElapsed() >= escAtNs : view->LoadStep() == TMuLoadStep::Layout;
+            if (pressedNs < 0 && due) {
+                pressedNs = clock.nsecsElapsed();
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(view, &press);
+            }
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        const double took = double(clock.nsecsElapsed() - pressedNs) / 1e9;
+        state.PauseTiming();
+        waitForLoads(*window);
+        if (pressedNs >= 0) {
+            ++stopped;
+            stopSeconds += took;
+            worst = std::max(worst, took);
+            clean = clean && window->DocTabs().TabCount() == 0;
+        }
+        window.reset();
+        // The stopped worker ends alone; what it wrote goes with it.
+        QElapsedTimer settle;
+        settle.start();
+        while (listing() != before && settle.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        clean = clean && listing() == before;
+        state.ResumeTiming();
+    }
+    if (stopped == 0) {
+        state.SkipWithError("the load ended before Esc");
+        return;
+    }
+    state.counters["esc_to_stop_ms"] = 1000.0 * stopSeconds / stopped;
+    state.counters["worst_esc_to_stop_ms"] = 1000.0 * worst;
+    state.counters["stopped_runs"] = stopped;
+    state.counters["nothing_left"] = clean ? 1 : 0;
+}
+
+// Fifty 2 MB documents, opened one by one as a second start hands each over, against the
+// same documents given on one command line: resident memory added per tab, and the ratio.
+void BM_HandOverMemory(benchmark::State &state)
+{
+    constexpr int kDocuments = 50;
+    QTemporaryDir folder;
+    QStringList files;
+    {
+        QFile source(BenchProse::files().cp949);
+        source.open(QIODevice::ReadOnly);
+        const QByteArray block = source.read(qint64(2) << 20);
+        for (int i = 0; i < kDocuments; ++i) {
+            files.append(folder.path() + QStringLiteral("/doc%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+            QFile out(files.last());
+            out.open(QIODevice::WriteOnly);
+            out.write(block);
+        }
+    }
+    double handOverPerTab = 0;
+    double commandLinePerTab = 0;
+    for (auto _ : state) {
+        {
+            std::unique_ptr<TMarlune> window = startedWindow();
+            malloc_trim(0);
+            const int64_t base = statusKb("VmRSS:");
+            Instance_Create(QStringLiteral("bench-handover"));
+            for (const QString &file : files) {
+                Instance_SaveFile(file);
+                bool handled = false;
+                window->AppMessage(UM_OPENFILE, 1, 0, handled);
+                waitForLoads(*window);
+                QApplication::processEvents();
+            }
+            malloc_trim(0);
+            handOverPerTab += double(statusKb("VmRSS:") - base) * 1024.0 / kDocuments;
+            if (window->DocTabs().TabCount() != kDocuments)
+                state.SkipWithError("a handed-over document did not open");
+            Instance_Free();
+        }
+        {
+            malloc_trim(0);
+            const int64_t base = statusKb("VmRSS:");
+            auto window = std::make_unique<TMarlune>(files);
+            window->resize(1024, 768);
+            window->show();
+            QElapsedTimer waited;
+            waited.start();
+            while ((window->smStart->Enabled() || window->DocTabs().TabCount() < kDocuments ||
+                    window->DocTabs().Loading()) &&
+                   waited.elapsed() < 60000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            malloc_trim(0);
+            commandLinePerTab += double(statusKb("VmRSS:") - base) * 1024.0 / kDocuments;
+            if (window->DocTabs().TabCount() != kDocuments)
+                state.SkipWithError("a document of the command line did not open");
+        }
+    }
+    const double n = std::max<double>(1, double(state.iterations()));
+    state.counters["handover_mb_per_tab"] = handOverPerTab / n / double(1 << 20);
+    state.counters["command_line_mb_per_tab"] = commandLinePerTab / n / double(1 << 20);
+    if (commandLinePerTab > 0)
+        state.counters["handover_to_command_line"] = handOverPerTab / commandLinePerTab;
+}
+
 void BM_Iconv(benchmark::State &state)
 {
     runIconvLoad(state, BenchProse::files().cp949, false);
@@ -243,6 +481,26 @@ BENCHMARK(BM_MainWindowCancel)
     ->Name("BM_MainWindowCancel/cp949")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_MainWindowFirstPage)
+    ->Name("BM_MainWindowFirstPage/cp949_mb")
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(25)
+    ->Arg(100)
+    ->Iterations(3);
+BENCHMARK(BM_MainWindowFirstPage)
+    ->Name("BM_MainWindowFirstPage/cp949_mb")
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(400)
+    ->Iterations(1);
+BENCHMARK(BM_MainWindowEscAt)
+    ->Name("BM_MainWindowEscAt/percent")
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(90)
+    ->Arg(-1)
+    ->Iterations(3);
+BENCHMARK(BM_HandOverMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The window's settings, lists and single-instance files go to a folder of this run.
 void usePrivateFolders(const QString &root)

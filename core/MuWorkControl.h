@@ -12,6 +12,8 @@ struct TMuWorkControl {
     // Bytes done of Total; Total 0 while unknown.
     std::atomic<int64_t> Done{0};
     std::atomic<int64_t> Total{0};
+    // Which step of the work runs, numbered by the work's owner; 0 before the first.
+    std::atomic<int> Step{0};
 
     bool Cancelled() const { return Cancel.load(std::memory_order_relaxed); }
     // Starts a new step of known size: the progress counts from 0 again.

@@ -22,7 +22,6 @@ using View = std::u16string_view;
 constexpr size_t npos = View::npos;
 
 constexpr int TableRoom = 1024;
-constexpr int32_t LastKey = 99999;
 constexpr size_t RubyScanLimit = 102400;
 constexpr size_t EntityWindow = 9;
 constexpr size_t RubyBaseMax = 5;
@@ -31,43 +30,31 @@ constexpr size_t RubyReadingPositions = 10;
 // making the text grow with the square of the item count.
 constexpr int MaxIndentLevels = 16;
 
-// One kind of mark: its table, its last key and whether a mark was written since the clear.
-struct MarkState {
-    std::unique_ptr<TMuHash> table;
-    int32_t counter = 0;
-    bool present = false;
+using MarkState = TMuMarkTable;
 
-    TMuHash *data()
-    {
-        if (!table)
-            table = std::make_unique<TMuHash>(TableRoom);
-        return table.get();
-    }
-    // A sixth key digit would break every reader of the marks.
-    bool full() const { return counter >= LastKey; }
-    QString nextKey()
-    {
-        present = true;
-        return getNumToHex(++counter);
-    }
-    void clear()
-    {
-        data()->clear();
-        present = false;
-        counter = 0;
-    }
-};
+// The tables every caller without tables of its own shares, under htmlMarksLock().
+TMuHtmlMarks &sharedMarks()
+{
+    static TMuHtmlMarks marks;
+    return marks;
+}
 
 MarkState &rubyState()
 {
-    static MarkState state;
-    return state;
+    return sharedMarks().ruby;
 }
 
 MarkState &imageState()
 {
-    static MarkState state;
-    return state;
+    return sharedMarks().image;
+}
+
+// A stop asked of a long conversion, looked at every so many units.
+constexpr size_t StopCheckUnits = 1 << 16;
+
+bool stopAsked(const std::atomic<bool> *stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
 }
 
 struct Entity {
@@ -337,15 +324,25 @@ Text imageReference(View tag)
 
 class HtmlToText {
 public:
-    HtmlToText(View source, bool rubyUse, bool imageUse)
-        : m_src(source), m_rubyUse(rubyUse), m_imageUse(imageUse)
+    HtmlToText(View source, bool rubyUse, bool imageUse, TMuHtmlMarks &marks, const std::atomic<bool> *stop)
+        : m_src(source), m_rubyUse(rubyUse), m_imageUse(imageUse), m_marks(marks), m_stop(stop)
     {
     }
 
-    Text run()
+    // The text; stopped tells a stop asked on the way (the text is then cut short).
+    Text run(bool &stopped)
     {
         m_out.reserve(m_src.size());
+        size_t nextCheck = StopCheckUnits;
+        stopped = false;
         while (m_pos < m_src.size()) {
+            if (m_pos >= nextCheck) {
+                nextCheck = m_pos + StopCheckUnits;
+                if (stopAsked(m_stop)) {
+                    stopped = true;
+                    break;
+                }
+            }
             const char16_t c = m_src[m_pos];
             if (c == u'\r' || c == u'\n') {
                 m_lineEnd = true;
@@ -538,7 +535,7 @@ private:
     void writeImage(View tag)
     {
         const Text reference = imageReference(tag);
-        MarkState &images = imageState();
+        MarkState &images = m_marks.image;
         if (reference.empty() || images.full()) {
             writePlaceholder();
             return;
@@ -563,7 +560,7 @@ private:
             return end;
         const Text base = plainRubyPart(m_src.substr(p, rt - p));
         const Text reading = plainRubyPart(m_src.substr(rt, close - rt));
-        MarkState &ruby = rubyState();
+        MarkState &ruby = m_marks.ruby;
         if (base.empty() || reading.empty() || ruby.full()) {
             copyText(base);
             return end;
@@ -581,6 +578,8 @@ private:
     View m_src;
     bool m_rubyUse;
     bool m_imageUse;
+    TMuHtmlMarks &m_marks;
+    const std::atomic<bool> *m_stop;
     Text m_out;
     size_t m_pos = 0;
     bool m_markup = true;
@@ -605,7 +604,9 @@ struct MarkerPair {
 
 class RubyNotation {
 public:
-    RubyNotation(View text, const QStringList &opens, const QStringList &closes) : m_text(text)
+    RubyNotation(View text, const QStringList &opens, const QStringList &closes, MarkState &ruby,
+                 const std::atomic<bool> *stop)
+        : m_text(text), m_ruby(ruby), m_stop(stop)
     {
         for (qsizetype k = 0; k < opens.size(); ++k)
             m_markers.push_back({Text(viewOf(opens[k])), Text(viewOf(closes[k]))});
@@ -616,13 +617,19 @@ public:
     {
         const size_t limit = std::min(m_text.size(), RubyScanLimit);
         size_t a = 0;
+        size_t nextCheck = StopCheckUnits;
         for (;;) {
             if (a >= m_text.size()) {
                 out += u'\n';
                 return true;
             }
-            if (a >= limit && !rubyState().present)
+            if (a >= limit && !m_ruby.present)
                 return false;
+            if (a >= nextCheck) {
+                nextCheck = a + StopCheckUnits;
+                if (stopAsked(m_stop))
+                    return false;
+            }
             const size_t next = convertAt(a, out);
             if (next == npos) {
                 out += m_text[a];
@@ -673,7 +680,7 @@ private:
         while (baseLength < RubyBaseMax && a - baseLength > m_copiedFrom &&
                isHanja_Uni(m_text[a - baseLength - 1]))
             ++baseLength;
-        MarkState &ruby = rubyState();
+        MarkState &ruby = m_ruby;
         if (baseLength == 0 || ruby.full())
             return npos;
         const QString key = ruby.nextKey();
@@ -686,6 +693,8 @@ private:
     }
 
     View m_text;
+    MarkState &m_ruby;
+    const std::atomic<bool> *m_stop;
     std::vector<MarkerPair> m_markers;
     size_t m_copiedFrom = 0;
 };
@@ -705,15 +714,24 @@ QString imagePlaceholderText()
 bool getHtmlToText(TMuBufUni *out, const char16_t *html, const QString & /*basePath*/, bool rubyUse,
                    bool imageUse)
 {
+    return getHtmlToText(out, html, rubyUse, imageUse, sharedMarks(), nullptr);
+}
+
+bool getHtmlToText(TMuBufUni *out, const char16_t *html, bool rubyUse, bool imageUse, TMuHtmlMarks &marks,
+                   const std::atomic<bool> *stop)
+{
     if (!out || !html)
         return false;
     try {
-        rubyState().data();
-        imageState().data();
+        marks.ruby.data();
+        marks.image.data();
         const Text source = normaliseLines(View(html));
-        HtmlToText converter(source, rubyUse, imageUse);
-        const Text text = converter.run();
-        if (!fitsBuffer(text.size()))
+        if (stopAsked(stop))
+            return false;
+        HtmlToText converter(source, rubyUse, imageUse, marks, stop);
+        bool stopped = false;
+        const Text text = converter.run(stopped);
+        if (stopped || !fitsBuffer(text.size()))
             return false;
         const Text imageKey = converter.trailingImageKey(text);
         if (!out->set(text.c_str(), int(text.size())))
@@ -733,17 +751,24 @@ bool getHtmlToText(TMuBufUni *out, const char16_t *html, const QString & /*baseP
 
 bool getTextToRuby(TMuBufUni *out, const char16_t *text, const QStringList *opens, const QStringList *closes)
 {
+    return getTextToRuby(out, text, opens, closes, sharedMarks(), nullptr);
+}
+
+bool getTextToRuby(TMuBufUni *out, const char16_t *text, const QStringList *opens, const QStringList *closes,
+                   TMuHtmlMarks &marks, const std::atomic<bool> *stop)
+{
     if (!out)
         return false;
     out->clear();
     if (!text || !opens || !closes || opens->isEmpty() || opens->size() != closes->size())
         return false;
     try {
-        rubyState().data();
+        marks.ruby.data();
         const View source(text);
         Text converted;
         converted.reserve(source.size() + 1);
-        if (!fitsBuffer(source.size()) || !RubyNotation(source, *opens, *closes).convert(converted))
+        if (!fitsBuffer(source.size()) ||
+            !RubyNotation(source, *opens, *closes, marks.ruby, stop).convert(converted))
             return false;
         if (!fitsBuffer(converted.size()) || !out->set(converted.c_str(), int(converted.size())))
             return false;
@@ -798,6 +823,42 @@ void MuLib_clearRubyData()
 void MuLib_clearImgData()
 {
     imageState().clear();
+}
+
+void MuLib_copyMarks(TMuHtmlMarks &to)
+{
+    to.ruby.copyFrom(rubyState());
+    to.image.copyFrom(imageState());
+}
+
+TMuMarkTable::TMuMarkTable() = default;
+TMuMarkTable::~TMuMarkTable() = default;
+
+TMuHash *TMuMarkTable::data()
+{
+    if (!table)
+        table = std::make_unique<TMuHash>(TableRoom);
+    return table.get();
+}
+
+QString TMuMarkTable::nextKey()
+{
+    present = true;
+    return getNumToHex(++counter);
+}
+
+void TMuMarkTable::clear()
+{
+    data()->clear();
+    present = false;
+    counter = 0;
+}
+
+void TMuMarkTable::copyFrom(TMuMarkTable &from)
+{
+    data()->assign(from.data(), true);
+    counter = from.counter;
+    present = from.present;
 }
 
 bool isHanja_Uni(char16_t c)

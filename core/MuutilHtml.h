@@ -19,10 +19,41 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
 class TMuBufUni;
 class TMuHash;
 
 namespace MuUtils {
+
+// One kind of mark: its table, its last key and whether a mark was written since the clear.
+struct TMuMarkTable {
+    TMuMarkTable();
+    ~TMuMarkTable();
+    TMuMarkTable(const TMuMarkTable &) = delete;
+    TMuMarkTable &operator=(const TMuMarkTable &) = delete;
+
+    std::unique_ptr<TMuHash> table;
+    int32_t counter = 0;
+    bool present = false;
+
+    TMuHash *data();
+    // A sixth key digit would break every reader of the marks.
+    static constexpr int32_t LastKey = 99999;
+    bool full() const { return counter >= LastKey; }
+    QString nextKey();
+    void clear();
+    // The same table, key count and flag as from.
+    void copyFrom(TMuMarkTable &from);
+};
+
+// The ruby and image marks one conversion writes: a caller's own tables, held by no lock.
+struct TMuHtmlMarks {
+    TMuMarkTable ruby;
+    TMuMarkTable image;
+};
 
 inline constexpr char16_t RubyMarkChar = u'\x7f';
 inline constexpr char16_t ImageMarkChar = u'}';
@@ -47,6 +78,10 @@ QString imagePlaceholderText();
 // conversion. False when out or html is null (out unchanged) or the text does not fit memory.
 bool getHtmlToText(TMuBufUni *out, const char16_t *html, const QString &basePath, bool rubyUse,
                    bool imageUse);
+// The same with the caller's own tables, which the marks go to; false also when stop
+// was set on the way (checked every 64 Ki units).
+bool getHtmlToText(TMuBufUni *out, const char16_t *html, bool rubyUse, bool imageUse, TMuHtmlMarks &marks,
+                   const std::atomic<bool> *stop);
 
 // Turns ruby notation into ruby marks: up to five Han units followed by opens[k], up to nine
 // kana and closes[k]. True when out holds the converted text (with one LF appended); false
@@ -54,6 +89,8 @@ bool getHtmlToText(TMuBufUni *out, const char16_t *html, const QString &basePath
 // lengths, or no ruby mark exists after the first 102,400 units (and none was written since
 // the last clear of the ruby table).
 bool getTextToRuby(TMuBufUni *out, const char16_t *text, const QStringList *opens, const QStringList *closes);
+bool getTextToRuby(TMuBufUni *out, const char16_t *text, const QStringList *opens, const QStringList *closes,
+                   TMuHtmlMarks &marks, const std::atomic<bool> *stop);
 
 // The ruby table (key to reading) and the image table (key to picture reference), made
 // on first use.
@@ -69,6 +106,8 @@ void MuLib_setImgText(bool on);
 // Empties the table, clears its flag and restarts its keys at "00001".
 void MuLib_clearRubyData();
 void MuLib_clearImgData();
+// Copies both program-wide tables, their key counts and flags (hold htmlMarksLock()).
+void MuLib_copyMarks(TMuHtmlMarks &to);
 
 // Han characters (radicals, CJK symbols U+3038-U+303A, Extension A and the unified block up
 // to U+9FA5) and kana (U+3041-U+30F6).

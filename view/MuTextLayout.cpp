@@ -432,6 +432,10 @@ void TMuTextLayout::Line_Calc(const char16_t *text, int length, int split)
         rowStart = next;
         cols = width = 0;
         breakAt = -1;
+        // A stop ends the wrap at this row's start: every branch that starts a row
+        // leaves the loop's index at or before it.
+        if ((m_rows.size() & 4095) == 0 && m_stop && m_stop->load(std::memory_order_relaxed))
+            end = next;
     };
     auto noteBreak = [&](int p) {
         if (p > rowStart) {

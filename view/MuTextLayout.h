@@ -16,6 +16,7 @@
 #include <QMargins>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -133,6 +134,9 @@ public:
     void Line_Calc(const char16_t *text, int length, int split = -1);
     // Forgets the rows and the text.
     void Line_Clear();
+    // A flag Line_Calc looks at every few thousand rows: once set, the wrap ends where it
+    // is (the rows then cover only part of the text). Null: never.
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
 
     // A layout with this one's options, sizes and reading flags that measures with
     // metrics and has no rows: it may wrap a text on another thread (see
@@ -238,6 +242,7 @@ private:
     bool m_singleByte = false;
     bool m_rubyShown = false;
     bool m_imagesInline = true;
+    const std::atomic<bool> *m_stop = nullptr;
 
     int m_pageWidth = 0;
     int m_pageHeight = 0;

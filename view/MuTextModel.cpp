@@ -761,6 +761,8 @@ void TMuTextModel::ClearMarks(bool programWide)
         QMutexLocker lock(&MuUtils::htmlMarksLock());
         MuUtils::MuLib_clearRubyData();
         MuUtils::MuLib_clearImgData();
+        m_marks.ruby.clear();
+        m_marks.image.clear();
     }
     m_rubyData.clear();
     m_imgData.clear();
@@ -957,6 +959,32 @@ DecodeFn decoderFor(TMuEncodeType type)
     }
 }
 
+// Units a transform goes through between two looks at a stop request, less one.
+constexpr int kStopCheckMask = (1 << 20) - 1;
+// Bytes decoded between two looks at a stop request.
+constexpr int kDecodeBlock = 4 << 20;
+// How far past a block's end a place to cut is looked for before the rest goes whole.
+constexpr int kDecodeCutWindow = 1 << 20;
+
+// The end of the block that starts at from: after a run of safeAscii bytes below 0x80,
+// where no encoding read here can be inside a character (the first of them ends what
+// came before, being neither a lead byte nor one that needs more), at or after
+// kDecodeBlock bytes; the end of the bytes when no such run comes soon.
+int decodeBlockEnd(const char *p, int from, int len, int safeAscii)
+{
+    if (len - from <= kDecodeBlock + kDecodeCutWindow)
+        return len;
+    const auto *s = reinterpret_cast<const unsigned char *>(p);
+    const int last = from + kDecodeBlock + kDecodeCutWindow;
+    int run = 0;
+    for (int i = from + kDecodeBlock - safeAscii; i < last; ++i) {
+        run = s[i] < 0x80 ? run + 1 : 0;
+        if (run >= safeAscii && i + 1 >= from + kDecodeBlock)
+            return i + 1;
+    }
+    return len;
+}
+
 // The UTF-8 decoder counts the zero unit that ends a cut sequence; the text ends before it.
 int withoutTrailingZero(const char16_t *p, int count)
 {
@@ -980,8 +1008,25 @@ bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len)
     char16_t *out = allocUnits<char16_t>(HanEncode_DecodeCapacity(len) + kTail);
     if (!out)
         return false;
+    // In blocks, so that a stop is seen within one block's time.
+    const DecodeFn decode = decoderFor(type);
+    const int safeAscii = type == ttEucJp ? 3 : 2;
+    if (m_control)
+        m_control->BeginStep(len);
     int count = 0;
-    decoderFor(type)(out, count, p, len);
+    for (int i = 0; i < len;) {
+        if (stopAsked()) {
+            std::free(out);
+            return false;
+        }
+        if (m_control)
+            m_control->Done = i;
+        const int end = decodeBlockEnd(p, i, len, safeAscii);
+        int n = 0;
+        decode(out + count, n, p + i, end - i);
+        count += n;
+        i = end;
+    }
     count = withoutTrailingZero(out, count);
     std::fill_n(out + count, kTail, u'\0');
     adoptText(shrinkUnits(out, size_t(count) + kTail), count);
@@ -994,7 +1039,15 @@ bool TMuTextModel::decodeMixed(const char *p, int len)
     if (!out)
         return false;
     int count = 0;
+    int nextCheck = kDecodeBlock;
     for (int i = 0; i < len && p[i];) {
+        if (i >= nextCheck) {
+            nextCheck = i + kDecodeBlock;
+            if (stopAsked()) {
+                std::free(out);
+                return false;
+            }
+        }
         int end = i;
         while (end < len && p[end] && p[end] != '\n')
             ++end;
@@ -1054,38 +1107,40 @@ bool TMuTextModel::Text_Indent(bool htmlByType)
     // transform applies to it.
     if (m_imageDocument)
         return Text_Encode(ttUnicode);
-    if (!Text_Encode(EncodeType) || !m_text)
+    if (!Text_Encode(EncodeType) || !m_text || stopAsked())
         return false;
     if (htmlByType)
         htmlByType = TMuFileBase::getFileTypeEx(m_documentPath) == MuFileTypes::TYPE_HTML;
     if ((Options.ViewHtml || htmlByType) && !m_editedText)
         Text_Html();
-    if (Options.ReplaceQuot)
+    if (Options.ReplaceQuot && !stopAsked())
         Text_Replace_Quot();
-    if (Options.ReplaceWideChar)
+    if (Options.ReplaceWideChar && !stopAsked())
         Text_Replace_WideChar();
-    if (!m_editedText)
+    if (!m_editedText && !stopAsked())
         Text_Ruby();
+    if (stopAsked())
+        return false;
     if (Options.Indent)
         Text_Trim(Options.IndentSize, Options.TrimLine);
     else if (Options.TrimLine)
         Text_Trim(0, true);
-    return true;
+    return !stopAsked();
 }
 
-void TMuTextModel::takeProgramWideMarks(bool ruby, bool image)
+void TMuTextModel::takeMarks(bool ruby, bool image)
 {
     if (ruby) {
-        m_rubyText = MuUtils::MuLib_isRubyText();
+        m_rubyText = m_marks.ruby.present;
         if (m_rubyText)
-            m_rubyData.assign(MuUtils::MuLib_getRubyData(), true);
+            m_rubyData.assign(m_marks.ruby.data(), true);
         else
             m_rubyData.clear();
     }
     if (image) {
-        m_imgText = MuUtils::MuLib_isImgText();
+        m_imgText = m_marks.image.present;
         if (m_imgText)
-            m_imgData.assign(MuUtils::MuLib_getImgData(), true);
+            m_imgData.assign(m_marks.image.data(), true);
         else
             m_imgData.clear();
     }
@@ -1095,13 +1150,12 @@ bool TMuTextModel::Text_Html()
 {
     if (!m_text)
         return false;
-    QMutexLocker lock(&MuUtils::htmlMarksLock());
     TMuBufUni out;
-    if (!MuUtils::getHtmlToText(&out, m_text.get(), QString(), true, Options.ImageUse))
+    if (!MuUtils::getHtmlToText(&out, m_text.get(), true, Options.ImageUse, m_marks, stopFlag()))
         return false;
     if (!setDecodedText(out.get(), out.size()))
         return false;
-    takeProgramWideMarks(true, true);
+    takeMarks(true, true);
     return true;
 }
 
@@ -1113,6 +1167,8 @@ bool TMuTextModel::Text_Replace_Quot()
         return true;
     char16_t *p = m_text.get();
     for (int i = 0; i < m_textLen && p[i]; ++i) {
+        if ((i & kStopCheckMask) == 0 && stopAsked())
+            return false;
         switch (p[i]) {
         case 0x2018:
         case 0x2019:
@@ -1151,6 +1207,8 @@ bool TMuTextModel::Text_Replace_WideChar()
         return true;
     char16_t *p = m_text.get();
     for (int i = 0; i < m_textLen && p[i]; ++i) {
+        if ((i & kStopCheckMask) == 0 && stopAsked())
+            return false;
         const char16_t c = p[i];
         if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A) || (c >= 0xFF10 && c <= 0xFF19))
             p[i] = char16_t(c - 0xFEE0);
@@ -1164,9 +1222,8 @@ bool TMuTextModel::Text_Ruby()
         return false;
     static const QStringList opens = {QStringLiteral("《"), QStringLiteral("(덧말:")};
     static const QStringList closes = {QStringLiteral("》"), QStringLiteral(")")};
-    QMutexLocker lock(&MuUtils::htmlMarksLock());
     TMuBufUni out;
-    if (!MuUtils::getTextToRuby(&out, m_text.get(), &opens, &closes))
+    if (!MuUtils::getTextToRuby(&out, m_text.get(), &opens, &closes, m_marks, stopFlag()))
         return false;
     // The converter ends its output with an LF of its own; without dropping it a
     // short document would gain a line end at every load and save.
@@ -1175,7 +1232,7 @@ bool TMuTextModel::Text_Ruby()
         --n;
     if (!setDecodedText(out.get(), n))
         return false;
-    takeProgramWideMarks(true, false);
+    takeMarks(true, false);
     return true;
 }
 
@@ -1192,7 +1249,13 @@ bool TMuTextModel::Text_Trim(int indentSize, bool trimEnd)
         return false;
     UnitWriter out(size_t(len) + size_t(len) / 8 + 4096);
     int i = 0;
+    int nextCheck = 0;
     while (i < len) {
+        if (i >= nextCheck) {
+            nextCheck = i + kStopCheckMask + 1;
+            if (stopAsked())
+                return false;
+        }
         int end = i;
         while (end < len && p[end] != u'\r' && p[end] != u'\n')
             ++end;
@@ -1421,13 +1484,24 @@ bool TMuTextModel::ReadDocument(const QString &path, TMuEncodeType type, int max
     EncodeType = image ? ttUnicode : type;
     if (TMuFileBase::getFileTypeEx(path) == MuFileTypes::TYPE_HTML)
         Options.ViewHtml = true;
+    if (control)
+        control->Step = int(TMuLoadStep::Decode);
     if (image) {
         Text_Indent(false);
     } else {
-        // The steps that fill the program's tables and the copy out of them are one.
-        QMutexLocker lock(&MuUtils::htmlMarksLock());
+        // A book's chapter brings its pictures in the program's tables: the conversions
+        // go on from a copy of them, made under the lock, and hold no lock themselves.
+        {
+            QMutexLocker lock(&MuUtils::htmlMarksLock());
+            MuUtils::MuLib_copyMarks(m_marks);
+        }
+        struct ControlScope {
+            TMuLoadControl *&slot;
+            TMuLoadControl *outer;
+            ~ControlScope() { slot = outer; }
+        } scope{m_control, std::exchange(m_control, control)};
         Text_Indent(false);
-        takeProgramWideMarks(true, true);
+        takeMarks(true, true);
     }
     if (control && control->Cancelled()) {
         Free();

@@ -26,6 +26,7 @@
 #include "containers/Nodeman.h"
 #include "core/MuHash.h"
 #include "core/MuWorkControl.h"
+#include "core/MuutilHtml.h"
 #include "view/MuViewTypes.h"
 
 #include <QString>
@@ -60,6 +61,8 @@ struct TMuTextOptions {
 // to stop, which the load checks between blocks of reading and between the steps of
 // decoding.
 using TMuLoadControl = TMuWorkControl;
+// The steps of a load on another thread, as TMuLoadControl::Step counts them.
+enum class TMuLoadStep : int { None = 0, Resolve, Read, Decode, Layout };
 
 class TMuTextModel {
 public:
@@ -232,7 +235,11 @@ private:
     bool decodeMixed(const char *p, int len);
     bool decodeAscii(const char *p, int len);
     bool decodeUtf16(const char *p, int len, bool bigEndian);
-    void takeProgramWideMarks(bool ruby, bool image);
+    // Copies the conversion's marks into the view's tables.
+    void takeMarks(bool ruby, bool image);
+    // Whether the load running the decode was asked to stop.
+    bool stopAsked() const { return m_control && m_control->Cancelled(); }
+    const std::atomic<bool> *stopFlag() const { return m_control ? &m_control->Cancel : nullptr; }
     // Resolves an address to the disk file that holds it (containers included).
     bool resolveDocument(const QString &fileName, int pos, QString &path);
     // Refills info with the address the last resolution reached.
@@ -251,6 +258,11 @@ private:
     bool m_imgText = true;
     TMuHash m_rubyData{1024};
     TMuHash m_imgData{1024};
+    // The tables the HTML and ruby conversions write to: this model's own, seeded from
+    // the program-wide ones (a book's chapter brings its pictures there) when a load reads.
+    MuUtils::TMuHtmlMarks m_marks;
+    // The load a decode on another thread belongs to, while it runs.
+    TMuLoadControl *m_control = nullptr;
     TMuHash m_zipFileList{512};
 
     QString m_loadError;

@@ -16,10 +16,12 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -155,6 +157,8 @@ TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this](int action) { onScrollBarAction(Qt::Horizontal, action); });
 
+    m_progressTimer.setInterval(100);
+    connect(&m_progressTimer, &QTimer::timeout, this, &TMuViewText::reportLoadProgress);
     applyMetrics();
     Font_ClearType(fstDefault);
     m_tempPath = MuUtils::getTempPath(this);
@@ -537,7 +541,8 @@ bool TMuViewText::LoadFromFile(const QString &fileName, TMuEncodeType encodeType
 }
 
 // What a load on another thread works on: a model of its own, so that the view's
-// model stays the window's alone, with the view's container tree while it runs.
+// model stays the window's alone, with the view's container tree while it runs. The
+// job outlives a view that goes while it runs: the worker then ends it alone.
 struct TMuViewText::LoadJob {
     TMuLoadControl control;
     TMuTextModel model;
@@ -552,12 +557,18 @@ struct TMuViewText::LoadJob {
     std::shared_ptr<const TMuGlyphMetrics> metrics;
     std::unique_ptr<TMuTextLayout> rows;
     LoadDoneEvent done;
+    // The view to tell of the end; cleared (under the lock) when the view lets the
+    // job go, so that the worker never posts to a view that is gone.
+    std::mutex receiverLock;
+    TMuViewText *receiver = nullptr;
 
     void run()
     {
         try {
-            ok = model.ResolveLoad(path) && !control.Cancelled() &&
-                 model.ReadDocument(path, type, maxSize, &control) && !control.Cancelled();
+            control.Step = int(TMuLoadStep::Resolve);
+            ok = model.ResolveLoad(path) && !control.Cancelled();
+            control.Step = int(TMuLoadStep::Read);
+            ok = ok && model.ReadDocument(path, type, maxSize, &control) && !control.Cancelled();
         } catch (const std::exception &) {
             ok = false;
         }
@@ -575,18 +586,42 @@ struct TMuViewText::LoadJob {
             rows.reset();
             return;
         }
+        control.Step = int(TMuLoadStep::Layout);
         try {
             auto layout = rows->copyInputs(std::move(own));
+            layout->setStopFlag(&control.Cancel);
             layout->setSingleByte(model.EncodeType == ttAscii);
             layout->setRubyShown(model.Options.RubyUse && model.IsRubyText());
             layout->setImagesInline(model.Options.ImageUse && model.IsImgText());
             layout->Line_Calc(model.GetTextData(), model.GetTextSize(), -1);
+            layout->setStopFlag(nullptr);
             rows = std::move(layout);
         } catch (const std::bad_alloc &) {
             rows.reset();
         }
     }
+
+    void release()
+    {
+        control.Cancel = true;
+        const std::lock_guard<std::mutex> lock(receiverLock);
+        receiver = nullptr;
+    }
 };
+
+namespace {
+
+// Runs one load on the thread pool; the job is shared with the view until either lets go.
+class LoadRunnable : public QRunnable {
+public:
+    explicit LoadRunnable(std::function<void()> work) : m_work(std::move(work)) { setAutoDelete(true); }
+    void run() override { m_work(); }
+
+private:
+    std::function<void()> m_work;
+};
+
+} // namespace
 
 bool TMuViewText::LoadFromFileAsync(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize,
                                     LoadDoneEvent done)
@@ -616,13 +651,20 @@ bool TMuViewText::LoadFromFileAsync(const QString &fileName, TMuEncodeType encod
     syncLayoutInputs();
     job->metrics = m_layout.sharedMetrics();
     job->rows = m_layout.copyInputs(nullptr);
+    job->receiver = this;
     m_loadJob = job;
-    m_loadThread = std::thread([this, job] {
+    m_lastProgress = -1;
+    m_progressTimer.start();
+    QThreadPool::globalInstance()->start(new LoadRunnable([job] {
         job->run();
-        const LoadJob *id = job.get();
-        QMetaObject::invokeMethod(
-            this, [this, id] { completeAsyncLoad(id); }, Qt::QueuedConnection);
-    });
+        const std::lock_guard<std::mutex> lock(job->receiverLock);
+        if (TMuViewText *view = job->receiver) {
+            const LoadJob *id = job.get();
+            // Posted to the view's thread; dropped by Qt if the view goes first.
+            QMetaObject::invokeMethod(
+                view, [view, id] { view->completeAsyncLoad(id); }, Qt::QueuedConnection);
+        }
+    }));
     return true;
 }
 
@@ -637,8 +679,8 @@ void TMuViewText::completeAsyncLoad(const LoadJob *id)
     // A load dropped for a later one (or for the view's end) reports nothing.
     if (!m_loadJob || m_loadJob.get() != id)
         return;
-    if (m_loadThread.joinable())
-        m_loadThread.join();
+    m_progressTimer.stop();
+    // The worker is past its last use of the job: it posted this under the lock.
     const std::shared_ptr<LoadJob> job = std::move(m_loadJob);
     takeBackTree(*job);
     m_loadCancelled = job->control.Cancelled();
@@ -655,6 +697,7 @@ void TMuViewText::completeAsyncLoad(const LoadJob *id)
     finishLoad(ok, job->start, ok && sameMetrics ? job->rows.get() : nullptr);
     if (job->done)
         job->done(this, ok);
+    emit LoadFinished(ok);
 }
 
 void TMuViewText::CancelLoad()
@@ -667,22 +710,47 @@ int TMuViewText::LoadProgress() const
 {
     if (!m_loadJob)
         return -1;
+    // Reading and decoding count their bytes, each for part of the way; the layout
+    // holds the last part, so 100 comes only with the end.
     const int64_t total = m_loadJob->control.Total;
     const int64_t done = m_loadJob->control.Done;
-    return total > 0 ? int(std::min<int64_t>(100, done * 100 / total)) : 0;
+    const int part = total > 0 ? int(std::min<int64_t>(100, done * 100 / total)) : 0;
+    switch (LoadStep()) {
+    case TMuLoadStep::Read:
+        return part * 45 / 100;
+    case TMuLoadStep::Decode:
+        return 45 + part * 45 / 100;
+    case TMuLoadStep::Layout:
+        return 90;
+    default:
+        return part;
+    }
+}
+
+TMuLoadStep TMuViewText::LoadStep() const
+{
+    return m_loadJob ? TMuLoadStep(m_loadJob->control.Step.load()) : TMuLoadStep::None;
+}
+
+void TMuViewText::reportLoadProgress()
+{
+    const int percent = LoadProgress();
+    if (percent >= 0 && percent != m_lastProgress) {
+        m_lastProgress = percent;
+        emit LoadProgressed(percent);
+    }
 }
 
 void TMuViewText::StopLoad()
 {
-    if (m_loadJob)
-        m_loadJob->control.Cancel = true;
-    if (m_loadThread.joinable())
-        m_loadThread.join();
-    if (m_loadJob) {
-        takeBackTree(*m_loadJob);
-        m_loadJob.reset();
-        m_model.Free();
-    }
+    if (!m_loadJob)
+        return;
+    m_progressTimer.stop();
+    // The worker keeps the job (and the container tree it holds) until it notices the
+    // stop; nothing here waits for it.
+    m_loadJob->release();
+    m_loadJob.reset();
+    m_model.Free();
 }
 
 void TMuViewText::finishLoad(bool ok, int start, TMuTextLayout *rows)

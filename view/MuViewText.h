@@ -32,11 +32,11 @@
 #include <QPointF>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <type_traits>
 
 class QMenu;
@@ -171,13 +171,23 @@ public:
     bool IsLoading() const { return m_loadJob != nullptr; }
     // Asks the running load to stop; its done follows with false and LoadCancelled().
     void CancelLoad();
-    // Stops a running load at once and forgets it (its done is never called); the
-    // view stays empty.
+    // Stops a running load at once and forgets it (its done is never called, no
+    // LoadFinished); the view stays empty. Never waits for the worker: it ends alone.
     void StopLoad();
     // Whether the last load ended because it was asked to stop.
     bool LoadCancelled() const { return m_loadCancelled; }
     // Percent of the file's bytes read by the running load; -1 without one.
     int LoadProgress() const;
+    // The step the running load is at.
+    TMuLoadStep LoadStep() const;
+
+signals:
+    // A load on another thread: its percent read (when it changes, at most ten times
+    // a second) and its end, once the document is in place (not after StopLoad).
+    void LoadProgressed(int percent);
+    void LoadFinished(bool ok);
+
+public:
     // Writes the decoded text (text null) or the given units in one of five encodings.
     bool SaveToFile(const QString &fileName, TMuEncodeType encodeType, const char16_t *text = nullptr,
                     int len = -1, bool append = false);
@@ -675,7 +685,9 @@ private:
     TMuTextModel m_model;
     struct LoadJob;
     std::shared_ptr<LoadJob> m_loadJob;
-    std::thread m_loadThread;
+    QTimer m_progressTimer;
+    int m_lastProgress = -1;
+    void reportLoadProgress();
     bool m_loadCancelled = false;
     // Stops a running load and empties the view for a new one; the position event
     // to hand to the model.

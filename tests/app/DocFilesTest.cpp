@@ -11,6 +11,7 @@
 #include "services/MuLang.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
@@ -311,22 +312,27 @@ TEST_F(DocFilesTest, InsideAZipNextGoesThroughTheMembersThenToTheFolder)
     const QString a = file(QStringLiteral("a.txt"), "before");
     const QString c = file(QStringLiteral("c.txt"), "after");
     TMarlune &w = make();
-    ASSERT_TRUE(w.OpenFile(zip));
+    ASSERT_TRUE(AppTest::openAndWait(w, zip));
     EXPECT_EQ(levels(), QStringList({zip, QStringLiteral("m1.txt")}));
 
     ASSERT_TRUE(w.OpenNeighbour(true));
+    ASSERT_TRUE(AppTest::waitForLoads(w));
     EXPECT_EQ(view().GetText(), QStringLiteral("member two"));
     EXPECT_EQ(levels(), QStringList({zip, QStringLiteral("m2.txt")}));
     ASSERT_TRUE(w.OpenNeighbour(true));
+    ASSERT_TRUE(AppTest::waitForLoads(w));
     EXPECT_EQ(view().GetText(), QStringLiteral("member three"));
     ASSERT_TRUE(w.OpenNeighbour(true));
+    ASSERT_TRUE(AppTest::waitForLoads(w));
     EXPECT_EQ(levels(), QStringList({c})) << "after the last member, the archive's folder";
 
     ASSERT_TRUE(w.OpenNeighbour(false));
+    ASSERT_TRUE(AppTest::waitForLoads(w));
     EXPECT_EQ(levels().value(0), zip);
-    ASSERT_TRUE(w.OpenFile(zip + QStringLiteral("\tm1.txt")));
+    ASSERT_TRUE(AppTest::openAndWait(w, zip + QStringLiteral("\tm1.txt")));
     EXPECT_EQ(view().GetText(), QStringLiteral("member one"));
     ASSERT_TRUE(w.OpenNeighbour(false));
+    ASSERT_TRUE(AppTest::waitForLoads(w));
     EXPECT_EQ(levels(), QStringList({a})) << "before the first member, the archive's folder";
 }
 
@@ -522,7 +528,7 @@ TEST_F(DocFilesTest, SaveInPlaceIsRefusedForMembersPagesAndImages)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.disk.toStdString());
-        ASSERT_TRUE(w.OpenFile(c.open));
+        ASSERT_TRUE(AppTest::openAndWait(w, c.open));
         EXPECT_FALSE(DocFiles_CanSaveInPlace(&view()));
         fileRequests.clear();
         fileAnswer = {};
@@ -536,7 +542,7 @@ TEST_F(DocFilesTest, SaveInPlaceIsRefusedForMembersPagesAndImages)
         view().SetModified(false);
     }
     // Given a name, the text goes there.
-    ASSERT_TRUE(w.OpenFile(zip));
+    ASSERT_TRUE(AppTest::openAndWait(w, zip));
     const QString target = dir + QStringLiteral("/inside.txt");
     fileAnswer = {true, {target}, 3};
     w.actFileSave->trigger();
@@ -707,7 +713,7 @@ TEST_F(DocFilesTest, DeletingAMemberNamesTheContainerThatGoes)
     const QString after = file(QStringLiteral("zz.txt"), "after the archive");
     TMarlune &w = make();
     g_Option.FileOpenNextFile = true;
-    ASSERT_TRUE(w.OpenFile(zip));
+    ASSERT_TRUE(AppTest::openAndWait(w, zip));
 
     answers = {IDNO};
     w.actFileDel->trigger();
@@ -718,6 +724,7 @@ TEST_F(DocFilesTest, DeletingAMemberNamesTheContainerThatGoes)
 
     answers = {IDYES};
     w.actFileDel->trigger();
+    ASSERT_TRUE(AppTest::waitForLoads(w));
     EXPECT_FALSE(QFileInfo::exists(zip));
     EXPECT_TRUE(trashedNames().contains(QStringLiteral("whole.zip")));
     EXPECT_EQ(levels(), QStringList({after})) << "the archive's neighbour, not its next member";
@@ -839,7 +846,7 @@ TEST_F(DocFilesTest, AContainerIsNotHandedToTheEditor)
     ArchiveFixtures::writeZip(zip, {ArchiveFixtures::utf8(QStringLiteral("m.txt"), "member")});
     TMarlune &w = make();
     g_Option.Editor = editor;
-    ASSERT_TRUE(w.OpenFile(zip));
+    ASSERT_TRUE(AppTest::openAndWait(w, zip));
     w.actFileEdit->trigger();
     ASSERT_TRUE(AppTest::waitFor([&] { return QFileInfo::exists(log); }));
     EXPECT_EQ(TestEnv::readBytes(log), QByteArray("0\n")) << "started without a document";

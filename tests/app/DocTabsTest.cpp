@@ -286,18 +286,18 @@ TEST_F(DocTabsTest, MembersOfArchivesAndChaptersOfBooksOpenInTabsAndReopenAsThem
     const QString book = file(QStringLiteral("book.epub"), EpubFixtures::epub2Bytes());
     TMarlune &w = make();
 
-    ASSERT_TRUE(w.OpenFile(zip + QStringLiteral("\tvol1/story.txt")));
+    ASSERT_TRUE(openAndWait(w, zip + QStringLiteral("\tvol1/story.txt")));
     EXPECT_EQ(currentText(), QStringLiteral("story text"));
     EXPECT_EQ(captions(), QStringList(QStringLiteral("set.zip#story.txt")));
     EXPECT_EQ(w.windowTitle(), zip + QStringLiteral("#vol1/story.txt - ") + kBase);
 
     // Another member of the same archive takes the same tab.
-    ASSERT_TRUE(w.OpenFile(zip + QStringLiteral("/?other.txt")));
+    ASSERT_TRUE(openAndWait(w, zip + QStringLiteral("/?other.txt")));
     EXPECT_EQ(strip().count(), 1);
     EXPECT_EQ(currentText(), QStringLiteral("other text"));
     EXPECT_EQ(captions(), QStringList(QStringLiteral("set.zip#other.txt")));
 
-    ASSERT_TRUE(w.OpenFile(book + QStringLiteral("\tOEBPS/text/c2.xhtml")));
+    ASSERT_TRUE(openAndWait(w, book + QStringLiteral("\tOEBPS/text/c2.xhtml")));
     EXPECT_EQ(strip().count(), 2);
     EXPECT_TRUE(currentText().contains(QStringLiteral("chapter two"))) << currentText().toStdString();
     EXPECT_EQ(strip().tabText(1), QStringLiteral("book.epub"));
@@ -308,7 +308,8 @@ TEST_F(DocTabsTest, MembersOfArchivesAndChaptersOfBooksOpenInTabsAndReopenAsThem
     g_Config.reset();
     g_Option = TMuOption();
     TMarlune &again = make();
-    ASSERT_TRUE(AppTest::waitFor([&] { return !again.smStart->Enabled() && strip().count() == 2; }));
+    ASSERT_TRUE(AppTest::waitFor(
+        [&] { return !again.smStart->Enabled() && strip().count() == 2 && !again.DocTabs().Loading(); }));
     strip().setCurrentIndex(0);
     EXPECT_EQ(currentText(), QStringLiteral("other text"));
     strip().setCurrentIndex(1);
@@ -503,7 +504,7 @@ TEST_F(DocTabsTest, SaveAsProposesTheDocumentsOwnNameWithATextExtension)
         {zip + QStringLiteral("\tvol1/read.me"), QStringLiteral("read.txt")},
     };
     for (const auto &c : cases) {
-        ASSERT_TRUE(w.OpenFile(c.address)) << c.proposed.toStdString();
+        ASSERT_TRUE(openAndWait(w, c.address)) << c.proposed.toStdString();
         fileRequests.clear();
         TMuEncodeType encode = ttUnicode_Big;
         bool append = true;

@@ -8,6 +8,7 @@
 #include "services/MuDialogs.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
@@ -82,7 +83,8 @@ protected:
     // Lets the start timer tick.
     bool started()
     {
-        return AppTest::waitFor([&] { return !window->smStart->Enabled(); });
+        // The start's documents may load on another thread; later ones wait for them.
+        return AppTest::waitFor([&] { return !window->smStart->Enabled() && !window->DocTabs().Loading(); });
     }
 
     // Documents that cannot be opened say so in a message box, answered here.
@@ -425,6 +427,7 @@ TEST_F(MainWindowTest, FontDroppedWhileDebuggingBecomesTheViewFontForThisRunOnly
     ASSERT_TRUE(started());
 
     ASSERT_TRUE(dropFiles(&w, {copy, QStringLiteral("/d/a.txt")}));
+    ASSERT_TRUE(AppTest::waitForLoads(w));
     EXPECT_EQ(w.RequestedFiles(), QStringList({copy, QStringLiteral("/d/a.txt")})) << "not debugging: opened";
 
     g_Option.AppDebug = true;

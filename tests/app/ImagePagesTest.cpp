@@ -149,15 +149,17 @@ TEST_F(ImagePagesTest, ACbzIsReadPageByPage)
               ArchiveFixtures::utf8(QStringLiteral("p02.jpg"), jpegBytes({1200, 1800}, colours[1])),
               ArchiveFixtures::utf8(QStringLiteral("p03.jpg"), jpegBytes({1200, 1800}, colours[2]))});
     TMarlune &w = make();
-    ASSERT_TRUE(w.OpenFile(cbz));
+    ASSERT_TRUE(openAndWait(w, cbz));
     for (int page = 0; page < 3; ++page) {
         if (page > 0) {
             ASSERT_TRUE(w.OpenNeighbour(true)) << page;
+            ASSERT_TRUE(waitForLoads(w));
         }
         EXPECT_TRUE(near(middle(), colours[page])) << "page " << page + 1;
     }
     EXPECT_EQ(decoded.size(), 3);
     ASSERT_TRUE(w.OpenNeighbour(false));
+    ASSERT_TRUE(waitForLoads(w));
     EXPECT_TRUE(near(middle(), colours[1]));
 }
 

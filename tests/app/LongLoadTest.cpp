@@ -3,12 +3,13 @@
 // the load is, and Esc stops it without a trace.
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
-#include "app/LoadWait.h"
 #include "app/StatusBar.h"
 #include "platform/TempFolder.h"
+#include "services/Instance.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/containers/ArchiveFixtures.h"
+#include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
@@ -82,15 +83,19 @@ protected:
                 tick();
         });
         timer.start();
-        const bool opened = window->OpenFile(address);
+        const bool taken = window->OpenFile(address);
+        const qint64 returnedMs = clock.elapsed();
+        EXPECT_TRUE(waitForLoads(*window));
         totalMs = clock.elapsed();
-        return opened;
+        returnMs = returnedMs;
+        return taken && window->DocTabs().TabCount() > 0 && window->State().CurView()->GetTextSize() > 0;
     }
 
     QString large;
     int ticks = 0;
     qint64 longestGapMs = 0;
     qint64 totalMs = 0;
+    qint64 returnMs = 0;
     qint64 gapAtMs = 0;
     bool progressShown = false;
 
@@ -98,7 +103,7 @@ protected:
     std::function<void()> escOnce(bool &sent)
     {
         return [this, &sent] {
-            if (sent || !TLoadWait::IsRunning())
+            if (sent || !window->DocTabs().LoadRunning())
                 return;
             sent = true;
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -152,8 +157,87 @@ TEST_F(LongLoadTest, EscStopsTheLoadAndLeavesNothingBehind)
     EXPECT_EQ(listing(temp), before);
 
     // The window takes the next document as usual.
-    EXPECT_TRUE(window->OpenFile(large));
+    EXPECT_TRUE(openAndWait(*window, large));
     EXPECT_EQ(window->DocTabs().TabCount(), 1);
+}
+
+// Nothing waits for the load: the open returns at once and a request that comes in
+// meanwhile (a hand-over from a second start) is kept and opened after it, in order.
+TEST_F(LongLoadTest, RequestsDuringALoadOpenAfterItInOrder)
+{
+    const QString folder = TestEnv::freshDir(QStringLiteral("requests"));
+    QStringList files;
+    for (const char *name : {"c.txt", "a.txt", "b.txt"}) {
+        files.append(folder + QLatin1Char('/') + QLatin1String(name));
+        TestEnv::writeBytes(files.last(), QByteArray("document ") + name + "\r\n");
+    }
+    Instance_Create(AppTest::uniqueBaseName("handover"));
+    Instance_OpenFile();
+    ASSERT_TRUE(window->OpenFile(large));
+    ASSERT_TRUE(window->DocTabs().LoadRunning()) << "the open waited for the load";
+    for (const QString &file : files) {
+        ASSERT_TRUE(Instance_SaveFile(file));
+        bool handled = false;
+        window->AppMessage(UM_OPENFILE, 1, 0, handled);
+    }
+    EXPECT_EQ(window->DocTabs().TabCount(), 1) << "a request ran before the load ended";
+    ASSERT_TRUE(waitForLoads(*window));
+
+    ASSERT_EQ(window->DocTabs().TabCount(), 4);
+    EXPECT_EQ(window->DocTabs().TabView(0)->GetTextSize(), QFile(large).size());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(window->DocTabs().TabView(i + 1)->GetFileName().section(QLatin1Char('\t'), 0, 0), files[i]);
+    EXPECT_EQ(window->State().CurView(), window->DocTabs().TabView(3));
+    EXPECT_TRUE(messageBoxes.isEmpty());
+}
+
+// Asking for the document that loads again stops that load and opens it anew, once.
+TEST_F(LongLoadTest, OpeningTheLoadingDocumentAgainRestartsIt)
+{
+    ASSERT_TRUE(window->OpenFile(large));
+    ASSERT_TRUE(window->DocTabs().LoadRunning());
+    EXPECT_TRUE(window->OpenFile(large));
+    ASSERT_TRUE(waitForLoads(*window));
+    ASSERT_EQ(window->DocTabs().TabCount(), 1);
+    EXPECT_EQ(window->State().CurView()->GetTextSize(), QFile(large).size());
+    EXPECT_TRUE(messageBoxes.isEmpty());
+}
+
+// Closing the loading tab, or the whole window, lets the load go without waiting for
+// its worker; the worker then leaves nothing behind.
+TEST_F(LongLoadTest, ClosingMidLoadReturnsAtOnce)
+{
+    const QString folder = TestEnv::freshDir(QStringLiteral("closing"));
+    const QString zeros = folder + QStringLiteral("/zeros.zip");
+    ArchiveFixtures::writeZerosZip(zeros, "zeros.txt", qint64(400) << 20);
+    const QString temp = TempFolder::path();
+    const QStringList before = ArchiveFixtures::filesUnder(temp);
+
+    ASSERT_TRUE(window->OpenFile(zeros + QStringLiteral("\tzeros.txt")));
+    ASSERT_TRUE(window->DocTabs().LoadRunning());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(window->DocTabs().CloseView());
+    std::printf("[ figures ] a loading tab closed in %lld ms\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(window->DocTabs().TabCount(), 0);
+    EXPECT_FALSE(window->DocTabs().LoadRunning());
+    EXPECT_FALSE(window->StatusBar->lblStatus_Progress->isVisible());
+    EXPECT_TRUE(window->TabSetFileName->isEnabled());
+    ASSERT_TRUE(waitForLoads(*window));
+    EXPECT_TRUE(messageBoxes.isEmpty());
+
+    // The window goes while a load runs.
+    ASSERT_TRUE(window->OpenFile(zeros + QStringLiteral("\tzeros.txt")));
+    ASSERT_TRUE(window->DocTabs().LoadRunning());
+    clock.restart();
+    window.reset();
+    std::printf("[ figures ] the window closed mid-load in %lld ms\n",
+                static_cast<long long>(clock.elapsed()));
+    QElapsedTimer waited;
+    waited.start();
+    while (ArchiveFixtures::filesUnder(temp) != before && waited.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(ArchiveFixtures::filesUnder(temp), before) << "the stopped worker left its files";
 }
 
 // Extracting a member runs on the load's thread too: Esc stops it, and a member too
@@ -182,9 +266,10 @@ TEST_F(LongLoadTest, MembersOfArchivesAreExtractedWithoutHoldingTheWindow)
                                                          "huge.txt", 0xC0000000u));
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(window->OpenFile(huge + QStringLiteral("\thuge.txt")));
+    EXPECT_FALSE(openAndWait(*window, huge + QStringLiteral("\thuge.txt")));
     std::printf("[ figures ] a 3 GiB member refused after %lld ms\n",
                 static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(window->DocTabs().TabCount(), 0);
     ASSERT_EQ(messageBoxes.size(), 1);
     EXPECT_TRUE(messageBoxes[0].text.contains(QStringLiteral("\"huge.txt\"")))
         << messageBoxes[0].text.toStdString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DocTabs.h"
 #include "app/Form_Main.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
@@ -8,7 +9,9 @@
 #include "services/MuOption.h"
 #include "services/MuSettings.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,26 @@
 #include <memory>
 
 namespace AppTest {
+
+// Waits until the window's long loads, and the open requests kept meanwhile, are over;
+// false when they are not within the ceiling.
+inline bool waitForLoads(TMarlune &target, int ceilingMs = 120000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (target.DocTabs().Loading() && waited.elapsed() < ceilingMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QApplication::processEvents();
+    return !target.DocTabs().Loading();
+}
+
+// Opens an address and waits for its load: whether it left its document in a tab.
+inline bool openAndWait(TMarlune &target, const QString &address)
+{
+    if (!target.OpenFile(address))
+        return false;
+    return waitForLoads(target) && target.DocTabs().FindTab(address) >= 0;
+}
 
 // Tests of the real main window: each starts and ends without settings, language files,
 // lists or program instance left over from another test.
@@ -37,6 +60,12 @@ protected:
         g_slFileList.reset();
         g_slFolderList.reset();
         g_Option = TMuOption();
+    }
+
+    static bool waitForLoads(TMarlune &target) { return AppTest::waitForLoads(target); }
+    static bool openAndWait(TMarlune &target, const QString &address)
+    {
+        return AppTest::openAndWait(target, address);
     }
 
     // A document that cannot be opened says so in a message box: every box a test does

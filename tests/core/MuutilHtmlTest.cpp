@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <ostream>
 
 // Readable failure messages.
@@ -386,6 +387,47 @@ TEST_F(MuutilHtmlTest, KeysStopAtFiveDigits)
     EXPECT_TRUE(converted.startsWith(ruby("00001") + "漢" + ruby("00002")));
     EXPECT_TRUE(converted.endsWith(ruby("99999") + "漢漢《か》\n"));
     EXPECT_EQ(convert("<ruby>字<rt>じ</rt></ruby>"), "字");
+}
+
+// A conversion with tables of its own writes its marks there, from key 00001, and
+// leaves the program's tables as they were; a stop asked before or during it ends it.
+TEST_F(MuutilHtmlTest, OwnTablesAndStops)
+{
+    convert(QStringLiteral("<ruby>漢<rt>かん</rt></ruby>"));
+    ASSERT_TRUE(MuLib_isRubyText());
+    const int shared = MuLib_getRubyData()->count;
+
+    TMuHtmlMarks marks;
+    TMuBufUni out;
+    ASSERT_TRUE(getHtmlToText(&out, units(QStringLiteral("<ruby>字<rt>じ</rt></ruby><img src=\"a.png\">")),
+                              true, true, marks, nullptr));
+    EXPECT_TRUE(out.getData().startsWith(ruby(QStringLiteral("00001")) + QStringLiteral("字")));
+    EXPECT_EQ(QString::fromUtf16(marks.ruby.data()->get(QStringLiteral("00001"))), QStringLiteral("じ"));
+    EXPECT_TRUE(marks.image.present);
+    EXPECT_EQ(MuLib_getRubyData()->count, shared);
+    EXPECT_FALSE(MuLib_isImgText());
+
+    ASSERT_TRUE(
+        getTextToRuby(&out, units(QStringLiteral("漢字《かんじ》")), &opens, &closes, marks, nullptr));
+    EXPECT_TRUE(out.getData().startsWith(ruby(QStringLiteral("00002")))) << "keys go on in the same tables";
+
+    // A copy of the program's tables goes on from their keys.
+    TMuHtmlMarks copy;
+    MuLib_copyMarks(copy);
+    EXPECT_EQ(copy.ruby.counter, 1);
+    EXPECT_EQ(copy.ruby.data()->count, shared);
+
+    std::atomic<bool> stop{true};
+    QString page;
+    for (int i = 0; i < 20000; ++i)
+        page += QStringLiteral("<p>paragraph %1 of a long page</p>\n").arg(i);
+    EXPECT_FALSE(getHtmlToText(&out, units(page), true, true, marks, &stop));
+    QString notation;
+    for (int i = 0; i < 20000; ++i)
+        notation += QStringLiteral("漢字《かんじ》 and some text around it, line %1\n").arg(i);
+    EXPECT_FALSE(getTextToRuby(&out, units(notation), &opens, &closes, marks, &stop));
+    stop = false;
+    EXPECT_TRUE(getHtmlToText(&out, units(page), true, true, marks, &stop));
 }
 
 TEST(MuutilHtmlClasses, HanjaAndKana)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -352,4 +353,82 @@ TEST_F(AsyncLoad, AnArchiveMemberIsExtractedThereAndItsTreeComesBack)
     // The tree is the view's again: the next member of the first archive loads.
     ASSERT_TRUE(loadAsync(zip + QStringLiteral("\ta.txt")));
     EXPECT_EQ(view->GetText(), QStringLiteral("first"));
+}
+
+// A stop asked in any step of a load on another thread ends it there: reading,
+// decoding (with the HTML conversion and the transforms) and the first layout all look
+// at it between bounded blocks. The view stays empty, and the next load works.
+TEST_F(AsyncLoad, AStopInEveryStepEndsTheLoad)
+{
+    const QString folder = TestEnv::freshDir(QStringLiteral("steps"));
+    QByteArray block;
+    for (int i = 0; i < 2000; ++i)
+        block += AnsiCodePage::toAnsi(
+            QStringLiteral("%1 한글 문서의 줄입니다 and words to wrap, “quoted”\r\n").arg(i));
+    const QString text = folder + QStringLiteral("/large.txt");
+    QByteArray large;
+    while (large.size() < (24 << 20))
+        large += block;
+    TestEnv::writeBytes(text, large);
+    const QString html = folder + QStringLiteral("/large.html");
+    QByteArray page = "<html><body>";
+    while (page.size() < (12 << 20))
+        page += "<p>a paragraph of a long page with <b>marks</b> and <ruby>漢<rt>かん</rt></ruby></p>\n";
+    TestEnv::writeBytes(html, page + "</body></html>");
+
+    const struct {
+        const char *name;
+        QString file;
+        TMuLoadStep step;
+    } cases[] = {
+        {"read", text, TMuLoadStep::Read},
+        {"decode and transforms", text, TMuLoadStep::Decode},
+        {"HTML conversion", html, TMuLoadStep::Decode},
+        {"layout", text, TMuLoadStep::Layout},
+    };
+    view->SetReplaceQuot(true);
+    const QString temp = TempFolder::path();
+    const QStringList before = ArchiveFixtures::filesUnder(temp);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool finished = false;
+        bool ok = true;
+        ASSERT_TRUE(view->LoadFromFileAsync(c.file, ttAuto, -888, -1, [&](TMuViewText *, bool r) {
+            ok = r;
+            finished = true;
+        }));
+        // The worker's step is watched here without events, so its end cannot come first.
+        const QDeadlineTimer deadline(30000);
+        while (view->LoadStep() < c.step && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        view->CancelLoad();
+        waitUntil(finished);
+        ASSERT_TRUE(finished);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(view->LoadCancelled());
+        EXPECT_EQ(view->GetTextSize(), 0);
+        EXPECT_EQ(view->GetLineCount(), 0);
+        EXPECT_TRUE(view->LoadError().isEmpty());
+    }
+    EXPECT_EQ(ArchiveFixtures::filesUnder(temp), before);
+    ASSERT_TRUE(loadAsync(path));
+    EXPECT_GT(view->GetLineCount(), 0);
+}
+
+// The first layout ends where it is once its stop flag is set.
+TEST(LayoutStop, AStoppedWrapEndsEarly)
+{
+    QString text;
+    for (int i = 0; i < 100000; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    auto view = ViewTest::bitmapView(400, 300);
+    std::atomic<bool> stop{true};
+    auto copy = view->layout().copyInputs(std::make_shared<TMuBitmapGlyphMetrics>(16));
+    copy->setStopFlag(&stop);
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    copy->Line_Calc(units, int(text.size()));
+    EXPECT_LE(copy->GetLineCount(), 4096);
+    stop = false;
+    copy->Line_Calc(units, int(text.size()));
+    EXPECT_GT(copy->GetLineCount(), 100000);
 }
