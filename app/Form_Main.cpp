@@ -660,6 +660,15 @@ void TMarlune::BuildLanguageMenu()
 void TMarlune::actLangKorExecute(QObject *sender)
 {
     Lang_Choose(Lang_NameOf(sender), this, g_Option.AppLang, g_Option.Translate, [this] { SaveOptions(); });
+    // The other open windows (title list, find) switch at the same moment, and the
+    // status bar's words follow at once, not at its next refresh.
+    if (const TMuHash *table = Lang_Table()) {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top != this && top->isVisible() && !top->inherits("QMenu"))
+                Lang_ApplyControl(table, top);
+        }
+    }
+    MuViewDefInfo(nullptr);
 }
 
 void TMarlune::ApplyTray()

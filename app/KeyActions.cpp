@@ -386,10 +386,33 @@ void TMuKeyActions::SetIndentByDigit(int &key, Qt::KeyboardModifiers shift)
         m_state.CurView()->SetIndentSize(size);
 }
 
+namespace {
+
+// Hides the panels that lie over the text; false when none was shown.
+bool closeOverlayPanels(std::initializer_list<QWidget *> panels)
+{
+    bool closed = false;
+    for (QWidget *panel : panels) {
+        if (panel && panel->isVisible()) {
+            panel->hide();
+            closed = true;
+        }
+    }
+    return closed;
+}
+
+} // namespace
+
 void TMuKeyActions::MuViewDefKeyDown(TMuViewText *, int &key, Qt::KeyboardModifiers shift)
 {
     if (m_bViewKey)
         return;
+    // Esc first closes a panel that lies over the text, and does nothing else then.
+    if (key == VkEscape && !(shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
+        closeOverlayPanels({m_window.QuickMenu, m_window.EncodeMenu})) {
+        key = 0;
+        return;
+    }
     if (RunUserHotKey(key, shift))
         return;
     RunShortCut(key, shift, true);

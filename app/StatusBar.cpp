@@ -45,9 +45,9 @@ constexpr std::array<ButtonSpec, 8> kButtons{{
     {"btnStatus_Encode", u"KS", 80, u"문서 코드"},
     {"btnStatus_Hanja", u"漢字", 44, u"한자를 한글로 보기 (F7)"},
     {"btnStatus_Japan", u"あ", 30, u"일본어를 한글로 보기 (F6)"},
-    {"btnStatus_LineInfo", u"0/0 Line", 120, u"줄 이동"},
-    {"btnStatus_PageInfo", u"0/0 Page", 120, u"쪽 이동"},
-    {"btnStatus_FileSize", u"0 bytes", 90, u"파일 크기 (bytes, KB, MB)"},
+    {"btnStatus_LineInfo", u"0/0 줄", 120, u"줄 이동"},
+    {"btnStatus_PageInfo", u"0/0 쪽", 120, u"쪽 이동"},
+    {"btnStatus_FileSize", u"0 바이트", 90, u"파일 크기 (바이트, KB, MB)"},
     {"btnStatus_AutoScroll", u"", 30, u"자동 스크롤"},
     {"btnStatus_Home", u"홈", 30, u"Marlune 업데이트"},
 }};
@@ -143,8 +143,10 @@ QString StatusBar_FileSizeText(int64_t size, int mode)
         return QString::asprintf("%.2f", double(size) / 1024.0) + QStringLiteral(" KB");
     case 2:
         return QString::asprintf("%.2f", double(size) / 1048576.0) + QStringLiteral(" MB");
-    default:
-        return ConvertComma(size, 0) + QStringLiteral(" bytes");
+    default: {
+        const QString unit = Lang_GetString(QStringLiteral("FileSizeBytes"));
+        return ConvertComma(size, 0) + u' ' + (unit.isEmpty() ? QStringLiteral("바이트") : unit);
+    }
     }
 }
 
@@ -451,6 +453,9 @@ void TMuStatusBar::Refresh(TMuViewText *view, bool hanja, bool japan)
     SetStatusButton(btnStatus_PageInfo,
                     QStringLiteral("%1/%2 ").arg(page).arg(pageCount) + Lang_GetMsg(mlPage) + percent);
     SetStatusFileSize(btnStatus_FileSize, size);
+    // The caption follows the language; the buttons keep their texts apart from it.
+    const QString home = Lang_Get(QString(), QStringLiteral("btnStatus_Home"));
+    SetStatusButton(btnStatus_Home, home.isEmpty() ? QStringLiteral("홈") : home);
     FitButtons();
 }
 

@@ -9,6 +9,8 @@
 #include "view/MuViewText.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +35,7 @@ struct EncodeButtonSpec {
 };
 
 constexpr std::array<EncodeButtonSpec, 10> kEncodeButtons{{
-    {"btnEncode_Auto", "Auto", ttAuto},
+    {"btnEncode_Auto", "자동", ttAuto},
     {"btnEncode_Ks", "KS", ttKs},
     {"btnEncode_Kssm", "KSSM", ttKssm},
     {"btnEncode_Ascii", "ASCII", ttAscii},
@@ -84,6 +86,49 @@ QLabel *captionLabel(QWidget *parent, const char *name, const char16_t *caption)
     return label;
 }
 
+// Gives a panel the application's colours and font as its own, not those of the text it
+// lies over, and gives them again whenever the application's colours change (the theme).
+class TInterfaceColours : public QObject {
+public:
+    explicit TInterfaceColours(QWidget *panel) : QObject(panel), m_panel(panel)
+    {
+        apply();
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_panel && event->type() == QEvent::ApplicationPaletteChange)
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply()
+    {
+        const QPalette system = QApplication::palette();
+        if (m_panel->testAttribute(Qt::WA_SetPalette) && m_panel->palette() == system &&
+            m_panel->testAttribute(Qt::WA_SetFont))
+            return;
+        QPalette own(system);
+        for (int group = 0; group < QPalette::NColorGroups; ++group) {
+            for (int role = 0; role < QPalette::NColorRoles; ++role) {
+                const auto g = QPalette::ColorGroup(group);
+                const auto r = QPalette::ColorRole(role);
+                if (r == QPalette::NoRole)
+                    continue;
+                own.setBrush(g, r, system.brush(g, r));
+            }
+        }
+        m_panel->setPalette(own);
+        // Nor the reading font, which may be many times the size the buttons are made for.
+        m_panel->setFont(QApplication::font());
+    }
+
+    QWidget *m_panel;
+};
+
 } // namespace
 
 TMuEncodeType ViewMode_NextEncoding(TMuEncodeType current)
@@ -101,6 +146,10 @@ TViewModeCommands::TViewModeCommands(TMuWindowState &state, const TMuCommandTabl
     setObjectName(QStringLiteral("ViewModeCommands"));
     BuildEncodeMenu();
     BuildQuickMenu();
+    // The panels float over the text, whose colours the reader chooses: they keep the
+    // interface's colours instead, and follow them when the theme changes.
+    for (QWidget *panel : {m_window.QuickMenu, m_window.EncodeMenu})
+        new TInterfaceColours(panel);
 }
 
 std::vector<TMuCommandRow<TViewModeCommands>> TViewModeCommands::Rows()
@@ -231,7 +280,7 @@ void TViewModeCommands::BuildEncodeMenu()
     for (const EncodeButtonSpec &spec : kEncodeButtons) {
         auto *button = new QToolButton(menu);
         button->setObjectName(QLatin1String(spec.name));
-        button->setText(QLatin1String(spec.caption));
+        button->setText(QString::fromUtf8(spec.caption));
         button->setProperty("Tag", int(spec.type));
         button->setFocusPolicy(Qt::NoFocus);
         const TMuEncodeType type = spec.type;

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSet>
 #include <QTabBar>
 #include <QToolButton>
 #include <QWindow>
@@ -55,6 +56,75 @@ constexpr std::array<ToolButtonSpec, 15> kToolButtons{{
     {"btnFullScreen", u"전체", u"전체 화면", "actFullScreen"},
     {"btnOption", u"설정", u"설정", "actOption"},
 }};
+
+// When the window is too narrow for the whole tool bar, buttons give way whole in this
+// order: the ones a reader can best reach elsewhere first, opening and settings last.
+constexpr std::array<const char *, 15> kToolBarGiveWay{{
+    "btnSplitScreen",
+    "btnBlockStart",
+    "btnBlockCopy",
+    "btnAutoScroll",
+    "btnBookMarkAdd",
+    "btnLineMove",
+    "btnFullScreen",
+    "btnFolderOpen",
+    "btnListTitle",
+    "btnTextFind",
+    "btnBookMarkList",
+    "btnFileClose",
+    "btnFileOpenHistory",
+    "btnOption",
+    "btnFileOpen",
+}};
+
+// Keeps the tool buttons that fit the bar whole and hides the others, in their give-way
+// order, whenever the bar's width or the buttons' captions (another language) change.
+class TToolBarFit : public QObject {
+public:
+    TToolBarFit(QWidget *bar, QWidget *keep) : QObject(bar), m_bar(bar), m_keep(keep)
+    {
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_bar && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        auto *row = qobject_cast<QBoxLayout *>(m_bar->layout());
+        if (!row || m_fitting)
+            return;
+        m_fitting = true;
+        const QMargins margins = row->contentsMargins();
+        const int spacing = std::max(row->spacing(), 0);
+        const int room = m_bar->width() - margins.left() - margins.right() - m_keep->sizeHint().width();
+        int needed = 0;
+        for (QToolButton *button : m_bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+            needed += button->sizeHint().width() + spacing;
+        QSet<QObject *> hidden;
+        for (const char *name : kToolBarGiveWay) {
+            if (needed <= room)
+                break;
+            if (auto *button = m_bar->findChild<QToolButton *>(QLatin1String(name))) {
+                hidden.insert(button);
+                needed -= button->sizeHint().width() + spacing;
+            }
+        }
+        for (QToolButton *button : m_bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+            button->setVisible(!hidden.contains(button));
+        m_fitting = false;
+    }
+
+    QWidget *m_bar;
+    QWidget *m_keep;
+    bool m_fitting = false;
+};
 
 struct HelpSpec {
     const char *action;
@@ -240,6 +310,7 @@ void TWindowModeCommands::BuildToolBar()
     chkToolBarFix->setChecked(g_Option.ShowToolBar);
     connect(chkToolBarFix, &QCheckBox::clicked, this, [this] { chkToolBarFixClick(); });
     row->addWidget(chkToolBarFix);
+    new TToolBarFit(ToolBarPanel2, chkToolBarFix);
 }
 
 void TWindowModeCommands::BuildPopupMenu()
@@ -549,7 +620,8 @@ void TWindowModeCommands::PlaceOverlayPanels()
     const QPoint statusTopLeft = status->isVisible() ? host->mapFromGlobal(status->mapToGlobal(QPoint(0, 0)))
                                                      : QPoint(0, host->height());
     const int left = statusTopLeft.x();
-    const int bottom = statusTopLeft.y();
+    // The panel lies inside the main panel: a tab strip docked below it must not cover it.
+    const int bottom = std::min(statusTopLeft.y(), host->height());
     encode->move(left, bottom - encode->height());
     if (encode->isVisible())
         encode->raise();

@@ -20,8 +20,6 @@
 
 namespace {
 
-const QString kFilter = QStringLiteral("북마크 파일 (*.bmk)");
-
 // A text of the language file, or its built-in Korean one.
 QString langText(const QString &key, const QString &korean)
 {
@@ -70,9 +68,9 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        static const char *const names[4] = {"Name", "Text", "Pos", "Date"};
+        static const char16_t *const names[4] = {u"이름", u"내용", u"위치", u"날짜"};
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
-            return m_captions[section].isEmpty() ? QString::fromLatin1(names[section]) : m_captions[section];
+            return m_captions[section].isEmpty() ? QString::fromUtf16(names[section]) : m_captions[section];
         return QVariant();
     }
 
@@ -137,7 +135,12 @@ TfrmBookMark::TfrmBookMark(QWidget *owner, const TBookMarkStore &store, const TB
     lvBookMark->setSelectionMode(QAbstractItemView::SingleSelection);
     lvBookMark->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvBookMark->setAllColumnsShowFocus(true);
+    // Named so that the language file can name its sections.
+    lvBookMark->header()->setObjectName(QStringLiteral("headBookMark"));
     lvBookMark->header()->setSectionsClickable(false);
+    // Long paths keep their beginning and their file name; the middle gives way.
+    lvBookMark->setTextElideMode(Qt::ElideMiddle);
+    lvBookMark->setProperty("elidesText", true);
     lvBookMark->header()->setStretchLastSection(false);
     lvBookMark->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     lvBookMark->setColumnWidth(0, 230);
@@ -314,9 +317,9 @@ void TfrmBookMark::btnBookMark_OpenClick()
     MuDialogs::FileRequest request;
     request.kind = MuDialogs::FileDialogKind::OpenFile;
     request.parent = this;
-    request.caption = QStringLiteral("Open BookMark");
+    request.caption = langText(QStringLiteral("BookMarkOpen"), QStringLiteral("책갈피 파일 열기"));
     request.directory = ProgramFolder::folder();
-    request.filter = kFilter;
+    request.filter = langText(QStringLiteral("BookMarkFilter"), QStringLiteral("책갈피 파일 (*.bmk)"));
     request.defaultSuffix = QStringLiteral("bmk");
     const MuDialogs::FileAnswer answer = MuDialogs::chooseFile(request);
     if (answer.accepted && !answer.files.isEmpty())
@@ -330,7 +333,7 @@ void TfrmBookMark::btnBookMark_SaveClick()
     request.parent = this;
     request.caption = QStringLiteral("Save BookMark");
     request.directory = ProgramFolder::folder();
-    request.filter = kFilter;
+    request.filter = langText(QStringLiteral("BookMarkFilter"), QStringLiteral("책갈피 파일 (*.bmk)"));
     request.defaultSuffix = QStringLiteral("bmk");
     const MuDialogs::FileAnswer answer = MuDialogs::chooseFile(request);
     if (answer.accepted && !answer.files.isEmpty())

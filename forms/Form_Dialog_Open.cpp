@@ -16,12 +16,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +62,63 @@ QColor colourOf(int bgr)
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
+// The dialog keeps its dark look in either theme. Every role its controls draw with is
+// dark or light as a whole, so that white text never lands on a light button face,
+// header or pressed mode button.
+QPalette darkPanelPalette(QPalette colours)
+{
+    const QColor window = colourOf(1447446);
+    const QColor face(0x3A, 0x3A, 0x3A);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Window, window);
+        colours.setColor(group, QPalette::Base, QColor(0x2E, 0x2E, 0x2E));
+        colours.setColor(group, QPalette::AlternateBase, face);
+        colours.setColor(group, QPalette::Button, face);
+        colours.setColor(group, QPalette::Light, face.lighter(160));
+        colours.setColor(group, QPalette::Midlight, face.lighter(130));
+        colours.setColor(group, QPalette::Mid, face.darker(130));
+        colours.setColor(group, QPalette::Dark, window.darker(150));
+        colours.setColor(group, QPalette::Shadow, Qt::black);
+        for (const auto role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, QPalette::BrightText})
+            colours.setColor(group, role, Qt::white);
+        colours.setColor(group, QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+        colours.setColor(group, QPalette::HighlightedText, Qt::white);
+        colours.setColor(group, QPalette::PlaceholderText, QColor(0xB0, 0xB0, 0xB0));
+    }
+    colours.setColor(QPalette::Disabled, QPalette::Window, window);
+    colours.setColor(QPalette::Disabled, QPalette::Button, face);
+    colours.setColor(QPalette::Disabled, QPalette::Base, QColor(0x2E, 0x2E, 0x2E));
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        colours.setColor(QPalette::Disabled, role, QColor(0x90, 0x90, 0x90));
+    return colours;
+}
+
+void placeOverOwner(QWidget *dialog)
+{
+    // Centred on the main window, with the whole frame on the owner's screen, so that the
+    // title bar can always be reached.
+    QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    QScreen *screen = owner ? owner->screen() : dialog->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const QRect around = owner ? owner->frameGeometry() : room;
+    if (around.isEmpty())
+        return;
+    const QMargins frame(dialog->geometry().left() - dialog->frameGeometry().left(),
+                         dialog->geometry().top() - dialog->frameGeometry().top(),
+                         dialog->frameGeometry().right() - dialog->geometry().right(),
+                         dialog->frameGeometry().bottom() - dialog->geometry().bottom());
+    QRect outer(QPoint(0, 0), dialog->size().grownBy(frame));
+    outer.moveCenter(around.center());
+    if (!room.isEmpty()) {
+        outer.moveRight(std::min(outer.right(), room.right()));
+        outer.moveBottom(std::min(outer.bottom(), room.bottom()));
+        outer.moveLeft(std::max(outer.left(), room.left()));
+        outer.moveTop(std::max(outer.top(), room.top()));
+    }
+    dialog->move(outer.topLeft());
+}
+
 } // namespace
 
 TfrmDialogOpen::TfrmDialogOpen(QWidget *owner, TVolumeSource volumes) : QDialog(owner)
@@ -69,11 +129,7 @@ TfrmDialogOpen::TfrmDialogOpen(QWidget *owner, TVolumeSource volumes) : QDialog(
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(450, 350);
     resize(718, 497);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, colourOf(1447446));
-    colours.setColor(QPalette::WindowText, Qt::white);
-    colours.setColor(QPalette::ButtonText, Qt::white);
-    setPalette(colours);
+    setPalette(darkPanelPalette(palette()));
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -120,6 +176,11 @@ TfrmDialogOpen::TfrmDialogOpen(QWidget *owner, TVolumeSource volumes) : QDialog(
     bottom->addStretch(1);
     btnOk = makeButton(QStringLiteral("btnOk"), QStringLiteral("확인"), 170);
     btnCancel = makeButton(QStringLiteral("btnCancel"), QStringLiteral("취소"), 116);
+    // OK and Cancel are raised buttons, so that they read as buttons and not as captions.
+    for (QToolButton *button : {btnOk, btnCancel}) {
+        button->setAutoRaise(false);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
     bottom->addWidget(btnOk);
     bottom->addWidget(btnCancel);
     page->addLayout(bottom);
@@ -167,7 +228,9 @@ QToolButton *TfrmDialogOpen::makeButton(const QString &name, const QString &text
     button->setText(text);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setFixedWidth(width);
+    // At least the designed width, wider where a translated caption needs it.
+    button->setMinimumWidth(width);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     button->setMinimumHeight(28);
     return button;
 }
@@ -183,7 +246,8 @@ void TfrmDialogOpen::ApplySettings()
         fraFile->SplitterPreview->setSizes({std::max(0, total - preview), preview});
         fraFile->pnlPreview->resize(preview, fraFile->pnlPreview->height());
     }
-    const int designed[3] = {70, 55, 90};
+    // The size column holds "1023.99 KB" whole.
+    const int designed[3] = {70, 85, 90};
     for (int k = 0; k < 3; ++k) {
         const int stored = configInt(kHeaderKeys[k], -1);
         fraFile->headFile->resizeSection(k + 1, stored >= 0 ? stored : designed[k]);
@@ -249,6 +313,8 @@ void TfrmDialogOpen::SetStartPath(const QString &path)
 
 void TfrmDialogOpen::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous())
+        placeOverOwner(this);
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();

@@ -36,17 +36,20 @@ double numberOf(const QString &text)
     return ok && std::isfinite(v) ? v : 0.0;
 }
 
+// The number on one line, the track bar under it across the whole page, so that the bar
+// is long enough to aim at a place.
 QWidget *makePage(QLabel *label, QLineEdit *edit, QSlider *bar, QLabel *info)
 {
     auto *page = new QWidget;
-    auto *layout = new QHBoxLayout(page);
+    auto *column = new QVBoxLayout(page);
+    auto *layout = new QHBoxLayout;
     layout->addWidget(label);
     layout->addWidget(edit);
+    layout->addWidget(info, 1);
+    column->addLayout(layout);
     if (bar)
-        layout->addWidget(bar, 1);
-    else
-        layout->addStretch(1);
-    layout->addWidget(info);
+        column->addWidget(bar);
+    column->addStretch(1);
     return page;
 }
 
@@ -56,6 +59,7 @@ QSlider *makeTrackBar(const char *name, QWidget *owner)
     bar->setObjectName(QLatin1String(name));
     bar->setMinimum(1);
     bar->setPageStep(10);
+    bar->setMinimumWidth(220);
     return bar;
 }
 

@@ -252,7 +252,7 @@ TfrmTitleList::~TfrmTitleList()
 void TfrmTitleList::createComponents()
 {
     setObjectName(QStringLiteral("frmTitleList"));
-    setWindowTitle(QStringLiteral("Title List"));
+    setWindowTitle(QStringLiteral("제목 리스트"));
     QFont font(QStringLiteral("굴림체"));
     font.setPixelSize(12);
     setFont(font);

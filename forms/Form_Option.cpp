@@ -41,6 +41,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kFormWidth = 945;
@@ -201,7 +204,8 @@ std::vector<TOptionBinding> makeBindings()
     t.push_back(check(opBasic, "chkTrayMode", "App.Tray", &O::AppTray, "트레이에서 동작"));
     t.push_back(check(opBasic, "chkTrayTaskBar", "App.TaskBar", &O::AppTaskBar, "트레이사용시 작업줄표시"));
     t.push_back(check(opBasic, "chkOneExec", "App.Execute", &O::AppExecute, "Marlune 한번만 실행"));
-    t.push_back(check(opBasic, "chkRegSave", "RegSave", &O::RegSave, "레지스트리에 설정 저장"));
+    t.push_back(
+        check(opBasic, "chkRegSave", "RegSave", &O::RegSave, "설정을 사용자 설정 폴더의 저장소에 저장"));
     t.push_back(check(opBasic, "chkQuickMenuButton", "QuickMenu.Button", &O::QuickMenuButton,
                       "퀵메뉴 투명버튼 사용"));
     t.push_back(check(opBasic, "chkQuickMenuUse", "QuickMenu.Use", &O::QuickMenuUse, "퀵메뉴 사용"));
@@ -306,7 +310,7 @@ std::vector<TOptionBinding> makeBindings()
     t.push_back(radio(opMargin, "grpWordWrapType", "WordWrap.Type", &O::WordWrapType, "줄바꿈 타입",
                       {"창크기에 맞춤", "사용자 지정"}, {wrWindow, wrUser},
                       {"chkWordWrapType", "chkWordWrapType_User"}));
-    t.push_back(spin(opMargin, "edWordWrapSize", "WordWrap.Size", &O::WordWrapSize, "cols", 10, 1000));
+    t.push_back(spin(opMargin, "edWordWrapSize", "WordWrap.Size", &O::WordWrapSize, "글자 수", 10, 1000));
     t.push_back(radio(opMargin, "rgWordWrapMode", "WordWrap.Mode", &O::WordWrapMode, "줄바꿈 방법",
                       {"1글자", "영문단어", "한영단어"}));
     t.push_back(check(opMargin, "chkWordWrapAlign", "WordWrap.Align", &O::WordWrapAlign,
@@ -322,7 +326,7 @@ std::vector<TOptionBinding> makeBindings()
     t.push_back(spin(opMargin, "edTabSize", "Text.Tab.Size", &O::TextTabSize, "탭크기", 1, 8));
     t.push_back(spin(opMargin, "edLineSpace", "Spacing.Line", &O::SpacingLine, "줄간격 (pixel)", 0, 2000));
     t.push_back(spin(opMargin, "edCharSpace", "Spacing.Char", &O::SpacingChar, "글자간격 (pixel)", 0, 2000));
-    t.push_back(spin(opMargin, "edIndentSize", "Indent.Size", &O::IndentSize, "들여쓰기 (char)", 0, 2000));
+    t.push_back(spin(opMargin, "edIndentSize", "Indent.Size", &O::IndentSize, "들여쓰기 (글자)", 0, 2000));
     t.push_back(spin(opMargin, "edLeftGap", "Margin.Left", &O::MarginLeft, "좌우여백", 0, 2000));
     t.push_back(spin(opMargin, "edTopGap", "Margin.Top", &O::MarginTop, "상하여백", 0, 2000));
     t.push_back(spin(opMargin, "edLeftGap_FullScreen", "Margin.Left.Full", &O::MarginLeftFull,
@@ -332,16 +336,16 @@ std::vector<TOptionBinding> makeBindings()
 
     // Font and colour page.
     t.push_back(radio(opFont, "grpFontType", "BitmapFont.Use", &O::BitmapFontUse, "폰트",
-                      {"비트맵 폰트", "윈도우 폰트"}, {ftBitmap, ftTTF}, {"chkFont_Bitmap", "chkFont_TTF"}));
+                      {"비트맵 폰트", "시스템 폰트"}, {ftBitmap, ftTTF}, {"chkFont_Bitmap", "chkFont_TTF"}));
     t.push_back(text(opFont, "cboFontName", "FontName", K::FontName, &O::FontName, "글꼴"));
     TOptionBinding size =
         bind(opFont, "cboFontSize", "FontSize", K::ComboNumber, &O::FontSize, "크기",
              {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"});
     size.editable = true;
     t.push_back(size);
-    t.push_back(check(opFont, "chkFontBold", "FontStyle", &O::FontStyle, "Bold"));
+    t.push_back(check(opFont, "chkFontBold", "FontStyle", &O::FontStyle, "굵게"));
     t.push_back(combo(opFont, "cboFontSmoothType", "FontRender", &O::FontRender, "글꼴처리방식",
-                      {"None", "Default", "AnsiAlias", "ClearType"}));
+                      {"없음", "기본", "부드럽게", "ClearType"}));
     t.push_back(color(opFont, "btnFontColor", "FontColor", &O::FontColor, "글자"));
     t.push_back(color(opFont, "btnBackColor", "MemoColor", &O::MemoColor, "배경"));
     t.push_back(color(opFont, "btnHanjaColor", "HanjaColor", &O::HanjaColor, "도우미"));
@@ -365,6 +369,22 @@ int fromColor(const QColor &c)
     return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
 
+double luminanceOf(const QColor &colour)
+{
+    const auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminanceOf(a);
+    const double lb = luminanceOf(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QColor toColor(int value)
 {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
@@ -383,6 +403,54 @@ QLabel *namedLabel(const QString &name, const QString &caption, QWidget *parent)
     auto *label = new QLabel(caption, parent);
     label->setObjectName(name);
     return label;
+}
+
+// A bold section caption above the control named before.
+void addSection(QWidget *dialog, const char *before, const char *name, const QString &caption)
+{
+    QWidget *first = dialog->findChild<QWidget *>(QLatin1String(before));
+    auto *form = first ? qobject_cast<QFormLayout *>(first->parentWidget()->layout()) : nullptr;
+    int row = -1;
+    QFormLayout::ItemRole role = QFormLayout::SpanningRole;
+    if (form)
+        form->getWidgetPosition(first, &row, &role);
+    if (row < 0)
+        return;
+    QLabel *label = namedLabel(QLatin1String(name), caption, first->parentWidget());
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    form->insertRow(row, label);
+}
+
+// A hint on its own line under the field named after.
+void addHint(QWidget *dialog, const char *after, const char *name, const QString &text)
+{
+    QWidget *field = dialog->findChild<QWidget *>(QLatin1String(after));
+    auto *form = field ? qobject_cast<QFormLayout *>(field->parentWidget()->layout()) : nullptr;
+    int row = -1;
+    QFormLayout::ItemRole role = QFormLayout::FieldRole;
+    if (form)
+        form->getWidgetPosition(field, &row, &role);
+    if (row < 0)
+        return;
+    QLabel *hint = namedLabel(QLatin1String(name), text, field->parentWidget());
+    hint->setWordWrap(true);
+    form->insertRow(row + 1, QString(), hint);
+}
+
+void addSectionsAndHints(QWidget *dialog)
+{
+    addSection(dialog, "chkStartup_OpenDialog", "lblStartMode", QStringLiteral("시작모드"));
+    addSection(dialog, "chkReplaceQuot", "lblReplaceQuot", QStringLiteral("전각문자 보정"));
+    addSection(dialog, "chkShowScrollBar", "lblShowScrollBar", QStringLiteral("스크롤바 보이기"));
+    addSection(dialog, "grpWordWrapType", "lblWordWrapSection", QStringLiteral("줄바꿈 설정"));
+    addSection(dialog, "grpAutoScrollType", "lblAutoScrollSection", QStringLiteral("자동스크롤"));
+    addSection(dialog, "edTabSize", "lblScreenSection", QStringLiteral("화면설정"));
+    addHint(dialog, "edTabSize", "lblTabSizeHint", QStringLiteral("(숫자키 0~9)"));
+    addHint(dialog, "edIndentSize", "lblIndentSizeHint", QStringLiteral("(Ctrl+숫자키)"));
+    addHint(dialog, "edAccelRatio", "lblAccelRatioHint",
+            QStringLiteral("마우스로 드래깅하여 화면을 이동할때 이동속도 설정"));
 }
 
 QListWidget *makeCheckList(const char *name, const QStringList &items, QWidget *parent)
@@ -477,7 +545,7 @@ TfrmOption::TfrmOption(QWidget *parent, TMuSettings &settings, TMuOptionWindow &
                           window.BitmapFontSpc};
 
     setObjectName(QStringLiteral("frmOption"));
-    setWindowTitle(QStringLiteral("Option"));
+    setWindowTitle(QStringLiteral("환경설정"));
     setSizeGripEnabled(true);
     setMinimumSize(580, 400);
     setMaximumWidth(7500);
@@ -596,6 +664,7 @@ void TfrmOption::buildPages()
         m_controls.emplace_back(&binding, buildControl(binding, pages[size_t(binding.page)]));
     }
     addBasicSections(pages[opBasic]);
+    addSectionsAndHints(this);
     buildButtonsPage(pages[opButton]);
     buildFavorPage(pages[opFavor]);
     buildShellPage(pages[opShell]);
@@ -885,8 +954,14 @@ void TfrmOption::setColorButton(const QString &name, int color, int captionColor
     if (!button)
         return;
     button->setProperty(kColorProperty, color);
-    button->setStyleSheet(QStringLiteral("background-color: %1; color: %2")
-                              .arg(toColor(color).name(), toColor(captionColor).name()));
+    // The caption shows the paired colour where it can be read on the button, else
+    // black or white, whichever stands out more.
+    const QColor face = toColor(color);
+    QColor caption = toColor(captionColor);
+    if (contrastRatio(face, caption) < 4.5)
+        caption = contrastRatio(face, Qt::black) >= contrastRatio(face, Qt::white) ? QColor(Qt::black)
+                                                                                   : QColor(Qt::white);
+    button->setStyleSheet(QStringLiteral("background-color: %1; color: %2").arg(face.name(), caption.name()));
 }
 
 void TfrmOption::repaintColorButtons()
@@ -1332,10 +1407,30 @@ void TfrmOption::buildShellPage(QWidget *page)
     auto *form = static_cast<QFormLayout *>(page->layout());
     edEditor = static_cast<QLineEdit *>(control(QStringLiteral("edEditor")));
     QPushButton *browse = makeButton("OpenFileButton", QStringLiteral("..."), page);
-    form->addRow(browse);
+    browse->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    browse->setFixedWidth(std::max(32, browse->fontMetrics().horizontalAdvance(browse->text()) + 16));
+    // The browse button stands beside the path it fills in, not on a row of its own.
+    int row = -1;
+    QFormLayout::ItemRole role = QFormLayout::FieldRole;
+    form->getWidgetPosition(edEditor, &row, &role);
+    if (row >= 0 && role == QFormLayout::FieldRole) {
+        QFormLayout::TakeRowResult taken = form->takeRow(row);
+        auto *line = new QHBoxLayout;
+        line->addWidget(edEditor, 1);
+        line->addWidget(browse);
+        QWidget *label = taken.labelItem ? taken.labelItem->widget() : nullptr;
+        delete taken.fieldItem;
+        delete taken.labelItem;
+        if (label)
+            form->insertRow(row, label, line);
+        else
+            form->insertRow(row, QString(), line);
+    } else {
+        form->addRow(browse);
+    }
     connect(browse, &QPushButton::clicked, this, [this] { OpenFileButtonClick(); });
 
-    auto *menu = new QGroupBox(QStringLiteral("탐색기 메뉴"), page);
+    auto *menu = new QGroupBox(QStringLiteral("파일 관리자 메뉴"), page);
     menu->setObjectName(QStringLiteral("grpShellMenu"));
     auto *ml = new QHBoxLayout(menu);
     QPushButton *menuReg = makeButton("btnShellMenuReg", QStringLiteral("등록"), menu);

@@ -68,7 +68,7 @@ TfrmTextArrange::TfrmTextArrange(QWidget *owner)
     edMarginSize->setRange(0, kMaxTolerance);
     edMarginSize->setValue(1);
     toleranceRow->addWidget(edMarginSize);
-    toleranceRow->addWidget(namedLabel("lblMarginUnit", QStringLiteral("char"), fixed));
+    toleranceRow->addWidget(namedLabel("lblMarginUnit", QStringLiteral("글자"), fixed));
     toleranceRow->addStretch(1);
     fixedRows->addLayout(toleranceRow);
     fixedRows->addWidget(namedLabel("lblTextArrangeFixHelp1",

@@ -438,6 +438,14 @@ private:
 
 namespace {
 
+// The preview shows the view once a file is previewed, else the note in its place.
+void showPreviewText(QWidget *view, bool on)
+{
+    view->setVisible(on);
+    if (auto *note = view->parentWidget()->findChild<QLabel *>(QStringLiteral("lblPreviewNone")))
+        note->setVisible(!on);
+}
+
 // Fits the name cell to its width: paths are shortened in the favourites and history
 // modes, folder names keep their brackets.
 class NameDelegate : public QStyledItemDelegate {
@@ -570,6 +578,15 @@ TfraFile::TfraFile(QWidget *parent) : QFrame(parent)
     MuView->SetWordWrap(true);
     MuView->OnLog = [](TMuViewText *, const QString &) {};
     previewLayout->addWidget(MuView);
+    // Until a file is chosen the pane says what it is for instead of standing empty.
+    auto *lblPreviewNone =
+        new QLabel(QStringLiteral("파일을 고르면 앞부분을 여기에 보여줍니다."), pnlPreview);
+    lblPreviewNone->setObjectName(QStringLiteral("lblPreviewNone"));
+    lblPreviewNone->setAlignment(Qt::AlignCenter);
+    lblPreviewNone->setWordWrap(true);
+    lblPreviewNone->setMargin(8);
+    previewLayout->addWidget(lblPreviewNone);
+    MuView->hide();
     SplitterPreview->addWidget(pnlBack);
     SplitterPreview->addWidget(pnlPreview);
     SplitterPreview->setStretchFactor(0, 1);
@@ -1131,6 +1148,7 @@ void TfraFile::ClearPreview()
 {
     MuView->Text_Clear();
     m_sPreviewPath.clear();
+    showPreviewText(MuView, false);
 }
 
 void TfraFile::LoadPreview(const QString &path)
@@ -1142,8 +1160,10 @@ void TfraFile::LoadPreview(const QString &path)
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         MuView->Text_Clear();
+        showPreviewText(MuView, false);
         return;
     }
+    showPreviewText(MuView, true);
     MuView->LoadFromFile(path, ttAuto, 0, PreviewBytes);
 }
 

@@ -20,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTranslator>
 
 #include <array>
 #include <memory>
@@ -262,8 +263,51 @@ QString Lang_DefaultName(const QLocale &locale)
     return language == QLocale::Korean ? QStringLiteral("korean") : QStringLiteral("English");
 }
 
+namespace {
+
+// The toolkit names the standard buttons of message boxes itself ("&Yes", "Cancel"); this
+// answers its requests with the texts of the loaded language, else the built-in Korean.
+class TStandardButtonTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (!context || !sourceText || qstrcmp(context, "QPlatformTheme") != 0)
+            return QString();
+        static const struct {
+            const char *source;
+            const char *key;
+            const char16_t *korean;
+        } buttons[] = {{"OK", "ButtonOk", u"확인"},         {"Cancel", "ButtonCancel", u"취소"},
+                       {"&Yes", "ButtonYes", u"예(&Y)"},    {"&No", "ButtonNo", u"아니요(&N)"},
+                       {"Abort", "ButtonAbort", u"중단"},   {"Retry", "ButtonRetry", u"다시 시도"},
+                       {"Ignore", "ButtonIgnore", u"무시"}, {"Close", "ButtonClose", u"닫기"}};
+        for (const auto &b : buttons) {
+            if (qstrcmp(sourceText, b.source) == 0) {
+                const QString text = Lang_GetString(QLatin1String(b.key));
+                return text.isEmpty() ? QString::fromUtf16(b.korean) : text;
+            }
+        }
+        return QString();
+    }
+};
+
+// Installed once, owned by the application object.
+void installStandardButtonTexts()
+{
+    static bool installed = false;
+    if (installed || !QCoreApplication::instance())
+        return;
+    installed = true;
+    QCoreApplication::installTranslator(new TStandardButtonTexts(QCoreApplication::instance()));
+}
+
+} // namespace
+
 bool Lang_Load(const QString &name, QWidget *window, bool apply, QString *appLang)
 {
+    installStandardButtonTexts();
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
         return false;
     // Painting waits instead of hiding the window: hiding would end a dialog's modal loop.

@@ -1,0 +1,71 @@
+#pragma once
+
+// Looks at a whole window the way a reader does: every visible caption must stand out
+// from what it is drawn on, fit its room and speak the interface's language.
+
+#include <QImage>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QAbstractItemView;
+class QHeaderView;
+class QMenu;
+class QTabBar;
+class QWidget;
+
+namespace WindowSweep {
+
+// The WCAG 2 relative luminance of an opaque colour and the contrast ratio of two.
+double luminance(QRgb colour);
+double contrast(QRgb a, QRgb b);
+
+// The highest contrast between the pixels that differ in two renderings of one place,
+// one with the text and one without: the ink of the text against what it is drawn on.
+// -1 when nothing differs (no text was drawn there).
+double inkContrast(const QImage &withText, const QImage &withoutText);
+// The colour that covers most of an image.
+QRgb dominantColour(const QImage &image);
+// How many pixels differ between two renderings of one place.
+qsizetype changedPixels(const QImage &a, const QImage &b);
+
+// What a language file says, read once.
+struct Languages {
+    // Words of English.lng that Korean.lng translates: some English line holds the
+    // word and the Korean line of the same key does not.
+    QSet<QString> translatedWords;
+    static const Languages &shipped(const QString &folder);
+};
+
+// True when text holds a Hangul syllable or jamo.
+bool hasHangul(const QString &text);
+// The words of text that Korean.lng translates.
+QStringList translatedEnglish(const QString &text, const Languages &languages);
+
+class Sweeper {
+public:
+    // korean: the interface is Korean (else English). window names the case in failures.
+    Sweeper(const QString &window, bool korean, const Languages &languages);
+
+    // Looks at every visible caption of top (a window, a dialog or a shown menu).
+    void look(QWidget *top);
+    // One shown tool tip: its colours and language.
+    void lookToolTip(QWidget *owner);
+    const QStringList &failures() const { return m_failures; }
+
+private:
+    void fail(QWidget *widget, const QString &what, const QString &text);
+    void checkLanguage(QWidget *widget, const QString &text, const QString &what = QString());
+    void checkWidgetText(QWidget *top, QWidget *widget);
+    void checkTabs(QWidget *top, QTabBar *bar);
+    void checkHeader(QWidget *top, QHeaderView *header);
+    void checkCells(QAbstractItemView *view);
+    void checkMenu(QMenu *menu);
+
+    QString m_window;
+    bool m_korean;
+    const Languages &m_languages;
+    QStringList m_failures;
+};
+
+} // namespace WindowSweep

@@ -1,0 +1,296 @@
+// Opens every window of the program, in Korean and English, light and dark, at the
+// default window size, and fails on every caption that cannot be read, is cut short or
+// speaks the wrong language. One case per window, so that they run side by side; each
+// also leaves a picture per language and theme in build/screens (MARLUNE_SCREENS names
+// another folder) for a person to look at.
+
+#include "tests/app/WindowSweep.h"
+#include "app/DocTabs.h"
+#include "app/KeyActions.h"
+#include "app/QuickSpot.h"
+#include "app/StatusBar.h"
+#include "app/TitleListCommands.h"
+#include "core/MuConfig.h"
+#include "forms/Form_BookMark.h"
+#include "forms/Form_Dialog_Find.h"
+#include "forms/Form_Dialog_Open.h"
+#include "forms/Form_LineMove.h"
+#include "forms/Form_ListEdit.h"
+#include "forms/Form_ListSet.h"
+#include "forms/Form_ListTitle.h"
+#include "forms/Form_Option.h"
+#include "forms/Form_Text_Arrange.h"
+#include "platform/ProgramFolder.h"
+#include "services/MuDialogs.h"
+#include "services/MuLang.h"
+#include "services/MuWindowState.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/ModalDialog.h"
+#include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QString kSourceRoot = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../..");
+
+QString screensFolder()
+{
+    const QString named = qEnvironmentVariable("MARLUNE_SCREENS");
+    return named.isEmpty() ? kSourceRoot + QStringLiteral("/build/screens") : named;
+}
+
+// One look: the window's name for failures and pictures, and what to look at.
+struct Variant {
+    bool korean;
+    bool dark;
+    QString tag() const
+    {
+        return QString::fromLatin1(korean ? "ko" : "en") + QLatin1Char('-') +
+               QString::fromLatin1(dark ? "dark" : "light");
+    }
+};
+
+class WindowSweepTest : public AppTest::MainWindowTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    // Starts the program with its settings file saying language and theme, and a
+    // document open in a folder of documents.
+    TMarlune &start(const Variant &variant)
+    {
+        TMuConfig config;
+        config.set(QStringLiteral("App"), QStringLiteral("App.Lang"),
+                   variant.korean ? QStringLiteral("Korean") : QStringLiteral("English"));
+        config.set(QStringLiteral("App"), QStringLiteral("App.Theme"), variant.dark ? 1 : 0);
+        EXPECT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+        m_folder = TestEnv::freshDir(QStringLiteral("sweep"));
+        QByteArray text;
+        for (int i = 0; i < 300; ++i)
+            text += "Chapter " + QByteArray::number(i / 20) + " line " + QByteArray::number(i) +
+                    " of the story\n";
+        m_document = m_folder + QStringLiteral("/story.txt");
+        TestEnv::writeBytes(m_document, text);
+        TestEnv::writeBytes(m_folder + QStringLiteral("/notes.txt"), QByteArray(102400, 'n'));
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        m_picture = m_folder + QStringLiteral("/picture.png");
+        picture.save(m_picture);
+
+        window = std::make_unique<TMarlune>();
+        window->show();
+        EXPECT_TRUE(window->OpenFile(m_document));
+        QApplication::processEvents();
+        return *window;
+    }
+
+    void finish()
+    {
+        DialogOpen_Free();
+        window.reset();
+        Instance_Free();
+        resetSettings();
+    }
+
+    // Looks at top and keeps its picture.
+    void look(QWidget *top, const QString &name, WindowSweep::Sweeper &sweeper, const Variant &variant)
+    {
+        QApplication::processEvents();
+        sweeper.look(top);
+        const QString folder = screensFolder();
+        QDir().mkpath(folder);
+        top->grab().save(folder + QLatin1Char('/') + name + QLatin1Char('-') + variant.tag() +
+                         QStringLiteral(".png"));
+    }
+
+    bool run(const char *name) { return window->Commands().Run(name); }
+
+    TMuViewText &view() { return *window->State().CurView(); }
+
+    QString m_folder;
+    QString m_document;
+    QString m_picture;
+};
+
+using Step = std::function<void(WindowSweepTest &, WindowSweep::Sweeper &, const Variant &)>;
+
+} // namespace
+
+TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
+{
+    const QString name = QString::fromLatin1(GetParam());
+    const auto &languages = WindowSweep::Languages::shipped(kSourceRoot + QStringLiteral("/data/lang"));
+    ASSERT_TRUE(languages.translatedWords.contains(QStringLiteral("Open")))
+        << "the language files were not read";
+    QStringList failures;
+    for (const Variant variant :
+         {Variant{true, false}, Variant{false, false}, Variant{true, true}, Variant{false, true}}) {
+        WindowSweep::Sweeper sweeper(name + QLatin1Char(' ') + variant.tag(), variant.korean, languages);
+        TMarlune &w = start(variant);
+        const auto look = [&](QWidget *top, const QString &picture) {
+            this->look(top, picture, sweeper, variant);
+        };
+        const auto modal = [&]<typename T>(const char *command, const std::function<void(T *)> &step) {
+            bool seen = false;
+            // Not every dialog class has its own meta-object: found by its C++ type.
+            QTimer::singleShot(0, [&] {
+                auto *dialog = dynamic_cast<T *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                seen = true;
+                step(dialog);
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            run(command);
+            EXPECT_TRUE(seen) << command << " showed no dialog";
+        };
+
+        if (name == QLatin1String("MainWindow")) {
+            look(&w, name);
+            for (QWidget *widget : w.findChildren<QWidget *>()) {
+                if (widget->isVisible() && !widget->toolTip().isEmpty()) {
+                    sweeper.lookToolTip(widget);
+                    break;
+                }
+            }
+        } else if (name == QLatin1String("Menus")) {
+            for (QAction *item : w.MainMenu->actions()) {
+                QMenu *menu = item->menu();
+                if (!menu || !item->isVisible())
+                    continue;
+                menu->popup(w.mapToGlobal(QPoint(10, 30)));
+                look(menu, name + QLatin1Char('-') + menu->objectName());
+                menu->hide();
+            }
+        } else if (name == QLatin1String("QuickMenuText") || name == QLatin1String("QuickMenuPicture")) {
+            if (name == QLatin1String("QuickMenuPicture")) {
+                EXPECT_TRUE(w.OpenFile(m_picture));
+            }
+            QApplication::processEvents();
+            // The reader's way in: a click on the hot spot at the view's top right corner,
+            // which the view places when it paints.
+            view().repaint();
+            QApplication::processEvents();
+            QWidget *surface = view().viewport();
+            const QPoint spot(surface->width() - 26, 20);
+            QTest::mousePress(surface, Qt::LeftButton, {}, spot);
+            QTest::mouseRelease(surface, Qt::LeftButton, {}, spot);
+            EXPECT_TRUE(w.pnlQuickMenu->isVisible()) << "the hot spot did not open the quick menu";
+            look(&w, name);
+        } else if (name == QLatin1String("EncodingPanel")) {
+            run("actShowMenu"); // without the menu bar the tabs sit right above the panel's place
+            w.StatusBar->btnStatus_Encode->click();
+            look(&w, name + QStringLiteral("-OneTab"));
+            w.StatusBar->btnStatus_Encode->click();
+            EXPECT_TRUE(w.OpenFile(m_folder + QStringLiteral("/notes.txt")));
+            QApplication::processEvents();
+            w.StatusBar->btnStatus_Encode->click();
+            look(&w, name + QStringLiteral("-TwoTabs"));
+        } else if (name == QLatin1String("FullScreen")) {
+            run("actFullScreen");
+            look(&w, name);
+        } else if (name.startsWith(QLatin1String("Settings"))) {
+            const int page = name.right(1).toInt();
+            modal.operator()<TfrmOption>("actOption", [&](TfrmOption *dialog) {
+                dialog->SelectPage(page);
+                look(dialog, name);
+            });
+        } else if (name == QLatin1String("OpenDialog")) {
+            modal.operator()<TfrmDialogOpen>("actFileOpen",
+                                             [&](TfrmDialogOpen *dialog) { look(dialog, name); });
+        } else if (name == QLatin1String("TitleList")) {
+            run("actListTitle");
+            TfrmTitleList *list = w.TitleListCommands().TitleList();
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < TfrmTitleList::liCount; ++i) {
+                if (TTitleListBox *box = list->list(i); box && box->count() == 0) {
+                    for (int row = 0; row < 5; ++row)
+                        box->addItem(QStringLiteral("Entry %1 of list %2").arg(row).arg(i));
+                }
+            }
+            for (int i = 0; i < TfrmTitleList::liCount; ++i) {
+                list->showList(i);
+                look(list, name + QString::number(i));
+            }
+        } else if (name == QLatin1String("RuleList") || name == QLatin1String("RuleEditor")) {
+            bool seen = false;
+            w.TitleListCommands().OnShowRuleDialog = [&](TfrmTitleListOption &dialog) {
+                seen = true;
+                dialog.show();
+                if (name == QLatin1String("RuleList")) {
+                    look(&dialog, name);
+                } else {
+                    dialog.OnShowEditor = [&](TfrmTitleListOption *, TfrmTitleListEdit &editor) {
+                        editor.show();
+                        look(&editor, name);
+                        return int(QDialog::Rejected);
+                    };
+                    dialog.btnAddClick();
+                }
+                return int(QDialog::Rejected);
+            };
+            run("actListTypeEdit");
+            EXPECT_TRUE(seen);
+        } else if (name == QLatin1String("BookMarks")) {
+            for (int row : {20, 120, 250}) {
+                view().SetRow(row);
+                run("actBookMarkAdd");
+            }
+            modal.operator()<TfrmBookMark>("actBookMarkView",
+                                           [&](TfrmBookMark *dialog) { look(dialog, name); });
+        } else if (name == QLatin1String("Find")) {
+            run("actTextFind");
+            QWidget *find = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == QLatin1String("frmFind") && top->isVisible())
+                    find = top;
+            }
+            ASSERT_NE(find, nullptr);
+            look(find, name);
+        } else if (name == QLatin1String("GoTo")) {
+            modal.operator()<TfrmMove>("actLineMove", [&](TfrmMove *dialog) { look(dialog, name); });
+        } else if (name == QLatin1String("Reflow")) {
+            modal.operator()<TfrmTextArrange>("actTextArrange",
+                                              [&](TfrmTextArrange *dialog) { look(dialog, name); });
+        } else if (name == QLatin1String("MessageBox")) {
+            const MuDialogs::MessageHook real = MuDialogs::setMessageHook(nullptr);
+            bool seen = false;
+            TestEnv::whileModal<QMessageBox>([&](QMessageBox *box) {
+                seen = true;
+                look(box, name);
+            });
+            Lang_MsgBoxIds(mlMsgCaution, mlMsgFileDel, MB_YESNO | MB_ICONQUESTION);
+            MuDialogs::setMessageHook(real);
+            EXPECT_TRUE(seen);
+        } else {
+            FAIL() << "no such window: " << name.toStdString();
+        }
+        failures << sweeper.failures();
+        finish();
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " failures:\n"
+                                    << failures.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSweep, WindowSweepTest,
+                         ::testing::Values("MainWindow", "Menus", "QuickMenuText", "QuickMenuPicture",
+                                           "EncodingPanel", "FullScreen", "Settings0", "Settings1",
+                                           "Settings2", "Settings3", "Settings4", "Settings5", "OpenDialog",
+                                           "TitleList", "RuleList", "RuleEditor", "BookMarks", "Find", "GoTo",
+                                           "Reflow", "MessageBox"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param);
+                         });
