@@ -83,7 +83,7 @@ TEST_F(StatusBarTest, WithoutADocumentTheBarShowsZerosKsAndNoSize)
     EXPECT_EQ(bar().btnStatus_LineInfo->text(), QStringLiteral("0/0 줄"));
     EXPECT_EQ(bar().btnStatus_PageInfo->text(), QStringLiteral("0/0 쪽"));
     EXPECT_EQ(bar().btnStatus_Encode->text(), QStringLiteral("KS"));
-    EXPECT_EQ(bar().btnStatus_FileSize->text(), QStringLiteral("0 bytes"));
+    EXPECT_EQ(bar().btnStatus_FileSize->text(), QStringLiteral("0 바이트"));
     EXPECT_EQ(bar().btnStatus_Hanja->text(), QStringLiteral("漢字"));
     EXPECT_EQ(bar().btnStatus_Japan->text(), QStringLiteral("あ"));
 
@@ -91,7 +91,7 @@ TEST_F(StatusBarTest, WithoutADocumentTheBarShowsZerosKsAndNoSize)
     ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(writeText(numberedLines(5)), ttAuto, -888, -1));
     w.MuViewDefInfo(&w);
     EXPECT_EQ(bar().btnStatus_LineInfo->text(), QStringLiteral("0/0 줄"));
-    EXPECT_EQ(bar().btnStatus_FileSize->text(), QStringLiteral("0 bytes"));
+    EXPECT_EQ(bar().btnStatus_FileSize->text(), QStringLiteral("0 바이트"));
 }
 
 TEST_F(StatusBarTest, LoadedViewShowsLinePagePercentEncodingAndSize)
@@ -117,7 +117,7 @@ TEST_F(StatusBarTest, LoadedViewShowsLinePagePercentEncodingAndSize)
               QStringLiteral("%1/%2 줄").arg(2 * rows + 1).arg(lines) + percent);
     EXPECT_EQ(bar().btnStatus_PageInfo->text(), QStringLiteral("3/%1 쪽").arg(pages) + percent);
     EXPECT_EQ(bar().btnStatus_Encode->text(), QStringLiteral("Utf8"));
-    EXPECT_EQ(bar().btnStatus_FileSize->text(), QLocale(QLocale::English).toString(bytes.size()) + " bytes");
+    EXPECT_EQ(bar().btnStatus_FileSize->text(), QLocale(QLocale::English).toString(bytes.size()) + " 바이트");
 
     // In split screen the percentage counts the rows of both pages.
     view->SetSplitScreen(true);
@@ -187,11 +187,11 @@ TEST_F(StatusBarTest, FileSizeCyclesThroughBytesKilobytesAndMegabytes)
     ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(writeText(bytes), ttAuto, -888, -1));
     bar().Refresh(w.State().ViewDef(), false, false);
     EXPECT_EQ(bar().FileSizeMode(), 0);
-    EXPECT_EQ(bar().btnStatus_FileSize->text(), QStringLiteral("1,536 bytes"));
-    const char *expected[] = {"1.50 KB", "0.00 MB", "1,536 bytes", "1.50 KB"};
+    EXPECT_EQ(bar().btnStatus_FileSize->text(), QStringLiteral("1,536 바이트"));
+    const char *expected[] = {"1.50 KB", "0.00 MB", "1,536 바이트", "1.50 KB"};
     for (int i = 0; i < 4; ++i) {
         bar().btnStatus_FileSize->click();
-        EXPECT_EQ(bar().btnStatus_FileSize->text(), QLatin1String(expected[i])) << i;
+        EXPECT_EQ(bar().btnStatus_FileSize->text(), QString::fromUtf8(expected[i])) << i;
         EXPECT_EQ(g_Option.ShowStatusBarFileSize, (i + 1) % 3) << "the mode is kept in the settings";
     }
 
@@ -200,16 +200,17 @@ TEST_F(StatusBarTest, FileSizeCyclesThroughBytesKilobytesAndMegabytes)
         int mode;
         const char *text;
     } sizes[] = {
-        {0, 0, "0 bytes"},
-        {999, 0, "999 bytes"},
-        {1234567, 0, "1,234,567 bytes"},
-        {5LL * 1024 * 1024 * 1024, 0, "5,368,709,120 bytes"},
+        {0, 0, "0 바이트"},
+        {999, 0, "999 바이트"},
+        {1234567, 0, "1,234,567 바이트"},
+        {5LL * 1024 * 1024 * 1024, 0, "5,368,709,120 바이트"},
         {5242880, 1, "5120.00 KB"},
         {5242880, 2, "5.00 MB"},
-        {1536, 7, "1,536 bytes"},
+        {1536, 7, "1,536 바이트"},
     };
     for (const auto &s : sizes)
-        EXPECT_EQ(StatusBar_FileSizeText(s.size, s.mode), QLatin1String(s.text)) << s.size << " " << s.mode;
+        EXPECT_EQ(StatusBar_FileSizeText(s.size, s.mode), QString::fromUtf8(s.text))
+            << s.size << " " << s.mode;
 }
 
 TEST_F(StatusBarTest, SettingsChooseTheSizeModeAndThePageButton)
