@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,6 +40,9 @@ TfrmDialogFind::TfrmDialogFind(QWidget *owner, TMuConfig *store)
     edFindText->setObjectName(QStringLiteral("edFindText"));
     edFindText->setEditable(true);
     edFindText->setInsertPolicy(QComboBox::NoInsert);
+    // The box keeps the text as typed: a history entry in another case neither
+    // completes it nor replaces it when the box loses the focus.
+    edFindText->completer()->setCaseSensitivity(Qt::CaseSensitive);
     edFindText->setMaxVisibleItems(30);
     edFindText->setToolTip(QStringLiteral("SearchText"));
     edFindText->lineEdit()->installEventFilter(this);

@@ -95,7 +95,10 @@ TfrmMove::TfrmMove(QWidget *owner) : QDialog(owner)
     for (int i = 0; i < 3; ++i) {
         m_kinds[i] = new QRadioButton(captions[i], rgLineMoveType);
         kinds->addWidget(m_kinds[i]);
-        connect(m_kinds[i], &QRadioButton::clicked, this, [this] { rgLineMoveTypeClick(); });
+        connect(m_kinds[i], &QRadioButton::clicked, this, [this] {
+            rgLineMoveTypeClick();
+            FocusNumberBox();
+        });
     }
 
     lblGoto = makeLabel("lblGoto", QStringLiteral("이동할 줄 번호:"), this);
@@ -209,6 +212,18 @@ void TfrmMove::FormShow()
     }
     edPerNo->setText(percent);
     lblPerInfo->setText(QStringLiteral("(") + percent + QStringLiteral("/100%)"));
+    FocusNumberBox();
+}
+
+void TfrmMove::FocusNumberBox()
+{
+    // A number typed at once replaces the one shown.
+    QLineEdit *const edits[3] = {edLineNo, edPageNo, edPerNo};
+    const int kind = ItemIndex();
+    if (kind < 0)
+        return;
+    edits[kind]->setFocus(Qt::OtherFocusReason);
+    edits[kind]->selectAll();
 }
 
 void TfrmMove::rgLineMoveTypeClick()

@@ -51,6 +51,8 @@ public:
 
     // Fills the pages from the fields and the stored kind (run when the dialog shows).
     void FormShow();
+    // The keyboard focus goes to the number box of the chosen kind, its text selected.
+    void FocusNumberBox();
     void rgLineMoveTypeClick();
     void tbLineNoChange();
     void tbPageNoChange();

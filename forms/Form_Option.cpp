@@ -1337,11 +1337,11 @@ void TfrmOption::FavorMove(int newIndex)
     lbHisFolder->setCurrentRow(newIndex);
 }
 
-bool TfrmOption::selectFolder(QString &path)
+bool SelectFolder(QWidget *owner, QString &path)
 {
     if (path.isEmpty())
         path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    QString chosen = MuDialogs::getExistingDirectory(this, Lang_GetMsg(mlFolderSelect), path);
+    QString chosen = MuDialogs::getExistingDirectory(owner, Lang_GetMsg(mlFolderSelect), path);
     if (chosen.isEmpty())
         return false;
     if (!QFileInfo(chosen).isDir()) {
@@ -1358,7 +1358,7 @@ void TfrmOption::btnFolderAddClick()
 {
     QListWidgetItem *current = lbHisFolder->currentItem();
     QString path = current ? current->text() : QString();
-    if (!selectFolder(path))
+    if (!SelectFolder(this, path))
         return;
     for (const QString &entry : itemTexts(lbHisFolder))
         if (entry.compare(path, Qt::CaseInsensitive) == 0)

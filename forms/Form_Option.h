@@ -208,7 +208,6 @@ private:
     void setPreviewColor(bool system);
     void previewFontChanged();
     bool runAssoc(const std::function<bool(QString &)> &step);
-    bool selectFolder(QString &path);
 
     TMuSettings &m_settings;
     TMuOption m_Option;
@@ -225,6 +224,11 @@ private:
     std::array<QScrollArea *, opPageCount> m_pageBoxes{};
     std::vector<std::pair<const TOptionBinding *, QWidget *>> m_controls;
 };
+
+// The folder chooser of the favourites: asks for a folder over owner, starting at path
+// (the desktop when empty). True with path := the chosen folder ending in "/"; false
+// when cancelled, or after an error message when the folder does not exist.
+bool SelectFolder(QWidget *owner, QString &path);
 
 // Shows the settings dialog modally on a page (TOptionPage) and frees it. wire sets
 // the dialog's events before it shows. The result is QDialog::Accepted after OK.

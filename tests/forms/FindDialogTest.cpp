@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -117,6 +118,38 @@ TEST_F(FindDialogTest, HistoryTakesTheTextOnTopOnce)
     EXPECT_FALSE(dialog.btnFindClick());
     EXPECT_EQ(store.getMemo(QStringLiteral("@SearchText")), QStringLiteral("new\nWord\nother"));
     EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(FindDialogTest, TypedTextKeepsItsSpellingAgainstTheHistory)
+{
+    // Typed key by key, as a user does, with entries of another case in the history;
+    // then searched with Enter or with a click on the button, which takes the focus
+    // from the box.
+    const struct {
+        const char *typed;
+        bool click;
+        const char *memoAfter;
+    } cases[] = {
+        {"Word", false, "Word\nword two\nother"},
+        {"WORD", true, "WORD\nword two\nother"},
+        {"wORD TWO", true, "wORD TWO\nWORD\nother"},
+    };
+    store.setMemo(QStringLiteral("@SearchText"), QStringLiteral("word\nword two\nother"));
+    TfrmDialogFind &dialog = showDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    MuDialogs::ScopedHooks hooks([](const MuDialogs::MessageRequest &) { return IDOK; });
+    for (const auto &c : cases) {
+        dialog.edFindText->setFocus();
+        dialog.edFindText->setEditText(QString());
+        QTest::keyClicks(dialog.edFindText->lineEdit(), QLatin1String(c.typed));
+        EXPECT_EQ(dialog.edFindText->currentText(), QLatin1String(c.typed)) << "as typed";
+        if (c.click)
+            QTest::mouseClick(dialog.btnFind, Qt::LeftButton);
+        else
+            QTest::keyClick(dialog.edFindText->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(dialog.edFindText->currentText(), QLatin1String(c.typed)) << c.typed;
+        EXPECT_EQ(store.getMemo(QStringLiteral("@SearchText")), QLatin1String(c.memoAfter)) << c.typed;
+    }
 }
 
 TEST_F(FindDialogTest, EscapeOnlyHidesAndKeepsTheSettings)

@@ -440,6 +440,42 @@ TEST_F(OptionDialogTest, FavouritesPageEditsTheFolderAndRecentLists)
     EXPECT_TRUE(g_slFileList->first().startsWith("/docs/one.txt"));
 }
 
+TEST_F(OptionDialogTest, SelectFolderAnswersTheChosenFolderWithItsSlash)
+{
+    const QString chosen = TestEnv::freshDir("picked");
+    const struct {
+        QString start;
+        MuDialogs::FileAnswer answer;
+        bool result;
+        QString pathAfter;
+        int errors;
+    } cases[] = {
+        {"/start/", {true, {chosen}, 1}, true, chosen + "/", 0},
+        {"/start/", {true, {chosen + "/"}, 1}, true, chosen + "/", 0},
+        {"/start/", {false, {}, 0}, false, "/start/", 0},
+        {"/start/", {true, {dir + "/gone"}, 1}, false, "/start/", 1},
+    };
+    for (const auto &c : cases) {
+        QString startedIn;
+        hooks.reset();
+        messages.clear();
+        hooks = std::make_unique<MuDialogs::ScopedHooks>(
+            [this](const MuDialogs::MessageRequest &r) {
+                messages << r.text;
+                return IDOK;
+            },
+            [&](const MuDialogs::FileRequest &r) {
+                startedIn = r.directory;
+                return c.answer;
+            });
+        QString path = c.start;
+        EXPECT_EQ(SelectFolder(nullptr, path), c.result) << c.pathAfter.toStdString();
+        EXPECT_EQ(startedIn, c.start);
+        EXPECT_EQ(path, c.pathAfter);
+        EXPECT_EQ(messages.size(), c.errors);
+    }
+}
+
 TEST_F(OptionDialogTest, BasicPageHasItsSectionsAndTurboScrollIsAControlOnly)
 {
     auto dialog = makeDialog();

@@ -137,6 +137,35 @@ TEST_F(LineMoveTest, ExecuteAnswersKindAndTarget)
         execute([](TfrmMove &d) { QTest::keyClick(d.edPerNo, Qt::Key_Escape); }, kind, target, 30, 1000, 0));
 }
 
+TEST_F(LineMoveTest, ANumberTypedAtOnceReplacesTheOneShownInTheChosenKind)
+{
+    const struct {
+        int kind;
+        const char *typed;
+        int target;
+    } cases[] = {{0, "250", 250}, {1, "3", 3}, {2, "50", 500}};
+    for (const auto &c : cases) {
+        g_Option.GotoType = c.kind;
+        int kind = -1, target = -1;
+        QString focused;
+        ASSERT_TRUE(execute(
+            [&](TfrmMove &d) {
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+                QWidget *box = QApplication::focusWidget();
+                ASSERT_NE(box, nullptr);
+                focused = box->objectName();
+                // Typed to whatever has the focus, as a user types.
+                QTest::keyClicks(box, QLatin1String(c.typed));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            },
+            kind, target, 10, 1000, 99));
+        const char *boxes[3] = {"edLineNo", "edPageNo", "edPerNo"};
+        EXPECT_EQ(focused, QLatin1String(boxes[c.kind])) << c.kind;
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(target, c.target) << c.kind;
+    }
+}
+
 // A view of 30 rows per page over 300 numbered rows.
 std::unique_ptr<TMuViewText> viewOf300()
 {
