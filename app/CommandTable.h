@@ -24,7 +24,8 @@ template <class Target> struct TMuCommandRow {
 };
 
 // Every action of the main window, made from the groups' rows and found by name.
-// The actions are children of the window and its window-wide shortcuts.
+// The actions are children of the window; their shortcuts act while the keyboard focus
+// is in the window, not in the side windows it owns.
 class TMuCommandTable {
 public:
     explicit TMuCommandTable(QWidget &window);

@@ -475,14 +475,14 @@ QString TDocTabs::LoadErrorText(const TMuViewText &view)
 
 int TDocTabs::ResolveStartRow(const QString &path, int row)
 {
-    if (row == kRowTop || row == kRowEnd)
+    // A place asked for (a bookmark, a reload) is where the document opens; only the
+    // place saved in the recent-file list is left out without "File.ReadPos".
+    if (row == kRowTop || row == kRowEnd || row >= 0)
         return row;
     if (!g_Option.FileReadPos)
         return 0;
-    if (row < 0) {
-        row = FileList_GetPos(path);
-        FileList_Remove(path);
-    }
+    row = FileList_GetPos(path);
+    FileList_Remove(path);
     return row < 0 ? 0 : row;
 }
 

@@ -304,6 +304,8 @@ void TMarlune::CreateModeCommands()
     m_pCommands->AddGroup(TWindowModeCommands::Rows(), *m_pWindowMode);
 
     StatusBar->OnEncodeClick = [this](QObject *) { m_pViewMode->btnStatus_EncodeClick(); };
+    StatusBar->OnHanjaClick = [this](QObject *) { actChangeHanja->trigger(); };
+    StatusBar->OnJapanClick = [this](QObject *) { actChangeJapan->trigger(); };
     StatusBar->OnAutoScrollClick = [this](QObject *) { m_pCommands->Run("actAutoScroll"); };
     StatusBar->OnHomeClick = [this](QObject *) { m_pCommands->Run("actUpdate"); };
 }
@@ -320,8 +322,12 @@ void TMarlune::CreateReadingCommands()
         pnlEncodeTypeMenu->hide();
     };
     reading.ShowMessage = [this](const QString &text, int ms) { ShowMessagePanel(text, ms); };
-    reading.OpenDocument = [this](const QString &line) { return OpenFile(line); };
+    reading.OpenDocument = [this](const QString &line, int position) {
+        return OpenFile(line, ttAuto, position);
+    };
     reading.FocusView = [this] { FocusView(); };
+    reading.SetMsgBoxUp = [this](bool up) { m_pDocFiles->SetMsgBoxUp(up); };
+    reading.SetKeyPreview = [this](bool on) { m_pKeyActions->SetKeyPreview(on); };
     // A deleted block moves the posts after it: the title list is scanned again.
     reading.RefreshTitleList = [this] {
         if (m_pTitleListCommands)

@@ -30,6 +30,8 @@ using namespace KeyCodes;
 constexpr int kShift = 0x2000;
 constexpr int kCtrl = 0x4000;
 constexpr int kAlt = 0x8000;
+// A key whose presses during one hold came with different modifiers.
+constexpr int kMixedPress = -1;
 
 // A page turn bound to a key reads on into the neighbouring document at either
 // end, as the view's own page keys do.
@@ -265,6 +267,7 @@ void TMuKeyActions::AttachView(TMuViewText *view)
     };
     view->OnKeyPress = [this](TMuViewText *sender, QChar &key) { MuViewDefKeyPress(sender, key); };
     view->OnEnter = [this](TMuViewText *sender) { MuViewDefEnter(sender); };
+    view->OnExit = [this](TMuViewText *sender) { MuViewDefExit(sender); };
     view->OnClick = [this](TMuViewText *sender) { MuViewDefClick(sender); };
     view->OnDblClick = [this](TMuViewText *sender) { MuViewDefDblClick(sender); };
     view->OnMouseDown = [this](TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
@@ -351,6 +354,8 @@ void TMuKeyActions::RunShortCut(int &key, Qt::KeyboardModifiers shift, bool down
     case Does::Nothing:
         break;
     case Does::Command:
+        if (!down && !PressedAs(key, row->value))
+            break;
         if (RunCommand(step.action))
             key = 0;
         break;
@@ -415,13 +420,30 @@ void TMuKeyActions::MuViewDefKeyDown(TMuViewText *, int &key, Qt::KeyboardModifi
     }
     if (RunUserHotKey(key, shift))
         return;
+    NotePress(key, shift);
     RunShortCut(key, shift, true);
     SetIndentByDigit(key, shift);
 }
 
 void TMuKeyActions::MuViewDefKeyUp(TMuViewText *, int &key, Qt::KeyboardModifiers shift)
 {
+    const int vk = key;
     RunShortCut(key, shift, false);
+    m_pressed.remove(vk);
+}
+
+void TMuKeyActions::NotePress(int vk, Qt::KeyboardModifiers shift)
+{
+    if (vk == 0)
+        return;
+    const int value = MuShortCut(vk, shift);
+    const auto held = m_pressed.constFind(vk);
+    m_pressed.insert(vk, held == m_pressed.cend() || *held == value ? value : kMixedPress);
+}
+
+bool TMuKeyActions::PressedAs(int vk, int value) const
+{
+    return m_pressed.value(vk, kMixedPress) == value;
 }
 
 void TMuKeyActions::MuViewDefKeyPress(TMuViewText *, QChar &key)
@@ -440,6 +462,12 @@ void TMuKeyActions::MuViewDefEnter(TMuViewText *)
     // Single letters are commands here: Hangul input would swallow them.
     if (g_Option.IMEChange)
         SetImeMode(m_state.CurView(), 1);
+}
+
+void TMuKeyActions::MuViewDefExit(TMuViewText *)
+{
+    // A key let go elsewhere is no longer held here.
+    m_pressed.clear();
 }
 
 void TMuKeyActions::MuViewDefClick(TMuViewText *sender)
@@ -599,14 +627,23 @@ bool TMuKeyActions::eventFilter(QObject *watched, QEvent *event)
         ToolBarMouseLeave();
     if (watched != m_window.Window)
         return false;
-    if (event->type() == QEvent::ShortcutOverride) {
+    if (event->type() == QEvent::WindowActivate && !m_window.Window->focusWidget()) {
+        // The window's shortcuts act where its focus is: it is never left without one.
+        if (TMuViewText *view = m_state.CurView())
+            view->setFocus(Qt::ActiveWindowFocusReason);
+    } else if (event->type() == QEvent::ShortcutOverride && m_bKeyPreview) {
         // A key the view's handlers own reaches the view, not a menu shortcut on the
         // same key; otherwise both would run, or the shortcut in place of a hot key.
         auto *keyEvent = static_cast<QKeyEvent *>(event);
-        if (ViewOf(QApplication::focusWidget()) &&
-            OwnsKey(KeyCodes::virtualKey(keyEvent->key(), keyEvent->modifiers()), keyEvent->modifiers())) {
-            keyEvent->accept();
-            return true;
+        if (ViewOf(QApplication::focusWidget())) {
+            const int vk = KeyCodes::virtualKey(keyEvent->key(), keyEvent->modifiers());
+            if (OwnsKey(vk, keyEvent->modifiers())) {
+                keyEvent->accept();
+                return true;
+            }
+            // The press goes to a menu shortcut, not to the view; its release still
+            // reaches the view and must not pass for a press of the bare letter.
+            NotePress(vk, keyEvent->modifiers());
         }
     } else if (event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);

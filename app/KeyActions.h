@@ -17,6 +17,7 @@
 
 #include "view/MuViewInput.h"
 
+#include <QHash>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -109,6 +110,7 @@ public:
     void MuViewDefKeyUp(TMuViewText *sender, int &key, Qt::KeyboardModifiers shift);
     void MuViewDefKeyPress(TMuViewText *sender, QChar &key);
     void MuViewDefEnter(TMuViewText *sender);
+    void MuViewDefExit(TMuViewText *sender);
     void MuViewDefClick(TMuViewText *sender);
     void MuViewDefDblClick(TMuViewText *sender);
     void MuViewDefMouseDown(TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
@@ -118,6 +120,11 @@ public:
     void MuViewDefMouseMove(TMuViewText *sender, Qt::KeyboardModifiers shift, int x, int y);
     // A wheel turn that reached the window outside the current view goes to it.
     void FormMouseWheel(Qt::KeyboardModifiers shift, int delta, const QPoint &globalPos);
+
+    // Off while a modeless dialog of the window (the find dialog) is active: the
+    // window's key handling then leaves the keys alone.
+    bool KeyPreview() const { return m_bKeyPreview; }
+    void SetKeyPreview(bool on) { m_bKeyPreview = on; }
 
     // The quick-menu hot spot: a release at its height and at or right of its left
     // edge opens the quick menu ("Mouse.QuickMenu"). Empty: none.
@@ -140,6 +147,10 @@ private:
     bool OwnsKey(int vk, Qt::KeyboardModifiers shift) const;
     bool RunUserHotKey(int &key, Qt::KeyboardModifiers shift);
     void RunShortCut(int &key, Qt::KeyboardModifiers shift, bool down);
+    // Keeps the shortcut value of a press that goes on to the built-in table.
+    void NotePress(int vk, Qt::KeyboardModifiers shift);
+    // Whether the key is held from a press (or presses) of exactly that value.
+    bool PressedAs(int vk, int value) const;
     void SetIndentByDigit(int &key, Qt::KeyboardModifiers shift);
     // Hands a key to the current view's own key handling, after this event.
     void PostViewKey(int vk);
@@ -164,4 +175,10 @@ private:
     int64_t m_nLastHotKeyTime = 0;
     // Set while a key handed to the view runs through it.
     bool m_bViewKey = false;
+    bool m_bKeyPreview = true;
+    // The keys held down that reached the built-in table, with their shortcut value at
+    // the press (kMixedPress when the presses of one hold disagreed). A command on a
+    // key's release runs only when its press came with the same modifiers: the F of a
+    // Ctrl+F whose Ctrl is let go first is no F.
+    QHash<int, int> m_pressed;
 };

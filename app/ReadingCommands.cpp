@@ -13,6 +13,7 @@
 #include "view/MuViewText.h"
 
 #include <QKeySequence>
+#include <QWidget>
 
 #include <utility>
 
@@ -77,17 +78,25 @@ void TReadingCommands::actBookMarkAddExecute()
 
 void TReadingCommands::actBookMarkViewExecute()
 {
+    // A window left open after a go is the one shown again.
+    if (m_bookMarks) {
+        m_bookMarks->raise();
+        m_bookMarks->activateWindow();
+        return;
+    }
     TBookMarkHost host;
     host.OnGetView = [this](QObject *, TMuViewText *&view) { view = DocumentView(); };
-    host.OnOpen = [this](QObject *, const QString &line, int, bool &opened) {
-        // The position travels in the line; the view finds it there while it loads.
-        opened = m_window.OpenDocument && m_window.OpenDocument(line);
+    host.OnOpen = [this](QObject *, const QString &line, int position, bool &opened) {
+        opened = m_window.OpenDocument && m_window.OpenDocument(line, position);
     };
     host.OnFocusView = [this](QObject *) {
+        // The keys go to the main window again, also with the bookmark window open.
+        if (m_window.Window)
+            m_window.Window->activateWindow();
         if (m_window.FocusView)
             m_window.FocusView();
     };
-    BookMark_ViewCommand(m_window.Window, TBookMarkStore::Program(), host);
+    m_bookMarks = BookMark_ViewCommand(m_window.Window, TBookMarkStore::Program(), host);
 }
 
 void TReadingCommands::actCopyAllExecute()
@@ -109,16 +118,23 @@ void TReadingCommands::actBlockDelExecute()
 
 namespace {
 
-TFindHost findHost(TMuWindowState &state, const std::function<bool()> &hasView,
-                   const std::function<void()> &focusView)
+TFindHost findHost(TMuWindowState &state, const TReadingWindow &window)
 {
     TFindHost host;
-    host.OnGetView = [&state, hasView](TfrmDialogFind *, TMuViewText *&view) {
+    host.OnGetView = [&state, hasView = window.HasView](TfrmDialogFind *, TMuViewText *&view) {
         view = hasView && hasView() ? state.CurView() : nullptr;
     };
-    host.OnClose = [focusView](TfrmDialogFind *) {
+    host.OnClose = [focusView = window.FocusView](TfrmDialogFind *) {
         if (focusView)
             focusView();
+    };
+    host.OnNotice = [setUp = window.SetMsgBoxUp](TfrmDialogFind *, bool shown) {
+        if (setUp)
+            setUp(shown);
+    };
+    host.OnActive = [preview = window.SetKeyPreview](TfrmDialogFind *, bool active) {
+        if (preview)
+            preview(!active);
     };
     return host;
 }
@@ -128,14 +144,12 @@ TFindHost findHost(TMuWindowState &state, const std::function<bool()> &hasView,
 void TReadingCommands::actTextFindExecute()
 {
     HideOverlays();
-    TextFind_Command(m_window.Window, DocumentView(),
-                     findHost(m_state, m_window.HasView, m_window.FocusView));
+    TextFind_Command(m_window.Window, DocumentView(), findHost(m_state, m_window));
 }
 
 void TReadingCommands::actTextFindNextExecute()
 {
-    TextFindNext_Command(m_window.Window, DocumentView(),
-                         findHost(m_state, m_window.HasView, m_window.FocusView));
+    TextFindNext_Command(m_window.Window, DocumentView(), findHost(m_state, m_window));
 }
 
 void TReadingCommands::actLineMoveExecute()

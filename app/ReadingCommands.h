@@ -6,6 +6,7 @@
 
 #include "app/CommandTable.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -14,6 +15,7 @@
 class QWidget;
 class TMuViewText;
 class TMuWindowState;
+class TfrmBookMark;
 class TfrmOption;
 struct TMuOptionWindow;
 class TMuSettings;
@@ -27,9 +29,14 @@ struct TReadingWindow {
     std::function<bool()> HasView;
     std::function<void()> HideOverlays;
     std::function<void(const QString &text, int ms)> ShowMessage;
-    // Opens a file-info line (a bookmark) in a tab; false when it could not be opened.
-    std::function<bool(const QString &line)> OpenDocument;
+    // Opens a file-info line (a bookmark) in a tab at a position (a text offset); false
+    // when it could not be opened.
+    std::function<bool(const QString &line, int position)> OpenDocument;
     std::function<void()> FocusView;
+    // The find dialog's not-found notice is up (the end-of-document questions wait).
+    std::function<void(bool up)> SetMsgBoxUp;
+    // The find dialog is active: the window's own key handling steps aside (off).
+    std::function<void(bool on)> SetKeyPreview;
     // Optional: the title list follows a changed text.
     std::function<void()> RefreshTitleList;
     // The settings dialog's requests.
@@ -74,4 +81,6 @@ private:
 
     TMuWindowState &m_state;
     TReadingWindow m_window;
+    // The bookmark window while it is open.
+    QPointer<TfrmBookMark> m_bookMarks;
 };

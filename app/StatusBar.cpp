@@ -240,6 +240,14 @@ TMuStatusBar::TMuStatusBar(QWidget *statusBar, QWidget *msgPanel, QObject *owner
         if (OnEncodeClick)
             OnEncodeClick(btnStatus_Encode);
     });
+    connect(btnStatus_Hanja, &QToolButton::clicked, this, [this] {
+        if (OnHanjaClick)
+            OnHanjaClick(btnStatus_Hanja);
+    });
+    connect(btnStatus_Japan, &QToolButton::clicked, this, [this] {
+        if (OnJapanClick)
+            OnJapanClick(btnStatus_Japan);
+    });
     for (QToolButton *button : {btnStatus_LineInfo, btnStatus_PageInfo})
         connect(button, &QToolButton::clicked, this, [this, button] {
             if (OnGotoClick)

@@ -84,9 +84,12 @@ public:
     // document has a selection.
     QWidget *btnBlockCopy = nullptr;
 
-    // Clicks that other commands answer: the encoding menu, the go-to command (line and
-    // page buttons), auto scroll and the update page (home button).
+    // Clicks that other commands answer: the encoding menu, the reading modes (Hanja
+    // and kana buttons), the go-to command (line and page buttons), auto scroll and the
+    // update page (home button).
     std::function<void(QObject *sender)> OnEncodeClick;
+    std::function<void(QObject *sender)> OnHanjaClick;
+    std::function<void(QObject *sender)> OnJapanClick;
     std::function<void(QObject *sender)> OnGotoClick;
     std::function<void(QObject *sender)> OnAutoScrollClick;
     std::function<void(QObject *sender)> OnHomeClick;

@@ -58,7 +58,8 @@ QToolButton *quickButton(QWidget *parent, const char *name, const char16_t *capt
     return button;
 }
 
-TsMuSpeedButton *stepButton(QWidget *parent, const char *name, const char16_t *caption,
+// A button that steps once at the press and again every repeatMs while held.
+TsMuSpeedButton *stepButton(QWidget *parent, const char *name, const char16_t *caption, int repeatMs,
                             std::function<void()> step)
 {
     auto *button = new TsMuSpeedButton(parent);
@@ -66,6 +67,7 @@ TsMuSpeedButton *stepButton(QWidget *parent, const char *name, const char16_t *c
     button->setText(QString::fromUtf16(caption));
     button->setMinimumSize(40, 40);
     button->Repeat = true;
+    button->SetRepeatTime(repeatMs);
     button->OnClick = [step = std::move(step)](QObject *) { step(); };
     return button;
 }
@@ -172,7 +174,11 @@ std::vector<TMuCommandRow<TViewModeCommands>> TViewModeCommands::Rows()
          &C::actWordWrapAlignExecute},
         {"actIndent", u"들여쓰기", {K(Qt::CTRL | Qt::Key_D)}, true, &C::actIndentExecute},
         {"actTrimLine", u"라인공백 제거", {K(Qt::CTRL | Qt::Key_T)}, true, &C::actTrimLineExecute},
-        {"actReplaceQuot", u"", {K(Qt::CTRL | Qt::Key_Q)}, true, &C::actReplaceQuotExecute},
+        {"actReplaceQuot",
+         u"따옴표·전각문자 바꾸기",
+         {K(Qt::CTRL | Qt::Key_Q)},
+         true,
+         &C::actReplaceQuotExecute},
         {"actViewHtml", u"HTML문서 보기\tH", {}, false, &C::actViewHtmlExecute},
         {"actSplitScreen", u"화면 분할(&S)", {K(Qt::ALT | Qt::Key_1)}, true, &C::actSplitScreenExecute},
         {"actFontSizeInc",
@@ -331,28 +337,35 @@ void TViewModeCommands::BuildQuickMenu()
     text->setObjectName(QStringLiteral("tsQuickMenu_Text"));
     auto *grid = new QGridLayout(text);
     grid->addWidget(commandButton(text, "btnQuickAutoScroll", u"자동스크롤", "actAutoScroll"), 0, 0);
-    grid->addWidget(stepButton(text, "btnAutoScrollSlow", u"-", [this] { StepScrollTime(1); }), 0, 1);
+    grid->addWidget(stepButton(text, "btnAutoScrollSlow", u"-", 200, [this] { StepScrollTime(1); }), 0, 1);
     lblAutoScrollTimeCur = valueLabel(text, "lblAutoScrollTimeCur");
     grid->addWidget(lblAutoScrollTimeCur, 0, 2);
-    grid->addWidget(stepButton(text, "btnAutoScrollFast", u"+", [this] { StepScrollTime(-1); }), 0, 3);
+    grid->addWidget(stepButton(text, "btnAutoScrollFast", u"+", 200, [this] { StepScrollTime(-1); }), 0, 3);
 
     grid->addWidget(captionLabel(text, "lblQuickLineSpace", u"줄간격"), 1, 0);
-    grid->addWidget(stepButton(text, "btnLineSpaceDec", u"-", [this] { actLineSpaceDecExecute(); }), 1, 1);
+    grid->addWidget(stepButton(text, "btnLineSpaceDec", u"-", 100, [this] { actLineSpaceDecExecute(); }), 1,
+                    1);
     lblLineSpaceCur = valueLabel(text, "lblLineSpaceCur");
     grid->addWidget(lblLineSpaceCur, 1, 2);
-    grid->addWidget(stepButton(text, "btnLineSpaceInc", u"+", [this] { actLineSpaceIncExecute(); }), 1, 3);
+    grid->addWidget(stepButton(text, "btnLineSpaceInc", u"+", 200, [this] { actLineSpaceIncExecute(); }), 1,
+                    3);
+    // Fine steps of one, quick to repeat.
+    grid->addWidget(stepButton(text, "btnLineSpaceDec1", u"-1", 50, [this] { StepLineSpace(-1); }), 1, 4);
+    grid->addWidget(stepButton(text, "btnLineSpaceInc1", u"+1", 50, [this] { StepLineSpace(1); }), 1, 5);
 
     grid->addWidget(captionLabel(text, "lblQuickFontSize", u"글자크기"), 2, 0);
-    grid->addWidget(stepButton(text, "btnFontSizeDec", u"-", [this] { btnFontSizeStep(-1); }), 2, 1);
+    grid->addWidget(stepButton(text, "btnFontSizeDec", u"-", 200, [this] { btnFontSizeStep(-1); }), 2, 1);
     lblFontSizeCur = valueLabel(text, "lblFontSizeCur");
     grid->addWidget(lblFontSizeCur, 2, 2);
-    grid->addWidget(stepButton(text, "btnFontSizeInc", u"+", [this] { btnFontSizeStep(1); }), 2, 3);
+    grid->addWidget(stepButton(text, "btnFontSizeInc", u"+", 200, [this] { btnFontSizeStep(1); }), 2, 3);
 
     grid->addWidget(captionLabel(text, "lblQuickCharSpace", u"글자간격"), 3, 0);
-    grid->addWidget(stepButton(text, "btnCharSpaceDec", u"-", [this] { actCharSpaceDecExecute(); }), 3, 1);
+    grid->addWidget(stepButton(text, "btnCharSpaceDec", u"-", 200, [this] { actCharSpaceDecExecute(); }), 3,
+                    1);
     lblCharSpaceCur = valueLabel(text, "lblCharSpaceCur");
     grid->addWidget(lblCharSpaceCur, 3, 2);
-    grid->addWidget(stepButton(text, "btnCharSpaceInc", u"+", [this] { actCharSpaceIncExecute(); }), 3, 3);
+    grid->addWidget(stepButton(text, "btnCharSpaceInc", u"+", 200, [this] { actCharSpaceIncExecute(); }), 3,
+                    3);
 
     grid->addWidget(commandButton(text, "btnQuickFileOpen", u"파일 열기", "actFileOpen"), 4, 0);
     grid->addWidget(commandButton(text, "btnQuickMenu_Find", u"검색", "actTextFind"), 4, 1);
@@ -614,6 +627,11 @@ void TViewModeCommands::actLineSpaceIncExecute()
 void TViewModeCommands::actLineSpaceDecExecute()
 {
     Current()->LineSpaceDec();
+}
+
+void TViewModeCommands::StepLineSpace(int delta)
+{
+    Current()->LineSpaceIncDec(delta);
 }
 
 void TViewModeCommands::actCharSpaceIncExecute()

@@ -103,6 +103,8 @@ public:
     void actFontSizeDecExecute();
     void actLineSpaceIncExecute();
     void actLineSpaceDecExecute();
+    // The line space of the current view by delta, kept within 0 ... 200.
+    void StepLineSpace(int delta);
     void actCharSpaceIncExecute();
     void actCharSpaceDecExecute();
     void actViewPosLeftExecute() { MoveMargin(-10, 0); }

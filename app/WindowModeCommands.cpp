@@ -356,6 +356,8 @@ void TWindowModeCommands::AddMenus(QMenuBar *menu)
                 "actReplaceQuot",
                 "actViewHtml",
                 "",
+                "actTextArrange",
+                "",
                 "actSplitScreen",
                 "actAutoScroll",
                 "actAutoScrollFast",

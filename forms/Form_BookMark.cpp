@@ -166,7 +166,8 @@ TfrmBookMark::TfrmBookMark(QWidget *owner, const TBookMarkStore &store, const TB
     tmClose->setObjectName(QStringLiteral("tmClose"));
     tmClose->setInterval(200);
     tmClose->setSingleShot(true);
-    connect(tmClose, &QTimer::timeout, this, &QWidget::close);
+    // Closed with a result, so that whoever showed the window hears that it is done.
+    connect(tmClose, &QTimer::timeout, this, [this] { done(QDialog::Accepted); });
 
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b :
@@ -373,17 +374,25 @@ bool TfrmBookMark::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void BookMark_ViewCommand(QWidget *owner, const TBookMarkStore &store, const TBookMarkHost &host)
+TfrmBookMark *BookMark_ViewCommand(QWidget *owner, const TBookMarkStore &store, const TBookMarkHost &host)
 {
-    {
-        TfrmBookMark window(owner, store, host);
-        window.exec();
-    }
-    TMuViewText *view = nullptr;
-    if (host.OnGetView)
-        host.OnGetView(owner, view);
-    if (view && g_Option.IMEChange)
-        SetImeMode(view, 1);
-    if (host.OnFocusView)
-        host.OnFocusView(owner);
+    // Not modal: the reader reads on at the place gone to while the window stays on
+    // top, and the main window's keys (Alt+X, the reading keys) act meanwhile.
+    auto *window = new TfrmBookMark(owner, store, host);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    // Whatever ends the window (close button, Escape, the close after a go) finishes it.
+    QObject *context = owner ? static_cast<QObject *>(owner) : window;
+    QObject::connect(window, &QDialog::finished, context, [owner, host] {
+        TMuViewText *view = nullptr;
+        if (host.OnGetView)
+            host.OnGetView(owner, view);
+        if (view && g_Option.IMEChange)
+            SetImeMode(view, 1);
+        if (host.OnFocusView)
+            host.OnFocusView(owner);
+    });
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
 }

@@ -29,7 +29,7 @@ struct TBookMarkHost {
 // It works on its own copy of the list. Deleting (and a failed go the user agrees to
 // forget) writes the copy back to the store it came from: the program's store, or the
 // file opened with "열기". Files chosen with "열기" and "저장" are always files, also in
-// registry mode. Made for each use, shown modally and freed (BookMark_ViewCommand).
+// registry mode. Made for each use (BookMark_ViewCommand).
 class TfrmBookMark : public QDialog {
     Q_OBJECT
 
@@ -45,7 +45,7 @@ public:
     QPushButton *btnBookMark_Open = nullptr;
     QPushButton *btnBookMark_Save = nullptr;
     QPushButton *btnBookMark_Close = nullptr;
-    // Closes the window 200 ms after a go when "BookMark.Close" is set.
+    // Finishes the window 200 ms after a go when "BookMark.Close" is set.
     QTimer *tmClose = nullptr;
 
     const QStringList &List() const { return m_slBookMark; }
@@ -90,6 +90,8 @@ private:
 // " 50.0%", "100.0%"), and the date "YY-MM-DD HH24:MI".
 QStringList BookMark_RowTexts(const QString &line);
 
-// The bookmark-list command: shows the window modally over owner, then, with
-// "IME.Change" set, takes the current view out of Hangul input and gives it the focus.
-void BookMark_ViewCommand(QWidget *owner, const TBookMarkStore &store, const TBookMarkHost &host);
+// The bookmark-list command: shows a new window over owner, on top but not modal, and
+// returns it at once; it deletes itself when closed. Going to a bookmark closes it when
+// "BookMark.Close" is set, else it stays open. When it is done, with "IME.Change" set,
+// the current view leaves Hangul input, and it gets the focus.
+TfrmBookMark *BookMark_ViewCommand(QWidget *owner, const TBookMarkStore &store, const TBookMarkHost &host);

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -228,6 +229,74 @@ TEST_F(KeyActionsTest, BuiltInShortcutsRunTheirCommandsOnKeyDownOrKeyUp)
     key = 'W';
     view().KeyUp(key, Qt::NoModifier);
     EXPECT_EQ(key, 'W');
+}
+
+TEST_F(KeyActionsTest, ASingleLetterActsOnlyWithTheModifiersOfItsPressAtItsRelease)
+{
+    make();
+    record({"actFullScreen", "actTextFind", "actBookMarkAdd", "actBookMarkView", "actFileOpen",
+            "actFileReload", "actLineMove"});
+    constexpr Qt::KeyboardModifiers none = Qt::NoModifier;
+    constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    constexpr Qt::KeyboardModifiers alt = Qt::AltModifier;
+    constexpr Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    struct Event {
+        bool press;
+        Qt::Key key;
+        Qt::KeyboardModifiers shift;
+    };
+    const struct {
+        const char *what;
+        std::vector<Event> events;
+        QStringList ran;
+    } cases[] = {
+        {"F", {{true, Qt::Key_F, none}, {false, Qt::Key_F, none}}, {"actFullScreen"}},
+        {"Ctrl+F, Ctrl let go first",
+         {{true, Qt::Key_F, ctrl}, {false, Qt::Key_Control, none}, {false, Qt::Key_F, none}},
+         {"actTextFind"}},
+        {"Ctrl+F", {{true, Qt::Key_F, ctrl}, {false, Qt::Key_F, ctrl}}, {"actTextFind"}},
+        {"Shift+F, Shift let go first", {{true, Qt::Key_F, shift}, {false, Qt::Key_F, none}}, {}},
+        {"F, Ctrl pressed before its release", {{true, Qt::Key_F, none}, {false, Qt::Key_F, ctrl}}, {}},
+        {"F held while Ctrl comes and goes",
+         {{true, Qt::Key_F, none}, {true, Qt::Key_F, ctrl}, {false, Qt::Key_F, none}},
+         {"actTextFind"}},
+        {"a release without its press", {{false, Qt::Key_F, none}}, {}},
+        {"Alt+Z, Alt let go first", {{true, Qt::Key_Z, alt}, {false, Qt::Key_Z, none}}, {"actBookMarkAdd"}},
+        {"Z", {{true, Qt::Key_Z, none}, {false, Qt::Key_Z, none}}, {"actBookMarkView"}},
+        {"Ctrl+O, Ctrl let go first", {{true, Qt::Key_O, ctrl}, {false, Qt::Key_O, none}}, {"actFileOpen"}},
+        {"Ctrl+R", {{true, Qt::Key_R, ctrl}, {false, Qt::Key_R, ctrl}}, {"actFileReload"}},
+        {"Ctrl+R, Ctrl let go first", {{true, Qt::Key_R, ctrl}, {false, Qt::Key_R, none}}, {}},
+        {"Alt+G", {{true, Qt::Key_G, alt}, {false, Qt::Key_G, alt}}, {"actLineMove"}},
+        {"Alt+G, Alt let go first", {{true, Qt::Key_G, alt}, {false, Qt::Key_G, none}}, {}},
+    };
+    for (const auto &c : cases) {
+        ran.clear();
+        for (const Event &e : c.events) {
+            if (e.press)
+                QTest::keyPress(&view(), e.key, e.shift);
+            else
+                QTest::keyRelease(&view(), e.key, e.shift);
+        }
+        EXPECT_EQ(ran, c.ran) << c.what;
+    }
+
+    // A press whose release the view never saw counts no more once the view lost the focus.
+    QWidget other(window.get());
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    ran.clear();
+    QTest::keyPress(&view(), Qt::Key_F);
+    other.setFocus();
+    ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &other; }));
+    view().setFocus();
+    ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &view(); }));
+    QTest::keyRelease(&view(), Qt::Key_F);
+    EXPECT_TRUE(ran.isEmpty());
+
+    // A user hot key on the letter owns it: its release runs no built-in command too.
+    UserHotKey_Load(QStringLiteral("F=2"));
+    QTest::keyClick(&view(), Qt::Key_F);
+    EXPECT_EQ(ran, QStringList{"actFullScreen"});
 }
 
 TEST_F(KeyActionsTest, CAndDelPostCloseAndDeleteToTheWindow)

@@ -2,14 +2,19 @@
 // the whole text, going to a line (also from the status bar) and the settings dialog.
 
 #include "app/ReadingCommands.h"
+#include "app/DocFiles.h"
+#include "app/KeyActions.h"
 #include "app/StatusBar.h"
 #include "core/MuConfig.h"
+#include "forms/Form_Dialog_Find.h"
 #include "forms/Form_LineMove.h"
 #include "forms/Form_Option.h"
 #include "platform/ProgramFolder.h"
 #include "services/BookMark.h"
+#include "services/MuDialogs.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/services/AppTestSupport.h"
 #include "tests/support/ModalDialog.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
@@ -23,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -253,4 +259,34 @@ TEST_F(ReadingCommandsTest, TheFavouritesActionOpensTheSettingsOnTheirPage)
     });
     run("actFolderEdit");
     EXPECT_EQ(page, opFavor);
+}
+
+TEST_F(ReadingCommandsTest, TheFindDialogsNoticeAndActivationReachTheWindow)
+{
+    TMarlune &w = withDocument();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(w.KeyActions().KeyPreview());
+    ASSERT_TRUE(run("actTextFind"));
+    ASSERT_FALSE(frmFind.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmFind));
+    EXPECT_TRUE(AppTest::waitFor([&] { return !w.KeyActions().KeyPreview(); })) << "the dialog is active";
+
+    // While the not-found notice is up the window knows it.
+    QList<bool> upDuringNotice;
+    {
+        MuDialogs::ScopedHooks hook([&](const MuDialogs::MessageRequest &) {
+            upDuringNotice << w.DocFiles().MsgBoxUp();
+            return IDOK;
+        });
+        frmFind->edFindText->setEditText(QStringLiteral("no such words"));
+        EXPECT_FALSE(frmFind->btnFindClick());
+    }
+    EXPECT_EQ(upDuringNotice, QList<bool>{true});
+    EXPECT_FALSE(w.DocFiles().MsgBoxUp());
+
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(AppTest::waitFor([&] { return w.KeyActions().KeyPreview(); }));
 }

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -288,6 +289,32 @@ TEST_F(StatusBarTest, ReadingModeTogglesSwitchTheCurrentViewAndTheirButtons)
     w.actChangeJapan->trigger();
     EXPECT_EQ(bar().btnStatus_Hanja->text(), QStringLiteral("Han"));
     EXPECT_EQ(bar().btnStatus_Japan->text(), QStringLiteral("Jap"));
+}
+
+TEST_F(StatusBarTest, ClickingTheReadingModeButtonsTogglesThemAsF7AndF6Do)
+{
+    koreanInterface();
+    TMarlune &w = make();
+    TMuViewText *view = w.State().CurView();
+    ASSERT_NE(view, nullptr);
+    const struct {
+        QToolButton *button;
+        QAction *action;
+        bool (TMuViewText::*mode)() const;
+        const char *on;
+        const char *off;
+    } buttons[] = {
+        {bar().btnStatus_Hanja, w.actChangeHanja, &TMuViewText::GetHanjaMode, "한글", "漢字"},
+        {bar().btnStatus_Japan, w.actChangeJapan, &TMuViewText::GetJapanMode, "일", "あ"},
+    };
+    for (const auto &b : buttons) {
+        for (const bool on : {true, false}) {
+            QTest::mouseClick(b.button, Qt::LeftButton);
+            EXPECT_EQ(b.action->isChecked(), on) << b.on;
+            EXPECT_EQ((view->*b.mode)(), on) << b.on;
+            EXPECT_EQ(b.button->text(), QString::fromUtf8(on ? b.on : b.off));
+        }
+    }
 }
 
 TEST_F(StatusBarTest, ReadingModesSurviveARestartThroughTheSettings)

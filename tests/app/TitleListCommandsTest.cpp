@@ -15,7 +15,11 @@
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -209,4 +213,50 @@ TEST_F(TitleListCommandsTest, ShutdownDestroysTheWindowWhichStoresItsOptions)
     EXPECT_EQ(list(), nullptr);
     ListType_Load(TfrmTitleList::Store(), true);
     EXPECT_EQ(g_ListOption.posMode, 2);
+}
+
+TEST_F(TitleListCommandsTest, TheWindowsOwnKeysGoToItNotToTheMainWindow)
+{
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(window->OpenFile(document(QStringLiteral("a.txt"), QStringLiteral("first"))));
+    ASSERT_TRUE(window->Commands().Run("actListTitle"));
+    ASSERT_TRUE(list()->isVisible());
+    list()->pcTab->setCurrentIndex(0);
+    TTitleListBox *box = list()->list(TfrmTitleList::liAll);
+    ASSERT_TRUE(titles().value(1).contains(QStringLiteral("first"))) << titles().join(u',').toStdString();
+    ASSERT_TRUE(AppTest::waitFor([&] {
+        list()->activateWindow();
+        box->setFocus();
+        return QApplication::focusWidget() == box;
+    }));
+
+    QStringList mainRan;
+    for (const char *name : {"actFileReload", "actBlockCopy", "actCopyAll"}) {
+        QAction *action = window->Commands().Find(QLatin1String(name));
+        ASSERT_NE(action, nullptr) << name;
+        QObject::connect(action, &QAction::triggered, window.get(), [&mainRan, name] { mainRan << name; });
+    }
+
+    // F5 rebuilds the lists.
+    mark();
+    QTest::keyClick(box, Qt::Key_F5);
+    EXPECT_FALSE(markerKept());
+    // Ctrl+C copies the selected post.
+    QApplication::clipboard()->clear();
+    box->selectIndex(1);
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("first")))
+        << QApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(mainRan.isEmpty()) << mainRan.join(u',').toStdString();
+
+    // In the main window the same keys are the main window's.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TMuViewText *view = window->State().CurView();
+    view->setFocus();
+    ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == view; }));
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(mainRan, QStringList{"actCopyAll"});
 }

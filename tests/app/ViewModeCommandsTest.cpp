@@ -8,6 +8,7 @@
 #include "app/QuickSpot.h"
 #include "app/StatusBar.h"
 #include "app/WindowModeCommands.h"
+#include "controls/MuSpeedButtonS.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
 #include "services/MuWindowState.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
@@ -353,4 +355,71 @@ TEST_F(ViewModeTest, ADoubleClickOnTheToolBarStepsThePictureResampling)
     auto *button = strip->findChild<QToolButton *>(QStringLiteral("btnFileClose"));
     QTest::mouseDClick(button, Qt::LeftButton);
     EXPECT_EQ(w.ImagePages().ImageResampler(), 1);
+}
+
+TEST_F(ViewModeTest, QuickMenuStepButtonsRepeatAtTheirOwnPace)
+{
+    withDocument();
+    const struct {
+        const char *name;
+        int repeatMs;
+        int lineSpaceStep;
+    } buttons[] = {
+        {"btnAutoScrollSlow", 200, 0}, {"btnAutoScrollFast", 200, 0}, {"btnLineSpaceInc", 200, 5},
+        {"btnLineSpaceDec", 100, -5},  {"btnLineSpaceInc1", 50, 1},   {"btnLineSpaceDec1", 50, -1},
+        {"btnFontSizeInc", 200, 0},    {"btnFontSizeDec", 200, 0},    {"btnCharSpaceInc", 200, 0},
+        {"btnCharSpaceDec", 200, 0},
+    };
+    view().SetLineSpace(100);
+    for (const auto &b : buttons) {
+        auto *button = window->pnlQuickMenu->findChild<TsMuSpeedButton *>(QLatin1String(b.name));
+        ASSERT_NE(button, nullptr) << b.name;
+        EXPECT_TRUE(button->Repeat) << b.name;
+        EXPECT_EQ(button->RepeatTime(), b.repeatMs) << b.name;
+        if (b.lineSpaceStep == 0)
+            continue;
+        const int before = view().GetLineSpace();
+        button->OnClick(button);
+        EXPECT_EQ(view().GetLineSpace(), before + b.lineSpaceStep) << b.name;
+    }
+    // The fine steps keep the limits of the line space.
+    auto *up = window->pnlQuickMenu->findChild<TsMuSpeedButton *>(QStringLiteral("btnLineSpaceInc1"));
+    view().SetLineSpace(200);
+    up->OnClick(up);
+    EXPECT_EQ(view().GetLineSpace(), 200);
+}
+
+TEST_F(ViewModeTest, EveryMenuItemHasACaptionAndReFlowIsInTheViewMenu)
+{
+    for (const char *language : {"Korean", "English"}) {
+        window.reset();
+        TMuConfig config;
+        config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QLatin1String(language));
+        ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+        g_Config.reset();
+        g_Option = TMuOption();
+        TMarlune &w = make();
+        QList<QMenu *> menus;
+        for (QAction *top : w.MainMenu->actions()) {
+            if (top->menu())
+                menus << top->menu();
+        }
+        for (QMenu *menu : menus) {
+            for (QAction *item : menu->actions()) {
+                if (item->isSeparator() || item->menu() || !item->isVisible())
+                    continue;
+                EXPECT_FALSE(item->text().trimmed().isEmpty())
+                    << language << ": " << menu->objectName().toStdString() << " / "
+                    << item->objectName().toStdString();
+            }
+        }
+        QAction *reFlow = w.Commands().Find(QStringLiteral("actTextArrange"));
+        ASSERT_NE(reFlow, nullptr);
+        EXPECT_EQ(reFlow->shortcut(), QKeySequence(Qt::ALT | Qt::Key_L));
+        auto *view = w.MainMenu->findChild<QMenu *>(QStringLiteral("mnuView"));
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->actions().contains(reFlow)) << language;
+    }
+    EXPECT_EQ(window->Commands().Find(QStringLiteral("actReplaceQuot"))->text(),
+              QStringLiteral("Plain Quotes and Full-width Letters"));
 }
