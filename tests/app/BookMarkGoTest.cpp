@@ -57,7 +57,7 @@ protected:
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>();
+        window = std::make_unique<TMarlune>(settings);
         TMarlune &w = *window;
         BookMark_Clear(TBookMarkStore::Program());
         w.show();
