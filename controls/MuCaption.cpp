@@ -274,18 +274,21 @@ bool readLines(const QString &path, QStringList &lines)
     QByteArray bytes;
     if (!readBytes(path, bytes))
         return false;
+    bytes.removeIf([](char c) { return c == '\0'; });
     lines = splitLines(decode(bytes));
     return true;
 }
 
-// Readable 8-bit text: the file opens and its first bytes hold no zero byte.
+// Readable 8-bit text: the file opens and at most one in sixteen of its first bytes
+// is zero (a stray NUL is no reason to refuse a caption file; UTF-16 text and
+// binary files are far above that).
 bool passesTextCheck(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(TextCheckBytes);
-    return !head.contains('\0');
+    return head.count('\0') * 16 <= head.size();
 }
 
 } // namespace

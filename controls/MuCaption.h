@@ -11,8 +11,9 @@
 // up to 999,999,999; the value is the caption in stored form, one line in which every
 // line break is "<BR>" (an empty value is an empty caption, written "&nbsp;").
 //
-// 8-bit files are CP949 (UTF-8 with a byte-order mark is honoured); files holding a
-// zero byte near their start, such as UTF-16 ones, are refused. A sync given as text
+// 8-bit files are CP949 (UTF-8 with a byte-order mark is honoured); files whose start
+// is largely zero bytes, such as UTF-16 ones, are refused, and a stray zero byte is
+// left out, as the program's other stores do. A sync given as text
 // must be a decimal integer; one that is not, or a sync that does not fit nine
 // characters, makes the call fail (false, -1 or ""). A file with such a sync, or with
 // anything else that cannot be read, gives false and an empty document.

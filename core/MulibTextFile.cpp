@@ -295,7 +295,7 @@ std::unique_ptr<QStringList> LoadFromFile(const QString &path)
 {
     int64_t length = 0;
     int form = 0;
-    QString text = decodeWholeFile(path, length, form);
+    QString text = decodeWholeFile(path, length, form, Nul::Skipped);
     if (form < 0)
         return nullptr;
     if (form != kFormAnsi && text.startsWith(QChar(0xFEFF)))

@@ -11,8 +11,9 @@
 //
 // Reading recognises the byte-order marks FE FF (UTF-16BE), FF FE (UTF-16LE) and
 // EF BB BF (UTF-8); a file without one is 8-bit text in the ANSI code page (CP949).
-// The mark is kept: the text of a marked file begins with U+FEFF. The text ends at its
-// first U+0000. Writing replaces a file only once every byte is written (temporary
+// The mark is kept: the text of a marked file begins with U+FEFF. The text of a
+// document ends at its first U+0000; the program's own stores skip it instead
+// (ReadFile_SkipNul, LoadFromFile). Writing replaces a file only once every byte is written (temporary
 // file, then rename): a failed write returns false and leaves the old file as it was.
 
 // Form codes reported by ReadFileBuf.
@@ -64,6 +65,7 @@ bool FileSplit(const QString &path, int pieceSize);
 bool FileAttach(const QString &path);
 
 // The file's lines (CR LF, LF or CR end a line; a byte-order mark is honoured and
-// dropped; without one the text is CP949), owned by the caller; null when the file is
-// missing or cannot be read.
+// dropped; without one the text is CP949; every U+0000 is left out, as in
+// ReadFile_SkipNul: the program's lists must not lose what follows a stray NUL), owned
+// by the caller; null when the file is missing or cannot be read.
 std::unique_ptr<QStringList> LoadFromFile(const QString &path);
