@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -268,6 +269,33 @@ TEST_F(DebugLogTest, LinesGoToTheProgramFolderAsUtf8OnlyWhileDebugIsOn)
     EXPECT_EQ(TestEnv::readBytes(DebugLog_FilePath()),
               QStringLiteral("onDrawImage #1 => /그림/한글.jpg\n두번째\n").toUtf8());
     EXPECT_FALSE(QFile::exists(elsewhere + QStringLiteral("/aaa.log"))) << "never the current folder";
+}
+
+// A member name with a line break stays on its line; control characters show as
+// escapes, and a backslash is doubled so that an escape cannot be forged either.
+TEST_F(DebugLogTest, ControlCharactersInNamesCannotForgeALine)
+{
+    g_Option.AppDebug = true;
+    const QString name = QStringLiteral("a.jpg\nonDrawImage #9 => /forged.jpg\r\t\x01\x7f\u2028\\n");
+    EXPECT_TRUE(WriteLog(QStringLiteral("onDrawImage #1 => ") + name));
+    EXPECT_EQ(
+        TestEnv::readBytes(DebugLog_FilePath()),
+        QByteArray("onDrawImage #1 => a.jpg\\nonDrawImage #9 => /forged.jpg\\r\\t\\x01\\x7f\\u2028\\\\n\n"));
+}
+
+// A log that is a symbolic link is not written through, nor is anything but a file.
+TEST_F(DebugLogTest, ALinkInTheLogsPlaceIsNotFollowed)
+{
+    g_Option.AppDebug = true;
+    const QString target = TestEnv::freshDir(QStringLiteral("elsewhere")) + QStringLiteral("/victim");
+    TestEnv::writeBytes(target, "untouched");
+    ASSERT_TRUE(QFile::link(target, DebugLog_FilePath()));
+    EXPECT_FALSE(WriteLog(QStringLiteral("through the link")));
+    EXPECT_EQ(TestEnv::readBytes(target), QByteArray("untouched"));
+    QFile::remove(DebugLog_FilePath());
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(DebugLog_FilePath()).constData(), 0600), 0);
+    EXPECT_FALSE(WriteLog(QStringLiteral("into a pipe"))); // and does not wait for a reader
 }
 
 TEST_F(DebugLogTest, ALogThatCannotBeOpenedWritesNothing)
