@@ -61,7 +61,7 @@ protected:
     static bool becomesRunningInstance(QProcess *process, const TMuExec &block)
     {
         const int pid = static_cast<int>(process->processId());
-        return AppTest::waitFor([&] { return block.Read() == pid; }, 30000) &&
+        return AppTest::waitFor([&] { return block.Read() == pid; }, 60000) &&
                process->state() == QProcess::Running;
     }
 

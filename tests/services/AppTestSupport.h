@@ -24,7 +24,7 @@ QString programCopy(const QString &baseName);
 // instance the program talks to). The exit code, or -1 when it did not end in
 // time (then it is killed), -2 when it crashed.
 int runProgram(const QString &program, const QStringList &arguments, const QString &folder = QString(),
-               int timeoutMs = 60000);
+               int timeoutMs = 120000);
 
 // Keeps events going until done() or the time is up; returns done(). The ceiling
 // is far above what any condition needs on an idle machine: tests run on busy ones.
