@@ -55,7 +55,7 @@ protected:
             config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), language);
             EXPECT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
         }
-        window = std::make_unique<TMarlune>();
+        window = std::make_unique<TMarlune>(settings);
         TMarlune &w = *window;
         w.show();
         w.activateWindow();
