@@ -89,7 +89,7 @@ protected:
         m_picture = m_folder + QStringLiteral("/picture.png");
         picture.save(m_picture);
 
-        window = std::make_unique<TMarlune>();
+        window = std::make_unique<TMarlune>(settings);
         window->show();
         EXPECT_TRUE(window->OpenFile(m_document));
         QApplication::processEvents();
