@@ -441,7 +441,7 @@ void BM_HandOverMemory(benchmark::State &state)
         {
             malloc_trim(0);
             const int64_t base = statusKb("VmRSS:");
-            auto window = std::make_unique<TMarlune>(files);
+            auto window = std::make_unique<TMarlune>(settings(), files);
             window->resize(1024, 768);
             window->show();
             QElapsedTimer waited;
