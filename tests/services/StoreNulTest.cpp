@@ -109,8 +109,8 @@ std::vector<Store> stores()
              QStringList captions;
              if (doc.Open(path))
                  for (int k = 1; k <= 7; ++k)
-                     if (!doc.Get(1000 * k).isEmpty())
-                         captions << doc.Get(1000 * k);
+                     if (!doc.Get(1000 * k).isEmpty()) // the line end after a caption reads as a break
+                         captions << doc.Get(1000 * k).remove(QStringLiteral("<BR>"));
              return captions;
          },
          [](const QString &path) {
@@ -196,7 +196,10 @@ TEST(StoreNul, ANulCostsNothingAfterItAlsoAfterTheNextWrite)
         SCOPED_TRACE(store.name);
         const QString path = TestEnv::freshDir("nul") + "/store";
         store.make(path);
-        ASSERT_EQ(store.read(path), kEntries) << "as written";
+        if (store.read(path) != kEntries) {
+            ADD_FAILURE() << "not read back as written";
+            continue;
+        }
         TestEnv::writeBytes(path, withNulAfter(TestEnv::readBytes(path), "e3"));
         EXPECT_EQ(store.read(path), kEntries);
         store.write(path);
