@@ -253,18 +253,21 @@ TEST_F(BookMarkGoTest, AMemberOfAnArchiveAndAChapterOfABookAreFoundAgain)
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(w.OpenFile(c.place)) << c.place.toStdString();
+        ASSERT_TRUE(waitForLoads(w));
         ASSERT_GT(view().GetLineCount(), 1000);
         view().SetRow(800);
         const int row = view().Row();
         ASSERT_TRUE(w.Commands().Run("actBookMarkAdd"));
         // Another member of the same file in the same tab.
         ASSERT_TRUE(w.OpenFile(c.elsewhere));
+        ASSERT_TRUE(waitForLoads(w));
         ASSERT_LT(view().GetLineCount(), 10);
 
         TfrmBookMark *bookMarks = openBookMarks();
         ASSERT_NE(bookMarks, nullptr);
         ASSERT_EQ(bookMarks->SelectedIndex(), 0);
         go(*bookMarks, Go::Enter);
+        ASSERT_TRUE(waitForLoads(w));
         EXPECT_GT(view().GetLineCount(), 1000) << c.place.toStdString();
         EXPECT_EQ(view().Row(), row) << c.place.toStdString();
         int length = 0;

@@ -25,6 +25,7 @@
 #include "services/MuLang.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/services/AppTestSupport.h"
 #include "tests/support/ModalDialog.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
@@ -249,8 +250,15 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
                 view().SetRow(row);
                 run("actBookMarkAdd");
             }
-            modal.operator()<TfrmBookMark>("actBookMarkView",
-                                           [&](TfrmBookMark *dialog) { look(dialog, name); });
+            // The bookmark window is not modal: it stays beside the main window.
+            run("actBookMarkView");
+            TfrmBookMark *bookMarks = nullptr;
+            ASSERT_TRUE(AppTest::waitFor([&] {
+                bookMarks = w.findChild<TfrmBookMark *>();
+                return bookMarks && bookMarks->isVisible();
+            }));
+            look(bookMarks, name);
+            bookMarks->close();
         } else if (name == QLatin1String("Find")) {
             run("actTextFind");
             QWidget *find = nullptr;
