@@ -15,9 +15,6 @@ QAction *TMuCommandTable::Add(const char *name, const QString &caption, const QL
     auto *action = new QAction(caption, &m_window);
     action->setObjectName(key);
     action->setShortcuts(keys);
-    // The window's own keys: a side window it owns (the title list, the find dialog)
-    // keeps its keys (F5, Ctrl+C, ...) for itself.
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     action->setCheckable(checkable);
     QObject::connect(action, &QAction::triggered, &m_window, [run = std::move(handler)] { run(); });
     m_window.addAction(action);
