@@ -235,8 +235,12 @@ TEST_F(LongLoadTest, ClosingMidLoadReturnsAtOnce)
                 static_cast<long long>(clock.elapsed()));
     QElapsedTimer waited;
     waited.start();
-    while (ArchiveFixtures::filesUnder(temp) != before && waited.elapsed() < 20000)
+    // The folder must match and stay so for a while: a save's temporary may come and go.
+    int settled = 0;
+    while (settled < 20 && waited.elapsed() < 20000) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+        settled = ArchiveFixtures::filesUnder(temp) == before ? settled + 1 : 0;
+    }
     EXPECT_EQ(ArchiveFixtures::filesUnder(temp), before) << "the stopped worker left its files";
 }
 
