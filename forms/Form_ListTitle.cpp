@@ -628,60 +628,76 @@ void TfrmTitleList::openFileEntry(const QString &entry, bool doubleClick)
         hide();
 }
 
-bool TfrmTitleList::handleKey(TTitleListBox *box, int key, Qt::KeyboardModifiers modifiers)
+std::function<void()> TfrmTitleList::keyCommand(TTitleListBox *box, int key, Qt::KeyboardModifiers modifiers)
 {
     const Qt::KeyboardModifiers mods =
         modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (mods == Qt::NoModifier && key == CloseDocumentKey) {
-        if (OnCloseDocument)
-            OnCloseDocument(this);
-        return true;
-    }
+    if (mods == Qt::NoModifier && key == CloseDocumentKey)
+        return [this] {
+            if (OnCloseDocument)
+                OnCloseDocument(this);
+        };
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!box)
-            return false;
-        chooseEntry(box, box->selectedIndex(), true);
-        return true;
+            return {};
+        return [this, box] { chooseEntry(box, box->selectedIndex(), true); };
     case Qt::Key_Escape:
-        hide();
-        return true;
+        return [this] { hide(); };
     case Qt::Key_Space:
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        return true;
+        return [] {};
     case Qt::Key_F5:
-        mnuTitleList_ReloadClick();
-        return true;
+        return [this] { mnuTitleList_ReloadClick(); };
     case Qt::Key_C:
         if (mods != Qt::ControlModifier)
-            return false;
-        mnuTitleList_CopyTextClick();
-        return true;
+            return {};
+        return [this] { mnuTitleList_CopyTextClick(); };
     case Qt::Key_T:
-        if (mods == Qt::AltModifier) {
-            if (OnEditRules)
-                OnEditRules(this);
-            return true;
-        }
+        if (mods == Qt::AltModifier)
+            return [this] {
+                if (OnEditRules)
+                    OnEditRules(this);
+            };
         [[fallthrough]];
     case Qt::Key_QuoteLeft:
         if (mods != Qt::NoModifier)
-            return false;
-        if (OnShowMain)
-            OnShowMain(this);
-        return true;
+            return {};
+        return [this] {
+            if (OnShowMain)
+                OnShowMain(this);
+        };
     default:
-        return false;
+        return {};
     }
+}
+
+bool TfrmTitleList::handleKey(TTitleListBox *box, int key, Qt::KeyboardModifiers modifiers)
+{
+    const std::function<void()> command = keyCommand(box, key, modifiers);
+    if (command)
+        command();
+    return bool(command);
 }
 
 bool TfrmTitleList::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
+    const bool press = event->type() == QEvent::KeyPress;
+    if (press || event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (handleKey(qobject_cast<TTitleListBox *>(watched), key->key(), key->modifiers()))
+        auto *box = qobject_cast<TTitleListBox *>(watched);
+        if (!press) {
+            // A tool window passes unclaimed keys on to the main window's shortcuts
+            // (F5, Ctrl+C there are the main window's too): claiming its own keys
+            // here brings them back as key presses to this window.
+            if (!keyCommand(box, key->key(), key->modifiers()))
+                return QWidget::eventFilter(watched, event);
+            event->accept();
+            return true;
+        }
+        if (handleKey(box, key->key(), key->modifiers()))
             return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -144,6 +144,8 @@ public:
     void chooseEntry(TTitleListBox *box, int index, bool doubleClick);
     // The window's keys; true when the key was used up.
     bool handleKey(TTitleListBox *box, int key, Qt::KeyboardModifiers modifiers);
+    // What the window does on a key; empty when the key is not the window's.
+    std::function<void()> keyCommand(TTitleListBox *box, int key, Qt::KeyboardModifiers modifiers);
 
     // Selects in the view the selected post: from its entry to the next one, or to the
     // end of the text for the last; false when there is nothing to select.

@@ -215,9 +215,7 @@ TEST_F(TitleListCommandsTest, ShutdownDestroysTheWindowWhichStoresItsOptions)
     EXPECT_EQ(g_ListOption.posMode, 2);
 }
 
-// Off until the main window keeps its keys after its focused view closes while side
-// windows keep their own (a window-wide context dies with the focus).
-TEST_F(TitleListCommandsTest, DISABLED_TheWindowsOwnKeysGoToItNotToTheMainWindow)
+TEST_F(TitleListCommandsTest, TheWindowsOwnKeysGoToItNotToTheMainWindow)
 {
     window->show();
     window->activateWindow();
