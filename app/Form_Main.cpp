@@ -564,6 +564,7 @@ void TMarlune::LoadOptions()
     TMuOptionEnv env;
     env.WindowState = windowStateValue(windowState());
     ::LoadOptions(m_OptWindow, env);
+    FileList_Load(*g_Config);
     UserHotKey_Load(m_OptWindow.UserHotKey);
     LoadBitmapFonts();
     DressMainPanel();

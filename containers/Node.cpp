@@ -2,10 +2,10 @@
 
 #include "containers/MuZipBase.h"
 #include "containers/MuZipLib.h"
-#include "containers/Nodeman.h"
 #include "core/MuWorkControl.h"
 #include "core/Mubufansi.h"
 #include "core/Mubufuni.h"
+#include "core/Mufilebase.h"
 #include "core/Mufileinfo.h"
 #include "core/Musortname.h"
 #include "core/Muutil.h"

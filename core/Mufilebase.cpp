@@ -495,3 +495,20 @@ QString TMuFileBase::toString(const QObject *owner) const
 {
     return toString(toArrayList(owner));
 }
+
+namespace MuUtils {
+
+MuFileTypes::MuFileType getType(const QString &name)
+{
+    if (checkFileExt(name, TMuFileBase::getExtZip()))
+        return MuFileTypes::TYPE_ZIP;
+    if (checkFileExt(name, TMuFileBase::getExtEbook()))
+        return MuFileTypes::TYPE_EBOOK;
+    if (checkFileExt(name, TMuFileBase::getExtPdf()))
+        return MuFileTypes::TYPE_PDF;
+    if (checkFileExt(name, TMuFileBase::getExtImage(false)))
+        return MuFileTypes::TYPE_IMAGE;
+    return MuFileTypes::TYPE_TEXT;
+}
+
+} // namespace MuUtils

@@ -24,6 +24,12 @@ enum MuFileType : int32_t {
 
 } // namespace MuFileTypes
 
+namespace MuUtils {
+// The kind of a name by its extension, first hit of the lists below: archive, e-book,
+// PDF, image (PDF included), else text. Never TYPE_NONE, TYPE_HTML or TYPE_ISS.
+MuFileTypes::MuFileType getType(const QString &name);
+} // namespace MuUtils
+
 // The file-kind registry: decides from a file name what kind of document it is.
 //
 // The extension lists are ";"-separated, written with their leading dot, in lower case.

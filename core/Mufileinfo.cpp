@@ -1,5 +1,6 @@
 #include "core/Mufileinfo.h"
 
+#include "core/Mufilebase.h"
 #include "core/MulibDate.h"
 #include "core/Muutil.h"
 

@@ -139,19 +139,6 @@ bool checkFileExt(const QString &name, const QString &list)
     return haystack.contains(u';' + ext + u';', Qt::CaseSensitive);
 }
 
-MuFileTypes::MuFileType getType(const QString &name)
-{
-    if (checkFileExt(name, TMuFileBase::getExtZip()))
-        return MuFileTypes::TYPE_ZIP;
-    if (checkFileExt(name, TMuFileBase::getExtEbook()))
-        return MuFileTypes::TYPE_EBOOK;
-    if (checkFileExt(name, TMuFileBase::getExtPdf()))
-        return MuFileTypes::TYPE_PDF;
-    if (checkFileExt(name, TMuFileBase::getExtImage(false)))
-        return MuFileTypes::TYPE_IMAGE;
-    return MuFileTypes::TYPE_TEXT;
-}
-
 // --- Characters, numbers, texts ---------------------------------------------------------
 
 bool isAlpha(char16_t c)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/Mufilebase.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -36,8 +34,8 @@ QString extractFileName(const QString &path);
 QString extractFileExt(const QString &path);
 // Whether the name's extension is one of the ";"-separated list, compared exactly.
 bool checkFileExt(const QString &name, const QString &list);
-// The kind of a name by its extension: archive, e-book, PDF, image, else text.
-MuFileTypes::MuFileType getType(const QString &name);
+// getType, the kind of a name by its extension, is declared with the extension lists it
+// reads (core/Mufilebase.h).
 
 // --- Characters, numbers, texts ---------------------------------------------------------
 

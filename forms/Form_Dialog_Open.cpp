@@ -169,6 +169,8 @@ TfrmDialogOpen::TfrmDialogOpen(QWidget *owner, TVolumeSource volumes) : QDialog(
 
     fraFile = new TfraFile(this);
     fraFile->VolumeRoots = [this] { return fraDrive->DriveRoots(); };
+    connect(fraFile, &TfraFile::fileModeShown, this, [this] { SetFileMode(); });
+    connect(fraFile, &TfraFile::messageRequested, this, &TfrmDialogOpen::ShowMsg);
     page->addWidget(fraFile, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -565,21 +567,12 @@ void DialogOpen_ShowMsg(const QString &text, int milliseconds)
 
 bool DialogOpen_GetHistory(QStringList &list)
 {
-    list.clear();
-    if (g_slFileList)
-        list = *g_slFileList;
+    list = FilePanel_History();
     return true;
 }
 
 bool DialogOpen_GetFolders(QStringList &list)
 {
-    list.clear();
-    if (!g_slFolderList)
-        return true;
-    for (const QString &folder : *g_slFolderList) {
-        const QString path = folderNoSlash(folder.trimmed());
-        if (!path.isEmpty() && QFileInfo(path).isDir())
-            list.append(path == QLatin1String("/") ? path : path + u'/');
-    }
+    list = FilePanel_Folders();
     return true;
 }

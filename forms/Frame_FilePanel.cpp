@@ -2,7 +2,6 @@
 
 #include "core/MulibDate.h"
 #include "core/MulibDisk.h"
-#include "forms/Form_Dialog_Open.h"
 #include "forms/Frame_DrivePanel.h"
 #include "services/AppPaths.h"
 #include "services/FileList.h"
@@ -811,7 +810,7 @@ QString TfraFile::SizeHeaderText(int mode) const
 void TfraFile::ApplyModePresentation(int mode)
 {
     if (mode == 0) {
-        DialogOpen_SetFileMode();
+        emit fileModeShown();
         edCurPath->setReadOnly(false);
     } else {
         edCurPath->clear();
@@ -992,9 +991,7 @@ void TfraFile::UpdateMarks()
         for (const QString &folder : *g_slFolderList)
             m_FavorMarks.insert(noSlash(folder.trimmed()).toLower());
     }
-    QStringList history;
-    DialogOpen_GetHistory(history);
-    for (const QString &line : history) {
+    for (const QString &line : FilePanel_History()) {
         QString path, file, display, percent;
         int position = 0;
         FileList_ParseItem(line, path, file, display, position, percent);
@@ -1224,11 +1221,7 @@ void TfraFile::lvFileSelectItem()
 
 void TfraFile::RefillListMode(int mode, bool fromFolders)
 {
-    QStringList lines;
-    if (fromFolders)
-        DialogOpen_GetFolders(lines);
-    else
-        DialogOpen_GetHistory(lines);
+    const QStringList lines = fromFolders ? FilePanel_Folders() : FilePanel_History();
     Entries_Clear(m_slEntries);
     for (const QString &line : lines)
         m_slEntries.push_back({line, nullptr});
@@ -1244,7 +1237,7 @@ void TfraFile::popFolderAddClick()
         return;
     FolderList_Add(withSlash(m_sSelFolder));
     UpdateMarks();
-    DialogOpen_ShowMsg(Lang_GetMsg(mlFolderAdd), MessageTime);
+    emit messageRequested(Lang_GetMsg(mlFolderAdd), MessageTime);
     const int row = FindItemByFile(noSlash(m_sSelFolder).toLower());
     if (row >= 0)
         m_model->rowChanged(row);
@@ -1257,7 +1250,7 @@ void TfraFile::popFolderDelClick()
         return;
     FolderList_Remove(withSlash(m_sSelFolder));
     UpdateMarks();
-    DialogOpen_ShowMsg(Lang_GetMsg(mlFolderDel), MessageTime);
+    emit messageRequested(Lang_GetMsg(mlFolderDel), MessageTime);
     if (m_nMode == 1) {
         RefillListMode(1, true);
         return;
@@ -1274,7 +1267,7 @@ void TfraFile::popHistoryDelClick()
         return;
     FileList_Remove(m_sSelFile);
     UpdateMarks();
-    DialogOpen_ShowMsg(Lang_GetMsg(mlHistoryDel), MessageTime);
+    emit messageRequested(Lang_GetMsg(mlHistoryDel), MessageTime);
     if (m_nMode == 2) {
         RefillListMode(2, false);
         return;
@@ -1325,4 +1318,22 @@ bool TfraFile::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QFrame::eventFilter(watched, event);
+}
+
+QStringList FilePanel_History()
+{
+    return g_slFileList ? *g_slFileList : QStringList();
+}
+
+QStringList FilePanel_Folders()
+{
+    QStringList list;
+    if (!g_slFolderList)
+        return list;
+    for (const QString &folder : *g_slFolderList) {
+        const QString path = noSlash(folder.trimmed());
+        if (!path.isEmpty() && QFileInfo(path).isDir())
+            list.append(path == QLatin1String("/") ? path : path + u'/');
+    }
+    return list;
 }

@@ -76,6 +76,12 @@ QString ShortenPathText(const QString &path, int width, const TTextWidth &textWi
 // end with ".." appended, down to one character.
 QString FitText(const QString &text, int width, const TTextWidth &textWidth, bool pathMode);
 
+// The recent-file list, newest first (the panel's recent mode).
+QStringList FilePanel_History();
+// The favourite folders that exist, newest first, each ending with "/" (the panel's
+// favourite mode).
+QStringList FilePanel_Folders();
+
 // The file panel of the large-button open dialog: a path box with its folder history,
 // a sortable header, a list of large rows (virtual: only the rows shown are drawn) and
 // a text preview of the selected file. Modes: 0 the files of a folder, 1 the favourite
@@ -173,6 +179,13 @@ public:
     QAction *popFolderAdd = nullptr;
     QAction *popFolderDel = nullptr;
     QAction *popHistoryDel = nullptr;
+
+signals:
+    // File mode was shown: the dialog around the panel shows its file-mode buttons.
+    void fileModeShown();
+    // A short note for the user (a folder added to the favourites, an entry removed),
+    // shown by the dialog around the panel for that many milliseconds.
+    void messageRequested(const QString &text, int milliseconds);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

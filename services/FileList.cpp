@@ -1,5 +1,6 @@
 #include "services/FileList.h"
 
+#include "core/MuConfig.h"
 #include "core/Mufileinfo.h"
 #include "core/MulibDisk.h"
 #include "core/Muutil.h"
@@ -17,6 +18,18 @@ namespace {
 
 constexpr QChar kFieldMark = QChar(0x0001);
 constexpr QChar kOldPosMark = QChar(0x0005);
+// The trimmed, non-empty lines of a memo in stored order.
+QStringList memoLines(const QString &memo)
+{
+    QStringList lines;
+    for (QStringView line : QStringView(memo).split(u'\n')) {
+        line = line.trimmed();
+        if (!line.isEmpty())
+            lines << line.toString();
+    }
+    return lines;
+}
+
 bool isOldForm(const QString &text)
 {
     if (text.contains(kFieldMark))
@@ -248,6 +261,20 @@ void StrList_RemoveFolder(QStringList *list, const QString &path)
 QString StrList_First(const QStringList *list)
 {
     return list && !list->isEmpty() ? list->first() : QString();
+}
+
+void FileList_Load(const TMuConfig &config)
+{
+    if (!g_slFileList)
+        g_slFileList = std::make_unique<QStringList>();
+    if (!g_slFolderList)
+        g_slFolderList = std::make_unique<QStringList>();
+    const QStringList files = memoLines(config.getMemo(QStringLiteral("@FileList")));
+    for (auto line = files.crbegin(); line != files.crend(); ++line)
+        StrList_AddFile(g_slFileList.get(), *line, QString(), 0);
+    const QStringList folders = memoLines(config.getMemo(QStringLiteral("@FolderList")));
+    for (auto line = folders.crbegin(); line != folders.crend(); ++line)
+        StrList_AddFolder(g_slFolderList.get(), *line);
 }
 
 void FileList_Add(const QString &spec)

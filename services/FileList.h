@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class TMuConfig;
 class TMuViewText;
 
 // The recent-file list and the favourite-folder list, and the rules for changing them.
@@ -53,6 +54,13 @@ QString StrList_First(const QStringList *list);
 // that cannot be read gives display := the entry and leaves the other outputs alone.
 QString FileList_ParseItem(const QString &entry, QString &path, QString &file, QString &display,
                            int &position, QString &percent);
+
+// Reads the stored lists (the memo sections "@FileList" and "@FolderList") into
+// g_slFileList and g_slFolderList, creating them when missing. The entries go in from the
+// oldest to the newest through the lists' rules, so the stored order is kept and old
+// entry forms, limits and automatic favourites apply to them as to entries added while
+// reading: read g_Option (LoadOptions) first.
+void FileList_Load(const TMuConfig &config);
 
 // The same operations on g_slFileList and g_slFolderList.
 void FileList_Add(const QString &spec);

@@ -2,7 +2,6 @@
 
 #include "core/Muutil.h"
 #include "platform/ProgramFolder.h"
-#include "services/FileList.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -243,18 +242,6 @@ TMuOption defaultsFrom(const TMuOptionEnv &env)
     return d;
 }
 
-// The trimmed, non-empty lines of a memo in stored order.
-QStringList memoLines(const QString &memo)
-{
-    QStringList lines;
-    for (QStringView line : QStringView(memo).split(u'\n')) {
-        line = line.trimmed();
-        if (!line.isEmpty())
-            lines << line.toString();
-    }
-    return lines;
-}
-
 // A list's lines as a memo text: joined by line ends, trimmed, one final line feed.
 QString memoText(const QStringList *list)
 {
@@ -324,23 +311,6 @@ void keepOnMonitors(const QList<QRect> &monitors, TMuOption &option)
     }
     option.AppLeft = 0;
     option.AppTop = 0;
-}
-
-// The stored lists go in from the oldest entry to the newest through the lists' own
-// rules, so the stored order is kept and old entry forms, limits and automatic
-// favourites apply to them as to entries added while reading.
-void loadLists(const TMuConfig &config, const TMuOption &defaults, TMuOption &option)
-{
-    // The rules need the limits and the automatic-favourite switch before the rest of
-    // the "Option" section is read.
-    for (const char16_t *key : {u"File.Max", u"Folder.Max", u"Folder.Add.Auto"})
-        readRow(config, rowOfKey(key), defaults, option);
-    const QStringList files = memoLines(config.getMemo(QStringLiteral("@FileList")));
-    for (auto line = files.crbegin(); line != files.crend(); ++line)
-        StrList_AddFile(g_slFileList.get(), *line, QString(), 0);
-    const QStringList folders = memoLines(config.getMemo(QStringLiteral("@FolderList")));
-    for (auto line = folders.crbegin(); line != folders.crend(); ++line)
-        StrList_AddFolder(g_slFolderList.get(), *line);
 }
 
 void loadOptionSection(const TMuConfig &config, const TMuOption &base, TMuOption &option)
@@ -503,7 +473,6 @@ void LoadOptions(TMuOptionWindow &window, const TMuOptionEnv &env)
     const TMuOption defaults = defaultsFrom(env);
 
     window.UserHotKey = config.getMemo(QStringLiteral("@UserHotKey"));
-    loadLists(config, defaults, option);
 
     forSection(sApp, [&](const R &r) { readRow(config, r, defaults, option); });
     loadLanguage(config, env, option);

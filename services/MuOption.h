@@ -290,9 +290,9 @@ void Config_Load(const QString &path = QString());
 void LoadEntryOptions(const TMuConfig &config, TMuOption &option);
 
 // Reads every key of the record (except the program entry's four) and the memo
-// sections into g_Option, window and the two lists (entries go in through the lists'
-// rules of services/FileList.h, oldest first), loading the store first when it
-// does not exist, and converts the values of older files: the wheel mode of files
+// sections into g_Option and window (the two lists excepted: FileList_Load of
+// services/FileList.h reads them next, through their rules), loading the store first
+// when it does not exist, and converts the values of older files: the wheel mode of files
 // dated before 20180101, "BitmapFont.Use" (any non-zero value is 1), the removed
 // "BitmapFont.Use24", "Text.Tab.Size" (at least 1), "Show.StatusBar.FileSize" (0..2),
 // folders in front of bitmap-font names, and an empty "App.Lang" ("korean" on a Korean

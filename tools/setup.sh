@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkgconf
+  build-essential cmake ninja-build pkgconf python3
   qt6-base-dev zlib1g-dev libminizip-dev p7zip-full
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-nanum fonts-ipafont-gothic xdg-utils

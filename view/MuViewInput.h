@@ -2,10 +2,9 @@
 
 // Input side of the text view: what a mouse button does where it is pressed, what the
 // wheel and the keys do, drag scrolling and drag selection, hovering over URLs and over
-// runs of Hanja or kana, click timing. The mappings are free functions over plain values;
-// TMuViewInput runs the press, move, release, click, wheel and key sequences against
-// one view. A found URL only ever reaches the host through OnUrlExecute (or the clipboard
-// for a right click): nothing here opens or runs anything.
+// runs of Hanja or kana, click timing. The mappings here are free functions over plain
+// values; TMuViewInput (view/MuViewText.h) runs the press, move, release, click, wheel and
+// key sequences against one view with them.
 
 #include "view/MuViewTypes.h"
 
@@ -16,9 +15,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-class TMuViewText;
-struct TMuUrlInfo;
 
 // Milliseconds of a steady clock; a view takes another one for tests.
 using TMuSteadyClock = std::function<int64_t()>;
@@ -107,55 +103,3 @@ TMuKeyAction MuKey_UpAction(int key, Qt::KeyboardModifiers shift, int &tabSize);
 // Steps a drag scroll moves for a pointer that travelled delta pixels since the
 // reference, with step pixels per step (at least 1), multiplied by accel (at least 1).
 int MuDrag_Steps(int delta, int step, int accel);
-
-// The pointer state of one view and the sequences of its mouse, wheel and key events.
-class TMuViewInput {
-public:
-    explicit TMuViewInput(TMuViewText &view);
-
-    void setClock(TMuSteadyClock clock);
-
-    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
-    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void Click();
-    bool DoMouseWheel(Qt::KeyboardModifiers shift, int delta, QPoint point);
-    void KeyDown(int &key, Qt::KeyboardModifiers shift);
-    void KeyUp(int &key, Qt::KeyboardModifiers shift);
-
-    int GetMouseActionType(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    bool Url_Check(int x, int y);
-    bool UrlCheck_String(int x, int y, const std::function<bool(char16_t)> &pred, TMuUrlInfo &range);
-    bool Hanja_Check(int x, int y);
-    bool Japan_Check(int x, int y);
-
-    bool buttonDown() const { return m_buttonDown; }
-    int pressedButton() const { return m_pressedButton; }
-    int actionCode() const { return m_action; }
-
-private:
-    // The host cancelled the view's handling of this event: forget the press.
-    bool hostSkipped();
-    void dragScroll(int x, int y);
-    void popupAt(int x, int y);
-    bool pageAction(int action);
-    void fileFirst();
-    void fileLast();
-    using ViewStep = bool (*)(TMuViewText &);
-    // A key moves the view while its top row can still go that way; at the first (last)
-    // page it asks for the previous (next) file instead.
-    void keyStepUp(ViewStep step);
-    void keyStepDown(ViewStep step);
-
-    TMuViewText &m_view;
-    TMuSteadyClock m_clock;
-    TMuClickTimer m_clicks;
-
-    bool m_buttonDown = false;
-    int m_pressedButton = -1;
-    int m_action = maNone;
-    QPoint m_dragRef;
-    QPoint m_lastMove;
-    QPoint m_lastSeen{-999, 999};
-    bool m_windowMove = false;
-};

@@ -75,6 +75,63 @@ struct TMuGestureInfo {
 // Which of the view's own scroll bars may show.
 enum TScrollStyle : int { ssNone = 0, ssHorizontal = 1, ssVertical = 2, ssBoth = 3 };
 
+class TMuViewText;
+
+// The pointer state of one view and the sequences of its mouse, wheel and key events,
+// made of the mappings of view/MuViewInput.h. A found URL only ever reaches the host
+// through the view's OnUrlExecute (or the clipboard for a right click): nothing here
+// opens or runs anything.
+class TMuViewInput {
+public:
+    explicit TMuViewInput(TMuViewText &view);
+
+    void setClock(TMuSteadyClock clock);
+
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void Click();
+    bool DoMouseWheel(Qt::KeyboardModifiers shift, int delta, QPoint point);
+    void KeyDown(int &key, Qt::KeyboardModifiers shift);
+    void KeyUp(int &key, Qt::KeyboardModifiers shift);
+
+    int GetMouseActionType(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    bool Url_Check(int x, int y);
+    bool UrlCheck_String(int x, int y, const std::function<bool(char16_t)> &pred, TMuUrlInfo &range);
+    bool Hanja_Check(int x, int y);
+    bool Japan_Check(int x, int y);
+
+    bool buttonDown() const { return m_buttonDown; }
+    int pressedButton() const { return m_pressedButton; }
+    int actionCode() const { return m_action; }
+
+private:
+    // The host cancelled the view's handling of this event: forget the press.
+    bool hostSkipped();
+    void dragScroll(int x, int y);
+    void popupAt(int x, int y);
+    bool pageAction(int action);
+    void fileFirst();
+    void fileLast();
+    using ViewStep = bool (*)(TMuViewText &);
+    // A key moves the view while its top row can still go that way; at the first (last)
+    // page it asks for the previous (next) file instead.
+    void keyStepUp(ViewStep step);
+    void keyStepDown(ViewStep step);
+
+    TMuViewText &m_view;
+    TMuSteadyClock m_clock;
+    TMuClickTimer m_clicks;
+
+    bool m_buttonDown = false;
+    int m_pressedButton = -1;
+    int m_action = maNone;
+    QPoint m_dragRef;
+    QPoint m_lastMove;
+    QPoint m_lastSeen{-999, 999};
+    bool m_windowMove = false;
+};
+
 class TMuViewText : public QAbstractScrollArea {
     Q_OBJECT
 

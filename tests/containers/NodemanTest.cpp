@@ -1,6 +1,7 @@
 #include "containers/Nodeman.h"
 #include "containers/MuZip_7z.h"
 #include "containers/Node.h"
+#include "core/Mufilebase.h"
 #include "core/Mufileinfo.h"
 #include "core/Muutil.h"
 #include "platform/TempFolder.h"

@@ -1,4 +1,5 @@
 #include "core/Muutil.h"
+#include "core/Mufilebase.h"
 #include "platform/TempFolder.h"
 #include "tests/support/TestEnv.h"
 

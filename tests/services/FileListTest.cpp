@@ -488,6 +488,7 @@ TEST_F(FileListViewTest, PositionsSurviveARestart)
         Config_Load();
         TMuOptionWindow window;
         LoadOptions(window);
+        FileList_Load(*g_Config);
         FileList_Add(c); // read long ago, never scrolled
         auto viewA = makeView();
         auto viewB = makeView();
@@ -507,6 +508,7 @@ TEST_F(FileListViewTest, PositionsSurviveARestart)
     Config_Load();
     TMuOptionWindow window;
     LoadOptions(window);
+    FileList_Load(*g_Config);
     QStringList order;
     for (const QString &line : files())
         order << entryOf(line).address;

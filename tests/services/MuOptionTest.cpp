@@ -148,6 +148,7 @@ protected:
         LoadEntryOptions(*g_Config, g_Option);
         TMuOptionWindow window;
         LoadOptions(window, env);
+        FileList_Load(*g_Config);
         return window;
     }
 
@@ -575,6 +576,7 @@ TEST_F(MuOptionTest, RegistryMode)
     g_Option = TMuOption();
     Config_Load(ini);
     LoadOptions(window, testEnv());
+    FileList_Load(*g_Config);
     EXPECT_TRUE(g_Option.RegSave);
     EXPECT_EQ(g_Option.ScrollTime, 44);
     EXPECT_EQ(g_Option.FileMax, 5);
