@@ -5,18 +5,17 @@
 
 TMuCommandTable::TMuCommandTable(QWidget &window) : m_window(window) {}
 
-QAction *TMuCommandTable::Add(const char *name, const QString &caption, const QList<QKeySequence> &keys,
-                              bool checkable, std::function<void()> handler)
+QAction *TMuCommandTable::Make(const char *name, const QString &caption, const QList<QKeySequence> &keys,
+                               bool checkable)
 {
     const QString key = QLatin1String(name);
     Q_ASSERT(!m_actions.contains(key));
-    if (QAction *taken = m_actions.value(key))
-        return taken;
+    if (m_actions.contains(key))
+        return nullptr;
     auto *action = new QAction(caption, &m_window);
     action->setObjectName(key);
     action->setShortcuts(keys);
     action->setCheckable(checkable);
-    QObject::connect(action, &QAction::triggered, &m_window, [run = std::move(handler)] { run(); });
     m_window.addAction(action);
     m_actions.insert(key, action);
     m_names.append(key);

@@ -1,20 +1,20 @@
 #pragma once
 
+#include <QAction>
 #include <QHash>
 #include <QKeySequence>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
-class QAction;
 class QWidget;
 
 // One command of the main window: its object name (as the key tables and the
 // language files name it), its caption, its shortcuts, whether it is a toggle, and
-// the handler of the target its group is bound to.
+// the handler of the target its group is bound to. A toggle without a handler is bound
+// to a window mode (app/WindowModes.h), which acts on its change.
 template <class Target> struct TMuCommandRow {
     const char *Name;
     const char16_t *Caption;
@@ -36,15 +36,26 @@ public:
     {
         for (const TMuCommandRow<Target> &row : rows) {
             void (Target::*handler)() = row.Handler;
-            Add(row.Name, QString::fromUtf16(row.Caption), row.Keys, row.Checkable,
-                [&target, handler] { (target.*handler)(); });
+            if (handler)
+                Add(row.Name, QString::fromUtf16(row.Caption), row.Keys, row.Checkable,
+                    [&target, handler] { (target.*handler)(); });
+            else
+                Make(row.Name, QString::fromUtf16(row.Caption), row.Keys, row.Checkable);
         }
     }
 
-    // Makes one action; a name already taken is a programming error and keeps
-    // the first action.
+    // Makes one action that runs handler; a name already taken is a programming error
+    // and keeps the first action with its handler.
+    template <class Handler>
     QAction *Add(const char *name, const QString &caption, const QList<QKeySequence> &keys, bool checkable,
-                 std::function<void()> handler);
+                 Handler handler)
+    {
+        QAction *action = Make(name, caption, keys, checkable);
+        if (!action)
+            return Find(QLatin1String(name));
+        QObject::connect(action, &QAction::triggered, &m_window, std::move(handler));
+        return action;
+    }
 
     // The action of that name, or null.
     QAction *Find(const QString &name) const;
@@ -54,6 +65,9 @@ public:
     const QStringList &Names() const { return m_names; }
 
 private:
+    // The new action, or null when the name is taken.
+    QAction *Make(const char *name, const QString &caption, const QList<QKeySequence> &keys, bool checkable);
+
     QWidget &m_window;
     QHash<QString, QAction *> m_actions;
     QStringList m_names;

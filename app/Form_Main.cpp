@@ -77,13 +77,6 @@ QColor colorOf(int stored, const QColor &fallback)
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-// The check of an action of the window; false while no such action exists.
-bool isChecked(const QObject *window, const char *action)
-{
-    const auto *found = window->findChild<QAction *>(QLatin1String(action));
-    return found && found->isChecked();
-}
-
 int windowStateValue(Qt::WindowStates states)
 {
     if (states & Qt::WindowMaximized)
@@ -253,9 +246,9 @@ void TMarlune::WireView(TMuViewText *view)
     view->OnChange = [this](TMuViewText *sender) { MuViewDefChange(sender); };
     view->OnFileFirst = [this](TMuViewText *sender) { MuViewDefFileFirst(sender); };
     view->OnFileLast = [this](TMuViewText *sender) { MuViewDefFileLast(sender); };
-    view->OnFullScreen = [this](TMuViewText *) { m_pCommands->Run("actFullScreen"); };
-    view->OnMaximize = [this](TMuViewText *) { m_pCommands->Run("actMaximize"); };
-    view->OnMinimize = [this](TMuViewText *) { m_pCommands->Run("actMinimize"); };
+    view->OnFullScreen = [this](TMuViewText *) { m_pModes->Toggle(TWindowModes::Mode::FullScreen); };
+    view->OnMaximize = [this](TMuViewText *) { m_pWindowMode->actMaximizeExecute(); };
+    view->OnMinimize = [this](TMuViewText *) { m_pWindowMode->actMinimizeExecute(); };
     m_pKeyActions->AttachView(view);
     m_pImagePages->AttachView(view);
 }
@@ -273,41 +266,29 @@ void TMarlune::CreateModeCommands()
     m_pViewMode = std::make_unique<TViewModeCommands>(*m_pState, *m_pCommands, viewWindow);
     m_pCommands->AddGroup(TViewModeCommands::Rows(), *m_pViewMode);
 
-    TWindowModeWindow modeWindow;
-    modeWindow.Window = this;
-    modeWindow.ToolBar = pnlToolBarTop;
-    modeWindow.TabStrip = pnlTabSetFileName;
-    modeWindow.Tabs = TabSetFileName;
-    modeWindow.StatusBar = pnlStatusBar;
-    modeWindow.MainPanel = pnlMainBack;
-    modeWindow.QuickMenu = pnlQuickMenu;
-    modeWindow.EncodeMenu = pnlEncodeTypeMenu;
-    modeWindow.Grip = StatusBar->lblStatusBar_Grip;
-    modeWindow.HasView = viewWindow.HasView;
-    modeWindow.UpdateTabBar = [this] { UpdateTabBar(); };
-    modeWindow.SetTopWindow = [this](bool on) {
-        m_OptWindow.TopWindow = on;
-        ApplyStayOnTop();
-        m_pTitleListCommands->PlaceTitleList();
-        m_pTitleListCommands->UpdateTitleListTopMost();
-    };
-    modeWindow.AttachDropTarget = [this] { AttachDropTarget(); };
-    modeWindow.ApplyLanguage = [this] { Lang_Load(g_Option.AppLang, this, true); };
-    modeWindow.OpenDocument = [this](const QString &path) { return OpenFile(path, ttAuto); };
-    modeWindow.RunAction = [this](int code) {
+    m_pWindowMode = std::make_unique<TWindowModeCommands>(
+        *m_pState, *m_pModes, *this, *m_pCommands, *this, *pnlToolBarTop, *TabSetFileName, *pnlStatusBar,
+        *StatusBar->lblStatusBar_Grip, *pnlQuickMenu, *pnlEncodeTypeMenu);
+    m_pCommands->AddGroup(TWindowModeCommands::Rows(), *m_pWindowMode);
+    TWindowModeCommands *modes = m_pWindowMode.get();
+    connect(modes, &TWindowModeCommands::TabBarUpdateRequested, this, &TMarlune::UpdateTabBar);
+    connect(modes, &TWindowModeCommands::DropTargetNeeded, this, &TMarlune::AttachDropTarget);
+    connect(modes, &TWindowModeCommands::LanguageRequested, this,
+            [this] { Lang_Load(g_Option.AppLang, this, true); });
+    connect(modes, &TWindowModeCommands::OpenRequested, this,
+            [this](const QString &path) { OpenFile(path); });
+    connect(modes, &TWindowModeCommands::ActionRequested, this, [this](int code) {
         int key = 0;
         RunAction(code, key);
-    };
-    modeWindow.RunCommand = viewWindow.RunCommand;
-    modeWindow.StepImageResampler = [this] { m_pImagePages->StepImageResampler(); };
-    m_pWindowMode = std::make_unique<TWindowModeCommands>(*m_pState, *m_pCommands, modeWindow);
-    m_pCommands->AddGroup(TWindowModeCommands::Rows(), *m_pWindowMode);
+    });
+    connect(modes, &TWindowModeCommands::ResamplerStepRequested, this,
+            [this] { m_pImagePages->StepImageResampler(); });
 
     StatusBar->OnEncodeClick = [this](QObject *) { m_pViewMode->btnStatus_EncodeClick(); };
-    StatusBar->OnHanjaClick = [this](QObject *) { actChangeHanja->trigger(); };
-    StatusBar->OnJapanClick = [this](QObject *) { actChangeJapan->trigger(); };
-    StatusBar->OnAutoScrollClick = [this](QObject *) { m_pCommands->Run("actAutoScroll"); };
-    StatusBar->OnHomeClick = [this](QObject *) { m_pCommands->Run("actUpdate"); };
+    StatusBar->OnHanjaClick = [this](QObject *) { m_pModes->Toggle(TWindowModes::Mode::HanjaInHangul); };
+    StatusBar->OnJapanClick = [this](QObject *) { m_pModes->Toggle(TWindowModes::Mode::KanaInHangul); };
+    StatusBar->OnAutoScrollClick = [this](QObject *) { m_pViewMode->actAutoScrollExecute(); };
+    StatusBar->OnHomeClick = [this](QObject *) { m_pWindowMode->actUpdateExecute(); };
 }
 
 void TMarlune::CreateReadingCommands()
@@ -340,7 +321,7 @@ void TMarlune::CreateReadingCommands()
     reading.AttachDropTarget = [this] { AttachDropTarget(); };
     m_pReading = std::make_unique<TReadingCommands>(*m_pState, reading);
     m_pCommands->AddGroup(TReadingCommands::Rows(), *m_pReading);
-    StatusBar->OnGotoClick = [this](QObject *) { m_pCommands->Run("actLineMove"); };
+    StatusBar->OnGotoClick = [this](QObject *) { m_pReading->actLineMoveExecute(); };
 }
 
 void TMarlune::ConnectSettings()
@@ -387,9 +368,9 @@ void TMarlune::ApplyOptionsToOtherViews()
 {
     TMuViewText *def = m_pState->ViewDef();
     TMuApplyChecks checks;
-    checks.FullScreen = isChecked(this, "actFullScreen");
-    checks.ChangeHanja = actChangeHanja->isChecked();
-    checks.ChangeJapan = actChangeJapan->isChecked();
+    checks.FullScreen = m_pModes->FullScreen();
+    checks.ChangeHanja = m_pModes->HanjaInHangul();
+    checks.ChangeJapan = m_pModes->KanaInHangul();
     for (TMuViewText *view : pnlMainBack->findChildren<TMuViewText *>(Qt::FindDirectChildrenOnly)) {
         if (view == def || view == m_pState->CurView())
             continue;
@@ -401,9 +382,10 @@ void TMarlune::ApplyOptionsToOtherViews()
 void TMarlune::CreateCommands()
 {
     m_pCommands = std::make_unique<TMuCommandTable>(*this);
+    m_pModes = std::make_unique<TWindowModes>();
     m_pCommands->AddGroup(FileCommandRows(), static_cast<TFileCommands &>(*this));
     m_pCommands->AddGroup(WindowCommandRows(), static_cast<TWindowCommands &>(*this));
-    m_pCommands->AddGroup(ViewCommandRows(), static_cast<TViewCommands &>(*this));
+    m_pCommands->AddGroup(ViewCommandRows(), *m_pModes);
     m_pCommands->AddGroup(ListCommandRows(), static_cast<TListCommands &>(*this));
     CreateTitleListCommands();
     CreateTextArrangeCommands();
@@ -436,33 +418,61 @@ void TMarlune::CreateCommands()
     bind(actFolderOpen, "actFolderOpen");
     bind(mnuHistoryClear, "mnuHistoryClear");
     bind(mnuFavorClear, "mnuFavorClear");
+    m_pModes->Bind(actAppTransparent, TWindowModes::Mode::SeeThrough);
+    m_pModes->Bind(actChangeHanja, TWindowModes::Mode::HanjaInHangul);
+    m_pModes->Bind(actChangeJapan, TWindowModes::Mode::KanaInHangul);
+    ConnectModes();
+}
+
+void TMarlune::ConnectModes()
+{
+    connect(m_pModes.get(), &TWindowModes::SeeThroughChanged, this, [this](bool on) {
+        // The views take the mode with the other view settings (services/ApplySettings.h).
+        g_Option.AppTransparent = on;
+        ApplyTransparency();
+    });
+    connect(m_pModes.get(), &TWindowModes::StayOnTopChanged, this, [this] {
+        ApplyStayOnTop();
+        m_pTitleListCommands->PlaceTitleList();
+        m_pTitleListCommands->UpdateTitleListTopMost();
+        AttachDropTarget();
+    });
+    connect(m_pModes.get(), &TWindowModes::HanjaInHangulChanged, this, [this](bool on) {
+        if (m_pState->CurView())
+            m_pState->CurView()->SetHanjaMode(on);
+        MuViewDefInfo(this);
+    });
+    connect(m_pModes.get(), &TWindowModes::KanaInHangulChanged, this, [this](bool on) {
+        if (m_pState->CurView())
+            m_pState->CurView()->SetJapanMode(on);
+        MuViewDefInfo(this);
+    });
+}
+
+bool TMarlune::ClosingAll() const
+{
+    return m_pDocTabs->CloseAllRunning();
 }
 
 void TMarlune::CreateTitleListCommands()
 {
-    TTitleListWindow listWindow;
-    listWindow.Window = this;
-    listWindow.HasDocument = [this] { return HasView(); };
-    listWindow.CloseAllRunning = [this] { return m_pDocTabs->CloseAllRunning(); };
-    listWindow.OpenEntry = [this](const QString &entry) {
+    m_pTitleListCommands =
+        std::make_unique<TTitleListCommands>(*m_pState, *this, *m_pModes, *this, *pnlMainBack);
+    m_pCommands->AddGroup(TTitleListCommands::Rows(), *m_pTitleListCommands);
+    TTitleListCommands *list = m_pTitleListCommands.get();
+    connect(list, &TTitleListCommands::OpenEntryRequested, this, [this](const QString &entry) {
         m_pDocTabs->LoadView(entry, ttAuto, TDocTabs::kRowSaved, false, true);
-    };
+    });
     // The close key is pressed in the title list: the document goes after that key is done.
-    listWindow.CloseDocument = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { actFileClose->trigger(); }, Qt::QueuedConnection);
-    };
-    listWindow.ShowMain = [this] { BringToFront(); };
-    listWindow.HideOverlays = [this] {
+    connect(
+        list, &TTitleListCommands::CloseDocumentRequested, this, [this] { actFileClose->trigger(); },
+        Qt::QueuedConnection);
+    connect(list, &TTitleListCommands::ShowMainRequested, this, &TMarlune::BringToFront);
+    connect(list, &TTitleListCommands::HideOverlaysRequested, this, [this] {
         pnlQuickMenu->hide();
         pnlEncodeTypeMenu->hide();
-    };
-    listWindow.FullScreen = [this] { return isChecked(this, "actFullScreen"); };
-    listWindow.ReadingAreaTop = [this] { return pnlMainBack->mapTo(this, QPoint(0, 0)).y(); };
-    listWindow.AlwaysOnTop = [this] { return isChecked(this, "actTopWindow"); };
-    listWindow.AttachDropTarget = [this] { AttachDropTarget(); };
-    m_pTitleListCommands = std::make_unique<TTitleListCommands>(*m_pState, listWindow);
-    m_pCommands->AddGroup(TTitleListCommands::Rows(), *m_pTitleListCommands);
+    });
+    connect(list, &TTitleListCommands::DropTargetNeeded, this, &TMarlune::AttachDropTarget);
 }
 
 void TMarlune::CreateTextArrangeCommands()
@@ -572,15 +582,13 @@ void TMarlune::LoadOptions()
     SetTheme(g_Option.AppTheme);
     pnlStatusBar->setVisible(g_Option.ShowStatusBar);
     StatusBar->ApplyOptions();
-    for (QAction *toggle : {actChangeHanja, actChangeJapan})
-        toggle->setChecked(false);
+    m_pModes->SetHanjaInHangul(false);
+    m_pModes->SetKanaInHangul(false);
     ApplyOptions();
-    if (m_OptWindow.ChangeHanja)
-        actChangeHanja->trigger();
-    if (m_OptWindow.ChangeJapan)
-        actChangeJapan->trigger();
+    m_pModes->SetHanjaInHangul(m_OptWindow.ChangeHanja);
+    m_pModes->SetKanaInHangul(m_OptWindow.ChangeJapan);
     PlaceWindow();
-    m_pCommands->Find(QStringLiteral("actTopWindow"))->setChecked(m_OptWindow.TopWindow);
+    m_pModes->SetStayOnTop(m_OptWindow.TopWindow);
     ApplyStayOnTop();
     m_pViewMode->SyncChecks();
     m_pWindowMode->SyncChecks();
@@ -591,11 +599,12 @@ void TMarlune::LoadOptions()
 
 void TMarlune::ApplyStayOnTop()
 {
-    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == m_OptWindow.TopWindow)
+    const bool onTop = m_pModes->StayOnTop();
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
         return;
     // Changing a flag hides a shown window.
     const bool shown = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, m_OptWindow.TopWindow);
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     if (shown)
         show();
 }
@@ -603,12 +612,13 @@ void TMarlune::ApplyStayOnTop()
 bool TMarlune::SaveOptions()
 {
     m_OptWindow.State = m_bClosed ? g_Option.WindowState : windowStateValue(windowState());
-    m_OptWindow.FullScreen = isChecked(this, "actFullScreen");
+    m_OptWindow.FullScreen = m_pModes->FullScreen();
+    m_OptWindow.TopWindow = m_pModes->StayOnTop();
     if (m_bFormShown)
         m_OptWindow.Bounds = normalGeometry();
     m_OptWindow.FileTabs = OpenTabLines();
-    m_OptWindow.ChangeHanja = actChangeHanja->isChecked();
-    m_OptWindow.ChangeJapan = actChangeJapan->isChecked();
+    m_OptWindow.ChangeHanja = m_pModes->HanjaInHangul();
+    m_OptWindow.ChangeJapan = m_pModes->KanaInHangul();
     TMuOptionWindow::OpenDialogSize openDialog;
     if (DialogOpen_GetSize(openDialog.Width, openDialog.Height, openDialog.Preview))
         m_OptWindow.OpenDialog = openDialog;
@@ -721,9 +731,9 @@ void TMarlune::actAppThemeExecute()
 void TMarlune::ApplyOptions()
 {
     TMuApplyChecks checks;
-    checks.FullScreen = isChecked(this, "actFullScreen");
-    checks.ChangeHanja = actChangeHanja->isChecked();
-    checks.ChangeJapan = actChangeJapan->isChecked();
+    checks.FullScreen = m_pModes->FullScreen();
+    checks.ChangeHanja = m_pModes->HanjaInHangul();
+    checks.ChangeJapan = m_pModes->KanaInHangul();
     ApplyOptionsToViews(*m_pState->ViewDef(), m_pState->CurView(), HasView(), g_Option, checks,
                         [this](TMuViewText *sender) { MuViewDefChange(sender); });
 }
@@ -748,13 +758,6 @@ void TMarlune::ApplyTransparency()
         TransparentColorValue = view->GetColor();
 }
 
-void TMarlune::actAppTransparentExecute()
-{
-    g_Option.AppTransparent = !g_Option.AppTransparent;
-    actAppTransparent->setChecked(g_Option.AppTransparent);
-    ApplyTransparency();
-}
-
 void TMarlune::MuViewDefChange(TMuViewText *sender)
 {
     // What the views change on their own comes back here once: copying it into the
@@ -775,7 +778,7 @@ void TMarlune::MuViewDefChange(TMuViewText *sender)
 void TMarlune::UpdateTabBar()
 {
     pnlTabSetFileName->setVisible(
-        TabBar_IsVisible(g_Option.FileTabType, TabSetFileName->count(), isChecked(this, "actFullScreen")));
+        TabBar_IsVisible(g_Option.FileTabType, TabSetFileName->count(), m_pModes->FullScreen()));
 }
 
 void TMarlune::SetTabPosition()
@@ -807,8 +810,8 @@ void TMarlune::smStartTimer(QObject *)
         return;
     }
     smStart->SetEnabled(false);
-    if (g_Option.DrawFullScreen && !isChecked(this, "actFullScreen"))
-        m_pCommands->Run("actFullScreen");
+    if (g_Option.DrawFullScreen)
+        m_pModes->SetFullScreen(true);
     FocusView();
     if (!m_slCommandLine.isEmpty()) {
         const QStringList files = m_slCommandLine;
@@ -934,8 +937,8 @@ void TMarlune::RunAction(int code, int &key)
 
 void TMarlune::MuViewDefInfo(QObject *)
 {
-    StatusBar->Refresh(HasView() ? m_pState->CurView() : nullptr, actChangeHanja->isChecked(),
-                       actChangeJapan->isChecked());
+    StatusBar->Refresh(HasView() ? m_pState->CurView() : nullptr, m_pModes->HanjaInHangul(),
+                       m_pModes->KanaInHangul());
 }
 
 void TMarlune::ShowMessagePanel(const QString &text, int ms)
@@ -952,20 +955,6 @@ void TMarlune::MuViewDefUrlExecute(QObject *, const QString &address)
 {
     // A link that is refused or cannot be opened is not reported.
     Url_Execute(address);
-}
-
-void TMarlune::actChangeHanjaExecute()
-{
-    if (m_pState->CurView())
-        m_pState->CurView()->SetHanjaMode(actChangeHanja->isChecked());
-    MuViewDefInfo(this);
-}
-
-void TMarlune::actChangeJapanExecute()
-{
-    if (m_pState->CurView())
-        m_pState->CurView()->SetJapanMode(actChangeJapan->isChecked());
-    MuViewDefInfo(this);
 }
 
 void TMarlune::SelectTab(int index)

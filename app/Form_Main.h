@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/DocumentViews.h"
 #include "app/FileCommands.h"
 #include "app/ListCommands.h"
 #include "app/ViewCommands.h"
 #include "app/ViewModeCommands.h"
 #include "app/WindowCommands.h"
 #include "app/WindowModeCommands.h"
+#include "app/WindowModes.h"
 #include "hancode/MuHanCode.h"
 #include "services/AppPaths.h"
 #include "services/ApplySettings.h"
@@ -62,7 +64,7 @@ class TMarlune : public QMainWindow,
                  public TFileCommands,
                  public TListCommands,
                  public TWindowCommands,
-                 public TViewCommands {
+                 public TDocumentViews {
     Q_OBJECT
 
 public:
@@ -82,6 +84,9 @@ public:
     TMuWindowState &State() const { return *m_pState; }
     // Every action of the window, by name.
     TMuCommandTable &Commands() const { return *m_pCommands; }
+    // Full screen, the borderless window, staying on top, see-through, Hanja and kana
+    // read in Hangul.
+    TWindowModes &Modes() const { return *m_pModes; }
     TMuSettings &Settings() const { return m_settings; }
 
     // Components, named as the language files name them.
@@ -183,7 +188,6 @@ public:
     void UpdateTabBar();
     void SetTabPosition();
     void actAppThemeExecute() override;
-    void actAppTransparentExecute() override;
     // The change event of the views, the one way back from a view to the settings:
     // the current view's settings go into the settings (TMuSettings::TakeFromView) and
     // into MuViewDef, and the see-through colour follows. The settings reach the views
@@ -237,9 +241,9 @@ public:
     void HideMessagePanel();
     // A link clicked in a view's text.
     void MuViewDefUrlExecute(QObject *sender, const QString &address);
-    // The reading-mode toggles (F7, F6) of the current view.
-    void actChangeHanjaExecute() override;
-    void actChangeJapanExecute() override;
+    // The document tabs as the window's helpers ask about them.
+    bool HasDocument() const override { return HasView(); }
+    bool ClosingAll() const override;
 
     // ---- Recent files and favourite folders (the lists: app/FileList.h, the
     // menus: app/FileListMenu.h)
@@ -310,6 +314,8 @@ private:
     void CreateMenus();
     void CreateListMenus();
     void CreateHelpers();
+    // The window follows its modes: see-through, staying on top, the reading modes.
+    void ConnectModes();
     // The window's handlers of a view's events.
     void WireView(TMuViewText *view);
     void HideToTrayWhenAsked();
@@ -321,6 +327,7 @@ private:
     QStringList m_slCommandLine;
     std::unique_ptr<TMuWindowState> m_pState;
     std::unique_ptr<TMuCommandTable> m_pCommands;
+    std::unique_ptr<TWindowModes> m_pModes;
     std::unique_ptr<TDocTabs> m_pDocTabs;
     std::unique_ptr<TDocFiles> m_pDocFiles;
     QStackedLayout *m_pMainStack = nullptr;

@@ -1,5 +1,8 @@
 #include "app/TitleListCommands.h"
 
+#include "app/DocumentViews.h"
+#include "app/WindowModes.h"
+
 #include "forms/Form_ListSet.h"
 #include "forms/Form_ListTitle.h"
 #include "services/MainText.h"
@@ -28,8 +31,9 @@ std::vector<TMuCommandRow<TTitleListCommands>> TTitleListCommands::Rows()
     };
 }
 
-TTitleListCommands::TTitleListCommands(TMuWindowState &state, TTitleListWindow window)
-    : m_state(state), m_window(std::move(window))
+TTitleListCommands::TTitleListCommands(TMuWindowState &state, const TDocumentViews &documents,
+                                       const TWindowModes &modes, QWidget &window, const QWidget &readingArea)
+    : m_state(state), m_documents(documents), m_modes(modes), m_window(window), m_readingArea(readingArea)
 {
     connect(&m_state, &TMuWindowState::CurViewChanged, this,
             [this](TMuWindowState *, TMuViewText *view) { CurViewChanged(view); });
@@ -37,14 +41,12 @@ TTitleListCommands::TTitleListCommands(TMuWindowState &state, TTitleListWindow w
         if (DocumentView())
             RefreshTitleList(false);
     });
-    if (m_window.Window)
-        m_window.Window->installEventFilter(this);
+    m_window.installEventFilter(this);
 }
 
 TTitleListCommands::~TTitleListCommands()
 {
-    if (m_window.Window)
-        m_window.Window->removeEventFilter(this);
+    m_window.removeEventFilter(this);
     CloseTitleList();
 }
 
@@ -55,7 +57,7 @@ TfrmTitleList *TTitleListCommands::TitleList() const
 
 TMuViewText *TTitleListCommands::DocumentView() const
 {
-    if (m_window.HasDocument && !m_window.HasDocument())
+    if (!m_documents.HasDocument())
         return nullptr;
     TMuViewText *view = m_state.CurView();
     return view == m_state.ViewDef() ? nullptr : view;
@@ -68,25 +70,16 @@ bool TTitleListCommands::Shown() const
 
 void TTitleListCommands::CreateTitleList()
 {
-    auto *list = Screens ? new TfrmTitleList(m_window.Window, Screens) : new TfrmTitleList(m_window.Window);
+    auto *list = Screens ? new TfrmTitleList(&m_window, Screens) : new TfrmTitleList(&m_window);
     list->hide();
-    list->OnOpenFile = [this](TfrmTitleList *, const QString &entry) {
-        if (m_window.OpenEntry)
-            m_window.OpenEntry(entry);
-    };
-    list->OnCloseDocument = [this](TfrmTitleList *) {
-        if (m_window.CloseDocument)
-            m_window.CloseDocument();
-    };
+    list->OnOpenFile = [this](TfrmTitleList *, const QString &entry) { emit OpenEntryRequested(entry); };
+    list->OnCloseDocument = [this](TfrmTitleList *) { emit CloseDocumentRequested(); };
     list->OnEditRules = [this](TfrmTitleList *) { actListTypeEditExecute(); };
-    list->OnShowMain = [this](TfrmTitleList *) {
-        if (m_window.ShowMain)
-            m_window.ShowMain();
-    };
+    list->OnShowMain = [this](TfrmTitleList *) { emit ShowMainRequested(); };
     list->OnReloaded = [this](TfrmTitleList *) { m_bTitleListRebuild = false; };
     list->OnGetHost = [this](TfrmTitleList *, TTitleListHost &host) {
-        host.fullScreen = m_window.FullScreen && m_window.FullScreen();
-        host.readingAreaTop = m_window.ReadingAreaTop ? m_window.ReadingAreaTop() : 0;
+        host.fullScreen = m_modes.FullScreen();
+        host.readingAreaTop = m_readingArea.mapTo(&m_window, QPoint(0, 0)).y();
     };
     m_pTitleList = list;
 }
@@ -95,7 +88,7 @@ void TTitleListCommands::ShowTitleList()
 {
     if (!m_pTitleList)
         CreateTitleList();
-    if (m_window.CloseAllRunning && m_window.CloseAllRunning())
+    if (m_documents.ClosingAll())
         return;
     TfrmTitleList *list = m_pTitleList;
     TMuViewText *view = DocumentView();
@@ -113,14 +106,12 @@ void TTitleListCommands::ShowTitleList()
     if (g_ListOption.topWindow)
         list->UpdateTopMost();
     PlaceTitleList();
-    if (m_window.AttachDropTarget)
-        m_window.AttachDropTarget();
+    emit DropTargetNeeded();
 }
 
 void TTitleListCommands::ToggleTitleList()
 {
-    if (m_window.HideOverlays)
-        m_window.HideOverlays();
+    emit HideOverlaysRequested();
     if (Shown())
         m_pTitleList->hide();
     else
@@ -129,8 +120,7 @@ void TTitleListCommands::ToggleTitleList()
 
 void TTitleListCommands::RefreshTitleList(bool force)
 {
-    if (m_window.HideOverlays)
-        m_window.HideOverlays();
+    emit HideOverlaysRequested();
     if (!Shown())
         return;
     if (force)
@@ -164,8 +154,7 @@ void TTitleListCommands::UpdateTitleListTopMost()
 {
     if (Shown())
         m_pTitleList->UpdateTopMost();
-    if (m_window.AttachDropTarget)
-        m_window.AttachDropTarget();
+    emit DropTargetNeeded();
 }
 
 void TTitleListCommands::ApplyLanguage()
@@ -211,9 +200,9 @@ void TTitleListCommands::actListTitleExecute()
 
 void TTitleListCommands::actListTypeEditExecute()
 {
-    const bool onTop = m_window.AlwaysOnTop && m_window.AlwaysOnTop();
+    const bool onTop = m_modes.StayOnTop();
     {
-        TfrmTitleListOption dialog(m_window.Window, TfrmTitleList::Store());
+        TfrmTitleListOption dialog(&m_window, TfrmTitleList::Store());
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
         dialog.EditorOnTop = onTop;
         if (OnShowRuleDialog)
@@ -228,7 +217,7 @@ void TTitleListCommands::actListTypeEditExecute()
 
 bool TTitleListCommands::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window.Window && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    if (watched == &m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         PlaceTitleList();
     return QObject::eventFilter(watched, event);
 }

@@ -13,35 +13,11 @@
 
 class TfrmTitleList;
 class TfrmTitleListOption;
+class TDocumentViews;
 class TMuScreenSource;
 class TMuViewText;
 class TMuWindowState;
-
-// What the title-list commands need from the main window.
-struct TTitleListWindow {
-    // The window the title list stands beside and is owned by; its moves and resizes
-    // move the title list along.
-    QWidget *Window = nullptr;
-    // Whether a document tab exists (the current view is then a document's).
-    std::function<bool()> HasDocument;
-    // Set while the close-all command runs: the lists are not rebuilt per closed tab.
-    std::function<bool()> CloseAllRunning;
-    // Loads a file entry chosen in the title list into the current view.
-    std::function<void(const QString &entry)> OpenEntry;
-    // Closes the current document (asked from the title list's close key).
-    std::function<void()> CloseDocument;
-    // Shows the main window and brings it to the front.
-    std::function<void()> ShowMain;
-    // Hides the quick menu and the encoding menu.
-    std::function<void()> HideOverlays;
-    // The main window's full-screen mode and the top of its reading area.
-    std::function<bool()> FullScreen;
-    std::function<int()> ReadingAreaTop;
-    // The main window's always-on-top mode.
-    std::function<bool()> AlwaysOnTop;
-    // Re-attaches the main window's file-drop target.
-    std::function<void()> AttachDropTarget;
-};
+class TWindowModes;
 
 // The main window's side of the title-list window: it makes the window on first use,
 // shows and hides it, rebuilds its lists only when the current document changed or a
@@ -51,8 +27,14 @@ struct TTitleListWindow {
 // The current document comes from the window state: a tab change refreshes a shown
 // title list, the last tab closed empties it.
 class TTitleListCommands : public QObject {
+    Q_OBJECT
+
 public:
-    TTitleListCommands(TMuWindowState &state, TTitleListWindow window);
+    // window: the window the title list stands beside and is owned by; its moves and
+    // resizes move the title list along. readingArea: the part of the window whose top
+    // the title list lines up with in full screen.
+    TTitleListCommands(TMuWindowState &state, const TDocumentViews &documents, const TWindowModes &modes,
+                       QWidget &window, const QWidget &readingArea);
     ~TTitleListCommands() override;
     TTitleListCommands(const TTitleListCommands &) = delete;
     TTitleListCommands &operator=(const TTitleListCommands &) = delete;
@@ -92,6 +74,18 @@ public:
     // Shows the rule-list dialog and returns its result; when unset it runs modally.
     std::function<int(TfrmTitleListOption &dialog)> OnShowRuleDialog;
 
+signals:
+    // A file entry chosen in the title list is loaded into the current view.
+    void OpenEntryRequested(const QString &entry);
+    // The title list's close key: the current document closes.
+    void CloseDocumentRequested();
+    // The main window is shown and brought to the front.
+    void ShowMainRequested();
+    // The quick menu and the encoding menu are hidden.
+    void HideOverlaysRequested();
+    // The main window's file-drop target is attached again.
+    void DropTargetNeeded();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -103,7 +97,10 @@ private:
     bool Shown() const;
 
     TMuWindowState &m_state;
-    TTitleListWindow m_window;
+    const TDocumentViews &m_documents;
+    const TWindowModes &m_modes;
+    QWidget &m_window;
+    const QWidget &m_readingArea;
     QPointer<TfrmTitleList> m_pTitleList;
     bool m_bTitleListRebuild = false;
 };

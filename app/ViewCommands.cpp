@@ -1,11 +1,10 @@
 #include "app/ViewCommands.h"
 
-std::vector<TMuCommandRow<TViewCommands>> ViewCommandRows()
+std::vector<TMuCommandRow<TWindowModes>> ViewCommandRows()
 {
-    using C = TViewCommands;
     using K = QKeySequence;
     return {
-        {"actChangeHanja", u"한자를 한글로", {K(Qt::Key_F7)}, true, &C::actChangeHanjaExecute},
-        {"actChangeJapan", u"일본어를 한글로", {K(Qt::Key_F6)}, true, &C::actChangeJapanExecute},
+        {"actChangeHanja", u"한자를 한글로", {K(Qt::Key_F7)}, true, nullptr},
+        {"actChangeJapan", u"일본어를 한글로", {K(Qt::Key_F6)}, true, nullptr},
     };
 }

@@ -1,13 +1,8 @@
 #pragma once
 
 #include "app/CommandTable.h"
+#include "app/WindowModes.h"
 
-// The commands on how the current document reads: Hanja and kana shown in Hangul.
-class TViewCommands {
-public:
-    virtual ~TViewCommands() = default;
-    virtual void actChangeHanjaExecute() = 0;
-    virtual void actChangeJapanExecute() = 0;
-};
-
-std::vector<TMuCommandRow<TViewCommands>> ViewCommandRows();
+// The commands on how the current document reads: Hanja and kana shown in Hangul. Both
+// are toggles of window modes, bound to TWindowModes.
+std::vector<TMuCommandRow<TWindowModes>> ViewCommandRows();

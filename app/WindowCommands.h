@@ -3,7 +3,7 @@
 #include "app/CommandTable.h"
 
 // The commands of the window itself: switching tabs, the end of the program, the
-// dark skin and the see-through mode.
+// dark skin and the see-through mode (a toggle of a window mode, app/WindowModes.h).
 class TWindowCommands {
 public:
     virtual ~TWindowCommands() = default;
@@ -11,7 +11,6 @@ public:
     virtual void actTabNextExecute() = 0;
     virtual void actExitExecute() = 0;
     virtual void actAppThemeExecute() = 0;
-    virtual void actAppTransparentExecute() = 0;
 };
 
 std::vector<TMuCommandRow<TWindowCommands>> WindowCommandRows();

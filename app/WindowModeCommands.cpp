@@ -1,5 +1,6 @@
 #include "app/WindowModeCommands.h"
 
+#include "app/DocumentViews.h"
 #include "app/StatusBar.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
@@ -126,6 +127,7 @@ private:
     bool m_fitting = false;
 };
 
+// The help rows in the order of TWindowModeCommands::HelpDocument.
 struct HelpSpec {
     const char *action;
     const char *file;
@@ -160,11 +162,18 @@ QUrl WindowMode_UpdateUrl()
     return QUrl(kUpdateAddress);
 }
 
-TWindowModeCommands::TWindowModeCommands(TMuWindowState &state, const TMuCommandTable &commands,
-                                         TWindowModeWindow window, QObject *owner)
-    : QObject(owner), m_state(state), m_commands(commands), m_window(std::move(window))
+TWindowModeCommands::TWindowModeCommands(TMuWindowState &state, TWindowModes &modes,
+                                         const TDocumentViews &documents, const TMuCommandTable &commands,
+                                         QMainWindow &window, QWidget &toolBar, QTabBar &tabs,
+                                         QWidget &statusBar, QLabel &grip, QWidget &quickMenu,
+                                         QWidget &encodeMenu, QObject *owner)
+    : QObject(owner), m_state(state), m_modes(modes), m_documents(documents), m_commands(commands),
+      m_window(window), m_toolBar(toolBar), m_tabs(tabs), m_statusBar(statusBar), m_grip(grip),
+      m_quickMenu(quickMenu), m_encodeMenu(encodeMenu)
 {
     setObjectName(QStringLiteral("WindowModeCommands"));
+    connect(&m_modes, &TWindowModes::FullScreenChanged, this, &TWindowModeCommands::FollowFullScreen);
+    connect(&m_modes, &TWindowModes::BorderlessChanged, this, &TWindowModeCommands::FollowBorderless);
 }
 
 std::vector<TMuCommandRow<TWindowModeCommands>> TWindowModeCommands::Rows()
@@ -173,7 +182,7 @@ std::vector<TMuCommandRow<TWindowModeCommands>> TWindowModeCommands::Rows()
     using K = QKeySequence;
     // F belongs to the key table: the caption only shows it.
     return {
-        {"actTopWindow", u"최상단 윈도우로...", {K(Qt::CTRL | Qt::Key_W)}, true, &C::actTopWindowExecute},
+        {"actTopWindow", u"최상단 윈도우로...", {K(Qt::CTRL | Qt::Key_W)}, true, nullptr},
         {"actShowMenu", u"메인 메뉴 보이기", {K(Qt::CTRL | Qt::Key_F5)}, true, &C::actShowMenuExecute},
         {"actShowToolBar", u"아이콘메뉴 보이기", {K(Qt::CTRL | Qt::Key_F6)}, true, &C::actShowToolBarExecute},
         {"actShowStatusBar",
@@ -181,8 +190,8 @@ std::vector<TMuCommandRow<TWindowModeCommands>> TWindowModeCommands::Rows()
          {K(Qt::CTRL | Qt::Key_F7)},
          true,
          &C::actShowStatusBarExecute},
-        {"actFullScreen", u"전체 화면(&F)\tF", {K(Qt::CTRL | Qt::Key_L)}, true, &C::actFullScreenExecute},
-        {"actWindowFrame", u"창 테두리 변경", {K(Qt::CTRL | Qt::Key_F11)}, true, &C::actWindowFrameExecute},
+        {"actFullScreen", u"전체 화면(&F)\tF", {K(Qt::CTRL | Qt::Key_L)}, true, nullptr},
+        {"actWindowFrame", u"창 테두리 변경", {K(Qt::CTRL | Qt::Key_F11)}, true, nullptr},
         {"actMaximize", u"", {}, false, &C::actMaximizeExecute},
         {"actMinimize", u"", {}, false, &C::actMinimizeExecute},
         {"actMinMax", u"", {}, false, &C::actMinMaxExecute},
@@ -204,33 +213,38 @@ std::vector<TMuCommandRow<TWindowModeCommands>> TWindowModeCommands::Rows()
 
 void TWindowModeCommands::Setup()
 {
-    for (const HelpSpec &help : kHelpFiles) {
-        if (QAction *action = Action(help.action))
-            action->setToolTip(QLatin1String(help.file));
+    m_modes.Bind(Action("actFullScreen"), TWindowModes::Mode::FullScreen);
+    m_modes.Bind(Action("actWindowFrame"), TWindowModes::Mode::Borderless);
+    m_modes.Bind(Action("actTopWindow"), TWindowModes::Mode::StayOnTop);
+    m_showMenu = Action("actShowMenu");
+    m_showToolBar = Action("actShowToolBar");
+    m_showStatusBar = Action("actShowStatusBar");
+    for (int document = 0; document < kHelpDocuments; ++document) {
+        m_helpActions[document] = Action(kHelpFiles[document].action);
+        if (QAction *action = m_helpActions[document])
+            action->setToolTip(QLatin1String(kHelpFiles[document].file));
     }
     BuildToolBar();
     BuildPopupMenu();
-    m_window.Window->installEventFilter(this);
-    m_window.Tabs->installEventFilter(this);
-    if (m_window.Grip) {
-        m_window.Grip->setText(QStringLiteral("◢"));
-        m_window.Grip->setCursor(Qt::SizeFDiagCursor);
-        m_window.Grip->installEventFilter(this);
-        if (QLayout *row = m_window.StatusBar->layout())
-            row->addWidget(m_window.Grip);
-        m_window.Grip->show();
-    }
+    m_window.installEventFilter(this);
+    m_tabs.installEventFilter(this);
+    m_grip.setText(QStringLiteral("◢"));
+    m_grip.setCursor(Qt::SizeFDiagCursor);
+    m_grip.installEventFilter(this);
+    if (QLayout *row = m_statusBar.layout())
+        row->addWidget(&m_grip);
+    m_grip.show();
 }
 
 void TWindowModeCommands::SyncChecks()
 {
-    const auto check = [this](const char *name, bool on) {
-        if (QAction *action = Action(name))
+    const auto check = [](QAction *action, bool on) {
+        if (action)
             action->setChecked(on);
     };
-    check("actShowMenu", g_Option.ShowMenu);
-    check("actShowToolBar", g_Option.ShowToolBar);
-    check("actShowStatusBar", g_Option.ShowStatusBar);
+    check(m_showMenu, g_Option.ShowMenu);
+    check(m_showToolBar, g_Option.ShowToolBar);
+    check(m_showStatusBar, g_Option.ShowStatusBar);
     chkToolBarFix->setChecked(g_Option.ShowToolBar);
     // A hidden tool bar leaves the layout, so that it slides in at the top edge; the
     // window shows it (or not, under the dark skin).
@@ -243,38 +257,32 @@ QAction *TWindowModeCommands::Action(const char *name) const
     return m_commands.Find(QLatin1String(name));
 }
 
-bool TWindowModeCommands::Checked(const char *name) const
+bool TWindowModeCommands::HasView() const
 {
-    const QAction *action = Action(name);
-    return action && action->isChecked();
-}
-
-bool TWindowModeCommands::InFullScreen() const
-{
-    return Checked("actFullScreen");
+    return m_documents.HasDocument();
 }
 
 void TWindowModeCommands::HideMenus()
 {
-    if (m_window.QuickMenu->isVisible()) {
-        m_window.QuickMenu->hide();
-        m_window.Window->update();
+    if (m_quickMenu.isVisible()) {
+        m_quickMenu.hide();
+        m_window.update();
     }
-    m_window.EncodeMenu->hide();
+    m_encodeMenu.hide();
 }
 
 // ---- Tool bar and menus -------------------------------------------------------------------
 
 void TWindowModeCommands::BuildToolBar()
 {
-    auto *outer = new QHBoxLayout(m_window.ToolBar);
+    auto *outer = new QHBoxLayout(&m_toolBar);
     outer->setContentsMargins(0, 0, 0, 0);
-    ToolBarPanel = new QWidget(m_window.ToolBar);
+    ToolBarPanel = new QWidget(&m_toolBar);
     ToolBarPanel->setObjectName(QStringLiteral("ToolBarPanel"));
     // A narrow window clips the buttons rather than being held wide by them.
     ToolBarPanel->setSizePolicy(QSizePolicy::Ignored, ToolBarPanel->sizePolicy().verticalPolicy());
     outer->addWidget(ToolBarPanel);
-    m_window.ToolBar->setAutoFillBackground(true);
+    m_toolBar.setAutoFillBackground(true);
     auto *strip = new QHBoxLayout(ToolBarPanel);
     strip->setContentsMargins(0, 0, 0, 0);
     ToolBarPanel2 = new QWidget(ToolBarPanel);
@@ -292,11 +300,9 @@ void TWindowModeCommands::BuildToolBar()
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoRaise(true);
         row->addWidget(button);
-        if (const char *action = spec.action) {
-            connect(button, &QToolButton::clicked, this, [this, action] {
-                if (m_window.RunCommand)
-                    m_window.RunCommand(action);
-            });
+        if (spec.action) {
+            if (QAction *action = Action(spec.action))
+                connect(button, &QToolButton::clicked, action, &QAction::trigger);
         }
     }
     btnBlockStart = ToolBarPanel2->findChild<QToolButton *>(QStringLiteral("btnBlockStart"));
@@ -315,7 +321,7 @@ void TWindowModeCommands::BuildToolBar()
 
 void TWindowModeCommands::BuildPopupMenu()
 {
-    PopupMenuMain = new QMenu(m_window.Window);
+    PopupMenuMain = new QMenu(&m_window);
     PopupMenuMain->setObjectName(QStringLiteral("PopupMenuMain"));
     for (const char *name : {"actFileClose", "actFileReload", "", "actFullScreen", "actShowMenu",
                              "actShowToolBar", "actShowStatusBar", "actTopWindow"}) {
@@ -378,7 +384,7 @@ void TWindowModeCommands::AddMenus(QMenuBar *menu)
 
 void TWindowModeCommands::ShowToolBar(bool on)
 {
-    QWidget *bar = m_window.ToolBar;
+    QWidget *bar = &m_toolBar;
     QBoxLayout *column = columnOf(bar);
     if (on) {
         if (column && column->indexOf(bar) < 0)
@@ -395,19 +401,18 @@ void TWindowModeCommands::chkToolBarFixClick()
 {
     HideMenus();
     const bool on = chkToolBarFix->isChecked();
-    if (on == Checked("actShowToolBar"))
+    if (on == g_Option.ShowToolBar)
         return;
     g_Option.ShowToolBar = on;
-    if (QAction *action = Action("actShowToolBar"))
-        action->setChecked(on);
+    if (m_showToolBar)
+        m_showToolBar->setChecked(on);
     if (!InFullScreen())
         ShowToolBar(on);
 }
 
 void TWindowModeCommands::ToolBarPanel2DblClick()
 {
-    if (m_window.StepImageResampler)
-        m_window.StepImageResampler();
+    emit ResamplerStepRequested();
 }
 
 void TWindowModeCommands::btnBlockStartClick()
@@ -423,28 +428,22 @@ void TWindowModeCommands::btnBlockStartClick()
 
 // ---- Window modes -------------------------------------------------------------------------
 
-void TWindowModeCommands::actTopWindowExecute()
-{
-    if (m_window.SetTopWindow)
-        m_window.SetTopWindow(Checked("actTopWindow"));
-    if (m_window.AttachDropTarget)
-        m_window.AttachDropTarget();
-}
-
 void TWindowModeCommands::actShowMenuExecute()
 {
-    g_Option.ShowMenu = Checked("actShowMenu");
+    g_Option.ShowMenu = !g_Option.ShowMenu;
+    m_showMenu->setChecked(g_Option.ShowMenu);
     if (InFullScreen())
         return;
-    QMenuBar *menu = m_window.Window->menuBar();
+    QMenuBar *menu = m_window.menuBar();
     menu->setVisible(g_Option.ShowMenu);
-    if (g_Option.ShowMenu && g_Option.AppTheme > 0 && m_window.ApplyLanguage)
-        m_window.ApplyLanguage();
+    if (g_Option.ShowMenu && g_Option.AppTheme > 0)
+        emit LanguageRequested();
 }
 
 void TWindowModeCommands::actShowToolBarExecute()
 {
-    g_Option.ShowToolBar = Checked("actShowToolBar");
+    g_Option.ShowToolBar = !g_Option.ShowToolBar;
+    m_showToolBar->setChecked(g_Option.ShowToolBar);
     chkToolBarFix->setChecked(g_Option.ShowToolBar);
     // A hidden tool bar leaves the layout, so that it slides in at the top edge; the
     // window shows it (or not, under the dark skin).
@@ -454,39 +453,28 @@ void TWindowModeCommands::actShowToolBarExecute()
 
 void TWindowModeCommands::actShowStatusBarExecute()
 {
-    g_Option.ShowStatusBar = Checked("actShowStatusBar");
+    g_Option.ShowStatusBar = !g_Option.ShowStatusBar;
+    m_showStatusBar->setChecked(g_Option.ShowStatusBar);
     if (!InFullScreen())
-        m_window.StatusBar->setVisible(g_Option.ShowStatusBar);
+        m_statusBar.setVisible(g_Option.ShowStatusBar);
 }
 
-void TWindowModeCommands::actFullScreenExecute()
+void TWindowModeCommands::FollowFullScreen(bool on)
 {
     HideMenus();
-    const bool on = InFullScreen();
-    // The borderless mode gives way: both are one switch.
-    if (on && Checked("actWindowFrame")) {
-        Action("actWindowFrame")->setChecked(false);
-        SwitchFullScreen(false, false);
-    }
     SwitchFullScreen(on, true);
 }
 
-void TWindowModeCommands::actWindowFrameExecute()
+void TWindowModeCommands::FollowBorderless(bool on)
 {
+    // Full screen, when it comes, ends the borderless window first (TWindowModes).
     HideMenus();
-    QAction *frame = Action("actWindowFrame");
-    if (InFullScreen()) {
-        frame->setChecked(!frame->isChecked());
-        return;
-    }
-    SwitchFullScreen(frame->isChecked(), false);
-    if (m_window.AttachDropTarget)
-        m_window.AttachDropTarget();
+    SwitchFullScreen(on, false);
 }
 
 void TWindowModeCommands::SetFrameless(bool on)
 {
-    QMainWindow *window = m_window.Window;
+    QMainWindow *window = &m_window;
     if (window->windowFlags().testFlag(Qt::FramelessWindowHint) == on)
         return;
     const bool shown = window->isVisible();
@@ -497,7 +485,7 @@ void TWindowModeCommands::SetFrameless(bool on)
 
 void TWindowModeCommands::SwitchFullScreen(bool on, bool maximise)
 {
-    QMainWindow *window = m_window.Window;
+    QMainWindow *window = &m_window;
     TMuViewText *view = m_state.CurView();
     view->ViewPos_Save(kSwitchPosSlot);
     m_bSwitching = true;
@@ -520,8 +508,9 @@ void TWindowModeCommands::SwitchFullScreen(bool on, bool maximise)
             }
         }
         ShowToolBar(false);
-        m_window.TabStrip->hide();
-        m_window.StatusBar->hide();
+        if (QWidget *strip = m_tabs.parentWidget())
+            strip->hide();
+        m_statusBar.hide();
         view->SetFullScreen(true);
         window->menuBar()->hide();
         if (maximise)
@@ -531,9 +520,8 @@ void TWindowModeCommands::SwitchFullScreen(bool on, bool maximise)
             SetFrameless(true);
     } else {
         ShowToolBar(g_Option.ShowToolBar);
-        if (m_window.UpdateTabBar)
-            m_window.UpdateTabBar();
-        m_window.StatusBar->setVisible(g_Option.ShowStatusBar);
+        emit TabBarUpdateRequested();
+        m_statusBar.setVisible(g_Option.ShowStatusBar);
         view->SetFullScreen(false);
         if (maximise) {
             window->setWindowState(Qt::WindowNoState);
@@ -544,20 +532,19 @@ void TWindowModeCommands::SwitchFullScreen(bool on, bool maximise)
         } else {
             SetFrameless(false);
         }
-        window->menuBar()->setVisible(Checked("actShowMenu"));
+        window->menuBar()->setVisible(g_Option.ShowMenu);
     }
     view->endUpdateBuf();
     view->ViewPos_Restore(kSwitchPosSlot);
     view->OnChange = std::move(onChange);
     view->OnDraw = std::move(onDraw);
     m_bSwitching = false;
-    if (m_window.AttachDropTarget)
-        m_window.AttachDropTarget();
+    emit DropTargetNeeded();
 }
 
 void TWindowModeCommands::actMaximizeExecute()
 {
-    QMainWindow *window = m_window.Window;
+    QMainWindow *window = &m_window;
     if (!window->isMaximized())
         window->setWindowState(window->windowState() & ~(Qt::WindowMinimized | Qt::WindowFullScreen));
     window->setWindowState(window->windowState() | Qt::WindowMaximized);
@@ -567,12 +554,12 @@ void TWindowModeCommands::actMinimizeExecute()
 {
     // Minimising sends the window to the tray where the settings ask for it
     // (the window's own minimise handling).
-    m_window.Window->setWindowState(m_window.Window->windowState() | Qt::WindowMinimized);
+    m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
 }
 
 void TWindowModeCommands::actMinMaxExecute()
 {
-    QMainWindow *window = m_window.Window;
+    QMainWindow *window = &m_window;
     if (window->isMaximized())
         window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
     else
@@ -581,19 +568,19 @@ void TWindowModeCommands::actMinMaxExecute()
 
 void TWindowModeCommands::actEscExecute()
 {
-    if (m_window.RunAction)
-        m_window.RunAction(g_Option.MouseEsc);
+    emit ActionRequested(g_Option.MouseEsc);
 }
 
-void TWindowModeCommands::OpenHelp(QAction *action)
+void TWindowModeCommands::OpenHelp(HelpDocument document)
 {
-    if (!action || !m_window.OpenDocument)
+    const QAction *action = m_helpActions[document];
+    if (!action)
         return;
     // Each document is looked for on its own among the shipped data, so a help/
     // folder in the program folder that lacks one still finds the shipped one.
     const QString relative = WindowMode_HelpPath(QStringLiteral("help"), action->toolTip());
     if (!relative.isEmpty())
-        m_window.OpenDocument(ProgramFolder::shippedFile(relative));
+        emit OpenRequested(ProgramFolder::shippedFile(relative));
 }
 
 void TWindowModeCommands::actUpdateExecute()
@@ -605,20 +592,22 @@ void TWindowModeCommands::actUpdateExecute()
 
 void TWindowModeCommands::PlaceOverlayPanels()
 {
-    QMainWindow *window = m_window.Window;
+    QMainWindow *window = &m_window;
     m_nLastMonitor = int(QGuiApplication::screens().indexOf(window->screen()));
     m_nLastLeft = window->x();
-    QWidget *host = m_window.MainPanel;
+    QWidget *host = m_quickMenu.parentWidget();
+    if (!host)
+        return;
     if (TMuViewText *view = m_state.CurView()) {
-        QWidget *quick = m_window.QuickMenu;
+        QWidget *quick = &m_quickMenu;
         const QPoint topLeft = view->mapTo(host, QPoint(0, 0));
         quick->move(topLeft.x() + view->width() - quick->width(), topLeft.y());
         if (quick->isVisible())
             quick->raise();
     }
-    QWidget *encode = m_window.EncodeMenu;
+    QWidget *encode = &m_encodeMenu;
     // The status bar is the main panel's neighbour, not its child.
-    QWidget *status = m_window.StatusBar;
+    QWidget *status = &m_statusBar;
     const QPoint statusTopLeft = status->isVisible() ? host->mapFromGlobal(status->mapToGlobal(QPoint(0, 0)))
                                                      : QPoint(0, host->height());
     const int left = statusTopLeft.x();
@@ -633,7 +622,7 @@ void TWindowModeCommands::FormResize()
 {
     if (!m_state.CurView())
         return;
-    QMainWindow *window = m_window.Window;
+    QMainWindow *window = &m_window;
     if (g_Option.AppTheme != 0 && !m_bSwitching) {
         const int monitor = int(QGuiApplication::screens().indexOf(window->screen()));
         if (window->isMaximized() && monitor != m_nLastMonitor && window->x() != m_nLastLeft &&
@@ -656,24 +645,24 @@ void TWindowModeCommands::lblStatusBar_GripMouseDown()
     QWidget *grabber = QWidget::mouseGrabber();
     if (grabber)
         grabber->releaseMouse();
-    if (QWindow *handle = m_window.Window->windowHandle())
+    if (QWindow *handle = m_window.windowHandle())
         handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
 }
 
 void TWindowModeCommands::TabSetFileNameRightUp(const QPoint &pos)
 {
-    const int index = m_window.Tabs->tabAt(pos);
+    const int index = m_tabs.tabAt(pos);
     if (index >= 0)
-        m_window.Tabs->setCurrentIndex(index);
-    PopupMenuMain->popup(m_window.Tabs->mapToGlobal(pos));
+        m_tabs.setCurrentIndex(index);
+    PopupMenuMain->popup(m_tabs.mapToGlobal(pos));
 }
 
 bool TWindowModeCommands::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window.Window) {
+    if (watched == &m_window) {
         if (event->type() == QEvent::Resize)
             FormResize();
-    } else if (watched == m_window.Tabs) {
+    } else if (watched == &m_tabs) {
         if (event->type() == QEvent::MouseButtonRelease) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::RightButton) {
@@ -686,7 +675,7 @@ bool TWindowModeCommands::eventFilter(QObject *watched, QEvent *event)
             ToolBarPanel2DblClick();
             return true;
         }
-    } else if (watched == m_window.Grip && event->type() == QEvent::MouseButtonPress) {
+    } else if (watched == &m_grip && event->type() == QEvent::MouseButtonPress) {
         lblStatusBar_GripMouseDown();
         return true;
     }

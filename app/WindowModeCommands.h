@@ -7,16 +7,19 @@
 // help documents and update page.
 //
 // Full screen keeps the window's rectangle from before it in its own member: leaving
-// it brings that rectangle back whatever the settings store holds by then.
+// it brings that rectangle back whatever the settings store holds by then. Full screen
+// and the borderless window are modes of TWindowModes: the window switches when they
+// change, whoever changed them.
 
 #include "app/CommandTable.h"
+#include "app/WindowModes.h"
 
 #include <QObject>
 #include <QRect>
 #include <QString>
 #include <QUrl>
 
-#include <functional>
+#include <array>
 
 class QAction;
 class QCheckBox;
@@ -28,32 +31,9 @@ class QMenuBar;
 class QTabBar;
 class QToolButton;
 class QWidget;
+class TDocumentViews;
 class TMuViewText;
 class TMuWindowState;
-
-// What the window-mode commands need from the main window.
-struct TWindowModeWindow {
-    QMainWindow *Window = nullptr;
-    QWidget *ToolBar = nullptr;    // pnlToolBarTop; ToolBarPanel is built into it
-    QWidget *TabStrip = nullptr;   // pnlTabSetFileName
-    QTabBar *Tabs = nullptr;       // TabSetFileName
-    QWidget *StatusBar = nullptr;  // pnlStatusBar
-    QWidget *MainPanel = nullptr;  // pnlMainBack, the overlays' parent
-    QWidget *QuickMenu = nullptr;  // pnlQuickMenu
-    QWidget *EncodeMenu = nullptr; // pnlEncodeTypeMenu
-    QLabel *Grip = nullptr;        // lblStatusBar_Grip
-    std::function<bool()> HasView;
-    std::function<void()> UpdateTabBar;
-    std::function<void(bool on)> SetTopWindow;
-    std::function<void()> AttachDropTarget;
-    // The language applied to the window again (a menu came back under the dark skin).
-    std::function<void()> ApplyLanguage;
-    std::function<bool(const QString &path)> OpenDocument;
-    std::function<void(int code)> RunAction;
-    std::function<bool(const char *name)> RunCommand;
-    // The next picture resampling mode (0, 1, 2, 3, 0), the current view drawn again.
-    std::function<void()> StepImageResampler;
-};
 
 // The help document a hint names, in helpFolder; empty for an empty hint and for a
 // hint that is not a plain file name ("/", "\" or "..").
@@ -66,13 +46,19 @@ class TWindowModeCommands : public QObject {
     Q_OBJECT
 
 public:
-    TWindowModeCommands(TMuWindowState &state, const TMuCommandTable &commands, TWindowModeWindow window,
+    // The window and the parts it lays out: the tool bar panel (pnlToolBarTop, which
+    // ToolBarPanel is built into), the tab bar in its strip, the status-bar panel with
+    // its sizing grip, and the quick and encoding menus over the main panel.
+    TWindowModeCommands(TMuWindowState &state, TWindowModes &modes, const TDocumentViews &documents,
+                        const TMuCommandTable &commands, QMainWindow &window, QWidget &toolBar, QTabBar &tabs,
+                        QWidget &statusBar, QLabel &grip, QWidget &quickMenu, QWidget &encodeMenu,
                         QObject *owner = nullptr);
 
     static std::vector<TMuCommandRow<TWindowModeCommands>> Rows();
 
-    // After the commands exist: the help hints, the tool bar, the tab strip's menu;
-    // then, after the settings were read, the checks and bars follow g_Option.
+    // After the commands exist: the mode toggles bound, the help hints, the tool bar, the
+    // tab strip's menu; then, after the settings were read, the checks and bars follow
+    // g_Option.
     void Setup();
     void SyncChecks();
     // The view, window and help menus of the main menu.
@@ -81,7 +67,6 @@ public:
     // Full screen (maximise) or the borderless window (not maximise), on or off.
     void SwitchFullScreen(bool on, bool maximise);
     bool Switching() const { return m_bSwitching; }
-    bool InFullScreen() const;
     // The rectangle full screen comes back to.
     QRect RectBeforeFull() const { return m_rcBeforeFull; }
 
@@ -100,21 +85,18 @@ public:
     QToolButton *btnBlockCopy = nullptr;
     QMenu *PopupMenuMain = nullptr;
 
-    // Actions.
-    void actTopWindowExecute();
+    // Actions; full screen, the borderless window and staying on top are window modes.
     void actShowMenuExecute();
     void actShowToolBarExecute();
     void actShowStatusBarExecute();
-    void actFullScreenExecute();
-    void actWindowFrameExecute();
     void actMaximizeExecute();
     void actMinimizeExecute();
     void actMinMaxExecute();
     void actEscExecute();
-    void actMuHelpExecute() { OpenHelp(Action("actMuHelp")); }
-    void actMarluneExecute() { OpenHelp(Action("actMarlune")); }
-    void actUpdateTextExecute() { OpenHelp(Action("actUpdateText")); }
-    void actUpdateHistoryExecute() { OpenHelp(Action("actUpdateHistory")); }
+    void actMuHelpExecute() { OpenHelp(kMuHelp); }
+    void actMarluneExecute() { OpenHelp(kMarlune); }
+    void actUpdateTextExecute() { OpenHelp(kUpdateText); }
+    void actUpdateHistoryExecute() { OpenHelp(kUpdateHistory); }
     void actUpdateExecute();
     void actNothingExecute() {}
     void chkToolBarFixClick();
@@ -123,22 +105,56 @@ public:
     void lblStatusBar_GripMouseDown();
     void TabSetFileNameRightUp(const QPoint &pos);
 
+signals:
+    // The tab strip shows or hides by the settings and the modes.
+    void TabBarUpdateRequested();
+    // The file-drop target is attached to the window again (its flags changed).
+    void DropTargetNeeded();
+    // The language is applied to the window again (a menu came back under the dark skin).
+    void LanguageRequested();
+    // A help document is opened in a tab.
+    void OpenRequested(const QString &path);
+    // The action code of a setting is run (Esc).
+    void ActionRequested(int code);
+    // The next picture resampling mode (0, 1, 2, 3, 0), the current view drawn again.
+    void ResamplerStepRequested();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The help documents, in the order of their rows.
+    enum HelpDocument { kMuHelp, kMarlune, kUpdateText, kUpdateHistory, kHelpDocuments };
+
     void BuildToolBar();
     void BuildPopupMenu();
     void HideMenus();
     QAction *Action(const char *name) const;
-    bool Checked(const char *name) const;
-    bool HasView() const { return m_window.HasView && m_window.HasView(); }
-    void OpenHelp(QAction *action);
+    bool HasView() const;
+    bool InFullScreen() const { return m_modes.FullScreen(); }
+    // The document its action's hint names (the language files may name another).
+    void OpenHelp(HelpDocument document);
     void SetFrameless(bool on);
+    // The window follows the modes.
+    void FollowFullScreen(bool on);
+    void FollowBorderless(bool on);
 
     TMuWindowState &m_state;
+    TWindowModes &m_modes;
+    const TDocumentViews &m_documents;
     const TMuCommandTable &m_commands;
-    TWindowModeWindow m_window;
+    QMainWindow &m_window;
+    QWidget &m_toolBar;
+    QTabBar &m_tabs;
+    QWidget &m_statusBar;
+    QLabel &m_grip;
+    QWidget &m_quickMenu;
+    QWidget &m_encodeMenu;
+    // Resolved once the commands exist.
+    std::array<QAction *, kHelpDocuments> m_helpActions{};
+    QAction *m_showMenu = nullptr;
+    QAction *m_showToolBar = nullptr;
+    QAction *m_showStatusBar = nullptr;
     Qt::WindowStates m_nStateBeforeFull = Qt::WindowNoState;
     QRect m_rcBeforeFull;
     bool m_bSwitching = false;

@@ -99,8 +99,10 @@ protected:
             QAction *action = window->Commands().Find(name);
             if (!action)
                 action = window->Commands().Add(name.toLatin1().constData(), name, {}, false, [] {});
-            // Only which command ran counts here: full screen and the like stay put.
+            // Only which command ran counts here: full screen and the like stay put (the
+            // modes follow a toggle's check mark).
             QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            QObject::disconnect(action, &QAction::toggled, nullptr, nullptr);
             QObject::connect(action, &QAction::triggered, window.get(), [this, name] { ran << name; });
         }
     }
