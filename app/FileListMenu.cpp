@@ -27,15 +27,10 @@ void clearGeneratedItems(QMenu *menu)
     }
 }
 
-void addItem(QMenu *menu, const QString &caption, const QString &entry,
-             const std::function<void(QAction *)> &onClick)
+void addItem(QMenu *menu, const QString &caption, const QString &entry)
 {
     auto *item = new QAction(menuCaption(caption), menu);
     item->setToolTip(entry);
-    QObject::connect(item, &QAction::triggered, menu, [item, onClick] {
-        if (onClick)
-            onClick(item);
-    });
     menu->addAction(item);
 }
 
@@ -50,7 +45,7 @@ void ListMenu_Setup(QMenu *menu, QAction *clearItem)
     menu->addSeparator();
 }
 
-void FileListMenu_Rebuild(QMenu *menu, const QStringList *list, const std::function<void(QAction *)> &onClick)
+void FileListMenu_Rebuild(QMenu *menu, const QStringList *list)
 {
     if (!menu)
         return;
@@ -65,12 +60,11 @@ void FileListMenu_Rebuild(QMenu *menu, const QStringList *list, const std::funct
         QString path, file, display, percent;
         int position = 0;
         FileList_ParseItem(entry, path, file, display, position, percent);
-        addItem(menu, info.getDisplayName(false) + u'\t' + percent + u'%', entry, onClick);
+        addItem(menu, info.getDisplayName(false) + u'\t' + percent + u'%', entry);
     }
 }
 
-void FolderListMenu_Rebuild(QMenu *menu, const QStringList *list,
-                            const std::function<void(QAction *)> &onClick)
+void FolderListMenu_Rebuild(QMenu *menu, const QStringList *list)
 {
     if (!menu)
         return;
@@ -80,7 +74,7 @@ void FolderListMenu_Rebuild(QMenu *menu, const QStringList *list,
     for (const QString &line : *list) {
         const QString entry = line.trimmed();
         if (!entry.isEmpty())
-            addItem(menu, entry, entry, onClick);
+            addItem(menu, entry, entry);
     }
 }
 
@@ -88,6 +82,13 @@ QString ListMenu_ItemEntry(const QObject *sender)
 {
     const auto *item = qobject_cast<const QAction *>(sender);
     return item ? item->toolTip() : QString();
+}
+
+QString ListMenu_ChosenEntry(const QMenu *menu, const QAction *item)
+{
+    if (!menu || !item || menu->actions().indexOf(item) < kListMenuFixedItems)
+        return QString();
+    return ListMenu_ItemEntry(item);
 }
 
 QPoint ListMenu_DropPoint(const QWidget *client, const QWidget *toolBar, const QAbstractButton *button)

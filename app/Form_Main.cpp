@@ -226,12 +226,11 @@ void TMarlune::CreateHelpers()
     m_pKeyActions = std::make_unique<TMuKeyActions>(*m_pState, *m_pCommands, keysWindow);
     m_pImagePages = std::make_unique<TMuImagePages>(*m_pState);
     // The quick-menu hot spot is drawn over every view after its pictures.
-    m_pImagePages->PaintOver = [this](TMuViewText *sender, QPainter *canvas) {
-        m_pViewMode->MuViewDefPaint(sender, canvas);
-    };
+    connect(m_pImagePages.get(), &TMuImagePages::PaintingOver, m_pViewMode.get(),
+            &TViewModeCommands::MuViewDefPaint);
 
     m_pWindowMode->Setup();
-    StatusBar->btnBlockCopy = m_pWindowMode->btnBlockCopy;
+    connect(StatusBar, &TMuStatusBar::SelectionShown, m_pWindowMode->btnBlockCopy, &QWidget::setEnabled);
 }
 
 void TMarlune::WireView(TMuViewText *view)
@@ -284,11 +283,16 @@ void TMarlune::CreateModeCommands()
     connect(modes, &TWindowModeCommands::ResamplerStepRequested, this,
             [this] { m_pImagePages->StepImageResampler(); });
 
-    StatusBar->OnEncodeClick = [this](QObject *) { m_pViewMode->btnStatus_EncodeClick(); };
-    StatusBar->OnHanjaClick = [this](QObject *) { m_pModes->Toggle(TWindowModes::Mode::HanjaInHangul); };
-    StatusBar->OnJapanClick = [this](QObject *) { m_pModes->Toggle(TWindowModes::Mode::KanaInHangul); };
-    StatusBar->OnAutoScrollClick = [this](QObject *) { m_pViewMode->actAutoScrollExecute(); };
-    StatusBar->OnHomeClick = [this](QObject *) { m_pWindowMode->actUpdateExecute(); };
+    connect(StatusBar, &TMuStatusBar::EncodeClicked, m_pViewMode.get(),
+            &TViewModeCommands::btnStatus_EncodeClick);
+    connect(StatusBar, &TMuStatusBar::HanjaClicked, this,
+            [this] { m_pModes->Toggle(TWindowModes::Mode::HanjaInHangul); });
+    connect(StatusBar, &TMuStatusBar::JapanClicked, this,
+            [this] { m_pModes->Toggle(TWindowModes::Mode::KanaInHangul); });
+    connect(StatusBar, &TMuStatusBar::AutoScrollClicked, m_pViewMode.get(),
+            &TViewModeCommands::actAutoScrollExecute);
+    connect(StatusBar, &TMuStatusBar::HomeClicked, m_pWindowMode.get(),
+            &TWindowModeCommands::actUpdateExecute);
 }
 
 void TMarlune::CreateReadingCommands()
@@ -321,7 +325,7 @@ void TMarlune::CreateReadingCommands()
     reading.AttachDropTarget = [this] { AttachDropTarget(); };
     m_pReading = std::make_unique<TReadingCommands>(*m_pState, reading);
     m_pCommands->AddGroup(TReadingCommands::Rows(), *m_pReading);
-    StatusBar->OnGotoClick = [this](QObject *) { m_pReading->actLineMoveExecute(); };
+    connect(StatusBar, &TMuStatusBar::GotoClicked, this, [this] { m_pReading->actLineMoveExecute(); });
 }
 
 void TMarlune::ConnectSettings()
@@ -477,12 +481,10 @@ void TMarlune::CreateTitleListCommands()
 
 void TMarlune::CreateTextArrangeCommands()
 {
-    TTextArrangeWindow arrangeWindow;
-    arrangeWindow.Window = this;
-    arrangeWindow.HasDocument = [this] { return HasView(); };
-    arrangeWindow.ShowMessage = [this](const QString &text, int ms) { ShowMessagePanel(text, ms); };
-    m_pTextArrangeCommands = std::make_unique<TTextArrangeCommands>(*m_pState, arrangeWindow);
+    m_pTextArrangeCommands = std::make_unique<TTextArrangeCommands>(*m_pState, *this, *this);
     m_pCommands->AddGroup(TTextArrangeCommands::Rows(), *m_pTextArrangeCommands);
+    connect(m_pTextArrangeCommands.get(), &TTextArrangeCommands::MessageRequested, this,
+            &TMarlune::ShowMessagePanel);
 }
 
 void TMarlune::CreateMenus()
@@ -1108,6 +1110,14 @@ void TMarlune::CreateListMenus()
     ListMenu_Setup(pmFolder, mnuFavorClear);
     connect(pmFile, &QMenu::aboutToShow, this, &TMarlune::pmFilePopup);
     connect(pmFolder, &QMenu::aboutToShow, this, &TMarlune::pmFolderPopup);
+    connect(pmFile, &QMenu::triggered, this, [this](QAction *item) {
+        if (!ListMenu_ChosenEntry(pmFile, item).isEmpty())
+            FileMenuItemClick(item);
+    });
+    connect(pmFolder, &QMenu::triggered, this, [this](QAction *item) {
+        if (!ListMenu_ChosenEntry(pmFolder, item).isEmpty())
+            FolderMenuItemClick(item);
+    });
 }
 
 void TMarlune::MuViewDefGetPos(TMuViewText *sender, const QString &fileInfo, int &pos)
@@ -1141,13 +1151,12 @@ void TMarlune::actFolderOpenExecute()
 
 void TMarlune::pmFilePopup()
 {
-    FileListMenu_Rebuild(pmFile, g_slFileList.get(), [this](QAction *item) { FileMenuItemClick(item); });
+    FileListMenu_Rebuild(pmFile, g_slFileList.get());
 }
 
 void TMarlune::pmFolderPopup()
 {
-    FolderListMenu_Rebuild(pmFolder, g_slFolderList.get(),
-                           [this](QAction *item) { FolderMenuItemClick(item); });
+    FolderListMenu_Rebuild(pmFolder, g_slFolderList.get());
 }
 
 void TMarlune::mnuHistoryClearClick()

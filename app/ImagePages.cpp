@@ -8,7 +8,7 @@
 
 #include <QPainter>
 
-TMuImagePages::TMuImagePages(TMuWindowState &state) : m_state(state)
+TMuImagePages::TMuImagePages(TMuWindowState &state, QObject *owner) : QObject(owner), m_state(state)
 {
     AttachView(m_state.ViewDef());
 }
@@ -90,6 +90,6 @@ void TMuImagePages::MuViewDefLog(TMuViewText *, const QString &sMsg)
 
 void TMuImagePages::MuViewDefPaint(TMuViewText *sender, QPainter *canvas)
 {
-    if (PaintOver && sender && canvas)
-        PaintOver(sender, canvas);
+    if (sender && canvas)
+        emit PaintingOver(sender, canvas);
 }

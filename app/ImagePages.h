@@ -10,20 +10,21 @@
 
 #include "services/PictureCache.h"
 
+#include <QObject>
+#include <QPainter>
 #include <QRect>
 #include <QString>
 
-#include <functional>
-
-class QPainter;
 class TMuViewText;
 class TMuWindowState;
 struct TMuGestureInfo;
 
-class TMuImagePages {
+class TMuImagePages : public QObject {
+    Q_OBJECT
+
 public:
     // Attaches the default view at once; the tab views come through AttachView.
-    explicit TMuImagePages(TMuWindowState &state);
+    explicit TMuImagePages(TMuWindowState &state, QObject *owner = nullptr);
     TMuImagePages(const TMuImagePages &) = delete;
     TMuImagePages &operator=(const TMuImagePages &) = delete;
 
@@ -45,7 +46,7 @@ public:
 
     // OnLog of the views: "VIEW_LOG> " and the message.
     void MuViewDefLog(TMuViewText *sender, const QString &sMsg);
-    // OnPaint of the views: what is drawn over a view's text (PaintOver).
+    // OnPaint of the views: what is drawn over a view's text (PaintingOver).
     void MuViewDefPaint(TMuViewText *sender, QPainter *canvas);
     // The views' auto-scroll and gesture events need nothing of the window.
     void MuViewDefAutoScroll(TMuViewText *) {}
@@ -56,8 +57,9 @@ public:
     // The pictures decoded and kept.
     TMuPictureCache &Pictures() { return m_pictures; }
 
-    // Draws over a view after its text, e.g. the quick-menu hot spot; may be empty.
-    std::function<void(TMuViewText *sender, QPainter *canvas)> PaintOver;
+signals:
+    // Drawing over a view after its text, e.g. the quick-menu hot spot, on canvas now.
+    void PaintingOver(TMuViewText *sender, QPainter *canvas);
 
 private:
     TMuWindowState &m_state;

@@ -236,31 +236,13 @@ TMuStatusBar::TMuStatusBar(QWidget *statusBar, QWidget *msgPanel, QObject *owner
     lblStatus_Progress->hide();
     row->addWidget(lblStatus_Progress);
 
-    connect(btnStatus_Encode, &QToolButton::clicked, this, [this] {
-        if (OnEncodeClick)
-            OnEncodeClick(btnStatus_Encode);
-    });
-    connect(btnStatus_Hanja, &QToolButton::clicked, this, [this] {
-        if (OnHanjaClick)
-            OnHanjaClick(btnStatus_Hanja);
-    });
-    connect(btnStatus_Japan, &QToolButton::clicked, this, [this] {
-        if (OnJapanClick)
-            OnJapanClick(btnStatus_Japan);
-    });
+    connect(btnStatus_Encode, &QToolButton::clicked, this, &TMuStatusBar::EncodeClicked);
+    connect(btnStatus_Hanja, &QToolButton::clicked, this, &TMuStatusBar::HanjaClicked);
+    connect(btnStatus_Japan, &QToolButton::clicked, this, &TMuStatusBar::JapanClicked);
     for (QToolButton *button : {btnStatus_LineInfo, btnStatus_PageInfo})
-        connect(button, &QToolButton::clicked, this, [this, button] {
-            if (OnGotoClick)
-                OnGotoClick(button);
-        });
-    connect(btnStatus_AutoScroll, &QToolButton::clicked, this, [this] {
-        if (OnAutoScrollClick)
-            OnAutoScrollClick(btnStatus_AutoScroll);
-    });
-    connect(btnStatus_Home, &QToolButton::clicked, this, [this] {
-        if (OnHomeClick)
-            OnHomeClick(btnStatus_Home);
-    });
+        connect(button, &QToolButton::clicked, this, &TMuStatusBar::GotoClicked);
+    connect(btnStatus_AutoScroll, &QToolButton::clicked, this, &TMuStatusBar::AutoScrollClicked);
+    connect(btnStatus_Home, &QToolButton::clicked, this, &TMuStatusBar::HomeClicked);
     connect(btnStatus_FileSize, &QToolButton::clicked, this, &TMuStatusBar::btnStatus_FileSizeClick);
 
     tmMsg = new QTimer(this);
@@ -449,8 +431,7 @@ void TMuStatusBar::Refresh(TMuViewText *view, bool hanja, bool japan)
     WatchView(view);
     m_bHanja = hanja;
     m_bJapan = japan;
-    if (btnBlockCopy)
-        btnBlockCopy->setEnabled(view && !view->GetSelectText().isEmpty());
+    emit SelectionShown(view && !view->GetSelectText().isEmpty());
     const QString percent = GetPercentText(line, rows, lineCount);
 
     SetStatusButton(btnStatus_Encode, StatusBar_EncodeName(encode));

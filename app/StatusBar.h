@@ -80,19 +80,6 @@ public:
     // The caption of the message panel and the timer that hides it.
     QLabel *lblMsg = nullptr;
     QTimer *tmMsg = nullptr;
-    // The tool bar's copy button, when the tool bar has one: enabled while the current
-    // document has a selection.
-    QWidget *btnBlockCopy = nullptr;
-
-    // Clicks that other commands answer: the encoding menu, the reading modes (Hanja
-    // and kana buttons), the go-to command (line and page buttons), auto scroll and the
-    // update page (home button).
-    std::function<void(QObject *sender)> OnEncodeClick;
-    std::function<void(QObject *sender)> OnHanjaClick;
-    std::function<void(QObject *sender)> OnJapanClick;
-    std::function<void(QObject *sender)> OnGotoClick;
-    std::function<void(QObject *sender)> OnAutoScrollClick;
-    std::function<void(QObject *sender)> OnHomeClick;
 
     // Refreshes every button: view is the current document's view, none when no
     // document is open (zeros, "KS", 0 bytes); hanja and japan are the reading modes.
@@ -126,6 +113,20 @@ public:
     void HideMessagePanel();
     // The timer's tick and a click on the panel.
     void tmMsgTimer();
+
+signals:
+    // Clicks that other commands answer: the encoding menu, the reading modes (Hanja
+    // and kana buttons), the go-to command (line and page buttons), auto scroll and the
+    // update page (home button).
+    void EncodeClicked();
+    void HanjaClicked();
+    void JapanClicked();
+    void GotoClicked();
+    void AutoScrollClicked();
+    void HomeClicked();
+    // Each refresh: whether the current document has a selection (the tool bar's copy
+    // button is enabled by it).
+    void SelectionShown(bool selected);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,5 +1,6 @@
 #include "app/TextArrangeCommands.h"
 
+#include "app/DocumentViews.h"
 #include "core/TextArrange.h"
 #include "forms/Form_Text_Arrange.h"
 #include "services/MuLang.h"
@@ -33,8 +34,9 @@ QString tooLargeMessage()
 
 } // namespace
 
-TTextArrangeCommands::TTextArrangeCommands(TMuWindowState &state, TTextArrangeWindow window)
-    : m_state(state), m_window(std::move(window))
+TTextArrangeCommands::TTextArrangeCommands(TMuWindowState &state, const TDocumentViews &documents,
+                                           QWidget &window)
+    : m_state(state), m_documents(documents), m_window(window)
 {
 }
 
@@ -52,12 +54,12 @@ std::vector<TMuCommandRow<TTextArrangeCommands>> TTextArrangeCommands::Rows()
 
 void TTextArrangeCommands::actTextArrangeExecute()
 {
-    if (m_window.HasDocument && !m_window.HasDocument())
+    if (!m_documents.HasDocument())
         return;
     int mode = TfrmTextArrange::tmParagraph;
     int tolerance = 1;
     bool quoteCheck = false;
-    if (!TextArrange_Execute(m_window.Window, mode, tolerance, quoteCheck))
+    if (!TextArrange_Execute(&m_window, mode, tolerance, quoteCheck))
         return;
     Arrange(mode, tolerance, quoteCheck);
 }
@@ -65,13 +67,12 @@ void TTextArrangeCommands::actTextArrangeExecute()
 bool TTextArrangeCommands::Arrange(int mode, int tolerance, bool quoteCheck)
 {
     TMuViewText *view = m_state.CurView();
-    if (!view || view == m_state.ViewDef() || (m_window.HasDocument && !m_window.HasDocument()))
+    if (!view || view == m_state.ViewDef() || !m_documents.HasDocument())
         return false;
     const QString text = arranged(view->GetText(), mode, tolerance, quoteCheck);
     // A view that cannot hold the result would be left empty: keep the document instead.
     if (text.size() > kMaxTextUnits) {
-        if (m_window.ShowMessage)
-            m_window.ShowMessage(tooLargeMessage(), kTooLargeMessageMs);
+        emit MessageRequested(tooLargeMessage(), kTooLargeMessageMs);
         return false;
     }
     view->SetText(text);

@@ -78,7 +78,11 @@ TEST(FileListMenu, RecentFilesShowNameAndPercentage)
         "/comics/c.cbz\tp01.jpg\t" + kField + "1\t4\t", // a picture shows as its book
     };
     QList<QAction *> clicked;
-    FileListMenu_Rebuild(menu.get(), &list, [&](QAction *item) { clicked << item; });
+    QObject::connect(menu.get(), &QMenu::triggered, [&](QAction *item) {
+        if (!ListMenu_ChosenEntry(menu.get(), item).isEmpty())
+            clicked << item;
+    });
+    FileListMenu_Rebuild(menu.get(), &list);
     EXPECT_EQ(captions(*menu), QStringList({"clear", "-", "/docs/a.txt\t25.0%", "/docs/x.zip#b.txt\t0.0%",
                                             "/docs/R&&D.txt\t0.0%", "/comics/c.cbz\t25.0%"}));
     EXPECT_EQ(hints(*menu), QStringList({list.at(0).trimmed(), list.at(1).trimmed(), list.at(5).trimmed(),
@@ -91,9 +95,9 @@ TEST(FileListMenu, RecentFilesShowNameAndPercentage)
 
     // Rebuilt each time it opens: the fixed items stay, the rest follows the list.
     const QStringList shorter = {list.at(6)};
-    FileListMenu_Rebuild(menu.get(), &shorter, nullptr);
+    FileListMenu_Rebuild(menu.get(), &shorter);
     EXPECT_EQ(captions(*menu), QStringList({"clear", "-", "/comics/c.cbz\t25.0%"}));
-    FileListMenu_Rebuild(menu.get(), nullptr, nullptr);
+    FileListMenu_Rebuild(menu.get(), nullptr);
     EXPECT_EQ(captions(*menu), QStringList({"clear", "-"}));
     menu->actions().at(0)->trigger(); // the clear item is not a list item
     EXPECT_EQ(clicked.size(), 1);
@@ -105,7 +109,9 @@ TEST(FileListMenu, FavouritesShowTheFolders)
     auto menu = listMenu(clear);
     const QStringList list = {"/books/", "  /home/me/  ", "", "/R&D/"};
     QString chosen;
-    FolderListMenu_Rebuild(menu.get(), &list, [&](QAction *item) { chosen = ListMenu_ItemEntry(item); });
+    QObject::connect(menu.get(), &QMenu::triggered,
+                     [&](QAction *item) { chosen = ListMenu_ChosenEntry(menu.get(), item); });
+    FolderListMenu_Rebuild(menu.get(), &list);
     EXPECT_EQ(captions(*menu), QStringList({"clear", "-", "/books/", "/home/me/", "/R&&D/"}));
     EXPECT_EQ(hints(*menu), QStringList({"/books/", "/home/me/", "/R&D/"}));
     menu->actions().at(4)->trigger();

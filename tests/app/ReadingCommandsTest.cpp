@@ -118,9 +118,8 @@ TEST_F(ReadingCommandsTest, GoToMovesTheViewFromTheShortcutAndTheStatusBar)
     run("actLineMove");
     EXPECT_EQ(view().Row(), 149);
 
-    ASSERT_TRUE(w.StatusBar->OnGotoClick);
     answerLineMove(QStringLiteral("0"));
-    w.StatusBar->OnGotoClick(nullptr);
+    w.StatusBar->btnStatus_LineInfo->click();
     EXPECT_EQ(view().Row(), 0);
 }
 

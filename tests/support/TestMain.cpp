@@ -20,9 +20,18 @@ int main(int argc, char **argv)
     return result;
 }
 
-// Sanitizer settings for every test binary (read by the runtimes at start-up).
-extern "C" const char *__asan_default_options() { return "detect_leaks=1:abort_on_error=0"; }
-extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+// Sanitizer settings for every test binary (read by the runtimes at start-up). The leak
+// checker does not follow the dynamic TLS of plug-ins itself: its guess of a block's size
+// reads the heap words before the block, and where they happen to look like a size the
+// checker crashes at exit (picture plug-ins). The blocks stay reachable through the heap.
+extern "C" const char *__asan_default_options()
+{
+    return "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0";
+}
+extern "C" const char *__ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
 // Leaks inside system libraries that the program cannot free.
 extern "C" const char *__lsan_default_suppressions()
 {
