@@ -230,6 +230,7 @@ void TMarlune::CreateHelpers()
             &TViewModeCommands::MuViewDefPaint);
 
     m_pWindowMode->Setup();
+    m_pViewMode->Setup();
     connect(StatusBar, &TMuStatusBar::SelectionShown, m_pWindowMode->btnBlockCopy, &QWidget::setEnabled);
 }
 
@@ -254,16 +255,14 @@ void TMarlune::WireView(TMuViewText *view)
 
 void TMarlune::CreateModeCommands()
 {
-    TViewModeWindow viewWindow;
-    viewWindow.QuickMenu = pnlQuickMenu;
-    viewWindow.EncodeMenu = pnlEncodeTypeMenu;
-    viewWindow.HasView = [this] { return HasView(); };
-    viewWindow.ShowMessage = [this](const QString &text, int ms) { ShowMessagePanel(text, ms); };
-    viewWindow.RunCommand = [this](const char *name) { return m_pCommands->Run(name); };
-    viewWindow.PlaceOverlays = [this] { m_pWindowMode->PlaceOverlayPanels(); };
-    viewWindow.SetQuickSpot = [this](const QRect &spot) { m_pKeyActions->SetQuickSpot(spot); };
-    m_pViewMode = std::make_unique<TViewModeCommands>(*m_pState, *m_pCommands, viewWindow);
+    m_pViewMode = std::make_unique<TViewModeCommands>(*m_pState, *this, *m_pModes, *m_pCommands,
+                                                      *pnlQuickMenu, *pnlEncodeTypeMenu);
     m_pCommands->AddGroup(TViewModeCommands::Rows(), *m_pViewMode);
+    TViewModeCommands *view = m_pViewMode.get();
+    connect(view, &TViewModeCommands::MessageRequested, this, &TMarlune::ShowMessagePanel);
+    connect(view, &TViewModeCommands::EncodeMenuShown, this, [this] { m_pWindowMode->PlaceOverlayPanels(); });
+    connect(view, &TViewModeCommands::QuickSpotChanged, this,
+            [this](const QRect &spot) { m_pKeyActions->SetQuickSpot(spot); });
 
     m_pWindowMode = std::make_unique<TWindowModeCommands>(
         *m_pState, *m_pModes, *this, *m_pCommands, *this, *pnlToolBarTop, *TabSetFileName, *pnlStatusBar,
@@ -297,34 +296,28 @@ void TMarlune::CreateModeCommands()
 
 void TMarlune::CreateReadingCommands()
 {
-    TReadingWindow reading;
-    reading.Window = this;
-    reading.Settings = &m_settings;
-    reading.OptionWindow = &m_OptWindow;
-    reading.HasView = [this] { return HasView(); };
-    reading.HideOverlays = [this] {
-        pnlQuickMenu->hide();
-        pnlEncodeTypeMenu->hide();
-    };
-    reading.ShowMessage = [this](const QString &text, int ms) { ShowMessagePanel(text, ms); };
-    reading.OpenDocument = [this](const QString &line, int position) {
-        return OpenFile(line, ttAuto, position);
-    };
-    reading.FocusView = [this] { FocusView(); };
-    reading.SetMsgBoxUp = [this](bool up) { m_pDocFiles->SetMsgBoxUp(up); };
-    reading.SetKeyPreview = [this](bool on) { m_pKeyActions->SetKeyPreview(on); };
-    // A deleted block moves the posts after it: the title list is scanned again.
-    reading.RefreshTitleList = [this] {
-        if (m_pTitleListCommands)
-            m_pTitleListCommands->RefreshTitleList(true);
-    };
-    reading.CloseAllDocuments = [this] { actFileCloseAllExecute(); };
-    reading.LoadBitmapFonts = [this] { LoadBitmapFonts(); };
-    reading.SaveOptions = [this] { return SaveOptions(); };
-    reading.LoadUserHotKeys = [](const QString &memo) { UserHotKey_Load(memo); };
-    reading.AttachDropTarget = [this] { AttachDropTarget(); };
-    m_pReading = std::make_unique<TReadingCommands>(*m_pState, reading);
+    m_pReading = std::make_unique<TReadingCommands>(*m_pState, *this, m_settings, m_OptWindow, *this);
     m_pCommands->AddGroup(TReadingCommands::Rows(), *m_pReading);
+    TReadingCommands *reading = m_pReading.get();
+    connect(reading, &TReadingCommands::HideOverlaysRequested, this, &TMarlune::HideOverlays);
+    connect(reading, &TReadingCommands::MessageRequested, this, &TMarlune::ShowMessagePanel);
+    connect(reading, &TReadingCommands::OpenRequested, this,
+            [this](const QString &line, int position, bool &opened) {
+                opened = OpenFile(line, ttAuto, position);
+            });
+    connect(reading, &TReadingCommands::FocusViewRequested, this, &TMarlune::FocusView);
+    connect(reading, &TReadingCommands::MsgBoxUpChanged, this,
+            [this](bool up) { m_pDocFiles->SetMsgBoxUp(up); });
+    connect(reading, &TReadingCommands::KeyPreviewChanged, this,
+            [this](bool on) { m_pKeyActions->SetKeyPreview(on); });
+    connect(reading, &TReadingCommands::TextChanged, this,
+            [this] { m_pTitleListCommands->RefreshTitleList(true); });
+    connect(reading, &TReadingCommands::CloseAllRequested, this, &TMarlune::actFileCloseAllExecute);
+    connect(reading, &TReadingCommands::BitmapFontsChanged, this, &TMarlune::LoadBitmapFonts);
+    connect(reading, &TReadingCommands::SaveRequested, this, [this](bool &saved) { saved = SaveOptions(); });
+    connect(reading, &TReadingCommands::HotKeysChanged, this,
+            [](const QString &memo) { UserHotKey_Load(memo); });
+    connect(reading, &TReadingCommands::DropTargetNeeded, this, &TMarlune::AttachDropTarget);
     connect(StatusBar, &TMuStatusBar::GotoClicked, this, [this] { m_pReading->actLineMoveExecute(); });
 }
 
@@ -472,10 +465,7 @@ void TMarlune::CreateTitleListCommands()
         list, &TTitleListCommands::CloseDocumentRequested, this, [this] { actFileClose->trigger(); },
         Qt::QueuedConnection);
     connect(list, &TTitleListCommands::ShowMainRequested, this, &TMarlune::BringToFront);
-    connect(list, &TTitleListCommands::HideOverlaysRequested, this, [this] {
-        pnlQuickMenu->hide();
-        pnlEncodeTypeMenu->hide();
-    });
+    connect(list, &TTitleListCommands::HideOverlaysRequested, this, &TMarlune::HideOverlays);
     connect(list, &TTitleListCommands::DropTargetNeeded, this, &TMarlune::AttachDropTarget);
 }
 
@@ -959,6 +949,12 @@ void TMarlune::MuViewDefUrlExecute(QObject *, const QString &address)
     Url_Execute(address);
 }
 
+void TMarlune::HideOverlays()
+{
+    pnlQuickMenu->hide();
+    pnlEncodeTypeMenu->hide();
+}
+
 void TMarlune::SelectTab(int index)
 {
     if (index >= 0 && index < TabSetFileName->count())
@@ -1137,8 +1133,7 @@ void TMarlune::actFolderAddExecute()
 
 void TMarlune::actFileOpenHistoryExecute()
 {
-    pnlQuickMenu->hide();
-    pnlEncodeTypeMenu->hide();
+    HideOverlays();
     ListMenu_DropDown(pmFile, centralWidget(), pnlToolBarTop,
                       findChild<QAbstractButton *>(QStringLiteral("btnFileOpenHistory")));
 }
@@ -1180,8 +1175,7 @@ void TMarlune::FolderMenuItemClick(QObject *sender)
 {
     if (!qobject_cast<QAction *>(sender))
         return;
-    pnlQuickMenu->hide();
-    pnlEncodeTypeMenu->hide();
+    HideOverlays();
     const QString folder = ListMenu_ItemEntry(sender);
     // Only one file is opened.
     QString file;

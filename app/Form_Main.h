@@ -319,6 +319,8 @@ private:
     // The window's handlers of a view's events.
     void WireView(TMuViewText *view);
     void HideToTrayWhenAsked();
+    // Hides the quick menu and the encoding menu.
+    void HideOverlays();
     void SelectTab(int index);
 
     TMuSettings &m_settings;

@@ -1,5 +1,6 @@
 #include "app/ReadingCommands.h"
 
+#include "app/DocumentViews.h"
 #include "forms/Form_BookMark.h"
 #include "forms/Form_Dialog_Find.h"
 #include "forms/Form_LineMove.h"
@@ -15,8 +16,6 @@
 #include <QKeySequence>
 #include <QWidget>
 
-#include <utility>
-
 namespace {
 
 // How long the add-bookmark notice stays.
@@ -24,8 +23,11 @@ constexpr int kBookMarkMessageMs = 500;
 
 } // namespace
 
-TReadingCommands::TReadingCommands(TMuWindowState &state, TReadingWindow window)
-    : m_state(state), m_window(std::move(window))
+TReadingCommands::TReadingCommands(TMuWindowState &state, const TDocumentViews &documents,
+                                   TMuSettings &settings, TMuOptionWindow &optionWindow, QWidget &window,
+                                   QObject *owner)
+    : QObject(owner), m_state(state), m_documents(documents), m_settings(settings),
+      m_optionWindow(optionWindow), m_window(window)
 {
 }
 
@@ -59,21 +61,15 @@ std::vector<TMuCommandRow<TReadingCommands>> TReadingCommands::Rows()
 
 TMuViewText *TReadingCommands::DocumentView() const
 {
-    return m_window.HasView && m_window.HasView() ? m_state.CurView() : nullptr;
-}
-
-void TReadingCommands::HideOverlays() const
-{
-    if (m_window.HideOverlays)
-        m_window.HideOverlays();
+    return m_documents.HasDocument() ? m_state.CurView() : nullptr;
 }
 
 void TReadingCommands::actBookMarkAddExecute()
 {
     QString message;
     BookMark_AddCommand(DocumentView(), TBookMarkStore::Program(), message);
-    if (!message.isEmpty() && m_window.ShowMessage)
-        m_window.ShowMessage(message, kBookMarkMessageMs);
+    if (!message.isEmpty())
+        emit MessageRequested(message, kBookMarkMessageMs);
 }
 
 void TReadingCommands::actBookMarkViewExecute()
@@ -87,16 +83,15 @@ void TReadingCommands::actBookMarkViewExecute()
     TBookMarkHost host;
     host.OnGetView = [this](QObject *, TMuViewText *&view) { view = DocumentView(); };
     host.OnOpen = [this](QObject *, const QString &line, int position, bool &opened) {
-        opened = m_window.OpenDocument && m_window.OpenDocument(line, position);
+        opened = false;
+        emit OpenRequested(line, position, opened);
     };
     host.OnFocusView = [this](QObject *) {
         // The keys go to the main window again, also with the bookmark window open.
-        if (m_window.Window)
-            m_window.Window->activateWindow();
-        if (m_window.FocusView)
-            m_window.FocusView();
+        m_window.activateWindow();
+        emit FocusViewRequested();
     };
-    m_bookMarks = BookMark_ViewCommand(m_window.Window, TBookMarkStore::Program(), host);
+    m_bookMarks = BookMark_ViewCommand(&m_window, TBookMarkStore::Program(), host);
 }
 
 void TReadingCommands::actCopyAllExecute()
@@ -106,57 +101,42 @@ void TReadingCommands::actCopyAllExecute()
 
 void TReadingCommands::actBlockCopyExecute()
 {
-    HideOverlays();
+    emit HideOverlaysRequested();
     BlockCopy_Execute(DocumentView());
 }
 
 void TReadingCommands::actBlockDelExecute()
 {
-    if (BlockDel_Execute(DocumentView()) && m_window.RefreshTitleList)
-        m_window.RefreshTitleList();
+    if (BlockDel_Execute(DocumentView()))
+        emit TextChanged();
 }
 
-namespace {
-
-TFindHost findHost(TMuWindowState &state, const TReadingWindow &window)
+TFindHost TReadingCommands::FindHost()
 {
     TFindHost host;
-    host.OnGetView = [&state, hasView = window.HasView](TfrmDialogFind *, TMuViewText *&view) {
-        view = hasView && hasView() ? state.CurView() : nullptr;
-    };
-    host.OnClose = [focusView = window.FocusView](TfrmDialogFind *) {
-        if (focusView)
-            focusView();
-    };
-    host.OnNotice = [setUp = window.SetMsgBoxUp](TfrmDialogFind *, bool shown) {
-        if (setUp)
-            setUp(shown);
-    };
-    host.OnActive = [preview = window.SetKeyPreview](TfrmDialogFind *, bool active) {
-        if (preview)
-            preview(!active);
-    };
+    host.OnGetView = [this](TfrmDialogFind *, TMuViewText *&view) { view = DocumentView(); };
+    host.OnClose = [this](TfrmDialogFind *) { emit FocusViewRequested(); };
+    host.OnNotice = [this](TfrmDialogFind *, bool shown) { emit MsgBoxUpChanged(shown); };
+    host.OnActive = [this](TfrmDialogFind *, bool active) { emit KeyPreviewChanged(!active); };
     return host;
 }
 
-} // namespace
-
 void TReadingCommands::actTextFindExecute()
 {
-    HideOverlays();
-    TextFind_Command(m_window.Window, DocumentView(), findHost(m_state, m_window));
+    emit HideOverlaysRequested();
+    TextFind_Command(&m_window, DocumentView(), FindHost());
 }
 
 void TReadingCommands::actTextFindNextExecute()
 {
-    TextFindNext_Command(m_window.Window, DocumentView(), findHost(m_state, m_window));
+    TextFindNext_Command(&m_window, DocumentView(), FindHost());
 }
 
 void TReadingCommands::actLineMoveExecute()
 {
-    HideOverlays();
+    emit HideOverlaysRequested();
     // The default view while no document is open: it has no rows, so nothing is asked.
-    LineMove_Command(m_window.Window, m_state.CurView());
+    LineMove_Command(&m_window, m_state.CurView());
 }
 
 void TReadingCommands::actOptionExecute()
@@ -171,48 +151,34 @@ void TReadingCommands::actFolderEditExecute()
 
 void TReadingCommands::ShowOptions(int pageIndex)
 {
-    if (!m_window.OptionWindow || !m_window.Settings)
-        return;
-    HideOverlays();
+    emit HideOverlaysRequested();
     // A dialog under a window that stays on top could not be reached.
-    const bool onTop = m_window.Window && m_window.Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    OptionDialog_Execute(m_window.Window, pageIndex, *m_window.Settings, *m_window.OptionWindow,
-                         m_state.HanLib(), [this, onTop](TfrmOption &dialog) {
+    const bool onTop = m_window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    OptionDialog_Execute(&m_window, pageIndex, m_settings, m_optionWindow, m_state.HanLib(),
+                         [this, onTop](TfrmOption &dialog) {
                              WireOptionDialog(dialog);
                              if (onTop)
                                  dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
                          });
     // Single letters are commands in the view: the native input method would swallow them.
-    if (m_window.Settings->Get().IMEChange)
+    if (m_settings.Get().IMEChange)
         SetImeMode(m_state.CurView(), 1);
-    if (m_window.AttachDropTarget)
-        m_window.AttachDropTarget();
+    emit DropTargetNeeded();
 }
 
 void TReadingCommands::WireOptionDialog(TfrmOption &dialog)
 {
-    dialog.OnCloseAllDocuments = [this](TfrmOption *) {
-        if (m_window.CloseAllDocuments)
-            m_window.CloseAllDocuments();
-    };
+    dialog.OnCloseAllDocuments = [this](TfrmOption *) { emit CloseAllRequested(); };
     dialog.OnMoveBookMarks = [this](TfrmOption *, bool fromRegistry, bool toRegistry) {
         MoveBookMarks(fromRegistry, toRegistry);
     };
-    dialog.OnLoadBitmapFonts = [this](TfrmOption *) {
-        if (m_window.LoadBitmapFonts)
-            m_window.LoadBitmapFonts();
-    };
-    dialog.OnApplied = [this](TfrmOption *) {
-        if (m_window.ApplySettings)
-            m_window.ApplySettings();
-    };
+    dialog.OnLoadBitmapFonts = [this](TfrmOption *) { emit BitmapFontsChanged(); };
+    dialog.OnApplied = [this](TfrmOption *) { emit SettingsApplied(); };
     dialog.OnSaveOptions = [this](TfrmOption *, bool &saved) {
-        saved = m_window.SaveOptions && m_window.SaveOptions();
+        saved = false;
+        emit SaveRequested(saved);
     };
-    dialog.OnUserHotKeysChanged = [this](TfrmOption *, const QString &memo) {
-        if (m_window.LoadUserHotKeys)
-            m_window.LoadUserHotKeys(memo);
-    };
+    dialog.OnUserHotKeysChanged = [this](TfrmOption *, const QString &memo) { emit HotKeysChanged(memo); };
 }
 
 void TReadingCommands::MoveBookMarks(bool fromRegistry, bool toRegistry) const

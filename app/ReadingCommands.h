@@ -1,18 +1,20 @@
 #pragma once
 
 // The reading commands of the main window: bookmarks, copying and deleting the block,
-// finding text, going to a line, and the settings dialog. They reach the window only
-// through TReadingWindow.
+// finding text, going to a line, and the settings dialog. What they ask of the window
+// they signal.
 
 #include "app/CommandTable.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 class QWidget;
+class TDocumentViews;
+struct TFindHost;
 class TMuViewText;
 class TMuWindowState;
 class TfrmBookMark;
@@ -20,38 +22,14 @@ class TfrmOption;
 struct TMuOptionWindow;
 class TMuSettings;
 
-// What the reading commands need from the main window.
-struct TReadingWindow {
-    QWidget *Window = nullptr;
-    // The settings and the window's own settings, which the settings dialog edits.
-    TMuSettings *Settings = nullptr;
-    TMuOptionWindow *OptionWindow = nullptr;
-    std::function<bool()> HasView;
-    std::function<void()> HideOverlays;
-    std::function<void(const QString &text, int ms)> ShowMessage;
-    // Opens a file-info line (a bookmark) in a tab at a position (a text offset); false
-    // when it could not be opened.
-    std::function<bool(const QString &line, int position)> OpenDocument;
-    std::function<void()> FocusView;
-    // The find dialog's not-found notice is up (the end-of-document questions wait).
-    std::function<void(bool up)> SetMsgBoxUp;
-    // The find dialog is active: the window's own key handling steps aside (off).
-    std::function<void(bool on)> SetKeyPreview;
-    // Optional: the title list follows a changed text.
-    std::function<void()> RefreshTitleList;
-    // The settings dialog's requests.
-    std::function<void()> CloseAllDocuments;
-    std::function<void()> LoadBitmapFonts;
-    std::function<void()> ApplySettings;
-    std::function<bool()> SaveOptions;
-    std::function<void(const QString &memo)> LoadUserHotKeys;
-    // The file-drop target is attached to the window again after the dialog.
-    std::function<void()> AttachDropTarget;
-};
+class TReadingCommands : public QObject {
+    Q_OBJECT
 
-class TReadingCommands {
 public:
-    TReadingCommands(TMuWindowState &state, TReadingWindow window);
+    // window: the owner of the dialogs. settings and optionWindow: the settings and the
+    // window's own settings, which the settings dialog edits.
+    TReadingCommands(TMuWindowState &state, const TDocumentViews &documents, TMuSettings &settings,
+                     TMuOptionWindow &optionWindow, QWidget &window, QObject *owner = nullptr);
 
     static std::vector<TMuCommandRow<TReadingCommands>> Rows();
 
@@ -73,14 +51,42 @@ public:
     void actPageMoveExecute() {}
     void actOptionExecute();
 
+signals:
+    // The quick menu and the encoding menu are hidden.
+    void HideOverlaysRequested();
+    // A short notice over the window.
+    void MessageRequested(const QString &text, int ms);
+    // A file-info line (a bookmark) is opened in a tab at a position (a text offset);
+    // opened tells whether it was.
+    void OpenRequested(const QString &line, int position, bool &opened);
+    void FocusViewRequested();
+    // The find dialog's not-found notice is up (the end-of-document questions wait).
+    void MsgBoxUpChanged(bool up);
+    // The find dialog is active: the window's own key handling steps aside (off).
+    void KeyPreviewChanged(bool on);
+    // A block was deleted: the posts after it moved, the title list is scanned again.
+    void TextChanged();
+    // The settings dialog's requests; saved tells whether the settings were written.
+    void CloseAllRequested();
+    void BitmapFontsChanged();
+    // The dialog committed its values (the window follows the settings' own signals).
+    void SettingsApplied();
+    void SaveRequested(bool &saved);
+    void HotKeysChanged(const QString &memo);
+    // The file-drop target is attached to the window again after the dialog.
+    void DropTargetNeeded();
+
 private:
     // The current document's view; null while no document is open.
     TMuViewText *DocumentView() const;
-    void HideOverlays() const;
+    TFindHost FindHost();
     void MoveBookMarks(bool fromRegistry, bool toRegistry) const;
 
     TMuWindowState &m_state;
-    TReadingWindow m_window;
+    const TDocumentViews &m_documents;
+    TMuSettings &m_settings;
+    TMuOptionWindow &m_optionWindow;
+    QWidget &m_window;
     // The bookmark window while it is open.
     QPointer<TfrmBookMark> m_bookMarks;
 };

@@ -1,7 +1,8 @@
 #include "app/ViewModeCommands.h"
 
+#include "app/DocumentViews.h"
 #include "app/QuickSpot.h"
-
+#include "app/WindowModes.h"
 #include "controls/MuSpeedButtonS.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
@@ -141,17 +142,28 @@ TMuEncodeType ViewMode_NextEncoding(TMuEncodeType current)
     return TMuEncodeType(next);
 }
 
-TViewModeCommands::TViewModeCommands(TMuWindowState &state, const TMuCommandTable &commands,
-                                     TViewModeWindow window, QObject *owner)
-    : QObject(owner), m_state(state), m_commands(commands), m_window(std::move(window))
+TViewModeCommands::TViewModeCommands(TMuWindowState &state, const TDocumentViews &documents,
+                                     const TWindowModes &modes, const TMuCommandTable &commands,
+                                     QWidget &quickMenu, QWidget &encodeMenu, QObject *owner)
+    : QObject(owner), m_state(state), m_documents(documents), m_modes(modes), m_commands(commands),
+      m_quickMenu(quickMenu), m_encodeMenu(encodeMenu)
 {
     setObjectName(QStringLiteral("ViewModeCommands"));
     BuildEncodeMenu();
     BuildQuickMenu();
     // The panels float over the text, whose colours the reader chooses: they keep the
     // interface's colours instead, and follow them when the theme changes.
-    for (QWidget *panel : {m_window.QuickMenu, m_window.EncodeMenu})
+    for (QWidget *panel : {&m_quickMenu, &m_encodeMenu})
         new TInterfaceColours(panel);
+}
+
+void TViewModeCommands::Setup()
+{
+    for (const auto &[button, name] : m_commandButtons) {
+        if (QAction *action = Action(name))
+            connect(button, &QToolButton::clicked, action, &QAction::trigger);
+    }
+    m_commandButtons.clear();
 }
 
 std::vector<TMuCommandRow<TViewModeCommands>> TViewModeCommands::Rows()
@@ -267,10 +279,16 @@ TMuViewText *TViewModeCommands::Current() const
     return m_state.CurView();
 }
 
+bool TViewModeCommands::HasView() const
+{
+    return m_documents.HasDocument();
+}
+
 bool TViewModeCommands::Toggle(const char *name, bool &setting)
 {
-    QAction *action = Action(name);
-    setting = action ? action->isChecked() : !setting;
+    setting = !setting;
+    if (QAction *action = Action(name))
+        action->setChecked(setting);
     return setting;
 }
 
@@ -278,7 +296,7 @@ bool TViewModeCommands::Toggle(const char *name, bool &setting)
 
 void TViewModeCommands::BuildEncodeMenu()
 {
-    QWidget *menu = m_window.EncodeMenu;
+    QWidget *menu = &m_encodeMenu;
     auto *row = new QHBoxLayout(menu);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(1);
@@ -299,14 +317,14 @@ QToolButton *TViewModeCommands::EncodeButton(TMuEncodeType type) const
 {
     for (const EncodeButtonSpec &spec : kEncodeButtons) {
         if (spec.type == type)
-            return m_window.EncodeMenu->findChild<QToolButton *>(QLatin1String(spec.name));
+            return m_encodeMenu.findChild<QToolButton *>(QLatin1String(spec.name));
     }
     return nullptr;
 }
 
 void TViewModeCommands::BuildQuickMenu()
 {
-    QWidget *menu = m_window.QuickMenu;
+    QWidget *menu = &m_quickMenu;
     menu->setAutoFillBackground(true);
     auto *column = new QVBoxLayout(menu);
     column->setContentsMargins(4, 4, 4, 4);
@@ -320,16 +338,10 @@ void TViewModeCommands::BuildQuickMenu()
     pgQuickMenu->setFocusPolicy(Qt::NoFocus);
     column->addWidget(pgQuickMenu);
 
-    const auto runner = [this](const char *name) {
-        return [this, name] {
-            if (m_window.RunCommand)
-                m_window.RunCommand(name);
-        };
-    };
-    const auto commandButton = [&](QWidget *page, const char *name, const char16_t *caption,
-                                   const char *action) {
+    const auto commandButton = [this](QWidget *page, const char *name, const char16_t *caption,
+                                      const char *action) {
         QToolButton *button = quickButton(page, name, caption);
-        connect(button, &QToolButton::clicked, this, runner(action));
+        m_commandButtons.emplace_back(button, action);
         return button;
     };
 
@@ -389,37 +401,36 @@ void TViewModeCommands::BuildQuickMenu()
 
 void TViewModeCommands::btnQuickMenu_CloseClick()
 {
-    if (!m_window.QuickMenu->isVisible())
+    if (!m_quickMenu.isVisible())
         return;
-    m_window.QuickMenu->hide();
-    if (QWidget *window = m_window.QuickMenu->window())
+    m_quickMenu.hide();
+    if (QWidget *window = m_quickMenu.window())
         window->update();
 }
 
 void TViewModeCommands::HideEncodeMenu()
 {
-    m_window.EncodeMenu->hide();
+    m_encodeMenu.hide();
 }
 
 void TViewModeCommands::ShowEncodeMenu()
 {
-    m_window.QuickMenu->hide();
-    m_window.EncodeMenu->adjustSize();
-    m_window.EncodeMenu->show();
-    if (m_window.PlaceOverlays)
-        m_window.PlaceOverlays();
-    m_window.EncodeMenu->raise();
+    m_quickMenu.hide();
+    m_encodeMenu.adjustSize();
+    m_encodeMenu.show();
+    emit EncodeMenuShown();
+    m_encodeMenu.raise();
 }
 
 void TViewModeCommands::btnStatus_EncodeClick()
 {
-    if (m_window.EncodeMenu->isVisible())
+    if (m_encodeMenu.isVisible())
         HideEncodeMenu();
     else
         ShowEncodeMenu();
 }
 
-void TViewModeCommands::HideMenus()
+void TViewModeCommands::HideOverlays()
 {
     btnQuickMenu_CloseClick();
     HideEncodeMenu();
@@ -439,7 +450,7 @@ void TViewModeCommands::UpdateQuickLabels(const TMuViewText &view)
 
 void TViewModeCommands::actAutoScrollExecute()
 {
-    HideMenus();
+    HideOverlays();
     if (!HasView())
         return;
     Current()->SetAutoScroll(!Current()->GetAutoScroll());
@@ -527,7 +538,7 @@ void TViewModeCommands::actWordWrapAlignExecute()
     const bool on = Toggle("actWordWrapAlign", g_Option.WordWrapAlign);
     if (!HasView())
         return;
-    m_window.ShowMessage(Lang_GetMsg(on ? mlTextAlignOn : mlTextAlignOff), kMessageMs);
+    emit MessageRequested(Lang_GetMsg(on ? mlTextAlignOn : mlTextAlignOff), kMessageMs);
     m_state.ViewDef()->SetWordWrapAlign(on);
     TMuViewText *view = Current();
     if (view == m_state.ViewDef())
@@ -542,7 +553,7 @@ void TViewModeCommands::actIndentExecute()
     const bool on = Toggle("actIndent", g_Option.IndentUse);
     if (!HasView())
         return;
-    m_window.ShowMessage(Lang_GetMsg(on ? mlIndentOn : mlIndentOff), kMessageMs);
+    emit MessageRequested(Lang_GetMsg(on ? mlIndentOn : mlIndentOff), kMessageMs);
     m_state.ViewDef()->SetIndentSize(g_Option.IndentSize);
     m_state.ViewDef()->SetIndent(on);
     if (Current() != m_state.ViewDef())
@@ -554,7 +565,7 @@ void TViewModeCommands::actTrimLineExecute()
     const bool on = Toggle("actTrimLine", g_Option.TrimLine);
     if (!HasView())
         return;
-    m_window.ShowMessage(Lang_GetMsg(on ? mlTrimLineOn : mlTrimLineOff), kMessageMs);
+    emit MessageRequested(Lang_GetMsg(on ? mlTrimLineOn : mlTrimLineOff), kMessageMs);
     m_state.ViewDef()->SetTrimLine(on);
     if (Current() != m_state.ViewDef())
         Current()->SetTrimLine(on);
@@ -582,7 +593,7 @@ void TViewModeCommands::actViewHtmlExecute()
     if (!HasView())
         return;
     TMuViewText *view = Current();
-    m_window.ShowMessage(Lang_GetMsg(view->GetViewHtml() ? mlViewText : mlViewHtml), kMessageMs);
+    emit MessageRequested(Lang_GetMsg(view->GetViewHtml() ? mlViewText : mlViewHtml), kMessageMs);
     const bool on = !view->GetViewHtml();
     view->SetViewHtml(on);
     if (view != m_state.ViewDef())
@@ -667,9 +678,9 @@ void TViewModeCommands::MuViewDefPaint(TMuViewText *sender, QPainter *canvas)
         return;
     const QPixmap icon = QuickSpot_Icon();
     const QRect spot = QuickSpot_Rect(sender->viewport()->width(), icon.size());
-    if (sender == Current() && m_window.SetQuickSpot)
-        m_window.SetQuickSpot(spot);
-    if (!canvas || !g_Option.QuickMenuUse || g_Option.QuickMenuButton || g_Option.AppTransparent)
+    if (sender == Current())
+        emit QuickSpotChanged(spot);
+    if (!canvas || !g_Option.QuickMenuUse || g_Option.QuickMenuButton || m_modes.SeeThrough())
         return;
     QuickSpot_Paint(*canvas, spot, sender->GetColor());
 }

@@ -14,33 +14,22 @@
 #include "hancode/MuHanCode.h"
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 
-#include <functional>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
 class QPainter;
-class QRect;
 class QTabWidget;
 class QToolButton;
 class QWidget;
+class TDocumentViews;
 class TMuViewText;
 class TMuWindowState;
-
-// What the view commands need from the main window.
-struct TViewModeWindow {
-    QWidget *QuickMenu = nullptr;  // pnlQuickMenu, filled here
-    QWidget *EncodeMenu = nullptr; // pnlEncodeTypeMenu, filled here
-    std::function<bool()> HasView;
-    std::function<void(const QString &text, int ms)> ShowMessage;
-    // Runs another command of the window by its action's name (quick-menu buttons).
-    std::function<bool(const char *name)> RunCommand;
-    // The encoding menu was shown: the window places it.
-    std::function<void()> PlaceOverlays;
-    // The current view's quick-menu hot spot, for the mouse handlers.
-    std::function<void(const QRect &spot)> SetQuickSpot;
-};
+class TWindowModes;
 
 // The next encoding of the F2 cycle: KS, KSSM, ASCII, S-JIS, EUC-JP, UTF8, UNICODE,
 // UNICODE(BE), MIX and round to KS; Auto and anything below KS go on from KS.
@@ -57,15 +46,22 @@ class TViewModeCommands : public QObject {
     Q_OBJECT
 
 public:
-    TViewModeCommands(TMuWindowState &state, const TMuCommandTable &commands, TViewModeWindow window,
+    // quickMenu and encodeMenu: the overlay panels (pnlQuickMenu, pnlEncodeTypeMenu),
+    // filled here.
+    TViewModeCommands(TMuWindowState &state, const TDocumentViews &documents, const TWindowModes &modes,
+                      const TMuCommandTable &commands, QWidget &quickMenu, QWidget &encodeMenu,
                       QObject *owner = nullptr);
 
     static std::vector<TMuCommandRow<TViewModeCommands>> Rows();
+
+    // After every command exists: the quick menu's buttons run the commands they name.
+    void Setup();
 
     // The checks of the toggles follow g_Option (after the settings were read).
     void SyncChecks();
 
     // The overlay panels.
+    void HideOverlays();
     void btnQuickMenu_CloseClick();
     void HideEncodeMenu();
     void ShowEncodeMenu();
@@ -119,12 +115,19 @@ public:
     // The quick menu's font-size buttons: the absolute size ± 1 within 8..72.
     void btnFontSizeStep(int delta);
 
+signals:
+    // A short notice over the window.
+    void MessageRequested(const QString &text, int ms);
+    // The encoding menu was shown: the window places it.
+    void EncodeMenuShown();
+    // The current view's quick-menu hot spot, for the mouse handlers.
+    void QuickSpotChanged(const QRect &spot);
+
 private:
     void BuildEncodeMenu();
     void BuildQuickMenu();
-    void HideMenus();
     TMuViewText *Current() const;
-    bool HasView() const { return m_window.HasView && m_window.HasView(); }
+    bool HasView() const;
     QAction *Action(const char *name) const;
     bool Toggle(const char *name, bool &setting);
     // Moves the left or top margin (the full-screen pair in full screen), never
@@ -133,8 +136,13 @@ private:
     void StepScrollTime(int delta);
 
     TMuWindowState &m_state;
+    const TDocumentViews &m_documents;
+    const TWindowModes &m_modes;
     const TMuCommandTable &m_commands;
-    TViewModeWindow m_window;
+    QWidget &m_quickMenu;
+    QWidget &m_encodeMenu;
+    // The quick menu's buttons with the commands they run, until Setup connects them.
+    std::vector<std::pair<QToolButton *, const char *>> m_commandButtons;
     bool m_bChangingEncoding = false;
     bool m_bChangingFont = false;
 };
