@@ -1094,8 +1094,7 @@ void TMarlune::FormClose()
     MuView_Font_Clear();
     MuUtils::clearTempFiles();
     NodeMan.clearTempFiles();
-    if (OnEndProcess)
-        OnEndProcess(this, 0);
+    emit EndProcess(0);
 }
 
 // ---- Recent files and favourite folders -----------------------------------------------

@@ -20,7 +20,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class QAction;
@@ -290,9 +289,9 @@ public:
     void MuViewDefFileFirst(TMuViewText *sender);
     void MuViewDefFileLast(TMuViewText *sender);
 
-    // Raised when the window has closed for good and the program should end
-    // with exitCode.
-    std::function<void(QObject *sender, int exitCode)> OnEndProcess;
+signals:
+    // The window has closed for good and the program should end with exitCode.
+    void EndProcess(int exitCode);
 
 protected:
     bool event(QEvent *event) override;

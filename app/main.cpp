@@ -44,7 +44,7 @@ int run(QApplication &app, int argc, char **argv)
 
     TMuSettings settings(g_Option);
     TMarlune window(settings, files);
-    window.OnEndProcess = [](QObject *, int code) { QCoreApplication::exit(code); };
+    QObject::connect(&window, &TMarlune::EndProcess, &app, [](int code) { QCoreApplication::exit(code); });
     window.show();
     app.exec();
     Instance_Free();

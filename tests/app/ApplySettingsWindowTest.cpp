@@ -43,7 +43,6 @@ protected:
     TMarlune &make()
     {
         window = std::make_unique<TMarlune>(settings);
-        window->OnEndProcess = [](QObject *, int) {};
         return *window;
     }
 

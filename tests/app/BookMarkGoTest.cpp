@@ -199,7 +199,7 @@ TEST_F(BookMarkGoTest, WithTheWindowLeftOpenAltXEndsTheProgram)
     ASSERT_TRUE(bookMarks->isVisible());
     ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &view(); }));
     QList<int> endCodes;
-    w.OnEndProcess = [&endCodes](QObject *, int code) { endCodes.append(code); };
+    QObject::connect(&w, &TMarlune::EndProcess, [&endCodes](int code) { endCodes.append(code); });
     QTest::keyClick(&view(), Qt::Key_X, Qt::AltModifier);
     EXPECT_EQ(endCodes, QList<int>{0});
     g_bExitRequest = false;

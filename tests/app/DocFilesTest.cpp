@@ -65,7 +65,7 @@ protected:
     TMarlune &make()
     {
         window = std::make_unique<TMarlune>(settings);
-        window->OnEndProcess = [this](QObject *, int code) { endCodes.append(code); };
+        QObject::connect(window.get(), &TMarlune::EndProcess, [this](int code) { endCodes.append(code); });
         window->resize(600, 400);
         return *window;
     }

@@ -73,10 +73,7 @@ protected:
     TMarlune &make(const QStringList &files = {})
     {
         window = std::make_unique<TMarlune>(settings, files);
-        window->OnEndProcess = [this](QObject *sender, int code) {
-            EXPECT_EQ(sender, window.get());
-            endCodes.append(code);
-        };
+        QObject::connect(window.get(), &TMarlune::EndProcess, [this](int code) { endCodes.append(code); });
         return *window;
     }
 

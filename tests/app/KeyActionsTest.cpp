@@ -68,7 +68,7 @@ protected:
         TMarlune &w = *window;
         // The open command asks the hooked standard chooser, not the large-button dialog.
         g_Option.DialogOpenTablet = false;
-        w.OnEndProcess = [this](QObject *, int code) { endCodes.append(code); };
+        QObject::connect(&w, &TMarlune::EndProcess, [this](int code) { endCodes.append(code); });
         w.KeyActions().SetClock([this] { return now; });
         w.show();
         w.activateWindow();
