@@ -423,3 +423,46 @@ TEST_F(ViewModeTest, EveryMenuItemHasACaptionAndReFlowIsInTheViewMenu)
     EXPECT_EQ(window->Commands().Find(QStringLiteral("actReplaceQuot"))->text(),
               QStringLiteral("Plain Quotes and Full-width Letters"));
 }
+
+TEST_F(ViewModeTest, EveryCommandButtonRunsTheActionItNames)
+{
+    TMarlune &w = make();
+    const struct {
+        const char *button;
+        const char *action;
+    } buttons[] = {
+        {"btnFileOpen", "actFileOpen"},           {"btnFileOpenHistory", "actFileOpenHistory"},
+        {"btnFolderOpen", "actFolderOpen"},       {"btnFileClose", "actFileClose"},
+        {"btnBlockCopy", "actBlockCopy"},         {"btnTextFind", "actTextFind"},
+        {"btnLineMove", "actLineMove"},           {"btnBookMarkAdd", "actBookMarkAdd"},
+        {"btnBookMarkList", "actBookMarkView"},   {"btnListTitle", "actListTitle"},
+        {"btnSplitScreen", "actSplitScreen"},     {"btnAutoScroll", "actAutoScroll"},
+        {"btnFullScreen", "actFullScreen"},       {"btnOption", "actOption"},
+        {"btnQuickAutoScroll", "actAutoScroll"},  {"btnQuickFileOpen", "actFileOpen"},
+        {"btnQuickMenu_Find", "actTextFind"},     {"btnQuickFullScreen", "actFullScreen"},
+        {"btnQuickLineMove", "actLineMove"},      {"btnQuickOption", "actOption"},
+        {"btnQuickImageOpen", "actFileOpen"},     {"btnQuickImageFullScreen", "actFullScreen"},
+        {"btnQuickImagePrev", "actFileOpenPrev"}, {"btnQuickImageNext", "actFileOpenNext"},
+        {"btnQuickImageOption", "actOption"},
+    };
+    // Only which action ran counts: dialogs and modes stay put.
+    QStringList ran;
+    for (const QString &name : w.Commands().Names()) {
+        QAction *action = w.Commands().Find(name);
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        QObject::disconnect(action, &QAction::toggled, nullptr, nullptr);
+        QObject::connect(action, &QAction::triggered, &w, [&ran, name] { ran << name; });
+    }
+    auto *copy = w.findChild<QToolButton *>(QStringLiteral("btnBlockCopy"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->isEnabled()) << "nothing is selected";
+    copy->setEnabled(true);
+    for (const auto &b : buttons) {
+        SCOPED_TRACE(b.button);
+        auto *button = w.findChild<QToolButton *>(QLatin1String(b.button));
+        ASSERT_NE(button, nullptr);
+        ran.clear();
+        button->click();
+        EXPECT_EQ(ran, QStringList{QLatin1String(b.action)});
+    }
+}
