@@ -42,9 +42,11 @@ int runProgram(const QString &program, const QStringList &arguments, const QStri
     if (!child.waitForStarted(timeoutMs))
         return -3;
     const QDeadlineTimer deadline(timeoutMs);
-    while (!child.waitForFinished(10)) {
+    // The end may be taken while this process's events run; QProcess is then no longer
+    // running and waitForFinished answers false at once: ask the state, not the wait.
+    while (child.state() != QProcess::NotRunning && !child.waitForFinished(10)) {
         QCoreApplication::processEvents();
-        if (deadline.hasExpired()) {
+        if (child.state() != QProcess::NotRunning && deadline.hasExpired()) {
             child.kill();
             child.waitForFinished();
             return -1;
