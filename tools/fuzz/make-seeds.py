@@ -14,6 +14,9 @@ import sys
 import tempfile
 import zipfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import seed_pictures  # noqa: E402
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "seeds")
 
 
@@ -199,6 +202,10 @@ def container_tree():
     write("Nodeman", "book-in-zip", b"book.epub\t0\n" + members([(b"book.epub", b"\1" + book), (b"p.png", b"\x89PNG")]))
 
 
+def picture_cache():
+    seed_pictures.pictures(lambda name, data: write("PictureCache", name, data))
+
+
 def main():
     for unit in ("MuHanCode", "MuTextModel", "MuutilHtml", "MuTextLayout", "MuConfig", "MuHash", "MulibHotKey",
                  "MulibDate", "Musqlparser", "MuZip_Zip", "MuZip_7z", "NodeEpub", "Nodeman"):
@@ -223,6 +230,7 @@ def main():
         print("make-seeds: no 7z command, the MuZip_7z seeds stay as they are", file=sys.stderr)
     epub()
     container_tree()
+    picture_cache()
 
 
 if __name__ == "__main__":
