@@ -8,6 +8,7 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -416,31 +417,46 @@ void TMuStatusBar::Refresh(TMuViewText *view, bool hanja, bool japan)
     int lineCount = 0;
     int page = 0;
     int pageCount = 0;
-    int rows = 0;
     TMuEncodeType encode = ttKs;
     int64_t size = 0;
+    QString picture;
     if (view) {
         lineCount = std::max(view->GetLineCount(), 0);
         line = std::clamp(view->Row() + 1, 0, lineCount);
         pageCount = std::max(view->GetPageMax(), 0);
         page = std::clamp(view->GetPage(), 0, pageCount);
-        rows = view->GetPageRows() * (view->GetSplitScreen() ? 2 : 1);
         encode = view->GetEncodeType();
         size = view->GetFileSize();
+        picture = view->ImageDocumentPath();
     }
     WatchView(view);
     m_bHanja = hanja;
     m_bJapan = japan;
     emit SelectionShown(view && !view->GetSelectText().isEmpty());
-    const QString percent = GetPercentText(line, rows, lineCount);
 
     SetStatusButton(btnStatus_Encode, StatusBar_EncodeName(encode));
     SetStatusButton(btnStatus_Hanja, StatusBar_HanjaName(hanja, g_Option.Translate));
     SetStatusButton(btnStatus_Japan, StatusBar_JapanName(japan, g_Option.Translate));
-    SetStatusButton(btnStatus_LineInfo,
-                    QStringLiteral("%1/%2 ").arg(line).arg(lineCount) + Lang_GetMsg(mlLine) + percent);
-    SetStatusButton(btnStatus_PageInfo,
-                    QStringLiteral("%1/%2 ").arg(page).arg(pageCount) + Lang_GetMsg(mlPage) + percent);
+    if (!picture.isEmpty()) {
+        // A picture page has no lines or pages of its own: it tells which picture of
+        // its folder or archive it is, and the picture file's size.
+        if (m_sPictureAddress != view->GetFileName()) {
+            m_sPictureAddress = view->GetFileName();
+            m_picturePlace = PicturePlace(*view);
+        }
+        const QString word = Lang_GetString(QStringLiteral("StatusBarPicture"));
+        const QString place = (word.isEmpty() ? QStringLiteral("그림") : word) +
+                              QStringLiteral(" %1/%2").arg(m_picturePlace.number).arg(m_picturePlace.count);
+        SetStatusButton(btnStatus_LineInfo, place);
+        SetStatusButton(btnStatus_PageInfo, place);
+        size = QFileInfo(picture).size();
+    } else {
+        const QString percent = GetViewPercent(view);
+        SetStatusButton(btnStatus_LineInfo,
+                        QStringLiteral("%1/%2 ").arg(line).arg(lineCount) + Lang_GetMsg(mlLine) + percent);
+        SetStatusButton(btnStatus_PageInfo,
+                        QStringLiteral("%1/%2 ").arg(page).arg(pageCount) + Lang_GetMsg(mlPage) + percent);
+    }
     SetStatusFileSize(btnStatus_FileSize, size);
     // The caption follows the language; the buttons keep their texts apart from it.
     const QString home = Lang_Get(QString(), QStringLiteral("btnStatus_Home"));

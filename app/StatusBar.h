@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hancode/MuHanCode.h"
+#include "services/PicturePlace.h"
 
 #include <QList>
 #include <QObject>
@@ -155,4 +156,7 @@ private:
     bool m_bRefreshPending = false;
     int m_nFileSizeMode = 0;
     int64_t m_nFileSize = 0;
+    // The picture page last placed among its neighbours (the place lists a folder).
+    QString m_sPictureAddress;
+    TPicturePlace m_picturePlace;
 };

@@ -27,15 +27,11 @@ QString langText(const QString &key, const QString &korean)
     return text.isEmpty() ? korean : text;
 }
 
+// Right-aligned in a column of plain digits: "  2.5%", " 42.8%", "100.0%".
 QString percentText(int32_t position, int32_t size)
 {
-    const float value = size > 0 ? float(position) * 100.0f / float(size) : 0.0f;
-    QString text = QString::asprintf("%.1f%%", double(value));
-    if (value < 10.0f)
-        text.prepend(QStringLiteral("  "));
-    else if (value < 100.0f)
-        text.prepend(u' ');
-    return text;
+    const QString number = ReadingPercentNumber(position, size) + u'%';
+    return QString(std::max<qsizetype>(6 - number.size(), 0), u' ') + number;
 }
 
 // The rows are made from the window's list as they are asked for.

@@ -241,16 +241,30 @@ int FindTextLine(const TMuViewText *view, int startRow)
     return startRow;
 }
 
+int ViewReadingRow(const TMuViewText *view)
+{
+    if (!view || view->GetLineCount() < 1)
+        return 0;
+    return std::clamp(FindTextLine(view, view->Row()), 0, view->GetLineCount() - 1);
+}
+
+int ViewReadingPosition(const TMuViewText *view)
+{
+    if (!view || view->GetLineCount() < 1)
+        return 0;
+    return std::max(view->GetPos(ViewReadingRow(view)), 0);
+}
+
 bool GetBookMarkInfo(const TMuViewText *view, TBookMarkPlace &place)
 {
     place = TBookMarkPlace();
     if (!view || view->GetLineCount() < 1)
         return false;
-    const int row = std::clamp(FindTextLine(view, view->Row()), 0, view->GetLineCount() - 1);
+    const int row = ViewReadingRow(view);
     place.memo = rowMemo(view, row);
     place.spec = view->GetFileName();
     place.spec.replace(u'\\', u'/');
-    place.position = view->GetPos(row);
+    place.position = ViewReadingPosition(view);
     place.size = view->GetTextSize();
     place.date = nowStamp();
     return true;

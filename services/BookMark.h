@@ -63,6 +63,12 @@ struct TBookMarkPlace {
 // else the nearest such row above it; else startRow itself.
 int FindTextLine(const TMuViewText *view, int startRow);
 
+// The row a view reads at: FindTextLine of its top row, within the rows; and the offset
+// of that row, the place a bookmark records and the reading percentage counts (0
+// without rows).
+int ViewReadingRow(const TMuViewText *view);
+int ViewReadingPosition(const TMuViewText *view);
+
 // Takes a bookmark from the view's top row (FindTextLine of it). False, with an empty
 // place, without a view (callers pass null when no document is open) or a document.
 bool GetBookMarkInfo(const TMuViewText *view, TBookMarkPlace &place);

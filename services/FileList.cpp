@@ -122,13 +122,6 @@ void cutTo(QStringList &list, int maximum)
         list.removeLast();
 }
 
-QString percentOf(int32_t position, int32_t size)
-{
-    if (size < 1 || size < position)
-        return QStringLiteral("0.0");
-    return QString::asprintf("%.1f", double(position) * 100.0 / double(size));
-}
-
 QString normalFolder(const QString &path)
 {
     return GetPathWithSlash(path.trimmed()).trimmed();
@@ -148,7 +141,7 @@ QString FileList_ParseItem(const QString &entry, QString &path, QString &file, Q
         position = std::max(info->getPos(), 0);
         path = info->getFile();
         file = path;
-        percent = percentOf(position, info->getSize());
+        percent = ReadingPercentNumber(position, info->getSize());
         display = path;
         return display;
     }

@@ -1,9 +1,10 @@
 #include "services/MainText.h"
 
 #include "core/MuConfig.h"
+#include "core/Mufileinfo.h"
 #include "core/MulibDisk.h"
 #include "core/MulibString.h"
-#include "core/Mufileinfo.h"
+#include "services/BookMark.h"
 #include "services/MuOption.h"
 #include "view/MuViewText.h"
 
@@ -82,25 +83,20 @@ QString NaturalSortKey(const QString &path, int width)
     return key.toLower();
 }
 
-QString GetPercentText(int row, int rowsPerPage, int rowCount)
+QString ReadingPercentNumber(int64_t position, int64_t size)
 {
-    if (rowCount <= 0)
-        return QString();
-    const int64_t top = std::min(row, rowCount);
-    const int64_t last = top + std::max(rowsPerPage, 1) - 1;
-    QString number;
-    if (last >= rowCount)
-        number = QStringLiteral("100");
-    else
-        number = QString::asprintf("%.1f", std::min(double(last) * 100.0 / double(rowCount), 99.9));
-    return QStringLiteral(" (") + number + QStringLiteral("%)");
+    if (size < 1 || position > size)
+        return QStringLiteral("0.0");
+    const int64_t tenths = std::max<int64_t>(position, 0) * 1000 / size;
+    return QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10);
 }
 
 QString GetViewPercent(const TMuViewText *view)
 {
-    if (!view)
+    if (!view || view->GetLineCount() < 1)
         return QString();
-    return GetPercentText(view->Row() + 1, view->GetPageRows(), view->GetLineCount());
+    return QStringLiteral(" (") + ReadingPercentNumber(ViewReadingPosition(view), view->GetTextSize()) +
+           QStringLiteral("%)");
 }
 
 int SetImeMode(QWidget *window, int mode)

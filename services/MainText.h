@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class QComboBox;
 class QWidget;
 class TMuConfig;
@@ -26,11 +28,13 @@ int GetStrWidth(const char16_t *text, int &count);
 // lower-cased. With the setting off, the path lower-cased.
 QString NaturalSortKey(const QString &path, int width);
 
-// The reading percentage as " (12.5%)": the last row in view (row is the 1-based top
-// row) against the row count, capped at 99.9, or "100" once the end is in view. An empty
-// text when there are no rows.
-QString GetPercentText(int row, int rowsPerPage, int rowCount);
-// GetPercentText of a view's top row, rows per page and row count; empty without a view.
+// The reading percentage: one number for one place, wherever it shows (status bar,
+// bookmarks, recent files). It is the share of the text before the place, position
+// against size, cut (not rounded) to one decimal so that only the very end reads 100,
+// as "12.5"; "0.0" when size is below 1 or the position lies past it.
+QString ReadingPercentNumber(int64_t position, int64_t size);
+// " (12.5%)" of the view's reading place (ViewReadingPosition, services/BookMark.h) and
+// text length; empty without a view or rows.
 QString GetViewPercent(const TMuViewText *view);
 
 // Switches the window's input method: mode 0 toggles it, 1 turns it off (leaves Hangul

@@ -164,6 +164,11 @@ public:
     const char16_t *GetTextData() const { return m_text.get(); }
     // Decoded length in units (without the terminator).
     int GetTextSize() const { return m_textLen; }
+    // The picture file an image document shows; empty for any other document.
+    QString ImageDocumentPath() const
+    {
+        return m_imageDocument ? QString::fromUtf16(m_imgData.get(u"00001")) : QString();
+    }
     // The decoded text up to its first zero unit; empty without raw bytes or text.
     QString GetText() const;
     // Replaces the document by the text, held as UTF-16LE with a byte-order mark

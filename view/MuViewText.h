@@ -504,6 +504,7 @@ public:
     // Raw size in bytes (0 without a document) and decoded length in units.
     int GetFileSize() const { return m_model.GetFileSize(); }
     int GetTextSize() const { return m_model.GetTextSize(); }
+    QString ImageDocumentPath() const { return m_model.ImageDocumentPath(); }
 
     // The top row and the horizontal offset in columns.
     int Row() const { return m_row; }

@@ -4,9 +4,11 @@
 // becomes of the bookmark window afterwards.
 
 #include "app/Form_Main.h"
+#include "app/StatusBar.h"
 #include "forms/Form_BookMark.h"
 #include "forms/Form_LineMove.h"
 #include "services/BookMark.h"
+#include "services/MainText.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -294,6 +297,54 @@ TEST_F(BookMarkGoTest, WithoutFileReadPosTheBookmarkStillGivesThePlace)
     go(*bookMarks, Go::Button);
     ASSERT_TRUE(w.HasView());
     EXPECT_EQ(view().Row(), 700);
+    bookMarks->close();
+}
+
+// One place, one percentage: the share of the text before the reading place, so the
+// first line of a short chapter reads 0 and a bookmark's row in the bookmark window
+// reads what the status bar read there.
+TEST_F(BookMarkGoTest, TheStatusBarAndTheBookmarkWindowShowOnePercentageForOnePlace)
+{
+    QByteArray paragraphs;
+    for (int i = 1; i <= 600; ++i)
+        paragraphs += "<p>paragraph " + QByteArray::number(i) + "</p>\n";
+    const QString book = dir + QStringLiteral("/book.epub");
+    EpubFixtures::writeBook(
+        book, "OEBPS/content.opf",
+        EpubFixtures::package("<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>\n"
+                              "<item id=\"c2\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/>\n",
+                              "", "<itemref idref=\"c1\"/>\n<itemref idref=\"c2\"/>\n"),
+        {{QStringLiteral("OEBPS/c1.xhtml"), EpubFixtures::page("<p>one</p><p>two</p><p>three</p>")},
+         {QStringLiteral("OEBPS/c2.xhtml"), EpubFixtures::page(paragraphs)}});
+    TMarlune &w = make();
+    // The number in the line button's "(12.5%)".
+    const auto barPercent = [&] {
+        const QString text = w.StatusBar->btnStatus_LineInfo->text();
+        const qsizetype open = text.lastIndexOf(u'(');
+        return open < 0 || !text.endsWith(u')') ? QString() : text.mid(open + 1, text.size() - open - 2);
+    };
+
+    ASSERT_TRUE(w.OpenFile(book + QStringLiteral("\tOEBPS/c1.xhtml")));
+    ASSERT_TRUE(waitForLoads(w));
+    EXPECT_TRUE(AppTest::waitFor([&] { return barPercent() == QStringLiteral("0.0%"); }))
+        << w.StatusBar->btnStatus_LineInfo->text().toStdString();
+
+    ASSERT_TRUE(w.OpenFile(book + QStringLiteral("\tOEBPS/c2.xhtml")));
+    ASSERT_TRUE(waitForLoads(w));
+    ASSERT_GT(view().GetLineCount(), 500);
+    view().SetRow(333);
+    const QString shown = QStringLiteral("(") +
+                          ReadingPercentNumber(view().GetPos(333), view().GetTextSize()) +
+                          QStringLiteral("%)");
+    ASSERT_NE(shown, QStringLiteral("(0.0%)"));
+    EXPECT_TRUE(AppTest::waitFor([&] { return w.StatusBar->btnStatus_LineInfo->text().endsWith(shown); }))
+        << w.StatusBar->btnStatus_LineInfo->text().toStdString() << " / " << shown.toStdString();
+    const QString onBar = barPercent();
+    ASSERT_TRUE(w.Commands().Run("actBookMarkAdd"));
+
+    TfrmBookMark *bookMarks = openBookMarks();
+    ASSERT_NE(bookMarks, nullptr);
+    EXPECT_EQ(bookMarks->lvBookMark->model()->index(0, 2).data().toString().trimmed(), onBar);
     bookMarks->close();
 }
 

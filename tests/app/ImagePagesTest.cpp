@@ -3,18 +3,24 @@
 #include "app/ImagePages.h"
 #include "app/DocFiles.h"
 #include "app/Form_Main.h"
+#include "app/StatusBar.h"
+#include "core/MuConfig.h"
+#include "platform/ProgramFolder.h"
 #include "services/DebugLog.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/containers/ArchiveFixtures.h"
+#include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QPixmap>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -174,3 +180,45 @@ TEST_F(ImagePagesTest, WithoutTheDebugSettingNoLogIsMade)
 }
 
 } // namespace
+
+// A picture page's status bar says which picture of its folder or archive it is and
+// the picture's size, not the lines and bytes of its one-line stand-in text.
+TEST_F(ImagePagesTest, TheStatusBarCountsThePicturesBesideThePage)
+{
+    TMuConfig config;
+    config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("korean"));
+    ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+    const QByteArray small = jpegBytes({40, 30}, qRgb(200, 200, 20));
+    const QByteArray wide = jpegBytes({50, 30}, qRgb(20, 20, 200));
+    for (const char *name : {"p1.jpg", "p10.jpg", "p2.jpg"})
+        file(QLatin1String(name), small);
+    file(QStringLiteral("notes.txt"), "text\n");
+    const QString cbz = dir + QStringLiteral("/book.cbz");
+    ArchiveFixtures::writeZip(cbz, {ArchiveFixtures::utf8(QStringLiteral("a.jpg"), small),
+                                    ArchiveFixtures::utf8(QStringLiteral("read.txt"), "x\n"),
+                                    ArchiveFixtures::utf8(QStringLiteral("b.jpg"), wide)});
+    const struct {
+        QString address;
+        QString place;
+        qint64 size;
+    } cases[] = {
+        {dir + QStringLiteral("/p1.jpg"), QStringLiteral("1/3"), small.size()},
+        {dir + QStringLiteral("/p10.jpg"), QStringLiteral("3/3"), small.size()}, // natural order
+        {cbz + QStringLiteral("\tb.jpg"), QStringLiteral("2/2"), wide.size()},
+    };
+    TMarlune &w = make();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        ASSERT_TRUE(openAndWait(w, c.address));
+        const QString place = QStringLiteral("그림 ") + c.place;
+        EXPECT_TRUE(AppTest::waitFor([&] { return w.StatusBar->btnStatus_LineInfo->text() == place; }))
+            << w.StatusBar->btnStatus_LineInfo->text().toStdString();
+        EXPECT_EQ(w.StatusBar->btnStatus_PageInfo->text(), place);
+        EXPECT_TRUE(w.StatusBar->btnStatus_FileSize->text().startsWith(
+            QLocale(QLocale::English).toString(c.size) + QLatin1Char(' ')))
+            << w.StatusBar->btnStatus_FileSize->text().toStdString();
+    }
+    // A text page shows lines again.
+    ASSERT_TRUE(openAndWait(w, dir + QStringLiteral("/notes.txt")));
+    EXPECT_TRUE(w.StatusBar->btnStatus_LineInfo->text().startsWith(QStringLiteral("1/")));
+}

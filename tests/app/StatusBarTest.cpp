@@ -112,30 +112,29 @@ TEST_F(StatusBarTest, LoadedViewShowsLinePagePercentEncodingAndSize)
     ASSERT_EQ(view->Row(), 2 * rows);
     bar().Refresh(view, false, false);
     const int pages = view->GetPageMax();
-    // The percentage counts up to the last row in view.
-    const QString percent = QString::asprintf(" (%.1f%%)", double(3 * rows) * 100.0 / lines);
+    // The percentage is the share of the text before the top row.
+    const auto percentAt = [&](int row) {
+        return " (" + ReadingPercentNumber(view->GetPos(row), view->GetTextSize()) + "%)";
+    };
+    const QString percent = percentAt(2 * rows);
     EXPECT_EQ(bar().btnStatus_LineInfo->text(),
               QStringLiteral("%1/%2 줄").arg(2 * rows + 1).arg(lines) + percent);
     EXPECT_EQ(bar().btnStatus_PageInfo->text(), QStringLiteral("3/%1 쪽").arg(pages) + percent);
     EXPECT_EQ(bar().btnStatus_Encode->text(), QStringLiteral("Utf8"));
     EXPECT_EQ(bar().btnStatus_FileSize->text(), QLocale(QLocale::English).toString(bytes.size()) + " 바이트");
 
-    // In split screen the percentage counts the rows of both pages.
+    // Split screen shows more rows, not another place.
     view->SetSplitScreen(true);
     ASSERT_TRUE(view->GetSplitScreen());
-    view->SetRow(0);
     bar().Refresh(view, false, false);
-    const int splitRows = 2 * view->GetPageRows();
-    ASSERT_LT(splitRows, lines);
-    EXPECT_TRUE(bar().btnStatus_LineInfo->text().endsWith(
-        QString::asprintf(" (%.1f%%)", double(splitRows) * 100.0 / lines)))
+    EXPECT_TRUE(bar().btnStatus_LineInfo->text().endsWith(percentAt(view->Row())))
         << bar().btnStatus_LineInfo->text().toStdString();
 
-    // Once the end is in view it reads 100.
+    // The last page: its top row's place, and the last page of the count.
     view->SetSplitScreen(false);
     view->SetRow(lines);
     bar().Refresh(view, false, false);
-    EXPECT_TRUE(bar().btnStatus_LineInfo->text().endsWith(QStringLiteral(" (100%)")))
+    EXPECT_TRUE(bar().btnStatus_LineInfo->text().endsWith(percentAt(view->Row())))
         << bar().btnStatus_LineInfo->text().toStdString();
     EXPECT_TRUE(bar().btnStatus_PageInfo->text().startsWith(QStringLiteral("%1/%1 쪽").arg(pages)))
         << bar().btnStatus_PageInfo->text().toStdString();
@@ -484,7 +483,7 @@ bool sideBySideWithin(const QList<QRect> &rects, int width)
 
 } // namespace
 
-TEST_F(StatusBarGeometryTest, PercentFollowsAResizeAndANarrowBarDropsButtonsWithoutOverlap)
+TEST_F(StatusBarGeometryTest, PagesFollowAResizeAndANarrowBarDropsButtonsWithoutOverlap)
 {
     koreanInterface();
     TMarlune &w = make();
@@ -499,14 +498,15 @@ TEST_F(StatusBarGeometryTest, PercentFollowsAResizeAndANarrowBarDropsButtonsWith
     const QString place = QStringLiteral("101/400 ") + Lang_GetMsg(mlLine);
     ASSERT_TRUE(before.startsWith(place + QStringLiteral(" ("))) << before.toStdString();
 
-    // Taller: more rows on the page, a higher percentage at once.
+    // Taller: more rows on a page, fewer pages, shown at once.
     const int rows = view->GetPageRows();
     w.resize(700, 900);
     ASSERT_TRUE(AppTest::waitFor([&] { return view->GetPageRows() > rows; }));
-    const QString expected =
-        place + GetPercentText(view->Row() + 1, view->GetPageRows(), view->GetLineCount());
-    EXPECT_TRUE(AppTest::waitFor([&] { return bar().btnStatus_LineInfo->text() == expected; }))
-        << bar().btnStatus_LineInfo->text().toStdString() << " / " << expected.toStdString();
+    const QString expected = QStringLiteral("%1/%2 ").arg(view->GetPage()).arg(view->GetPageMax()) +
+                             Lang_GetMsg(mlPage) + GetViewPercent(view);
+    EXPECT_TRUE(AppTest::waitFor([&] { return bar().btnStatus_PageInfo->text() == expected; }))
+        << bar().btnStatus_PageInfo->text().toStdString() << " / " << expected.toStdString();
+    EXPECT_EQ(bar().btnStatus_LineInfo->text(), before) << "the reading place stays";
 
     // 300 by 200: what shows fits the bar, side by side; the reading place stays.
     w.resize(300, 200);

@@ -77,30 +77,25 @@ TEST(MainText, NaturalSortKeyPadsTheDigitsOfTheFileName)
     g_Option = saved;
 }
 
-TEST(MainText, PercentText)
+TEST(MainText, ReadingPercentNumber)
 {
     struct Case {
-        int row, rowsPerPage, rowCount;
-        QString text;
+        int64_t position, size;
+        const char *text;
     };
     const Case cases[] = {
-        {1, 30, 1000, " (3.0%)"},
-        {991, 10, 1000, " (100%)"},
-        {990, 10, 1000, " (99.9%)"},
-        {1, 30, 0, ""},
-        {1, 30, -5, ""},
-        {1000, 30, 40, " (100%)"},  // the row is lowered to the row count
-        {500, 0, 1000, " (50.0%)"}, // rows per page below 1 count as 1
-        {1, INT_MAX, 1000, " (100%)"},
-        {1, 1, 3, " (33.3%)"},
+        {0, 1000, "0.0"},      {30, 1000, "3.0"},   {1, 3, "33.3"},    {2, 3, "66.6"}, // cut, not rounded
+        {9999, 10000, "99.9"},                      // only the very end reads 100
+        {1000, 1000, "100.0"}, {1001, 1000, "0.0"}, // a place past the text does not fit it
+        {5, 0, "0.0"},         {5, -1, "0.0"},      {-5, 1000, "0.0"}, {INT32_MAX - 1, INT32_MAX, "99.9"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.row << "," << c.rowsPerPage << "," << c.rowCount);
-        EXPECT_EQ(GetPercentText(c.row, c.rowsPerPage, c.rowCount), c.text);
+        SCOPED_TRACE(testing::Message() << c.position << "/" << c.size);
+        EXPECT_EQ(ReadingPercentNumber(c.position, c.size), QLatin1String(c.text));
     }
 }
 
-TEST(MainText, ViewPercent)
+TEST(MainText, ViewPercentIsTheShareOfTheTextBeforeTheReadingPlace)
 {
     EXPECT_EQ(GetViewPercent(nullptr), "");
     TMuViewText view;
@@ -110,13 +105,20 @@ TEST(MainText, ViewPercent)
     view.resize(800, 172);
     QStringList lines;
     for (int i = 0; i < 50; ++i)
-        lines << QStringLiteral("line %1").arg(i);
+        lines << QStringLiteral("line %1").arg(i, 2, 10, QLatin1Char('0'));
+    lines[20].clear(); // a blank row reads at the next row with text, as a bookmark does
     view.SetText(lines.join(u'\n'));
     ASSERT_EQ(view.GetPageRows(), 10);
     ASSERT_EQ(view.GetLineCount(), 50);
-    EXPECT_EQ(GetViewPercent(&view), " (20.0%)");
+    const int size = view.GetTextSize();
+    EXPECT_EQ(GetViewPercent(&view), " (0.0%)") << "the first line, however short the text";
+    view.SetRow(10);
+    EXPECT_EQ(GetViewPercent(&view), " (" + ReadingPercentNumber(view.GetPos(10), size) + "%)");
+    view.SetRow(20);
+    EXPECT_EQ(GetViewPercent(&view), " (" + ReadingPercentNumber(view.GetPos(21), size) + "%)");
     view.SetRow(40);
-    EXPECT_EQ(GetViewPercent(&view), " (100%)");
+    EXPECT_EQ(GetViewPercent(&view), " (" + ReadingPercentNumber(view.GetPos(40), size) + "%)");
+    EXPECT_NE(GetViewPercent(&view), " (100.0%)") << "the top row of the last page is not the end";
 }
 
 TEST(MainText, ImeModeSwitchesTheViewsInputMethod)
