@@ -43,23 +43,20 @@ constexpr int kNoticeMs = 1000;
 constexpr int kNaturalKeyWidth = 16;
 const QString kKestrow = QStringLiteral("kestrow.exe");
 
-// The levels of a document address (the disk file first); empty when it cannot be read.
-QStringList levelsOf(const QString &address)
+// A request for an address text that comes in here (a chooser's file, a neighbour).
+TOpenRequest requestOf(const QString &text, int row, bool reload)
 {
-    TMuFileInfo info;
-    if (address.isEmpty() || !getSplitAddress(&info, address))
-        return {};
-    return info.getFiles();
+    TOpenRequest request;
+    request.address = TDocAddress::parse(text);
+    request.row = row;
+    request.reload = reload;
+    return request;
 }
 
-QString diskFileOf(const QString &address)
+// The disk file of the newest recent-file entry.
+QString recentDiskFile()
 {
-    return levelsOf(address).value(0);
-}
-
-bool insideContainer(const QString &address)
-{
-    return levelsOf(address).size() > 1;
+    return TDocAddress::parse(FileList_First()).file();
 }
 
 // The kind of a disk file by its extension in any case, so that "PAGE.HTML" counts
@@ -91,9 +88,9 @@ TMuEncodeType DocFiles_InPlaceEncoding(TMuEncodeType encode)
 
 bool DocFiles_CanSaveInPlace(TMuViewText *view)
 {
-    if (!view || view->GetFileName().isEmpty())
+    if (!view || view->Address().isEmpty())
         return false;
-    const QStringList levels = levelsOf(view->GetFileName());
+    const QStringList &levels = view->Address().levels();
     if (levels.size() != 1)
         return false;
     const MuFileTypes::MuFileType kind = kindOf(levels.first());
@@ -163,9 +160,9 @@ QString DocFiles_FolderNeighbour(const QString &diskFile, bool next)
 
 QString DocFiles_SiblingFile(TMuViewText *view, bool next)
 {
-    if (!view || view->GetFileName().isEmpty())
+    if (!view)
         return {};
-    const QString diskFile = diskFileOf(view->GetFileName());
+    const QString diskFile = view->Address().file();
     if (diskFile.isEmpty())
         return {};
     if (TMuFileBase::isTextFile(diskFile, true)) {
@@ -249,7 +246,7 @@ void TDocFiles::Open()
     if (!m_sLastOpened.isEmpty()) {
         folder = MuUtils::extractFilePath(m_sLastOpened);
     } else {
-        const QString recent = diskFileOf(FileList_First());
+        const QString recent = recentDiskFile();
         if (!recent.isEmpty())
             folder = MuUtils::extractFilePath(recent);
     }
@@ -259,7 +256,7 @@ void TDocFiles::Open()
         return;
     m_sLastOpened = files.last();
     for (const QString &file : files)
-        m_tabs.OpenFile(file, ttAuto, TDocTabs::kRowSaved, false, true);
+        m_tabs.OpenFile(requestOf(file, TOpenRequest::kRowSaved, false));
 }
 
 void TDocFiles::OpenWithLargeDialog()
@@ -267,14 +264,14 @@ void TDocFiles::OpenWithLargeDialog()
     // The dialog keeps its folder between uses; only its first showing starts at the
     // most recent document's folder.
     if (!DialogOpen_IsShown()) {
-        const QString recent = diskFileOf(FileList_First());
+        const QString recent = recentDiskFile();
         if (!recent.isEmpty())
             DialogOpen_SetPath(m_window.Window, MuUtils::extractFilePath(recent));
     }
     QStringList files;
     DialogOpen_GetFiles(m_window.Window, files);
     for (const QString &file : files)
-        m_tabs.OpenFile(file, ttAuto, TDocTabs::kRowSaved, false, true);
+        m_tabs.OpenFile(requestOf(file, TOpenRequest::kRowSaved, false));
 }
 
 bool TDocFiles::WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode,
@@ -301,7 +298,7 @@ void TDocFiles::Save()
     // An unchanged document is the file as read: writing it back could only alter it.
     if (!view->GetModified())
         return;
-    const QString diskFile = diskFileOf(view->GetFileName());
+    const QString diskFile = view->Address().file();
     if (DocFiles_DisplayChangesText(view, diskFile)) {
         // The text shown is not the file's own: writing it over the file would take
         // the display's replacements into the user's text.
@@ -355,7 +352,11 @@ void TDocFiles::Reload()
     if (!view || view->GetFileName().isEmpty())
         return;
     const int position = view->GetLineCount() > 0 && view->Row() >= 0 ? view->GetPos(view->Row()) : 0;
-    m_tabs.OpenFile(view->GetFileName(), ttAuto, position, true, true);
+    TOpenRequest request;
+    request.address = view->Address();
+    request.row = position;
+    request.reload = true;
+    m_tabs.OpenFile(request);
 }
 
 QString TDocFiles::OpenSiblingFile(bool next)
@@ -374,7 +375,7 @@ bool TDocFiles::OpenNeighbour(bool next)
         m_window.ShowMessage(next ? kLastFileText : kFirstFileText, kNoticeMs);
         return false;
     }
-    return m_tabs.LoadView(neighbour, ttAuto, TDocTabs::kRowSaved, true, true);
+    return m_tabs.LoadView(requestOf(neighbour, TOpenRequest::kRowSaved, true));
 }
 
 void TDocFiles::FileEnd(bool next)
@@ -394,20 +395,20 @@ void TDocFiles::FileEnd(bool next)
     }
     // The question may have outlived the document.
     if (open && CurrentDocument())
-        m_tabs.LoadView(neighbour, ttAuto, next ? TDocTabs::kRowTop : TDocTabs::kRowEnd, true, true);
+        m_tabs.LoadView(requestOf(neighbour, next ? TOpenRequest::kRowTop : TOpenRequest::kRowEnd, true));
     m_bMsgBoxUp = false;
 }
 
-QString TDocFiles::DeleteQuestion(const QString &address) const
+QString TDocFiles::DeleteQuestion(const TDocAddress &address) const
 {
     const QString question = Lang_GetMsg(mlMsgFileDel);
-    if (!insideContainer(address))
+    if (!address.inContainer())
         return question;
     // The whole container goes, not only the member shown: say which.
     QString warning = Lang_GetString(QStringLiteral("FileDelContainer"));
     if (warning.isEmpty())
         warning = QStringLiteral("이 문서가 들어 있는 파일 전체가 삭제됩니다:");
-    return question + QStringLiteral("\n\n") + warning + QLatin1Char('\n') + diskFileOf(address);
+    return question + QStringLiteral("\n\n") + warning + QLatin1Char('\n') + address.file();
 }
 
 void TDocFiles::Delete()
@@ -416,12 +417,13 @@ void TDocFiles::Delete()
     TMuViewText *view = CurrentDocument();
     if (!view)
         return;
-    const QString address = view->GetFileName();
-    const QString diskFile = diskFileOf(address);
+    const TDocAddress address = view->Address();
+    const QString diskFile = address.file();
     // A member's neighbours go with its container: what follows is the container's
     // neighbour in the folder.
-    const QString neighbour =
-        insideContainer(address) ? DocFiles_FolderNeighbour(diskFile, true) : OpenSiblingFile(true);
+    const TOpenRequest neighbour =
+        requestOf(address.inContainer() ? DocFiles_FolderNeighbour(diskFile, true) : OpenSiblingFile(true),
+                  TOpenRequest::kRowSaved, false);
     const QFileInfo file(diskFile);
     if (diskFile.isEmpty() || !file.exists() || file.isDir())
         return;
@@ -432,9 +434,9 @@ void TDocFiles::Delete()
         return;
     const bool closed = m_tabs.CloseView();
     FileList_Remove(address);
-    if (closed && g_Option.FileOpenNextFile && !neighbour.isEmpty() &&
-        QFileInfo::exists(diskFileOf(neighbour)))
-        m_tabs.OpenFile(neighbour, ttAuto, TDocTabs::kRowSaved, false, true);
+    if (closed && g_Option.FileOpenNextFile && !neighbour.address.isEmpty() &&
+        QFileInfo::exists(neighbour.address.file()))
+        m_tabs.OpenFile(neighbour);
 }
 
 void TDocFiles::Edit()
@@ -445,8 +447,8 @@ void TDocFiles::Edit()
     int position = 0;
     if (TMuViewText *view = CurrentDocument()) {
         // A container is no text to edit: the editor then starts without a document.
-        if (!insideContainer(view->GetFileName()))
-            diskFile = diskFileOf(view->GetFileName());
+        if (!view->Address().inContainer())
+            diskFile = view->Address().file();
         if (view->GetLineCount() > 0 && view->Row() >= 0)
             position = view->GetPos(view->Row());
     }
@@ -464,7 +466,8 @@ void TDocFiles::Edit()
         started = opener ? opener(QUrl::fromLocalFile(diskFile))
                          : QDesktopServices::openUrl(QUrl::fromLocalFile(diskFile));
         if (!started)
-            Lang_MsgBox(DocTitleFileName(diskFile), DocFiles_EditorErrorText(), MB_OK | MB_ICONWARNING);
+            Lang_MsgBox(TDocAddress::fromLevels({diskFile}).fileName(), DocFiles_EditorErrorText(),
+                        MB_OK | MB_ICONWARNING);
     }
     // The program ends only when the document went somewhere else to be edited.
     if (started && g_Option.EditorExecute)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QUrl;
+class TDocAddress;
 class QWidget;
 class TDocTabs;
 class TMuViewText;
@@ -84,7 +85,7 @@ private:
     // message 14; true when written.
     bool WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode, const QString *text,
                    bool append);
-    QString DeleteQuestion(const QString &address) const;
+    QString DeleteQuestion(const TDocAddress &address) const;
 
     TMuWindowState &m_state;
     TDocTabs &m_tabs;

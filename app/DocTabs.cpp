@@ -61,28 +61,11 @@ TMuEncodeType encodeOfFilter(int index)
     }
 }
 
-// The levels of an address; an empty list when it cannot be read.
-QStringList levelsOf(const QString &path)
-{
-    TMuFileInfo info;
-    if (!getSplitAddress(&info, path))
-        return {};
-    return info.getFiles();
-}
-
-QString diskFileOf(const QString &path)
-{
-    TMuFileInfo info;
-    if (!getSplitAddress(&info, path))
-        return {};
-    return info.getFile();
-}
-
 // The name Save As proposes: the document's own file name (a member's, not its
 // container's), with a text extension.
-QString proposedSaveName(const QString &address)
+QString proposedSaveName(const TDocAddress &address)
 {
-    const QStringList levels = levelsOf(address);
+    const QStringList &levels = address.levels();
     if (levels.isEmpty())
         return {};
     QString name = MuUtils::extractFileName(levels.last());
@@ -107,8 +90,9 @@ private:
 
 // A name with bytes that are not UTF-8 is out of reach of the program's file
 // functions: the user is told which file rather than shown an empty document.
-bool refusedAsNotText(const QString &path)
+bool refusedAsNotText(const TDocAddress &address)
 {
+    const QString path = address.text().isEmpty() ? address.levels().join(u'\t') : address.text();
     if (FileNameBytes::isText(path))
         return false;
     QString text = Lang_GetString(QStringLiteral("FileNameNotText"));
@@ -120,28 +104,11 @@ bool refusedAsNotText(const QString &path)
 
 } // namespace
 
-QString MakeTabCaption(const QString &path)
+QString MakeTabCaption(const TDocAddress &address)
 {
-    TMuFileInfo info;
-    if (!getSplitAddress(&info, path))
-        return {};
-    QString caption = info.getDisplayName(true);
+    QString caption = address.displayName(true);
     caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return caption;
-}
-
-QString DocTitleFullName(const QString &path)
-{
-    TMuFileInfo info;
-    if (!getSplitAddress(&info, path))
-        return path;
-    return info.getFileAll(QStringLiteral("#"), false, false);
-}
-
-QString DocTitleFileName(const QString &path)
-{
-    const QString full = DocTitleFullName(path);
-    return full.mid(full.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 TDocTabs::TDocTabs(TMuWindowState &state, TDocTabsWindow window)
@@ -151,18 +118,15 @@ TDocTabs::TDocTabs(TMuWindowState &state, TDocTabsWindow window)
 
 TDocTabs::~TDocTabs() = default;
 
-bool TDocTabs::DeferWhileLoading(const QString &path, std::function<void()> request)
+bool TDocTabs::DeferWhileLoading(const TDocAddress &address, std::function<void()> request)
 {
     if (!m_load.MustDefer())
         return false;
     // Opening the document that is loading again asks for it anew: the running load
     // gives way instead of being waited for.
     const TMuViewText *loading = m_load.View();
-    if (loading && !path.isEmpty()) {
-        const QString file = diskFileOf(path).toLower();
-        if (!file.isEmpty() && diskFileOf(loading->GetFileName()).toLower() == file)
-            m_load.Cancel();
-    }
+    if (loading && address.sameFile(loading->Address()))
+        m_load.Cancel();
     m_load.Defer(std::move(request));
     return true;
 }
@@ -174,33 +138,30 @@ void TDocTabs::SetCurrent(TMuViewText *view, int index)
 
 // ---- Open requests ----------------------------------------------------------------------
 
-bool TDocTabs::IsPackage(const QString &path) const
+bool TDocTabs::IsPackage(const TDocAddress &address) const
 {
     // A file-info line (as the recent-file list and the tabs hand over) is never a
     // package: a package reopened from the list shows as text.
-    if (path.contains(QLatin1Char('\t')) || path.contains(QChar(0x0001)) || path.contains(AddressLevelMark))
-        return false;
-    return path.endsWith(QStringLiteral(".quen"), Qt::CaseInsensitive);
+    return address.isBarePath() && address.file().endsWith(QStringLiteral(".quen"), Qt::CaseInsensitive);
 }
 
-bool TDocTabs::OpenFile(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
+bool TDocTabs::OpenFile(const TOpenRequest &request)
 {
     // One load at a time: a request while a long load runs waits for its end.
-    if (DeferWhileLoading(
-            path, [this, path, encode, row, reload, flag] { OpenFile(path, encode, row, reload, flag); }))
+    if (DeferWhileLoading(request.address, [this, request] { OpenFile(request); }))
         return true;
-    if (refusedAsNotText(path))
+    if (refusedAsNotText(request.address))
         return false;
     bool opened = false;
-    if (!IsPackage(path)) {
-        opened = OpenInTab(path, encode, reload, flag, row);
+    if (!IsPackage(request.address)) {
+        opened = OpenInTab(request);
     } else {
         switch (Lang_MsgBoxIds(mlMsgCaution, mlMsgFileOpenQuen, MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDYES:
-            opened = OpenPackage(path, encode, reload, flag, row);
+            opened = OpenPackage(request);
             break;
         case IDNO:
-            opened = OpenInTab(path, encode, reload, flag, row);
+            opened = OpenInTab(request);
             break;
         default:
             break;
@@ -210,9 +171,10 @@ bool TDocTabs::OpenFile(const QString &path, TMuEncodeType encode, int row, bool
     return opened;
 }
 
-bool TDocTabs::OpenPackage(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
+bool TDocTabs::OpenPackage(const TOpenRequest &request)
 {
-    FileList_Add(path);
+    const QString path = request.address.file();
+    FileList_Add(request.address);
     QString text = ReadFile(path);
     // The reader keeps a byte-order mark as the text's first unit; it is no part of
     // the first document's path.
@@ -229,35 +191,35 @@ bool TDocTabs::OpenPackage(const QString &path, TMuEncodeType encode, bool reloa
             line = folder + line;
         else if (!line.startsWith(QLatin1Char('/')))
             line = QDir::current().absoluteFilePath(line);
-        opened = OpenInTab(line, encode, reload, flag, row) || opened;
+        TOpenRequest member = request;
+        member.address = TDocAddress::parse(line);
+        opened = OpenInTab(member) || opened;
     }
     return opened;
 }
 
-bool TDocTabs::OpenInTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
+bool TDocTabs::OpenInTab(const TOpenRequest &request)
 {
-    if (path.isEmpty() || refusedAsNotText(path))
+    if ((request.address.isEmpty() && request.address.text().isEmpty()) || refusedAsNotText(request.address))
         return false;
-    if (DeferWhileLoading(
-            path, [this, path, encode, reload, flag, row] { OpenInTab(path, encode, reload, flag, row); }))
+    if (DeferWhileLoading(request.address, [this, request] { OpenInTab(request); }))
         return true;
-    m_slRequested.append(path);
+    m_slRequested.append(request.address.textOrLine());
     if (m_state.CurView())
         m_state.CurView()->SetAutoScroll(false);
     BringWindowForward();
 
     if (HasView()) {
-        const int index = FindTab(path);
+        const int index = FindTab(request.address);
         if (index >= 0)
-            return ShowFoundTab(index, path, encode, reload, flag, row);
+            return ShowFoundTab(index, request);
         if (!g_Option.FileOpenMulti)
-            return ReuseFirstTab(path, encode, reload, flag, row);
+            return ReuseFirstTab(request);
     }
-    return ShowNewTab(path, encode, reload, flag, row);
+    return ShowNewTab(request);
 }
 
-bool TDocTabs::ShowFoundTab(int index, const QString &path, TMuEncodeType encode, bool reload, bool flag,
-                            int row)
+bool TDocTabs::ShowFoundTab(int index, const TOpenRequest &request)
 {
     QTabBar *tabs = m_window.Tabs;
     if (tabs->currentIndex() != index) {
@@ -268,21 +230,21 @@ bool TDocTabs::ShowFoundTab(int index, const QString &path, TMuEncodeType encode
     if (!view)
         return false;
     SetCurrent(view, index);
-    SetTabCaption(index, path);
+    SetTabCaption(index, request.address);
     FileList_SaveView(view);
     view->setEnabled(true);
-    if (reload || view->GetFileName() != path) {
+    if (request.reload || view->GetFileName() != request.address.textOrLine()) {
         // Loading again replaces the text: changes are saved or let go first.
         if (!AskSave())
             return false;
-        return LoadOrDrop(path, encode, row, reload, flag);
+        return LoadOrDrop(request);
     }
-    if (row >= 0)
-        view->SetRow(view->GetRow(row));
+    if (request.row >= 0)
+        view->SetRow(view->GetRow(request.row));
     return true;
 }
 
-bool TDocTabs::ReuseFirstTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
+bool TDocTabs::ReuseFirstTab(const TOpenRequest &request)
 {
     FileList_SaveView(m_state.CurView());
     SelectTab(0);
@@ -293,12 +255,12 @@ bool TDocTabs::ReuseFirstTab(const QString &path, TMuEncodeType encode, bool rel
     ShowView(view);
     if (!AskSave())
         return false;
-    SetTabCaption(0, path);
+    SetTabCaption(0, request.address);
     view->setEnabled(true);
-    return LoadOrDrop(path, encode, row, reload, flag);
+    return LoadOrDrop(request);
 }
 
-bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
+bool TDocTabs::ShowNewTab(const TOpenRequest &request)
 {
     TMuViewText *previous = m_state.CurView();
     TMuViewText *view = CreateView();
@@ -313,7 +275,7 @@ bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload
     QTabBar *tabs = m_window.Tabs;
     {
         const QSignalBlocker quiet(tabs);
-        const int index = tabs->addTab(MakeTabCaption(path));
+        const int index = tabs->addTab(MakeTabCaption(request.address));
         tabs->setTabData(index, QVariant::fromValue(static_cast<QObject *>(view)));
         tabs->setCurrentIndex(index);
         m_state.SetCurTab(index);
@@ -326,7 +288,7 @@ bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload
     ShowView(view);
 
     const QPointer<TMuViewText> shown = previous;
-    return LoadOrDrop(path, encode, row, reload, flag, [this, shown](bool ok, bool droppedCurrent) {
+    return LoadOrDrop(request, [this, shown](bool ok, bool droppedCurrent) {
         if (ok || !droppedCurrent)
             return;
         // The document shown before comes back, not whichever tab took the place; a
@@ -340,14 +302,14 @@ bool TDocTabs::ShowNewTab(const QString &path, TMuEncodeType encode, bool reload
     });
 }
 
-bool TDocTabs::LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag,
-                          std::function<void(bool ok, bool droppedCurrent)> done)
+bool TDocTabs::LoadOrDrop(const TOpenRequest &request, std::function<void(bool ok, bool droppedCurrent)> done)
 {
     // The error box of a failed load lets other requests run (a hand-over from a
     // second start): by the time it closes another tab may be the current one, and a
     // tab closed while its load ran may be gone.
     const QPointer<TMuViewText> view = m_state.CurView();
-    return StartLoad(path, encode, row, reload, flag, [this, view, path, done = std::move(done)](bool ok) {
+    const TDocAddress address = request.address;
+    return StartLoad(request, [this, view, address, done = std::move(done)](bool ok) {
         bool droppedCurrent = false;
         if (!ok) {
             // A view another request loaded meanwhile (one tab only) keeps that document.
@@ -355,7 +317,7 @@ bool TDocTabs::LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bo
             droppedCurrent = index >= 0 && index == m_window.Tabs->currentIndex();
             if (index >= 0)
                 CloseTab(index);
-            FileList_Remove(path);
+            FileList_Remove(address);
         }
         if (done)
             done(ok, droppedCurrent);
@@ -382,29 +344,29 @@ TMuViewText *TDocTabs::CreateView()
     return view;
 }
 
-bool TDocTabs::LoadView(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
+bool TDocTabs::LoadView(const TOpenRequest &request)
 {
-    if (DeferWhileLoading(
-            path, [this, path, encode, row, reload, flag] { LoadView(path, encode, row, reload, flag); }))
+    if (DeferWhileLoading(request.address, [this, request] { LoadView(request); }))
         return true;
-    return StartLoad(path, encode, row, reload, flag, {});
+    return StartLoad(request, {});
 }
 
-bool TDocTabs::StartLoad(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag,
-                         std::function<void(bool ok)> done)
+bool TDocTabs::StartLoad(const TOpenRequest &request, std::function<void(bool ok)> done)
 {
     if (!HasView()) {
-        const bool opened = OpenFile(path, encode, row, reload, flag);
+        const bool opened = OpenFile(request);
         if (done)
             done(opened);
         return opened;
     }
+    const TDocAddress &path = request.address;
+    TMuEncodeType encode = request.encode;
     if (g_Option.ViewEncodeMix && (encode == ttAuto || encode == ttMix))
         encode = ttMix;
     TMuViewText *view = m_state.CurView();
     view->setEnabled(true);
     view->update();
-    row = ResolveStartRow(path, row);
+    const int row = ResolveStartRow(path, request.row);
 
     if (TLoadWait::WantsThread(path)) {
         const QPointer<TMuViewText> guard = view;
@@ -436,18 +398,21 @@ bool TDocTabs::StartLoad(const QString &path, TMuEncodeType encode, int row, boo
     return ok;
 }
 
-bool TDocTabs::EndLoad(TMuViewText &view, const QString &path, int row, bool loaded, bool quiet)
+bool TDocTabs::EndLoad(TMuViewText &view, const TDocAddress &requested, int row, bool loaded, bool quiet)
 {
     // A load the user stopped needs no word about it.
     if (quiet)
         return false;
     if (!loaded) {
         const QString text = LoadErrorText(view);
-        Lang_MsgBox(DocTitleFileName(path), text, MB_OK | MB_ICONWARNING);
+        const QString name = requested.isEmpty()
+                                 ? requested.text().mid(requested.text().lastIndexOf(u'/') + 1)
+                                 : requested.fileName();
+        Lang_MsgBox(name, text, MB_OK | MB_ICONWARNING);
         return false;
     }
 
-    const QString address = view.GetFileName();
+    const TDocAddress address = view.Address();
     const int index = IndexOfView(&view);
     if (&view == m_state.CurView())
         UpdateTitle(address);
@@ -473,7 +438,7 @@ QString TDocTabs::LoadErrorText(const TMuViewText &view)
     return view.LoadError().isEmpty() ? Lang_GetMsg(mlMsgErrorOpen) : view.LoadError();
 }
 
-int TDocTabs::ResolveStartRow(const QString &path, int row)
+int TDocTabs::ResolveStartRow(const TDocAddress &path, int row)
 {
     // A place asked for (a bookmark, a reload) is where the document opens; only the
     // place saved in the recent-file list is left out without "File.ReadPos".
@@ -508,20 +473,19 @@ TMuViewText *TDocTabs::TabView(int index) const
     return qobject_cast<TMuViewText *>(tabs->tabData(index).value<QObject *>());
 }
 
-int TDocTabs::FindTab(const QString &path) const
+int TDocTabs::FindTab(const TDocAddress &address) const
 {
-    const QString file = diskFileOf(path).toLower();
-    if (file.isEmpty())
+    if (address.isEmpty())
         return -1;
     for (int i = 0; i < TabCount(); ++i) {
         const TMuViewText *view = TabView(i);
-        if (view && !view->GetFileName().isEmpty() && diskFileOf(view->GetFileName()).toLower() == file)
+        if (view && address.sameFile(view->Address()))
             return i;
     }
     return -1;
 }
 
-void TDocTabs::SetTabCaption(int index, const QString &path)
+void TDocTabs::SetTabCaption(int index, const TDocAddress &path)
 {
     QTabBar *tabs = m_window.Tabs;
     if (path.isEmpty() || tabs->count() == 0)
@@ -535,10 +499,10 @@ void TDocTabs::SetTabCaption(int index, const QString &path)
         tabs->setTabText(index, caption);
 }
 
-void TDocTabs::UpdateTitle(const QString &path)
+void TDocTabs::UpdateTitle(const TDocAddress &path)
 {
     const QString base = m_window.BaseTitle();
-    const QString name = DocTitleFileName(path) + QStringLiteral(" - ") + base;
+    const QString name = path.fileName() + QStringLiteral(" - ") + base;
     switch (g_Option.AppTitleType) {
     case 1:
         m_window.SetTitle(name, name);
@@ -547,7 +511,7 @@ void TDocTabs::UpdateTitle(const QString &path)
         m_window.SetTitle(base, base);
         break;
     default:
-        m_window.SetTitle(DocTitleFullName(path) + QStringLiteral(" - ") + base, name);
+        m_window.SetTitle(path.fullName() + QStringLiteral(" - ") + base, name);
         break;
     }
 }
@@ -606,10 +570,9 @@ void TDocTabs::TabSetFileNameChange()
     SetCurrent(view, index);
     if (view) {
         m_window.ApplySettings();
-        UpdateTitle(view->GetFileName());
+        UpdateTitle(view->Address());
         m_window.ShowStatus(view);
-        m_window.SetHint(DocTitleFileName(view->GetFileName()) + QStringLiteral(" - ") +
-                         m_window.BaseTitle());
+        m_window.SetHint(view->Address().fileName() + QStringLiteral(" - ") + m_window.BaseTitle());
     }
     if (previous && previous != m_state.CurView())
         previous->setEnabled(false);
@@ -696,8 +659,7 @@ bool TDocTabs::AskSave(TMuViewText *view)
 {
     if (!view || !view->GetModified())
         return true;
-    const int answer =
-        Lang_MsgBoxId(DocTitleFileName(view->GetFileName()), mlMsgSave, MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer = Lang_MsgBoxId(view->Address().fileName(), mlMsgSave, MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDNO)
         return true;
     if (answer != IDYES)
@@ -709,7 +671,8 @@ bool TDocTabs::AskSave(TMuViewText *view)
         return false;
     // The changes are kept whole: a selected block is no reason to lose the rest.
     if (!view->SaveToFile(fileName, encode, nullptr, -1, append)) {
-        Lang_MsgBox(DocTitleFileName(fileName), Lang_GetMsg(mlMsgErrorSave), MB_OK | MB_ICONERROR);
+        Lang_MsgBox(TDocAddress::fromLevels({fileName}).fileName(), Lang_GetMsg(mlMsgErrorSave),
+                    MB_OK | MB_ICONERROR);
         return false;
     }
     view->SetModified(false);
@@ -721,12 +684,12 @@ bool TDocTabs::SaveAsDialog(TMuEncodeType &encode, bool &append, QString &fileNa
     TMuViewText *view = TabView(-1);
     if (!view)
         return false;
-    const QString address = view->GetFileName();
+    const TDocAddress &address = view->Address();
     MuDialogs::FileRequest request;
     request.kind = MuDialogs::FileDialogKind::SaveFile;
     request.parent = m_window.Window;
     request.caption = Lang_GetMsg(block ? mlMsgSaveBlock : mlMsgSaveAs);
-    request.directory = MuUtils::extractFilePath(diskFileOf(address));
+    request.directory = MuUtils::extractFilePath(address.file());
     request.fileName = proposedSaveName(address);
     request.filter = MuDialogs::qtFilter(QString::fromLatin1(kSaveFilter));
     request.filterIndex = filterIndexOf(encode);
@@ -759,14 +722,12 @@ QStringList TDocTabs::FileTabLines() const
     QStringList lines;
     for (int i = 0; i < TabCount(); ++i) {
         TMuViewText *view = TabView(i);
-        if (!view || view->GetFileName().isEmpty())
+        if (!view || view->Address().isEmpty())
             continue;
-        TMuFileInfo info;
-        if (!getSplit(&info, view->GetFileName()))
-            continue;
+        TDocAddress address = view->Address();
         if (view->Row() >= 0 && view->GetLineCount() > 0)
-            info.setPos(view->GetPos(view->Row()));
-        lines.append(info.toString());
+            address.setPosition(view->GetPos(view->Row()));
+        lines.append(address.toString());
     }
     return lines;
 }
@@ -782,7 +743,7 @@ void TDocTabs::SaveViewsToList()
         FileList_SaveView(m_state.CurView());
 }
 
-void TDocTabs::SelectTabOf(const QString &path)
+void TDocTabs::SelectTabOf(const TDocAddress &path)
 {
     if (m_load.MustDefer()) {
         m_load.Defer([this, path] { SelectTabOf(path); });

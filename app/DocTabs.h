@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/LoadWait.h"
+#include "app/OpenRequest.h"
 #include "view/MuViewTypes.h"
 
 #include <QString>
@@ -40,21 +41,18 @@ struct TDocTabsWindow {
 
 // The documents of the main window, one tab each. Every tab of the window's tab strip
 // holds a TMuViewText made for its document; the window owns those views. Open
-// requests (a disk path or a file-info line) come in through OpenFile: a ".quen"
+// requests (an address read once where it came in) come in through OpenFile: a ".quen"
 // package expands into the documents it lists, any other request goes to OpenInTab,
 // which shows the document in the tab that already holds its disk file, or reuses
 // tab 0 when only one document may be open, or makes a new view with the default
 // view's settings. Titles, tab captions and the recent-file list follow every load
 // and close. The tabs are the only ones to change the current view and tab of the
 // window's state, and they announce every change of the tab list there.
-//
-// Start rows: an offset in UTF-16 units, -888 the top, -999 the end, another
-// negative value the place saved for the document.
 class TDocTabs {
 public:
-    static constexpr int kRowTop = -888;
-    static constexpr int kRowEnd = -999;
-    static constexpr int kRowSaved = -1;
+    static constexpr int kRowTop = TOpenRequest::kRowTop;
+    static constexpr int kRowEnd = TOpenRequest::kRowEnd;
+    static constexpr int kRowSaved = TOpenRequest::kRowSaved;
 
     TDocTabs(TMuWindowState &state, TDocTabsWindow window);
     ~TDocTabs();
@@ -66,14 +64,13 @@ public:
     // while a long load runs waits for its end (true): requests are opened in the
     // order they came; asking again for the document that loads stops that load first.
     // A long load itself answers true when it starts; a failure shows later.
-    bool OpenFile(const QString &path, TMuEncodeType encode = ttAuto, int row = kRowSaved,
-                  bool reload = false, bool flag = true);
+    bool OpenFile(const TOpenRequest &request);
     // Shows one document in a tab (found, reused or new) and loads it. A failed
     // load leaves no tab behind for it and answers false.
-    bool OpenInTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
+    bool OpenInTab(const TOpenRequest &request);
     // Loads a document into the current view; without any tab it goes to OpenFile.
     // A failed load shows why, under the document's file name.
-    bool LoadView(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag);
+    bool LoadView(const TOpenRequest &request);
     // Whether a long load runs, or requests still wait for their turn.
     bool Loading() const { return m_load.Busy(); }
     bool LoadRunning() const { return m_load.Running(); }
@@ -84,7 +81,7 @@ public:
     // What a failed load tells the user: an extraction's refusal in the user's
     // language, the view's reason, or the general open error.
     static QString LoadErrorText(const TMuViewText &view);
-    int ResolveStartRow(const QString &path, int row);
+    int ResolveStartRow(const TDocAddress &address, int row);
 
     // Closes the current tab (after AskSave); false when nothing was closed.
     bool CloseView();
@@ -93,7 +90,7 @@ public:
     bool CloseAllRunning() const { return m_bCloseAll; }
 
     // The tab showing the request's disk file (compared ignoring case), or -1.
-    int FindTab(const QString &path) const;
+    int FindTab(const TDocAddress &address) const;
     // The view of a tab (a negative index: the selected tab), or null.
     TMuViewText *TabView(int index) const;
     bool HasView() const;
@@ -101,9 +98,9 @@ public:
 
     // Writes a tab's caption from an address. Nothing for an empty path; an index at
     // or past the count means the last tab, a negative one the selected tab.
-    void SetTabCaption(int index, const QString &path);
+    void SetTabCaption(int index, const TDocAddress &address);
     // Window caption, application title and tray hint for a document address.
-    void UpdateTitle(const QString &path);
+    void UpdateTitle(const TDocAddress &address);
     // The titles without a document.
     void ResetTitle();
     // The selected tab changed: its view becomes the current one.
@@ -125,31 +122,29 @@ public:
     // document last so that it ends up first.
     void SaveViewsToList();
     // Selects the tab showing that address's disk file, when one does.
-    void SelectTabOf(const QString &path);
+    void SelectTabOf(const TDocAddress &address);
 
-    // Every document address handed to OpenInTab, in order.
+    // Every document address handed to OpenInTab, in order, as it came in.
     const QStringList &RequestedFiles() const { return m_slRequested; }
 
 private:
-    bool IsPackage(const QString &path) const;
-    bool OpenPackage(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
-    bool ShowFoundTab(int index, const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
-    bool ReuseFirstTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
-    bool ShowNewTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
+    bool IsPackage(const TDocAddress &address) const;
+    bool OpenPackage(const TOpenRequest &request);
+    bool ShowFoundTab(int index, const TOpenRequest &request);
+    bool ReuseFirstTab(const TOpenRequest &request);
+    bool ShowNewTab(const TOpenRequest &request);
     // Loads into the current view; a failed load closes the tab of that view, wherever
     // it is by then (droppedCurrent: it was the selected one). done follows the end,
     // at once or when a long load is over.
-    bool LoadOrDrop(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag,
-                    std::function<void(bool ok, bool droppedCurrent)> done = {});
+    bool LoadOrDrop(const TOpenRequest &request, std::function<void(bool ok, bool droppedCurrent)> done = {});
     // Keeps the request for the end of the running load, when one runs; false when it
     // may run now.
-    bool DeferWhileLoading(const QString &path, std::function<void()> request);
+    bool DeferWhileLoading(const TDocAddress &address, std::function<void()> request);
     // Loads into the current view, at once or on the thread pool; done follows the end.
-    bool StartLoad(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag,
-                   std::function<void(bool ok)> done);
+    bool StartLoad(const TOpenRequest &request, std::function<void(bool ok)> done);
     // What follows a load into view: the error box, or titles, place, lists and status.
     // quiet: stopped or thrown, nothing to tell.
-    bool EndLoad(TMuViewText &view, const QString &path, int row, bool loaded, bool quiet);
+    bool EndLoad(TMuViewText &view, const TDocAddress &address, int row, bool loaded, bool quiet);
     int IndexOfView(const TMuViewText *view) const;
     // Closes one tab (after AskSave of its view); the others keep their selection.
     bool CloseTab(int index);
@@ -171,9 +166,4 @@ private:
 
 // The caption of a document's tab: the file names of its levels joined by "#"
 // (a trailing picture left out), every "&" doubled so that it shows as itself.
-QString MakeTabCaption(const QString &path);
-
-// The full name of a document address (its levels joined by "#") and its file name
-// (the part after the last "/"), as titles show them.
-QString DocTitleFullName(const QString &path);
-QString DocTitleFileName(const QString &path);
+QString MakeTabCaption(const TDocAddress &address);

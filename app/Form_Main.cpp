@@ -335,7 +335,7 @@ void TMarlune::ConnectSettings()
         UpdateTabBar();
         SetTabPosition();
         if (HasView())
-            m_pDocTabs->UpdateTitle(m_pState->CurView()->GetFileName());
+            m_pDocTabs->UpdateTitle(m_pState->CurView()->Address());
         else
             m_pDocTabs->ResetTitle();
         m_pWindowMode->SyncChecks();
@@ -458,7 +458,9 @@ void TMarlune::CreateTitleListCommands()
     m_pCommands->AddGroup(TTitleListCommands::Rows(), *m_pTitleListCommands);
     TTitleListCommands *list = m_pTitleListCommands.get();
     connect(list, &TTitleListCommands::OpenEntryRequested, this, [this](const QString &entry) {
-        m_pDocTabs->LoadView(entry, ttAuto, TDocTabs::kRowSaved, false, true);
+        TOpenRequest request;
+        request.address = TDocAddress::parse(entry);
+        m_pDocTabs->LoadView(request);
     });
     // The close key is pressed in the title list: the document goes after that key is done.
     connect(
@@ -824,17 +826,19 @@ void TMarlune::OpenStartDocuments()
     if (g_Option.FileTabSave) {
         // Each load moves its document to the top of the recent-file list: the tab
         // to select is the one that was most recent before.
-        const QString recent = FileList_First();
+        const TDocAddress recent = TDocAddress::parse(FileList_First());
         // Each saved tab reopens at its whole address and place, not as its container.
         const QString memo = g_Config ? g_Config->getMemo(QStringLiteral("@FileTab")) : QString();
         for (QStringView entry : QStringView(memo).split(u'\n')) {
             const QString line = entry.trimmed().toString();
             if (line.isEmpty())
                 continue;
-            TMuFileInfo info;
-            info.split(line);
-            if (!info.getFile().isEmpty())
-                OpenInTab(info.toString(), ttAuto, true, true, info.getPos());
+            TOpenRequest request;
+            request.address = TDocAddress::parse(line);
+            request.row = request.address.position();
+            request.reload = true;
+            if (!request.address.isEmpty())
+                OpenInTab(request);
         }
         m_pDocTabs->SelectTabOf(recent);
         return;
@@ -902,14 +906,24 @@ void TMarlune::FocusView()
         m_pState->CurView()->setFocus(Qt::OtherFocusReason);
 }
 
-bool TMarlune::OpenFile(const QString &path, TMuEncodeType encode, int row, bool reload, bool flag)
+bool TMarlune::OpenFile(const QString &address, TMuEncodeType encode, int row, bool reload)
 {
-    return m_pDocTabs->OpenFile(path, encode, row, reload, flag);
+    TOpenRequest request;
+    request.address = TDocAddress::parse(address);
+    request.encode = encode;
+    request.row = row;
+    request.reload = reload;
+    return OpenFile(request);
 }
 
-bool TMarlune::OpenInTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row)
+bool TMarlune::OpenFile(const TOpenRequest &request)
 {
-    return m_pDocTabs->OpenInTab(path, encode, reload, flag, row);
+    return m_pDocTabs->OpenFile(request);
+}
+
+bool TMarlune::OpenInTab(const TOpenRequest &request)
+{
+    return m_pDocTabs->OpenInTab(request);
 }
 
 const QStringList &TMarlune::RequestedFiles() const
@@ -1124,9 +1138,7 @@ void TMarlune::actFolderAddExecute()
 {
     if (!HasView() || !m_pState->CurView() || m_pState->CurView()->GetLineCount() < 1)
         return;
-    TMuFileInfo info;
-    getSplit(&info, m_pState->CurView()->GetFileName());
-    FolderList_Add(MuUtils::extractFilePath(info.getFile()));
+    FolderList_Add(MuUtils::extractFilePath(m_pState->CurView()->Address().file()));
     ShowMessagePanel(Lang_GetMsg(mlFolderAdd), 1000);
 }
 
@@ -1167,7 +1179,7 @@ void TMarlune::FileMenuItemClick(QObject *sender)
 {
     if (!qobject_cast<QAction *>(sender))
         return;
-    OpenFile(ListMenu_ItemEntry(sender), ttAuto, -1, false, true);
+    OpenFile(ListMenu_ItemEntry(sender));
 }
 
 void TMarlune::FolderMenuItemClick(QObject *sender)
@@ -1186,7 +1198,7 @@ void TMarlune::FolderMenuItemClick(QObject *sender)
                                           MuDialogs::qtFilter(g_sOpenFilter));
     }
     if (!file.isEmpty())
-        OpenFile(file, ttAuto, -1, false, true);
+        OpenFile(file);
 }
 
 // ---- Saving, reloading and neighbouring files -----------------------------------------

@@ -31,6 +31,7 @@ class QTabBar;
 class QTimer;
 class TDocFiles;
 class TDocTabs;
+struct TOpenRequest;
 class TFileDrag;
 class TFindFile;
 class TMuCommandTable;
@@ -139,14 +140,14 @@ public:
     // UM_FILECLOSE, UM_FILEDELETE. handled tells whether the message is used up.
     void AppMessage(int message, int wParam, int lParam, bool &handled);
 
-    // The entry of every open request: path (a disk path or a file-info line),
-    // encoding, start row (-1: the saved place, -888 the top, -999 the end),
-    // reload, and a flag passed on.
-    bool OpenFile(const QString &path, TMuEncodeType encode = ttAuto, int row = -1, bool reload = false,
-                  bool flag = true);
-    // Shows a document in a tab. Documents are collected until tabs can show
-    // them; false when nothing was opened.
-    bool OpenInTab(const QString &path, TMuEncodeType encode, bool reload, bool flag, int row);
+    // The entry of an open request in text form (a disk path or a file-info line, read
+    // here once), with its encoding, start row (-1: the saved place, -888 the top, -999
+    // the end) and reload.
+    bool OpenFile(const QString &address, TMuEncodeType encode = ttAuto, int row = -1, bool reload = false);
+    // The entry of every open request.
+    bool OpenFile(const TOpenRequest &request);
+    // Shows a document in a tab; false when nothing was opened.
+    bool OpenInTab(const TOpenRequest &request);
     // The documents asked for so far, in order.
     const QStringList &RequestedFiles() const;
     // The documents in tabs: opening, loading, closing, captions and titles.

@@ -1,7 +1,6 @@
 #include "app/LoadWait.h"
 
 #include "core/Mufilebase.h"
-#include "core/Mufileinfo.h"
 #include "view/MuViewText.h"
 
 #include <QCoreApplication>
@@ -25,16 +24,15 @@ TLoadWait::~TLoadWait()
     }
 }
 
-bool TLoadWait::WantsThread(const QString &address)
+bool TLoadWait::WantsThread(const TDocAddress &address)
 {
-    TMuFileInfo info;
-    if (!getSplitAddress(&info, address))
+    if (address.isEmpty())
         return false;
     // A member of a container is extracted first, and a book's chapter converted:
     // work of unknown length.
-    if (!info.get(1).isEmpty())
+    if (address.inContainer())
         return true;
-    const QString disk = info.getFile();
+    const QString disk = address.file();
     switch (TMuFileBase::getFileTypeEx(disk.toLower())) {
     case MuFileTypes::TYPE_ZIP:
     case MuFileTypes::TYPE_EBOOK:
@@ -47,11 +45,12 @@ bool TLoadWait::WantsThread(const QString &address)
     return file.isFile() && file.size() >= kThreadBytes;
 }
 
-bool TLoadWait::Start(TMuViewText *view, const QString &path, TMuEncodeType encode, int row, Ended ended)
+bool TLoadWait::Start(TMuViewText *view, const TDocAddress &address, TMuEncodeType encode, int row,
+                      Ended ended)
 {
     if (Running() || !view)
         return false;
-    if (!view->LoadFromFileAsync(path, encode, row, -1, {}))
+    if (!view->LoadFromFileAsync(address, encode, row, -1, {}))
         return false;
     m_view = view;
     m_ended = std::move(ended);

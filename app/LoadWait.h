@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DocAddress.h"
 #include "view/MuViewTypes.h"
 
 #include <QElapsedTimer>
@@ -39,7 +40,7 @@ public:
 
     // Whether the address names a member of a container, a container or book
     // itself, or a plain file large enough to load on another thread.
-    static bool WantsThread(const QString &address);
+    static bool WantsThread(const TDocAddress &address);
 
     // showProgress gets the percent read, then -1 when the load ends.
     TLoadWait(std::function<void(int percent)> showProgress, QWidget *frozen);
@@ -49,7 +50,7 @@ public:
 
     // Starts loading path into view; ended follows on this thread. False (ended not
     // called) when the load ended at once: the view's LoadError tells why.
-    bool Start(TMuViewText *view, const QString &path, TMuEncodeType encode, int row, Ended ended);
+    bool Start(TMuViewText *view, const TDocAddress &address, TMuEncodeType encode, int row, Ended ended);
     bool Running() const { return m_view != nullptr; }
     // The view whose load runs, or null.
     TMuViewText *View() const { return m_view; }

@@ -567,19 +567,24 @@ QString TNode::getFileName(TNodeOwner view, TNode *node)
     return getFileName(view, node, QStringLiteral("\t"), false);
 }
 
+QStringList TNode::getLevels(TNode *node)
+{
+    TNode *n = node ? node : this;
+    QStringList levels{n->getName()};
+    for (TNode *p = n->m_pParent; p; p = p->m_pParent) {
+        const QString parentName = p->getName();
+        if (parentName.startsWith(u'/') && levels.first().startsWith(parentName))
+            break;
+        levels.prepend(parentName);
+    }
+    return levels;
+}
+
 QString TNode::getFileName(TNodeOwner, TNode *node, const QString &sep, bool temp)
 {
     TNode *n = node ? node : this;
-    const QString separator = temp ? QStringLiteral("/") : sep;
-    QString text = n->getName();
-    int levels = 0;
-    for (TNode *p = n->m_pParent; p; p = p->m_pParent) {
-        const QString parentName = p->getName();
-        if (parentName.startsWith(u'/') && text.startsWith(parentName))
-            break;
-        text = parentName + separator + text;
-        ++levels;
-    }
+    const QStringList chain = getLevels(n);
+    QString text = chain.join(temp ? QStringLiteral("/") : sep);
     if (!temp)
         return text;
 
@@ -602,7 +607,7 @@ QString TNode::getFileName(TNodeOwner, TNode *node, const QString &sep, bool tem
         if (ext != u".jpg")
             text += QStringLiteral(".jpg");
     }
-    if (levels == 0)
+    if (chain.size() == 1)
         return text;
 
     int64_t size = 0;

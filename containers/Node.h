@@ -93,6 +93,8 @@ public:
     // The chain joined with sep; with temp set, the temporary file that holds node
     // (the disk path itself for a root).
     QString getFileName(TNodeOwner view, TNode *node, const QString &sep, bool temp);
+    // The names of the chain down to node (this node when null), the outermost first.
+    QStringList getLevels(TNode *node);
     QString getTempFile(TNodeOwner view, TNode *node);
 
     // The trees' temporary files, in the order they were made; each held once. The

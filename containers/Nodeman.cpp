@@ -100,13 +100,18 @@ bool TNodeMan::set(TNodeOwner view, int pos)
 
 bool TNodeMan::setData(TNodeOwner view, const QString &line, int)
 {
-    TNode *root = m_pRoot.get();
-    if (!root)
-        return false;
     TMuFileInfo info;
     if (!getSplit(&info, line))
         return false;
-    const QString disk = info.getFile();
+    return setLevels(view, info.getFiles());
+}
+
+bool TNodeMan::setLevels(TNodeOwner view, QStringList parts)
+{
+    TNode *root = m_pRoot.get();
+    if (!root)
+        return false;
+    const QString disk = parts.value(0);
     if (disk.isEmpty())
         return false;
     root->m_lastError = {};
@@ -122,7 +127,6 @@ bool TNodeMan::setData(TNodeOwner view, const QString &line, int)
     root->m_nTime = time;
     root->m_pLast = root;
 
-    QStringList parts = info.getFiles();
     TNode *n = root;
     for (int i = 0; i < parts.size() && i < kMaxLevels && !cancelled(); ++i) {
         if (i == 0) {
@@ -242,12 +246,20 @@ bool TNodeMan::getFileInfo(TNodeOwner view, TMuFileInfo *info)
     return getFileInfo(view, info, getNodeLast());
 }
 
-bool TNodeMan::getFileInfo(TNodeOwner view, TMuFileInfo *info, TNode *node)
+bool TNodeMan::getFileInfo(TNodeOwner, TMuFileInfo *info, TNode *node)
 {
     if (!info || !node)
         return false;
-    const QString chain = getFileName(view, node);
-    return !chain.isEmpty() && getSplit(info, chain);
+    // The record is made from the chain's names themselves, as its line would read.
+    const QStringList levels = node->getLevels(node);
+    if (levels.isEmpty() || levels.first().isEmpty())
+        return false;
+    info->clear();
+    for (int i = 0; i < levels.size() && i < TMuFileInfo::MaxParts; ++i) {
+        if (!levels.at(i).isEmpty())
+            info->set(i, QString(levels.at(i)).replace(u'\\', u'/'));
+    }
+    return true;
 }
 
 QString TNodeMan::getFileName(TNodeOwner view)

@@ -43,6 +43,8 @@ public:
     // Resolves the current node's address again.
     bool set(TNodeOwner view, int pos);
     bool setData(TNodeOwner view, const QString &line, int pos);
+    // set() of an address already read: its levels, the disk file first.
+    bool setLevels(TNodeOwner view, QStringList levels);
     // The child of parent for one address part: found by name, by its "\" form, by
     // position (a decimal part), by file name, else the first child; made when the
     // container lists nothing.

@@ -5,9 +5,16 @@
 #include "core/Muutil.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace {
+
+std::atomic<int> &parseCounter()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
 
 constexpr QChar FieldMark = QChar(0x0001);
 
@@ -210,20 +217,25 @@ QString TMuFileInfo::getFileAll() const
 QString TMuFileInfo::getDisplayName(const QString &line, bool nameOnly)
 {
     const std::unique_ptr<TMuFileInfo> info = getSplit(line);
-    if (!info)
-        return QString();
-    // The trailing image goes before the book test, so a picture inside a chapter shows
-    // as the book.
-    QStringList parts = info->nonEmptyParts();
-    dropTrailingImage(parts);
-    dropLevelInsideBook(parts);
-    dropImageInArchive(parts);
-    return joinParts(parts, QStringLiteral("#"), nameOnly, true);
+    return info ? info->getDisplayName(nameOnly) : QString();
 }
 
 QString TMuFileInfo::getDisplayName(bool nameOnly) const
 {
-    return getDisplayName(toString(), nameOnly);
+    // The parts as the record's line would read back: up to the first blank one, "\"
+    // as "/".
+    QStringList parts;
+    for (const QString &part : nonEmptyParts()) {
+        if (part.trimmed().isEmpty())
+            break;
+        parts << QString(part).replace(u'\\', u'/');
+    }
+    // The trailing image goes before the book test, so a picture inside a chapter shows
+    // as the book.
+    dropTrailingImage(parts);
+    dropLevelInsideBook(parts);
+    dropImageInArchive(parts);
+    return joinParts(parts, QStringLiteral("#"), nameOnly, true);
 }
 
 QString TMuFileInfo::toString() const
@@ -303,6 +315,11 @@ void TMuFileInfo::setRootSize(const QString &text)
     rootSize = isMissing(text) ? 0 : leadingInt32(text);
 }
 
+int FileInfo_ParseCount()
+{
+    return parseCounter().load(std::memory_order_relaxed);
+}
+
 // --- The file-info line ----------------------------------------------------------------
 
 QString getMerge(const TMuFileInfo *info)
@@ -342,6 +359,7 @@ bool getSplit(TMuFileInfo *info, const QString &line)
 {
     if (!info)
         return false;
+    parseCounter().fetch_add(1, std::memory_order_relaxed);
     info->clear();
 
     // Only the path section turns "\" into "/": the memo keeps what the user wrote.

@@ -108,6 +108,9 @@ QString getMerge(const QStringList &parts, int32_t pos, int32_t size, int32_t ro
 // path ("\" in the path section reads as "/"). False when the line cannot be read; the
 // record then holds what was read so far on top of cleared values.
 bool getSplit(TMuFileInfo *info, const QString &line);
+// How many lines getSplit has read in this process, for tests that check an address
+// is read once.
+int FileInfo_ParseCount();
 // A new record of the line; null for an empty line, "0", or a line that cannot be read.
 std::unique_ptr<TMuFileInfo> getSplit(const QString &line);
 

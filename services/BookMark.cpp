@@ -1,5 +1,6 @@
 #include "services/BookMark.h"
 
+#include "core/DocAddress.h"
 #include "core/MuConfig.h"
 #include "core/Mufileinfo.h"
 #include "core/MulibDate.h"
@@ -138,21 +139,16 @@ int32_t clampToInt32(double value)
 // One U+0005 entry as a file-info line.
 QString convertOldEntry(const QString &entry)
 {
-    QString line = entry;
-    line.replace(u'\\', u'/');
-    const QStringList fields = line.split(kOldField);
-    const QString address = fields.value(0);
-    const qsizetype tab = address.indexOf(u'\t');
-    const QString chain = tab < 0 ? address : address.left(tab);
-    const QString percentText = tab < 0 ? QString() : removeTrimmed(address.mid(tab + 1), {u'(', u')', u'%'});
-    const QStringList parts = chain.split(QStringLiteral("/?"));
+    // The memo and the stamp read "\\" as "/" too.
+    const TOldEntry old = DocAddress_ReadOldEntry(QString(entry).replace(u'\\', u'/'));
+    const QString percentText = removeTrimmed(old.percent, {u'%'});
 
     bool ok = false;
-    const qlonglong rawPos = fields.value(1, QStringLiteral("0")).trimmed().toLongLong(&ok);
+    const qlonglong rawPos = old.fields.value(0, QStringLiteral("0")).trimmed().toLongLong(&ok);
     const int32_t position =
         ok ? int32_t(std::clamp<qlonglong>(rawPos, 0, std::numeric_limits<int32_t>::max())) : 0;
-    const QString memo = fields.value(2);
-    QString stamp = fields.value(3).trimmed();
+    const QString memo = old.fields.value(1);
+    QString stamp = old.fields.value(2).trimmed();
     if (stamp.isEmpty())
         stamp = DecodeTime(0, kStampFormat);
 
@@ -165,7 +161,7 @@ QString convertOldEntry(const QString &entry)
     int64_t date = StringToTime(stamp);
     if (date < 0)
         date = int64_t(std::time(nullptr));
-    return getMerge(parts, position, size, size, position, 0, date, 0, memo);
+    return getMerge(old.address().levels(), position, size, size, position, 0, date, 0, memo);
 }
 
 void stripBook1Keys(QStringList &list)

@@ -1,5 +1,6 @@
 #include "services/FileList.h"
 
+#include "core/DocAddress.h"
 #include "core/MuConfig.h"
 #include "core/Mufileinfo.h"
 #include "core/MulibDisk.h"
@@ -37,32 +38,12 @@ bool isOldForm(const QString &text)
     return text.contains(u'\\') || text.contains(AddressLevelMark) || text.contains(kOldPosMark);
 }
 
-// The text before the first occurrence of mark; the whole text when there is none.
-QString before(const QString &text, QChar mark)
+// The address of an entry or spec in either form; empty when it names no disk file.
+TDocAddress readAddress(const QString &text)
 {
-    const qsizetype at = text.indexOf(mark);
-    return at < 0 ? text : text.left(at);
-}
-
-// An old entry's address: the text before its place (after U+0005) and its percentage
-// (after TAB), its levels still joined by "/?".
-QString oldAddress(const QString &entry)
-{
-    return before(before(entry.trimmed(), kOldPosMark), u'\t').trimmed();
-}
-
-// The record, when it was read and names a disk file.
-std::unique_ptr<TMuFileInfo> withDiskFile(std::unique_ptr<TMuFileInfo> info)
-{
-    if (!info || info->getFile().trimmed().isEmpty())
-        return nullptr;
-    return info;
-}
-
-// The record of an entry or spec in either form.
-std::unique_ptr<TMuFileInfo> readAddress(const QString &text)
-{
-    return withDiskFile(isOldForm(text) ? getSplitAddress(oldAddress(text)) : getSplit(text));
+    if (isOldForm(text))
+        return TDocAddress::parse(DocAddress_ReadOldEntry(text.trimmed()).chain.trimmed());
+    return TDocAddress::parse(text);
 }
 
 // Removes the entry of that disk file (lower-cased), walking from the oldest entry;
@@ -70,12 +51,12 @@ std::unique_ptr<TMuFileInfo> readAddress(const QString &text)
 void removeDiskFile(QStringList &list, const QString &diskFile)
 {
     for (qsizetype i = list.size() - 1; i >= 0; --i) {
-        const std::unique_ptr<TMuFileInfo> entry = readAddress(list.at(i));
-        if (!entry) {
+        const TDocAddress entry = readAddress(list.at(i));
+        if (entry.isEmpty()) {
             list.removeAt(i);
             continue;
         }
-        if (entry->getFile().toLower() == diskFile) {
+        if (entry.file().toLower() == diskFile) {
             list.removeAt(i);
             return;
         }
@@ -133,33 +114,23 @@ QString FileList_ParseItem(const QString &entry, QString &path, QString &file, Q
                            int &position, QString &percent)
 {
     if (!isOldForm(entry)) {
-        const std::unique_ptr<TMuFileInfo> info = readAddress(entry);
-        if (!info) {
+        const TDocAddress address = readAddress(entry);
+        if (address.isEmpty()) {
             display = entry;
             return display;
         }
-        position = std::max(info->getPos(), 0);
-        path = info->getFile();
+        position = std::max(address.position(), 0);
+        path = address.file();
         file = path;
-        percent = ReadingPercentNumber(position, info->getSize());
+        percent = ReadingPercentNumber(position, address.record().getSize());
         display = path;
         return display;
     }
 
-    QString text = entry.trimmed();
-    percent.clear();
-    position = 0;
-    const qsizetype posMark = text.indexOf(kOldPosMark);
-    if (posMark >= 0) {
-        position = std::max(wholeInt(text.mid(posMark + 1)), 0);
-        text.truncate(posMark);
-    }
-    const qsizetype tab = text.indexOf(u'\t');
-    if (tab >= 0) {
-        percent = withoutMarks(text.mid(tab + 1), {u'(', u')'});
-        text.truncate(tab);
-    }
-    file = text.trimmed();
+    const TOldEntry old = DocAddress_ReadOldEntry(entry.trimmed());
+    percent = old.percent;
+    position = old.fields.isEmpty() ? 0 : std::max(wholeInt(old.fields.join(kOldPosMark)), 0);
+    file = old.chain.trimmed();
     path = getAddressFile(file).trimmed();
     display = file;
     return display;
@@ -169,61 +140,69 @@ void StrList_AddFile(QStringList *list, const QString &spec, const QString &perc
 {
     if (!list)
         return;
-    int oldPosition = -1;
     QString percentText = percent;
+    TDocAddress address = readAddress(spec);
     if (isOldForm(spec)) {
         QString path, file, display, oldPercent;
-        int oldPos = 0;
-        FileList_ParseItem(spec, path, file, display, oldPos, oldPercent);
-        oldPosition = oldPos;
+        int oldPosition = 0;
+        FileList_ParseItem(spec, path, file, display, oldPosition, oldPercent);
+        if (oldPosition > 0)
+            address.setPosition(oldPosition);
         if (!oldPercent.isEmpty())
             percentText = oldPercent;
     }
-    const std::unique_ptr<TMuFileInfo> info = readAddress(spec);
-    if (!info)
-        return;
-    removeDiskFile(*list, info->getFile().toLower());
-    if (oldPosition > 0)
-        info->setPos(oldPosition);
-    if (position > 0)
-        info->setPos(position);
-    if (info->getPos() < 0)
-        info->setPos(0);
-    if (info->getSize() <= 0)
-        info->setSize(sizeFromPercent(percentText, info->getPos()));
+    StrList_AddFile(list, address, percentText, position);
+}
 
-    list->insert(0, info->toString());
+void StrList_AddFile(QStringList *list, const TDocAddress &address, const QString &percent, int position)
+{
+    if (!list || address.isEmpty())
+        return;
+    TMuFileInfo info = address.record();
+    removeDiskFile(*list, address.file().toLower());
+    if (position > 0)
+        info.setPos(position);
+    if (info.getPos() < 0)
+        info.setPos(0);
+    if (info.getSize() <= 0)
+        info.setSize(sizeFromPercent(percent, info.getPos()));
+
+    list->insert(0, info.toString());
     cutTo(*list, g_Option.FileMax);
 
     if (g_Option.FolderAddAuto)
-        FolderList_Add(MuUtils::extractFilePath(info->getFile()));
+        FolderList_Add(MuUtils::extractFilePath(address.file()));
 }
 
 void StrList_RemoveFile(QStringList *list, const QString &spec)
 {
-    if (!list)
-        return;
-    const std::unique_ptr<TMuFileInfo> wanted = readAddress(spec);
-    if (wanted)
-        removeDiskFile(*list, wanted->getFile().toLower());
+    StrList_RemoveFile(list, readAddress(spec));
+}
+
+void StrList_RemoveFile(QStringList *list, const TDocAddress &address)
+{
+    if (list && !address.isEmpty())
+        removeDiskFile(*list, address.file().toLower());
 }
 
 int StrList_GetFilePos(QStringList *list, const QString &spec)
 {
-    if (!list)
+    return StrList_GetFilePos(list, readAddress(spec));
+}
+
+int StrList_GetFilePos(QStringList *list, const TDocAddress &address)
+{
+    if (!list || address.isEmpty())
         return 0;
-    const std::unique_ptr<TMuFileInfo> wanted = readAddress(spec);
-    if (!wanted)
-        return 0;
-    const QString chain = wanted->getFileAll(false, true).toLower();
+    const QString chain = address.record().getFileAll(false, true).toLower();
     for (qsizetype i = list->size() - 1; i >= 0; --i) {
-        const std::unique_ptr<TMuFileInfo> entry = readAddress(list->at(i));
-        if (!entry) {
+        const TDocAddress entry = readAddress(list->at(i));
+        if (entry.isEmpty()) {
             list->removeAt(i);
             continue;
         }
-        if (entry->getFileAll(false, true).toLower() == chain)
-            return std::max(entry->getPos(), 0);
+        if (entry.record().getFileAll(false, true).toLower() == chain)
+            return std::max(entry.position(), 0);
     }
     return 0;
 }
@@ -275,6 +254,11 @@ void FileList_Add(const QString &spec)
     StrList_AddFile(g_slFileList.get(), spec, QString(), 0);
 }
 
+void FileList_Add(const TDocAddress &address)
+{
+    StrList_AddFile(g_slFileList.get(), address, QString(), 0);
+}
+
 void FileList_AddPos(const QString &spec, const QString &percent, int position)
 {
     StrList_AddFile(g_slFileList.get(), spec, percent, position);
@@ -287,11 +271,11 @@ void FileList_SaveView(const TMuViewText *view)
     const int position = view->GetPos(view->Row());
     // The view's address carries the place the document was opened at; the place in
     // view now replaces it, also when that is the very top.
-    TMuFileInfo info;
-    if (!getSplit(&info, view->GetFileName()) || info.getFile().trimmed().isEmpty())
+    TDocAddress address = view->Address();
+    if (address.isEmpty())
         return;
-    info.setPos(position);
-    StrList_AddFile(g_slFileList.get(), info.toString(), GetViewPercent(view).trimmed(), position);
+    address.setPosition(position);
+    StrList_AddFile(g_slFileList.get(), address, GetViewPercent(view).trimmed(), position);
 }
 
 void FileList_Remove(const QString &spec)
@@ -299,9 +283,19 @@ void FileList_Remove(const QString &spec)
     StrList_RemoveFile(g_slFileList.get(), spec);
 }
 
+void FileList_Remove(const TDocAddress &address)
+{
+    StrList_RemoveFile(g_slFileList.get(), address);
+}
+
 int FileList_GetPos(const QString &spec)
 {
     return StrList_GetFilePos(g_slFileList.get(), spec);
+}
+
+int FileList_GetPos(const TDocAddress &address)
+{
+    return StrList_GetFilePos(g_slFileList.get(), address);
 }
 
 QString FileList_First()

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class TDocAddress;
 class TMuConfig;
 class TMuViewText;
 
@@ -34,12 +35,16 @@ class TMuViewText;
 // the same disk file goes first. With "Folder.Add.Auto" set, the document's folder is
 // added to the favourites too. A spec that cannot be read adds nothing.
 void StrList_AddFile(QStringList *list, const QString &spec, const QString &percent, int position);
+// The same for an address already read (its own position as the spec's).
+void StrList_AddFile(QStringList *list, const TDocAddress &address, const QString &percent, int position);
 // Removes the entry of the spec's disk file (ignoring case). Entries that cannot be read
 // are dropped on the way.
 void StrList_RemoveFile(QStringList *list, const QString &spec);
+void StrList_RemoveFile(QStringList *list, const TDocAddress &address);
 // The saved position of the spec's whole address (ignoring case, a trailing image level
 // left out); 0 when there is none. Entries that cannot be read are dropped on the way.
 int StrList_GetFilePos(QStringList *list, const QString &spec);
+int StrList_GetFilePos(QStringList *list, const TDocAddress &address);
 // Adds a folder at the top; an empty path adds nothing.
 void StrList_AddFolder(QStringList *list, const QString &path);
 // Removes the folder (ignoring case).
@@ -64,11 +69,14 @@ void FileList_Load(const TMuConfig &config);
 
 // The same operations on g_slFileList and g_slFolderList.
 void FileList_Add(const QString &spec);
+void FileList_Add(const TDocAddress &address);
 void FileList_AddPos(const QString &spec, const QString &percent, int position);
 // Puts the view's document at the top with the place of its top row and its percentage.
 void FileList_SaveView(const TMuViewText *view);
 void FileList_Remove(const QString &spec);
+void FileList_Remove(const TDocAddress &address);
 int FileList_GetPos(const QString &spec);
+int FileList_GetPos(const TDocAddress &address);
 QString FileList_First();
 void FileList_Clear();
 void FolderList_Add(const QString &path);

@@ -688,19 +688,14 @@ QString FileName_ZipGet(const QString &name, QString &a, QString &b, QString &c,
     b = name;
     c.clear();
     d.clear();
-    QString copy = name;
-    const int tab = copy.indexOf(u'\t');
-    if (tab >= 0)
-        copy.truncate(tab);
-    const int first = copy.indexOf(sep);
-    if (first >= 0) {
-        b = copy.left(first);
+    const QStringList levels = DocAddress_WrittenLevels(name);
+    if (levels.size() >= 2) {
+        b = levels.at(0);
         a = b;
-        d = copy.mid(first + sep.size());
-        const int second = d.indexOf(sep);
-        if (second >= 0) {
-            c = d.left(second);
-            d = d.mid(second + sep.size());
+        d = levels.mid(1).join(sep);
+        if (levels.size() >= 3) {
+            c = levels.at(1);
+            d = levels.mid(2).join(sep);
             a = b + sep + c;
         }
     }
@@ -1407,12 +1402,24 @@ bool TMuTextModel::FileConvert_Iss(const QString &path)
     return m_raw != nullptr;
 }
 
+void TMuTextModel::SetAddress(const TDocAddress &address)
+{
+    m_address = address;
+    FileName = address.toString();
+}
+
 bool TMuTextModel::LoadFromFile(const QString &fileName, TMuEncodeType type, int &pos, int maxSize,
+                                const GetPosEvent &onGetPos)
+{
+    return LoadFromFile(TDocAddress::parse(fileName), type, pos, maxSize, onGetPos);
+}
+
+bool TMuTextModel::LoadFromFile(const TDocAddress &address, TMuEncodeType type, int &pos, int maxSize,
                                 const GetPosEvent &onGetPos)
 {
     try {
         QString path;
-        if (!BeginLoad(fileName, pos, onGetPos, path) || !ReadDocument(path, type, maxSize))
+        if (!BeginLoad(address, pos, onGetPos, path) || !ReadDocument(path, type, maxSize))
             return false;
         FinishLoad(pos);
         return true;
@@ -1422,13 +1429,13 @@ bool TMuTextModel::LoadFromFile(const QString &fileName, TMuEncodeType type, int
     }
 }
 
-bool TMuTextModel::BeginLoad(const QString &fileName, int &pos, const GetPosEvent &onGetPos, QString &path)
+bool TMuTextModel::BeginLoad(const TDocAddress &address, int &pos, const GetPosEvent &onGetPos, QString &path)
 {
-    PrepareLoad(fileName, pos, onGetPos);
+    PrepareLoad(address, pos, onGetPos);
     return ResolveLoad(path);
 }
 
-void TMuTextModel::PrepareLoad(const QString &fileName, int &pos, const GetPosEvent &onGetPos)
+void TMuTextModel::PrepareLoad(const TDocAddress &address, int &pos, const GetPosEvent &onGetPos)
 {
     m_loadError.clear();
     m_loadErrorInfo = {};
@@ -1438,21 +1445,22 @@ void TMuTextModel::PrepareLoad(const QString &fileName, int &pos, const GetPosEv
     m_documentPath.clear();
     ClearMarks(true);
 
-    TMuFileInfo info;
-    getSplitAddress(&info, fileName);
+    TDocAddress start = address;
     if (onGetPos)
-        onGetPos(info.toString(), pos);
+        onGetPos(start.toString(), pos);
     if (pos >= 0)
-        info.setPos(pos);
+        start.setPosition(pos);
     if (pos != -888 && pos != -999)
-        pos = info.getPos();
-    info.setPos(pos);
-    FileName = info.toString();
+        pos = start.position();
+    start.setPosition(pos);
+    SetAddress(start);
 }
 
 bool TMuTextModel::ResolveLoad(QString &path)
 {
-    const bool resolved = resolveDocument(FileName, 0, path);
+    const bool resolved = m_nodeMan.setLevels(m_owner, m_address.levels());
+    if (resolved)
+        path = m_nodeMan.getTempFile(m_owner);
     // An extraction the tree refused or stopped: its reason is the load's.
     m_loadErrorInfo = m_nodeMan.getLastErrorInfo();
     m_loadError = m_loadErrorInfo.text();
@@ -1541,7 +1549,7 @@ void TMuTextModel::FinishLoad(int &pos)
         info.setLastPos(pos);
         info.setSize(m_textLen);
         info.setDate(MuUtils::currentTimeMillis());
-        FileName = info.toString();
+        SetAddress(TDocAddress::fromRecord(info));
     }
     if (pos == -888)
         pos = 0;

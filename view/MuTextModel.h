@@ -24,6 +24,7 @@
 // model of its own on another thread (see TMuLoadControl).
 
 #include "containers/Nodeman.h"
+#include "core/DocAddress.h"
 #include "core/MuHash.h"
 #include "core/MuWorkControl.h"
 #include "core/MuutilHtml.h"
@@ -78,8 +79,12 @@ public:
     TMuTextModel &operator=(const TMuTextModel &) = delete;
 
     TMuTextOptions Options;
-    // File-info text of the current document (written by loading).
+    // File-info text of the current document (written by loading), and the same as a
+    // value.
     QString FileName;
+    const TDocAddress &Address() const { return m_address; }
+    // Sets the address and FileName together.
+    void SetAddress(const TDocAddress &address);
     // The encoding of the raw bytes: after decoding, the one found (never ttAuto).
     // Set it, then run Text_Indent, to decode again with another encoding.
     TMuEncodeType EncodeType = ttAuto;
@@ -108,6 +113,9 @@ public:
     // read from a plain file. On success pos holds the offset to show first
     // (-888 gives 0, -999 the last unit; negative: none) and the decoded text is
     // ready; on failure the model is empty and LoadError tells why when known.
+    bool LoadFromFile(const TDocAddress &address, TMuEncodeType type, int &pos, int maxSize,
+                      const GetPosEvent &onGetPos = {});
+    // The same from an address text, read here.
     bool LoadFromFile(const QString &fileName, TMuEncodeType type, int &pos, int maxSize,
                       const GetPosEvent &onGetPos = {});
 
@@ -121,9 +129,9 @@ public:
     // cancelled step leaves the model empty). TakeDocument moves such a model's
     // document in; FinishLoad completes the address and the position as LoadFromFile
     // does. BeginLoad is PrepareLoad and ResolveLoad in one.
-    void PrepareLoad(const QString &fileName, int &pos, const GetPosEvent &onGetPos);
+    void PrepareLoad(const TDocAddress &address, int &pos, const GetPosEvent &onGetPos);
     bool ResolveLoad(QString &path);
-    bool BeginLoad(const QString &fileName, int &pos, const GetPosEvent &onGetPos, QString &path);
+    bool BeginLoad(const TDocAddress &address, int &pos, const GetPosEvent &onGetPos, QString &path);
     bool ReadDocument(const QString &path, TMuEncodeType type, int maxSize,
                       TMuLoadControl *control = nullptr);
     void TakeDocument(TMuTextModel &from);
@@ -274,6 +282,7 @@ private:
     TExtractError m_loadErrorInfo;
     QString m_documentPath;
     TNodeMan m_nodeMan;
+    TDocAddress m_address;
     TMuViewText *m_owner = nullptr;
 };
 

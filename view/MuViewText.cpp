@@ -536,9 +536,14 @@ TMuTextModel::GetPosEvent TMuViewText::beginLoad()
 
 bool TMuViewText::LoadFromFile(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize)
 {
+    return LoadFromFile(TDocAddress::parse(fileName), encodeType, pos, maxSize);
+}
+
+bool TMuViewText::LoadFromFile(const TDocAddress &address, TMuEncodeType encodeType, int pos, int maxSize)
+{
     const TMuTextModel::GetPosEvent askHost = beginLoad();
     int start = pos;
-    const bool ok = m_model.LoadFromFile(fileName, encodeType, start, maxSize, askHost);
+    const bool ok = m_model.LoadFromFile(address, encodeType, start, maxSize, askHost);
     finishLoad(ok, start);
     return ok;
 }
@@ -629,11 +634,17 @@ private:
 bool TMuViewText::LoadFromFileAsync(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize,
                                     LoadDoneEvent done)
 {
+    return LoadFromFileAsync(TDocAddress::parse(fileName), encodeType, pos, maxSize, std::move(done));
+}
+
+bool TMuViewText::LoadFromFileAsync(const TDocAddress &address, TMuEncodeType encodeType, int pos,
+                                    int maxSize, LoadDoneEvent done)
+{
     const TMuTextModel::GetPosEvent askHost = beginLoad();
     auto job = std::make_shared<LoadJob>();
     job->start = pos;
     try {
-        m_model.PrepareLoad(fileName, job->start, askHost);
+        m_model.PrepareLoad(address, job->start, askHost);
     } catch (const std::exception &) {
         m_model.Free();
         finishLoad(false, job->start);
@@ -645,7 +656,7 @@ bool TMuViewText::LoadFromFileAsync(const QString &fileName, TMuEncodeType encod
     job->done = std::move(done);
     job->model.Options = m_model.Options;
     job->model.EncodeType = m_model.EncodeType;
-    job->model.FileName = m_model.FileName;
+    job->model.SetAddress(m_model.Address());
     job->model.SetOwner(this);
     job->model.NodeMan().swapTree(m_model.NodeMan());
     job->model.NodeMan().setWorkControl(&job->control);

@@ -211,6 +211,8 @@ public:
     // value the position stored in the address (OnGetPos may change it first).
     // maxSize > 0 caps the bytes read from a plain file. On failure the view is empty and
     // LoadError tells why when it is known.
+    bool LoadFromFile(const TDocAddress &address, TMuEncodeType encodeType, int pos, int maxSize);
+    // The same from an address text, read here.
     bool LoadFromFile(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize);
     const QString &LoadError() const { return m_model.LoadError(); }
     const TExtractError &LoadErrorInfo() const { return m_model.LoadErrorInfo(); }
@@ -223,6 +225,8 @@ public:
     // the document is in place and laid out as LoadFromFile leaves it. Until then
     // the view shows no document.
     using LoadDoneEvent = std::function<void(TMuViewText *sender, bool ok)>;
+    bool LoadFromFileAsync(const TDocAddress &address, TMuEncodeType encodeType, int pos, int maxSize,
+                           LoadDoneEvent done);
     bool LoadFromFileAsync(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize,
                            LoadDoneEvent done);
     bool IsLoading() const { return m_loadJob != nullptr; }
@@ -259,6 +263,8 @@ public:
     const QStringList &GetTextLines() const { return m_textLines; }
     void SetTextLines(const QStringList &lines);
     const QString &GetFileName() const { return m_model.FileName; }
+    // The document's address as a value (GetFileName is its text).
+    const TDocAddress &Address() const { return m_model.Address(); }
     bool GetModified() const { return m_model.Modified; }
     void SetModified(bool on) { m_model.Modified = on; }
     TMuHash &GetZipFileList() { return m_model.ZipFileList(); }

@@ -4,6 +4,7 @@
 #include "core/MuThreadTimer.h"
 #include "core/Mufileinfo.h"
 #include "platform/ProgramFolder.h"
+#include "services/FileList.h"
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
 #include "services/MuOption.h"
@@ -127,7 +128,7 @@ TEST_F(DocTabsTest, EachDocumentGetsATabWithItsCaptionAndTheWindowTitle)
     };
     for (const auto &t : titles) {
         g_Option.AppTitleType = t.type;
-        tabs().UpdateTitle(w.State().CurView()->GetFileName());
+        tabs().UpdateTitle(w.State().CurView()->Address());
         EXPECT_EQ(w.windowTitle(), t.caption) << t.type;
         EXPECT_EQ(w.m_sAppTitle, t.appTitle) << t.type;
     }
@@ -149,8 +150,8 @@ TEST_F(DocTabsTest, OpeningAnOpenDocumentAgainSwitchesToItsTab)
     EXPECT_EQ(w.windowTitle(), a + QStringLiteral(" - ") + kBase);
 
     // The disk file decides, whatever the case of its letters.
-    EXPECT_EQ(tabs().FindTab(b.toUpper()), 1);
-    EXPECT_EQ(tabs().FindTab(dir + QStringLiteral("/c.txt")), -1);
+    EXPECT_EQ(tabs().FindTab(TDocAddress::parse(b.toUpper())), 1);
+    EXPECT_EQ(tabs().FindTab(TDocAddress::parse(dir + QStringLiteral("/c.txt"))), -1);
 
     // With one document at a time, the first tab shows each new one.
     g_Option.FileOpenMulti = false;
@@ -519,3 +520,28 @@ TEST_F(DocTabsTest, SaveAsProposesTheDocumentsOwnNameWithATextExtension)
 }
 
 } // namespace
+
+TEST_F(DocTabsTest, AnOpenRequestReadsItsAddressOnce)
+{
+    TMarlune &w = make();
+    ASSERT_TRUE(AppTest::waitFor([&] { return !w.smStart->Enabled() && !tabs().Loading(); }));
+    const QString zip = dir + QStringLiteral("/box.zip");
+    ArchiveFixtures::writeZip(zip, {ArchiveFixtures::utf8(QStringLiteral("inner.txt"), "inner text")});
+    const struct {
+        QString address;
+        QString text;
+    } cases[] = {
+        {file(QStringLiteral("plain.txt"), "plain text"), QStringLiteral("plain text")},
+        // A member loads on the thread pool, through the long-load wait.
+        {zip + QStringLiteral("/?inner.txt"), QStringLiteral("inner text")},
+    };
+    for (const auto &c : cases) {
+        // The recent-file list is read entry by entry; an empty one leaves only the request.
+        FileList_Clear();
+        const int before = FileInfo_ParseCount();
+        ASSERT_TRUE(w.OpenFile(c.address)) << c.address.toStdString();
+        ASSERT_TRUE(waitForLoads(w));
+        EXPECT_EQ(FileInfo_ParseCount() - before, 1) << c.address.toStdString();
+        EXPECT_EQ(currentText(), c.text);
+    }
+}

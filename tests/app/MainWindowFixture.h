@@ -37,7 +37,7 @@ inline bool openAndWait(TMarlune &target, const QString &address)
 {
     if (!target.OpenFile(address))
         return false;
-    return waitForLoads(target) && target.DocTabs().FindTab(address) >= 0;
+    return waitForLoads(target) && target.DocTabs().FindTab(TDocAddress::parse(address)) >= 0;
 }
 
 // Tests of the real main window: each starts and ends without settings, language files,

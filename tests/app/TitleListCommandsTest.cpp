@@ -126,7 +126,7 @@ TEST_F(TitleListCommandsTest, LoadingIntoTheCurrentViewRebuildsAlsoTheSameFile)
     ASSERT_TRUE(window->OpenFile(a));
     commands().ShowTitleList();
     mark();
-    ASSERT_TRUE(window->DocTabs().LoadView(a, ttAuto, TDocTabs::kRowSaved, true, true));
+    ASSERT_TRUE(window->DocTabs().LoadView({TDocAddress::parse(a), ttAuto, TOpenRequest::kRowSaved, true}));
     EXPECT_FALSE(markerKept());
     EXPECT_FALSE(commands().RebuildRequested());
 

@@ -868,6 +868,9 @@ TEST(MuTextModelAddress, ZipGet)
     EXPECT_EQ(FileName_ZipGet(QStringLiteral("/x/plain.txt"), a, b, c, d), QString());
     EXPECT_EQ(a, QStringLiteral("/x/plain.txt"));
     EXPECT_EQ(b, a);
+    // Levels past the third stay joined in the last output.
+    EXPECT_EQ(FileName_ZipGet(QStringLiteral("A/?B/?C/?D"), a, b, c, d), QStringLiteral("B/?C/?D"));
+    EXPECT_EQ(d, QStringLiteral("C/?D"));
 }
 
 TEST(MuTextModelAddress, Convert)
