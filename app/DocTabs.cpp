@@ -417,7 +417,7 @@ bool TDocTabs::EndLoad(TMuViewText &view, const TDocAddress &requested, int row,
     if (&view == m_state.CurView())
         UpdateTitle(address);
     SetTabCaption(index >= 0 ? index : m_state.CurTab(), address);
-    if (row > 0)
+    if (row > 0 && !view.MovedWhileLoading())
         view.SetRow(view.GetRowLine(row));
     FileList_SaveView(&view);
     m_window.FocusCurrent();

@@ -433,6 +433,10 @@ void TMuStatusBar::Refresh(TMuViewText *view, bool hanja, bool japan)
     m_bHanja = hanja;
     m_bJapan = japan;
     emit SelectionShown(view && !view->GetSelectText().isEmpty());
+    // While the rest of a document loads, the counts of the first page are not the
+    // document's: they show as unknown, and the load's progress stands for the percent.
+    const bool partial = view && view->IsLoading();
+    const auto count = [partial](int n) { return partial ? QStringLiteral("…") : QString::number(n); };
 
     SetStatusButton(btnStatus_Encode, StatusBar_EncodeName(encode));
     SetStatusButton(btnStatus_Hanja, StatusBar_HanjaName(hanja, g_Option.Translate));
@@ -451,11 +455,11 @@ void TMuStatusBar::Refresh(TMuViewText *view, bool hanja, bool japan)
         SetStatusButton(btnStatus_PageInfo, place);
         size = QFileInfo(picture).size();
     } else {
-        const QString percent = GetViewPercent(view);
-        SetStatusButton(btnStatus_LineInfo,
-                        QStringLiteral("%1/%2 ").arg(line).arg(lineCount) + Lang_GetMsg(mlLine) + percent);
-        SetStatusButton(btnStatus_PageInfo,
-                        QStringLiteral("%1/%2 ").arg(page).arg(pageCount) + Lang_GetMsg(mlPage) + percent);
+        const QString percent = partial ? QString() : GetViewPercent(view);
+        SetStatusButton(btnStatus_LineInfo, QStringLiteral("%1/%2 ").arg(line).arg(count(lineCount)) +
+                                                Lang_GetMsg(mlLine) + percent);
+        SetStatusButton(btnStatus_PageInfo, QStringLiteral("%1/%2 ").arg(page).arg(count(pageCount)) +
+                                                Lang_GetMsg(mlPage) + percent);
     }
     SetStatusFileSize(btnStatus_FileSize, size);
     // The caption follows the language; the buttons keep their texts apart from it.

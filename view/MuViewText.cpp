@@ -1,5 +1,7 @@
 #include "view/MuViewText.h"
 
+#include "core/Mufilebase.h"
+#include "core/MulibFileType.h"
 #include "core/Muutil.h"
 #include "hancode/MuHanCode.h"
 #include "platform/KeyCodes.h"
@@ -375,6 +377,8 @@ bool TMuViewText::Text_Indent(bool, bool htmlByType)
         m_decodeAsked = true;
         return true;
     }
+    if (m_partial.shown)
+        m_partial.textAsked = true;
     resetSelection();
     // The rows point into the text that is about to be replaced.
     Line_Clear();
@@ -529,6 +533,7 @@ TMuTextModel::GetPosEvent TMuViewText::beginLoad()
     Free(false);
     m_model.Modified = false;
     m_loadCancelled = false;
+    m_movedWhileLoading = false;
     if (!OnGetPos)
         return {};
     return [this](const QString &name, int &p) { OnGetPos(this, name, p); };
@@ -564,7 +569,16 @@ struct TMuViewText::LoadJob {
     // used there).
     std::shared_ptr<const TMuGlyphMetrics> metrics;
     std::unique_ptr<TMuTextLayout> rows;
+    // Guards rows while the view may still bring its inputs up to date (the first page
+    // can show a scroll bar, which narrows the view), until the worker takes them.
+    std::mutex rowsLock;
+    bool inputsTaken = false;
     LoadDoneEvent done;
+    // The first screenful, made from the start of the file before the rest is read:
+    // a document of its own and its rows. Written by the worker before it posts the
+    // page to the view, read only by the view after.
+    std::unique_ptr<TMuTextModel> firstModel;
+    std::unique_ptr<TMuTextLayout> firstRows;
     // The view to tell of the end; cleared (under the lock) when the view lets the
     // job go, so that the worker never posts to a view that is gone.
     std::mutex receiverLock;
@@ -575,6 +589,8 @@ struct TMuViewText::LoadJob {
         try {
             control.Step = int(TMuLoadStep::Resolve);
             ok = model.ResolveLoad(path) && !control.Cancelled();
+            if (ok && makeFirstPage())
+                post(&TMuViewText::showFirstPage);
             control.Step = int(TMuLoadStep::Read);
             ok = ok && model.ReadDocument(path, type, maxSize, &control) && !control.Cancelled();
         } catch (const std::exception &) {
@@ -587,6 +603,69 @@ struct TMuViewText::LoadJob {
         wrapRows();
     }
 
+    // Hands the job to a member of the view on the view's thread, unless the view let it go.
+    void post(void (TMuViewText::*handler)(const LoadJob *))
+    {
+        const std::lock_guard<std::mutex> lock(receiverLock);
+        if (TMuViewText *view = receiver) {
+            const LoadJob *id = this;
+            // Posted to the view's thread; dropped by Qt if the view goes first.
+            QMetaObject::invokeMethod(
+                view, [view, id, handler] { (view->*handler)(id); }, Qt::QueuedConnection);
+        }
+    }
+
+    // Decodes and lays out the start of a large plain file, enough for the first
+    // screenful at the position asked for. Only where the start decodes to the start
+    // of the whole text: not for HTML (its conversion reads the whole), pictures,
+    // song texts or UTF-16, nor when the position lies far into the file.
+    bool makeFirstPage()
+    {
+        constexpr int64_t kFirstBytes = 256 << 10;
+        const QString &file = model.DocumentPath();
+        if (!rows || !metrics || model.Options.ViewHtml || TMuFileBase::isImageFile(file, false) ||
+            TMuFileBase::getFileTypeEx(file) == MuFileTypes::TYPE_HTML || FileType_Check(file) == 5)
+            return false;
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        const int64_t size = maxSize > 0 ? std::min<int64_t>(maxSize, in.size()) : in.size();
+        // A position counts units, and no byte encoding read here gives more units than bytes.
+        const int64_t want = kFirstBytes + 3 * int64_t(std::max(start, 0));
+        if (want > size / 2)
+            return false;
+        QByteArray head = in.read(want);
+        // Cut after a line end, which no byte encoding read here has inside a character.
+        const qsizetype cut = head.lastIndexOf('\n');
+        if (cut <= 0 || control.Cancelled())
+            return false;
+        head.truncate(cut + 1);
+        auto first = std::make_unique<TMuTextModel>();
+        first->Options = model.Options;
+        first->EncodeType = type == ttKeep ? (model.EncodeType == ttKeep ? ttAuto : model.EncodeType) : type;
+        first->SetRawData(head.constData(), int(head.size()));
+        if (!first->Text_Indent(false) || first->EncodeType == ttUnicode ||
+            first->EncodeType == ttUnicode_Big)
+            return false;
+        if (start > 0 && start + 8192 > first->GetTextSize())
+            return false;
+        std::shared_ptr<const TMuGlyphMetrics> own = metrics->cloneForThread();
+        if (!own)
+            return false;
+        auto layout = rows->copyInputs(std::move(own));
+        layout->setStopFlag(&control.Cancel);
+        layout->setSingleByte(first->EncodeType == ttAscii);
+        layout->setRubyShown(first->Options.RubyUse && first->IsRubyText());
+        layout->setImagesInline(first->Options.ImageUse && first->IsImgText());
+        layout->Line_Calc(first->GetTextData(), first->GetTextSize(), -1);
+        layout->setStopFlag(nullptr);
+        if (control.Cancelled())
+            return false;
+        firstModel = std::move(first);
+        firstRows = std::move(layout);
+        return true;
+    }
+
     void wrapRows()
     {
         std::shared_ptr<const TMuGlyphMetrics> own = metrics ? metrics->cloneForThread() : nullptr;
@@ -596,13 +675,19 @@ struct TMuViewText::LoadJob {
         }
         control.Step = int(TMuLoadStep::Layout);
         try {
-            auto layout = rows->copyInputs(std::move(own));
+            std::unique_ptr<TMuTextLayout> layout;
+            {
+                const std::lock_guard<std::mutex> lock(rowsLock);
+                inputsTaken = true;
+                layout = rows->copyInputs(std::move(own));
+            }
             layout->setStopFlag(&control.Cancel);
             layout->setSingleByte(model.EncodeType == ttAscii);
             layout->setRubyShown(model.Options.RubyUse && model.IsRubyText());
             layout->setImagesInline(model.Options.ImageUse && model.IsImgText());
             layout->Line_Calc(model.GetTextData(), model.GetTextSize(), -1);
             layout->setStopFlag(nullptr);
+            const std::lock_guard<std::mutex> lock(rowsLock);
             rows = std::move(layout);
         } catch (const std::bad_alloc &) {
             rows.reset();
@@ -671,15 +756,50 @@ bool TMuViewText::LoadFromFileAsync(const TDocAddress &address, TMuEncodeType en
     m_progressTimer.start();
     QThreadPool::globalInstance()->start(new LoadRunnable([job] {
         job->run();
-        const std::lock_guard<std::mutex> lock(job->receiverLock);
-        if (TMuViewText *view = job->receiver) {
-            const LoadJob *id = job.get();
-            // Posted to the view's thread; dropped by Qt if the view goes first.
-            QMetaObject::invokeMethod(
-                view, [view, id] { view->completeAsyncLoad(id); }, Qt::QueuedConnection);
-        }
+        job->post(&TMuViewText::completeAsyncLoad);
     }));
     return true;
+}
+
+void TMuViewText::showFirstPage(const LoadJob *id)
+{
+    if (!m_loadJob || m_loadJob.get() != id || !m_loadJob->firstModel)
+        return;
+    LoadJob &job = *m_loadJob;
+    // The counters count passes over the document; this one went over its start only.
+    const TMuViewCounts counts = m_counts;
+    m_decodeBase += job.firstModel->DecodeCount();
+    m_model.TakeDocument(*job.firstModel);
+    job.firstModel.reset();
+    m_partial.shown = true;
+    m_partial.textAsked = false;
+    m_partial.encode = m_model.EncodeType;
+    const bool sameMetrics = job.metrics == m_layout.sharedMetrics();
+    SetPageInfo();
+    if (!adoptRows(sameMetrics ? job.firstRows.get() : nullptr))
+        Line_Calc(-1);
+    job.firstRows.reset();
+    m_counts = counts;
+    m_row = job.start > 0 ? GetRow(job.start) : 0;
+    SetRow(m_row);
+    m_partial.row = m_row;
+    {
+        const std::lock_guard<std::mutex> lock(job.rowsLock);
+        if (!job.inputsTaken)
+            job.rows = m_layout.copyInputs(nullptr);
+    }
+    Draw(true);
+    raiseDraw();
+    emit FirstPageShown();
+}
+
+void TMuViewText::dropFirstPage()
+{
+    if (!m_partial.shown)
+        return;
+    m_partial = {};
+    resetSelection();
+    Line_Clear();
 }
 
 void TMuViewText::takeBackTree(LoadJob &job)
@@ -699,16 +819,31 @@ void TMuViewText::completeAsyncLoad(const LoadJob *id)
     takeBackTree(*job);
     m_loadCancelled = job->control.Cancelled();
     const bool ok = job->ok && !m_loadCancelled;
+    // Where the reader went on the first page stays the place, not the one asked for.
+    int start = job->start;
+    const TPartialPage partial = m_partial;
+    m_movedWhileLoading =
+        ok && partial.shown && m_row != partial.row && job->model.EncodeType == partial.encode;
+    if (m_movedWhileLoading)
+        start = m_layout.GetPos(m_row);
+    const TMuEncodeType chosen = m_model.EncodeType;
+    dropFirstPage();
     if (ok) {
         m_model.TakeDocument(job->model);
-        m_model.FinishLoad(job->start);
+        m_model.FinishLoad(start);
     } else {
         m_model.Free();
         if (!m_loadCancelled)
             m_model.TakeDocument(job->model); // brings the reason along
     }
+    // A text setting changed on the first page: the whole text follows it.
+    const bool redecode = ok && partial.textAsked;
     const bool sameMetrics = job->metrics == m_layout.sharedMetrics();
-    finishLoad(ok, job->start, ok && sameMetrics ? job->rows.get() : nullptr);
+    finishLoad(ok, start, ok && sameMetrics && !redecode ? job->rows.get() : nullptr);
+    if (redecode) {
+        m_model.EncodeType = chosen;
+        textBatch([] {});
+    }
     if (job->done)
         job->done(this, ok);
     emit LoadFinished(ok);
@@ -764,6 +899,7 @@ void TMuViewText::StopLoad()
     // stop; nothing here waits for it.
     m_loadJob->release();
     m_loadJob.reset();
+    dropFirstPage();
     m_model.Free();
 }
 
@@ -789,6 +925,9 @@ void TMuViewText::finishLoad(bool ok, int start, TMuTextLayout *rows)
 bool TMuViewText::SaveToFile(const QString &fileName, TMuEncodeType encodeType, const char16_t *text, int len,
                              bool append)
 {
+    // The first page alone is not the document.
+    if (!text && IsLoading())
+        return false;
     return m_model.SaveToFile(fileName, encodeType, text, len, append);
 }
 
@@ -2093,6 +2232,8 @@ void TMuViewText::CopyToClipboard()
 
 bool TMuViewText::ClearSelection()
 {
+    if (IsLoading())
+        return false;
     bool ok = false;
     const QString text = m_select.textWithoutSelection(m_layout, ok);
     if (!ok)
@@ -2688,12 +2829,18 @@ void TMuViewInput::popupAt(int x, int y)
 
 void TMuViewInput::fileFirst()
 {
+    // The edge of a document still loading is not the document's edge.
+    if (m_view.IsLoading())
+        return;
     if (m_view.OnFileFirst)
         m_view.OnFileFirst(&m_view);
 }
 
 void TMuViewInput::fileLast()
 {
+    // The edge of a document still loading is not the document's edge.
+    if (m_view.IsLoading())
+        return;
     if (m_view.OnFileLast)
         m_view.OnFileLast(&m_view);
 }

@@ -237,6 +237,15 @@ public:
     void StopLoad();
     // Whether the last load ended because it was asked to stop.
     bool LoadCancelled() const { return m_loadCancelled; }
+    // A load on another thread shows the first screenful of a large plain file as soon
+    // as the start of it is decoded and laid out; the whole text replaces it when the
+    // load ends (until then IsLoading stays true, saving the document and cutting text
+    // out of it are refused, and the rows cover only that start). Whether such a first
+    // page is shown now.
+    bool ShowsFirstPage() const { return m_partial.shown; }
+    // Whether the reader moved on the first page, so that the last load kept the place
+    // reached there instead of the position asked for.
+    bool MovedWhileLoading() const { return m_movedWhileLoading; }
     // Percent of the file's bytes read by the running load; -1 without one.
     int LoadProgress() const;
     // The step the running load is at.
@@ -247,6 +256,8 @@ signals:
     // a second) and its end, once the document is in place (not after StopLoad).
     void LoadProgressed(int percent);
     void LoadFinished(bool ok);
+    // The first page of a load is shown while the rest still loads (see ShowsFirstPage).
+    void FirstPageShown();
 
 public:
     // Writes the decoded text (text null) or the given units in one of five encodings.
@@ -758,6 +769,19 @@ private:
     TMuTextModel::GetPosEvent beginLoad();
     void finishLoad(bool ok, int start, TMuTextLayout *rows = nullptr);
     void completeAsyncLoad(const LoadJob *job);
+    // Shows the first page the load made; dropFirstPage forgets it.
+    void showFirstPage(const LoadJob *job);
+    void dropFirstPage();
+    struct TPartialPage {
+        bool shown = false;
+        // A text setting asked for decoding while it showed.
+        bool textAsked = false;
+        // The row it was shown at and the encoding it was read with.
+        int row = 0;
+        TMuEncodeType encode = ttAuto;
+    };
+    TPartialPage m_partial;
+    bool m_movedWhileLoading = false;
     // Brings the load's container tree back into the view's model.
     void takeBackTree(LoadJob &job);
     // Takes rows wrapped on another thread when they fit the view as it is now.

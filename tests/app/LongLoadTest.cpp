@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,41 @@ TEST_F(LongLoadTest, EscStopsTheLoadAndLeavesNothingBehind)
     // The window takes the next document as usual.
     EXPECT_TRUE(openAndWait(*window, large));
     EXPECT_EQ(window->DocTabs().TabCount(), 1);
+}
+
+// The first page is painted while the rest still loads; its counts show as not final,
+// and the rows grow when the rest comes.
+TEST_F(LongLoadTest, TheFirstPageIsPaintedBeforeTheRestIsLoaded)
+{
+    ASSERT_TRUE(window->OpenFile(large));
+    TMuViewText *view = window->State().CurView();
+    int paintedRows = 0;
+    bool stillLoading = false;
+    QString lineInfo;
+    struct PaintWatch : QObject {
+        std::function<void()> painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted();
+            return false;
+        }
+    } watch;
+    watch.painted = [&] {
+        if (paintedRows == 0 && view->GetLineCount() > 0) {
+            paintedRows = view->GetLineCount();
+            stillLoading = window->DocTabs().LoadRunning();
+            lineInfo = window->StatusBar->btnStatus_LineInfo->text();
+        }
+    };
+    view->viewport()->installEventFilter(&watch);
+    ASSERT_TRUE(waitForLoads(*window));
+    view->viewport()->removeEventFilter(&watch);
+    EXPECT_TRUE(stillLoading) << "the first paint waited for the whole load";
+    EXPECT_TRUE(lineInfo.contains(QStringLiteral("1/…"))) << lineInfo.toStdString();
+    EXPECT_GT(view->GetLineCount(), paintedRows);
+    EXPECT_EQ(view->GetTextSize(), QFile(large).size());
+    EXPECT_FALSE(window->StatusBar->btnStatus_LineInfo->text().contains(QStringLiteral("…")));
 }
 
 // Nothing waits for the load: the open returns at once and a request that comes in

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QStringList>
 #include <QThread>
 
@@ -413,6 +414,105 @@ TEST_F(AsyncLoad, AStopInEveryStepEndsTheLoad)
     EXPECT_EQ(ArchiveFixtures::filesUnder(temp), before);
     ASSERT_TRUE(loadAsync(path));
     EXPECT_GT(view->GetLineCount(), 0);
+}
+
+// A large plain file shows its first screenful before the rest is read: the rows of
+// that page are the first rows of the whole text, the row count grows when the rest
+// comes, and the reader's place on the first page is where the whole text opens. What
+// would take a part for the whole (saving, cutting text out, the move to the next file
+// at the end) is refused meanwhile, and a stop leaves nothing.
+TEST_F(AsyncLoad, TheFirstPageShowsBeforeTheRest)
+{
+    const QString folder = TestEnv::freshDir(QStringLiteral("first"));
+    QByteArray large;
+    for (int i = 0; large.size() < (3 << 20); ++i)
+        large += AnsiCodePage::toAnsi(QStringLiteral("%1 한글 문서의 줄입니다 and words to wrap\r\n").arg(i));
+    const QString text = folder + QStringLiteral("/large.txt");
+    TestEnv::writeBytes(text, large);
+    const QString html = folder + QStringLiteral("/large.html");
+    TestEnv::writeBytes(html, "<html><body>" + large + "</body></html>");
+    TMuViewText whole;
+    ASSERT_TRUE(whole.LoadFromFile(text, ttAuto, -888, -1));
+
+    enum Act { Nothing, Scroll, Stop };
+    const struct {
+        const char *name;
+        QString file;
+        int pos;
+        Act act;
+        bool firstPage;
+    } cases[] = {
+        {"from the top", text, -888, Nothing, true},
+        {"from a position", text, 200000, Nothing, true},
+        {"the reader moves on it", text, 200000, Scroll, true},
+        {"stopped while it shows", text, -888, Stop, true},
+        {"a position far into the file", text, 2000000, Nothing, false},
+        {"HTML reads the whole", html, -888, Nothing, false},
+        {"a small file", path, -888, Nothing, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool shown = false;
+        bool finished = false;
+        bool ok = false;
+        int firstRows = 0;
+        int placeOnFirstPage = -1;
+        std::vector<int> firstStarts;
+        const QMetaObject::Connection watch = QObject::connect(view.get(), &TMuViewText::FirstPageShown, [&] {
+            shown = true;
+            EXPECT_TRUE(view->IsLoading());
+            EXPECT_TRUE(view->ShowsFirstPage());
+            firstRows = view->GetLineCount();
+            firstStarts = rowStarts(*view);
+            EXPECT_FALSE(view->SaveToFile(folder + QStringLiteral("/saved.txt"), ttKs));
+            view->SelectAll(false);
+            EXPECT_FALSE(view->ClearSelection());
+            view->SelectNone(false);
+            if (c.pos > 0) {
+                EXPECT_EQ(view->Row(), view->GetRow(c.pos));
+            }
+            if (c.act == Scroll) {
+                view->SetRow(view->Row() + 7);
+                placeOnFirstPage = view->GetPos(view->Row());
+            }
+            if (c.act == Stop)
+                view->CancelLoad();
+        });
+        ASSERT_TRUE(view->LoadFromFileAsync(c.file, ttAuto, c.pos, -1, [&](TMuViewText *, bool r) {
+            ok = r;
+            finished = true;
+        }));
+        waitUntil(finished);
+        QObject::disconnect(watch);
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(shown, c.firstPage);
+        EXPECT_FALSE(view->ShowsFirstPage());
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/saved.txt")));
+        if (c.act == Stop) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(view->GetTextSize(), 0);
+            EXPECT_EQ(view->GetLineCount(), 0);
+            continue;
+        }
+        ASSERT_TRUE(ok);
+        if (c.file == text) {
+            EXPECT_EQ(view->GetText(), whole.GetText());
+        }
+        if (!shown)
+            continue;
+        EXPECT_GT(firstRows, 0);
+        EXPECT_GT(view->GetLineCount(), firstRows) << "the rows grow when the rest comes";
+        std::vector<int> starts = rowStarts(*view);
+        starts.resize(firstStarts.size() - 1);
+        firstStarts.pop_back(); // the first page's last row may end where its part was cut
+        EXPECT_EQ(starts, firstStarts);
+        EXPECT_EQ(view->MovedWhileLoading(), c.act == Scroll);
+        if (c.act == Scroll) {
+            EXPECT_EQ(view->GetPos(view->Row()), placeOnFirstPage);
+        } else if (c.pos > 0) {
+            EXPECT_EQ(view->Row(), view->GetRow(c.pos));
+        }
+    }
 }
 
 // The first layout ends where it is once its stop flag is set.
