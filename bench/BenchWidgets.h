@@ -7,8 +7,23 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 
 #include <functional>
+
+// Points the window's settings, lists and single-instance files at folders under root,
+// made for the run.
+inline void usePrivateFolders(const QString &root)
+{
+    for (const char *name :
+         {"MARLUNE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = root + QLatin1Char('/') + QString::fromLatin1(name).toLower();
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(name, QFile::encodeName(folder));
+    }
+}
 
 // Runs the benchmarks of this program under one QApplication, on the offscreen
 // platform unless QT_QPA_PLATFORM names another. ready runs once the application

@@ -425,6 +425,7 @@ void BM_HandOverMemory(benchmark::State &state)
             malloc_trim(0);
             const int64_t base = statusKb("VmRSS:");
             Instance_Create(QStringLiteral("bench-handover"));
+            Instance_OpenFile();
             for (const QString &file : files) {
                 Instance_SaveFile(file);
                 bool handled = false;
@@ -501,18 +502,6 @@ BENCHMARK(BM_MainWindowEscAt)
     ->Arg(-1)
     ->Iterations(3);
 BENCHMARK(BM_HandOverMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// The window's settings, lists and single-instance files go to a folder of this run.
-void usePrivateFolders(const QString &root)
-{
-    for (const char *name :
-         {"MARLUNE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString folder = root + QLatin1Char('/') + QString::fromLatin1(name).toLower();
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv(name, QFile::encodeName(folder));
-    }
-}
 
 } // namespace
 

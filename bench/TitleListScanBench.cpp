@@ -9,15 +9,31 @@
 // cap, the cost of classifying every line. Each scan reports its time as a ratio
 // to the load measured before it in the same run (ratio_to_load).
 //
+// BM_TitleListWholePath times the window's whole path on the same capture: the title
+// list's key pressed in the view of the opened document, to the list shown and filled,
+// as a ratio to the scan alone (window_5000, measured before it), with the peak resident
+// memory it adds.
+//
 //   build/release/bin/bench_TitleListScan
+#include "app/DocTabs.h"
+#include "app/Form_Main.h"
+#include "app/TitleListCommands.h"
+#include "bench/BenchMemory.h"
+#include "bench/BenchWidgets.h"
+#include "forms/Form_ListTitle.h"
+#include "services/MuWindowState.h"
 #include "services/TitleListRules.h"
 #include "services/TitleListScan.h"
 #include "view/MuTextModel.h"
+#include "view/MuViewText.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <chrono>
 #include <climits>
@@ -30,8 +46,9 @@ namespace {
 
 constexpr size_t kFileBytes = 100u << 20;
 
-// Seconds per load, measured by the baseline in this run.
+// Seconds per load, measured by the baseline in this run, and per scan as the window does it.
 double g_loadSeconds = 0;
+double g_scanSeconds = 0;
 
 std::string toCp949(const std::string &utf8)
 {
@@ -204,12 +221,86 @@ void BM_TitleScan(benchmark::State &state, int maxTitles)
     state.counters["units"] = double(text.size());
     if (g_loadSeconds > 0)
         state.counters["ratio_to_load"] = seconds / double(state.iterations()) / g_loadSeconds;
+    if (maxTitles != INT_MAX)
+        g_scanSeconds = seconds / double(std::max<int64_t>(1, state.iterations()));
+}
+
+// The program's settings, as the program entry makes them; they outlive every window.
+TMuSettings &settings()
+{
+    static auto *made = new TMuSettings(g_Option);
+    return *made;
+}
+
+// Keeps the events going until done or a ceiling; whether done came.
+bool waitFor(const std::function<bool()> &done, int ceilingMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ceilingMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+void BM_TitleListWholePath(benchmark::State &state)
+{
+    const QString path = capturePath();
+    double seconds = 0;
+    double grownBytes = 0;
+    int titles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<TMarlune>(settings());
+        window->resize(1024, 768);
+        window->show();
+        if (!waitFor([&] { return !window->smStart->Enabled(); }, 10000) || !window->OpenFile(path) ||
+            !waitFor([&] { return !window->DocTabs().Loading(); }, 120000)) {
+            state.SkipWithError("the capture did not open");
+            break;
+        }
+        TMuViewText *view = window->State().CurView();
+        resetPeak();
+        const int64_t baseKb = statusKb("VmRSS:");
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        QTest::keyClick(view, '`');
+        const auto filled = [&] {
+            const TfrmTitleList *list = window->TitleListCommands().TitleList();
+            return list && list->isVisible() && !list->list(TfrmTitleList::liAll)->entries().isEmpty();
+        };
+        const bool ok = waitFor(filled, 120000);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        if (!ok) {
+            state.SkipWithError("the title list was not filled");
+            break;
+        }
+        titles = int(window->TitleListCommands().TitleList()->list(TfrmTitleList::liAll)->entries().size());
+        grownBytes = std::max(grownBytes, double(statusKb("VmHWM:") - baseKb) * 1024.0);
+        window.reset();
+        state.ResumeTiming();
+    }
+    const double n = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["titles"] = titles;
+    state.counters["whole_path_ms"] = 1000.0 * seconds / n;
+    state.counters["peak_growth_mb"] = grownBytes / double(1 << 20);
+    if (g_scanSeconds > 0)
+        state.counters["ratio_to_scan"] = seconds / n / g_scanSeconds;
 }
 
 BENCHMARK(BM_TextModelLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_TitleScan, window_5000, 5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_TitleScan, whole_text, INT_MAX)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TitleListWholePath)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QTemporaryDir root;
+    if (!root.isValid())
+        return 1;
+    usePrivateFolders(root.path());
+    return runWidgetBenchmarks(argc, argv,
+                               [] { QApplication::setApplicationName(QStringLiteral("Marlune")); });
+}

@@ -544,7 +544,9 @@ void TfrmTitleList::fillTitles()
     TitleScanOptions options;
     options.mode = TitleList_ScanModeOf(info ? FileType_Check(info->getFile()) : 0);
     options.trimSpace = mnuTitleList_TrimSpace->isChecked();
-    const QString text = m_pView->GetText();
+    // The view's own text, not a copy of it: a large document would double its memory.
+    const char16_t *data = m_pView->GetTextData();
+    const QStringView text(data, data ? std::find(data, data + m_pView->GetTextSize(), u'\0') - data : 0);
     TitleList_Scan(text, g_ListTypes, options, [&](const TitleScanHit &hit) {
         const QString entry = TitleList_MakeItem(address, hit.title, hit.pos);
         ListBox1->addEntry(entry);

@@ -9,6 +9,7 @@
 #include "core/MuutilHtml.h"
 #include "platform/SafeFile.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -21,6 +22,11 @@
 #include <cstring>
 #include <new>
 #include <utility>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -745,6 +751,7 @@ void TMuTextModel::Free()
     releaseText();
     m_raw.reset();
     m_rawSize = 0;
+    m_rawSource = {};
     m_imageDocument = false;
     m_editedText = false;
     ClearMarks(false);
@@ -806,6 +813,7 @@ bool TMuTextModel::allocRaw(int64_t len)
 void TMuTextModel::SetRawData(const char *data, int len)
 {
     releaseText();
+    m_rawSource = {};
     m_imageDocument = false;
     if (!allocRaw(std::max(len, 0)))
         return;
@@ -816,12 +824,66 @@ void TMuTextModel::SetRawData(const char *data, int len)
 bool TMuTextModel::Text_CheckCode(TMuEncodeType &encode, int &bomLen)
 {
     const bool mix = encode == ttMix;
+    reloadRaw();
     return ::Text_CheckCode(encode, bomLen, m_raw.get(), m_rawSize, true, mix);
+}
+
+bool TMuTextModel::reloadRaw()
+{
+    if (m_raw)
+        return true;
+    if (m_rawSource.path.isEmpty())
+        return false;
+    // Only the bytes the text was decoded from: a file that changed since is not read.
+    const QFileInfo fi(m_rawSource.path);
+    if (!fi.isFile() || fi.size() != m_rawSource.fileSize || fi.lastModified() != m_rawSource.modified)
+        return false;
+    QFile file(m_rawSource.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const RawSource source = m_rawSource;
+    const int size = m_rawSize;
+    if (!allocRaw(size))
+        return false;
+    int64_t done = 0;
+    while (done < size) {
+        const qint64 n = file.read(m_raw.get() + done, std::min<int64_t>(size - done, kReadBlock));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (done != size) {
+        m_raw.reset();
+        return false;
+    }
+    m_rawSource = source;
+    return true;
+}
+
+void TMuTextModel::letRawGo()
+{
+    if (!m_rawSource.path.isEmpty())
+        m_raw.reset();
+}
+
+void TMuTextModel::letDecodedBytesGo(const char *from, const char *to) const
+{
+#if defined(__unix__)
+    if (m_rawSource.path.isEmpty())
+        return;
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t b = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    if (b > a)
+        madvise(reinterpret_cast<void *>(a), b - a, MADV_DONTNEED);
+#else
+    (void)from, (void)to;
+#endif
 }
 
 QString TMuTextModel::GetText() const
 {
-    if (!m_raw || !m_text)
+    if (!m_text)
         return QString();
     return QString::fromUtf16(m_text.get(), unitLength(m_text.get(), m_textLen));
 }
@@ -852,6 +914,7 @@ bool TMuTextModel::ReplaceDecodedText(const QString &text)
     Block<char> raw(allocUnits<char>(size_t(2 * units + 2) + kRawSpare));
     if (!raw || !setDecodedText(reinterpret_cast<const char16_t *>(text.utf16()), int(units)))
         return false;
+    m_rawSource = {};
     auto *p = reinterpret_cast<unsigned char *>(raw.get());
     p[0] = 0xFF;
     p[1] = 0xFE;
@@ -873,8 +936,20 @@ bool TMuTextModel::ReplaceDecodedText(const QString &text)
 
 bool TMuTextModel::Text_Encode(TMuEncodeType type)
 {
-    if (!m_raw)
+    // Bytes that cannot be read again leave the text as it is, with its encoding.
+    if (!reloadRaw()) {
+        if (m_text)
+            EncodeType = m_decodedWith;
         return false;
+    }
+    const bool ok = decodeRaw(type);
+    m_decodedWith = EncodeType;
+    letRawGo();
+    return ok;
+}
+
+bool TMuTextModel::decodeRaw(TMuEncodeType type)
+{
     const TMuEncodeType asked = type;
     int bomLen = 0;
     if (type == ttAuto || type == ttMix)
@@ -1019,6 +1094,7 @@ bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len)
         const int end = decodeBlockEnd(p, i, len, safeAscii);
         int n = 0;
         decode(out + count, n, p + i, end - i);
+        letDecodedBytesGo(p + i, p + end);
         count += n;
         i = end;
     }
@@ -1360,6 +1436,9 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
     }
     m_rawSize = int(done);
     std::memset(m_raw.get() + done, 0, kTail);
+    // The bytes go once decoded; they are read again from the file when needed.
+    if (done == length)
+        m_rawSource = {path, fi.size(), fi.lastModified()};
     return true;
 }
 
@@ -1523,11 +1602,13 @@ void TMuTextModel::TakeDocument(TMuTextModel &from)
     Free();
     m_raw = std::move(from.m_raw);
     m_rawSize = std::exchange(from.m_rawSize, 0);
+    m_rawSource = std::exchange(from.m_rawSource, {});
     m_text = std::move(from.m_text);
     m_textLen = std::exchange(from.m_textLen, 0);
     m_imageDocument = from.m_imageDocument;
     m_editedText = from.m_editedText;
     EncodeType = from.EncodeType;
+    m_decodedWith = from.m_decodedWith;
     Options.ViewHtml = from.Options.ViewHtml;
     m_rubyText = from.m_rubyText;
     m_imgText = from.m_imgText;
@@ -1579,7 +1660,11 @@ bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const
         type = EncodeType;
     } else if (type == ttAuto) {
         int bomLen = 0;
-        ::Text_CheckCode(type, bomLen, m_raw.get(), m_rawSize, true, false);
+        if (reloadRaw())
+            ::Text_CheckCode(type, bomLen, m_raw.get(), m_rawSize, true, false);
+        else
+            type = EncodeType;
+        letRawGo();
     }
     if (type <= ttAuto)
         return false;

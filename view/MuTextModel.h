@@ -30,6 +30,7 @@
 #include "core/MuutilHtml.h"
 #include "view/MuViewTypes.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstddef>
@@ -154,7 +155,10 @@ public:
 
     // ---- Raw bytes and detection
 
-    // The raw bytes, followed by four zero bytes; null when none.
+    // The raw bytes, followed by four zero bytes; null when none. The bytes of a plain
+    // file go once they are decoded (null here, GetFileSize stays) and are read again
+    // from the file when decoding or detection needs them, only if the file has kept
+    // its size and time; otherwise the decoded text stays as it is.
     const char *GetRawData() const { return m_raw.get(); }
     // Number of raw bytes (0 without any).
     int GetFileSize() const { return m_rawSize; }
@@ -239,6 +243,13 @@ private:
 
     void releaseText();
     void adoptText(char16_t *text, int len);
+    // Reads the bytes of a plain file again when they were let go; false when there
+    // are none or the file changed.
+    bool reloadRaw();
+    void letRawGo();
+    // Gives back the pages of raw bytes already decoded (only of a plain file's).
+    void letDecodedBytesGo(const char *from, const char *to) const;
+    bool decodeRaw(TMuEncodeType type);
     bool setDecodedText(const char16_t *units, int len);
     bool allocRaw(int64_t len);
     bool readPlainFile(const QString &path, int maxSize, TMuLoadControl *control);
@@ -260,6 +271,16 @@ private:
 
     Block<char> m_raw;
     int m_rawSize = 0;
+    // The plain file the raw bytes were read from whole, as it was then; empty for
+    // bytes that exist only here.
+    struct RawSource {
+        QString path;
+        int64_t fileSize = -1;
+        QDateTime modified;
+    };
+    RawSource m_rawSource;
+    // The encoding the decoded text was read with.
+    TMuEncodeType m_decodedWith = ttAuto;
     Block<char16_t> m_text;
     int m_textLen = 0;
     bool m_imageDocument = false;

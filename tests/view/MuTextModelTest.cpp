@@ -634,6 +634,56 @@ TEST(MuTextModelLoad, MaxSizeCapsTheBytes)
     EXPECT_EQ(m.GetText(), korean.left(2 + 1364));
 }
 
+// The bytes of a plain file go once decoded, block by block; decoding again with
+// another encoding, or detecting it for a save, reads them from the file, and only
+// while the file is as it was: otherwise the text stays as it is.
+TEST(MuTextModelLoad, RawBytesOfAPlainFileAreReadAgainWhenNeeded)
+{
+    // Several decoding blocks, each cut between ASCII bytes.
+    const QString text = repeat(kKorean, 160000);
+    const QByteArray bytes = toKs(text);
+    ASSERT_GT(bytes.size(), 9 << 20);
+    const QString path = writeFile(QStringLiteral("raw.txt"), bytes);
+    TMuTextModel m;
+    int pos = -888;
+    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1));
+    EXPECT_EQ(m.GetText(), text);
+    EXPECT_EQ(m.GetRawData(), nullptr);
+    EXPECT_EQ(m.GetFileSize(), bytes.size());
+
+    m.EncodeType = ttKssm;
+    ASSERT_TRUE(m.Text_Indent());
+    EXPECT_NE(m.GetText(), text);
+    m.EncodeType = ttKs;
+    ASSERT_TRUE(m.Text_Indent());
+    EXPECT_EQ(m.GetText(), text);
+    EXPECT_EQ(m.GetRawData(), nullptr);
+
+    const QString saved = TestEnv::freshDir(QStringLiteral("rawsave")) + QStringLiteral("/out.txt");
+    ASSERT_TRUE(m.SaveToFile(saved, ttAuto, nullptr, -1, false));
+    QFile out(saved);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(out.readAll() == bytes) << "detected as CP949 from the bytes read again";
+
+    // A capped read is read again as capped.
+    pos = -888;
+    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, 4096));
+    const QString head = m.GetText();
+    m.EncodeType = ttKs;
+    ASSERT_TRUE(m.Text_Indent());
+    EXPECT_EQ(m.GetText(), head);
+    EXPECT_EQ(m.GetFileSize(), 4096);
+
+    // The file changed: the text read before stays, whatever is asked.
+    pos = -888;
+    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1));
+    TestEnv::writeBytes(path, toKs(repeat(QStringLiteral("다른 문서\r\n"), 10)));
+    m.EncodeType = ttKssm;
+    EXPECT_FALSE(m.Text_Indent());
+    EXPECT_EQ(m.GetText(), text);
+    EXPECT_EQ(m.EncodeType, ttKs) << "the encoding the text was read with";
+}
+
 TEST(MuTextModelLoad, ImageDocument)
 {
     const QString path = writeFile(QStringLiteral("picture.png"), QByteArray("\x89PNG\r\n\x1a\n", 8));
