@@ -141,6 +141,12 @@ public:
     // buffer grows to what the page needs, up to this size, and never shrinks.
     void setBufferLimit(int width, int height);
     const QImage &textBuffer() const { return m_text; }
+    // Lets the text back buffer go (a view out of sight); the next render makes it anew.
+    void releaseBuffer()
+    {
+        m_text = QImage();
+        m_renderedTop = -1;
+    }
 
     // Fills the whole text back buffer with the background.
     void clear();

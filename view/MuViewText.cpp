@@ -1987,6 +1987,17 @@ void TMuViewText::paintEvent(QPaintEvent *)
     painter.drawImage(QPoint(0, 0), m_composite);
 }
 
+void TMuViewText::hideEvent(QHideEvent *event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    // A view out of sight (a tab behind others) keeps no drawn page: the buffers are the
+    // largest part of a small document's memory, and a page is drawn again in no time.
+    m_render.releaseBuffer();
+    m_composite = QImage();
+    m_renderPending = true;
+    m_composePending = true;
+}
+
 void TMuViewText::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
