@@ -9,7 +9,7 @@
 #include "core/Muutil.h"
 #include "forms/Form_Dialog_Open.h"
 #include "platform/Process.h"
-#include "services/AppPaths.h"
+#include "services/AppContext.h"
 #include "services/FileList.h"
 #include "services/MainText.h"
 #include "services/MuDialogs.h"
@@ -54,9 +54,9 @@ TOpenRequest requestOf(const QString &text, int row, bool reload)
 }
 
 // The disk file of the newest recent-file entry.
-QString recentDiskFile()
+QString recentDiskFile(const TRecentLists &lists)
 {
-    return TDocAddress::parse(FileList_First()).file();
+    return TDocAddress::parse(FileList_First(lists)).file();
 }
 
 // The kind of a disk file by its extension in any case, so that "PAGE.HTML" counts
@@ -130,7 +130,7 @@ bool DocFiles_DisplayChangesText(TMuViewText *view, const QString &diskFile)
     return model.GetText() != transformed;
 }
 
-QString DocFiles_FolderNeighbour(const QString &diskFile, bool next)
+QString DocFiles_FolderNeighbour(const QString &diskFile, bool next, bool natural)
 {
     if (diskFile.isEmpty())
         return {};
@@ -145,10 +145,10 @@ QString DocFiles_FolderNeighbour(const QString &diskFile, bool next)
     QMap<QString, QString> files;
     for (const QString &path : std::as_const(finder.FileList)) {
         if (TMuFileBase::isSupportFile(path, true))
-            files.insert(NaturalSortKey(path, kNaturalKeyWidth), path);
+            files.insert(NaturalSortKey(path, kNaturalKeyWidth, natural), path);
     }
     const auto current = files.constFind(
-        NaturalSortKey(finder.Directory() + MuUtils::extractFileName(diskFile), kNaturalKeyWidth));
+        NaturalSortKey(finder.Directory() + MuUtils::extractFileName(diskFile), kNaturalKeyWidth, natural));
     if (current == files.constEnd())
         return {};
     if (next) {
@@ -158,7 +158,7 @@ QString DocFiles_FolderNeighbour(const QString &diskFile, bool next)
     return current == files.constBegin() ? QString() : std::prev(current).value();
 }
 
-QString DocFiles_SiblingFile(TMuViewText *view, bool next)
+QString DocFiles_SiblingFile(TMuViewText *view, bool next, bool natural)
 {
     if (!view)
         return {};
@@ -173,7 +173,7 @@ QString DocFiles_SiblingFile(TMuViewText *view, bool next)
                 return address;
         }
     }
-    return DocFiles_FolderNeighbour(diskFile, next);
+    return DocFiles_FolderNeighbour(diskFile, next, natural);
 }
 
 QString DocFiles_WrappedText(const TMuViewText *view)
@@ -236,7 +236,7 @@ void TDocFiles::CloseOverlays()
 void TDocFiles::Open()
 {
     CloseOverlays();
-    if (g_Option.DialogOpenTablet) {
+    if (m_state.Option().DialogOpenTablet) {
         OpenWithLargeDialog();
         return;
     }
@@ -246,12 +246,13 @@ void TDocFiles::Open()
     if (!m_sLastOpened.isEmpty()) {
         folder = MuUtils::extractFilePath(m_sLastOpened);
     } else {
-        const QString recent = recentDiskFile();
+        const QString recent = recentDiskFile(m_state.Context().Lists());
         if (!recent.isEmpty())
             folder = MuUtils::extractFilePath(recent);
     }
-    const QStringList files = MuDialogs::getOpenFileNames(m_window.Window, Lang_GetMsg(mlMsgFileOpen), folder,
-                                                          MuDialogs::qtFilter(g_sOpenFilter));
+    const QStringList files =
+        MuDialogs::getOpenFileNames(m_window.Window, Lang_GetMsg(mlMsgFileOpen), folder,
+                                    MuDialogs::qtFilter(m_state.Context().Paths().OpenFilter));
     if (files.isEmpty())
         return;
     m_sLastOpened = files.last();
@@ -263,8 +264,11 @@ void TDocFiles::OpenWithLargeDialog()
 {
     // The dialog keeps its folder between uses; only its first showing starts at the
     // most recent document's folder.
+    TAppContext &context = m_state.Context();
+    DialogOpen_Create(m_window.Window, SystemVolumes,
+                      {&context.Config(), &context.Lists(), context.Paths().OpenFilter});
     if (!DialogOpen_IsShown()) {
-        const QString recent = recentDiskFile();
+        const QString recent = recentDiskFile(m_state.Context().Lists());
         if (!recent.isEmpty())
             DialogOpen_SetPath(m_window.Window, MuUtils::extractFilePath(recent));
     }
@@ -362,7 +366,7 @@ void TDocFiles::Reload()
 QString TDocFiles::OpenSiblingFile(bool next)
 {
     CloseOverlays();
-    return DocFiles_SiblingFile(CurrentDocument(), next);
+    return DocFiles_SiblingFile(CurrentDocument(), next, m_state.Option().FileOpenAI);
 }
 
 bool TDocFiles::OpenNeighbour(bool next)
@@ -387,11 +391,11 @@ void TDocFiles::FileEnd(bool next)
     bool open = false;
     if (neighbour.isEmpty()) {
         m_window.ShowMessage(Lang_GetMsg(next ? mlMsgFileOpenLast : mlMsgFileOpenFirst), kNoticeMs);
-    } else if (g_Option.FileOpenNext == 1) {
+    } else if (m_state.Option().FileOpenNext == 1) {
         open = Lang_MsgBoxIds(mlMsgFileOpen, next ? mlMsgFileOpenAskNext : mlMsgFileOpenAskPrev,
                               MB_YESNO | MB_ICONQUESTION) == IDYES;
     } else {
-        open = g_Option.FileOpenNext != 0;
+        open = m_state.Option().FileOpenNext != 0;
     }
     // The question may have outlived the document.
     if (open && CurrentDocument())
@@ -421,20 +425,21 @@ void TDocFiles::Delete()
     const QString diskFile = address.file();
     // A member's neighbours go with its container: what follows is the container's
     // neighbour in the folder.
-    const TOpenRequest neighbour =
-        requestOf(address.inContainer() ? DocFiles_FolderNeighbour(diskFile, true) : OpenSiblingFile(true),
-                  TOpenRequest::kRowSaved, false);
+    const TOpenRequest neighbour = requestOf(
+        address.inContainer() ? DocFiles_FolderNeighbour(diskFile, true, m_state.Option().FileOpenAI)
+                              : OpenSiblingFile(true),
+        TOpenRequest::kRowSaved, false);
     const QFileInfo file(diskFile);
     if (diskFile.isEmpty() || !file.exists() || file.isDir())
         return;
     if (Lang_MsgBox(MuUtils::extractFileName(diskFile), DeleteQuestion(address),
                     MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (!FileDelete(diskFile, g_Option.FileDelete == 0) || QFileInfo::exists(diskFile))
+    if (!FileDelete(diskFile, m_state.Option().FileDelete == 0) || QFileInfo::exists(diskFile))
         return;
     const bool closed = m_tabs.CloseView();
-    FileList_Remove(address);
-    if (closed && g_Option.FileOpenNextFile && !neighbour.address.isEmpty() &&
+    FileList_Remove(m_state.Context().Lists(), address);
+    if (closed && m_state.Option().FileOpenNextFile && !neighbour.address.isEmpty() &&
         QFileInfo::exists(neighbour.address.file()))
         m_tabs.OpenFile(neighbour);
 }
@@ -442,7 +447,7 @@ void TDocFiles::Delete()
 void TDocFiles::Edit()
 {
     CloseOverlays();
-    const QString editor = g_Option.Editor;
+    const QString editor = m_state.Option().Editor;
     QString diskFile;
     int position = 0;
     if (TMuViewText *view = CurrentDocument()) {
@@ -470,7 +475,7 @@ void TDocFiles::Edit()
                         MB_OK | MB_ICONWARNING);
     }
     // The program ends only when the document went somewhere else to be edited.
-    if (started && g_Option.EditorExecute)
+    if (started && m_state.Option().EditorExecute)
         m_window.Exit();
 }
 

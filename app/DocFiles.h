@@ -113,14 +113,15 @@ bool DocFiles_DisplayChangesText(TMuViewText *view, const QString &diskFile);
 TMuEncodeType DocFiles_InPlaceEncoding(TMuEncodeType encode);
 
 // The document after (before) diskFile in its folder: the supported files of the
-// folder in natural order (NaturalSortKey with width 16). "" when the folder gives
+// folder in natural order (NaturalSortKey with width 16, natural as "File.Open.AI"). "" when the folder gives
 // none, when diskFile is not among them, and at either end (there is no wrap-around).
-QString DocFiles_FolderNeighbour(const QString &diskFile, bool next);
+QString DocFiles_FolderNeighbour(const QString &diskFile, bool next, bool natural);
 
 // The neighbour of a view's document: inside its containers first (the next member,
 // climbing to the container's own neighbour), then in the disk file's folder. Images
-// and PDF files only look at the folder. "" when there is none.
-QString DocFiles_SiblingFile(TMuViewText *view, bool next);
+// and PDF files only look at the folder, in natural order when natural. "" when there is
+// none.
+QString DocFiles_SiblingFile(TMuViewText *view, bool next, bool natural);
 
 // The view's rows as it wraps them: each without its trailing LF and then CR, rows
 // joined by one LF, none after the last.

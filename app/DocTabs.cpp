@@ -5,6 +5,7 @@
 #include "core/Mufileinfo.h"
 #include "core/MulibTextFile.h"
 #include "core/Muutil.h"
+#include "services/AppContext.h"
 #include "services/FileList.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
@@ -174,7 +175,7 @@ bool TDocTabs::OpenFile(const TOpenRequest &request)
 bool TDocTabs::OpenPackage(const TOpenRequest &request)
 {
     const QString path = request.address.file();
-    FileList_Add(request.address);
+    FileList_Add(m_state.Context().Lists(), request.address);
     QString text = ReadFile(path);
     // The reader keeps a byte-order mark as the text's first unit; it is no part of
     // the first document's path.
@@ -213,7 +214,7 @@ bool TDocTabs::OpenInTab(const TOpenRequest &request)
         const int index = FindTab(request.address);
         if (index >= 0)
             return ShowFoundTab(index, request);
-        if (!g_Option.FileOpenMulti)
+        if (!m_state.Option().FileOpenMulti)
             return ReuseFirstTab(request);
     }
     return ShowNewTab(request);
@@ -231,7 +232,7 @@ bool TDocTabs::ShowFoundTab(int index, const TOpenRequest &request)
         return false;
     SetCurrent(view, index);
     SetTabCaption(index, request.address);
-    FileList_SaveView(view);
+    FileList_SaveView(m_state.Context().Lists(), view);
     view->setEnabled(true);
     if (request.reload || view->GetFileName() != request.address.textOrLine()) {
         // Loading again replaces the text: changes are saved or let go first.
@@ -246,7 +247,7 @@ bool TDocTabs::ShowFoundTab(int index, const TOpenRequest &request)
 
 bool TDocTabs::ReuseFirstTab(const TOpenRequest &request)
 {
-    FileList_SaveView(m_state.CurView());
+    FileList_SaveView(m_state.Context().Lists(), m_state.CurView());
     SelectTab(0);
     TMuViewText *view = TabView(0);
     if (!view)
@@ -317,7 +318,7 @@ bool TDocTabs::LoadOrDrop(const TOpenRequest &request, std::function<void(bool o
             droppedCurrent = index >= 0 && index == m_window.Tabs->currentIndex();
             if (index >= 0)
                 CloseTab(index);
-            FileList_Remove(address);
+            FileList_Remove(m_state.Context().Lists(), address);
         }
         if (done)
             done(ok, droppedCurrent);
@@ -361,7 +362,7 @@ bool TDocTabs::StartLoad(const TOpenRequest &request, std::function<void(bool ok
     }
     const TDocAddress &path = request.address;
     TMuEncodeType encode = request.encode;
-    if (g_Option.ViewEncodeMix && (encode == ttAuto || encode == ttMix))
+    if (m_state.Option().ViewEncodeMix && (encode == ttAuto || encode == ttMix))
         encode = ttMix;
     TMuViewText *view = m_state.CurView();
     view->setEnabled(true);
@@ -419,7 +420,7 @@ bool TDocTabs::EndLoad(TMuViewText &view, const TDocAddress &requested, int row,
     SetTabCaption(index >= 0 ? index : m_state.CurTab(), address);
     if (row > 0 && !view.MovedWhileLoading())
         view.SetRow(view.GetRowLine(row));
-    FileList_SaveView(&view);
+    FileList_SaveView(m_state.Context().Lists(), &view);
     m_window.FocusCurrent();
     if (&view == m_state.CurView())
         m_window.ShowStatus(&view);
@@ -444,10 +445,10 @@ int TDocTabs::ResolveStartRow(const TDocAddress &path, int row)
     // place saved in the recent-file list is left out without "File.ReadPos".
     if (row == kRowTop || row == kRowEnd || row >= 0)
         return row;
-    if (!g_Option.FileReadPos)
+    if (!m_state.Option().FileReadPos)
         return 0;
-    row = FileList_GetPos(path);
-    FileList_Remove(path);
+    row = FileList_GetPos(m_state.Context().Lists(), path);
+    FileList_Remove(m_state.Context().Lists(), path);
     return row < 0 ? 0 : row;
 }
 
@@ -503,7 +504,7 @@ void TDocTabs::UpdateTitle(const TDocAddress &path)
 {
     const QString base = m_window.BaseTitle();
     const QString name = path.fileName() + QStringLiteral(" - ") + base;
-    switch (g_Option.AppTitleType) {
+    switch (m_state.Option().AppTitleType) {
     case 1:
         m_window.SetTitle(name, name);
         break;
@@ -603,7 +604,7 @@ bool TDocTabs::CloseTab(int index)
         m_load.Abandon();
     } else if (removed) {
         removed->SetAutoScroll(false);
-        FileList_SaveView(removed);
+        FileList_SaveView(m_state.Context().Lists(), removed);
     }
     const int current = tabs->currentIndex();
     {
@@ -737,10 +738,10 @@ void TDocTabs::SaveViewsToList()
     // A view still loading has no place of its own yet.
     for (int i = 0; i < TabCount(); ++i) {
         if (TabView(i) != m_load.View())
-            FileList_SaveView(TabView(i));
+            FileList_SaveView(m_state.Context().Lists(), TabView(i));
     }
     if (HasView() && m_state.CurView() != m_load.View())
-        FileList_SaveView(m_state.CurView());
+        FileList_SaveView(m_state.Context().Lists(), m_state.CurView());
 }
 
 void TDocTabs::SelectTabOf(const TDocAddress &path)

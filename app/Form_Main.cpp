@@ -45,7 +45,6 @@
 #include <QVBoxLayout>
 
 const QString g_sAppVersion = QStringLiteral("3.3.0 redi3");
-bool g_bExitRequest = false;
 
 namespace {
 
@@ -88,8 +87,8 @@ int windowStateValue(Qt::WindowStates states)
 
 } // namespace
 
-TMarlune::TMarlune(TMuSettings &settings, const QStringList &files, QWidget *owner)
-    : QMainWindow(owner), m_settings(settings), m_slCommandLine(files)
+TMarlune::TMarlune(TAppContext &context, const QStringList &files, QWidget *owner)
+    : QMainWindow(owner), m_context(context), m_settings(context.Settings()), m_slCommandLine(files)
 {
     setObjectName(QStringLiteral("Marlune"));
     CreateComponents();
@@ -142,7 +141,7 @@ void TMarlune::CreateComponents()
     viewDef->setObjectName(QStringLiteral("MuViewDef"));
     viewDef->SetHanLib(hanLib.get());
     m_pMainStack->addWidget(viewDef);
-    m_pState = std::make_unique<TMuWindowState>(viewDef, std::move(hanLib));
+    m_pState = std::make_unique<TMuWindowState>(m_context, viewDef, std::move(hanLib));
     connect(m_pState.get(), &TMuWindowState::TabListChanged, this, [this] { UpdateTabBar(); });
     connect(m_pState.get(), &TMuWindowState::CurViewChanged, this, [this] { MuViewDefInfo(this); });
     viewDef->OnGetPos = [this](TMuViewText *sender, const QString &fileInfo, int &pos) {
@@ -163,7 +162,7 @@ void TMarlune::CreateComponents()
     pnlEncodeTypeMenu = namedPanel("pnlEncodeTypeMenu", pnlMainBack);
     for (QWidget *overlay : {pnlMsg, pnlQuickMenu, pnlEncodeTypeMenu})
         overlay->hide();
-    StatusBar = new TMuStatusBar(pnlStatusBar, pnlMsg, this);
+    StatusBar = new TMuStatusBar(m_settings, pnlStatusBar, pnlMsg, this);
 
     smStart = new TMuThreadTimer(this);
     smStart->setObjectName(QStringLiteral("smStart"));
@@ -272,7 +271,7 @@ void TMarlune::CreateModeCommands()
     connect(modes, &TWindowModeCommands::TabBarUpdateRequested, this, &TMarlune::UpdateTabBar);
     connect(modes, &TWindowModeCommands::DropTargetNeeded, this, &TMarlune::AttachDropTarget);
     connect(modes, &TWindowModeCommands::LanguageRequested, this,
-            [this] { Lang_Load(g_Option.AppLang, this, true); });
+            [this] { Lang_Load(Option().AppLang, this, true); });
     connect(modes, &TWindowModeCommands::OpenRequested, this,
             [this](const QString &path) { OpenFile(path); });
     connect(modes, &TWindowModeCommands::ActionRequested, this, [this](int code) {
@@ -323,13 +322,14 @@ void TMarlune::CreateReadingCommands()
 
 void TMarlune::ConnectSettings()
 {
-    m_sAppliedLang = g_Option.AppLang;
+    m_sAppliedLang = Option().AppLang;
     connect(&m_settings, &TMuSettings::WindowChanged, this, [this] {
-        SetTheme(g_Option.AppTheme);
-        if (m_sAppliedLang != g_Option.AppLang) {
-            m_sAppliedLang = g_Option.AppLang;
-            g_Option.Translate = g_Option.AppLang.compare(QLatin1String("korean"), Qt::CaseInsensitive) != 0;
-            Lang_Load(g_Option.AppLang, this, true);
+        SetTheme(Option().AppTheme);
+        if (m_sAppliedLang != Option().AppLang) {
+            m_sAppliedLang = Option().AppLang;
+            m_settings.Set(&TMuOption::Translate,
+                           Option().AppLang.compare(QLatin1String("korean"), Qt::CaseInsensitive) != 0);
+            Lang_Load(Option().AppLang, this, true);
             m_pTitleListCommands->ApplyLanguage();
         }
         UpdateTabBar();
@@ -371,7 +371,7 @@ void TMarlune::ApplyOptionsToOtherViews()
     for (TMuViewText *view : pnlMainBack->findChildren<TMuViewText *>(Qt::FindDirectChildrenOnly)) {
         if (view == def || view == m_pState->CurView())
             continue;
-        ApplyOptionsToViews(*def, view, true, g_Option, checks,
+        ApplyOptionsToViews(*def, view, true, Option(), checks,
                             [this](TMuViewText *sender) { MuViewDefChange(sender); });
     }
 }
@@ -425,7 +425,7 @@ void TMarlune::ConnectModes()
 {
     connect(m_pModes.get(), &TWindowModes::SeeThroughChanged, this, [this](bool on) {
         // The views take the mode with the other view settings (services/ApplySettings.h).
-        g_Option.AppTransparent = on;
+        m_settings.Set(&TMuOption::AppTransparent, on);
         ApplyTransparency();
     });
     connect(m_pModes.get(), &TWindowModes::StayOnTopChanged, this, [this] {
@@ -529,8 +529,6 @@ void TMarlune::FormCreate()
     viewDef->OnDraw = nullptr;
     viewDef->OnClick = nullptr;
 
-    AppPaths_Set();
-
     TabSetFileName->blockSignals(true);
     while (TabSetFileName->count() > 0)
         TabSetFileName->removeTab(0);
@@ -541,8 +539,8 @@ void TMarlune::FormCreate()
     ApplyTray();
 
     MainMenu->hide();
-    Lang_Load(g_Option.AppLang, this, g_Option.Translate, &g_Option.AppLang);
-    MainMenu->setVisible(g_Option.ShowMenu);
+    Lang_Load(Option().AppLang, this, Option().Translate);
+    MainMenu->setVisible(Option().ShowMenu);
     MuViewDefInfo(this);
 
     AttachDropTarget();
@@ -567,14 +565,13 @@ void TMarlune::LoadOptions()
     const auto batchEnd = qScopeGuard([viewDef] { viewDef->endUpdate(true); });
     TMuOptionEnv env;
     env.WindowState = windowStateValue(windowState());
-    ::LoadOptions(m_OptWindow, env);
-    FileList_Load(*g_Config);
+    m_context.LoadOptions(m_OptWindow, env);
     UserHotKey_Load(m_OptWindow.UserHotKey);
     LoadBitmapFonts();
     DressMainPanel();
-    pnlToolBarTop->setVisible(g_Option.ShowToolBar);
-    SetTheme(g_Option.AppTheme);
-    pnlStatusBar->setVisible(g_Option.ShowStatusBar);
+    pnlToolBarTop->setVisible(Option().ShowToolBar);
+    SetTheme(Option().AppTheme);
+    pnlStatusBar->setVisible(Option().ShowStatusBar);
     StatusBar->ApplyOptions();
     m_pModes->SetHanjaInHangul(false);
     m_pModes->SetKanaInHangul(false);
@@ -605,7 +602,7 @@ void TMarlune::ApplyStayOnTop()
 
 bool TMarlune::SaveOptions()
 {
-    m_OptWindow.State = m_bClosed ? g_Option.WindowState : windowStateValue(windowState());
+    m_OptWindow.State = m_bClosed ? Option().WindowState : windowStateValue(windowState());
     m_OptWindow.FullScreen = m_pModes->FullScreen();
     m_OptWindow.TopWindow = m_pModes->StayOnTop();
     if (m_bFormShown)
@@ -616,7 +613,7 @@ bool TMarlune::SaveOptions()
     TMuOptionWindow::OpenDialogSize openDialog;
     if (DialogOpen_GetSize(openDialog.Width, openDialog.Height, openDialog.Preview))
         m_OptWindow.OpenDialog = openDialog;
-    return ::SaveOptions(m_OptWindow);
+    return m_context.SaveOptions(m_OptWindow);
 }
 
 QStringList TMarlune::OpenTabLines() const
@@ -627,22 +624,22 @@ QStringList TMarlune::OpenTabLines() const
 void TMarlune::DressMainPanel()
 {
     QFont font = pnlMainBack->font();
-    if (!g_Option.FontName.isEmpty())
-        font.setFamily(g_Option.FontName);
-    if (g_Option.FontSize > 0)
-        font.setPointSize(g_Option.FontSize);
-    font.setBold(g_Option.FontStyle & kFontBold);
-    font.setItalic(g_Option.FontStyle & kFontItalic);
-    font.setUnderline(g_Option.FontStyle & kFontUnderline);
-    font.setStrikeOut(g_Option.FontStyle & kFontStrikeOut);
+    if (!Option().FontName.isEmpty())
+        font.setFamily(Option().FontName);
+    if (Option().FontSize > 0)
+        font.setPointSize(Option().FontSize);
+    font.setBold(Option().FontStyle & kFontBold);
+    font.setItalic(Option().FontStyle & kFontItalic);
+    font.setUnderline(Option().FontStyle & kFontUnderline);
+    font.setStrikeOut(Option().FontStyle & kFontStrikeOut);
     pnlMainBack->setFont(font);
 
     QPalette palette = pnlMainBack->palette();
     const QPalette system = QApplication::palette();
-    const QColor text = g_Option.SystemColor ? system.color(QPalette::Text)
-                                             : colorOf(g_Option.FontColor, system.color(QPalette::Text));
-    const QColor back = g_Option.SystemColor ? system.color(QPalette::Base)
-                                             : colorOf(g_Option.MemoColor, system.color(QPalette::Base));
+    const QColor text = Option().SystemColor ? system.color(QPalette::Text)
+                                             : colorOf(Option().FontColor, system.color(QPalette::Text));
+    const QColor back = Option().SystemColor ? system.color(QPalette::Base)
+                                             : colorOf(Option().MemoColor, system.color(QPalette::Base));
     for (const auto role : {QPalette::WindowText, QPalette::Text})
         palette.setColor(role, text);
     for (const auto role : {QPalette::Window, QPalette::Base})
@@ -654,12 +651,12 @@ void TMarlune::DressMainPanel()
 void TMarlune::PlaceWindow()
 {
     QRect bounds = geometry();
-    if (g_Option.SavePosition)
-        bounds.moveTopLeft(QPoint(g_Option.AppLeft, g_Option.AppTop));
-    if (g_Option.SaveSize && g_Option.AppWidth > 0 && g_Option.AppHeight > 0)
-        bounds.setSize(QSize(g_Option.AppWidth, g_Option.AppHeight));
+    if (Option().SavePosition)
+        bounds.moveTopLeft(QPoint(Option().AppLeft, Option().AppTop));
+    if (Option().SaveSize && Option().AppWidth > 0 && Option().AppHeight > 0)
+        bounds.setSize(QSize(Option().AppWidth, Option().AppHeight));
     setGeometry(bounds);
-    if (g_Option.WindowState == kWindowStateMaximized)
+    if (Option().WindowState == kWindowStateMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -670,7 +667,17 @@ void TMarlune::BuildLanguageMenu()
 
 void TMarlune::actLangKorExecute(QObject *sender)
 {
-    Lang_Choose(Lang_NameOf(sender), this, g_Option.AppLang, g_Option.Translate, [this] { SaveOptions(); });
+    // The window takes the language here; the settings' change only records it.
+    TMuOption chosen = Option();
+    const auto take = [this, &chosen] {
+        m_sAppliedLang = chosen.AppLang;
+        m_settings.Commit(Option(), chosen);
+    };
+    Lang_Choose(Lang_NameOf(sender), this, chosen.AppLang, chosen.Translate, [this, &take] {
+        take();
+        SaveOptions();
+    });
+    take();
     // The other open windows (title list, find) switch at the same moment, and the
     // status bar's words follow at once, not at its next refresh.
     if (const TMuHash *table = Lang_Table()) {
@@ -684,7 +691,7 @@ void TMarlune::actLangKorExecute(QObject *sender)
 
 void TMarlune::ApplyTray()
 {
-    m_Tray = TrayStateFor(g_Option);
+    m_Tray = TrayStateFor(Option());
     if (m_Tray.Enabled && !TrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
         TrayIcon = new QSystemTrayIcon(windowIcon(), this);
         TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
@@ -706,12 +713,12 @@ void TMarlune::ApplyTray()
 
 void TMarlune::SetTheme(int value)
 {
-    g_Option.AppTheme = value;
+    m_settings.Set(&TMuOption::AppTheme, value);
     actAppTheme->setChecked(value != 0);
     // The tool bar stays as it is: the panel the dark skin once hid holds it here.
     if (value != 0 && !sSkinManager->Active()) {
         sSkinManager->SetActive(true);
-        Lang_Load(g_Option.AppLang, this, true);
+        Lang_Load(Option().AppLang, this, true);
     } else if (value == 0 && sSkinManager->Active()) {
         sSkinManager->SetActive(false);
     }
@@ -719,7 +726,7 @@ void TMarlune::SetTheme(int value)
 
 void TMarlune::actAppThemeExecute()
 {
-    SetTheme(g_Option.AppTheme == 0 ? 1 : 0);
+    SetTheme(Option().AppTheme == 0 ? 1 : 0);
 }
 
 void TMarlune::ApplyOptions()
@@ -728,13 +735,13 @@ void TMarlune::ApplyOptions()
     checks.FullScreen = m_pModes->FullScreen();
     checks.ChangeHanja = m_pModes->HanjaInHangul();
     checks.ChangeJapan = m_pModes->KanaInHangul();
-    ApplyOptionsToViews(*m_pState->ViewDef(), m_pState->CurView(), HasView(), g_Option, checks,
+    ApplyOptionsToViews(*m_pState->ViewDef(), m_pState->CurView(), HasView(), Option(), checks,
                         [this](TMuViewText *sender) { MuViewDefChange(sender); });
 }
 
 void TMarlune::LoadBitmapFonts()
 {
-    LoadBitmapFontsInto(*m_pState->ViewDef(), m_OptWindow, g_sFontPath);
+    LoadBitmapFontsInto(*m_pState->ViewDef(), m_OptWindow, m_context.Paths().Font);
     if (m_pState->CurView())
         m_pState->CurView()->Draw(false);
 }
@@ -742,10 +749,10 @@ void TMarlune::LoadBitmapFonts()
 void TMarlune::ApplyTransparency()
 {
     TMuViewText *view = m_pState->CurView();
-    if (view->GetTransparent() != g_Option.AppTransparent)
-        view->SetTransparent(g_Option.AppTransparent);
-    if (TransparentColor != g_Option.AppTransparent) {
-        TransparentColor = g_Option.AppTransparent;
+    if (view->GetTransparent() != Option().AppTransparent)
+        view->SetTransparent(Option().AppTransparent);
+    if (TransparentColor != Option().AppTransparent) {
+        TransparentColor = Option().AppTransparent;
         SetWindowSeeThrough(this, centralWidget(), TransparentColor);
     }
     if (TransparentColorValue != view->GetColor())
@@ -765,19 +772,19 @@ void TMarlune::MuViewDefChange(TMuViewText *sender)
     if (sender != m_pState->ViewDef())
         m_pState->ViewDef()->Assign(current);
     m_pViewMode->UpdateQuickLabels(*current);
-    if (g_Option.AppTransparent)
+    if (Option().AppTransparent)
         ApplyTransparency();
 }
 
 void TMarlune::UpdateTabBar()
 {
     pnlTabSetFileName->setVisible(
-        TabBar_IsVisible(g_Option.FileTabType, TabSetFileName->count(), m_pModes->FullScreen()));
+        TabBar_IsVisible(Option().FileTabType, TabSetFileName->count(), m_pModes->FullScreen()));
 }
 
 void TMarlune::SetTabPosition()
 {
-    PlaceTabStrip(pnlTabSetFileName, pnlMainBack, g_Option.FileTabPosition != 0);
+    PlaceTabStrip(pnlTabSetFileName, pnlMainBack, Option().FileTabPosition != 0);
 }
 
 void TMarlune::SetTrayHint(const QString &hint)
@@ -791,7 +798,7 @@ void TMarlune::HideToTrayWhenAsked()
 {
     // Without a task-bar button a minimised window is reached through the tray icon
     // alone; a window brought back from the tray stays shown.
-    if (g_Option.AppTray && !g_Option.AppTaskBar && isMinimized())
+    if (Option().AppTray && !Option().AppTaskBar && isMinimized())
         hide();
 }
 
@@ -804,7 +811,7 @@ void TMarlune::smStartTimer(QObject *)
         return;
     }
     smStart->SetEnabled(false);
-    if (g_Option.DrawFullScreen)
+    if (Option().DrawFullScreen)
         m_pModes->SetFullScreen(true);
     FocusView();
     if (!m_slCommandLine.isEmpty()) {
@@ -815,20 +822,20 @@ void TMarlune::smStartTimer(QObject *)
         return;
     }
     OpenStartDocuments();
-    if (g_Option.FileOpenDialog)
+    if (Option().FileOpenDialog)
         tmAutoFileOpen->start();
 }
 
 void TMarlune::OpenStartDocuments()
 {
-    if (!g_Option.FileOpenAuto)
+    if (!Option().FileOpenAuto)
         return;
-    if (g_Option.FileTabSave) {
+    if (Option().FileTabSave) {
         // Each load moves its document to the top of the recent-file list: the tab
         // to select is the one that was most recent before.
-        const TDocAddress recent = TDocAddress::parse(FileList_First());
+        const TDocAddress recent = TDocAddress::parse(FileList_First(m_context.Lists()));
         // Each saved tab reopens at its whole address and place, not as its container.
-        const QString memo = g_Config ? g_Config->getMemo(QStringLiteral("@FileTab")) : QString();
+        const QString memo = m_context.Config().getMemo(QStringLiteral("@FileTab"));
         for (QStringView entry : QStringView(memo).split(u'\n')) {
             const QString line = entry.trimmed().toString();
             if (line.isEmpty())
@@ -843,8 +850,8 @@ void TMarlune::OpenStartDocuments()
         m_pDocTabs->SelectTabOf(recent);
         return;
     }
-    if (g_slFileList && !g_slFileList->isEmpty())
-        OpenFile(g_slFileList->first());
+    if (!m_context.Lists().Files.isEmpty())
+        OpenFile(m_context.Lists().Files.first());
 }
 
 void TMarlune::tmAutoFileOpenTimer()
@@ -1013,7 +1020,7 @@ void TMarlune::actTabNextExecute()
 
 void TMarlune::actExitExecute()
 {
-    g_bExitRequest = true;
+    m_bExitRequest = true;
     close();
 }
 
@@ -1030,7 +1037,7 @@ void TMarlune::FileDragDrop(QObject *)
     if (files.isEmpty())
         return;
     // A font dropped while debugging becomes the current view's font, for this run only.
-    if (g_Option.AppDebug && files.first().toLower().endsWith(QStringLiteral(".ttf"))) {
+    if (Option().AppDebug && files.first().toLower().endsWith(QStringLiteral(".ttf"))) {
         const int id = QFontDatabase::addApplicationFont(files.first());
         const QString family = QFontDatabase::applicationFontFamilies(id).value(0);
         if (!family.isEmpty() && m_pState->CurView()) {
@@ -1057,7 +1064,7 @@ void TMarlune::WMSysCommandMinimize()
 
 bool TMarlune::FormCloseQuery()
 {
-    if (!g_bExitRequest && g_Option.AppTray) {
+    if (!m_bExitRequest && Option().AppTray) {
         showMinimized();
         HideToTrayWhenAsked();
         return false;
@@ -1098,7 +1105,7 @@ void TMarlune::FormClose()
     if (m_pState->CurView())
         m_pState->CurView()->SetAutoScroll(false);
     m_pDocTabs->SaveViewsToList();
-    g_Option.WindowState = windowStateValue(windowState());
+    m_settings.Set(&TMuOption::WindowState, windowStateValue(windowState()));
     setWindowState(Qt::WindowNoState);
     hide();
     m_pTitleListCommands->CloseTitleList();
@@ -1131,14 +1138,14 @@ void TMarlune::CreateListMenus()
 
 void TMarlune::MuViewDefGetPos(TMuViewText *sender, const QString &fileInfo, int &pos)
 {
-    FileList_ViewGetPos(sender, fileInfo, pos);
+    FileList_ViewGetPos(m_context.Lists(), sender, fileInfo, pos);
 }
 
 void TMarlune::actFolderAddExecute()
 {
     if (!HasView() || !m_pState->CurView() || m_pState->CurView()->GetLineCount() < 1)
         return;
-    FolderList_Add(MuUtils::extractFilePath(m_pState->CurView()->Address().file()));
+    FolderList_Add(m_context.Lists(), MuUtils::extractFilePath(m_pState->CurView()->Address().file()));
     ShowMessagePanel(Lang_GetMsg(mlFolderAdd), 1000);
 }
 
@@ -1157,22 +1164,22 @@ void TMarlune::actFolderOpenExecute()
 
 void TMarlune::pmFilePopup()
 {
-    FileListMenu_Rebuild(pmFile, g_slFileList.get());
+    FileListMenu_Rebuild(pmFile, &m_context.Lists().Files);
 }
 
 void TMarlune::pmFolderPopup()
 {
-    FolderListMenu_Rebuild(pmFolder, g_slFolderList.get());
+    FolderListMenu_Rebuild(pmFolder, &m_context.Lists().Folders);
 }
 
 void TMarlune::mnuHistoryClearClick()
 {
-    FileList_Clear();
+    FileList_Clear(m_context.Lists());
 }
 
 void TMarlune::mnuFavorClearClick()
 {
-    FolderList_Clear();
+    FolderList_Clear(m_context.Lists());
 }
 
 void TMarlune::FileMenuItemClick(QObject *sender)
@@ -1190,12 +1197,14 @@ void TMarlune::FolderMenuItemClick(QObject *sender)
     const QString folder = ListMenu_ItemEntry(sender);
     // Only one file is opened.
     QString file;
-    if (g_Option.DialogOpenTablet) {
+    if (Option().DialogOpenTablet) {
+        DialogOpen_Create(this, SystemVolumes,
+                          {&m_context.Config(), &m_context.Lists(), m_context.Paths().OpenFilter});
         DialogOpen_SetPath(this, folder);
         file = DialogOpen_GetFile(this);
     } else {
         file = MuDialogs::getOpenFileName(this, Lang_GetMsg(mlMsgFileOpen), folder,
-                                          MuDialogs::qtFilter(g_sOpenFilter));
+                                          MuDialogs::qtFilter(m_context.Paths().OpenFilter));
     }
     if (!file.isEmpty())
         OpenFile(file);

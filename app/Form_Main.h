@@ -9,7 +9,7 @@
 #include "app/WindowModeCommands.h"
 #include "app/WindowModes.h"
 #include "hancode/MuHanCode.h"
-#include "services/AppPaths.h"
+#include "services/AppContext.h"
 #include "services/ApplySettings.h"
 #include "services/MuOption.h"
 #include "services/MuSettings.h"
@@ -49,10 +49,6 @@ class TTitleListCommands;
 // blank and this.
 extern const QString g_sAppVersion;
 
-// Set only by the exit command: closing then really ends the program, also
-// when closing would otherwise only send the window to the tray.
-extern bool g_bExitRequest;
-
 // The main window: the tab strip of documents over the main panel, the tool
 // bar above, the status bar below, the start timer that opens the first
 // documents, and the end of the program when it closes.
@@ -68,10 +64,10 @@ class TMarlune : public QMainWindow,
     Q_OBJECT
 
 public:
-    // settings: the program's settings, which the window, its views, status bar and side
-    // windows follow. files: the documents named on the command line, opened by the
-    // start timer.
-    explicit TMarlune(TMuSettings &settings, const QStringList &files = {}, QWidget *owner = nullptr);
+    // context: what the program runs with; the window, its views, status bar and side
+    // windows follow its settings. files: the documents named on the command line,
+    // opened by the start timer.
+    explicit TMarlune(TAppContext &context, const QStringList &files = {}, QWidget *owner = nullptr);
     ~TMarlune() override;
 
     // Members the other parts of the window share.
@@ -87,7 +83,12 @@ public:
     // Full screen, the borderless window, staying on top, see-through, Hanja and kana
     // read in Hangul.
     TWindowModes &Modes() const { return *m_pModes; }
+    TAppContext &Context() const { return m_context; }
     TMuSettings &Settings() const { return m_settings; }
+    const TMuOption &Option() const { return m_settings.Get(); }
+    // Set only by the exit command: closing then really ends the program, also when
+    // closing would otherwise only send the window to the tray.
+    bool ExitRequested() const { return m_bExitRequest; }
 
     // Components, named as the language files name them.
     QMenuBar *MainMenu = nullptr;
@@ -168,17 +169,17 @@ public:
     QString TrayHint() const { return m_sTrayHint; }
     void SetTrayHint(const QString &hint);
 
-    // Reads the settings into g_Option and the window's own settings, and dresses
+    // Reads the settings and the window's own settings, and dresses
     // the window with them.
     void LoadOptions();
     // Writes the settings file; false when it could not be written.
     bool SaveOptions();
-    // The settings kept beside g_Option (bitmap fonts, hot keys, open tabs, ...).
+    // The settings kept beside the record (bitmap fonts, hot keys, open tabs, ...).
     TMuOptionWindow &OptionWindow() { return m_OptWindow; }
     // Fills the language menu with the language files found.
     void BuildLanguageMenu();
 
-    // Applying the settings: g_Option into MuViewDef and from there into the
+    // Applying the settings: the record into MuViewDef and from there into the
     // current view; the four bitmap fonts; the dark skin (0 off, else on); the
     // see-through mode of AppTransparent; the tab strip's visibility and side.
     void ApplyOptions();
@@ -323,7 +324,9 @@ private:
     void HideOverlays();
     void SelectTab(int index);
 
+    TAppContext &m_context;
     TMuSettings &m_settings;
+    bool m_bExitRequest = false;
     // The language the window was last translated into by a settings change.
     QString m_sAppliedLang;
     QStringList m_slCommandLine;

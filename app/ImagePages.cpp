@@ -1,5 +1,6 @@
 #include "app/ImagePages.h"
 
+#include "services/AppContext.h"
 #include "services/DebugLog.h"
 #include "services/ImageFit.h"
 #include "services/ImageResampler.h"
@@ -37,14 +38,14 @@ void TMuImagePages::MuViewDefDrawImage(TMuViewText *sender, QPainter *canvas, in
 {
     if (!sender || !canvas)
         return;
-    DebugLog(MuResamplerName(m_nFilter));
-    DebugLog(QStringLiteral("onDrawImage #1 => ") + sFileName);
+    DebugLog(m_state.Option().AppDebug, MuResamplerName(m_nFilter));
+    DebugLog(m_state.Option().AppDebug, QStringLiteral("onDrawImage #1 => ") + sFileName);
     if (sender->Row() < 0)
         return;
     QString error;
     const QImage &picture = m_pictures.Load(sFileName, error);
     if (picture.isNull()) {
-        DebugLog(QStringLiteral("onDrawImage #4 err => ") + error);
+        DebugLog(m_state.Option().AppDebug, QStringLiteral("onDrawImage #4 err => ") + error);
         return;
     }
     TMuImageBox box;
@@ -58,7 +59,7 @@ void TMuImagePages::MuViewDefDrawImage(TMuViewText *sender, QPainter *canvas, in
     const QRect place = MuImageFit(picture.size(), box);
     const QImage &scaled = m_pictures.Scaled(sFileName, place.size(), m_nFilter, error);
     if (scaled.isNull()) {
-        DebugLog(QStringLiteral("onDrawImage #4 err => ") + error);
+        DebugLog(m_state.Option().AppDebug, QStringLiteral("onDrawImage #4 err => ") + error);
         return;
     }
     canvas->save();
@@ -85,7 +86,7 @@ void TMuImagePages::StepImageResampler()
 
 void TMuImagePages::MuViewDefLog(TMuViewText *, const QString &sMsg)
 {
-    DebugLog(QStringLiteral("VIEW_LOG> ") + sMsg);
+    DebugLog(m_state.Option().AppDebug, QStringLiteral("VIEW_LOG> ") + sMsg);
 }
 
 void TMuImagePages::MuViewDefPaint(TMuViewText *sender, QPainter *canvas)

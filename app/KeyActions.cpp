@@ -4,6 +4,7 @@
 #include "core/MuHash.h"
 #include "core/MulibHotKey.h"
 #include "platform/KeyCodes.h"
+#include "services/AppContext.h"
 #include "services/Instance.h"
 #include "services/MainText.h"
 #include "services/MuOption.h"
@@ -363,7 +364,7 @@ void TMuKeyActions::RunShortCut(int &key, Qt::KeyboardModifiers shift, bool down
         key = 0;
         break;
     case Does::SettingCode: {
-        int code = g_Option.*step.setting;
+        int code = m_state.Option().*step.setting;
         RunAction(code, key);
         key = 0;
         break;
@@ -385,10 +386,10 @@ void TMuKeyActions::SetIndentByDigit(int &key, Qt::KeyboardModifiers shift)
         return;
     const int size = key - Vk0;
     key = 0;
-    g_Option.IndentSize = size;
     m_state.ViewDef()->SetIndentSize(size);
     if (m_state.CurView() != m_state.ViewDef())
         m_state.CurView()->SetIndentSize(size);
+    m_state.Settings().Set(&TMuOption::IndentSize, size);
 }
 
 namespace {
@@ -460,7 +461,7 @@ void TMuKeyActions::MuViewDefKeyPress(TMuViewText *, QChar &key)
 void TMuKeyActions::MuViewDefEnter(TMuViewText *)
 {
     // Single letters are commands here: Hangul input would swallow them.
-    if (g_Option.IMEChange)
+    if (m_state.Option().IMEChange)
         SetImeMode(m_state.CurView(), 1);
 }
 
@@ -478,7 +479,7 @@ void TMuKeyActions::MuViewDefClick(TMuViewText *sender)
 void TMuKeyActions::MuViewDefDblClick(TMuViewText *)
 {
     int key = 0;
-    RunAction(g_Option.MouseDoubleClick, key);
+    RunAction(m_state.Option().MouseDoubleClick, key);
 }
 
 bool TMuKeyActions::ExitChordPressed() const
@@ -505,7 +506,7 @@ void TMuKeyActions::MuViewDefMouseDown(TMuViewText *sender, Qt::MouseButton butt
 void TMuKeyActions::MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton, Qt::KeyboardModifiers, int x,
                                      int y)
 {
-    if (g_Option.MouseExit) {
+    if (m_state.Option().MouseExit) {
         if (ExitChordPressed()) {
             // The release that ends the program neither pages nor opens the pop-up
             // menu; and should the exit be refused, the next release is no chord.
@@ -521,7 +522,7 @@ void TMuKeyActions::MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton, Qt::K
         m_nLeftDownTime = 0;
         m_nRightDownTime = 0;
     }
-    if (g_Option.QuickMenuUse && sender && QuickMenuHit(x, y)) {
+    if (m_state.Option().QuickMenuUse && sender && QuickMenuHit(x, y)) {
         ShowQuickMenu(sender);
         sender->MouseEventSkip = true;
     } else {
@@ -572,7 +573,7 @@ void TMuKeyActions::SlideToolBar(int x, int y)
     const int reach = bar->height() / 3;
     const int clientWidth = bar->parentWidget() ? bar->parentWidget()->width() : m_window.Window->width();
     if (bar->isHidden()) {
-        const int right = clientWidth - (g_Option.QuickMenuUse ? 50 : 0);
+        const int right = clientWidth - (m_state.Option().QuickMenuUse ? 50 : 0);
         if (y <= reach && x < right) {
             bar->setGeometry(0, 0, clientWidth, bar->height());
             bar->show();

@@ -5,7 +5,7 @@
 #include "forms/Form_Dialog_Find.h"
 #include "forms/Form_LineMove.h"
 #include "forms/Form_Option.h"
-#include "services/AppPaths.h"
+#include "services/AppContext.h"
 #include "services/BookMark.h"
 #include "services/ClipboardCommands.h"
 #include "services/MainText.h"
@@ -67,7 +67,7 @@ TMuViewText *TReadingCommands::DocumentView() const
 void TReadingCommands::actBookMarkAddExecute()
 {
     QString message;
-    BookMark_AddCommand(DocumentView(), TBookMarkStore::Program(), message);
+    BookMark_AddCommand(DocumentView(), m_state.Context().BookMarkStore(), message);
     if (!message.isEmpty())
         emit MessageRequested(message, kBookMarkMessageMs);
 }
@@ -81,6 +81,7 @@ void TReadingCommands::actBookMarkViewExecute()
         return;
     }
     TBookMarkHost host;
+    host.Settings = &m_state.Settings();
     host.OnGetView = [this](QObject *, TMuViewText *&view) { view = DocumentView(); };
     host.OnOpen = [this](QObject *, const QString &line, int position, bool &opened) {
         opened = false;
@@ -91,7 +92,7 @@ void TReadingCommands::actBookMarkViewExecute()
         m_window.activateWindow();
         emit FocusViewRequested();
     };
-    m_bookMarks = BookMark_ViewCommand(&m_window, TBookMarkStore::Program(), host);
+    m_bookMarks = BookMark_ViewCommand(&m_window, m_state.Context().BookMarkStore(), host);
 }
 
 void TReadingCommands::actCopyAllExecute()
@@ -124,19 +125,19 @@ TFindHost TReadingCommands::FindHost()
 void TReadingCommands::actTextFindExecute()
 {
     emit HideOverlaysRequested();
-    TextFind_Command(&m_window, DocumentView(), FindHost());
+    TextFind_Command(&m_window, DocumentView(), FindHost(), &m_state.Context().Config());
 }
 
 void TReadingCommands::actTextFindNextExecute()
 {
-    TextFindNext_Command(&m_window, DocumentView(), FindHost());
+    TextFindNext_Command(&m_window, DocumentView(), FindHost(), &m_state.Context().Config());
 }
 
 void TReadingCommands::actLineMoveExecute()
 {
     emit HideOverlaysRequested();
     // The default view while no document is open: it has no rows, so nothing is asked.
-    LineMove_Command(&m_window, m_state.CurView());
+    LineMove_Command(&m_window, m_state.CurView(), m_state.Settings());
 }
 
 void TReadingCommands::actOptionExecute()
@@ -154,7 +155,7 @@ void TReadingCommands::ShowOptions(int pageIndex)
     emit HideOverlaysRequested();
     // A dialog under a window that stays on top could not be reached.
     const bool onTop = m_window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    OptionDialog_Execute(&m_window, pageIndex, m_settings, m_optionWindow, m_state.HanLib(),
+    OptionDialog_Execute(&m_window, pageIndex, m_state.Context(), m_optionWindow, m_state.HanLib(),
                          [this, onTop](TfrmOption &dialog) {
                              WireOptionDialog(dialog);
                              if (onTop)
@@ -183,9 +184,9 @@ void TReadingCommands::WireOptionDialog(TfrmOption &dialog)
 
 void TReadingCommands::MoveBookMarks(bool fromRegistry, bool toRegistry) const
 {
-    TBookMarkStore from = TBookMarkStore::Program();
+    TBookMarkStore from = m_state.Context().BookMarkStore();
     from.regSave = fromRegistry;
-    TBookMarkStore to = TBookMarkStore::Program();
+    TBookMarkStore to = m_state.Context().BookMarkStore();
     to.regSave = toRegistry;
     BookMark_Save(to, BookMark_Load(from));
 }

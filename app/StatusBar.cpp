@@ -4,6 +4,7 @@
 #include "services/MainText.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
+#include "services/MuSettings.h"
 #include "view/MuViewText.h"
 
 #include <QDesktopServices>
@@ -206,8 +207,8 @@ bool Url_Execute(const QString &address)
     return opener ? opener(url) : openWithDesktop(url);
 }
 
-TMuStatusBar::TMuStatusBar(QWidget *statusBar, QWidget *msgPanel, QObject *owner)
-    : QObject(owner), m_pStatusBar(statusBar), m_pMsgPanel(msgPanel)
+TMuStatusBar::TMuStatusBar(TMuSettings &settings, QWidget *statusBar, QWidget *msgPanel, QObject *owner)
+    : QObject(owner), m_settings(settings), m_pStatusBar(statusBar), m_pMsgPanel(msgPanel)
 {
     setObjectName(QStringLiteral("StatusBar"));
     auto *row = new QHBoxLayout(m_pStatusBar);
@@ -345,14 +346,14 @@ void TMuStatusBar::ScheduleRefresh()
 
 QList<QToolButton *> TMuStatusBar::ButtonsByPriority() const
 {
-    QToolButton *position = g_Option.ShowStatusBarPageInfo ? btnStatus_PageInfo : btnStatus_LineInfo;
+    QToolButton *position = m_settings.Get().ShowStatusBarPageInfo ? btnStatus_PageInfo : btnStatus_LineInfo;
     return {position,           btnStatus_Encode,     btnStatus_Hanja, btnStatus_Japan,
             btnStatus_FileSize, btnStatus_AutoScroll, btnStatus_Home};
 }
 
 void TMuStatusBar::FitButtons()
 {
-    QToolButton *other = g_Option.ShowStatusBarPageInfo ? btnStatus_LineInfo : btnStatus_PageInfo;
+    QToolButton *other = m_settings.Get().ShowStatusBarPageInfo ? btnStatus_LineInfo : btnStatus_PageInfo;
     other->setVisible(false);
     const QList<QToolButton *> buttons = ButtonsByPriority();
     // Before the bar has a width of its own every button shows.
@@ -396,12 +397,12 @@ void TMuStatusBar::SetFileSizeMode(int mode)
 void TMuStatusBar::btnStatus_FileSizeClick()
 {
     SetFileSizeMode((m_nFileSizeMode + 1) % kFileSizeModes);
-    g_Option.ShowStatusBarFileSize = m_nFileSizeMode;
+    m_settings.Set(&TMuOption::ShowStatusBarFileSize, m_nFileSizeMode);
 }
 
 void TMuStatusBar::ApplyOptions()
 {
-    SetFileSizeMode(g_Option.ShowStatusBarFileSize);
+    SetFileSizeMode(m_settings.Get().ShowStatusBarFileSize);
     UpdatePageInfoButton();
 }
 
@@ -439,14 +440,14 @@ void TMuStatusBar::Refresh(TMuViewText *view, bool hanja, bool japan)
     const auto count = [partial](int n) { return partial ? QStringLiteral("…") : QString::number(n); };
 
     SetStatusButton(btnStatus_Encode, StatusBar_EncodeName(encode));
-    SetStatusButton(btnStatus_Hanja, StatusBar_HanjaName(hanja, g_Option.Translate));
-    SetStatusButton(btnStatus_Japan, StatusBar_JapanName(japan, g_Option.Translate));
+    SetStatusButton(btnStatus_Hanja, StatusBar_HanjaName(hanja, m_settings.Get().Translate));
+    SetStatusButton(btnStatus_Japan, StatusBar_JapanName(japan, m_settings.Get().Translate));
     if (!picture.isEmpty()) {
         // A picture page has no lines or pages of its own: it tells which picture of
         // its folder or archive it is, and the picture file's size.
         if (m_sPictureAddress != view->GetFileName()) {
             m_sPictureAddress = view->GetFileName();
-            m_picturePlace = PicturePlace(*view);
+            m_picturePlace = PicturePlace(*view, m_settings.Get().FileOpenAI);
         }
         const QString word = Lang_GetString(QStringLiteral("StatusBarPicture"));
         const QString place = (word.isEmpty() ? QStringLiteral("그림") : word) +

@@ -17,6 +17,7 @@ class QLabel;
 class QTimer;
 class QToolButton;
 class QWidget;
+class TMuSettings;
 class TMuViewText;
 
 // The status bar of the main window (where the reader stands in the document, its
@@ -63,8 +64,9 @@ class TMuStatusBar : public QObject {
 
 public:
     // Builds the buttons into statusBar and the caption into msgPanel (both kept by
-    // their owner); the panel is centred in its parent when shown.
-    TMuStatusBar(QWidget *statusBar, QWidget *msgPanel, QObject *owner = nullptr);
+    // their owner); the panel is centred in its parent when shown. The buttons follow
+    // settings.
+    TMuStatusBar(TMuSettings &settings, QWidget *statusBar, QWidget *msgPanel, QObject *owner = nullptr);
     ~TMuStatusBar() override;
 
     // The status buttons, left to right.
@@ -148,6 +150,7 @@ private:
     QToolButton *addButton(const char *name, const QString &caption, int minWidth, const QString &hint);
     void dressMessagePanel();
 
+    TMuSettings &m_settings;
     QWidget *m_pStatusBar = nullptr;
     QWidget *m_pMsgPanel = nullptr;
     QPointer<TMuViewText> m_pView; // the view of the last refresh

@@ -3,6 +3,7 @@
 #include "app/DocumentViews.h"
 #include "core/TextArrange.h"
 #include "forms/Form_Text_Arrange.h"
+#include "services/AppContext.h"
 #include "services/MuLang.h"
 #include "services/MuWindowState.h"
 #include "view/MuViewText.h"
@@ -59,7 +60,7 @@ void TTextArrangeCommands::actTextArrangeExecute()
     int mode = TfrmTextArrange::tmParagraph;
     int tolerance = 1;
     bool quoteCheck = false;
-    if (!TextArrange_Execute(&m_window, mode, tolerance, quoteCheck))
+    if (!TextArrange_Execute(&m_window, mode, tolerance, quoteCheck, m_state.Option().Translate))
         return;
     Arrange(mode, tolerance, quoteCheck);
 }

@@ -5,6 +5,7 @@
 
 #include "forms/Form_ListSet.h"
 #include "forms/Form_ListTitle.h"
+#include "services/AppContext.h"
 #include "services/MainText.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
@@ -70,7 +71,9 @@ bool TTitleListCommands::Shown() const
 
 void TTitleListCommands::CreateTitleList()
 {
-    auto *list = Screens ? new TfrmTitleList(&m_window, Screens) : new TfrmTitleList(&m_window);
+    TTitleListRules &rules = m_state.Context().TitleList();
+    auto *list = Screens ? new TfrmTitleList(&m_window, rules, m_state.Settings(), Screens)
+                         : new TfrmTitleList(&m_window, rules, m_state.Settings());
     list->hide();
     list->OnOpenFile = [this](TfrmTitleList *, const QString &entry) { emit OpenEntryRequested(entry); };
     list->OnCloseDocument = [this](TfrmTitleList *) { emit CloseDocumentRequested(); };
@@ -103,7 +106,7 @@ void TTitleListCommands::ShowTitleList()
     list->selectCurrent();
     if (!list->isVisible())
         list->show();
-    if (g_ListOption.topWindow)
+    if (m_state.Context().TitleList().option.topWindow)
         list->UpdateTopMost();
     PlaceTitleList();
     emit DropTargetNeeded();
@@ -202,7 +205,9 @@ void TTitleListCommands::actListTypeEditExecute()
 {
     const bool onTop = m_modes.StayOnTop();
     {
-        TfrmTitleListOption dialog(&m_window, TfrmTitleList::Store());
+        TfrmTitleListOption dialog(&m_window, m_state.Context().TitleList(),
+                                   ListType_DefaultStore(m_state.Option().RegSave),
+                                   m_state.Option().Translate);
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
         dialog.EditorOnTop = onTop;
         if (OnShowRuleDialog)
@@ -211,7 +216,7 @@ void TTitleListCommands::actListTypeEditExecute()
             dialog.exec();
     }
     ReloadTitleList();
-    if (g_Option.IMEChange && m_state.CurView())
+    if (m_state.Option().IMEChange && m_state.CurView())
         SetImeMode(m_state.CurView(), kImeOff);
 }
 

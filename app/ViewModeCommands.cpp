@@ -4,6 +4,7 @@
 #include "app/QuickSpot.h"
 #include "app/WindowModes.h"
 #include "controls/MuSpeedButtonS.h"
+#include "services/AppContext.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -260,13 +262,13 @@ void TViewModeCommands::SyncChecks()
         if (QAction *action = Action(name))
             action->setChecked(on);
     };
-    check("actWordWrap", g_Option.WordWrapUse);
-    check("actWordWrapMode", g_Option.WordWrapMode != 0);
-    check("actWordWrapAlign", g_Option.WordWrapAlign);
-    check("actIndent", g_Option.IndentUse);
-    check("actTrimLine", g_Option.TrimLine);
-    check("actReplaceQuot", g_Option.ReplaceQuot);
-    check("actSplitScreen", g_Option.SplitScreenUse);
+    check("actWordWrap", m_state.Option().WordWrapUse);
+    check("actWordWrapMode", m_state.Option().WordWrapMode != 0);
+    check("actWordWrapAlign", m_state.Option().WordWrapAlign);
+    check("actIndent", m_state.Option().IndentUse);
+    check("actTrimLine", m_state.Option().TrimLine);
+    check("actReplaceQuot", m_state.Option().ReplaceQuot);
+    check("actSplitScreen", m_state.Option().SplitScreenUse);
 }
 
 QAction *TViewModeCommands::Action(const char *name) const
@@ -284,12 +286,12 @@ bool TViewModeCommands::HasView() const
     return m_documents.HasDocument();
 }
 
-bool TViewModeCommands::Toggle(const char *name, bool &setting)
+bool TViewModeCommands::Toggle(const char *name, bool setting) const
 {
-    setting = !setting;
+    const bool on = !setting;
     if (QAction *action = Action(name))
-        action->setChecked(setting);
-    return setting;
+        action->setChecked(on);
+    return on;
 }
 
 // ---- Overlay panels ---------------------------------------------------------------------
@@ -461,9 +463,9 @@ void TViewModeCommands::StepScrollTime(int delta)
     if (!HasView())
         return;
     const int time = std::clamp(Current()->GetAutoScrollTime() + delta, kScrollTimeMin, kScrollTimeMax);
-    g_Option.ScrollTime = time;
     Current()->SetAutoScrollTime(time);
     UpdateQuickLabels(*Current());
+    m_state.Settings().Set(&TMuOption::ScrollTime, time);
 }
 
 void TViewModeCommands::actAutoScrollFastExecute()
@@ -498,20 +500,24 @@ void TViewModeCommands::actChangeFontTypeExecute()
     if (m_bChangingFont)
         return;
     m_bChangingFont = true;
-    g_Option.BitmapFontUse = g_Option.BitmapFontUse == ftTTF ? ftBitmap : ftTTF;
-    Current()->SetFontType(g_Option.BitmapFontUse);
+    const TMuFontType type = m_state.Option().BitmapFontUse == ftTTF ? ftBitmap : ftTTF;
+    Current()->SetFontType(type);
+    m_state.Settings().Set(&TMuOption::BitmapFontUse, type);
     m_bChangingFont = false;
 }
 
 void TViewModeCommands::actWordWrapExecute()
 {
-    Toggle("actWordWrap", g_Option.WordWrapUse);
+    const bool on = Toggle("actWordWrap", m_state.Option().WordWrapUse);
+    // The views take the change first, each keeping its place; the others then follow.
+    const auto keep = qScopeGuard([this, on] { m_state.Settings().Set(&TMuOption::WordWrapUse, on); });
     if (!HasView())
         return;
-    const auto wrap = [](TMuViewText &view) {
-        view.SetWordWrapSize(g_Option.WordWrapSize);
-        view.SetWordWrapType(g_Option.WordWrapType);
-        view.SetWordWrap(g_Option.WordWrapUse);
+    const TMuOption &option = m_state.Option();
+    const auto wrap = [&option, on](TMuViewText &view) {
+        view.SetWordWrapSize(option.WordWrapSize);
+        view.SetWordWrapType(option.WordWrapType);
+        view.SetWordWrap(on);
     };
     wrap(*m_state.ViewDef());
     TMuViewText *view = Current();
@@ -526,16 +532,16 @@ void TViewModeCommands::actWordWrapExecute()
 
 void TViewModeCommands::actWordWrapModeExecute()
 {
-    bool on = g_Option.WordWrapMode != 0;
-    Toggle("actWordWrapMode", on);
-    g_Option.WordWrapMode = on ? wtEng : wtNone;
+    const TWordWrapMode mode = Toggle("actWordWrapMode", m_state.Option().WordWrapMode != 0) ? wtEng : wtNone;
     if (HasView())
-        Current()->SetWordWrapMode(g_Option.WordWrapMode);
+        Current()->SetWordWrapMode(mode);
+    m_state.Settings().Set(&TMuOption::WordWrapMode, mode);
 }
 
 void TViewModeCommands::actWordWrapAlignExecute()
 {
-    const bool on = Toggle("actWordWrapAlign", g_Option.WordWrapAlign);
+    const bool on = Toggle("actWordWrapAlign", m_state.Option().WordWrapAlign);
+    const auto keep = qScopeGuard([this, on] { m_state.Settings().Set(&TMuOption::WordWrapAlign, on); });
     if (!HasView())
         return;
     emit MessageRequested(Lang_GetMsg(on ? mlTextAlignOn : mlTextAlignOff), kMessageMs);
@@ -550,19 +556,21 @@ void TViewModeCommands::actWordWrapAlignExecute()
 
 void TViewModeCommands::actIndentExecute()
 {
-    const bool on = Toggle("actIndent", g_Option.IndentUse);
+    const bool on = Toggle("actIndent", m_state.Option().IndentUse);
+    const auto keep = qScopeGuard([this, on] { m_state.Settings().Set(&TMuOption::IndentUse, on); });
     if (!HasView())
         return;
     emit MessageRequested(Lang_GetMsg(on ? mlIndentOn : mlIndentOff), kMessageMs);
-    m_state.ViewDef()->SetIndentSize(g_Option.IndentSize);
+    m_state.ViewDef()->SetIndentSize(m_state.Option().IndentSize);
     m_state.ViewDef()->SetIndent(on);
     if (Current() != m_state.ViewDef())
-        Current()->SetIndentInfo(on, g_Option.IndentSize);
+        Current()->SetIndentInfo(on, m_state.Option().IndentSize);
 }
 
 void TViewModeCommands::actTrimLineExecute()
 {
-    const bool on = Toggle("actTrimLine", g_Option.TrimLine);
+    const bool on = Toggle("actTrimLine", m_state.Option().TrimLine);
+    const auto keep = qScopeGuard([this, on] { m_state.Settings().Set(&TMuOption::TrimLine, on); });
     if (!HasView())
         return;
     emit MessageRequested(Lang_GetMsg(on ? mlTrimLineOn : mlTrimLineOff), kMessageMs);
@@ -573,8 +581,13 @@ void TViewModeCommands::actTrimLineExecute()
 
 void TViewModeCommands::actReplaceQuotExecute()
 {
-    const bool on = Toggle("actReplaceQuot", g_Option.ReplaceQuot);
-    g_Option.ReplaceWideChar = on;
+    const bool on = Toggle("actReplaceQuot", m_state.Option().ReplaceQuot);
+    const auto keep = qScopeGuard([this, on] {
+        TMuOption edited = m_state.Option();
+        edited.ReplaceQuot = on;
+        edited.ReplaceWideChar = on;
+        m_state.Settings().Commit(m_state.Option(), edited);
+    });
     if (!HasView())
         return;
     m_state.ViewDef()->SetReplaceQuot(on);
@@ -680,7 +693,7 @@ void TViewModeCommands::MuViewDefPaint(TMuViewText *sender, QPainter *canvas)
     const QRect spot = QuickSpot_Rect(sender->viewport()->width(), icon.size());
     if (sender == Current())
         emit QuickSpotChanged(spot);
-    if (!canvas || !g_Option.QuickMenuUse || g_Option.QuickMenuButton || m_modes.SeeThrough())
+    if (!canvas || !m_state.Option().QuickMenuUse || m_state.Option().QuickMenuButton || m_modes.SeeThrough())
         return;
     QuickSpot_Paint(*canvas, spot, sender->GetColor());
 }

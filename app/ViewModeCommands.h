@@ -6,7 +6,7 @@
 // menu above the status bar (pnlEncodeTypeMenu) and the quick menu over the view's
 // top right corner (pnlQuickMenu).
 //
-// A command that changes a display setting writes its field of g_Option at once; what
+// A command that changes a display setting writes its setting at once; what
 // a view changes on its own comes back to the settings only through the window's
 // change handler (MuViewDefChange), which calls UpdateQuickLabels.
 
@@ -57,7 +57,7 @@ public:
     // After every command exists: the quick menu's buttons run the commands they name.
     void Setup();
 
-    // The checks of the toggles follow g_Option (after the settings were read).
+    // The checks of the toggles follow the settings (after the settings were read).
     void SyncChecks();
 
     // The overlay panels.
@@ -129,7 +129,8 @@ private:
     TMuViewText *Current() const;
     bool HasView() const;
     QAction *Action(const char *name) const;
-    bool Toggle(const char *name, bool &setting);
+    // The new state of a toggle, setting turned over; its action's check follows.
+    bool Toggle(const char *name, bool setting) const;
     // Moves the left or top margin (the full-screen pair in full screen), never
     // below 0; the view is only called when the margin changes.
     void MoveMargin(int dx, int dy);

@@ -4,6 +4,7 @@
 #include "app/StatusBar.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
+#include "services/AppContext.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
 #include "view/MuViewText.h"
@@ -242,13 +243,13 @@ void TWindowModeCommands::SyncChecks()
         if (action)
             action->setChecked(on);
     };
-    check(m_showMenu, g_Option.ShowMenu);
-    check(m_showToolBar, g_Option.ShowToolBar);
-    check(m_showStatusBar, g_Option.ShowStatusBar);
-    chkToolBarFix->setChecked(g_Option.ShowToolBar);
+    check(m_showMenu, m_state.Option().ShowMenu);
+    check(m_showToolBar, m_state.Option().ShowToolBar);
+    check(m_showStatusBar, m_state.Option().ShowStatusBar);
+    chkToolBarFix->setChecked(m_state.Option().ShowToolBar);
     // A hidden tool bar leaves the layout, so that it slides in at the top edge; the
     // window shows it (or not, under the dark skin).
-    if (!g_Option.ShowToolBar)
+    if (!m_state.Option().ShowToolBar)
         ShowToolBar(false);
 }
 
@@ -313,7 +314,7 @@ void TWindowModeCommands::BuildToolBar()
     chkToolBarFix = new QCheckBox(QStringLiteral("고정"), ToolBarPanel2);
     chkToolBarFix->setObjectName(QStringLiteral("chkToolBarFix"));
     chkToolBarFix->setFocusPolicy(Qt::NoFocus);
-    chkToolBarFix->setChecked(g_Option.ShowToolBar);
+    chkToolBarFix->setChecked(m_state.Option().ShowToolBar);
     connect(chkToolBarFix, &QCheckBox::clicked, this, [this] { chkToolBarFixClick(); });
     row->addWidget(chkToolBarFix);
     new TToolBarFit(ToolBarPanel2, chkToolBarFix);
@@ -401,9 +402,9 @@ void TWindowModeCommands::chkToolBarFixClick()
 {
     HideMenus();
     const bool on = chkToolBarFix->isChecked();
-    if (on == g_Option.ShowToolBar)
+    if (on == m_state.Option().ShowToolBar)
         return;
-    g_Option.ShowToolBar = on;
+    m_state.Settings().Set(&TMuOption::ShowToolBar, on);
     if (m_showToolBar)
         m_showToolBar->setChecked(on);
     if (!InFullScreen())
@@ -430,33 +431,33 @@ void TWindowModeCommands::btnBlockStartClick()
 
 void TWindowModeCommands::actShowMenuExecute()
 {
-    g_Option.ShowMenu = !g_Option.ShowMenu;
-    m_showMenu->setChecked(g_Option.ShowMenu);
+    m_state.Settings().Set(&TMuOption::ShowMenu, !m_state.Option().ShowMenu);
+    m_showMenu->setChecked(m_state.Option().ShowMenu);
     if (InFullScreen())
         return;
     QMenuBar *menu = m_window.menuBar();
-    menu->setVisible(g_Option.ShowMenu);
-    if (g_Option.ShowMenu && g_Option.AppTheme > 0)
+    menu->setVisible(m_state.Option().ShowMenu);
+    if (m_state.Option().ShowMenu && m_state.Option().AppTheme > 0)
         emit LanguageRequested();
 }
 
 void TWindowModeCommands::actShowToolBarExecute()
 {
-    g_Option.ShowToolBar = !g_Option.ShowToolBar;
-    m_showToolBar->setChecked(g_Option.ShowToolBar);
-    chkToolBarFix->setChecked(g_Option.ShowToolBar);
+    m_state.Settings().Set(&TMuOption::ShowToolBar, !m_state.Option().ShowToolBar);
+    m_showToolBar->setChecked(m_state.Option().ShowToolBar);
+    chkToolBarFix->setChecked(m_state.Option().ShowToolBar);
     // A hidden tool bar leaves the layout, so that it slides in at the top edge; the
     // window shows it (or not, under the dark skin).
-    if (!g_Option.ShowToolBar)
+    if (!m_state.Option().ShowToolBar)
         ShowToolBar(false);
 }
 
 void TWindowModeCommands::actShowStatusBarExecute()
 {
-    g_Option.ShowStatusBar = !g_Option.ShowStatusBar;
-    m_showStatusBar->setChecked(g_Option.ShowStatusBar);
+    m_state.Settings().Set(&TMuOption::ShowStatusBar, !m_state.Option().ShowStatusBar);
+    m_showStatusBar->setChecked(m_state.Option().ShowStatusBar);
     if (!InFullScreen())
-        m_statusBar.setVisible(g_Option.ShowStatusBar);
+        m_statusBar.setVisible(m_state.Option().ShowStatusBar);
 }
 
 void TWindowModeCommands::FollowFullScreen(bool on)
@@ -497,14 +498,9 @@ void TWindowModeCommands::SwitchFullScreen(bool on, bool maximise)
         if (maximise) {
             m_rcBeforeFull = window->isMaximized() ? window->normalGeometry() : window->geometry();
             if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
-                g_Option.AppLeft = m_rcBeforeFull.left();
-                g_Option.AppTop = m_rcBeforeFull.top();
-                g_Option.AppWidth = m_rcBeforeFull.width();
-                g_Option.AppHeight = m_rcBeforeFull.height();
-                if (g_Config) {
-                    SaveWindowPos(*g_Config, g_Option, 0);
-                    SaveWindowSize(*g_Config, g_Option, 0);
-                }
+                m_state.Settings().SetPlace(m_rcBeforeFull);
+                SaveWindowPos(m_state.Context().Config(), m_state.Option(), 0);
+                SaveWindowSize(m_state.Context().Config(), m_state.Option(), 0);
             }
         }
         ShowToolBar(false);
@@ -519,9 +515,9 @@ void TWindowModeCommands::SwitchFullScreen(bool on, bool maximise)
         else
             SetFrameless(true);
     } else {
-        ShowToolBar(g_Option.ShowToolBar);
+        ShowToolBar(m_state.Option().ShowToolBar);
         emit TabBarUpdateRequested();
-        m_statusBar.setVisible(g_Option.ShowStatusBar);
+        m_statusBar.setVisible(m_state.Option().ShowStatusBar);
         view->SetFullScreen(false);
         if (maximise) {
             window->setWindowState(Qt::WindowNoState);
@@ -532,7 +528,7 @@ void TWindowModeCommands::SwitchFullScreen(bool on, bool maximise)
         } else {
             SetFrameless(false);
         }
-        window->menuBar()->setVisible(g_Option.ShowMenu);
+        window->menuBar()->setVisible(m_state.Option().ShowMenu);
     }
     view->endUpdateBuf();
     view->ViewPos_Restore(kSwitchPosSlot);
@@ -568,7 +564,7 @@ void TWindowModeCommands::actMinMaxExecute()
 
 void TWindowModeCommands::actEscExecute()
 {
-    emit ActionRequested(g_Option.MouseEsc);
+    emit ActionRequested(m_state.Option().MouseEsc);
 }
 
 void TWindowModeCommands::OpenHelp(HelpDocument document)
@@ -623,7 +619,7 @@ void TWindowModeCommands::FormResize()
     if (!m_state.CurView())
         return;
     QMainWindow *window = &m_window;
-    if (g_Option.AppTheme != 0 && !m_bSwitching) {
+    if (m_state.Option().AppTheme != 0 && !m_bSwitching) {
         const int monitor = int(QGuiApplication::screens().indexOf(window->screen()));
         if (window->isMaximized() && monitor != m_nLastMonitor && window->x() != m_nLastLeft &&
             window->screen()) {
@@ -631,10 +627,7 @@ void TWindowModeCommands::FormResize()
             window->setGeometry(window->screen()->geometry());
         } else if (window->windowState() == Qt::WindowNoState && !InFullScreen()) {
             const QRect bounds = window->geometry();
-            g_Option.AppLeft = bounds.left();
-            g_Option.AppTop = bounds.top();
-            g_Option.AppWidth = bounds.width();
-            g_Option.AppHeight = bounds.height();
+            m_state.Settings().SetPlace(bounds);
         }
     }
     PlaceOverlayPanels();

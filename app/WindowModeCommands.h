@@ -58,7 +58,7 @@ public:
 
     // After the commands exist: the mode toggles bound, the help hints, the tool bar, the
     // tab strip's menu; then, after the settings were read, the checks and bars follow
-    // g_Option.
+    // the settings.
     void Setup();
     void SyncChecks();
     // The view, window and help menus of the main menu.

@@ -7,9 +7,8 @@
 #include "platform/RegistryStore.h"
 #include "platform/SafeFile.h"
 #include "platform/TempFolder.h"
+#include "services/AppContext.h"
 #include "services/Instance.h"
-#include "services/MuOption.h"
-#include "services/MuSettings.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -31,9 +30,9 @@ void removeLeftoverTemporaries()
 int run(QApplication &app, int argc, char **argv)
 {
     removeLeftoverTemporaries();
-    Config_Load();
-    LoadEntryOptions(*g_Config, g_Option);
-    const bool execute = g_Option.AppExecute != 0;
+    TAppContext context;
+    context.LoadEntryOptions();
+    const bool execute = context.Option().AppExecute != 0;
 
     const QStringList files = CommandLine_Documents(argc, argv);
     Instance_Create();
@@ -42,8 +41,7 @@ int run(QApplication &app, int argc, char **argv)
         return 0;
     }
 
-    TMuSettings settings(g_Option);
-    TMarlune window(settings, files);
+    TMarlune window(context, files);
     QObject::connect(&window, &TMarlune::EndProcess, &app, [](int code) { QCoreApplication::exit(code); });
     window.show();
     app.exec();

@@ -51,17 +51,17 @@
 
 namespace {
 
-// The program's settings, as the program entry makes them; they outlive every window.
-TMuSettings &settings()
+// What the program runs with, as the program entry makes it; it outlives every window.
+TAppContext &context()
 {
-    static auto *made = new TMuSettings(g_Option);
+    static auto *made = new TAppContext;
     return *made;
 }
 
 // The window shown and started, with no document: the state a user opens a file from.
 std::unique_ptr<TMarlune> startedWindow()
 {
-    auto window = std::make_unique<TMarlune>(settings());
+    auto window = std::make_unique<TMarlune>(context());
     window->resize(1024, 768);
     window->show();
     QElapsedTimer waited;
@@ -442,7 +442,7 @@ void BM_HandOverMemory(benchmark::State &state)
         {
             malloc_trim(0);
             const int64_t base = statusKb("VmRSS:");
-            auto window = std::make_unique<TMarlune>(settings(), files);
+            auto window = std::make_unique<TMarlune>(context(), files);
             window->resize(1024, 768);
             window->show();
             QElapsedTimer waited;

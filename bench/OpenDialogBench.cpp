@@ -2,7 +2,7 @@
 // a plain QDir listing of the same folder sorted by name (stat of every entry included)
 // measured in the same run. The folder is built at start in a temporary folder.
 #include "forms/Frame_FilePanel.h"
-#include "services/AppPaths.h"
+#include "services/AppContext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +51,7 @@ BENCHMARK(BM_QDirListingBaseline)->Unit(benchmark::kMillisecond);
 void BM_FilePanelListAndSort(benchmark::State &state)
 {
     TfraFile panel;
+    panel.SetSources(nullptr, TAppPaths::OfProgramFolder().OpenFilter);
     panel.resize(700, 500);
     panel.m_nSortColumn = int(state.range(0));
     for (auto _ : state) {
@@ -65,6 +66,7 @@ BENCHMARK(BM_FilePanelListAndSort)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchma
 void BM_FilePanelResort(benchmark::State &state)
 {
     TfraFile panel;
+    panel.SetSources(nullptr, TAppPaths::OfProgramFolder().OpenFilter);
     panel.resize(700, 500);
     panel.OpenFolder(g_folder, 0);
     for (auto _ : state) {
@@ -81,7 +83,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    AppPaths_Set();
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;

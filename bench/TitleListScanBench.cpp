@@ -21,6 +21,7 @@
 #include "bench/BenchMemory.h"
 #include "bench/BenchWidgets.h"
 #include "forms/Form_ListTitle.h"
+#include "services/AppContext.h"
 #include "services/MuWindowState.h"
 #include "services/TitleListRules.h"
 #include "services/TitleListScan.h"
@@ -225,10 +226,10 @@ void BM_TitleScan(benchmark::State &state, int maxTitles)
         g_scanSeconds = seconds / double(std::max<int64_t>(1, state.iterations()));
 }
 
-// The program's settings, as the program entry makes them; they outlive every window.
-TMuSettings &settings()
+// What the program runs with, as the program entry makes it; it outlives every window.
+TAppContext &context()
 {
-    static auto *made = new TMuSettings(g_Option);
+    static auto *made = new TAppContext;
     return *made;
 }
 
@@ -250,7 +251,7 @@ void BM_TitleListWholePath(benchmark::State &state)
     int titles = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<TMarlune>(settings());
+        auto window = std::make_unique<TMarlune>(context());
         window->resize(1024, 768);
         window->show();
         if (!waitFor([&] { return !window->smStart->Enabled(); }, 10000) || !window->OpenFile(path) ||

@@ -7,6 +7,7 @@
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
+#include "services/MuSettings.h"
 #include "view/MuViewText.h"
 
 #include <QAbstractTableModel>
@@ -284,7 +285,7 @@ void TfrmBookMark::lvBookMarkDblClick()
             btnBookMark_DelClick();
     }
     raise();
-    if (g_Option.BookMarkClose) {
+    if (m_host.Settings && m_host.Settings->Get().BookMarkClose) {
         hide();
         tmClose->start();
     }
@@ -382,7 +383,7 @@ TfrmBookMark *BookMark_ViewCommand(QWidget *owner, const TBookMarkStore &store, 
         TMuViewText *view = nullptr;
         if (host.OnGetView)
             host.OnGetView(owner, view);
-        if (view && g_Option.IMEChange)
+        if (view && host.Settings && host.Settings->Get().IMEChange)
             SetImeMode(view, 1);
         if (host.OnFocusView)
             host.OnFocusView(owner);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class TMuSettings;
 class QAbstractTableModel;
 class QPushButton;
 class QTimer;
@@ -22,6 +23,8 @@ struct TBookMarkHost {
     std::function<void(QObject *sender, const QString &line, int position, bool &opened)> OnOpen;
     // The keyboard focus goes back to the current view.
     std::function<void(QObject *sender)> OnFocusView;
+    // The program's settings ("BookMark.Close", "IME.Change"); none: both off.
+    const TMuSettings *Settings = nullptr;
 };
 
 // The bookmark window: lists the bookmarks of the program's store and lets the user go

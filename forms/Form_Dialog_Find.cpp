@@ -3,11 +3,11 @@
 #include "services/MainText.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
-#include "services/MuOption.h"
 #include "services/TextFind.h"
 #include "view/MuViewText.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -20,10 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-QPointer<TfrmDialogFind> frmFind;
-
-TfrmDialogFind::TfrmDialogFind(QWidget *owner, TMuConfig *store)
-    : QDialog(owner), m_store(store ? store : g_Config.get())
+TfrmDialogFind::TfrmDialogFind(QWidget *owner, TMuConfig *store) : QDialog(owner), m_store(store)
 {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("검색"));
@@ -189,43 +186,57 @@ bool hasRows(const TMuViewText *view)
 
 } // namespace
 
+TfrmDialogFind *DialogFind_Of(QWidget *owner)
+{
+    if (owner)
+        return owner->findChild<TfrmDialogFind *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<TfrmDialogFind *>(top);
+        if (dialog && !dialog->parent())
+            return dialog;
+    }
+    return nullptr;
+}
+
 bool DialogFind_Show(QWidget *owner, const TFindHost &host, TMuConfig *store)
 {
-    if (!frmFind) {
-        frmFind = new TfrmDialogFind(owner, store);
+    TfrmDialogFind *dialog = DialogFind_Of(owner);
+    if (!dialog) {
+        dialog = new TfrmDialogFind(owner, store);
         // A window of its own above the owner, not a child drawn inside it.
-        frmFind->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+        dialog->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     }
-    giveHost(frmFind, host);
-    frmFind->show();
-    frmFind->raise();
-    frmFind->activateWindow();
+    giveHost(dialog, host);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
     return true;
 }
 
 bool DialogFind_FindNext(QWidget *owner, const TFindHost &host, TMuConfig *store)
 {
     DialogFind_Show(owner, host, store);
-    return frmFind->btnFindClick();
+    return DialogFind_Of(owner)->btnFindClick();
 }
 
-QString DialogFind_GetText()
+QString DialogFind_GetText(QWidget *owner)
 {
-    return frmFind ? frmFind->SearchText() : QString();
+    const TfrmDialogFind *dialog = DialogFind_Of(owner);
+    return dialog ? dialog->SearchText() : QString();
 }
 
-bool TextFind_Command(QWidget *owner, TMuViewText *view, const TFindHost &host)
-{
-    if (!hasRows(view))
-        return false;
-    return DialogFind_Show(owner, host);
-}
-
-bool TextFindNext_Command(QWidget *owner, TMuViewText *view, const TFindHost &host)
+bool TextFind_Command(QWidget *owner, TMuViewText *view, const TFindHost &host, TMuConfig *store)
 {
     if (!hasRows(view))
         return false;
-    if (DialogFind_GetText().isEmpty())
-        return TextFind_Command(owner, view, host);
-    return DialogFind_FindNext(owner, host);
+    return DialogFind_Show(owner, host, store);
+}
+
+bool TextFindNext_Command(QWidget *owner, TMuViewText *view, const TFindHost &host, TMuConfig *store)
+{
+    if (!hasRows(view))
+        return false;
+    if (DialogFind_GetText(owner).isEmpty())
+        return TextFind_Command(owner, view, host, store);
+    return DialogFind_FindNext(owner, host, store);
 }

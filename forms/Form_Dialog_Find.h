@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 
 #include <functional>
 
@@ -17,8 +16,8 @@ class TMuViewText;
 // The find dialog: searches the main window's current document view for a text, row by
 // row, up or down, with or without regard to case (services/TextFind.h). It is
 // modeless and stays above the other windows; closing only hides it, so the text, the
-// direction, the case setting and the history stay for the next showing. One instance,
-// frmFind, is made on first use and lives as long as its owner.
+// direction, the case setting and the history stay for the next showing. One instance
+// per owner (DialogFind_Of) is made on first use and lives as long as its owner.
 //
 // The search history is the combo box's item list, kept in the settings store as the
 // memo "@SearchText" (services/MainText.h); it is read once, when the dialog is made,
@@ -72,8 +71,9 @@ private:
     QRadioButton *m_down = nullptr;
 };
 
-// The one find dialog; null until the first DialogFind_Show and after its owner is gone.
-extern QPointer<TfrmDialogFind> frmFind;
+// The owner's find dialog (for a null owner, the one without an owner); null until the
+// first DialogFind_Show with that owner.
+TfrmDialogFind *DialogFind_Of(QWidget *owner);
 
 // What the dialog needs from its owner; given at every show and kept until the next.
 struct TFindHost {
@@ -83,16 +83,16 @@ struct TFindHost {
     std::function<void(TfrmDialogFind *sender, bool active)> OnActive;
 };
 
-// Makes frmFind with the owner when it does not exist (history from store, g_Config
+// Makes the owner's find dialog when it does not exist (history from store; none kept
 // when null), hands it the host's events, shows it on top and activates it. True.
 bool DialogFind_Show(QWidget *owner, const TFindHost &host, TMuConfig *store = nullptr);
 // DialogFind_Show, then one search with the dialog's settings; true when found.
 bool DialogFind_FindNext(QWidget *owner, const TFindHost &host, TMuConfig *store = nullptr);
-// The dialog's search text; empty while it does not exist.
-QString DialogFind_GetText();
+// The search text of the owner's dialog; empty while it does not exist.
+QString DialogFind_GetText(QWidget *owner);
 
 // The find command (Ctrl+F): shows the dialog when view is a document with rows.
-bool TextFind_Command(QWidget *owner, TMuViewText *view, const TFindHost &host);
+bool TextFind_Command(QWidget *owner, TMuViewText *view, const TFindHost &host, TMuConfig *store);
 // The find-next command (F3): with a document with rows, searches again; when the
 // dialog was never made or has no text, it shows it instead.
-bool TextFindNext_Command(QWidget *owner, TMuViewText *view, const TFindHost &host);
+bool TextFindNext_Command(QWidget *owner, TMuViewText *view, const TFindHost &host, TMuConfig *store);

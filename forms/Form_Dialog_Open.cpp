@@ -1,10 +1,11 @@
 #include "forms/Form_Dialog_Open.h"
 
+#include "core/MuConfig.h"
 #include "core/MulibDisk.h"
 #include "forms/Frame_FilePanel.h"
 #include "platform/ShellFolders.h"
+#include "services/FileList.h"
 #include "services/MuLang.h"
-#include "services/MuOption.h"
 #include "view/MuViewText.h"
 
 #include <QApplication>
@@ -52,9 +53,9 @@ QString specialFolder(int csidl)
     return folderNoSlash(GetSpecialFolderName(csidl));
 }
 
-int configInt(const QString &key, int def)
+int configInt(const TMuConfig *store, const QString &key, int def)
 {
-    return g_Config ? g_Config->getInt(kOption, key, def) : def;
+    return store ? store->getInt(kOption, key, def) : def;
 }
 
 QColor colourOf(int bgr)
@@ -121,7 +122,8 @@ void placeOverOwner(QWidget *dialog)
 
 } // namespace
 
-TfrmDialogOpen::TfrmDialogOpen(QWidget *owner, TVolumeSource volumes) : QDialog(owner)
+TfrmDialogOpen::TfrmDialogOpen(QWidget *owner, TVolumeSource volumes, TDialogOpenSources sources)
+    : QDialog(owner), m_sources(std::move(sources))
 {
     setObjectName(QStringLiteral("frmDialogOpen"));
     setWindowTitle(QStringLiteral("파일 열기"));
@@ -168,6 +170,7 @@ TfrmDialogOpen::TfrmDialogOpen(QWidget *owner, TVolumeSource volumes) : QDialog(
     page->addLayout(modes);
 
     fraFile = new TfraFile(this);
+    fraFile->SetSources(m_sources.Lists, m_sources.OpenFilter);
     fraFile->VolumeRoots = [this] { return fraDrive->DriveRoots(); };
     connect(fraFile, &TfraFile::fileModeShown, this, [this] { SetFileMode(); });
     connect(fraFile, &TfraFile::messageRequested, this, &TfrmDialogOpen::ShowMsg);
@@ -239,9 +242,9 @@ QToolButton *TfrmDialogOpen::makeButton(const QString &name, const QString &text
 
 void TfrmDialogOpen::ApplySettings()
 {
-    const int width = configInt(kWidthKey, 0);
-    const int height = configInt(kHeightKey, 0);
-    const int preview = configInt(kPreviewKey, 0);
+    const int width = configInt(m_sources.Store, kWidthKey, 0);
+    const int height = configInt(m_sources.Store, kHeightKey, 0);
+    const int preview = configInt(m_sources.Store, kPreviewKey, 0);
     if (width > 0 && height > 0 && preview > 0) {
         resize(width, height);
         const int total = fraFile->SplitterPreview->width();
@@ -251,7 +254,7 @@ void TfrmDialogOpen::ApplySettings()
     // The size column holds "1023.99 KB" whole.
     const int designed[3] = {70, 85, 90};
     for (int k = 0; k < 3; ++k) {
-        const int stored = configInt(kHeaderKeys[k], -1);
+        const int stored = configInt(m_sources.Store, kHeaderKeys[k], -1);
         fraFile->headFile->resizeSection(k + 1, stored >= 0 ? stored : designed[k]);
     }
 }
@@ -343,8 +346,8 @@ void TfrmDialogOpen::FormShow()
 void TfrmDialogOpen::done(int result)
 {
     for (int k = 0; k < 3; ++k) {
-        if (g_Config)
-            g_Config->set(kOption, kHeaderKeys[k], fraFile->headFile->sectionSize(k + 1));
+        if (m_sources.Store)
+            m_sources.Store->set(kOption, kHeaderKeys[k], fraFile->headFile->sectionSize(k + 1));
     }
     HideMsg();
     QDialog::done(result);
@@ -496,10 +499,10 @@ void TfrmDialogOpen::HideMsg()
 
 // ---------------------------------------------------------------- entry points
 
-TfrmDialogOpen *DialogOpen_Create(QWidget *owner, TVolumeSource volumes)
+TfrmDialogOpen *DialogOpen_Create(QWidget *owner, TVolumeSource volumes, const TDialogOpenSources &sources)
 {
     if (!frmDialogOpen)
-        frmDialogOpen = new TfrmDialogOpen(owner, std::move(volumes));
+        frmDialogOpen = new TfrmDialogOpen(owner, std::move(volumes), sources);
     return frmDialogOpen;
 }
 
@@ -567,12 +570,12 @@ void DialogOpen_ShowMsg(const QString &text, int milliseconds)
 
 bool DialogOpen_GetHistory(QStringList &list)
 {
-    list = FilePanel_History();
+    list = FilePanel_History(frmDialogOpen ? frmDialogOpen->Sources().Lists : nullptr);
     return true;
 }
 
 bool DialogOpen_GetFolders(QStringList &list)
 {
-    list = FilePanel_Folders();
+    list = FilePanel_Folders(frmDialogOpen ? frmDialogOpen->Sources().Lists : nullptr);
     return true;
 }

@@ -11,6 +11,17 @@ class QLabel;
 class QTimer;
 class QToolButton;
 class TfraFile;
+class TMuConfig;
+class TRecentLists;
+
+// What the open dialog reads and changes of the program's: the settings store (its size
+// and column widths), the recent-file and favourite-folder lists (marked, listed and
+// changed by the file panel) and the open filter text. What is missing stays empty.
+struct TDialogOpenSources {
+    TMuConfig *Store = nullptr;
+    TRecentLists *Lists = nullptr;
+    QString OpenFilter;
+};
 
 // The large-button open dialog for touch screens: buttons for the desktop, documents
 // and downloads folders, a bar of mounted volumes, the file panel with its modes and
@@ -21,7 +32,9 @@ class TfrmDialogOpen : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TfrmDialogOpen(QWidget *owner = nullptr, TVolumeSource volumes = SystemVolumes);
+    explicit TfrmDialogOpen(QWidget *owner = nullptr, TVolumeSource volumes = SystemVolumes,
+                            TDialogOpenSources sources = {});
+    const TDialogOpenSources &Sources() const { return m_sources; }
     ~TfrmDialogOpen() override;
 
     // The start-folder rules: an empty path keeps the current start folder; a volume root
@@ -81,6 +94,7 @@ public:
     void done(int result) override;
 
 private:
+    TDialogOpenSources m_sources;
     void FormShow();
     void ApplySettings();
     void CentreMsg();
@@ -94,8 +108,10 @@ private:
 // ---- Entry points (main thread). The owner becomes the dialog's parent when the call
 // creates it.
 
-// Creates the one dialog when it does not exist yet (with that volume source).
-TfrmDialogOpen *DialogOpen_Create(QWidget *owner, TVolumeSource volumes = SystemVolumes);
+// Creates the one dialog when it does not exist yet (with that volume source and those
+// sources).
+TfrmDialogOpen *DialogOpen_Create(QWidget *owner, TVolumeSource volumes = SystemVolumes,
+                                  const TDialogOpenSources &sources = {});
 // The dialog, or null before it was created.
 TfrmDialogOpen *DialogOpen_Instance();
 // Deletes the dialog (at program end; tests).
@@ -116,7 +132,8 @@ bool DialogOpen_GetSize(int &width, int &height, int &preview);
 bool DialogOpen_SetFileMode();
 // Shows a message over the dialog for that many milliseconds; nothing without dialog.
 void DialogOpen_ShowMsg(const QString &text, int milliseconds);
-// The recent-file list, newest first.
+// The recent-file list of the dialog's sources, newest first.
 bool DialogOpen_GetHistory(QStringList &list);
-// The favourite folders that exist, newest first, each ending with "/".
+// The favourite folders of the dialog's sources that exist, newest first, each ending
+// with "/".
 bool DialogOpen_GetFolders(QStringList &list);

@@ -3,6 +3,7 @@
 #include "services/MainText.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
+#include "services/MuSettings.h"
 #include "view/MuViewText.h"
 
 #include <QGroupBox>
@@ -187,7 +188,7 @@ void TfrmMove::FormShow()
     m_nPageCount = (m_nLineCount + m_nPageRows - 1) / m_nPageRows;
 
     // A hand-edited kind outside the three is the line kind.
-    int kind = g_Option.GotoType;
+    int kind = m_nKind;
     if (kind < 0 || kind > 2)
         kind = 0;
     SetItemIndex(kind);
@@ -232,7 +233,7 @@ void TfrmMove::rgLineMoveTypeClick()
     if (kind < 0)
         return;
     nbPage->setCurrentIndex(kind);
-    g_Option.GotoType = kind;
+    m_nKind = kind;
 }
 
 void TfrmMove::tbLineNoChange()
@@ -314,12 +315,14 @@ bool LineMove_Execute(QWidget *owner, int &kind, int &target, int rowsPerPage, i
     if (rowCount <= 0)
         return false;
     TfrmMove dialog(owner);
+    dialog.m_nKind = kind;
     dialog.m_nLine = topRow + 1;
     dialog.m_nLineCount = rowCount;
     dialog.m_nPageRows = rowsPerPage;
-    if (dialog.exec() != QDialog::Accepted)
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    kind = dialog.m_nKind;
+    if (!accepted)
         return false;
-    kind = dialog.ItemIndex();
     target = kind == 1 ? dialog.m_nPage : dialog.m_nLine;
     return true;
 }
@@ -336,17 +339,18 @@ void LineMove_Apply(TMuViewText *view, int kind, int target)
     }
 }
 
-bool LineMove_Command(QWidget *owner, TMuViewText *view)
+bool LineMove_Command(QWidget *owner, TMuViewText *view, TMuSettings &settings)
 {
     bool moved = false;
-    int kind = 0;
+    int kind = settings.Get().GotoType;
     int target = 0;
     if (view &&
         LineMove_Execute(owner, kind, target, view->GetPageRows(), view->GetLineCount(), view->Row())) {
         LineMove_Apply(view, kind, target);
         moved = true;
     }
-    if (view && g_Option.IMEChange)
+    settings.Set(&TMuOption::GotoType, kind);
+    if (view && settings.Get().IMEChange)
         SetImeMode(view, 1);
     return moved;
 }

@@ -9,18 +9,22 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QStackedWidget;
+class TMuSettings;
 class TMuViewText;
 
 // The go-to dialog: where to go in the current document, by line, by page or by
 // percentage. Each kind has its page with an edit box; lines and pages have a track
-// bar kept in step with the edit. The kind chosen is kept in "Goto.Type" of g_Option
-// and preselected the next time. Made for each use, shown modally and freed.
+// bar kept in step with the edit. The kind chosen last goes back to the caller, which
+// keeps it ("Goto.Type") to preselect it the next time. Made for each use, shown modally and freed.
 class TfrmMove : public QDialog {
     Q_OBJECT
 
 public:
     explicit TfrmMove(QWidget *owner = nullptr);
 
+    // In: the kind to preselect (one outside the three is the line kind); out: the kind
+    // chosen last.
+    int m_nKind = 0;
     // In: the 1-based top line; out: the target line of kinds 0 and 2.
     int m_nLine = 0;
     int m_nLineCount = 0;
@@ -71,10 +75,11 @@ private:
     bool m_shownOnce = false;
 };
 
-// Asks where to go. rowsPerPage, rowCount and topRow (0-based) describe the view. On
-// OK, kind := 0 line, 1 page or 2 percent and target := the 1-based page for kind 1,
-// else the 1-based line (0 for 0 percent); true. False when cancelled or when the
-// document has no rows.
+// Asks where to go. rowsPerPage, rowCount and topRow (0-based) describe the view; kind
+// is preselected. Once asked, kind := the kind chosen last (0 line, 1 page or 2
+// percent), also when cancelled. On OK, target := the 1-based page for kind 1, else the
+// 1-based line (0 for 0 percent); true. False when cancelled or when the document has
+// no rows (nothing is asked then).
 bool LineMove_Execute(QWidget *owner, int &kind, int &target, int rowsPerPage, int rowCount, int topRow);
 
 // Moves the view to a target of LineMove_Execute: page kind: SetPage when the page
@@ -83,6 +88,6 @@ void LineMove_Apply(TMuViewText *view, int kind, int target);
 
 // The go-to command (Ctrl+G): asks with LineMove_Execute over the current view (the
 // default view while no document is open, which has no rows: then nothing is asked)
-// and moves it. Afterwards, with "IME.Change" set, the view's input method leaves
-// Hangul mode. True when it moved.
-bool LineMove_Command(QWidget *owner, TMuViewText *view);
+// and moves it. The kind preselected and chosen is "Goto.Type" of settings. Afterwards,
+// with "IME.Change" set, the view's input method leaves Hangul mode. True when it moved.
+bool LineMove_Command(QWidget *owner, TMuViewText *view, TMuSettings &settings);

@@ -2,7 +2,6 @@
 
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
-#include "services/MuOption.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +30,7 @@ void showMessage(QWidget *parent, int number)
 
 } // namespace
 
-TfrmTitleListEdit::TfrmTitleListEdit(QWidget *owner) : QDialog(owner)
+TfrmTitleListEdit::TfrmTitleListEdit(QWidget *owner, bool translate) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmTitleListEdit"));
     setWindowTitle(QStringLiteral("유형 추가/편집"));
@@ -105,7 +104,7 @@ TfrmTitleListEdit::TfrmTitleListEdit(QWidget *owner) : QDialog(owner)
     connect(btnOk, &QPushButton::clicked, this, &TfrmTitleListEdit::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    if (g_Option.Translate)
+    if (translate)
         Lang_ApplyControl(Lang_Table(), this);
 }
 

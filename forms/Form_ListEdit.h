@@ -23,7 +23,8 @@ class TfrmTitleListEdit : public QDialog {
 public:
     static constexpr int Conditions = 4;
 
-    explicit TfrmTitleListEdit(QWidget *owner = nullptr);
+    // translate: the captions take the loaded language (an interface language other than Korean).
+    explicit TfrmTitleListEdit(QWidget *owner = nullptr, bool translate = false);
 
     // Shows a rule for editing: texts, columns, line offset, use flag and dellen.
     void setRule(const TListType &rule);

@@ -4,7 +4,6 @@
 #include "forms/Form_ListEdit.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
-#include "services/MuOption.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -63,15 +62,11 @@ QString TitleListSet_ShownText(const QString &ruleText)
     return (hash->getInt(u"use") != 0 ? QStringLiteral("[O] ") : QStringLiteral("    ")) + shown;
 }
 
-TfrmTitleListOption::TfrmTitleListOption(QWidget *owner)
-    : TfrmTitleListOption(owner, ListType_DefaultStore(g_Option.RegSave))
-{
-}
-
-TfrmTitleListOption::TfrmTitleListOption(QWidget *owner, const TListStore &store)
+TfrmTitleListOption::TfrmTitleListOption(QWidget *owner, TTitleListRules &rules, const TListStore &store,
+                                         bool translate)
     : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_store(store)
+      m_rules(rules), m_store(store), m_translate(translate)
 {
     setObjectName(QStringLiteral("frmTitleListOption"));
     setWindowTitle(QStringLiteral("제목리스트 유형 편집"));
@@ -104,8 +99,8 @@ TfrmTitleListOption::TfrmTitleListOption(QWidget *owner, const TListStore &store
     button(btnCancel, QStringLiteral("btnCancel"), QStringLiteral("취소"), &QDialog::reject);
     layout->addLayout(buttons);
 
-    ListType_Load(m_store, false);
-    if (g_Option.Translate)
+    ListType_Load(m_rules, m_store, false);
+    if (m_translate)
         Lang_ApplyControl(Lang_Table(), this);
     fillLists();
     showKind(ltBoard);
@@ -139,7 +134,7 @@ void TfrmTitleListOption::fillLists()
     for (int kind = ltBoard; kind <= ltMail; ++kind) {
         QListWidget *box = list(kind);
         box->clear();
-        for (const TListType &rule : g_ListTypes.kind(kind)) {
+        for (const TListType &rule : m_rules.types.kind(kind)) {
             auto *item = new QListWidgetItem(box);
             setItem(item, ListType_ToString(rule));
         }
@@ -193,7 +188,7 @@ void TfrmTitleListOption::editType(bool add)
     if (!add)
         ListType_FromString(rule, selected->data(kRuleRole).toString());
 
-    TfrmTitleListEdit editor(this);
+    TfrmTitleListEdit editor(this, m_translate);
     if (EditorOnTop)
         editor.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (add)
@@ -218,13 +213,13 @@ void TfrmTitleListOption::editType(bool add)
 
 void TfrmTitleListOption::applyList()
 {
-    ListType_Clear();
+    ListType_Clear(m_rules);
     for (int kind = ltBoard; kind <= ltMail; ++kind) {
         for (const QString &text : rules(kind)) {
             TListType rule;
             ListType_FromString(rule, text);
             rule.type = kind;
-            ListType_Add(rule);
+            ListType_Add(m_rules, rule);
         }
     }
 }
@@ -255,9 +250,9 @@ void TfrmTitleListOption::btnDelClick()
 void TfrmTitleListOption::btnOkClick()
 {
     applyList();
-    if (!ListType_Save(m_store)) {
+    if (!ListType_Save(m_rules, m_store)) {
         // The table goes back to what the store holds, so nothing unsaved is used.
-        ListType_Load(m_store, true);
+        ListType_Load(m_rules, m_store, true);
         MuDialogs::messageBox(this, QApplication::applicationDisplayName(), Lang_GetMsg(mlMsgErrorSave),
                               MB_OK | MB_ICONERROR);
         return;

@@ -25,9 +25,11 @@ class TfrmTitleListOption : public QDialog {
     Q_OBJECT
 
 public:
-    // Loads the rules from store and fills the lists.
-    explicit TfrmTitleListOption(QWidget *owner, const TListStore &store);
-    explicit TfrmTitleListOption(QWidget *owner = nullptr);
+    // Loads rules from store and fills the lists; OK rebuilds rules and saves them there.
+    // translate: the captions take the loaded language (an interface language other than
+    // Korean).
+    TfrmTitleListOption(QWidget *owner, TTitleListRules &rules, const TListStore &store,
+                        bool translate = false);
 
     // Gives the single-rule dialog the stay-on-top style (the main window's
     // always-on-top mode).
@@ -74,6 +76,8 @@ private:
     void fillLists();
     void setItem(QListWidgetItem *item, const QString &ruleText);
 
+    TTitleListRules &m_rules;
     TListStore m_store;
+    bool m_translate = false;
     QListWidget *m_pCurList = nullptr;
 };

@@ -8,7 +8,7 @@
 #include "core/Musortname.h"
 #include "core/Muutil.h"
 #include "services/MuLang.h"
-#include "services/MuOption.h"
+#include "services/MuSettings.h"
 #include "services/TitleListScan.h"
 #include "view/MuViewSelect.h"
 
@@ -223,8 +223,10 @@ int TitleList_IndexOfFile(const QStringList &entries, const QString &line)
 
 // ------------------------------------------------------------------------------ window
 
-TfrmTitleList::TfrmTitleList(QWidget *mainForm, std::shared_ptr<TMuScreenSource> screens)
-    : QWidget(mainForm, Qt::Tool | Qt::WindowStaysOnTopHint), m_mainForm(mainForm)
+TfrmTitleList::TfrmTitleList(QWidget *mainForm, TTitleListRules &rules, const TMuSettings &settings,
+                             std::shared_ptr<TMuScreenSource> screens)
+    : QWidget(mainForm, Qt::Tool | Qt::WindowStaysOnTopHint), m_mainForm(mainForm), m_rules(rules),
+      m_settings(settings)
 {
     createComponents();
     createMenu();
@@ -239,7 +241,7 @@ TfrmTitleList::TfrmTitleList(QWidget *mainForm, std::shared_ptr<TMuScreenSource>
 
     resetList();
     loadOption();
-    if (g_Option.Translate)
+    if (m_settings.Get().Translate)
         Lang_ApplyControl(Lang_Table(), this);
     showList(liAll);
 }
@@ -410,9 +412,9 @@ void TfrmTitleList::SetView(TMuViewText *view)
     m_pView = view;
 }
 
-TListStore TfrmTitleList::Store()
+TListStore TfrmTitleList::Store() const
 {
-    return ListType_DefaultStore(g_Option.RegSave);
+    return ListType_DefaultStore(m_settings.Get().RegSave);
 }
 
 TTitleListBox *TfrmTitleList::list(int index) const
@@ -456,7 +458,7 @@ void TfrmTitleList::resetList()
 void TfrmTitleList::makeList()
 {
     resetList();
-    ListType_Load(Store(), false);
+    ListType_Load(m_rules, Store(), false);
     if (m_pView) {
         m_sListFile = m_pView->GetFileName();
         for (TTitleListBox *box : m_lists)
@@ -547,7 +549,7 @@ void TfrmTitleList::fillTitles()
     // The view's own text, not a copy of it: a large document would double its memory.
     const char16_t *data = m_pView->GetTextData();
     const QStringView text(data, data ? std::find(data, data + m_pView->GetTextSize(), u'\0') - data : 0);
-    TitleList_Scan(text, g_ListTypes, options, [&](const TitleScanHit &hit) {
+    TitleList_Scan(text, m_rules.types, options, [&](const TitleScanHit &hit) {
         const QString entry = TitleList_MakeItem(address, hit.title, hit.pos);
         ListBox1->addEntry(entry);
         m_lists[hit.kind]->addEntry(entry);
@@ -773,8 +775,8 @@ void TfrmTitleList::mnuTitleList_TrimSpaceClick()
 
 void TfrmTitleList::loadOption()
 {
-    ListType_Load(Store(), false);
-    TListOption &option = g_ListOption;
+    ListType_Load(m_rules, Store(), false);
+    TListOption &option = m_rules.option;
     if (option.posMode >= 0 && option.posMode < kPosModes)
         mnuTitleList_PosItems[option.posMode]->setChecked(true);
 
@@ -809,9 +811,9 @@ void TfrmTitleList::loadOption()
 void TfrmTitleList::saveOption()
 {
     const TListStore store = Store();
-    const int posMode = g_ListOption.posMode;
-    ListType_Load(store, false);
-    TListOption &option = g_ListOption;
+    const int posMode = m_rules.option.posMode;
+    ListType_Load(m_rules, store, false);
+    TListOption &option = m_rules.option;
     option.posMode = posMode;
     option.topWindow = actTitleList_TopWindow->isChecked();
     option.saveSize = mnuTitleList_SaveSize->isChecked();
@@ -821,7 +823,7 @@ void TfrmTitleList::saveOption()
     option.top = y();
     option.width = width();
     option.height = height();
-    ListType_Save(store);
+    ListType_Save(m_rules, store);
 }
 
 void TfrmTitleList::PosTimerTimer()
@@ -829,7 +831,7 @@ void TfrmTitleList::PosTimerTimer()
     TTitleListHost host;
     if (OnGetHost)
         OnGetHost(this, host);
-    const int mode = g_ListOption.posMode;
+    const int mode = m_rules.option.posMode;
     TPostionType place = mode >= 0 && mode < kPosModes ? kPlaces[mode] : ptDesigned;
     if (host.fullScreen)
         place = ptScreenTopRight;
@@ -841,7 +843,7 @@ void TfrmTitleList::choosePosition(int mode)
     if (mode < 0 || mode >= kPosModes)
         return;
     mnuTitleList_PosItems[mode]->setChecked(true);
-    g_ListOption.posMode = mode;
+    m_rules.option.posMode = mode;
     PosTimerTimer();
     saveOption();
 }

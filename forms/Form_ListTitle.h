@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class TMuSettings;
 class QAction;
 class QActionGroup;
 class QKeyEvent;
@@ -82,8 +83,10 @@ public:
     // The lists in the order the tabs' tags index them.
     enum ListIndex { liAll = 0, liBoard = 1, liDown = 2, liMail = 3, liFile = 4, liCount = 5 };
 
-    explicit TfrmTitleList(QWidget *mainForm,
-                           std::shared_ptr<TMuScreenSource> screens = TMuScreenSource::system());
+    // rules: the title-list rules and options the window reads and keeps; settings: the
+    // program's settings (the interface language and the rules' storage mode).
+    TfrmTitleList(QWidget *mainForm, TTitleListRules &rules, const TMuSettings &settings,
+                  std::shared_ptr<TMuScreenSource> screens = TMuScreenSource::system());
     ~TfrmTitleList() override;
 
     // The view of the current document; null while no document is open. The window
@@ -94,7 +97,7 @@ public:
 
     // Where the options and rules are kept: the store the settings' storage mode
     // names at the time of use.
-    static TListStore Store();
+    TListStore Store() const;
 
     // The main window's close-document key (no modifiers), which the list hands back.
     int CloseDocumentKey = Qt::Key_C;
@@ -217,6 +220,8 @@ private:
 
     QPointer<TMuViewText> m_pView;
     QPointer<QWidget> m_mainForm;
+    TTitleListRules &m_rules;
+    const TMuSettings &m_settings;
     TTitleListBox *m_lists[liCount] = {};
     TTitleListBox *m_pCurList = nullptr;
 };

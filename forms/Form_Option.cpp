@@ -5,7 +5,6 @@
 #include "core/MulibHotKey.h"
 #include "forms/FileAssoc.h"
 #include "forms/HotKeyEdit.h"
-#include "services/AppPaths.h"
 #include "services/ApplySettings.h"
 #include "services/FileList.h"
 #include "services/MuDialogs.h"
@@ -62,13 +61,13 @@ template <typename T> std::function<void(TMuOption &, int)> setter(T TMuOption::
 }
 
 template <typename T>
-TOptionBinding bind(int page, const char *name, const char *key, TBindKind kind, T TMuOption::*field,
-                    const QString &caption, const QStringList &items = {})
+TOptionBinding bind(int page, const char *name, TBindKind kind, T TMuOption::*field, const QString &caption,
+                    const QStringList &items = {})
 {
     TOptionBinding b;
     b.page = page;
     b.name = QLatin1String(name);
-    b.key = QLatin1String(key);
+    b.row = SettingRowOf(field);
     b.kind = kind;
     b.get = getter(field);
     b.set = setter(field);
@@ -77,33 +76,33 @@ TOptionBinding bind(int page, const char *name, const char *key, TBindKind kind,
     return b;
 }
 
-TOptionBinding check(int page, const char *name, const char *key, auto field, const QString &caption)
+TOptionBinding check(int page, const char *name, auto field, const QString &caption)
 {
-    return bind(page, name, key, TBindKind::Check, field, caption);
+    return bind(page, name, TBindKind::Check, field, caption);
 }
 
-TOptionBinding combo(int page, const char *name, const char *key, auto field, const QString &caption,
-                     const QStringList &items, bool fallback = true)
+TOptionBinding combo(int page, const char *name, auto field, const QString &caption, const QStringList &items,
+                     bool fallback = true)
 {
-    TOptionBinding b = bind(page, name, key, TBindKind::Combo, field, caption, items);
+    TOptionBinding b = bind(page, name, TBindKind::Combo, field, caption, items);
     b.fallback = fallback;
     return b;
 }
 
-TOptionBinding spin(int page, const char *name, const char *key, auto field, const QString &caption, int min,
-                    int max, int step = 1)
+TOptionBinding spin(int page, const char *name, auto field, const QString &caption, int min, int max,
+                    int step = 1)
 {
-    TOptionBinding b = bind(page, name, key, TBindKind::Spin, field, caption);
+    TOptionBinding b = bind(page, name, TBindKind::Spin, field, caption);
     b.min = min;
     b.max = max;
     b.step = step;
     return b;
 }
 
-TOptionBinding radio(int page, const char *name, const char *key, auto field, const QString &caption,
-                     const QStringList &items, std::vector<int> values = {}, const QStringList &names = {})
+TOptionBinding radio(int page, const char *name, auto field, const QString &caption, const QStringList &items,
+                     std::vector<int> values = {}, const QStringList &names = {})
 {
-    TOptionBinding b = bind(page, name, key, TBindKind::Radio, field, caption, items);
+    TOptionBinding b = bind(page, name, TBindKind::Radio, field, caption, items);
     if (values.empty())
         for (int i = 0; i < items.size(); ++i)
             values.push_back(i);
@@ -112,19 +111,18 @@ TOptionBinding radio(int page, const char *name, const char *key, auto field, co
     return b;
 }
 
-TOptionBinding color(int page, const char *name, const char *key, int TMuOption::*field,
-                     const QString &caption)
+TOptionBinding color(int page, const char *name, int TMuOption::*field, const QString &caption)
 {
-    return bind(page, name, key, TBindKind::Color, field, caption);
+    return bind(page, name, TBindKind::Color, field, caption);
 }
 
-TOptionBinding text(int page, const char *name, const char *key, TBindKind kind, QString TMuOption::*field,
+TOptionBinding text(int page, const char *name, TBindKind kind, QString TMuOption::*field,
                     const QString &caption)
 {
     TOptionBinding b;
     b.page = page;
     b.name = QLatin1String(name);
-    b.key = QLatin1String(key);
+    b.row = SettingRowOf(field);
     b.kind = kind;
     b.text = field;
     b.caption = caption;
@@ -197,170 +195,133 @@ std::vector<TOptionBinding> makeBindings()
     using O = TMuOption;
     std::vector<TOptionBinding> t;
     // Basic page.
-    t.push_back(check(opBasic, "chkSaveSize", "Save.Size", &O::SaveSize, "창크기를 기억합니다."));
-    t.push_back(check(opBasic, "chkSavePos", "Save.Position", &O::SavePosition, "창위치를 기억합니다."));
+    t.push_back(check(opBasic, "chkSaveSize", &O::SaveSize, "창크기를 기억합니다."));
+    t.push_back(check(opBasic, "chkSavePos", &O::SavePosition, "창위치를 기억합니다."));
+    t.push_back(check(opBasic, "chkMultiWin", &O::FileOpenMulti, "다중창 보기기능 사용함"));
+    t.push_back(check(opBasic, "chkTrayMode", &O::AppTray, "트레이에서 동작"));
+    t.push_back(check(opBasic, "chkTrayTaskBar", &O::AppTaskBar, "트레이사용시 작업줄표시"));
+    t.push_back(check(opBasic, "chkOneExec", &O::AppExecute, "Marlune 한번만 실행"));
+    t.push_back(check(opBasic, "chkRegSave", &O::RegSave, "설정을 사용자 설정 폴더의 저장소에 저장"));
+    t.push_back(check(opBasic, "chkQuickMenuButton", &O::QuickMenuButton, "퀵메뉴 투명버튼 사용"));
+    t.push_back(check(opBasic, "chkQuickMenuUse", &O::QuickMenuUse, "퀵메뉴 사용"));
     t.push_back(
-        check(opBasic, "chkMultiWin", "File.Open.Multi", &O::FileOpenMulti, "다중창 보기기능 사용함"));
-    t.push_back(check(opBasic, "chkTrayMode", "App.Tray", &O::AppTray, "트레이에서 동작"));
-    t.push_back(check(opBasic, "chkTrayTaskBar", "App.TaskBar", &O::AppTaskBar, "트레이사용시 작업줄표시"));
-    t.push_back(check(opBasic, "chkOneExec", "App.Execute", &O::AppExecute, "Marlune 한번만 실행"));
-    t.push_back(
-        check(opBasic, "chkRegSave", "RegSave", &O::RegSave, "설정을 사용자 설정 폴더의 저장소에 저장"));
-    t.push_back(check(opBasic, "chkQuickMenuButton", "QuickMenu.Button", &O::QuickMenuButton,
-                      "퀵메뉴 투명버튼 사용"));
-    t.push_back(check(opBasic, "chkQuickMenuUse", "QuickMenu.Use", &O::QuickMenuUse, "퀵메뉴 사용"));
-    t.push_back(combo(opBasic, "cboFileTabType", "FileTab.Type", &O::FileTabType, "문서탭",
-                      {"항상숨김", "항상보임", "자동숨김"}));
-    t.push_back(check(opBasic, "chkFileTabPos", "FileTab.Position", &O::FileTabPosition, "상단에 위치"));
-    t.push_back(combo(opBasic, "cboAppTitleType", "App.Title.Type", &O::AppTitleType, "타이틀",
+        combo(opBasic, "cboFileTabType", &O::FileTabType, "문서탭", {"항상숨김", "항상보임", "자동숨김"}));
+    t.push_back(check(opBasic, "chkFileTabPos", &O::FileTabPosition, "상단에 위치"));
+    t.push_back(combo(opBasic, "cboAppTitleType", &O::AppTitleType, "타이틀",
                       {"파일명(경로포함)", "파일명", "표시안함"}));
-    t.push_back(
-        check(opBasic, "chkStartup_OpenDialog", "File.Open.Dialog", &O::FileOpenDialog, "파일열기 실행"));
-    t.push_back(
-        check(opBasic, "chkStartup_OpenLastFile", "File.Open.Auto", &O::FileOpenAuto, "마지막 문서 열기"));
-    t.push_back(
-        check(opBasic, "chkStartup_FullScreen", "Draw.FullScreen", &O::DrawFullScreen, "전체화면모드"));
-    t.push_back(radio(opBasic, "rgDrawType", "Draw.Type", &O::DrawType, "출력방식",
+    t.push_back(check(opBasic, "chkStartup_OpenDialog", &O::FileOpenDialog, "파일열기 실행"));
+    t.push_back(check(opBasic, "chkStartup_OpenLastFile", &O::FileOpenAuto, "마지막 문서 열기"));
+    t.push_back(check(opBasic, "chkStartup_FullScreen", &O::DrawFullScreen, "전체화면모드"));
+    t.push_back(radio(opBasic, "rgDrawType", &O::DrawType, "출력방식",
                       {"자동", "32비트 (속도는 느리지만 안정적)", "적은메모리 (속도 빠름, 호환성 X)"}));
-    t.push_back(
-        combo(opBasic, "cboAppTheme", "App.Theme", &O::AppTheme, "테마", {"시스템 기본", "다크 테마"}));
-    t.push_back(check(opBasic, "chkEncodeMix", "View.EncodeMix", &O::ViewEncodeMix, "혼합문서 보기 사용"));
-    t.push_back(
-        check(opBasic, "chkFileOpenAI", "File.Open.AI", &O::FileOpenAI, "이전/다음 열기시 패턴분석 사용"));
-    t.push_back(check(opBasic, "chkIgnoreNULL", "Ignore.NULL", &O::IgnoreNULL, "NULL문자 무시"));
-    t.push_back(check(opBasic, "chkUseTabletDialog", "Dialog.Open.Tablet", &O::DialogOpenTablet,
-                      "태블릿용 열기상자 사용"));
-    t.push_back(check(opBasic, "chkReplaceQuot", "Replace.Quot", &O::ReplaceQuot, "따옴표,공백"));
-    t.push_back(check(opBasic, "chkReplaceWideChar", "Replace.WideChar", &O::ReplaceWideChar, "영문,숫자"));
-    t.push_back(combo(opBasic, "cboFileOpenNext", "File.Open.Next", &O::FileOpenNext, "문서 끝에서",
+    t.push_back(combo(opBasic, "cboAppTheme", &O::AppTheme, "테마", {"시스템 기본", "다크 테마"}));
+    t.push_back(check(opBasic, "chkEncodeMix", &O::ViewEncodeMix, "혼합문서 보기 사용"));
+    t.push_back(check(opBasic, "chkFileOpenAI", &O::FileOpenAI, "이전/다음 열기시 패턴분석 사용"));
+    t.push_back(check(opBasic, "chkIgnoreNULL", &O::IgnoreNULL, "NULL문자 무시"));
+    t.push_back(check(opBasic, "chkUseTabletDialog", &O::DialogOpenTablet, "태블릿용 열기상자 사용"));
+    t.push_back(check(opBasic, "chkReplaceQuot", &O::ReplaceQuot, "따옴표,공백"));
+    t.push_back(check(opBasic, "chkReplaceWideChar", &O::ReplaceWideChar, "영문,숫자"));
+    t.push_back(combo(opBasic, "cboFileOpenNext", &O::FileOpenNext, "문서 끝에서",
                       {"아무것도 안함", "다음 파일 열기(확인창)", "다음 파일 열기"}));
-    t.push_back(check(opBasic, "chkFileReadPos", "File.ReadPos", &O::FileReadPos, "읽은 위치 기억"));
+    t.push_back(check(opBasic, "chkFileReadPos", &O::FileReadPos, "읽은 위치 기억"));
+    t.push_back(check(opBasic, "chkBookMarkClose", &O::BookMarkClose, "책갈피 선택시 창닫기"));
+    t.push_back(check(opBasic, "chkPageClipping", &O::PageClipping, "마지막줄 글자잘림 방지"));
     t.push_back(
-        check(opBasic, "chkBookMarkClose", "BookMark.Close", &O::BookMarkClose, "책갈피 선택시 창닫기"));
-    t.push_back(
-        check(opBasic, "chkPageClipping", "PageClipping", &O::PageClipping, "마지막줄 글자잘림 방지"));
-    t.push_back(check(opBasic, "chkStatus_PageInfo", "Show.StatusBar.PageInfo", &O::ShowStatusBarPageInfo,
-                      "라인정보대신 페이지정보 보임"));
-    t.push_back(
-        check(opBasic, "chkUseFontEpub", "Ebook.Font.Use", &O::EbookFontUse, "전자책(Epub) 자체 폰트 사용"));
-    t.push_back(
-        check(opBasic, "chkImeEngForce", "IME.Change", &O::IMEChange, "입력모드 강제변경(단축키 충돌방지)"));
-    t.push_back(
-        check(opBasic, "chkSaveFileTab", "FileTab.Save", &O::FileTabSave, "종료시 열려있는 문서 목록 기억"));
-    t.push_back(
-        check(opBasic, "chkPageLastLine", "Show.LastLine", &O::ShowLastLine, "페이지이동시 이전줄 보임"));
-    t.push_back(check(opBasic, "chkHanjaHelp", "HanjaHelp", &O::HanjaHelp, "한자->한글변환시 도우미 사용"));
-    t.push_back(check(opBasic, "chkJapanHelp", "JapanHelp", &O::JapanHelp, "일어->한글변환시 도우미 사용"));
-    t.push_back(check(opBasic, "chkDelFileType", "File.Delete", &O::FileDelete, "파일삭제시 바로 삭제"));
-    t.push_back(check(opBasic, "chkDelNextFile", "File.Open.NextFile", &O::FileOpenNextFile,
-                      "파일삭제후 다음 문서 열기"));
-    t.push_back(check(opBasic, "chkSplitScreen", "SplitScreen.Use", &O::SplitScreenUse, "2단 분할모드 사용"));
-    t.push_back(spin(opBasic, "edSplitMargin", "Margin.Split", &O::MarginSplit, "분할여백: 좌우여백의 (%)",
-                     10, 100, 5));
-    t.push_back(combo(opBasic, "cboSplitLineStyle", "SplitScreen.Line.Style", &O::SplitScreenLineStyle,
-                      "구분선", {"─────", "―――――", "……………", "―·―·―", "―‥―‥―", "구분선없음"}));
-    TOptionBinding thick = bind(opBasic, "cboSplitLineThick", "SplitScreen.Line.Thick", K::ComboNumber,
-                                &O::SplitScreenLineThick, "두께");
+        check(opBasic, "chkStatus_PageInfo", &O::ShowStatusBarPageInfo, "라인정보대신 페이지정보 보임"));
+    t.push_back(check(opBasic, "chkUseFontEpub", &O::EbookFontUse, "전자책(Epub) 자체 폰트 사용"));
+    t.push_back(check(opBasic, "chkImeEngForce", &O::IMEChange, "입력모드 강제변경(단축키 충돌방지)"));
+    t.push_back(check(opBasic, "chkSaveFileTab", &O::FileTabSave, "종료시 열려있는 문서 목록 기억"));
+    t.push_back(check(opBasic, "chkPageLastLine", &O::ShowLastLine, "페이지이동시 이전줄 보임"));
+    t.push_back(check(opBasic, "chkHanjaHelp", &O::HanjaHelp, "한자->한글변환시 도우미 사용"));
+    t.push_back(check(opBasic, "chkJapanHelp", &O::JapanHelp, "일어->한글변환시 도우미 사용"));
+    t.push_back(check(opBasic, "chkDelFileType", &O::FileDelete, "파일삭제시 바로 삭제"));
+    t.push_back(check(opBasic, "chkDelNextFile", &O::FileOpenNextFile, "파일삭제후 다음 문서 열기"));
+    t.push_back(check(opBasic, "chkSplitScreen", &O::SplitScreenUse, "2단 분할모드 사용"));
+    t.push_back(spin(opBasic, "edSplitMargin", &O::MarginSplit, "분할여백: 좌우여백의 (%)", 10, 100, 5));
+    t.push_back(combo(opBasic, "cboSplitLineStyle", &O::SplitScreenLineStyle, "구분선",
+                      {"─────", "―――――", "……………", "―·―·―", "―‥―‥―", "구분선없음"}));
+    TOptionBinding thick =
+        bind(opBasic, "cboSplitLineThick", K::ComboNumber, &O::SplitScreenLineThick, "두께");
     for (int i = 1; i <= 10; ++i)
         thick.items << QString::number(i);
     t.push_back(thick);
-    t.push_back(check(opBasic, "chkSplitLineColorUser", "SplitScreen.Line.Color.Use",
-                      &O::SplitScreenLineColorUse, "색상정의"));
-    t.push_back(color(opBasic, "pnlSplitLineColor", "SplitScreen.Line.Color", &O::SplitScreenLineColor,
-                      "구분선 색상"));
+    t.push_back(check(opBasic, "chkSplitLineColorUser", &O::SplitScreenLineColorUse, "색상정의"));
+    t.push_back(color(opBasic, "pnlSplitLineColor", &O::SplitScreenLineColor, "구분선 색상"));
 
     // Buttons page: the mouse and key combos keep the copy current as they change.
+    t.push_back(live(combo(opButton, "cboMouseLeft", &O::MouseLeft, "좌측버튼", kMouseItems, false)));
+    t.push_back(live(combo(opButton, "cboMouseMiddle", &O::MouseMiddle, "휠 버튼", kMouseItems, false)));
+    t.push_back(live(combo(opButton, "cboMouseRight", &O::MouseRight, "우측버튼", kMouseItems, false)));
     t.push_back(
-        live(combo(opButton, "cboMouseLeft", "Mouse.Left", &O::MouseLeft, "좌측버튼", kMouseItems, false)));
-    t.push_back(live(
-        combo(opButton, "cboMouseMiddle", "Mouse.Middle", &O::MouseMiddle, "휠 버튼", kMouseItems, false)));
-    t.push_back(live(
-        combo(opButton, "cboMouseRight", "Mouse.Right", &O::MouseRight, "우측버튼", kMouseItems, false)));
-    t.push_back(live(combo(opButton, "cboMouseDoubleClick", "Mouse.DoubleClick", &O::MouseDoubleClick,
-                           "더블클릭", kActionItems, false)));
-    t.push_back(live(combo(opButton, "cboKeyESC", "Mouse.Esc", &O::MouseEsc, "ESC", kActionItems, false)));
-    t.push_back(
-        live(combo(opButton, "cboKeyEnter", "Mouse.Enter", &O::MouseEnter, "Enter", kActionItems, false)));
-    t.push_back(
-        live(combo(opButton, "cboKeySpace", "Mouse.Space", &O::MouseSpace, "Space", kActionItems, false)));
-    t.push_back(
-        live(combo(opButton, "cboKeyBack", "Mouse.Back", &O::MouseBack, "Back SPC", kActionItems, false)));
-    t.push_back(live(combo(opButton, "cboMouseWheel", "Mouse.MouseWheel", &O::MouseMouseWheel, "휠스크롤",
+        live(combo(opButton, "cboMouseDoubleClick", &O::MouseDoubleClick, "더블클릭", kActionItems, false)));
+    t.push_back(live(combo(opButton, "cboKeyESC", &O::MouseEsc, "ESC", kActionItems, false)));
+    t.push_back(live(combo(opButton, "cboKeyEnter", &O::MouseEnter, "Enter", kActionItems, false)));
+    t.push_back(live(combo(opButton, "cboKeySpace", &O::MouseSpace, "Space", kActionItems, false)));
+    t.push_back(live(combo(opButton, "cboKeyBack", &O::MouseBack, "Back SPC", kActionItems, false)));
+    t.push_back(live(combo(opButton, "cboMouseWheel", &O::MouseMouseWheel, "휠스크롤",
                            {"사용안함", "3줄씩 이동", "페이지 이동", "페이지 이동(절반)"}, false)));
-    t.push_back(check(opButton, "chkMouseExit", "Mouse.Exit", &O::MouseExit, "좌우버튼 동시클릭시 종료"));
-    t.push_back(
-        check(opButton, "chkBlockCopyAuto", "Block.Copy.Auto", &O::BlockCopyAuto, "블럭지정시 자동복사"));
-    t.push_back(
-        check(opButton, "chkScrollHorz", "Mouse.ScrollHorz", &O::MouseScrollHorz, "좌우 스크롤 사용"));
-    t.push_back(check(opButton, "chkBlockPopupAuto", "Block.Popup.Auto", &O::BlockPopupAuto,
-                      "블럭지정시 팝업메뉴 보임"));
-    t.push_back(
-        check(opButton, "chkBlockCopyFree", "Block.Free.Auto", &O::BlockFreeAuto, "블럭복사후 블럭해제"));
-    t.push_back(check(opButton, "chkUrlEnable", "Text.Url.Use", &O::TextUrlUse, "URL자동반응 사용함"));
-    TOptionBinding accel =
-        bind(opButton, "edAccelRatio", "Mouse.AccelRatio", K::Track, &O::MouseAccelRatio, "가속배율");
+    t.push_back(check(opButton, "chkMouseExit", &O::MouseExit, "좌우버튼 동시클릭시 종료"));
+    t.push_back(check(opButton, "chkBlockCopyAuto", &O::BlockCopyAuto, "블럭지정시 자동복사"));
+    t.push_back(check(opButton, "chkScrollHorz", &O::MouseScrollHorz, "좌우 스크롤 사용"));
+    t.push_back(check(opButton, "chkBlockPopupAuto", &O::BlockPopupAuto, "블럭지정시 팝업메뉴 보임"));
+    t.push_back(check(opButton, "chkBlockCopyFree", &O::BlockFreeAuto, "블럭복사후 블럭해제"));
+    t.push_back(check(opButton, "chkUrlEnable", &O::TextUrlUse, "URL자동반응 사용함"));
+    TOptionBinding accel = bind(opButton, "edAccelRatio", K::Track, &O::MouseAccelRatio, "가속배율");
     accel.min = 1;
     accel.max = 10;
     t.push_back(accel);
-    t.push_back(check(opButton, "chkShowScrollBar", "Show.ScrollBar", &O::ShowScrollBar, "일반화면"));
-    t.push_back(
-        check(opButton, "chkShowScrollBarFull", "Show.ScrollBar.Full", &O::ShowScrollBarFull, "전체화면"));
+    t.push_back(check(opButton, "chkShowScrollBar", &O::ShowScrollBar, "일반화면"));
+    t.push_back(check(opButton, "chkShowScrollBarFull", &O::ShowScrollBarFull, "전체화면"));
 
     // Wrap and margins page.
-    t.push_back(radio(opMargin, "grpWordWrapType", "WordWrap.Type", &O::WordWrapType, "줄바꿈 타입",
+    t.push_back(radio(opMargin, "grpWordWrapType", &O::WordWrapType, "줄바꿈 타입",
                       {"창크기에 맞춤", "사용자 지정"}, {wrWindow, wrUser},
                       {"chkWordWrapType", "chkWordWrapType_User"}));
-    t.push_back(spin(opMargin, "edWordWrapSize", "WordWrap.Size", &O::WordWrapSize, "글자 수", 10, 1000));
-    t.push_back(radio(opMargin, "rgWordWrapMode", "WordWrap.Mode", &O::WordWrapMode, "줄바꿈 방법",
+    t.push_back(spin(opMargin, "edWordWrapSize", &O::WordWrapSize, "글자 수", 10, 1000));
+    t.push_back(radio(opMargin, "rgWordWrapMode", &O::WordWrapMode, "줄바꿈 방법",
                       {"1글자", "영문단어", "한영단어"}));
-    t.push_back(check(opMargin, "chkWordWrapAlign", "WordWrap.Align", &O::WordWrapAlign,
-                      "좌우 정렬(창크기에 맞춰 글자를 정렬합니다)"));
-    t.push_back(check(opMargin, "chkTrimLine", "Trim.Line", &O::TrimLine, "라인공백 제거"));
-    t.push_back(live(radio(opMargin, "grpAutoScrollType", "Scroll.Type", &O::ScrollType, "타입",
-                           {"픽셀", "줄", "페이지"}, {smPixel, smLine, smPage},
+    t.push_back(
+        check(opMargin, "chkWordWrapAlign", &O::WordWrapAlign, "좌우 정렬(창크기에 맞춰 글자를 정렬합니다)"));
+    t.push_back(check(opMargin, "chkTrimLine", &O::TrimLine, "라인공백 제거"));
+    t.push_back(live(radio(opMargin, "grpAutoScrollType", &O::ScrollType, "타입", {"픽셀", "줄", "페이지"},
+                           {smPixel, smLine, smPage},
                            {"chkAutoScrollType", "chkAutoScrollType_Line", "chkAutoScrollType_Page"})));
-    t.push_back(
-        spin(opMargin, "edAutoScrollTime", "Scroll.Time", &O::ScrollTime, "지연시간 (ms)", 1, 3600000));
-    t.push_back(
-        check(opMargin, "chkAutoScrollStop", "Scroll.Stop", &O::ScrollStop, "키입력시 자동스크롤 멈춤"));
-    t.push_back(spin(opMargin, "edTabSize", "Text.Tab.Size", &O::TextTabSize, "탭크기", 1, 8));
-    t.push_back(spin(opMargin, "edLineSpace", "Spacing.Line", &O::SpacingLine, "줄간격 (pixel)", 0, 2000));
-    t.push_back(spin(opMargin, "edCharSpace", "Spacing.Char", &O::SpacingChar, "글자간격 (pixel)", 0, 2000));
-    t.push_back(spin(opMargin, "edIndentSize", "Indent.Size", &O::IndentSize, "들여쓰기 (글자)", 0, 2000));
-    t.push_back(spin(opMargin, "edLeftGap", "Margin.Left", &O::MarginLeft, "좌우여백", 0, 2000));
-    t.push_back(spin(opMargin, "edTopGap", "Margin.Top", &O::MarginTop, "상하여백", 0, 2000));
-    t.push_back(spin(opMargin, "edLeftGap_FullScreen", "Margin.Left.Full", &O::MarginLeftFull,
-                     "좌우여백(전체화면)", 0, 2000));
-    t.push_back(spin(opMargin, "edTopGap_FullScreen", "Margin.Top.Full", &O::MarginTopFull,
-                     "상하여백(전체화면)", 0, 2000));
+    t.push_back(spin(opMargin, "edAutoScrollTime", &O::ScrollTime, "지연시간 (ms)", 1, 3600000));
+    t.push_back(check(opMargin, "chkAutoScrollStop", &O::ScrollStop, "키입력시 자동스크롤 멈춤"));
+    t.push_back(spin(opMargin, "edTabSize", &O::TextTabSize, "탭크기", 1, 8));
+    t.push_back(spin(opMargin, "edLineSpace", &O::SpacingLine, "줄간격 (pixel)", 0, 2000));
+    t.push_back(spin(opMargin, "edCharSpace", &O::SpacingChar, "글자간격 (pixel)", 0, 2000));
+    t.push_back(spin(opMargin, "edIndentSize", &O::IndentSize, "들여쓰기 (글자)", 0, 2000));
+    t.push_back(spin(opMargin, "edLeftGap", &O::MarginLeft, "좌우여백", 0, 2000));
+    t.push_back(spin(opMargin, "edTopGap", &O::MarginTop, "상하여백", 0, 2000));
+    t.push_back(spin(opMargin, "edLeftGap_FullScreen", &O::MarginLeftFull, "좌우여백(전체화면)", 0, 2000));
+    t.push_back(spin(opMargin, "edTopGap_FullScreen", &O::MarginTopFull, "상하여백(전체화면)", 0, 2000));
 
     // Font and colour page.
-    t.push_back(radio(opFont, "grpFontType", "BitmapFont.Use", &O::BitmapFontUse, "폰트",
-                      {"비트맵 폰트", "시스템 폰트"}, {ftBitmap, ftTTF}, {"chkFont_Bitmap", "chkFont_TTF"}));
-    t.push_back(text(opFont, "cboFontName", "FontName", K::FontName, &O::FontName, "글꼴"));
+    t.push_back(radio(opFont, "grpFontType", &O::BitmapFontUse, "폰트", {"비트맵 폰트", "시스템 폰트"},
+                      {ftBitmap, ftTTF}, {"chkFont_Bitmap", "chkFont_TTF"}));
+    t.push_back(text(opFont, "cboFontName", K::FontName, &O::FontName, "글꼴"));
     TOptionBinding size =
-        bind(opFont, "cboFontSize", "FontSize", K::ComboNumber, &O::FontSize, "크기",
+        bind(opFont, "cboFontSize", K::ComboNumber, &O::FontSize, "크기",
              {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"});
     size.editable = true;
     t.push_back(size);
-    t.push_back(check(opFont, "chkFontBold", "FontStyle", &O::FontStyle, "굵게"));
-    t.push_back(combo(opFont, "cboFontSmoothType", "FontRender", &O::FontRender, "글꼴처리방식",
+    t.push_back(check(opFont, "chkFontBold", &O::FontStyle, "굵게"));
+    t.push_back(combo(opFont, "cboFontSmoothType", &O::FontRender, "글꼴처리방식",
                       {"없음", "기본", "부드럽게", "ClearType"}));
-    t.push_back(color(opFont, "btnFontColor", "FontColor", &O::FontColor, "글자"));
-    t.push_back(color(opFont, "btnBackColor", "MemoColor", &O::MemoColor, "배경"));
-    t.push_back(color(opFont, "btnHanjaColor", "HanjaColor", &O::HanjaColor, "도우미"));
-    t.push_back(live(check(opFont, "chkUseSystemColor", "SystemColor", &O::SystemColor, "시스템 색상 사용")));
+    t.push_back(color(opFont, "btnFontColor", &O::FontColor, "글자"));
+    t.push_back(color(opFont, "btnBackColor", &O::MemoColor, "배경"));
+    t.push_back(color(opFont, "btnHanjaColor", &O::HanjaColor, "도우미"));
+    t.push_back(live(check(opFont, "chkUseSystemColor", &O::SystemColor, "시스템 색상 사용")));
 
     // Favourites page.
-    t.push_back(spin(opFavor, "edFolderMax", "Folder.Max", &O::FolderMax, "저장갯수(즐겨찾기)", 0, 999));
-    t.push_back(
-        check(opFavor, "chkFolderAutoAdd", "Folder.Add.Auto", &O::FolderAddAuto, "즐겨찾기 자동 등록"));
-    t.push_back(spin(opFavor, "edFileMax", "File.Max", &O::FileMax, "저장갯수(최근문서)", 0, 999));
+    t.push_back(spin(opFavor, "edFolderMax", &O::FolderMax, "저장갯수(즐겨찾기)", 0, 999));
+    t.push_back(check(opFavor, "chkFolderAutoAdd", &O::FolderAddAuto, "즐겨찾기 자동 등록"));
+    t.push_back(spin(opFavor, "edFileMax", &O::FileMax, "저장갯수(최근문서)", 0, 999));
 
     // File page.
-    t.push_back(text(opShell, "edEditor", "Editor", K::Text, &O::Editor, "문서 편집기"));
-    t.push_back(
-        check(opShell, "chkEditorOption", "Editor.Execute", &O::EditorExecute, "에디터 실행시 뷰어종료"));
+    t.push_back(text(opShell, "edEditor", K::Text, &O::Editor, "문서 편집기"));
+    t.push_back(check(opShell, "chkEditorOption", &O::EditorExecute, "에디터 실행시 뷰어종료"));
     return t;
 }
 
@@ -534,10 +495,10 @@ const std::vector<TOptionBinding> &OptionBindings()
 // ---------------------------------------------------------------------------------
 // Creation
 
-TfrmOption::TfrmOption(QWidget *parent, TMuSettings &settings, TMuOptionWindow &window, TMuHanLib *hanLib,
+TfrmOption::TfrmOption(QWidget *parent, TAppContext &context, TMuOptionWindow &window, TMuHanLib *hanLib,
                        std::unique_ptr<TFileAssoc> assoc)
-    : QDialog(parent), m_settings(settings), m_Option(settings.Get()), m_Base(settings.Get()),
-      m_Shown(settings.Get()), m_window(window), m_assoc(std::move(assoc))
+    : QDialog(parent), m_context(context), m_settings(context.Settings()), m_Option(m_settings.Get()),
+      m_Base(m_settings.Get()), m_Shown(m_settings.Get()), m_window(window), m_assoc(std::move(assoc))
 {
     if (!m_assoc)
         m_assoc = std::make_unique<TXdgFileAssoc>(QCoreApplication::applicationFilePath());
@@ -1202,7 +1163,7 @@ void TfrmOption::LoadBitmapFontList()
 {
     const std::array<QString, 4> current{m_window.BitmapFontHan, m_window.BitmapFontEng,
                                          m_window.BitmapFontKgr, m_window.BitmapFontSpc};
-    const QStringList files = QDir(g_sFontPath).entryList(QDir::Files, QDir::Name);
+    const QStringList files = QDir(m_context.Paths().Font).entryList(QDir::Files, QDir::Name);
     for (int slot = 0; slot < 4; ++slot) {
         QComboBox *box = BitmapCombos[size_t(slot)];
         disconnect(box, nullptr, this, nullptr);
@@ -1230,7 +1191,7 @@ void TfrmOption::LoadBitmapFontList()
 
 void TfrmOption::bitmapComboChanged(int slot)
 {
-    const QString path = BitmapFontPath(g_sFontPath, BitmapFontName(BitmapCombos[size_t(slot)]));
+    const QString path = BitmapFontPath(m_context.Paths().Font, BitmapFontName(BitmapCombos[size_t(slot)]));
     switch (slot) {
     case 0:
         MuView->FontLoad_Han(path);
@@ -1257,7 +1218,7 @@ void TfrmOption::restoreBitmapFonts()
     if (OnLoadBitmapFonts)
         OnLoadBitmapFonts(this);
     else
-        LoadBitmapFontsInto(*MuView, m_window, g_sFontPath);
+        LoadBitmapFontsInto(*MuView, m_window, m_context.Paths().Font);
 }
 
 // ---------------------------------------------------------------------------------
@@ -1308,19 +1269,16 @@ void TfrmOption::buildFavorPage(QWidget *page)
 void TfrmOption::loadLists()
 {
     lbHisFolder->clear();
-    if (g_slFolderList)
-        lbHisFolder->addItems(*g_slFolderList);
+    lbHisFolder->addItems(m_context.Lists().Folders);
     if (lbHisFolder->count() > 0)
         lbHisFolder->setCurrentRow(0);
     lbHisFile->clear();
-    if (g_slFileList) {
-        for (const QString &entry : *g_slFileList) {
-            QString path, file, display, percent;
-            int position = 0;
-            FileList_ParseItem(entry, path, file, display, position, percent);
-            auto *item = new QListWidgetItem(display, lbHisFile);
-            item->setData(Qt::UserRole, entry);
-        }
+    for (const QString &entry : std::as_const(m_context.Lists().Files)) {
+        QString path, file, display, percent;
+        int position = 0;
+        FileList_ParseItem(entry, path, file, display, position, percent);
+        auto *item = new QListWidgetItem(display, lbHisFile);
+        item->setData(Qt::UserRole, entry);
     }
     if (lbHisFile->count() > 0)
         lbHisFile->setCurrentRow(0);
@@ -1390,13 +1348,14 @@ void TfrmOption::btnHistorySortClick()
 void TfrmOption::storeLists()
 {
     const QStringList folders = itemTexts(lbHisFolder);
-    FolderList_Clear();
+    TRecentLists &lists = m_context.Lists();
+    FolderList_Clear(lists);
     for (qsizetype i = folders.size() - 1; i >= 0; --i)
-        FolderList_Add(folders[i]);
+        FolderList_Add(lists, folders[i]);
     const QStringList files = itemTexts(lbHisFile, Qt::UserRole);
-    FileList_Clear();
+    FileList_Clear(lists);
     for (qsizetype i = files.size() - 1; i >= 0; --i)
-        FileList_AddPos(files[i], QString(), 0);
+        FileList_AddPos(lists, files[i], QString(), 0);
 }
 
 // ---------------------------------------------------------------------------------
@@ -1604,7 +1563,7 @@ void TfrmOption::OpenFileButtonClick()
 {
     QString folder = QFileInfo(edEditor->text()).absolutePath();
     if (edEditor->text().isEmpty() || !QFileInfo(folder).isDir())
-        folder = g_sAppPath;
+        folder = m_context.Paths().App;
     const QString chosen =
         MuDialogs::getOpenFileName(this, QStringLiteral("Select Editor"), folder,
                                    MuDialogs::qtFilter(QStringLiteral("All files(*.*)|*.*")));
@@ -1665,8 +1624,8 @@ void TfrmOption::moveStorage(bool fromRegistry, bool toRegistry)
 {
     if (OnMoveBookMarks)
         OnMoveBookMarks(this, fromRegistry, toRegistry);
-    ListType_Load(ListType_DefaultStore(fromRegistry), true);
-    ListType_Save(ListType_DefaultStore(toRegistry));
+    ListType_Load(m_context.TitleList(), ListType_DefaultStore(fromRegistry), true);
+    ListType_Save(m_context.TitleList(), ListType_DefaultStore(toRegistry));
 }
 
 void TfrmOption::btnApplyClick()
@@ -1705,7 +1664,7 @@ void TfrmOption::btnApplyClick()
     if (OnSaveOptions)
         OnSaveOptions(this, saved);
     else
-        saved = SaveOptions(m_window);
+        saved = m_context.SaveOptions(m_window);
     if (!saved)
         Lang_MsgBoxIds(mlMsgError, mlMsgErrorSave, MB_ICONERROR);
 
@@ -1728,10 +1687,10 @@ void TfrmOption::reject()
     QDialog::reject();
 }
 
-int OptionDialog_Execute(QWidget *parent, int pageIndex, TMuSettings &settings, TMuOptionWindow &window,
+int OptionDialog_Execute(QWidget *parent, int pageIndex, TAppContext &context, TMuOptionWindow &window,
                          TMuHanLib *hanLib, const std::function<void(TfrmOption &)> &wire)
 {
-    TfrmOption dialog(parent, settings, window, hanLib);
+    TfrmOption dialog(parent, context, window, hanLib);
     if (wire)
         wire(dialog);
     dialog.SelectPage(pageIndex);

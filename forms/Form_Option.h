@@ -1,7 +1,7 @@
 #pragma once
 
+#include "services/AppContext.h"
 #include "services/MuOption.h"
-#include "services/MuSettings.h"
 
 #include <QDialog>
 #include <QString>
@@ -57,8 +57,8 @@ enum class TBindKind {
 // loads them from the record and stores them back, so a setting is named once.
 struct TOptionBinding {
     int page = opBasic;
-    QString name; // the control's object name
-    QString key;  // the settings key
+    QString name;                     // the control's object name
+    const TSettingRow *row = nullptr; // the setting: its key, default and reader
     TBindKind kind = TBindKind::Check;
     std::function<int(const TMuOption &)> get;
     std::function<void(TMuOption &, int)> set;
@@ -84,11 +84,12 @@ const std::vector<TOptionBinding> &OptionBindings();
 // owns and the dialog cannot reach.
 class TfrmOption : public QDialog {
 public:
-    // settings: what the dialog edits and commits to. window: the main window's own
+    // context: its settings are what the dialog edits and commits to; it edits the lists
+    // and moves the title-list rules too, and reads the paths. window: the main window's own
     // settings (bitmap font names, user hot keys), edited in place by apply. hanLib: the
     // bitmap-font library the window draws with, lent to the preview (may be null).
     // assoc: the file-association backend; null uses the desktop's, for this executable.
-    TfrmOption(QWidget *parent, TMuSettings &settings, TMuOptionWindow &window, TMuHanLib *hanLib,
+    TfrmOption(QWidget *parent, TAppContext &context, TMuOptionWindow &window, TMuHanLib *hanLib,
                std::unique_ptr<TFileAssoc> assoc = nullptr);
     ~TfrmOption() override;
 
@@ -209,6 +210,7 @@ private:
     void previewFontChanged();
     bool runAssoc(const std::function<bool(QString &)> &step);
 
+    TAppContext &m_context;
     TMuSettings &m_settings;
     TMuOption m_Option;
     // The settings when the dialog was made (renewed by each apply), and what the
@@ -232,5 +234,5 @@ bool SelectFolder(QWidget *owner, QString &path);
 
 // Shows the settings dialog modally on a page (TOptionPage) and frees it. wire sets
 // the dialog's events before it shows. The result is QDialog::Accepted after OK.
-int OptionDialog_Execute(QWidget *parent, int pageIndex, TMuSettings &settings, TMuOptionWindow &window,
+int OptionDialog_Execute(QWidget *parent, int pageIndex, TAppContext &context, TMuOptionWindow &window,
                          TMuHanLib *hanLib, const std::function<void(TfrmOption &)> &wire);

@@ -1,7 +1,6 @@
 #include "forms/Form_Text_Arrange.h"
 
 #include "services/MuLang.h"
-#include "services/MuOption.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -39,7 +38,7 @@ QGroupBox *namedGroup(const char *name, const QString &title, QWidget *parent)
 
 } // namespace
 
-TfrmTextArrange::TfrmTextArrange(QWidget *owner)
+TfrmTextArrange::TfrmTextArrange(QWidget *owner, bool translate)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                          Qt::WindowStaysOnTopHint)
 {
@@ -107,7 +106,7 @@ TfrmTextArrange::TfrmTextArrange(QWidget *owner)
             &TfrmTextArrange::btnTextArrangeInsertLineClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmTextArrange::btnCloseClick);
 
-    if (g_Option.Translate)
+    if (translate)
         Lang_ApplyControl(Lang_Table(), this);
 }
 
@@ -148,9 +147,9 @@ void TfrmTextArrange::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-bool TextArrange_Execute(QWidget *owner, int &mode, int &tolerance, bool &quoteCheck)
+bool TextArrange_Execute(QWidget *owner, int &mode, int &tolerance, bool &quoteCheck, bool translate)
 {
-    TfrmTextArrange dialog(owner);
+    TfrmTextArrange dialog(owner, translate);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     mode = dialog.ArrangeMode;

@@ -18,7 +18,8 @@ public:
     enum Mode { tmParagraph = 0, tmFixedWidth = 1, tmInsertLine = 2 };
     static constexpr int kMaxTolerance = 2000;
 
-    explicit TfrmTextArrange(QWidget *owner = nullptr);
+    // translate: the captions take the loaded language (an interface language other than Korean).
+    explicit TfrmTextArrange(QWidget *owner = nullptr, bool translate = false);
 
     // The result fields, set by the action buttons.
     bool QuoteCheck = false;
@@ -47,4 +48,4 @@ private:
 // Shows the re-flow dialog modally over owner. True after an action button, with the
 // mode, tolerance and quote check taken from the dialog; false, the values untouched,
 // when it was closed otherwise.
-bool TextArrange_Execute(QWidget *owner, int &mode, int &tolerance, bool &quoteCheck);
+bool TextArrange_Execute(QWidget *owner, int &mode, int &tolerance, bool &quoteCheck, bool translate = false);

@@ -3,7 +3,6 @@
 #include "core/MulibDate.h"
 #include "core/MulibDisk.h"
 #include "forms/Frame_DrivePanel.h"
-#include "services/AppPaths.h"
 #include "services/FileList.h"
 #include "services/MainText.h"
 #include "services/MuDialogs.h"
@@ -125,18 +124,6 @@ bool statRecord(const QString &path, TFileEntry &entry)
     return true;
 }
 
-// The open filter's extensions, made once the filter text is known.
-const QSet<QString> &extensionFilter()
-{
-    static QSet<QString> filter;
-    static bool built = false;
-    if (!built && !g_sOpenFilter.isEmpty()) {
-        filter = ExtensionFilterOf(g_sOpenFilter);
-        built = true;
-    }
-    return filter;
-}
-
 // ---- Icons: one cache for the run, keyed per extension, folders sharing one key.
 struct IconCache {
     QHash<QString, int> numbers; // key -> 1-based index into icons
@@ -212,7 +199,8 @@ QSet<QString> ExtensionFilterOf(const QString &filterText)
     return filter;
 }
 
-bool ListFolder(TEntryList &list, const QString &folder, bool showHidden, bool includeParent)
+bool ListFolder(TEntryList &list, const QString &folder, bool showHidden, bool includeParent,
+                const QSet<QString> &extensions)
 {
     Entries_Clear(list);
     const QString base = cleanFolder(folder);
@@ -221,7 +209,7 @@ bool ListFolder(TEntryList &list, const QString &folder, bool showHidden, bool i
     DIR *dir = ::opendir(QFile::encodeName(base).constData());
     if (!dir)
         return false;
-    const QSet<QString> &filter = extensionFilter();
+    const QSet<QString> &filter = extensions;
     const QString prefix = base == QLatin1String("/") ? base : base + QLatin1Char('/');
     const int fd = ::dirfd(dir);
     while (const dirent *item = ::readdir(dir)) {
@@ -615,6 +603,13 @@ TfraFile::TfraFile(QWidget *parent) : QFrame(parent)
             [this] { lvFileSelectItem(); });
 }
 
+void TfraFile::SetSources(TRecentLists *lists, const QString &openFilter)
+{
+    m_pLists = lists;
+    m_extensions = ExtensionFilterOf(openFilter);
+    UpdateMarks();
+}
+
 TfraFile::~TfraFile() = default;
 
 // ---- Row accessors
@@ -987,11 +982,11 @@ void TfraFile::UpdateMarks()
 {
     m_FavorMarks.clear();
     m_RecentMarks.clear();
-    if (g_slFolderList) {
-        for (const QString &folder : *g_slFolderList)
+    if (m_pLists) {
+        for (const QString &folder : std::as_const(m_pLists->Folders))
             m_FavorMarks.insert(noSlash(folder.trimmed()).toLower());
     }
-    for (const QString &line : FilePanel_History()) {
+    for (const QString &line : FilePanel_History(m_pLists)) {
         QString path, file, display, percent;
         int position = 0;
         FileList_ParseItem(line, path, file, display, position, percent);
@@ -1119,7 +1114,7 @@ bool TfraFile::OpenFolder(const QString &folder, int mode)
     // Read into a fresh list, so that the rows shown stay usable when the folder cannot
     // be read.
     TEntryList listed;
-    if (!ListFolder(listed, path, false, true)) {
+    if (!ListFolder(listed, path, false, true, m_extensions)) {
         MuDialogs::messageBox(this, QString(),
                               QStringLiteral("[%1]").arg(path) +
                                   langOr(QStringLiteral("FolderListError"),
@@ -1221,7 +1216,7 @@ void TfraFile::lvFileSelectItem()
 
 void TfraFile::RefillListMode(int mode, bool fromFolders)
 {
-    const QStringList lines = fromFolders ? FilePanel_Folders() : FilePanel_History();
+    const QStringList lines = fromFolders ? FilePanel_Folders(m_pLists) : FilePanel_History(m_pLists);
     Entries_Clear(m_slEntries);
     for (const QString &line : lines)
         m_slEntries.push_back({line, nullptr});
@@ -1235,7 +1230,8 @@ void TfraFile::popFolderAddClick()
     const QString name = lastComponent(noSlash(m_sSelFolder));
     if (name == QLatin1String(".") || name == kParent)
         return;
-    FolderList_Add(withSlash(m_sSelFolder));
+    if (m_pLists)
+        FolderList_Add(*m_pLists, withSlash(m_sSelFolder));
     UpdateMarks();
     emit messageRequested(Lang_GetMsg(mlFolderAdd), MessageTime);
     const int row = FindItemByFile(noSlash(m_sSelFolder).toLower());
@@ -1248,7 +1244,8 @@ void TfraFile::popFolderDelClick()
 {
     if (m_sSelFolder.isEmpty())
         return;
-    FolderList_Remove(withSlash(m_sSelFolder));
+    if (m_pLists)
+        FolderList_Remove(*m_pLists, withSlash(m_sSelFolder));
     UpdateMarks();
     emit messageRequested(Lang_GetMsg(mlFolderDel), MessageTime);
     if (m_nMode == 1) {
@@ -1265,7 +1262,8 @@ void TfraFile::popHistoryDelClick()
 {
     if (m_sSelFile.isEmpty())
         return;
-    FileList_Remove(m_sSelFile);
+    if (m_pLists)
+        FileList_Remove(*m_pLists, m_sSelFile);
     UpdateMarks();
     emit messageRequested(Lang_GetMsg(mlHistoryDel), MessageTime);
     if (m_nMode == 2) {
@@ -1320,17 +1318,17 @@ bool TfraFile::eventFilter(QObject *watched, QEvent *event)
     return QFrame::eventFilter(watched, event);
 }
 
-QStringList FilePanel_History()
+QStringList FilePanel_History(const TRecentLists *lists)
 {
-    return g_slFileList ? *g_slFileList : QStringList();
+    return lists ? lists->Files : QStringList();
 }
 
-QStringList FilePanel_Folders()
+QStringList FilePanel_Folders(const TRecentLists *lists)
 {
     QStringList list;
-    if (!g_slFolderList)
+    if (!lists)
         return list;
-    for (const QString &folder : *g_slFolderList) {
+    for (const QString &folder : lists->Folders) {
         const QString path = noSlash(folder.trimmed());
         if (!path.isEmpty() && QFileInfo(path).isDir())
             list.append(path == QLatin1String("/") ? path : path + u'/');

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class TRecentLists;
 class QAction;
 class QHeaderView;
 class QIcon;
@@ -49,8 +50,10 @@ void Entries_Clear(TEntryList &list);
 // Reads a folder into entries, in the order the file system gives them: "." is skipped,
 // ".." kept only with includeParent (never at "/"), hidden entries (names starting with
 // ".", devices, pipes, sockets) only with showHidden, files only when their extension is
-// one of the open filter's. False, with the list empty, when the folder cannot be read.
-bool ListFolder(TEntryList &list, const QString &folder, bool showHidden, bool includeParent);
+// one of extensions (ExtensionFilterOf). False, with the list empty, when the folder
+// cannot be read.
+bool ListFolder(TEntryList &list, const QString &folder, bool showHidden, bool includeParent,
+                const QSet<QString> &extensions);
 
 // The extensions (lower case, with the dot) that the open filter text admits: "*.txt;
 // *.c|..." gives ".txt" and ".c"; "*.*" gives ".".
@@ -76,11 +79,11 @@ QString ShortenPathText(const QString &path, int width, const TTextWidth &textWi
 // end with ".." appended, down to one character.
 QString FitText(const QString &text, int width, const TTextWidth &textWidth, bool pathMode);
 
-// The recent-file list, newest first (the panel's recent mode).
-QStringList FilePanel_History();
-// The favourite folders that exist, newest first, each ending with "/" (the panel's
-// favourite mode).
-QStringList FilePanel_Folders();
+// The recent-file list of lists, newest first (the panel's recent mode); none: empty.
+QStringList FilePanel_History(const TRecentLists *lists);
+// The favourite folders of lists that exist, newest first, each ending with "/" (the
+// panel's favourite mode); none: empty.
+QStringList FilePanel_Folders(const TRecentLists *lists);
 
 // The file panel of the large-button open dialog: a path box with its folder history,
 // a sortable header, a list of large rows (virtual: only the rows shown are drawn) and
@@ -96,6 +99,10 @@ public:
     static constexpr int MessageTime = 1500;
 
     explicit TfraFile(QWidget *parent = nullptr);
+
+    // The recent-file and favourite-folder lists the panel marks and changes (none: both
+    // empty, nothing changed) and the open filter text whose files it lists.
+    void SetSources(TRecentLists *lists, const QString &openFilter);
     ~TfraFile() override;
 
     // ---- Listing and display
@@ -191,6 +198,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    TRecentLists *m_pLists = nullptr;
+    QSet<QString> m_extensions;
     QString DriveOf(const QString &folder) const;
     QString DiskFileOf(const TFileEntry &entry) const;
     const TFileEntry *EntryAt(int row) const;

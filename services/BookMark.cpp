@@ -8,9 +8,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
 #include "platform/SafeFile.h"
-#include "services/AppPaths.h"
 #include "services/MuLang.h"
-#include "services/MuOption.h"
 #include "view/MuViewText.h"
 
 #include <QFile>
@@ -72,10 +70,10 @@ QString chainKey(TMuFileInfo &info)
     return info.getFiles().join(u'\n').toLower();
 }
 
-QString registryKey(const TBookMarkStore &)
+QString registryKey(const TBookMarkStore &store)
 {
-    if (g_Config)
-        return g_Config->getRegKey();
+    if (!store.registryKey.isEmpty())
+        return store.registryKey;
     return QStringLiteral("SoftWare/") + ProgramFolder::baseName() + QStringLiteral("/App");
 }
 
@@ -84,8 +82,6 @@ RegistryStore &registryOf(const TBookMarkStore &store, std::unique_ptr<RegistryS
 {
     if (store.registry)
         return *store.registry;
-    if (g_Config && g_Config->registry)
-        return *g_Config->registry;
     own = std::make_unique<RegistryStore>();
     return *own;
 }
@@ -189,11 +185,16 @@ QString nowStamp()
 
 // ---- Stores --------------------------------------------------------------------------
 
-TBookMarkStore TBookMarkStore::Program()
+TBookMarkStore TBookMarkStore::Program(const QString &file, bool regSave, const TMuConfig *settingsStore)
 {
     TBookMarkStore store;
-    store.path = g_sBookMarkFile;
-    store.regSave = g_Option.RegSave;
+    store.path = file;
+    store.programFile = file;
+    store.regSave = regSave;
+    if (settingsStore) {
+        store.registry = settingsStore->registry.get();
+        store.registryKey = settingsStore->getRegKey();
+    }
     return store;
 }
 
@@ -213,9 +214,9 @@ QString TBookMarkStore::filePath() const
 
 bool TBookMarkStore::isProgramStore() const
 {
-    if (g_sBookMarkFile.isEmpty())
+    if (programFile.isEmpty())
         return false;
-    const TBookMarkStore own = File(g_sBookMarkFile);
+    const TBookMarkStore own = File(programFile);
     return QFileInfo(filePath()).absoluteFilePath() == QFileInfo(own.filePath()).absoluteFilePath();
 }
 

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class TMuConfig;
+
 class RegistryStore;
 class TMuViewText;
 
@@ -37,16 +39,21 @@ struct TBookMarkStore {
     bool regSave = false;
     // The registry store to use in registry mode; null: the user's own store.
     RegistryStore *registry = nullptr;
+    // The registry key in registry mode; empty: the program's own ("SoftWare/<base>/App").
+    QString registryKey;
+    // The program's own list file, when this is the program's store.
+    QString programFile;
 
-    // The program's own store: g_sBookMarkFile in the mode of g_Option.RegSave, in the
-    // registry of g_Config when it exists.
-    static TBookMarkStore Program();
+    // The program's own store: file in the mode regSave, in the registry and under the
+    // key of the settings store when there is one.
+    static TBookMarkStore Program(const QString &file, bool regSave,
+                                  const TMuConfig *settingsStore = nullptr);
     // A file the user chose: always read and written as a file.
     static TBookMarkStore File(const QString &path);
 
     // The path with the folder rule applied.
     QString filePath() const;
-    // Whether this is the program's own bookmark store (g_sBookMarkFile).
+    // Whether this is the program's own bookmark store (its programFile).
     bool isProgramStore() const;
 };
 

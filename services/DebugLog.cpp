@@ -1,7 +1,6 @@
 #include "services/DebugLog.h"
 
 #include "platform/ProgramFolder.h"
-#include "services/MuOption.h"
 
 #include <QFile>
 
@@ -67,9 +66,9 @@ QString DebugLog_Escaped(const QString &text)
     return out;
 }
 
-bool WriteLog(const QString &text)
+bool WriteLog(bool on, const QString &text)
 {
-    if (!g_Option.AppDebug)
+    if (!on)
         return false;
     return appendLine(DebugLog_FilePath(), DebugLog_Escaped(text).toUtf8() + '\n');
 }

@@ -14,14 +14,14 @@ QString DebugLog_FilePath();
 // break thus cannot forge a line of its own.
 QString DebugLog_Escaped(const QString &text);
 
-// Appends the text (DebugLog_Escaped) and a line end as UTF-8 when "App.Debug" is on.
+// Appends the text (DebugLog_Escaped) and a line end as UTF-8 when on ("App.Debug").
 // The file is opened and closed for every line, never through a symbolic link and
 // only when it is a plain file; false (and nothing written) when it cannot be opened
 // that way or the setting is off.
-bool WriteLog(const QString &text);
+bool WriteLog(bool on, const QString &text);
 
 // A line of the debug log, for callers that do not need to know whether it was written.
-inline void DebugLog(const QString &text)
+inline void DebugLog(bool on, const QString &text)
 {
-    WriteLog(text);
+    WriteLog(on, text);
 }

@@ -136,7 +136,8 @@ QString FileList_ParseItem(const QString &entry, QString &path, QString &file, Q
     return display;
 }
 
-void StrList_AddFile(QStringList *list, const QString &spec, const QString &percent, int position)
+void StrList_AddFile(TRecentLists &lists, QStringList *list, const QString &spec, const QString &percent,
+                     int position)
 {
     if (!list)
         return;
@@ -151,10 +152,11 @@ void StrList_AddFile(QStringList *list, const QString &spec, const QString &perc
         if (!oldPercent.isEmpty())
             percentText = oldPercent;
     }
-    StrList_AddFile(list, address, percentText, position);
+    StrList_AddFile(lists, list, address, percentText, position);
 }
 
-void StrList_AddFile(QStringList *list, const TDocAddress &address, const QString &percent, int position)
+void StrList_AddFile(TRecentLists &lists, QStringList *list, const TDocAddress &address, const QString &percent,
+                     int position)
 {
     if (!list || address.isEmpty())
         return;
@@ -168,10 +170,10 @@ void StrList_AddFile(QStringList *list, const TDocAddress &address, const QStrin
         info.setSize(sizeFromPercent(percent, info.getPos()));
 
     list->insert(0, info.toString());
-    cutTo(*list, g_Option.FileMax);
+    cutTo(*list, lists.Limits().FileMax);
 
-    if (g_Option.FolderAddAuto)
-        FolderList_Add(MuUtils::extractFilePath(address.file()));
+    if (lists.Limits().FolderAddAuto)
+        FolderList_Add(lists, MuUtils::extractFilePath(address.file()));
 }
 
 void StrList_RemoveFile(QStringList *list, const QString &spec)
@@ -207,7 +209,7 @@ int StrList_GetFilePos(QStringList *list, const TDocAddress &address)
     return 0;
 }
 
-void StrList_AddFolder(QStringList *list, const QString &path)
+void StrList_AddFolder(QStringList *list, const QString &path, int maximum)
 {
     if (!list)
         return;
@@ -216,7 +218,7 @@ void StrList_AddFolder(QStringList *list, const QString &path)
         return;
     StrList_RemoveFolder(list, folder);
     list->insert(0, folder);
-    cutTo(*list, g_Option.FolderMax);
+    cutTo(*list, maximum);
 }
 
 void StrList_RemoveFolder(QStringList *list, const QString &path)
@@ -235,36 +237,32 @@ QString StrList_First(const QStringList *list)
     return list && !list->isEmpty() ? list->first() : QString();
 }
 
-void FileList_Load(const TMuConfig &config)
+void FileList_Load(const TMuConfig &config, TRecentLists &lists)
 {
-    if (!g_slFileList)
-        g_slFileList = std::make_unique<QStringList>();
-    if (!g_slFolderList)
-        g_slFolderList = std::make_unique<QStringList>();
     const QStringList files = memoLines(config.getMemo(QStringLiteral("@FileList")));
     for (auto line = files.crbegin(); line != files.crend(); ++line)
-        StrList_AddFile(g_slFileList.get(), *line, QString(), 0);
+        StrList_AddFile(lists, &lists.Files, *line, QString(), 0);
     const QStringList folders = memoLines(config.getMemo(QStringLiteral("@FolderList")));
     for (auto line = folders.crbegin(); line != folders.crend(); ++line)
-        StrList_AddFolder(g_slFolderList.get(), *line);
+        StrList_AddFolder(&lists.Folders, *line, lists.Limits().FolderMax);
 }
 
-void FileList_Add(const QString &spec)
+void FileList_Add(TRecentLists &lists, const QString &spec)
 {
-    StrList_AddFile(g_slFileList.get(), spec, QString(), 0);
+    StrList_AddFile(lists, &lists.Files, spec, QString(), 0);
 }
 
-void FileList_Add(const TDocAddress &address)
+void FileList_Add(TRecentLists &lists, const TDocAddress &address)
 {
-    StrList_AddFile(g_slFileList.get(), address, QString(), 0);
+    StrList_AddFile(lists, &lists.Files, address, QString(), 0);
 }
 
-void FileList_AddPos(const QString &spec, const QString &percent, int position)
+void FileList_AddPos(TRecentLists &lists, const QString &spec, const QString &percent, int position)
 {
-    StrList_AddFile(g_slFileList.get(), spec, percent, position);
+    StrList_AddFile(lists, &lists.Files, spec, percent, position);
 }
 
-void FileList_SaveView(const TMuViewText *view)
+void FileList_SaveView(TRecentLists &lists, const TMuViewText *view)
 {
     if (!view)
         return;
@@ -275,58 +273,56 @@ void FileList_SaveView(const TMuViewText *view)
     if (address.isEmpty())
         return;
     address.setPosition(position);
-    StrList_AddFile(g_slFileList.get(), address, GetViewPercent(view).trimmed(), position);
+    StrList_AddFile(lists, &lists.Files, address, GetViewPercent(view).trimmed(), position);
 }
 
-void FileList_Remove(const QString &spec)
+void FileList_Remove(TRecentLists &lists, const QString &spec)
 {
-    StrList_RemoveFile(g_slFileList.get(), spec);
+    StrList_RemoveFile(&lists.Files, spec);
 }
 
-void FileList_Remove(const TDocAddress &address)
+void FileList_Remove(TRecentLists &lists, const TDocAddress &address)
 {
-    StrList_RemoveFile(g_slFileList.get(), address);
+    StrList_RemoveFile(&lists.Files, address);
 }
 
-int FileList_GetPos(const QString &spec)
+int FileList_GetPos(TRecentLists &lists, const QString &spec)
 {
-    return StrList_GetFilePos(g_slFileList.get(), spec);
+    return StrList_GetFilePos(&lists.Files, spec);
 }
 
-int FileList_GetPos(const TDocAddress &address)
+int FileList_GetPos(TRecentLists &lists, const TDocAddress &address)
 {
-    return StrList_GetFilePos(g_slFileList.get(), address);
+    return StrList_GetFilePos(&lists.Files, address);
 }
 
-QString FileList_First()
+QString FileList_First(const TRecentLists &lists)
 {
-    return StrList_First(g_slFileList.get());
+    return StrList_First(&lists.Files);
 }
 
-void FileList_Clear()
+void FileList_Clear(TRecentLists &lists)
 {
-    if (g_slFileList)
-        g_slFileList->clear();
+    lists.Files.clear();
 }
 
-void FolderList_Add(const QString &path)
+void FolderList_Add(TRecentLists &lists, const QString &path)
 {
-    StrList_AddFolder(g_slFolderList.get(), path);
+    StrList_AddFolder(&lists.Folders, path, lists.Limits().FolderMax);
 }
 
-void FolderList_Remove(const QString &path)
+void FolderList_Remove(TRecentLists &lists, const QString &path)
 {
-    StrList_RemoveFolder(g_slFolderList.get(), path);
+    StrList_RemoveFolder(&lists.Folders, path);
 }
 
-void FolderList_Clear()
+void FolderList_Clear(TRecentLists &lists)
 {
-    if (g_slFolderList)
-        g_slFolderList->clear();
+    lists.Folders.clear();
 }
 
-void FileList_ViewGetPos(TMuViewText *, const QString &fileInfo, int &position)
+void FileList_ViewGetPos(TRecentLists &lists, TMuViewText *, const QString &fileInfo, int &position)
 {
     if (position < 0 && position != -888 && position != -999)
-        position = FileList_GetPos(fileInfo);
+        position = FileList_GetPos(lists, fileInfo);
 }

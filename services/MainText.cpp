@@ -5,7 +5,6 @@
 #include "core/MulibDisk.h"
 #include "core/MulibString.h"
 #include "services/BookMark.h"
-#include "services/MuOption.h"
 #include "view/MuViewText.h"
 
 #include <QComboBox>
@@ -59,9 +58,9 @@ int GetStrWidth(const char16_t *text, int &count)
     return width;
 }
 
-QString NaturalSortKey(const QString &path, int width)
+QString NaturalSortKey(const QString &path, int width, bool natural)
 {
-    if (!g_Option.FileOpenAI)
+    if (!natural)
         return path.toLower();
     const qsizetype nameAt = fileNameStart(path);
     QString key = path.left(nameAt);

@@ -25,8 +25,8 @@ int GetStrWidth(const char16_t *text, int &count);
 // The key under which file names sort in natural order: with "File.Open.AI" on, every
 // run of digits in the file name is written right-aligned in a field of width, padded
 // with "0" (a longer run is kept whole); the folder part is kept as it is. The key is
-// lower-cased. With the setting off, the path lower-cased.
-QString NaturalSortKey(const QString &path, int width);
+// lower-cased. Without natural ("File.Open.AI" off), the path lower-cased.
+QString NaturalSortKey(const QString &path, int width, bool natural);
 
 // The reading percentage: one number for one place, wherever it shows (status bar,
 // bookmarks, recent files). It is the share of the text before the place, position

@@ -10,11 +10,6 @@
 #include <span>
 #include <variant>
 
-TMuOption g_Option;
-std::unique_ptr<TMuConfig> g_Config;
-std::unique_ptr<QStringList> g_slFileList;
-std::unique_ptr<QStringList> g_slFolderList;
-
 namespace {
 
 const QString kApp = QStringLiteral("App");
@@ -410,20 +405,14 @@ bool TMuOptionEnv::UserUiLanguageIsKorean()
     return first.language() == QLocale::Korean;
 }
 
-void Config_Load(const QString &path)
+void Config_Load(TMuConfig &config, TMuOption &option, const QString &path)
 {
     const QString file = path.isEmpty() ? ProgramFolder::dataFile(QStringLiteral(".ini")) : path;
-    if (!g_slFileList)
-        g_slFileList = std::make_unique<QStringList>();
-    if (!g_slFolderList)
-        g_slFolderList = std::make_unique<QStringList>();
-    if (!g_Config)
-        g_Config = std::make_unique<TMuConfig>(1024);
-    g_Option.RegSave = g_Config->regSave;
-    g_Config->clear();
-    g_Config->LoadFromFile(file);
-    if (g_Config->count <= 3)
-        g_Option.FirstRun = true;
+    option.RegSave = config.regSave;
+    config.clear();
+    config.LoadFromFile(file);
+    if (config.count <= 3)
+        option.FirstRun = true;
 }
 
 void LoadEntryOptions(const TMuConfig &config, TMuOption &option)
@@ -464,12 +453,8 @@ void SaveWindowSize(TMuConfig &config, const TMuOption &option, int windowState)
     writeRow(config, rowOfKey(u"App.Height"), option);
 }
 
-void LoadOptions(TMuOptionWindow &window, const TMuOptionEnv &env)
+void LoadOptions(TMuConfig &config, TMuOption &option, TMuOptionWindow &window, const TMuOptionEnv &env)
 {
-    if (!g_Config)
-        Config_Load();
-    TMuConfig &config = *g_Config;
-    TMuOption &option = g_Option;
     const TMuOption defaults = defaultsFrom(env);
 
     window.UserHotKey = config.getMemo(QStringLiteral("@UserHotKey"));
@@ -490,12 +475,9 @@ void LoadOptions(TMuOptionWindow &window, const TMuOptionEnv &env)
     option.AppDate = kSettingsDate;
 }
 
-bool SaveOptions(const TMuOptionWindow &window)
+bool SaveOptions(TMuConfig &config, TMuOption &option, const QStringList &files, const QStringList &folders,
+                 const TMuOptionWindow &window)
 {
-    if (!g_Config)
-        return false;
-    TMuConfig &config = *g_Config;
-    TMuOption &option = g_Option;
     config.regSave = option.RegSave;
 
     if (window.Bounds && window.State == 0 && !window.FullScreen) {
@@ -534,8 +516,8 @@ bool SaveOptions(const TMuOptionWindow &window)
     }
 
     config.setMemo(QStringLiteral("@UserHotKey"), window.UserHotKey);
-    config.setMemo(QStringLiteral("@FileList"), memoText(g_slFileList.get()));
-    config.setMemo(QStringLiteral("@FolderList"), memoText(g_slFolderList.get()));
+    config.setMemo(QStringLiteral("@FileList"), memoText(&files));
+    config.setMemo(QStringLiteral("@FolderList"), memoText(&folders));
     config.setMemo(QStringLiteral("@FileTab"), option.FileTabSave ? memoText(&window.FileTabs) : QString());
 
     return config.SaveToFile(QString()) != 0;

@@ -8,13 +8,13 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 #include <span>
 #include <variant>
 
-// The record of the reader's main settings with the one table that defines them, the
-// process-wide settings store they live in, and the reading and writing of both.
+// The record of the reader's main settings with the one table that defines them, and
+// their reading from and writing to the settings store (services/AppContext.h owns
+// record, store and lists of the running program).
 // Who reads a setting: a change is announced to the part of the program that reads it.
 enum class TSettingGroup : int {
     Entry,     // the program entry: hand-over to a running instance, the debug switch
@@ -211,15 +211,6 @@ bool SettingEqual(const TMuOption &a, const TMuOption &b, const TSettingRow &row
 // Copies the field of row from source into target.
 void SettingCopy(TMuOption &target, const TMuOption &source, const TSettingRow &row);
 
-// The one record of the running program.
-extern TMuOption g_Option;
-
-// The settings store and the recent-file and favourite-folder lists (newest first),
-// created by Config_Load and kept until the program ends.
-extern std::unique_ptr<TMuConfig> g_Config;
-extern std::unique_ptr<QStringList> g_slFileList;
-extern std::unique_ptr<QStringList> g_slFolderList;
-
 // The settings date the program stamps the file with at every save.
 constexpr int kSettingsDate = 20190101;
 // Files of an earlier date stored the wheel mode one lower.
@@ -279,32 +270,33 @@ struct TMuOptionEnv {
     static bool UserUiLanguageIsKorean();
 };
 
-// Creates the store and the two lists where they do not exist yet, copies the store's
-// registry mode into the record, empties the store and loads it from path (an empty
-// path: the program's ".ini" file; in registry mode the registry value instead), and
-// sets FirstRun when the store then holds three entries or fewer.
-void Config_Load(const QString &path = QString());
+// Copies the store's registry mode into option, empties the store and loads it from path
+// (an empty path: the program's ".ini" file; in registry mode the registry value
+// instead), and sets FirstRun when the store then holds three entries or fewer.
+void Config_Load(TMuConfig &config, TMuOption &option, const QString &path = QString());
 
 // The four keys the program entry reads before any window exists: "App.Execute",
 // "App.Tray", "App.TaskBar" and "App.Debug".
 void LoadEntryOptions(const TMuConfig &config, TMuOption &option);
 
 // Reads every key of the record (except the program entry's four) and the memo
-// sections into g_Option and window (the two lists excepted: FileList_Load of
-// services/FileList.h reads them next, through their rules), loading the store first
-// when it does not exist, and converts the values of older files: the wheel mode of files
-// dated before 20180101, "BitmapFont.Use" (any non-zero value is 1), the removed
-// "BitmapFont.Use24", "Text.Tab.Size" (at least 1), "Show.StatusBar.FileSize" (0..2),
-// folders in front of bitmap-font names, and an empty "App.Lang" ("korean" on a Korean
-// system, else "English"). A window place on no monitor moves to left 0, top 0.
-// Afterwards "App.Date" holds kSettingsDate for the next save.
-void LoadOptions(TMuOptionWindow &window, const TMuOptionEnv &env = TMuOptionEnv());
+// sections of config into option and window (the two lists excepted: FileList_Load of
+// services/FileList.h reads them next, through their rules), and converts the values of
+// older files: the wheel mode of files dated before 20180101, "BitmapFont.Use" (any
+// non-zero value is 1), the removed "BitmapFont.Use24", "Text.Tab.Size" (at least 1),
+// "Show.StatusBar.FileSize" (0..2), folders in front of bitmap-font names, and an empty
+// "App.Lang" ("korean" on a Korean system, else "English"). A window place on no monitor
+// moves to left 0, top 0. Afterwards "App.Date" holds kSettingsDate for the next save.
+void LoadOptions(TMuConfig &config, TMuOption &option, TMuOptionWindow &window,
+                 const TMuOptionEnv &env = TMuOptionEnv());
 
-// Writes g_Option, window's settings and the memo sections into the store and saves
+// Writes option, window's settings and the memo sections (the recent files and the
+// favourite folders among them, newest first) into config and saves
 // it where it was loaded from (file or, in registry mode, registry value). The window
 // bounds go into the record first when the window is in its normal state and not in
 // full screen. False when the store could not be written (nothing then changed on disk).
-bool SaveOptions(const TMuOptionWindow &window);
+bool SaveOptions(TMuConfig &config, TMuOption &option, const QStringList &files, const QStringList &folders,
+                 const TMuOptionWindow &window);
 
 // "App.Left"/"App.Top" and "App.Width"/"App.Height" between store and record. The
 // saving pair does nothing while the window is maximised (windowState 2).

@@ -16,10 +16,21 @@ int TMuSettings::Commit(const TMuOption &base, const TMuOption &edited)
         if (SettingEqual(base, edited, row) || SettingEqual(m_record, edited, row))
             continue;
         SettingCopy(m_record, edited, row);
-        groups |= GroupBit(row.group);
+        if (!(row.flags & TSettingRow::Place))
+            groups |= GroupBit(row.group);
     }
     Announce(groups);
     return groups;
+}
+
+void TMuSettings::SetPlace(const QRect &bounds)
+{
+    TMuOption edited = m_record;
+    edited.AppLeft = bounds.left();
+    edited.AppTop = bounds.top();
+    edited.AppWidth = bounds.width();
+    edited.AppHeight = bounds.height();
+    Commit(m_record, edited);
 }
 
 int TMuSettings::TakeFromView(const TMuViewText &view)

@@ -3,6 +3,7 @@
 #include "services/MuOption.h"
 
 #include <QObject>
+#include <QRect>
 
 #include <utility>
 
@@ -32,9 +33,13 @@ public:
 
     // The settings in which edited differs from base go into the record, and nothing
     // else: a setting changed elsewhere meanwhile, or never touched, stays as it is. Each
-    // group with a changed setting is announced once, after all of them are in. Returns
-    // the groups announced (bits of GroupBit).
+    // group with a changed setting is announced once, after all of them are in; the
+    // window's place (TSettingRow::Place) is announced to no one, as only the window
+    // itself reports it. Returns the groups announced (bits of GroupBit).
     int Commit(const TMuOption &base, const TMuOption &edited);
+
+    // The window's normal bounds as the window reports them ("App.Left" to "App.Height").
+    void SetPlace(const QRect &bounds);
 
     // The one way back from a view into the record: what a view changes on its own (tab
     // size, spacing, font kind, draw type, font size, margins, split screen). The groups

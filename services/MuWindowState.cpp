@@ -1,11 +1,23 @@
 #include "services/MuWindowState.h"
 
+#include "services/AppContext.h"
 #include "view/MuHanLib.h"
 #include "view/MuViewText.h"
 
-TMuWindowState::TMuWindowState(TMuViewText *viewDef, std::unique_ptr<TMuHanLib> hanLib, QObject *owner)
-    : QObject(owner), MuViewDef(viewDef), MuHanLib(std::move(hanLib)), m_pCurView(viewDef)
+TMuWindowState::TMuWindowState(TAppContext &context, TMuViewText *viewDef, std::unique_ptr<TMuHanLib> hanLib,
+                               QObject *owner)
+    : QObject(owner), m_context(context), MuViewDef(viewDef), MuHanLib(std::move(hanLib)), m_pCurView(viewDef)
 {
+}
+
+TMuSettings &TMuWindowState::Settings() const
+{
+    return m_context.Settings();
+}
+
+const TMuOption &TMuWindowState::Option() const
+{
+    return m_context.Option();
 }
 
 TMuWindowState::~TMuWindowState() = default;

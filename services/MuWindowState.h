@@ -4,11 +4,15 @@
 
 #include <memory>
 
+class TAppContext;
 class TMuHanLib;
+class TMuSettings;
 class TMuViewText;
+struct TMuOption;
 
-// What the main window's parts share: the current view and tab, the default view
-// and the bitmap fonts every view draws with. Only the tab code changes the current
+// What the main window's parts share: what the program runs with (its settings, lists
+// and paths), the current view and tab, the default view and the bitmap fonts every
+// view draws with. Only the tab code changes the current
 // view and the tab list; the window, its status bar and the side windows listen.
 //
 // MuViewDef holds the display settings, shows while no document is open and is the
@@ -18,10 +22,15 @@ class TMuWindowState : public QObject {
     Q_OBJECT
 
 public:
-    TMuWindowState(TMuViewText *viewDef, std::unique_ptr<TMuHanLib> hanLib, QObject *owner = nullptr);
+    TMuWindowState(TAppContext &context, TMuViewText *viewDef, std::unique_ptr<TMuHanLib> hanLib,
+                   QObject *owner = nullptr);
     ~TMuWindowState() override;
     TMuWindowState(const TMuWindowState &) = delete;
     TMuWindowState &operator=(const TMuWindowState &) = delete;
+
+    TAppContext &Context() const { return m_context; }
+    TMuSettings &Settings() const;
+    const TMuOption &Option() const;
 
     TMuViewText *CurView() const { return m_pCurView; }
     int CurTab() const { return m_nCurTab; }
@@ -41,6 +50,7 @@ signals:
     void TabListChanged(TMuWindowState *sender);
 
 private:
+    TAppContext &m_context;
     TMuViewText *MuViewDef;
     std::unique_ptr<TMuHanLib> MuHanLib;
     TMuViewText *m_pCurView;

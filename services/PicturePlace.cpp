@@ -32,16 +32,16 @@ TPicturePlace placeInContainer(TMuViewText &view)
     return place.number > 0 ? place : TPicturePlace();
 }
 
-TPicturePlace placeInFolder(const QString &diskFile)
+TPicturePlace placeInFolder(const QString &diskFile, bool natural)
 {
     const QFileInfo file(diskFile);
     const QDir folder = file.dir();
     QMap<QString, QString> pictures;
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
         if (TMuFileBase::isImageFile(name, false))
-            pictures.insert(NaturalSortKey(folder.filePath(name), kNaturalKeyWidth), name);
+            pictures.insert(NaturalSortKey(folder.filePath(name), kNaturalKeyWidth, natural), name);
     }
-    const QString key = NaturalSortKey(folder.filePath(file.fileName()), kNaturalKeyWidth);
+    const QString key = NaturalSortKey(folder.filePath(file.fileName()), kNaturalKeyWidth, natural);
     const auto at = pictures.constFind(key);
     if (at == pictures.constEnd())
         return {};
@@ -50,7 +50,7 @@ TPicturePlace placeInFolder(const QString &diskFile)
 
 } // namespace
 
-TPicturePlace PicturePlace(TMuViewText &view)
+TPicturePlace PicturePlace(TMuViewText &view, bool natural)
 {
     if (view.ImageDocumentPath().isEmpty())
         return {};
@@ -58,6 +58,6 @@ TPicturePlace PicturePlace(TMuViewText &view)
     if (inContainer.number > 0)
         return inContainer;
     const QString address = view.GetFileName();
-    const TPicturePlace inFolder = placeInFolder(address.left(address.indexOf(u'\t')));
+    const TPicturePlace inFolder = placeInFolder(address.left(address.indexOf(u'\t')), natural);
     return inFolder.number > 0 ? inFolder : TPicturePlace{1, 1};
 }

@@ -16,10 +16,6 @@ extern const unsigned char data[];
 extern const size_t size;
 } // namespace TitleListDefaults
 
-TListTypes g_ListTypes;
-TListOption g_ListOption;
-bool g_ListTypeLoaded = false;
-
 const QString ListType_DefaultFormat =
     QStringLiteral("type,use,line,del,title1,pos1,title2,pos2,title3,pos3,title4,pos4");
 
@@ -175,19 +171,19 @@ TListStore ListType_DefaultStore(bool regSave)
     return TListStore{ListType_DefaultFile(), ListType_DefaultDefFile(), regSave};
 }
 
-void ListType_Clear()
+void ListType_Clear(TTitleListRules &rules)
 {
-    g_ListTypes.clear();
+    rules.types.clear();
 }
 
-bool ListType_Add(const TListType &rule)
+bool ListType_Add(TTitleListRules &rules, const TListType &rule)
 {
-    return g_ListTypes.add(rule);
+    return rules.types.add(rule);
 }
 
-int ListType_Match(const char16_t *line, int length, int &show, int &dellen)
+int ListType_Match(const TTitleListRules &rules, const char16_t *line, int length, int &show, int &dellen)
 {
-    return g_ListTypes.match(line, length, show, dellen);
+    return rules.types.match(line, length, show, dellen);
 }
 
 // ---------------------------------------------------------------- the rule store
@@ -289,23 +285,23 @@ void ListType_WriteStore(TMuConfig &config, TListOption &option, const TListType
     config.setMemo(kListMemo, rows.join(QLatin1Char('\n')).trimmed());
 }
 
-void ListType_Load(const TListStore &store, bool force)
+void ListType_Load(TTitleListRules &rules, const TListStore &store, bool force)
 {
     if (force)
-        g_ListTypeLoaded = false;
-    if (g_ListTypeLoaded)
+        rules.loaded = false;
+    if (rules.loaded)
         return;
-    g_ListTypeLoaded = true;
+    rules.loaded = true;
     const std::unique_ptr<TMuConfig> config = ListType_OpenStore(store);
-    ListType_ReadStore(*config, g_ListOption, g_ListTypes);
+    ListType_ReadStore(*config, rules.option, rules.types);
 }
 
-bool ListType_Save(const TListStore &store)
+bool ListType_Save(TTitleListRules &rules, const TListStore &store)
 {
     const std::unique_ptr<TMuConfig> config = ListType_OpenStore(store);
-    ListType_WriteStore(*config, g_ListOption, g_ListTypes);
+    ListType_WriteStore(*config, rules.option, rules.types);
     const bool saved = config->SaveToFile(QString()) != 0;
-    g_ListTypeLoaded = false;
+    rules.loaded = false;
     return saved;
 }
 

@@ -110,10 +110,12 @@ struct TListStore {
     bool regSave = false;
 };
 
-// The process-wide rule table and options, and whether they hold the store's content.
-extern TListTypes g_ListTypes;
-extern TListOption g_ListOption;
-extern bool g_ListTypeLoaded;
+// The program's rule table and options, and whether they hold the store's content.
+struct TTitleListRules {
+    TListTypes types;
+    TListOption option;
+    bool loaded = false;
+};
 
 // The column list of a rule row as it is always written.
 extern const QString ListType_DefaultFormat;
@@ -126,17 +128,17 @@ QString ListType_DefaultDefFile();
 // Both default paths and the given registry mode.
 TListStore ListType_DefaultStore(bool regSave);
 
-void ListType_Clear();
-bool ListType_Add(const TListType &rule);
+void ListType_Clear(TTitleListRules &rules);
+bool ListType_Add(TTitleListRules &rules, const TListType &rule);
 
-// Fills g_ListOption and g_ListTypes from the store; does nothing while
-// g_ListTypeLoaded is set unless force is given. A store with at most one entry is
+// Fills the options and table of rules from the store; does nothing while rules.loaded
+// is set unless force is given. A store with at most one entry is
 // replaced by the defaults (always read again; see ListType_OpenStore).
-void ListType_Load(const TListStore &store, bool force);
-// Writes g_ListOption and g_ListTypes to the store, keeping the store's other
+void ListType_Load(TTitleListRules &rules, const TListStore &store, bool force);
+// Writes the options and table of rules to the store, keeping the store's other
 // entries; the next load reads the store again. False when the store could not be
 // written (the old file then stays as it was).
-bool ListType_Save(const TListStore &store);
+bool ListType_Save(TTitleListRules &rules, const TListStore &store);
 
 // Opens a configuration store for the rules: the rule store, or the default file
 // when that holds at most one entry, or the built-in copy of the default file
@@ -162,5 +164,5 @@ bool ListType_FromString(TListType &rule, const QString &text);
 const char16_t *TitleList_FindText(const char16_t *line, const char16_t *needle, int lineLength,
                                    int needleLength);
 
-// g_ListTypes.match.
-int ListType_Match(const char16_t *line, int length, int &show, int &dellen);
+// rules.types.match.
+int ListType_Match(const TTitleListRules &rules, const char16_t *line, int length, int &show, int &dellen);

@@ -42,7 +42,7 @@ protected:
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         return *window;
     }
 
@@ -97,7 +97,7 @@ TEST_F(ApplyWindow, DarkThemeFromTheSettingsAndTheCommand)
     EXPECT_TRUE(w.actions().contains(w.actAppTheme));
 
     w.actAppTheme->trigger();
-    EXPECT_EQ(g_Option.AppTheme, 0);
+    EXPECT_EQ(context.Option().AppTheme, 0);
     EXPECT_FALSE(w.actAppTheme->isChecked());
     EXPECT_FALSE(w.sSkinManager->Active());
     EXPECT_TRUE(w.pnlToolBarTop->isVisibleTo(&w));
@@ -109,7 +109,7 @@ TEST_F(ApplyWindow, DarkThemeFromTheSettingsAndTheCommand)
     EXPECT_TRUE(w.pnlToolBarTop->isVisibleTo(&w));
     w.SetTheme(2);
     EXPECT_TRUE(w.sSkinManager->Active());
-    EXPECT_EQ(g_Option.AppTheme, 2);
+    EXPECT_EQ(context.Option().AppTheme, 2);
     w.SetTheme(1);
     EXPECT_TRUE(w.sSkinManager->Active());
     EXPECT_TRUE(w.pnlToolBarTop->isVisibleTo(&w));
@@ -160,7 +160,7 @@ TEST_F(ApplyWindow, AChangeThroughTheSettingsReachesEveryViewTheStatusBarAndTheT
     auto *list = w.findChild<QWidget *>(QStringLiteral("frmTitleList"));
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list->windowTitle(), QStringLiteral("Titles"));
-    ASSERT_FALSE(g_Option.ShowStatusBarPageInfo);
+    ASSERT_FALSE(context.Option().ShowStatusBarPageInfo);
 
     TMuOption edited = settings.Get();
     edited.SpacingLine = 21;
@@ -174,7 +174,7 @@ TEST_F(ApplyWindow, AChangeThroughTheSettingsReachesEveryViewTheStatusBarAndTheT
     EXPECT_FALSE(w.StatusBar->btnStatus_LineInfo->isVisibleTo(&w));
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Titles"));
     EXPECT_EQ(w.actExit->text(), QStringLiteral("Quit"));
-    EXPECT_TRUE(g_Option.Translate);
+    EXPECT_TRUE(context.Option().Translate);
     QFile::remove(lang + QStringLiteral("Test.lng"));
 }
 
@@ -204,7 +204,7 @@ TEST_F(ApplyWindow, TabStripSideAndVisibility)
             window->TabSetFileName->removeTab(0);
         while (window->TabSetFileName->count() < c.tabs)
             window->TabSetFileName->addTab(QStringLiteral("doc"));
-        g_Option.FileTabType = c.type;
+        context.Settings().Set(&TMuOption::FileTabType, c.type);
         window->UpdateTabBar();
         EXPECT_EQ(window->pnlTabSetFileName->isVisibleTo(window.get()), c.shown) << c.type << " " << c.tabs;
     }
@@ -213,19 +213,18 @@ TEST_F(ApplyWindow, TabStripSideAndVisibility)
 TEST_F(ApplyWindow, TrayStateWithoutASystemTray)
 {
     writeSettings({{{"App", "App.Tray", "1"}, {"App", "App.TaskBar", "1"}}});
-    Config_Load();
-    LoadEntryOptions(*g_Config, g_Option);
+    context.LoadEntryOptions();
     TMarlune &w = make();
     EXPECT_TRUE(w.TrayState().Enabled);
     EXPECT_TRUE(w.TrayState().TaskBarButton) << "tray icon shown and the task-bar button kept";
     EXPECT_FALSE(w.TrayState().MinimizeToTray);
 
-    g_Option.AppTaskBar = false;
+    context.Settings().Set(&TMuOption::AppTaskBar, false);
     w.ApplyTray();
     EXPECT_TRUE(w.TrayState().MinimizeToTray);
     EXPECT_FALSE(w.TrayState().TaskBarButton);
 
-    g_Option.AppTray = false;
+    context.Settings().Set(&TMuOption::AppTray, false);
     w.ApplyTray();
     EXPECT_FALSE(w.TrayIconEnabled());
     EXPECT_FALSE(w.TrayState().MinimizeToTray);
@@ -236,18 +235,18 @@ TEST_F(ApplyWindow, ChangedSettingsReachTheDefaultViewAndTheOpenView)
 {
     TMarlune &w = make();
     TMuViewText *doc = openDocumentView();
-    g_Option.SpacingLine = 21;
-    g_Option.SpacingChar = 3;
-    g_Option.WordWrapUse = true;
-    g_Option.WordWrapType = wrUser;
-    g_Option.WordWrapSize = 40;
-    g_Option.MarginLeft = 9;
-    g_Option.TextTabSize = 2;
-    g_Option.MouseLeft = mmBlock;
-    g_Option.BitmapFontUse = ftBitmap;
-    g_Option.ReplaceQuot = false;
+    context.Settings().Set(&TMuOption::SpacingLine, 21);
+    context.Settings().Set(&TMuOption::SpacingChar, 3);
+    context.Settings().Set(&TMuOption::WordWrapUse, true);
+    context.Settings().Set(&TMuOption::WordWrapType, wrUser);
+    context.Settings().Set(&TMuOption::WordWrapSize, 40);
+    context.Settings().Set(&TMuOption::MarginLeft, 9);
+    context.Settings().Set(&TMuOption::TextTabSize, 2);
+    context.Settings().Set(&TMuOption::MouseLeft, mmBlock);
+    context.Settings().Set(&TMuOption::BitmapFontUse, ftBitmap);
+    context.Settings().Set(&TMuOption::ReplaceQuot, false);
     w.actChangeJapan->setChecked(true);
-    const TMuOption applied = g_Option;
+    const TMuOption applied = context.Option();
 
     w.ApplyOptions();
 
@@ -267,23 +266,23 @@ TEST_F(ApplyWindow, ChangedSettingsReachTheDefaultViewAndTheOpenView)
         EXPECT_FALSE(v->TurboScroll);
         EXPECT_EQ(v->font().family(), w.pnlMainBack->font().family());
         EXPECT_EQ(v->font().pointSize(), w.pnlMainBack->font().pointSize());
-        EXPECT_EQ(v->GetColor(), g_Option.MemoColor);
-        EXPECT_EQ(v->GetFontColor(), g_Option.FontColor);
+        EXPECT_EQ(v->GetColor(), context.Option().MemoColor);
+        EXPECT_EQ(v->GetFontColor(), context.Option().FontColor);
         EXPECT_TRUE(v->OnChange);
     }
     EXPECT_TRUE(doc->isEnabled());
-    EXPECT_EQ(g_Option, applied) << "reading the views back changes no setting";
+    EXPECT_EQ(context.Option(), applied) << "reading the views back changes no setting";
 
     // A setting changed in the document view goes back into the record and the default view.
     doc->SetLineSpace(30);
-    EXPECT_EQ(g_Option.SpacingLine, 30);
+    EXPECT_EQ(context.Option().SpacingLine, 30);
     EXPECT_EQ(w.State().ViewDef()->GetLineSpace(), 30);
     EXPECT_TRUE(doc->OnChange && w.State().ViewDef()->OnChange) << "the way back stays open";
 
     // Without a document the default view's own change goes the same way.
     w.State().SetCurView(w.State().ViewDef());
     w.State().ViewDef()->SetLineSpace(17);
-    EXPECT_EQ(g_Option.SpacingLine, 17);
+    EXPECT_EQ(context.Option().SpacingLine, 17);
     EXPECT_EQ(doc->GetLineSpace(), 30) << "the record reaches a document view only when applied";
 }
 
@@ -295,7 +294,7 @@ TEST_F(ApplyWindow, TopWindowKeepsTheWindowOnTop)
         EXPECT_EQ(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint), top);
         EXPECT_EQ(w.OptionWindow().TopWindow, top);
         window.reset();
-        g_Config.reset();
+        program.emplace();
     }
 }
 
@@ -338,32 +337,29 @@ TEST_F(ApplyWindow, SettingsFileReachesTheViewsAndTheBitmapFonts)
 TEST_F(ApplyWindow, SettingsSurviveSavingAndLoadingThroughTheWindow)
 {
     TMarlune &w = make();
-    g_Option.SpacingChar = 3;
-    g_Option.ReplaceQuot = false;
-    g_Option.ScrollTime = 55;
-    g_Option.SplitScreenLineStyle = 4;
-    g_Option.IndentUse = true;
-    g_Option.IndentSize = 2;
-    g_Option.MouseMouseWheel = wwPage;
-    g_Option.HanjaColor = 0x00FF00;
-    g_Option.FileTabPosition = 1;
-    g_Option.AppTheme = 1;
+    context.Settings().Set(&TMuOption::SpacingChar, 3);
+    context.Settings().Set(&TMuOption::ReplaceQuot, false);
+    context.Settings().Set(&TMuOption::ScrollTime, 55);
+    context.Settings().Set(&TMuOption::SplitScreenLineStyle, 4);
+    context.Settings().Set(&TMuOption::IndentUse, true);
+    context.Settings().Set(&TMuOption::IndentSize, 2);
+    context.Settings().Set(&TMuOption::MouseMouseWheel, wwPage);
+    context.Settings().Set(&TMuOption::HanjaColor, 0x00FF00);
+    context.Settings().Set(&TMuOption::FileTabPosition, 1);
+    context.Settings().Set(&TMuOption::AppTheme, 1);
     w.OptionWindow().BitmapFontSpc = QStringLiteral("Other.SPC");
     w.ApplyOptions();
-    const TMuOption saved = g_Option;
+    const TMuOption saved = context.Option();
     ASSERT_TRUE(w.SaveOptions());
     window.reset();
 
-    g_Config.reset();
-    g_slFileList.reset();
-    g_slFolderList.reset();
-    g_Option = TMuOption();
+    program.emplace();
     TMarlune &again = make();
-    EXPECT_EQ(g_Option.SpacingChar, 3);
-    EXPECT_FALSE(g_Option.ReplaceQuot);
-    EXPECT_EQ(g_Option.ScrollTime, 55);
-    EXPECT_EQ(g_Option.SplitScreenLineStyle, 4);
-    EXPECT_EQ(g_Option.HanjaColor, 0x00FF00);
+    EXPECT_EQ(context.Option().SpacingChar, 3);
+    EXPECT_FALSE(context.Option().ReplaceQuot);
+    EXPECT_EQ(context.Option().ScrollTime, 55);
+    EXPECT_EQ(context.Option().SplitScreenLineStyle, 4);
+    EXPECT_EQ(context.Option().HanjaColor, 0x00FF00);
     EXPECT_EQ(again.OptionWindow().BitmapFontSpc, QStringLiteral("Other.SPC"));
     TMuViewText &v = *again.State().ViewDef();
     EXPECT_EQ(v.GetCharSpace(), 3);
@@ -376,7 +372,7 @@ TEST_F(ApplyWindow, SettingsSurviveSavingAndLoadingThroughTheWindow)
     EXPECT_EQ(v.HanjaColor, 0x00FF00);
     EXPECT_EQ(tabStripOffset(), -1);
     EXPECT_TRUE(again.sSkinManager->Active());
-    EXPECT_EQ(g_Option.FontSize, saved.FontSize);
+    EXPECT_EQ(context.Option().FontSize, saved.FontSize);
 }
 
 TEST_F(ApplyWindow, SeeThroughModeFollowsTheViewColour)
@@ -390,7 +386,7 @@ TEST_F(ApplyWindow, SeeThroughModeFollowsTheViewColour)
     EXPECT_EQ(backgroundAlpha(v), 255);
 
     w.actAppTransparent->trigger();
-    EXPECT_TRUE(g_Option.AppTransparent);
+    EXPECT_TRUE(context.Option().AppTransparent);
     EXPECT_TRUE(w.actAppTransparent->isChecked());
     EXPECT_TRUE(w.TransparentColor);
     EXPECT_TRUE(w.testAttribute(Qt::WA_TranslucentBackground));
@@ -415,7 +411,7 @@ TEST_F(ApplyWindow, SeeThroughModeFollowsTheViewColour)
     EXPECT_EQ(w.TransparentColorValue, 0x332211);
 
     w.actAppTransparent->trigger();
-    EXPECT_FALSE(g_Option.AppTransparent);
+    EXPECT_FALSE(context.Option().AppTransparent);
     EXPECT_FALSE(w.TransparentColor);
     EXPECT_FALSE(w.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_FALSE(v.GetTransparent());

@@ -54,15 +54,15 @@ protected:
     void TearDown() override
     {
         if (window)
-            BookMark_Clear(TBookMarkStore::Program());
+            BookMark_Clear(context.BookMarkStore());
         AppTest::MainWindowTest::TearDown();
     }
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         TMarlune &w = *window;
-        BookMark_Clear(TBookMarkStore::Program());
+        BookMark_Clear(context.BookMarkStore());
         w.show();
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -147,7 +147,7 @@ TEST_F(BookMarkGoTest, EnterTheGoButtonAndADoubleClickTakeTheViewBackToThePlace)
     ASSERT_EQ(view().Row(), 999);
     focusView();
     QTest::keyClick(&view(), Qt::Key_Z, Qt::AltModifier);
-    ASSERT_EQ(BookMark_Load(TBookMarkStore::Program()).size(), 1);
+    ASSERT_EQ(BookMark_Load(context.BookMarkStore()).size(), 1);
 
     for (const Go how : {Go::Enter, Go::Button, Go::DoubleClick}) {
         // The document open, read on to its top.
@@ -205,16 +205,15 @@ TEST_F(BookMarkGoTest, WithTheWindowLeftOpenAltXEndsTheProgram)
     QObject::connect(&w, &TMarlune::EndProcess, [&endCodes](int code) { endCodes.append(code); });
     QTest::keyClick(&view(), Qt::Key_X, Qt::AltModifier);
     EXPECT_EQ(endCodes, QList<int>{0});
-    g_bExitRequest = false;
 }
 
 TEST_F(BookMarkGoTest, WithBookMarkCloseTheWindowClosesAfterTheGo)
 {
     const QString path = dir + QStringLiteral("/long.txt");
     TestEnv::writeBytes(path, numberedLines(3000));
-    g_Option.BookMarkClose = true;
+    context.Settings().Set(&TMuOption::BookMarkClose, true);
     TMarlune &w = make();
-    g_Option.BookMarkClose = true;
+    context.Settings().Set(&TMuOption::BookMarkClose, true);
     ASSERT_TRUE(w.OpenFile(path));
     view().SetRow(500);
     ASSERT_TRUE(w.Commands().Run("actBookMarkAdd"));
@@ -287,7 +286,7 @@ TEST_F(BookMarkGoTest, WithoutFileReadPosTheBookmarkStillGivesThePlace)
     const QString path = dir + QStringLiteral("/long.txt");
     TestEnv::writeBytes(path, numberedLines(3000));
     TMarlune &w = make();
-    g_Option.FileReadPos = false;
+    context.Settings().Set(&TMuOption::FileReadPos, false);
     ASSERT_TRUE(w.OpenFile(path));
     view().SetRow(700);
     ASSERT_TRUE(w.Commands().Run("actBookMarkAdd"));

@@ -46,7 +46,8 @@ QStringList languageFileActionNames()
 QStringList sideWindowActionNames(QWidget *mainWindow)
 {
     QStringList names;
-    TfrmTitleList titleList(mainWindow);
+    TAppContext context;
+    TfrmTitleList titleList(mainWindow, context.TitleList(), context.Settings());
     for (const QAction *action : titleList.findChildren<QAction *>()) {
         if (!action->objectName().isEmpty())
             names << action->objectName();
@@ -60,7 +61,7 @@ class CommandTableTest : public AppTest::MainWindowTest {};
 
 TEST_F(CommandTableTest, EveryCommandNamedByTheKeyTablesOrTheLanguageFilesHasAnAction)
 {
-    window = std::make_unique<TMarlune>(settings);
+    window = std::make_unique<TMarlune>(context);
     const TMuCommandTable &table = window->Commands();
 
     QStringList named = KeyActions_CommandNames();
@@ -89,7 +90,7 @@ TEST_F(CommandTableTest, EveryCommandNamedByTheKeyTablesOrTheLanguageFilesHasAnA
 
 TEST_F(CommandTableTest, ActionsAreTheWindowsNamedChildrenAndRunByName)
 {
-    window = std::make_unique<TMarlune>(settings);
+    window = std::make_unique<TMarlune>(context);
     TMarlune &w = *window;
     const TMuCommandTable &table = w.Commands();
     ASSERT_FALSE(table.Names().isEmpty());

@@ -49,22 +49,19 @@ protected:
     {
         window.reset();
         Instance_Free();
-        g_bExitRequest = false;
         resetSettings();
     }
 
-    static void resetSettings()
+    void resetSettings()
     {
         QFile::remove(ProgramFolder::dataFile(QStringLiteral(".ini")));
-        g_Config.reset();
-        g_slFileList.reset();
-        g_slFolderList.reset();
-        g_Option = TMuOption();
+        // A new start of the program: only its files carry over.
+        program.emplace();
     }
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         QObject::connect(window.get(), &TMarlune::EndProcess, [this](int code) { endCodes.append(code); });
         window->resize(600, 400);
         return *window;
@@ -102,7 +99,9 @@ protected:
 
     QString dir;
     QList<int> endCodes;
-    TMuSettings settings{g_Option};
+    std::optional<TAppContext> program{std::in_place};
+    TAppContext &context = *program;
+    TMuSettings &settings = context.Settings();
     std::unique_ptr<TMarlune> window;
 };
 
@@ -132,22 +131,21 @@ TEST_F(DocFilesTest, NeighboursOfAFolderComeInNaturalOrderWithoutWrapping)
         {false, {"1.txt", "10.txt", "2.txt", "b10.txt", "b9.txt"}},
     };
     for (const auto &c : cases) {
-        g_Option.FileOpenAI = c.natural;
         QStringList forward{QStringLiteral("1.txt")};
-        for (QString at = f1; !(at = DocFiles_FolderNeighbour(at, true)).isEmpty();)
+        for (QString at = f1; !(at = DocFiles_FolderNeighbour(at, true, c.natural)).isEmpty();)
             forward << QFileInfo(at).fileName();
         EXPECT_EQ(forward, c.order) << "natural " << c.natural;
 
         QStringList backward;
         QString at = dir + QLatin1Char('/') + c.order.last();
         backward << c.order.last();
-        while (!(at = DocFiles_FolderNeighbour(at, false)).isEmpty())
+        while (!(at = DocFiles_FolderNeighbour(at, false, c.natural)).isEmpty())
             backward.prepend(QFileInfo(at).fileName());
         EXPECT_EQ(backward, c.order);
     }
-    EXPECT_EQ(DocFiles_FolderNeighbour(dir + QStringLiteral("/gone.txt"), true), QString())
+    EXPECT_EQ(DocFiles_FolderNeighbour(dir + QStringLiteral("/gone.txt"), true, true), QString())
         << "a file that is not in its folder has no neighbour";
-    EXPECT_EQ(DocFiles_FolderNeighbour(QString(), true), QString());
+    EXPECT_EQ(DocFiles_FolderNeighbour(QString(), true, true), QString());
 }
 
 TEST_F(DocFilesTest, NextAndPreviousCommandsWalkTheFolderAndSayWhenTheyStop)
@@ -199,13 +197,13 @@ TEST_F(DocFilesTest, PagingPastEitherEndOpensTheNeighbourAsFileOpenNextSays)
     };
 
     // 0: nothing happens past the end.
-    g_Option.FileOpenNext = 0;
+    context.Settings().Set(&TMuOption::FileOpenNext, 0);
     pageDownToTheEnd();
     EXPECT_TRUE(view().GetText().startsWith(QStringLiteral("one")));
     EXPECT_TRUE(messages.isEmpty());
 
     // 1: asks with message 10; No keeps the document.
-    g_Option.FileOpenNext = 1;
+    context.Settings().Set(&TMuOption::FileOpenNext, 1);
     answers = {IDNO};
     int key = KeyCodes::VkNext;
     view().KeyDown(key, Qt::NoModifier);
@@ -236,7 +234,7 @@ TEST_F(DocFilesTest, PagingPastEitherEndOpensTheNeighbourAsFileOpenNextSays)
     EXPECT_EQ(levels().value(0), f2);
 
     // 2: before the start of a file the previous one opens at its end, unasked.
-    g_Option.FileOpenNext = 2;
+    context.Settings().Set(&TMuOption::FileOpenNext, 2);
     view().SetRow(0);
     key = KeyCodes::VkPrior;
     view().KeyDown(key, Qt::NoModifier);
@@ -260,7 +258,7 @@ TEST_F(DocFilesTest, ArrowKeysReadANumberedFolderInNaturalOrder)
     TMarlune &w = make();
     w.show();
     ASSERT_TRUE(w.OpenFile(dir + QStringLiteral("/1.txt")));
-    g_Option.FileOpenNext = 2;
+    context.Settings().Set(&TMuOption::FileOpenNext, 2);
 
     // Each document as it is reached, by its first line.
     const auto walk = [&](Qt::Key key) {
@@ -290,7 +288,7 @@ TEST_F(DocFilesTest, TheEndHandlerIgnoresCallsWhileItsQuestionIsUp)
     file(QStringLiteral("3.txt"), "three");
     TMarlune &w = make();
     ASSERT_TRUE(w.OpenFile(f1));
-    g_Option.FileOpenNext = 1;
+    context.Settings().Set(&TMuOption::FileOpenNext, 1);
     int nested = 0;
     MuDialogs::ScopedHooks reentering([&](const MuDialogs::MessageRequest &) {
         // The view may page again while the question is shown.
@@ -391,11 +389,12 @@ TEST_F(DocFilesTest, SaveInPlaceLeavesTheFileAsReadWhenUnchangedOrChangedByTheDi
     } cases[] = {
         {"quotes", quotes, [] {}, QStringLiteral("\"quoted\" ok")},
         {"full width", wide, [] {}, QStringLiteral("full")},
-        {"trimmed", padded, [] { g_Option.TrimLine = true; }, QStringLiteral("padded")},
+        {"trimmed", padded, [this] { context.Settings().Set(&TMuOption::TrimLine, true); },
+         QStringLiteral("padded")},
         {"indented", padded,
-         [] {
-             g_Option.IndentUse = true;
-             g_Option.IndentSize = 4;
+         [this] {
+             context.Settings().Set(&TMuOption::IndentUse, true);
+             context.Settings().Set(&TMuOption::IndentSize, 4);
          },
          QStringLiteral("    padded  ")},
     };
@@ -438,8 +437,8 @@ TEST_F(DocFilesTest, SaveInPlaceLeavesTheFileAsReadWhenUnchangedOrChangedByTheDi
     // With the display settings off the same changed text is written in place.
     window.reset();
     TMarlune &w = make();
-    g_Option.ReplaceQuot = false;
-    g_Option.ReplaceWideChar = false;
+    context.Settings().Set(&TMuOption::ReplaceQuot, false);
+    context.Settings().Set(&TMuOption::ReplaceWideChar, false);
     w.ApplyOptions();
     const QString path = file(QStringLiteral("kept.txt"), quotes);
     ASSERT_TRUE(w.OpenFile(path, ttKs));
@@ -677,7 +676,7 @@ TEST_F(DocFilesTest, DeleteAsksAndMovesTheFileToTheTrashThenOpensTheNext)
     const QString a = file(QStringLiteral("del-a.txt"), "a");
     const QString b = file(QStringLiteral("del-b.txt"), "b");
     TMarlune &w = make();
-    g_Option.FileOpenNextFile = true;
+    context.Settings().Set(&TMuOption::FileOpenNextFile, true);
     ASSERT_TRUE(w.OpenFile(a));
 
     answers = {IDNO};
@@ -693,11 +692,11 @@ TEST_F(DocFilesTest, DeleteAsksAndMovesTheFileToTheTrashThenOpensTheNext)
     EXPECT_TRUE(trashedNames().contains(QStringLiteral("del-a.txt")));
     EXPECT_EQ(w.TabSetFileName->count(), 1);
     EXPECT_EQ(levels(), QStringList({b})) << "the next file of the folder opens";
-    for (const QString &entry : *g_slFileList)
+    for (const QString &entry : context.Lists().Files)
         EXPECT_FALSE(entry.startsWith(a)) << "gone from the recent files";
 
     // For good, and without a next file to open.
-    g_Option.FileDelete = 1;
+    context.Settings().Set(&TMuOption::FileDelete, 1);
     answers = {IDYES};
     w.actFileDel->trigger();
     EXPECT_FALSE(QFileInfo::exists(b));
@@ -712,7 +711,7 @@ TEST_F(DocFilesTest, DeletingAMemberNamesTheContainerThatGoes)
                                     ArchiveFixtures::utf8(QStringLiteral("two.txt"), "two")});
     const QString after = file(QStringLiteral("zz.txt"), "after the archive");
     TMarlune &w = make();
-    g_Option.FileOpenNextFile = true;
+    context.Settings().Set(&TMuOption::FileOpenNextFile, true);
     ASSERT_TRUE(AppTest::openAndWait(w, zip));
 
     answers = {IDNO};
@@ -778,7 +777,7 @@ TEST_F(DocFilesTest, TheEditorStartsWithAnArgumentListNeverThroughAShell)
     // A name that a shell would split and expand.
     const QString doc = file(QStringLiteral("a b;$(touch pwned)'q.txt"), "text");
     TMarlune &w = make();
-    g_Option.Editor = editor;
+    context.Settings().Set(&TMuOption::Editor, editor);
     ASSERT_TRUE(w.OpenFile(doc));
     w.actFileEdit->trigger();
     ASSERT_TRUE(AppTest::waitFor([&] { return QFileInfo::exists(log); }));
@@ -788,7 +787,7 @@ TEST_F(DocFilesTest, TheEditorStartsWithAnArgumentListNeverThroughAShell)
 
     // "Editor.Execute" ends the program after starting the editor.
     QFile::remove(log);
-    g_Option.EditorExecute = 1;
+    context.Settings().Set(&TMuOption::EditorExecute, 1);
     w.actFileEdit->trigger();
     EXPECT_EQ(endCodes, QList<int>({0}));
     EXPECT_TRUE(AppTest::waitFor([&] { return QFileInfo::exists(log); }));
@@ -806,8 +805,8 @@ TEST_F(DocFilesTest, TheDesktopOpensTheDocumentWithoutAnEditorAndAFailedStartSay
     });
     const QString doc = file(QStringLiteral("doc.txt"), "text");
     TMarlune &w = make();
-    EXPECT_TRUE(g_Option.Editor.isEmpty()) << "the default is the desktop's application";
-    g_Option.EditorExecute = 1;
+    EXPECT_TRUE(context.Option().Editor.isEmpty()) << "the default is the desktop's application";
+    context.Settings().Set(&TMuOption::EditorExecute, 1);
     ASSERT_TRUE(w.OpenFile(doc));
     w.actFileEdit->trigger();
     EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(doc)}));
@@ -825,11 +824,11 @@ TEST_F(DocFilesTest, TheDesktopOpensTheDocumentWithoutAnEditorAndAFailedStartSay
     // An editor that is not there.
     messages.clear();
     opened.clear();
-    g_Option.Editor = dir + QStringLiteral("/no-such-editor");
+    context.Settings().Set(&TMuOption::Editor, dir + QStringLiteral("/no-such-editor"));
     w.actFileEdit->trigger();
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0].text, QStringLiteral("편집기를 실행할 수 없습니다.\n") + g_Option.Editor);
+    EXPECT_EQ(messages[0].text, QStringLiteral("편집기를 실행할 수 없습니다.\n") + context.Option().Editor);
     EXPECT_EQ(messages[0].flags & MB_ICONMASK, MB_ICONWARNING);
     EXPECT_TRUE(endCodes.isEmpty()) << "the program stays when the editor did not start";
     DocFiles_SetFileOpener(before);
@@ -845,7 +844,7 @@ TEST_F(DocFilesTest, AContainerIsNotHandedToTheEditor)
     const QString zip = dir + QStringLiteral("/c.zip");
     ArchiveFixtures::writeZip(zip, {ArchiveFixtures::utf8(QStringLiteral("m.txt"), "member")});
     TMarlune &w = make();
-    g_Option.Editor = editor;
+    context.Settings().Set(&TMuOption::Editor, editor);
     ASSERT_TRUE(AppTest::openAndWait(w, zip));
     w.actFileEdit->trigger();
     ASSERT_TRUE(AppTest::waitFor([&] { return QFileInfo::exists(log); }));
@@ -859,7 +858,7 @@ TEST_F(DocFilesTest, OpenStartsInTheRecentFolderAndOpensEveryFileChosen)
     const QString a = file(QStringLiteral("a.txt"), "a");
     const QString b = file(QStringLiteral("b.txt"), "b");
     TMarlune &w = make();
-    g_Option.DialogOpenTablet = false; // the standard chooser
+    context.Settings().Set(&TMuOption::DialogOpenTablet, false); // the standard chooser
     ASSERT_TRUE(w.OpenFile(a));
     w.actFileCloseAllExecute();
 

@@ -43,7 +43,7 @@ protected:
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         return *window;
     }
     TDocTabs &tabs() { return window->DocTabs(); }
@@ -127,7 +127,7 @@ TEST_F(DocTabsTest, EachDocumentGetsATabWithItsCaptionAndTheWindowTitle)
         {0, a + QStringLiteral(" - ") + kBase, QStringLiteral("a.txt - ") + kBase},
     };
     for (const auto &t : titles) {
-        g_Option.AppTitleType = t.type;
+        context.Settings().Set(&TMuOption::AppTitleType, t.type);
         tabs().UpdateTitle(w.State().CurView()->Address());
         EXPECT_EQ(w.windowTitle(), t.caption) << t.type;
         EXPECT_EQ(w.m_sAppTitle, t.appTitle) << t.type;
@@ -154,7 +154,7 @@ TEST_F(DocTabsTest, OpeningAnOpenDocumentAgainSwitchesToItsTab)
     EXPECT_EQ(tabs().FindTab(TDocAddress::parse(dir + QStringLiteral("/c.txt"))), -1);
 
     // With one document at a time, the first tab shows each new one.
-    g_Option.FileOpenMulti = false;
+    context.Settings().Set(&TMuOption::FileOpenMulti, false);
     const QString c = file(QStringLiteral("c.txt"), "ccc");
     strip().setCurrentIndex(1);
     w.actFileCloseExecute();
@@ -203,7 +203,7 @@ TEST_F(DocTabsTest, ADocumentReopensWhereReadingStopped)
     w.State().CurView()->SetRow(100);
     ASSERT_EQ(w.State().CurView()->Row(), 100);
     w.actFileCloseExecute();
-    ASSERT_FALSE(g_slFileList->isEmpty());
+    ASSERT_FALSE(context.Lists().Files.isEmpty());
 
     ASSERT_TRUE(w.OpenFile(doc));
     EXPECT_EQ(w.State().CurView()->Row(), 100);
@@ -213,7 +213,7 @@ TEST_F(DocTabsTest, ADocumentReopensWhereReadingStopped)
     // Without "File.ReadPos" every document starts at the top.
     w.State().CurView()->SetRow(50);
     w.actFileCloseExecute();
-    g_Option.FileReadPos = false;
+    context.Settings().Set(&TMuOption::FileReadPos, false);
     ASSERT_TRUE(w.OpenFile(doc));
     EXPECT_EQ(w.State().CurView()->Row(), 0);
 }
@@ -228,13 +228,11 @@ TEST_F(DocTabsTest, ClosingTheWindowListsTheCurrentDocumentFirstAndTheNextStartS
     strip().setCurrentIndex(0);
     EXPECT_TRUE(w.close());
     TMuFileInfo first;
-    first.split(g_slFileList->value(0));
+    first.split(context.Lists().Files.value(0));
     EXPECT_EQ(first.getFile(), a);
 
     window.reset();
-    g_Config.reset();
-    g_slFileList.reset();
-    g_Option = TMuOption();
+    program.emplace();
     TMarlune &again = make();
     ASSERT_TRUE(AppTest::waitFor([&] { return !again.smStart->Enabled(); }));
     EXPECT_EQ(captions(), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
@@ -306,8 +304,7 @@ TEST_F(DocTabsTest, MembersOfArchivesAndChaptersOfBooksOpenInTabsAndReopenAsThem
     // Closing saves the tabs at their whole address; the next start reopens them so.
     EXPECT_TRUE(w.close());
     window.reset();
-    g_Config.reset();
-    g_Option = TMuOption();
+    program.emplace();
     TMarlune &again = make();
     ASSERT_TRUE(AppTest::waitFor(
         [&] { return !again.smStart->Enabled() && strip().count() == 2 && !again.DocTabs().Loading(); }));

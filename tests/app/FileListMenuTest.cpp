@@ -143,7 +143,7 @@ class ListMenuWindowTest : public AppTest::MainWindowTest {
 protected:
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         EXPECT_TRUE(AppTest::waitFor([&] { return !window->smStart->Enabled(); }));
         return *window;
     }
@@ -180,8 +180,8 @@ TEST_F(ListMenuWindowTest, ActionsAndFixedItems)
 TEST_F(ListMenuWindowTest, RecentFileItemOpensItsEntryAndClearEmptiesTheList)
 {
     TMarlune &w = make();
-    FileList_AddPos("/docs/a.txt", QString(), 30);
-    FileList_AddPos("/docs/x.zip\tb.txt", QString(), 40);
+    FileList_AddPos(context.Lists(), "/docs/a.txt", QString(), 30);
+    FileList_AddPos(context.Lists(), "/docs/x.zip\tb.txt", QString(), 40);
     emit w.pmFile->aboutToShow();
     ASSERT_EQ(w.pmFile->actions().size(), kListMenuFixedItems + 2);
     const QString entry = w.pmFile->actions().at(3)->toolTip();
@@ -193,17 +193,17 @@ TEST_F(ListMenuWindowTest, RecentFileItemOpensItsEntryAndClearEmptiesTheList)
     EXPECT_EQ(info.getFile(), "/docs/a.txt");
 
     w.mnuHistoryClear->trigger();
-    EXPECT_TRUE(g_slFileList->isEmpty());
-    EXPECT_FALSE(g_slFolderList->isEmpty());
+    EXPECT_TRUE(context.Lists().Files.isEmpty());
+    EXPECT_FALSE(context.Lists().Folders.isEmpty());
     w.mnuFavorClear->trigger();
-    EXPECT_TRUE(g_slFolderList->isEmpty());
+    EXPECT_TRUE(context.Lists().Folders.isEmpty());
 }
 
 TEST_F(ListMenuWindowTest, FavouriteItemAsksForAFileInItsFolder)
 {
     TMarlune &w = make();
-    g_Option.DialogOpenTablet = false; // the standard chooser
-    FolderList_Add("/books/novels");
+    context.Settings().Set(&TMuOption::DialogOpenTablet, false); // the standard chooser
+    FolderList_Add(context.Lists(), "/books/novels");
     emit w.pmFolder->aboutToShow();
     ASSERT_EQ(w.pmFolder->actions().size(), kListMenuFixedItems + 1);
 
@@ -234,16 +234,16 @@ TEST_F(ListMenuWindowTest, FolderOfTheCurrentDocumentBecomesAFavourite)
     const QString dir = TestEnv::freshDir(QStringLiteral("fav"));
     const QString path = dir + QStringLiteral("/a.txt");
     TestEnv::writeBytes(path, "one\ntwo\n");
-    g_slFolderList->clear();
+    context.Lists().Folders.clear();
 
     w.actFolderAdd->trigger(); // no document tab
-    EXPECT_TRUE(g_slFolderList->isEmpty());
+    EXPECT_TRUE(context.Lists().Folders.isEmpty());
 
     w.TabSetFileName->addTab(QStringLiteral("a.txt"));
     ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(path, ttAuto, -888, -1));
     w.State().SetCurView(w.State().ViewDef());
     w.actFolderAdd->trigger();
-    EXPECT_EQ(*g_slFolderList, QStringList({dir + u'/'}));
+    EXPECT_EQ(context.Lists().Folders, QStringList({dir + u'/'}));
     EXPECT_TRUE(w.StatusBar->lblMsg->isVisibleTo(&w) || w.pnlMsg->isVisibleTo(&w));
     EXPECT_EQ(w.StatusBar->lblMsg->text(), Lang_GetMsg(mlFolderAdd));
 }
@@ -263,7 +263,7 @@ TEST_F(ListMenuWindowTest, ViewsOpenAtTheSavedPlace)
     ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(path, ttAuto, -888, -1));
     ASSERT_GT(w.State().ViewDef()->GetLineCount(), 100);
     const int place = w.State().ViewDef()->GetPos(100);
-    FileList_AddPos(path, QString(), place);
+    FileList_AddPos(context.Lists(), path, QString(), place);
     ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(path, ttAuto, -1, -1));
     EXPECT_EQ(w.State().ViewDef()->Row(), 100);
     ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(path, ttAuto, -888, -1));
@@ -279,7 +279,7 @@ TEST_F(ListMenuWindowTest, DropDownRebuildsTheMenuUnderThePressedButton)
     w.resize(600, 400);
     w.show();
     w.pnlQuickMenu->show();
-    FileList_Add("/docs/a.txt");
+    FileList_Add(context.Lists(), "/docs/a.txt");
 
     bool downWhileOpen = false;
     int itemsWhileOpen = 0;
@@ -295,7 +295,7 @@ TEST_F(ListMenuWindowTest, DropDownRebuildsTheMenuUnderThePressedButton)
     EXPECT_FALSE(w.pnlQuickMenu->isVisible());
 
     // The favourite menu opens at the tool bar's edge while it has no button.
-    FolderList_Add("/books");
+    FolderList_Add(context.Lists(), "/books");
     QTimer::singleShot(0, w.pmFolder, [&] {
         itemsWhileOpen = int(w.pmFolder->actions().size());
         w.pmFolder->close();

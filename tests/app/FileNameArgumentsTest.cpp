@@ -74,7 +74,7 @@ TEST_F(FileNameWindowTest, ALineFeedIsPartOfTheNameFromTheCommandLineToTheTab)
 {
     writeAt(folder + "/line\nfeed.txt", "the whole name\r\n");
     writeAt(folder + "/line", "only the first part\r\n");
-    window = std::make_unique<TMarlune>(settings, CommandLine_Documents({"line\nfeed.txt"}, folder));
+    window = std::make_unique<TMarlune>(context, CommandLine_Documents({"line\nfeed.txt"}, folder));
     start();
     EXPECT_TRUE(messageBoxes.isEmpty());
     ASSERT_EQ(window->DocTabs().TabCount(), 1);
@@ -89,9 +89,9 @@ TEST_F(FileNameWindowTest, BytesThatAreNotUtf8GetAMessageNamingTheFileAndNoTab)
     writeAt(folder + "/a\xFF"
                      "b.txt",
             "a document\r\n");
-    window = std::make_unique<TMarlune>(settings, CommandLine_Documents({"a\xFF"
-                                                                         "b.txt"},
-                                                                        folder));
+    window = std::make_unique<TMarlune>(context, CommandLine_Documents({"a\xFF"
+                                                                        "b.txt"},
+                                                                       folder));
     start();
     EXPECT_EQ(window->DocTabs().TabCount(), 0);
     ASSERT_EQ(messageBoxes.size(), 1);
@@ -110,7 +110,7 @@ protected:
         program = AppTest::programCopy(base);
         ASSERT_FALSE(program.isEmpty()) << "the program is not built";
         Instance_Create(base);
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         ASSERT_FALSE(Instance_Start({}, true));
         start();
     }

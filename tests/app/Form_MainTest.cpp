@@ -41,19 +41,16 @@ protected:
     {
         window.reset();
         Instance_Free();
-        g_bExitRequest = false;
         resetSettings();
     }
 
     // No settings file, store or lists: a first start.
-    static void resetSettings()
+    void resetSettings()
     {
         QFile::remove(settingsFile());
         QDir(ProgramFolder::subFolder(QStringLiteral("lang"))).removeRecursively();
-        g_Config.reset();
-        g_slFileList.reset();
-        g_slFolderList.reset();
-        g_Option = TMuOption();
+        // A new start of the program: only its files carry over.
+        program.emplace();
     }
 
     static QString settingsFile() { return ProgramFolder::dataFile(QStringLiteral(".ini")); }
@@ -72,7 +69,7 @@ protected:
 
     TMarlune &make(const QStringList &files = {})
     {
-        window = std::make_unique<TMarlune>(settings, files);
+        window = std::make_unique<TMarlune>(context, files);
         QObject::connect(window.get(), &TMarlune::EndProcess, [this](int code) { endCodes.append(code); });
         return *window;
     }
@@ -90,7 +87,9 @@ protected:
         messages.append(request);
         return IDOK;
     }};
-    TMuSettings settings{g_Option};
+    std::optional<TAppContext> program{std::in_place};
+    TAppContext &context = *program;
+    TMuSettings &settings = context.Settings();
     std::unique_ptr<TMarlune> window;
     QList<int> endCodes;
 };
@@ -143,11 +142,10 @@ TEST_F(MainWindowTest, TitleComponentsAndTheGlobalWindow)
         EXPECT_TRUE(w.actions().contains(action)) << a.name << " works without the menu";
     }
 
-    EXPECT_TRUE(g_sLangPath.endsWith(QStringLiteral("/lang/")));
-    EXPECT_TRUE(g_sFontPath.endsWith(QStringLiteral("/font/")));
-    EXPECT_TRUE(g_sBookMarkFile.endsWith(QStringLiteral("/marlune.bmk")));
-    EXPECT_TRUE(g_sListFileDef.endsWith(QStringLiteral("/marlune.lst.def")));
-    EXPECT_TRUE(g_sOpenFilter.endsWith(QStringLiteral("|Quen 문서 꾸러미|*.quen")));
+    EXPECT_TRUE(context.Paths().Font.endsWith(QStringLiteral("/font/")));
+    EXPECT_TRUE(context.Paths().BookMarkFile.endsWith(QStringLiteral("/marlune.bmk")));
+    EXPECT_TRUE(ListType_DefaultDefFile().endsWith(QStringLiteral("/marlune.lst.def")));
+    EXPECT_TRUE(context.Paths().OpenFilter.endsWith(QStringLiteral("|Quen 문서 꾸러미|*.quen")));
 }
 
 TEST_F(MainWindowTest, StartTimerOpensTheCommandLineFilesOnceInOrder)
@@ -232,7 +230,7 @@ TEST_F(MainWindowTest, ClosingInTrayModeOnlyHidesUntilTheExitCommand)
 {
     TMarlune &w = make();
     EXPECT_FALSE(w.TrayIconEnabled());
-    g_Option.AppTray = true;
+    context.Settings().Set(&TMuOption::AppTray, true);
     w.ApplyTray();
     EXPECT_TRUE(w.TrayIconEnabled());
     w.show();
@@ -248,7 +246,7 @@ TEST_F(MainWindowTest, ClosingInTrayModeOnlyHidesUntilTheExitCommand)
         << "minimised without a task-bar button, the window waits in the tray";
     w.TrayIconClick();
     EXPECT_TRUE(w.isVisible());
-    g_Option.AppTaskBar = true;
+    context.Settings().Set(&TMuOption::AppTaskBar, true);
     w.ApplyTray();
     w.showMinimized();
     w.WMSysCommandMinimize();
@@ -257,7 +255,7 @@ TEST_F(MainWindowTest, ClosingInTrayModeOnlyHidesUntilTheExitCommand)
     EXPECT_TRUE(w.isVisible());
 
     w.actExit->trigger();
-    EXPECT_TRUE(g_bExitRequest);
+    EXPECT_TRUE(w.ExitRequested());
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(endCodes, QList<int>({0}));
 }
@@ -270,7 +268,7 @@ TEST_F(MainWindowTest, ClosingRecordsTheWindowStateAndReleasesTheBlocks)
     w.showMaximized();
     ASSERT_TRUE(AppTest::waitFor([&] { return w.isMaximized(); }));
     EXPECT_TRUE(w.close());
-    EXPECT_EQ(g_Option.WindowState, 2);
+    EXPECT_EQ(context.Option().WindowState, 2);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.isMaximized());
     EXPECT_EQ(Instance_Name(), QString());
@@ -372,7 +370,7 @@ TEST_F(MainWindowTest, LanguageFileTranslatesTheWindowAndFillsTheLanguageMenu)
 
     w.actLangKorExecute(w.mnuLang->actions().first());
     EXPECT_EQ(w.actExit->text(), QStringLiteral("Beenden"));
-    EXPECT_EQ(g_Option.AppLang, QStringLiteral("Deutsch"));
+    EXPECT_EQ(context.Option().AppLang, QStringLiteral("Deutsch"));
     TMuConfig stored;
     ASSERT_GT(stored.LoadFromFile(settingsFile()), 0) << "a language change saves the settings";
     EXPECT_EQ(stored.get(QStringLiteral("App"), QStringLiteral("App.Lang")), QStringLiteral("Deutsch"));
@@ -427,7 +425,7 @@ TEST_F(MainWindowTest, FontDroppedWhileDebuggingBecomesTheViewFontForThisRunOnly
     ASSERT_TRUE(AppTest::waitForLoads(w));
     EXPECT_EQ(w.RequestedFiles(), QStringList({copy, QStringLiteral("/d/a.txt")})) << "not debugging: opened";
 
-    g_Option.AppDebug = true;
+    context.Settings().Set(&TMuOption::AppDebug, true);
     const QString before = w.State().CurView()->font().family();
     ASSERT_TRUE(dropFiles(&w, {copy, QStringLiteral("/d/c.txt")}));
     EXPECT_EQ(w.RequestedFiles().size(), 2) << "nothing more opened";

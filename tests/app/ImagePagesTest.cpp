@@ -59,7 +59,7 @@ protected:
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         window->resize(640, 480);
         window->show();
         window->ImagePages().Pictures().OnDecode = [this](TMuPictureCache *, const QString &path) {
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(ImagePagesTest, AnImageDocumentIsDrawnFromTheKeptPictureAndLogged)
 {
-    g_Option.AppDebug = true;
+    context.Settings().Set(&TMuOption::AppDebug, true);
     const QString path = file(QStringLiteral("그림.jpg"), jpegBytes({300, 200}, qRgb(220, 30, 40)));
     TMarlune &w = make();
     ASSERT_TRUE(w.OpenFile(path));
@@ -130,7 +130,7 @@ TEST_F(ImagePagesTest, EveryResamplingModeDrawsThePage)
 
 TEST_F(ImagePagesTest, APictureThatCannotBeDrawnLeavesThePlaceAndSaysWhy)
 {
-    g_Option.AppDebug = true;
+    context.Settings().Set(&TMuOption::AppDebug, true);
     const QByteArray whole = jpegBytes({400, 300}, qRgb(250, 250, 250));
     const QString cut = file(QStringLiteral("cut.jpg"), whole.left(whole.size() / 2));
     const QString big = file(QStringLiteral("big.jpg"), whole);
@@ -175,7 +175,7 @@ TEST_F(ImagePagesTest, WithoutTheDebugSettingNoLogIsMade)
     TMarlune &w = make();
     ASSERT_TRUE(w.OpenFile(path));
     middle();
-    DebugLog(QStringLiteral("nothing"));
+    DebugLog(context.Option().AppDebug, QStringLiteral("nothing"));
     EXPECT_FALSE(QFile::exists(DebugLog_FilePath()));
 }
 

@@ -55,7 +55,6 @@ protected:
     void TearDown() override
     {
         AppTest::MainWindowTest::TearDown();
-        g_bExitRequest = false;
         UserHotKey_Load(QString());
         fileHook.reset();
     }
@@ -64,10 +63,10 @@ protected:
     // test's clock in place.
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         TMarlune &w = *window;
         // The open command asks the hooked standard chooser, not the large-button dialog.
-        g_Option.DialogOpenTablet = false;
+        context.Settings().Set(&TMuOption::DialogOpenTablet, false);
         QObject::connect(&w, &TMarlune::EndProcess, [this](int code) { endCodes.append(code); });
         w.KeyActions().SetClock([this] { return now; });
         w.show();
@@ -372,7 +371,7 @@ TEST_F(KeyActionsTest, ConfigurableKeysRunTheirActionCodesAndAlwaysConsumeTheKey
     for (const auto &k : keys) {
         view().SetRow(rows * 2);
         for (const auto &c : codes) {
-            g_Option.*k.setting = c.code;
+            context.Settings().Set(k.setting, c.code);
             ran.clear();
             const int before = view().Row();
             EXPECT_EQ(keyDown(k.vk), 0) << k.vk << " code " << c.code;
@@ -390,8 +389,8 @@ TEST_F(KeyActionsTest, PageCodesAtEitherEndReadOnIntoTheNeighbour)
     int first = 0;
     view().OnFileLast = [&](TMuViewText *) { ++last; };
     view().OnFileFirst = [&](TMuViewText *) { ++first; };
-    g_Option.MouseSpace = acPageDown;
-    g_Option.MouseBack = acPageUp;
+    context.Settings().Set(&TMuOption::MouseSpace, acPageDown);
+    context.Settings().Set(&TMuOption::MouseBack, acPageUp);
 
     view().SetRow(0);
     EXPECT_EQ(keyDown(32), 0);
@@ -413,8 +412,8 @@ TEST_F(KeyActionsTest, HalfPageCodesReachTheViewAfterTheKey)
     fillView();
     const int rows = view().GetPageRows();
     view().SetRow(rows * 3);
-    g_Option.MouseBack = acHalfPageDown;
-    g_Option.MouseEsc = acHalfPageUp;
+    context.Settings().Set(&TMuOption::MouseBack, acHalfPageDown);
+    context.Settings().Set(&TMuOption::MouseEsc, acHalfPageUp);
     EXPECT_EQ(keyDown(8), 0);
     EXPECT_EQ(view().Row(), rows * 3) << "posted";
     ASSERT_TRUE(AppTest::waitFor([&] { return view().Row() != rows * 3; }));
@@ -448,7 +447,7 @@ TEST_F(KeyActionsTest, ViewKeysOfAMultiPageTextReachTheView)
         EXPECT_EQ(view().Row(), s.rowAfter) << QKeySequence(s.key | s.shift).toString().toStdString();
     }
     // Enter pages down by its default setting.
-    EXPECT_EQ(g_Option.MouseEnter, acPageDown);
+    EXPECT_EQ(context.Option().MouseEnter, acPageDown);
     QTest::keyClick(&view(), Qt::Key_Return);
     EXPECT_EQ(view().Row(), rows);
 }
@@ -501,7 +500,7 @@ TEST_F(KeyActionsTest, HotKeysComeFromTheSettingsAndWinOverMenuShortcutsAndBuilt
     QObject::connect(w.actFileClose, &QAction::triggered, &w, [&] { closed << "close"; });
 
     // Esc is the user's file close, not the built-in full screen of "Mouse.Esc".
-    g_Option.MouseEsc = acFullScreen;
+    context.Settings().Set(&TMuOption::MouseEsc, acFullScreen);
     QTest::keyClick(&view(), Qt::Key_Escape);
     EXPECT_EQ(closed, QStringList{"close"});
     EXPECT_TRUE(ran.isEmpty());
@@ -516,7 +515,7 @@ TEST_F(KeyActionsTest, HotKeysComeFromTheSettingsAndWinOverMenuShortcutsAndBuilt
     ran.clear();
     QTest::keyClick(&view(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(ran.isEmpty());
-    EXPECT_TRUE(g_bExitRequest);
+    EXPECT_TRUE(window->ExitRequested());
     EXPECT_EQ(endCodes, QList<int>({0}));
 }
 
@@ -538,7 +537,7 @@ TEST_F(KeyActionsTest, WithoutAHotKeyTheMenuShortcutRunsAndABuiltInKeyRunsOnce)
     // it a second time.
     QTest::keyClick(&view(), Qt::Key_F);
     EXPECT_EQ(ran, QStringList{"actFullScreen"});
-    EXPECT_FALSE(g_bExitRequest);
+    EXPECT_FALSE(window->ExitRequested());
 }
 
 TEST_F(KeyActionsTest, KeysTheTablesLeaveGoToTheView)
@@ -571,7 +570,7 @@ TEST_F(KeyActionsTest, ADocumentInATabAnswersTheKeysToo)
     EXPECT_EQ(doc->Row(), 2 * rows);
 
     QTest::keyClick(doc, Qt::Key_5, Qt::ControlModifier);
-    EXPECT_EQ(g_Option.IndentSize, 5);
+    EXPECT_EQ(context.Option().IndentSize, 5);
     EXPECT_EQ(doc->GetIndentSize(), 5);
     EXPECT_EQ(w.State().ViewDef()->GetIndentSize(), 5);
 
@@ -596,7 +595,8 @@ TEST_F(KeyActionsTest, CtrlWithADigitSetsTheIndentSize)
     };
     for (const auto &c : cases) {
         QTest::keyClick(&view(), c.key, c.shift);
-        EXPECT_EQ(g_Option.IndentSize, c.size) << QKeySequence(c.key | c.shift).toString().toStdString();
+        EXPECT_EQ(context.Option().IndentSize, c.size)
+            << QKeySequence(c.key | c.shift).toString().toStdString();
         EXPECT_EQ(view().GetIndentSize(), c.size);
     }
     EXPECT_EQ(keyDown('4', Qt::ControlModifier), 0);
@@ -613,7 +613,7 @@ TEST_F(KeyActionsTest, DoubleClickRunsItsActionCode)
         QStringList ran;
     } cases[] = {{2, {"actFullScreen"}}, {1, {"actAutoScroll"}}, {0, {}}};
     for (const auto &c : cases) {
-        g_Option.MouseDoubleClick = c.code;
+        context.Settings().Set(&TMuOption::MouseDoubleClick, c.code);
         ran.clear();
         clicks += 10000;
         view().Click();
@@ -628,7 +628,7 @@ TEST_F(KeyActionsTest, LeftAndRightTogetherEndTheProgramWhenTheSettingIsOn)
 {
     TMarlune &w = make();
     fillView();
-    g_Option.MouseLeft = mmPageDown;
+    context.Settings().Set(&TMuOption::MouseLeft, mmPageDown);
     w.ApplyOptions();
     ASSERT_EQ(view().MouseLeft, mmPageDown);
     const int rows = view().GetPageRows();
@@ -641,17 +641,17 @@ TEST_F(KeyActionsTest, LeftAndRightTogetherEndTheProgramWhenTheSettingIsOn)
     EXPECT_EQ(view().Row(), rows);
     EXPECT_EQ(w.KeyActions().LeftDownTime(), 0);
     EXPECT_EQ(w.KeyActions().RightDownTime(), 0);
-    EXPECT_FALSE(g_bExitRequest);
+    EXPECT_FALSE(window->ExitRequested());
 
     // On, 250 ms apart: the left release pages as usual.
-    g_Option.MouseExit = true;
+    context.Settings().Set(&TMuOption::MouseExit, true);
     view().MouseDown(Qt::LeftButton, Qt::NoModifier, 10, 10);
     now += 250;
     view().MouseDown(Qt::RightButton, Qt::NoModifier, 10, 10);
     view().MouseUp(Qt::RightButton, Qt::NoModifier, 10, 10);
     view().MouseUp(Qt::LeftButton, Qt::NoModifier, 10, 10);
     EXPECT_EQ(view().Row(), 2 * rows);
-    EXPECT_FALSE(g_bExitRequest);
+    EXPECT_FALSE(window->ExitRequested());
 
     // A press with Ctrl held does not count.
     now += 1000;
@@ -659,7 +659,7 @@ TEST_F(KeyActionsTest, LeftAndRightTogetherEndTheProgramWhenTheSettingIsOn)
     now += 50;
     view().MouseDown(Qt::LeftButton, Qt::NoModifier, 10, 10);
     view().MouseUp(Qt::LeftButton, Qt::NoModifier, 10, 10);
-    EXPECT_FALSE(g_bExitRequest);
+    EXPECT_FALSE(window->ExitRequested());
     EXPECT_EQ(view().Row(), 3 * rows);
 
     // Right then left within 200 ms: the release ends the program without paging.
@@ -668,7 +668,7 @@ TEST_F(KeyActionsTest, LeftAndRightTogetherEndTheProgramWhenTheSettingIsOn)
     now += 199;
     view().MouseDown(Qt::LeftButton, Qt::NoModifier, 10, 10);
     view().MouseUp(Qt::LeftButton, Qt::NoModifier, 10, 10);
-    EXPECT_TRUE(g_bExitRequest);
+    EXPECT_TRUE(window->ExitRequested());
     EXPECT_EQ(endCodes, QList<int>({0}));
     EXPECT_EQ(view().Row(), 3 * rows);
     EXPECT_EQ(w.KeyActions().LeftDownTime(), 0) << "a refused exit would not repeat on the next release";
@@ -678,7 +678,7 @@ TEST_F(KeyActionsTest, TheQuickMenuHotSpotShowsTheMenuInsteadOfPaging)
 {
     TMarlune &w = make();
     fillView();
-    g_Option.MouseLeft = mmPageDown;
+    context.Settings().Set(&TMuOption::MouseLeft, mmPageDown);
     w.ApplyOptions();
     const int rows = view().GetPageRows();
     const int width = view().viewport()->width();
@@ -700,7 +700,7 @@ TEST_F(KeyActionsTest, TheQuickMenuHotSpotShowsTheMenuInsteadOfPaging)
     EXPECT_FALSE(w.pnlQuickMenu->isVisible());
     EXPECT_EQ(view().Row(), rows);
 
-    g_Option.QuickMenuUse = false;
+    context.Settings().Set(&TMuOption::QuickMenuUse, false);
     click(width - 10, 10);
     EXPECT_FALSE(w.pnlQuickMenu->isVisible());
     EXPECT_EQ(view().Row(), 2 * rows);
@@ -738,7 +738,7 @@ TEST_F(KeyActionsTest, AFloatingToolBarSlidesInAtTheTopEdge)
         {false, client - 10, 2, true}, // without the quick menu, up to the edge
     };
     for (const auto &m : moves) {
-        g_Option.QuickMenuUse = m.quickMenu;
+        context.Settings().Set(&TMuOption::QuickMenuUse, m.quickMenu);
         view().MouseMove(Qt::NoModifier, m.x, m.y);
         EXPECT_EQ(bar->isVisible(), m.shown) << m.x << "," << m.y;
         if (m.shown) {
@@ -782,7 +782,7 @@ TEST_F(KeyActionsTest, EnteringOrClickingAViewLeavesHangulInputWhenAsked)
     int64_t clicks = 0;
     doc->SetSteadyClock([&] { return clicks += 10000; }); // no double clicks
     for (const bool change : {false, true}) {
-        g_Option.IMEChange = change;
+        context.Settings().Set(&TMuOption::IMEChange, change);
         other.setFocus();
         ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &other; }));
         view().setAttribute(Qt::WA_InputMethodEnabled, true);

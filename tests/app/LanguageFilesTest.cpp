@@ -10,7 +10,6 @@
 #include "forms/Form_ListTitle.h"
 #include "forms/Form_Option.h"
 #include "platform/ProgramFolder.h"
-#include "services/AppPaths.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
 #include "tests/app/MainWindowFixture.h"
@@ -170,25 +169,25 @@ class LanguageFilesTest : public AppTest::MainWindowTest {};
 // key has its line in both shipped language files. A new window adds its own here.
 TEST_F(LanguageFilesTest, BothLanguageFilesHaveALineForEveryTextOfEveryWindow)
 {
-    window = std::make_unique<TMarlune>(settings);
+    window = std::make_unique<TMarlune>(context);
     QMap<QString, QString> texts;
     collectTexts(window.get(), texts);
     {
-        TfrmTitleList titleList(window.get());
+        TfrmTitleList titleList(window.get(), context.TitleList(), settings);
         collectTexts(&titleList, texts);
-        TfrmTitleListOption listOption;
+        TfrmTitleListOption listOption(nullptr, context.TitleList(), ListType_DefaultStore(false));
         collectTexts(&listOption, texts);
         TfrmTitleListEdit listEdit;
         collectTexts(&listEdit, texts);
         TfrmDialogOpen open;
         collectTexts(&open, texts);
-        TfrmBookMark bookMarks(window.get(), TBookMarkStore::Program());
+        TfrmBookMark bookMarks(window.get(), context.BookMarkStore());
         collectTexts(&bookMarks, texts);
         TfrmDialogFind find(window.get());
         collectTexts(&find, texts);
         TfrmMove move(window.get());
         collectTexts(&move, texts);
-        TfrmOption option(window.get(), settings, window->OptionWindow(), nullptr);
+        TfrmOption option(window.get(), context, window->OptionWindow(), nullptr);
         collectTexts(&option, texts);
     }
     ASSERT_TRUE(texts.contains(QStringLiteral("actFileOpen"))) << "the window's texts were not read";
@@ -222,6 +221,7 @@ TEST_F(LanguageFilesTest, ShippedDataIsFoundBesideTheExecutableAndTheMenuSwitche
     const QString home = TestEnv::freshDir(QStringLiteral("empty-home"));
     const QByteArray oldHome = qgetenv("MARLUNE_HOME");
     qputenv("MARLUNE_HOME", QFile::encodeName(home));
+    program.emplace(); // the program's paths are those of its start
     const auto restore = qScopeGuard([&] {
         window.reset();
         QDir(home).removeRecursively();
@@ -234,10 +234,10 @@ TEST_F(LanguageFilesTest, ShippedDataIsFoundBesideTheExecutableAndTheMenuSwitche
     TMuConfig config;
     config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("English"));
     ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
-    window = std::make_unique<TMarlune>(settings);
+    window = std::make_unique<TMarlune>(context);
     TMarlune &w = *window;
-    EXPECT_EQ(QDir(g_sLangPath), QDir(beside + QStringLiteral("/lang")));
-    EXPECT_EQ(QFileInfo(g_sListFileDef), QFileInfo(beside + QStringLiteral("/marlune.lst.def")));
+    EXPECT_EQ(QDir(Lang_Folder()), QDir(beside + QStringLiteral("/lang")));
+    EXPECT_EQ(QFileInfo(ListType_DefaultDefFile()), QFileInfo(beside + QStringLiteral("/marlune.lst.def")));
     EXPECT_EQ(QFileInfo(ProgramFolder::shippedFile(QStringLiteral("missing.txt"))).path(), home)
         << "what is nowhere is looked for in the program folder";
     EXPECT_EQ(w.actFileOpen->text(), QStringLiteral("Open File"));
@@ -262,10 +262,10 @@ TEST_F(LanguageFilesTest, ShippedDataIsFoundBesideTheExecutableAndTheMenuSwitche
     w.actLangKorExecute(w.mnuLang->actions().at(2));
     EXPECT_EQ(w.actFileOpen->text(), QStringLiteral("파일 열기"));
     EXPECT_EQ(w.mnuFile->title(), QStringLiteral("파일(&F)"));
-    EXPECT_EQ(g_Option.AppLang, QStringLiteral("Korean"));
-    EXPECT_FALSE(g_Option.Translate);
+    EXPECT_EQ(context.Option().AppLang, QStringLiteral("Korean"));
+    EXPECT_FALSE(context.Option().Translate);
 
     w.actLangKorExecute(w.mnuLang->actions().at(1));
     EXPECT_EQ(w.actFileOpen->text(), QStringLiteral("Open a Document"));
-    EXPECT_TRUE(g_Option.Translate);
+    EXPECT_TRUE(context.Option().Translate);
 }

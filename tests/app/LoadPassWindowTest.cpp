@@ -43,7 +43,7 @@ protected:
 
     TMarlune &make(const QStringList &files = {})
     {
-        window = std::make_unique<TMarlune>(settings, files);
+        window = std::make_unique<TMarlune>(context, files);
         window->resize(640, 480);
         return *window;
     }

@@ -56,7 +56,7 @@ protected:
     {
         AppTest::MainWindowTest::SetUp();
         large = writeLargeDocument(TestEnv::freshDir(QStringLiteral("large")));
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         window->show();
         QApplication::processEvents();
     }

@@ -4,10 +4,9 @@
 #include "app/Form_Main.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
+#include "services/AppContext.h"
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
-#include "services/MuOption.h"
-#include "services/MuSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace AppTest {
 
@@ -52,14 +52,12 @@ protected:
         resetSettings();
     }
 
-    static void resetSettings()
+    void resetSettings()
     {
         QFile::remove(ProgramFolder::dataFile(QStringLiteral(".ini")));
         QDir(ProgramFolder::subFolder(QStringLiteral("lang"))).removeRecursively();
-        g_Config.reset();
-        g_slFileList.reset();
-        g_slFolderList.reset();
-        g_Option = TMuOption();
+        // A new start of the program: only its files carry over.
+        program.emplace();
     }
 
     static bool waitForLoads(TMarlune &target) { return AppTest::waitForLoads(target); }
@@ -75,8 +73,10 @@ protected:
         messageBoxes.append(request);
         return IDOK;
     }};
-    // The program's settings, as the program entry makes them.
-    TMuSettings settings{g_Option};
+    // What the program runs with, as the program entry makes it.
+    std::optional<TAppContext> program{std::in_place};
+    TAppContext &context = *program;
+    TMuSettings &settings = context.Settings();
     std::unique_ptr<TMarlune> window;
 };
 

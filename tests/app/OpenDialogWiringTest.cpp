@@ -41,16 +41,18 @@ protected:
         for (const char *name : {"a.txt", "b.txt"})
             TestEnv::writeBytes(dir + u'/' + QLatin1String(name), name);
         TestEnv::writeBytes(other + QStringLiteral("/c.txt"), "c.txt");
-        window = std::make_unique<TMarlune>(settings);
-        g_Option.DialogOpenTablet = true;
+        window = std::make_unique<TMarlune>(context);
+        context.Settings().Set(&TMuOption::DialogOpenTablet, true);
         createDialog();
     }
 
     void createDialog()
     {
-        DialogOpen_Create(window.get(), [] {
-            return QList<TVolume>{{QStringLiteral("/"), QStringLiteral("/")}};
-        });
+        DialogOpen_Create(window.get(),
+                          [] {
+                              return QList<TVolume>{{QStringLiteral("/"), QStringLiteral("/")}};
+                          },
+                          {&context.Config(), &context.Lists(), context.Paths().OpenFilter});
     }
 
     void TearDown() override
@@ -95,7 +97,7 @@ TEST_F(OpenDialogWiringTest, FavouriteFolderOpensTheDialogThereEvenAfterItWasSho
     window->actFileOpen->trigger();
     ASSERT_TRUE(DialogOpen_IsShown());
 
-    FolderList_Add(other);
+    FolderList_Add(context.Lists(), other);
     emit window->pmFolder->aboutToShow();
     QAction *favourite = window->pmFolder->actions().last();
     QString listed;
@@ -114,7 +116,8 @@ TEST_F(OpenDialogWiringTest, SettingsKeepTheDialogsSizeAndTheProgramEndFreesIt)
 {
     DialogOpen_Free();
     ASSERT_TRUE(window->SaveOptions());
-    EXPECT_EQ(g_Config->getInt(QStringLiteral("Option"), QStringLiteral("Dialog.Open.Tablet.Width"), -1), -1)
+    EXPECT_EQ(
+        context.Config().getInt(QStringLiteral("Option"), QStringLiteral("Dialog.Open.Tablet.Width"), -1), -1)
         << "no dialog: nothing to keep";
     createDialog();
 
@@ -126,10 +129,12 @@ TEST_F(OpenDialogWiringTest, SettingsKeepTheDialogsSizeAndTheProgramEndFreesIt)
     int width = 0, height = 0, preview = 0;
     ASSERT_TRUE(DialogOpen_GetSize(width, height, preview));
     ASSERT_TRUE(window->SaveOptions());
-    EXPECT_EQ(g_Config->getInt(QStringLiteral("Option"), QStringLiteral("Dialog.Open.Tablet.Width"), -1),
-              width);
-    EXPECT_EQ(g_Config->getInt(QStringLiteral("Option"), QStringLiteral("Dialog.Open.Tablet.Height"), -1),
-              height);
+    EXPECT_EQ(
+        context.Config().getInt(QStringLiteral("Option"), QStringLiteral("Dialog.Open.Tablet.Width"), -1),
+        width);
+    EXPECT_EQ(
+        context.Config().getInt(QStringLiteral("Option"), QStringLiteral("Dialog.Open.Tablet.Height"), -1),
+        height);
 
     window->FormClose();
     EXPECT_EQ(DialogOpen_Instance(), nullptr);

@@ -41,7 +41,7 @@ protected:
     // The window with a document of 300 numbered lines open.
     TMarlune &withDocument()
     {
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         path = TestEnv::freshDir(QStringLiteral("docs")) + QStringLiteral("/a.txt");
         for (int i = 0; i < 300; ++i)
             text += "line " + QByteArray::number(i) + "\n";
@@ -83,7 +83,7 @@ TEST_F(ReadingCommandsTest, AltZAddsTheCurrentPlaceToTheProgramsBookMarks)
     view().SetRow(120);
     ASSERT_TRUE(run("actBookMarkAdd"));
 
-    const QStringList list = BookMark_Load(TBookMarkStore::Program());
+    const QStringList list = BookMark_Load(context.BookMarkStore());
     ASSERT_EQ(list.size(), 1);
     EXPECT_TRUE(list.first().contains(QStringLiteral("a.txt"))) << list.first().toStdString();
     EXPECT_TRUE(list.first().contains(QStringLiteral("line 120"))) << list.first().toStdString();
@@ -91,7 +91,7 @@ TEST_F(ReadingCommandsTest, AltZAddsTheCurrentPlaceToTheProgramsBookMarks)
     // The tool bar's add button and the file menu run the same command.
     view().SetRow(200);
     window->findChild<QToolButton *>(QStringLiteral("btnBookMarkAdd"))->click();
-    EXPECT_EQ(BookMark_Load(TBookMarkStore::Program()).size(), 2);
+    EXPECT_EQ(BookMark_Load(context.BookMarkStore()).size(), 2);
     const QList<QAction *> items = window->mnuFile->actions();
     for (const char *name : {"actBookMarkAdd", "actBookMarkView"})
         EXPECT_TRUE(items.contains(window->Commands().Find(QLatin1String(name)))) << name;
@@ -125,9 +125,9 @@ TEST_F(ReadingCommandsTest, GoToMovesTheViewFromTheShortcutAndTheStatusBar)
 
 TEST_F(ReadingCommandsTest, SettingsOpenOnTheBasicPageAndCancelChangesNothing)
 {
-    window = std::make_unique<TMarlune>(settings);
+    window = std::make_unique<TMarlune>(context);
     ASSERT_TRUE(hasKey("actOption", QKeySequence(Qt::CTRL | Qt::Key_M)));
-    const int titleType = g_Option.AppTitleType;
+    const int titleType = context.Option().AppTitleType;
     const QString title = window->windowTitle();
     int page = -1;
     bool wired = false;
@@ -145,7 +145,7 @@ TEST_F(ReadingCommandsTest, SettingsOpenOnTheBasicPageAndCancelChangesNothing)
     run("actOption");
     EXPECT_EQ(page, opBasic);
     EXPECT_TRUE(wired);
-    EXPECT_EQ(g_Option.AppTitleType, titleType);
+    EXPECT_EQ(context.Option().AppTitleType, titleType);
     EXPECT_EQ(window->windowTitle(), title);
 }
 
@@ -170,7 +170,7 @@ TEST_F(ReadingCommandsTest, OkWritesOnlyTheSettingChangedAndKeepsAFontThatIsNotI
     stored.set(QStringLiteral("Option"), QStringLiteral("Goto.Type"), 5);
     stored.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("korean"));
     ASSERT_EQ(stored.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
-    window = std::make_unique<TMarlune>(settings);
+    window = std::make_unique<TMarlune>(context);
     ASSERT_TRUE(window->SaveOptions());
     const QStringList before = settingsLines();
     ASSERT_TRUE(before.contains(QStringLiteral("FontName=") + missing));
@@ -199,7 +199,7 @@ TEST_F(ReadingCommandsTest, OkWritesOnlyTheSettingChangedAndKeepsAFontThatIsNotI
 
 TEST_F(ReadingCommandsTest, ThemeChosenInTheSettingsAppliesAtOnce)
 {
-    window = std::make_unique<TMarlune>(settings);
+    window = std::make_unique<TMarlune>(context);
     ASSERT_FALSE(window->sSkinManager->Active());
     TestEnv::whileModal<QDialog>([](QDialog *d) {
         auto *theme = d->findChild<QComboBox *>(QStringLiteral("cboAppTheme"));
@@ -208,7 +208,7 @@ TEST_F(ReadingCommandsTest, ThemeChosenInTheSettingsAppliesAtOnce)
         d->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
     });
     run("actOption");
-    EXPECT_EQ(g_Option.AppTheme, 1);
+    EXPECT_EQ(context.Option().AppTheme, 1);
     EXPECT_TRUE(window->sSkinManager->Active());
     EXPECT_TRUE(window->actAppTheme->isChecked());
     window.reset();
@@ -226,7 +226,7 @@ TEST_F(ReadingCommandsTest, SettingsCommandHidesTheOverlaysKeepsOnTopAndSwitches
             ASSERT_TRUE(run("actTopWindow"));
         }
         ASSERT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTop);
-        g_Option.IMEChange = c.imeChange;
+        context.Settings().Set(&TMuOption::IMEChange, c.imeChange);
         window->pnlQuickMenu->show();
         window->pnlEncodeTypeMenu->show();
         view().setAttribute(Qt::WA_InputMethodEnabled, true);
@@ -246,7 +246,7 @@ TEST_F(ReadingCommandsTest, SettingsCommandHidesTheOverlaysKeepsOnTopAndSwitches
 
 TEST_F(ReadingCommandsTest, TheFavouritesActionOpensTheSettingsOnTheirPage)
 {
-    window = std::make_unique<TMarlune>(settings);
+    window = std::make_unique<TMarlune>(context);
     ASSERT_TRUE(hasKey("actFolderEdit", QKeySequence(Qt::ALT | Qt::Key_QuoteLeft)));
     int page = -1;
     QTimer::singleShot(0, [&] {
@@ -268,8 +268,9 @@ TEST_F(ReadingCommandsTest, TheFindDialogsNoticeAndActivationReachTheWindow)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     ASSERT_TRUE(w.KeyActions().KeyPreview());
     ASSERT_TRUE(run("actTextFind"));
-    ASSERT_FALSE(frmFind.isNull());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frmFind));
+    TfrmDialogFind *const find = DialogFind_Of(&w);
+    ASSERT_NE(find, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(find));
     EXPECT_TRUE(AppTest::waitFor([&] { return !w.KeyActions().KeyPreview(); })) << "the dialog is active";
 
     // While the not-found notice is up the window knows it.
@@ -279,8 +280,8 @@ TEST_F(ReadingCommandsTest, TheFindDialogsNoticeAndActivationReachTheWindow)
             upDuringNotice << w.DocFiles().MsgBoxUp();
             return IDOK;
         });
-        frmFind->edFindText->setEditText(QStringLiteral("no such words"));
-        EXPECT_FALSE(frmFind->btnFindClick());
+        find->edFindText->setEditText(QStringLiteral("no such words"));
+        EXPECT_FALSE(find->btnFindClick());
     }
     EXPECT_EQ(upDuringNotice, QList<bool>{true});
     EXPECT_FALSE(w.DocFiles().MsgBoxUp());

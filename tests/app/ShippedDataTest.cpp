@@ -33,15 +33,13 @@ protected:
     void SetUp() override
     {
         qputenv("MARLUNE_HOME", QFile::encodeName(home));
-        AppTest::MainWindowTest::SetUp();
-        g_ListTypeLoaded = false;
+        AppTest::MainWindowTest::SetUp(); // the program's paths are those of its start
         ASSERT_TRUE(QDir(home).isEmpty());
         ASSERT_NE(QFileInfo(home), QFileInfo(beside));
     }
     void TearDown() override
     {
         AppTest::MainWindowTest::TearDown();
-        g_ListTypeLoaded = false;
         qputenv("MARLUNE_HOME", savedHome);
         QDir(home).removeRecursively();
     }
@@ -55,7 +53,7 @@ protected:
             config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), language);
             EXPECT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
         }
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         TMarlune &w = *window;
         w.show();
         w.activateWindow();
@@ -159,7 +157,7 @@ TEST_F(ShippedDataTest, TheTitleListFindsThePostsWithTheShippedRules)
     EXPECT_TRUE(memos(TfrmTitleList::liBoard).contains(QStringLiteral("안녕하세요")));
     EXPECT_TRUE(memos(TfrmTitleList::liDown).contains(QStringLiteral("[화일명] HANGUL.ZIP")))
         << memos(TfrmTitleList::liDown).toStdString();
-    EXPECT_EQ(g_ListTypes.total(), 15);
+    EXPECT_EQ(context.TitleList().types.total(), 15);
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/marlune.lst"))) << "nothing written by reading";
 
     // The rule editor's first OK: a new rule joins the defaults in the user's rule file.
@@ -176,9 +174,11 @@ TEST_F(ShippedDataTest, TheTitleListFindsThePostsWithTheShippedRules)
     };
     ASSERT_TRUE(w.Commands().Run("actListTypeEdit"));
     ASSERT_TRUE(QFileInfo::exists(home + QStringLiteral("/marlune.lst")));
+    TTitleListRules stored;
     ListType_Load(
-        TListStore{home + QStringLiteral("/marlune.lst"), home + QStringLiteral("/none.def"), false}, true);
-    EXPECT_EQ(g_ListTypes.total(), 16) << "the defaults and the new rule";
+        stored, TListStore{home + QStringLiteral("/marlune.lst"), home + QStringLiteral("/none.def"), false},
+        true);
+    EXPECT_EQ(stored.types.total(), 16) << "the defaults and the new rule";
 }
 
 } // namespace

@@ -42,7 +42,7 @@ protected:
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         window->resize(700, 500);
         return *window;
     }
@@ -72,7 +72,7 @@ TEST_F(StatusBarTest, WithoutADocumentTheBarShowsZerosKsAndNoSize)
 {
     koreanInterface();
     TMarlune &w = make();
-    ASSERT_FALSE(g_Option.Translate);
+    ASSERT_FALSE(context.Option().Translate);
     ASSERT_NE(w.StatusBar, nullptr);
     EXPECT_EQ(w.findChild<QToolButton *>(QStringLiteral("btnStatus_Encode")), bar().btnStatus_Encode);
     EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("lblStatusBar_Grip")), bar().lblStatusBar_Grip);
@@ -184,15 +184,14 @@ TEST_F(StatusBarTest, FileSizeCyclesThroughBytesKilobytesAndMegabytes)
 {
     TMarlune &w = make();
     const QByteArray bytes(1536, 'a');
-    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(writeText(bytes), ttAuto, -888, -1));
-    bar().Refresh(w.State().ViewDef(), false, false);
+    ASSERT_TRUE(openAndWait(w, writeText(bytes)));
     EXPECT_EQ(bar().FileSizeMode(), 0);
     EXPECT_EQ(bar().btnStatus_FileSize->text(), QStringLiteral("1,536 바이트"));
     const char *expected[] = {"1.50 KB", "0.00 MB", "1,536 바이트", "1.50 KB"};
     for (int i = 0; i < 4; ++i) {
         bar().btnStatus_FileSize->click();
         EXPECT_EQ(bar().btnStatus_FileSize->text(), QString::fromUtf8(expected[i])) << i;
-        EXPECT_EQ(g_Option.ShowStatusBarFileSize, (i + 1) % 3) << "the mode is kept in the settings";
+        EXPECT_EQ(context.Option().ShowStatusBarFileSize, (i + 1) % 3) << "the mode is kept in the settings";
     }
 
     const struct {
@@ -215,18 +214,18 @@ TEST_F(StatusBarTest, FileSizeCyclesThroughBytesKilobytesAndMegabytes)
 
 TEST_F(StatusBarTest, SettingsChooseTheSizeModeAndThePageButton)
 {
-    g_Option.ShowStatusBarFileSize = 2;
-    g_Option.ShowStatusBarPageInfo = true;
+    context.Settings().Set(&TMuOption::ShowStatusBarFileSize, 2);
+    context.Settings().Set(&TMuOption::ShowStatusBarPageInfo, true);
     TMarlune &w = make();
     EXPECT_EQ(bar().FileSizeMode(), 0) << "loading the settings reads the file, which has none";
 
-    g_Option.ShowStatusBarFileSize = 2;
+    context.Settings().Set(&TMuOption::ShowStatusBarFileSize, 2);
     bar().ApplyOptions();
     EXPECT_EQ(bar().FileSizeMode(), 2);
     EXPECT_EQ(bar().btnStatus_FileSize->text(), QStringLiteral("0.00 MB"));
     EXPECT_FALSE(bar().btnStatus_PageInfo->isVisibleTo(w.pnlStatusBar));
     EXPECT_TRUE(bar().btnStatus_LineInfo->isVisibleTo(w.pnlStatusBar));
-    g_Option.ShowStatusBarPageInfo = true;
+    context.Settings().Set(&TMuOption::ShowStatusBarPageInfo, true);
     bar().UpdatePageInfoButton();
     EXPECT_TRUE(bar().btnStatus_PageInfo->isVisibleTo(w.pnlStatusBar));
     EXPECT_FALSE(bar().btnStatus_LineInfo->isVisibleTo(w.pnlStatusBar));
@@ -280,7 +279,7 @@ TEST_F(StatusBarTest, ReadingModeTogglesSwitchTheCurrentViewAndTheirButtons)
     EXPECT_EQ(bar().btnStatus_Hanja->text(), QStringLiteral("漢字"));
 
     // A translated interface names the modes in English.
-    g_Option.Translate = true;
+    context.Settings().Set(&TMuOption::Translate, true);
     w.MuViewDefInfo(&w);
     EXPECT_EQ(bar().btnStatus_Hanja->text(), QStringLiteral("Hanja"));
     EXPECT_EQ(bar().btnStatus_Japan->text(), QStringLiteral("Kor"));
@@ -325,8 +324,7 @@ TEST_F(StatusBarTest, ReadingModesSurviveARestartThroughTheSettings)
         ASSERT_TRUE(w.SaveOptions());
         window.reset();
     }
-    g_Config.reset();
-    g_Option = TMuOption();
+    program.emplace();
     TMarlune &w = make();
     EXPECT_FALSE(w.actChangeHanja->isChecked());
     EXPECT_TRUE(w.actChangeJapan->isChecked());
@@ -344,7 +342,7 @@ TEST_F(StatusBarTest, ATranslatedInterfaceNamesLinesAndPagesFromTheLanguageFile)
     config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("English"));
     ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
     make();
-    EXPECT_TRUE(g_Option.Translate);
+    EXPECT_TRUE(context.Option().Translate);
     EXPECT_EQ(bar().btnStatus_LineInfo->text(), QStringLiteral("0/0 line"));
     EXPECT_EQ(bar().btnStatus_PageInfo->text(), QStringLiteral("0/0 page"));
     EXPECT_EQ(bar().btnStatus_Hanja->text(), QStringLiteral("Hanja"));

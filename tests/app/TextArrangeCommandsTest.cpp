@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         AppTest::MainWindowTest::SetUp();
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         path = TestEnv::freshDir(QStringLiteral("arrange")) + QStringLiteral("/doc.txt");
         TestEnv::writeBytes(path, "one\r\ntwo.\r\n");
     }

@@ -36,8 +36,9 @@ protected:
     {
         AppTest::MainWindowTest::SetUp();
         dir = TestEnv::freshDir(QStringLiteral("titlelistcmd"));
-        TitleListTest::writeRules(TfrmTitleList::Store(), {rule(ltBoard, QStringLiteral("[게시판]"), 1)});
-        window = std::make_unique<TMarlune>(settings);
+        TitleListTest::writeRules(ListType_DefaultStore(false),
+                                  {rule(ltBoard, QStringLiteral("[게시판]"), 1)});
+        window = std::make_unique<TMarlune>(context);
         commands().Screens = FakeScreens::panelAtBottom();
     }
 
@@ -211,8 +212,9 @@ TEST_F(TitleListCommandsTest, ShutdownDestroysTheWindowWhichStoresItsOptions)
     list()->choosePosition(2);
     window->FormClose();
     EXPECT_EQ(list(), nullptr);
-    ListType_Load(TfrmTitleList::Store(), true);
-    EXPECT_EQ(g_ListOption.posMode, 2);
+    TTitleListRules stored;
+    ListType_Load(stored, ListType_DefaultStore(false), true);
+    EXPECT_EQ(stored.option.posMode, 2);
 }
 
 TEST_F(TitleListCommandsTest, TheWindowsOwnKeysGoToItNotToTheMainWindow)

@@ -42,7 +42,7 @@ protected:
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         return *window;
     }
 
@@ -120,14 +120,14 @@ TEST_F(ViewModeTest, ScrollTimeAndSpacingStayWithinTheirLimits)
     view().SetAutoScrollTime(kScrollTimeMax);
     run("actAutoScrollSlow");
     EXPECT_EQ(view().GetAutoScrollTime(), kScrollTimeMax);
-    EXPECT_EQ(g_Option.ScrollTime, kScrollTimeMax);
+    EXPECT_EQ(context.Option().ScrollTime, kScrollTimeMax);
     view().SetAutoScrollTime(kScrollTimeMin);
     run("actAutoScrollFast");
     EXPECT_EQ(view().GetAutoScrollTime(), kScrollTimeMin);
     view().SetAutoScrollTime(10);
     run("actAutoScrollFast");
     EXPECT_EQ(view().GetAutoScrollTime(), 9);
-    EXPECT_EQ(g_Option.ScrollTime, 9);
+    EXPECT_EQ(context.Option().ScrollTime, 9);
     EXPECT_EQ(w.ViewMode().lblAutoScrollTimeCur->text(), QStringLiteral("9"));
 
     view().SetLineSpace(200);
@@ -135,7 +135,7 @@ TEST_F(ViewModeTest, ScrollTimeAndSpacingStayWithinTheirLimits)
     EXPECT_EQ(view().GetLineSpace(), 200);
     run("actLineSpaceDec");
     EXPECT_EQ(view().GetLineSpace(), 195);
-    EXPECT_EQ(g_Option.SpacingLine, 195) << "mirrored by the change handler";
+    EXPECT_EQ(context.Option().SpacingLine, 195) << "mirrored by the change handler";
     EXPECT_EQ(w.ViewMode().lblLineSpaceCur->text(), QStringLiteral("195"));
     view().SetCharSpace(0);
     run("actCharSpaceDec");
@@ -168,8 +168,8 @@ TEST_F(ViewModeTest, MarginMovesStopAtZeroWithoutTouchingTheView)
     run("actViewPosPixelRight");
     run("actViewPosDown");
     EXPECT_EQ(view().GetViewMargin(), QMargins(1, 10, 30, 30));
-    EXPECT_EQ(g_Option.MarginLeft, 1);
-    EXPECT_EQ(g_Option.MarginTop, 10);
+    EXPECT_EQ(context.Option().MarginLeft, 1);
+    EXPECT_EQ(context.Option().MarginTop, 10);
 }
 
 TEST_F(ViewModeTest, FullScreenAndBackRestoresTheRectangleWhateverTheStoreHolds)
@@ -187,12 +187,11 @@ TEST_F(ViewModeTest, FullScreenAndBackRestoresTheRectangleWhateverTheStoreHolds)
     EXPECT_FALSE(w.pnlStatusBar->isVisible());
     EXPECT_FALSE(w.pnlToolBarTop->isVisible());
     EXPECT_FALSE(w.MainMenu->isVisible());
-    ASSERT_TRUE(g_Config);
-    EXPECT_EQ(g_Config->getInt(QStringLiteral("App"), QStringLiteral("App.Left"), -1), 120);
+    EXPECT_EQ(context.Config().getInt(QStringLiteral("App"), QStringLiteral("App.Left"), -1), 120);
 
     // The settings store is rewritten meanwhile.
-    g_Config->set(QStringLiteral("App"), QStringLiteral("App.Left"), 5);
-    g_Config->set(QStringLiteral("App"), QStringLiteral("App.Width"), 300);
+    context.Config().set(QStringLiteral("App"), QStringLiteral("App.Left"), 5);
+    context.Config().set(QStringLiteral("App"), QStringLiteral("App.Width"), 300);
 
     // Margins in full screen move the full-screen pair.
     const QMargins normal = view().GetViewMargin();
@@ -231,7 +230,7 @@ TEST_F(ViewModeTest, DrawFullScreenStartsTheWindowInFullScreen)
 TEST_F(ViewModeTest, TheHotSpotIsKeptEvenWhenTheIconIsNotDrawn)
 {
     TMarlune &w = make();
-    g_Option.QuickMenuUse = false;
+    context.Settings().Set(&TMuOption::QuickMenuUse, false);
     w.resize(640, 400);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 20000));
@@ -241,7 +240,7 @@ TEST_F(ViewModeTest, TheHotSpotIsKeptEvenWhenTheIconIsNotDrawn)
     EXPECT_TRUE(AppTest::waitFor([&] { return w.KeyActions().QuickSpot() == expected; }));
 
     // A release on it opens the quick menu with its labels.
-    g_Option.QuickMenuUse = true;
+    context.Settings().Set(&TMuOption::QuickMenuUse, true);
     w.KeyActions().MuViewDefMouseUp(&v, Qt::LeftButton, Qt::NoModifier, expected.center().x(), 20);
     EXPECT_TRUE(w.pnlQuickMenu->isVisible());
     EXPECT_FALSE(w.ViewMode().lblFontSizeCur->text().isEmpty());
@@ -317,20 +316,20 @@ TEST_F(ViewModeTest, ShowingTheBarsFollowsTheSettingsAndTheToolBarFloatsWhenHidd
     ASSERT_TRUE(toolBar->isChecked());
     ASSERT_NE(w.findChild<QToolButton *>(QStringLiteral("btnFolderOpen")), nullptr);
     toolBar->trigger();
-    EXPECT_FALSE(g_Option.ShowToolBar);
+    EXPECT_FALSE(context.Option().ShowToolBar);
     EXPECT_FALSE(w.pnlToolBarTop->isVisible());
     EXPECT_FALSE(w.WindowMode().chkToolBarFix->isChecked());
     EXPECT_LT(w.centralWidget()->layout()->indexOf(w.pnlToolBarTop), 0) << "it slides in at the top";
     w.WindowMode().chkToolBarFix->click();
-    EXPECT_TRUE(g_Option.ShowToolBar);
+    EXPECT_TRUE(context.Option().ShowToolBar);
     EXPECT_TRUE(toolBar->isChecked());
     EXPECT_EQ(w.centralWidget()->layout()->indexOf(w.pnlToolBarTop), 0);
 
     w.findChild<QAction *>(QStringLiteral("actShowStatusBar"))->trigger();
-    EXPECT_FALSE(g_Option.ShowStatusBar);
+    EXPECT_FALSE(context.Option().ShowStatusBar);
     EXPECT_FALSE(w.pnlStatusBar->isVisible());
     w.findChild<QAction *>(QStringLiteral("actShowMenu"))->trigger();
-    EXPECT_FALSE(g_Option.ShowMenu);
+    EXPECT_FALSE(context.Option().ShowMenu);
     EXPECT_FALSE(w.MainMenu->isVisible());
 }
 
@@ -396,8 +395,7 @@ TEST_F(ViewModeTest, EveryMenuItemHasACaptionAndReFlowIsInTheViewMenu)
         TMuConfig config;
         config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QLatin1String(language));
         ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
-        g_Config.reset();
-        g_Option = TMuOption();
+        program.emplace();
         TMarlune &w = make();
         QList<QMenu *> menus;
         for (QAction *top : w.MainMenu->actions()) {

@@ -21,7 +21,7 @@ class WindowModesTest : public AppTest::MainWindowTest {
 protected:
     TMarlune &shown()
     {
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         window->resize(640, 400);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), 20000));

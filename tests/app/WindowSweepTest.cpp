@@ -90,7 +90,7 @@ protected:
         m_picture = m_folder + QStringLiteral("/picture.png");
         picture.save(m_picture);
 
-        window = std::make_unique<TMarlune>(settings);
+        window = std::make_unique<TMarlune>(context);
         window->show();
         EXPECT_TRUE(window->OpenFile(m_document));
         QApplication::processEvents();

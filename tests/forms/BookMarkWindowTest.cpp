@@ -3,7 +3,7 @@
 #include "core/Mufileinfo.h"
 #include "core/MulibDate.h"
 #include "platform/RegistryStore.h"
-#include "services/AppPaths.h"
+#include "services/AppContext.h"
 #include "services/MuDialogs.h"
 #include "services/MuOption.h"
 #include "tests/support/TestEnv.h"
@@ -53,9 +53,11 @@ class BookMarkWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_Option = TMuOption();
         dir = TestEnv::freshDir(QStringLiteral("bmkwin"));
-        g_sBookMarkFile = dir + QStringLiteral("/marlune.bmk");
+        TAppPaths paths = TAppPaths::OfProgramFolder();
+        paths.BookMarkFile = dir + QStringLiteral("/marlune.bmk");
+        context = std::make_unique<TAppContext>(paths);
+        host.Settings = &context->Settings();
         host.OnOpen = [this](QObject *, const QString &line, int pos, bool &ok) {
             opened << line;
             openedAt << pos;
@@ -75,12 +77,7 @@ protected:
                 return a;
             });
     }
-    void TearDown() override
-    {
-        messageHook.reset();
-        g_sBookMarkFile.clear();
-        g_Option = TMuOption();
-    }
+    void TearDown() override { messageHook.reset(); }
 
     void writeStore(const QString &path, const QStringList &lines)
     {
@@ -88,10 +85,11 @@ protected:
     }
     std::unique_ptr<TfrmBookMark> window()
     {
-        return std::make_unique<TfrmBookMark>(nullptr, TBookMarkStore::Program(), host);
+        return std::make_unique<TfrmBookMark>(nullptr, context->BookMarkStore(), host);
     }
 
     QString dir;
+    std::unique_ptr<TAppContext> context;
     TBookMarkHost host;
     std::unique_ptr<MuDialogs::ScopedHooks> messageHook;
     QStringList opened;
@@ -106,7 +104,7 @@ protected:
 
 TEST_F(BookMarkWindowTest, ListsTheStoreAndGoesToTheSelectedPlace)
 {
-    writeStore(g_sBookMarkFile, {lineOf("/d/a.txt", 10), lineOf("/d/b.txt", 20)});
+    writeStore(context->Paths().BookMarkFile, {lineOf("/d/a.txt", 10), lineOf("/d/b.txt", 20)});
     auto w = window();
     ASSERT_EQ(w->List().size(), 2);
     EXPECT_EQ(w->SelectedIndex(), 0);
@@ -131,8 +129,8 @@ TEST_F(BookMarkWindowTest, ASamePlaceTwiceInAFileShowsOnce)
 // Delete after opening another file changes that file, never the program's store.
 TEST_F(BookMarkWindowTest, DeleteWritesBackToTheFileTheListCameFrom)
 {
-    writeStore(g_sBookMarkFile, {lineOf("/d/own.txt", 1)});
-    const QByteArray ownBefore = TestEnv::readBytes(g_sBookMarkFile);
+    writeStore(context->Paths().BookMarkFile, {lineOf("/d/own.txt", 1)});
+    const QByteArray ownBefore = TestEnv::readBytes(context->Paths().BookMarkFile);
     const QString other = dir + QStringLiteral("/other.bmk");
     writeStore(other, {lineOf("/d/x.txt", 1), lineOf("/d/y.txt", 2)});
 
@@ -143,22 +141,22 @@ TEST_F(BookMarkWindowTest, DeleteWritesBackToTheFileTheListCameFrom)
     w->SelectRow(0);
     QTest::keyClick(w->lvBookMark, Qt::Key_Delete);
     EXPECT_EQ(BookMark_Load(TBookMarkStore::File(other)).size(), 1);
-    EXPECT_EQ(TestEnv::readBytes(g_sBookMarkFile), ownBefore);
+    EXPECT_EQ(TestEnv::readBytes(context->Paths().BookMarkFile), ownBefore);
 
     // Deleting the last one empties the chosen file but keeps it.
     w->btnBookMark_DelClick();
     EXPECT_TRUE(QFile::exists(other));
     EXPECT_TRUE(BookMark_Load(TBookMarkStore::File(other)).isEmpty());
-    EXPECT_EQ(TestEnv::readBytes(g_sBookMarkFile), ownBefore);
+    EXPECT_EQ(TestEnv::readBytes(context->Paths().BookMarkFile), ownBefore);
 }
 
 TEST_F(BookMarkWindowTest, DeletingTheLastOwnBookmarkRemovesTheStoreFile)
 {
-    writeStore(g_sBookMarkFile, {lineOf("/d/own.txt", 1)});
+    writeStore(context->Paths().BookMarkFile, {lineOf("/d/own.txt", 1)});
     auto w = window();
     w->btnBookMark_DelClick();
     EXPECT_TRUE(w->List().isEmpty());
-    EXPECT_FALSE(QFile::exists(g_sBookMarkFile));
+    EXPECT_FALSE(QFile::exists(context->Paths().BookMarkFile));
 }
 
 TEST_F(BookMarkWindowTest, SavingAnEmptyListWritesAnEmptyFile)
@@ -176,9 +174,9 @@ TEST_F(BookMarkWindowTest, SavingAnEmptyListWritesAnEmptyFile)
 // In registry mode the files chosen are still files.
 TEST_F(BookMarkWindowTest, ChosenFilesAreFilesInRegistryMode)
 {
-    g_Option.RegSave = true;
+    context->Settings().Set(&TMuOption::RegSave, true);
     RegistryStore registry(dir + QStringLiteral("/registry.ini"));
-    TBookMarkStore regStore = TBookMarkStore::Program();
+    TBookMarkStore regStore = context->BookMarkStore();
     regStore.registry = &registry;
     ASSERT_TRUE(BookMark_Save(regStore, {lineOf("/d/reg.txt", 5)}));
 
@@ -201,19 +199,19 @@ TEST_F(BookMarkWindowTest, ChosenFilesAreFilesInRegistryMode)
 
 TEST_F(BookMarkWindowTest, AFailedGoRemovesTheBookmarkOnlyWhenTheUserAgrees)
 {
-    writeStore(g_sBookMarkFile, {lineOf("/d/gone.txt", 1), lineOf("/d/b.txt", 2)});
+    writeStore(context->Paths().BookMarkFile, {lineOf("/d/gone.txt", 1), lineOf("/d/b.txt", 2)});
     auto w = window();
     openWorks = false;
     answer = IDNO;
     w->lvBookMarkDblClick();
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(w->List().size(), 2);
-    EXPECT_EQ(BookMark_Load(TBookMarkStore::Program()).size(), 2);
+    EXPECT_EQ(BookMark_Load(context->BookMarkStore()).size(), 2);
 
     answer = IDYES;
     w->lvBookMarkDblClick();
     EXPECT_EQ(w->List().size(), 1);
-    EXPECT_EQ(BookMark_Load(TBookMarkStore::Program()).size(), 1);
+    EXPECT_EQ(BookMark_Load(context->BookMarkStore()).size(), 1);
 }
 
 TEST_F(BookMarkWindowTest, AddReplacesTheRowInPlaceAndMovesItFirstInTheStore)
@@ -222,7 +220,7 @@ TEST_F(BookMarkWindowTest, AddReplacesTheRowInPlaceAndMovesItFirstInTheStore)
     TestEnv::writeBytes(doc, "text\n");
     TMuViewText view;
     ASSERT_TRUE(view.LoadFromFile(doc, ttUtf8, -888, -1));
-    writeStore(g_sBookMarkFile, {lineOf("/d/a.txt", 1), lineOf(view.GetFileName(), 0)});
+    writeStore(context->Paths().BookMarkFile, {lineOf("/d/a.txt", 1), lineOf(view.GetFileName(), 0)});
     TMuViewText *current = &view;
     host.OnGetView = [&current](QObject *, TMuViewText *&v) { v = current; };
 
@@ -231,7 +229,7 @@ TEST_F(BookMarkWindowTest, AddReplacesTheRowInPlaceAndMovesItFirstInTheStore)
     w->btnBookMark_AddClick();
     ASSERT_EQ(w->List().size(), 2);
     EXPECT_TRUE(w->List().at(1).contains(QStringLiteral("doc.txt")));
-    const QStringList stored = BookMark_Load(TBookMarkStore::Program());
+    const QStringList stored = BookMark_Load(context->BookMarkStore());
     ASSERT_EQ(stored.size(), 2);
     EXPECT_TRUE(stored.at(0).contains(QStringLiteral("doc.txt")));
 
@@ -242,13 +240,13 @@ TEST_F(BookMarkWindowTest, AddReplacesTheRowInPlaceAndMovesItFirstInTheStore)
 
 TEST_F(BookMarkWindowTest, CloseAfterGoWhenSoSet)
 {
-    writeStore(g_sBookMarkFile, {lineOf("/d/a.txt", 1)});
+    writeStore(context->Paths().BookMarkFile, {lineOf("/d/a.txt", 1)});
     auto w = window();
     w->show();
     w->lvBookMarkDblClick();
     EXPECT_TRUE(w->isVisible()) << "stays open by default";
 
-    g_Option.BookMarkClose = true;
+    context->Settings().Set(&TMuOption::BookMarkClose, true);
     bool closed = false;
     QObject::connect(w->tmClose, &QTimer::timeout, [&closed] { closed = true; });
     QElapsedTimer clock;

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -35,14 +36,15 @@ protected:
     // The dialog goes with its owner.
     void TearDown() override
     {
+        const QPointer<TfrmDialogFind> dialog = DialogFind_Of(owner.get());
         owner.reset();
-        EXPECT_TRUE(frmFind.isNull());
+        EXPECT_TRUE(dialog.isNull());
     }
 
     TfrmDialogFind &showDialog()
     {
         DialogFind_Show(owner.get(), host, &store);
-        return *frmFind;
+        return *DialogFind_Of(owner.get());
     }
 
     TMuConfig store;
@@ -56,12 +58,12 @@ protected:
 
 TEST_F(FindDialogTest, FindNextBeforeTheDialogExistedOpensIt)
 {
-    EXPECT_TRUE(DialogFind_GetText().isEmpty());
-    EXPECT_FALSE(TextFindNext_Command(owner.get(), nullptr, host));
-    EXPECT_TRUE(frmFind.isNull());
-    ASSERT_TRUE(TextFindNext_Command(owner.get(), view.get(), host));
-    ASSERT_FALSE(frmFind.isNull());
-    EXPECT_TRUE(frmFind->isVisible());
+    EXPECT_TRUE(DialogFind_GetText(owner.get()).isEmpty());
+    EXPECT_FALSE(TextFindNext_Command(owner.get(), nullptr, host, &store));
+    EXPECT_EQ(DialogFind_Of(owner.get()), nullptr);
+    ASSERT_TRUE(TextFindNext_Command(owner.get(), view.get(), host, &store));
+    ASSERT_NE(DialogFind_Of(owner.get()), nullptr);
+    EXPECT_TRUE(DialogFind_Of(owner.get())->isVisible());
     EXPECT_LT(view->GetSelStart(), 0) << "nothing searched";
 }
 
@@ -160,7 +162,7 @@ TEST_F(FindDialogTest, EscapeOnlyHidesAndKeepsTheSettings)
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(closes, 1);
-    EXPECT_EQ(DialogFind_GetText(), QStringLiteral("two"));
+    EXPECT_EQ(DialogFind_GetText(owner.get()), QStringLiteral("two"));
     TfrmDialogFind &again = showDialog();
     EXPECT_EQ(&again, &dialog);
     EXPECT_FALSE(again.Down());

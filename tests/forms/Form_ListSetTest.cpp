@@ -133,10 +133,10 @@ protected:
     }
 
     // The base texts of the table's rules of a kind.
-    static QStringList table(int kind)
+    QStringList table(int kind) const
     {
         QStringList out;
-        for (const TListType &r : g_ListTypes.kind(kind))
+        for (const TListType &r : rules.types.kind(kind))
             out << r.cond[0].getText();
         return out;
     }
@@ -156,12 +156,13 @@ protected:
     }
 
     TListStore store;
+    TTitleListRules rules;
     QByteArray saved;
 };
 
 TEST_F(RuleList, OpeningListsTheRulesOfEachKind)
 {
-    TfrmTitleListOption dialog(nullptr, store);
+    TfrmTitleListOption dialog(nullptr, rules, store);
     ASSERT_EQ(dialog.lbBoard->count(), 2);
     EXPECT_EQ(dialog.lbBoard->item(0)->text(), QStringLiteral("[O] one | two"));
     EXPECT_EQ(dialog.lbBoard->currentRow(), 0);
@@ -177,7 +178,7 @@ TEST_F(RuleList, OpeningListsTheRulesOfEachKind)
 TEST_F(RuleList, DeleteThenCancelLeavesTableAndFileAsTheyWere)
 {
     {
-        TfrmTitleListOption dialog(nullptr, store);
+        TfrmTitleListOption dialog(nullptr, rules, store);
         dialog.btnDelClick();
         EXPECT_EQ(dialog.rules(ltBoard).size(), 1);
         EXPECT_EQ(table(ltBoard), (QStringList{QStringLiteral("one"), QStringLiteral("three")}));
@@ -189,20 +190,20 @@ TEST_F(RuleList, DeleteThenCancelLeavesTableAndFileAsTheyWere)
 
 TEST_F(RuleList, DeleteThenOkRebuildsAndSavesTheTable)
 {
-    TfrmTitleListOption dialog(nullptr, store);
+    TfrmTitleListOption dialog(nullptr, rules, store);
     dialog.lbBoard->setCurrentRow(1);
     dialog.btnDelClick();
     EXPECT_EQ(dialog.lbBoard->currentRow(), 0) << "the last row removed, the one before it is chosen";
     dialog.btnOkClick();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    ListType_Load(store, true);
+    ListType_Load(rules, store, true);
     EXPECT_EQ(table(ltBoard), QStringList{QStringLiteral("one")});
     EXPECT_EQ(table(ltDownload), QStringList{QStringLiteral("down")});
 }
 
 TEST_F(RuleList, AddAndEditKeepTheKindOfTheirPage)
 {
-    TfrmTitleListOption dialog(nullptr, store);
+    TfrmTitleListOption dialog(nullptr, rules, store);
     dialog.showKind(ltDownload);
     answer(dialog, QStringLiteral("added"));
     dialog.btnAddClick();
@@ -217,21 +218,21 @@ TEST_F(RuleList, AddAndEditKeepTheKindOfTheirPage)
     dialog.btnEditClick(); // cancelled: nothing changes
 
     dialog.btnOkClick();
-    ListType_Load(store, true);
+    ListType_Load(rules, store, true);
     EXPECT_EQ(table(ltBoard), (QStringList{QStringLiteral("edited"), QStringLiteral("three")}));
     EXPECT_EQ(table(ltDownload), (QStringList{QStringLiteral("down"), QStringLiteral("added")}));
-    ASSERT_EQ(g_ListTypes.kind(ltBoard).size(), 2u);
-    EXPECT_EQ(g_ListTypes.kind(ltBoard)[0].cond[1].getText(), QStringLiteral("two"))
+    ASSERT_EQ(rules.types.kind(ltBoard).size(), 2u);
+    EXPECT_EQ(rules.types.kind(ltBoard)[0].cond[1].getText(), QStringLiteral("two"))
         << "what the editor did not change stays";
 }
 
 TEST_F(RuleList, AddDoesNothingOnAFullPage)
 {
-    ListType_Clear();
+    ListType_Clear(rules);
     for (int i = 0; i < TListTypes::PerKind; ++i)
-        ListType_Add(rule(ltMail, QStringLiteral("m%1").arg(i), 1));
-    ListType_Save(store);
-    TfrmTitleListOption dialog(nullptr, store);
+        ListType_Add(rules, rule(ltMail, QStringLiteral("m%1").arg(i), 1));
+    ListType_Save(rules, store);
+    TfrmTitleListOption dialog(nullptr, rules, store);
     dialog.showKind(ltMail);
     int shown = 0;
     answer(dialog, QStringLiteral("more"), &shown);
@@ -247,7 +248,7 @@ TEST_F(RuleList, AFailedSaveIsReportedAndTheDialogStaysOpen)
     TestEnv::writeBytes(blocker, "x");
     const TListStore broken{blocker + QStringLiteral("/rules.lst"), store.file, false};
     Messages messages;
-    TfrmTitleListOption dialog(nullptr, broken);
+    TfrmTitleListOption dialog(nullptr, rules, broken);
     dialog.btnDelClick();
     dialog.btnOkClick();
     EXPECT_EQ(messages.texts, QStringList{Lang_GetMsg(mlMsgErrorSave)});

@@ -1,5 +1,7 @@
 #include "forms/Form_ListTitle.h"
 
+#include "services/AppContext.h"
+
 #include "core/Mufileinfo.h"
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/containers/EpubFixtures.h"
@@ -48,7 +50,7 @@ protected:
     void SetUp() override
     {
         dir = TestEnv::freshDir(QStringLiteral("titlelist"));
-        TitleListTest::writeRules(TfrmTitleList::Store(),
+        TitleListTest::writeRules(ListType_DefaultStore(false),
                                   {rule(ltBoard, QStringLiteral("[게시판]"), 1),
                                    rule(ltDownload, QStringLiteral("자료"), -1, QStringLiteral("KB"), -1),
                                    rule(ltMail, QStringLiteral("From:"), 1, QString(), 0, 1)});
@@ -57,7 +59,8 @@ protected:
         view->SetBorderStyle(TMuViewText::bsNone);
         view->SetGlyphMetricsOverride(std::make_shared<TMuBitmapGlyphMetrics>(16));
         view->resize(800, 172);
-        window = std::make_unique<TfrmTitleList>(&main, FakeScreens::panelAtBottom());
+        window = std::make_unique<TfrmTitleList>(&main, context.TitleList(), context.Settings(),
+                                                 FakeScreens::panelAtBottom());
     }
 
     void TearDown() override
@@ -95,6 +98,7 @@ protected:
     QString dir;
     QWidget main;
     std::unique_ptr<TMuViewText> view;
+    TAppContext context;
     std::unique_ptr<TfrmTitleList> window;
 };
 
@@ -309,12 +313,13 @@ TEST_F(TitleListWindow, ThePositionOptionPlacesTheWindowAndIsStored)
 
     window->mnuTitleList_TrimSpace->setChecked(false);
     window.reset();
-    ListType_Load(TfrmTitleList::Store(), true);
-    EXPECT_EQ(g_ListOption.posMode, 0);
-    EXPECT_EQ(g_ListOption.left, 300);
-    EXPECT_EQ(g_ListOption.top, 200);
-    EXPECT_FALSE(g_ListOption.trimSpace);
-    EXPECT_EQ(g_ListTypes.total(), 3) << "the rules survive the options' save";
+    TTitleListRules stored;
+    ListType_Load(stored, ListType_DefaultStore(false), true);
+    EXPECT_EQ(stored.option.posMode, 0);
+    EXPECT_EQ(stored.option.left, 300);
+    EXPECT_EQ(stored.option.top, 200);
+    EXPECT_FALSE(stored.option.trimSpace);
+    EXPECT_EQ(stored.types.total(), 3) << "the rules survive the options' save";
 }
 
 TEST(TitleListHelpers, IndexOfFileComparesPathPartsIgnoringCase)

@@ -6,7 +6,6 @@
 #include "forms/FileAssoc.h"
 #include "forms/HotKeyEdit.h"
 #include "platform/ProgramFolder.h"
-#include "services/AppPaths.h"
 #include "services/FileList.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
@@ -69,15 +68,10 @@ protected:
     void SetUp() override
     {
         dir = TestEnv::freshDir("option");
-        g_Config.reset();
-        g_Option = TMuOption();
-        Config_Load(dir + "/marlune.ini");
-        // An earlier test may have left the registry mode on in this process's store.
-        g_Config->regSave = g_Option.RegSave = false;
-        g_slFileList->clear();
-        g_slFolderList->clear();
-        AppPaths_Set();
-        g_sFontPath = dir + "/font/";
+        TAppPaths paths = TAppPaths::OfProgramFolder();
+        paths.Font = dir + "/font/";
+        program.emplace(paths);
+        context.LoadConfig(dir + "/marlune.ini");
         window = TMuOptionWindow();
         hooks = std::make_unique<MuDialogs::ScopedHooks>([this](const MuDialogs::MessageRequest &r) {
             messages << r.text;
@@ -85,20 +79,16 @@ protected:
         });
     }
 
-    void TearDown() override
-    {
-        hooks.reset();
-        g_Option = TMuOption();
-    }
+    void TearDown() override { hooks.reset(); }
 
     std::unique_ptr<TfrmOption> makeDialog()
     {
         auto fake = std::make_unique<FakeAssoc>();
         assoc = fake.get();
-        auto dialog = std::make_unique<TfrmOption>(nullptr, settings, window, nullptr, std::move(fake));
+        auto dialog = std::make_unique<TfrmOption>(nullptr, context, window, nullptr, std::move(fake));
         dialog->OnSaveOptions = [this](TfrmOption *, bool &saved) {
             ++saves;
-            saved = SaveOptions(window);
+            saved = context.SaveOptions(window);
         };
         return dialog;
     }
@@ -112,7 +102,9 @@ protected:
     }
 
     QString dir;
-    TMuSettings settings{g_Option};
+    std::optional<TAppContext> program{std::in_place};
+    TAppContext &context = *program;
+    TMuSettings &settings = context.Settings();
     TMuOptionWindow window;
     FakeAssoc *assoc = nullptr;
     QStringList messages;
@@ -195,14 +187,15 @@ TEST_F(OptionDialogTest, EveryBoundControlShowsItsSettingAndWritesItBack)
 {
     const QStringList families = QFontDatabase::families().mid(0, 2);
     for (const TOptionBinding &b : OptionBindings()) {
-        SCOPED_TRACE(b.key.toStdString());
-        g_Option = TMuOption();
+        SCOPED_TRACE(b.name.toStdString());
+        ASSERT_NE(b.row, nullptr) << "a control bound to no setting of the table";
+        settings.Commit(settings.Get(), TMuOption());
         if (b.kind == TBindKind::Text || b.kind == TBindKind::FontName) {
             if (b.kind == TBindKind::FontName && families.size() < 2)
                 continue;
             const QString first = b.kind == TBindKind::Text ? "/opt/ed one" : families[0];
             const QString second = b.kind == TBindKind::Text ? "/opt/ed two" : families[1];
-            g_Option.*b.text = first;
+            settings.Set(b.text, first);
             auto dialog = makeDialog();
             QWidget *w = dialog->findChild<QWidget *>(b.name);
             ASSERT_NE(w, nullptr);
@@ -215,57 +208,60 @@ TEST_F(OptionDialogTest, EveryBoundControlShowsItsSettingAndWritesItBack)
                 fonts->setCurrentIndex(1);
             }
             dialog->btnApplyClick();
-            EXPECT_EQ(g_Option.*b.text, second);
+            EXPECT_EQ(context.Option().*b.text, second);
             continue;
         }
         const auto [first, second] = twoValues(b);
-        b.set(g_Option, first);
+        TMuOption edited = settings.Get();
+        b.set(edited, first);
+        settings.Commit(settings.Get(), edited);
         auto dialog = makeDialog();
         QWidget *w = dialog->findChild<QWidget *>(b.name);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(shownValue(w, b), first);
         setShown(w, b, second);
         dialog->btnApplyClick();
-        EXPECT_EQ(b.get(g_Option), second);
+        EXPECT_EQ(b.get(settings.Get()), second);
     }
 }
 
 TEST_F(OptionDialogTest, OutOfRangeValuesShowTheFirstItemOrKeepTheirValue)
 {
-    g_Option.FileTabType = 7;                               // falls back to item 0
-    g_Option.MouseLeft = static_cast<TMouseButtonMode>(40); // taken without a fallback
+    context.Settings().Set(&TMuOption::FileTabType, 7); // falls back to item 0
+    context.Settings().Set(&TMuOption::MouseLeft,
+                           static_cast<TMouseButtonMode>(40)); // taken without a fallback
     auto dialog = makeDialog();
     EXPECT_EQ(dialog->findChild<QComboBox *>("cboFileTabType")->currentIndex(), 0);
     dialog->btnApplyClick();
-    EXPECT_EQ(g_Option.FileTabType, 7) << "shown as item 0, but untouched";
-    EXPECT_EQ(int(g_Option.MouseLeft), 40);
+    EXPECT_EQ(context.Option().FileTabType, 7) << "shown as item 0, but untouched";
+    EXPECT_EQ(int(context.Option().MouseLeft), 40);
     dialog->findChild<QComboBox *>("cboFileTabType")->setCurrentIndex(1);
     dialog->findChild<QComboBox *>("cboFileTabType")->setCurrentIndex(0);
     dialog->btnApplyClick();
-    EXPECT_EQ(g_Option.FileTabType, 7) << "changed back to what it showed";
+    EXPECT_EQ(context.Option().FileTabType, 7) << "changed back to what it showed";
     dialog->findChild<QComboBox *>("cboFileTabType")->setCurrentIndex(1);
     dialog->btnApplyClick();
-    EXPECT_EQ(g_Option.FileTabType, 1);
+    EXPECT_EQ(context.Option().FileTabType, 1);
 }
 
 TEST_F(OptionDialogTest, CancelLeavesTheSettingsAndCopyApartAndEmptyTextsKeepTheirValue)
 {
-    const TMuOption before = g_Option;
+    const TMuOption before = context.Option();
     auto dialog = makeDialog();
     dialog->findChild<QCheckBox *>("chkTrayMode")->setChecked(true);
     dialog->findChild<QComboBox *>("cboMouseWheel")->setCurrentIndex(3);
     EXPECT_EQ(dialog->Option().MouseMouseWheel, wwHalfPage); // the mouse combos write the copy at once
     dialog->show();
     dialog->close();
-    EXPECT_EQ(g_Option, before);
+    EXPECT_EQ(context.Option(), before);
     EXPECT_EQ(saves, 0);
 
     auto second = makeDialog();
-    g_Option.FontName = "Kept";
-    g_Option.AppLang = "English";
+    context.Settings().Set(&TMuOption::FontName, "Kept");
+    context.Settings().Set(&TMuOption::AppLang, "English");
     second->Option().AppLang.clear();
     second->btnApplyClick();
-    EXPECT_EQ(g_Option.AppLang, "English");
+    EXPECT_EQ(context.Option().AppLang, "English");
 }
 
 TEST_F(OptionDialogTest, OkMovesStorageOnceAndSavesTheHotKeysOnlyOnItsSecondRun)
@@ -290,15 +286,15 @@ TEST_F(OptionDialogTest, OkMovesStorageOnceAndSavesTheHotKeysOnlyOnItsSecondRun)
     dialog->btnApplyClick();
     EXPECT_EQ(installed, "Ctrl+A=2\n");
     EXPECT_EQ(window.UserHotKey, "Ctrl+A=2\n");
-    g_Option.RegSave = false; // read the file store below, not the registry
+    context.Settings().Set(&TMuOption::RegSave, false); // read the file store below, not the registry
     EXPECT_FALSE(savedHotKeys().contains("Ctrl+A"));
-    g_Option.RegSave = true;
+    context.Settings().Set(&TMuOption::RegSave, true);
 
     dialog->btnOkClick();
     EXPECT_EQ(moves, 1);
     EXPECT_EQ(closeAll, 1);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_TRUE(g_Config->regSave);
+    EXPECT_TRUE(context.Config().regSave);
     TMuConfig stored;
     stored.regSave = true;
     stored.LoadFromFile(dir + "/marlune.ini");
@@ -307,15 +303,15 @@ TEST_F(OptionDialogTest, OkMovesStorageOnceAndSavesTheHotKeysOnlyOnItsSecondRun)
 
 TEST_F(OptionDialogTest, StorageMoveCarriesTheTitleListRules)
 {
-    g_ListOption.posMode = 4;
-    g_ListTypeLoaded = true;
-    ASSERT_TRUE(ListType_Save(ListType_DefaultStore(false)));
+    context.TitleList().option.posMode = 4;
+    context.TitleList().loaded = true;
+    ASSERT_TRUE(ListType_Save(context.TitleList(), ListType_DefaultStore(false)));
     auto dialog = makeDialog();
     dialog->findChild<QCheckBox *>("chkRegSave")->setChecked(true);
     dialog->btnApplyClick();
-    g_ListOption.posMode = 0;
-    ListType_Load(ListType_DefaultStore(true), true);
-    EXPECT_EQ(g_ListOption.posMode, 4);
+    context.TitleList().option.posMode = 0;
+    ListType_Load(context.TitleList(), ListType_DefaultStore(true), true);
+    EXPECT_EQ(context.TitleList().option.posMode, 4);
 }
 
 TEST_F(OptionDialogTest, HotKeyListAddsReplacesAndDeletes)
@@ -358,9 +354,9 @@ TEST_F(OptionDialogTest, HotKeyEditTakesTheKeyPressed)
 
 TEST_F(OptionDialogTest, BitmapFontsFoundByTheirOwnNameAndGivenBackOnClose)
 {
-    TestEnv::writeBytes(g_sFontPath + "myfont.han", "x");
-    TestEnv::writeBytes(g_sFontPath + "b.HAN", "x");
-    TestEnv::writeBytes(g_sFontPath + "other.eng", "x");
+    TestEnv::writeBytes(context.Paths().Font + "myfont.han", "x");
+    TestEnv::writeBytes(context.Paths().Font + "b.HAN", "x");
+    TestEnv::writeBytes(context.Paths().Font + "other.eng", "x");
     window.BitmapFontHan = "MyFont.han";
     int loads = 0;
     auto dialog = makeDialog();
@@ -399,11 +395,11 @@ TEST_F(OptionDialogTest, FormIsMaximisedOnASmallScreen)
 
 TEST_F(OptionDialogTest, FavouritesPageEditsTheFolderAndRecentLists)
 {
-    g_Option.FolderAddAuto = false;
-    FolderList_Add("/b/");
-    FolderList_Add("/a/");
-    FileList_Add("/docs/one.txt");
-    FileList_Add("/docs/two.txt");
+    context.Settings().Set(&TMuOption::FolderAddAuto, false);
+    FolderList_Add(context.Lists(), "/b/");
+    FolderList_Add(context.Lists(), "/a/");
+    FileList_Add(context.Lists(), "/docs/one.txt");
+    FileList_Add(context.Lists(), "/docs/two.txt");
     const QString chosen = TestEnv::freshDir("chosen");
     QString startedIn;
     hooks.reset();
@@ -435,9 +431,9 @@ TEST_F(OptionDialogTest, FavouritesPageEditsTheFolderAndRecentLists)
     dialog->lbHisFile->setCurrentRow(0);
     dialog->btnHistoryDelClick();
     dialog->btnApplyClick();
-    EXPECT_EQ(*g_slFolderList, QStringList({chosen + "/", "/b/"}));
-    ASSERT_EQ(g_slFileList->size(), 1);
-    EXPECT_TRUE(g_slFileList->first().startsWith("/docs/one.txt"));
+    EXPECT_EQ(context.Lists().Folders, QStringList({chosen + "/", "/b/"}));
+    ASSERT_EQ(context.Lists().Files.size(), 1);
+    EXPECT_TRUE(context.Lists().Files.first().startsWith("/docs/one.txt"));
 }
 
 TEST_F(OptionDialogTest, SelectFolderAnswersTheChosenFolderWithItsSlash)
@@ -503,7 +499,7 @@ TEST_F(OptionDialogTest, BasicPageHasItsSectionsAndTurboScrollIsAControlOnly)
     EXPECT_FALSE(turbo->isChecked());
     turbo->setChecked(true);
     dialog->btnApplyClick();
-    EXPECT_FALSE(g_Option.TurboScroll);
+    EXPECT_FALSE(context.Option().TurboScroll);
 }
 
 TEST_F(OptionDialogTest, ExecuteOpensOnTheRequestedPage)
@@ -517,7 +513,7 @@ TEST_F(OptionDialogTest, ExecuteOpensOnTheRequestedPage)
             }
     });
     const int result =
-        OptionDialog_Execute(nullptr, opFavor, settings, window, nullptr,
+        OptionDialog_Execute(nullptr, opFavor, context, window, nullptr,
                              [](TfrmOption &dialog) { dialog.OnLoadBitmapFonts = [](TfrmOption *) {}; });
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_EQ(page, opFavor);
@@ -525,7 +521,7 @@ TEST_F(OptionDialogTest, ExecuteOpensOnTheRequestedPage)
 
 TEST_F(OptionDialogTest, ShellPageAssociatesTheListedExtensions)
 {
-    g_Option.FileExtUser = " MD,log ";
+    context.Settings().Set(&TMuOption::FileExtUser, " MD,log ");
     auto dialog = makeDialog();
     EXPECT_EQ(dialog->chkFileExt_Text->item(0)->checkState(), Qt::Checked); // txt
     EXPECT_EQ(dialog->chkFileExt_Text->item(1)->checkState(), Qt::Unchecked);
@@ -552,7 +548,7 @@ TEST_F(OptionDialogTest, ShellPageAssociatesTheListedExtensions)
     dialog->edFileExt_User->setText("md");
     dialog->btnFileExt_User_DelClick();
     dialog->btnApplyClick();
-    EXPECT_EQ(g_Option.FileExtUser, "log,nfo2");
+    EXPECT_EQ(context.Option().FileExtUser, "log,nfo2");
 }
 
 TEST_F(OptionDialogTest, EditorMustBeAProgram)
@@ -596,8 +592,8 @@ TEST_F(OptionDialogTest, EnglishLanguageFileTranslatesTheDialog)
     QDir().mkpath(lang);
     TestEnv::writeBytes(lang + "English.lng", english);
     ASSERT_EQ(Lang_Folder(), lang);
-    g_Option.AppLang = "English";
-    g_Option.FileTabType = 1;
+    context.Settings().Set(&TMuOption::AppLang, "English");
+    context.Settings().Set(&TMuOption::FileTabType, 1);
     auto dialog = makeDialog();
     EXPECT_EQ(dialog->findChild<QPushButton *>("btnOk")->text(), "OK");
     EXPECT_EQ(dialog->findChild<QCheckBox *>("chkMultiWin")->text(), "Open documents in several tabs");

@@ -1,7 +1,7 @@
 #include "forms/Frame_FilePanel.h"
 
 #include "core/MuConfig.h"
-#include "services/AppPaths.h"
+#include "services/AppContext.h"
 #include "services/MuDialogs.h"
 #include "services/MuOption.h"
 #include "tests/support/TestEnv.h"
@@ -35,19 +35,10 @@ void makeFile(const QString &path, int64_t size)
 
 class FilePanel : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        AppPaths_Set(); // the open filter the listing reads
-        if (!g_slFileList)
-            g_slFileList = std::make_unique<QStringList>();
-        if (!g_slFolderList)
-            g_slFolderList = std::make_unique<QStringList>();
-    }
-
     void SetUp() override
     {
-        g_slFileList->clear();
-        g_slFolderList->clear();
+        // The lists it marks and changes, and the open filter the listing reads.
+        panel.SetSources(&context.Lists(), context.Paths().OpenFilter);
         root = TestEnv::freshDir(QStringLiteral("panel"));
         QDir(root).mkpath(QStringLiteral("a"));
         QDir(root).mkpath(QStringLiteral("b"));
@@ -67,6 +58,7 @@ protected:
     }
 
     QString root;
+    TAppContext context;
     TfraFile panel;
 };
 
@@ -184,14 +176,15 @@ TEST(FilePanelTexts, ExtensionFilterOfTheOpenFilter)
 TEST_F(FilePanel, HiddenAndUnmatchedFilesAreLeftOut)
 {
     TEntryList list;
-    ASSERT_TRUE(ListFolder(list, root, false, true));
+    ASSERT_TRUE(ListFolder(list, root, false, true, ExtensionFilterOf(context.Paths().OpenFilter)));
     QStringList names;
     for (const TEntryLine &line : list)
         names.append(QFileInfo(line.line).fileName());
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral(".."), QStringLiteral("a"), QStringLiteral("b"),
                                   QStringLiteral("x.txt"), QStringLiteral("y.TXT")}));
-    ASSERT_TRUE(ListFolder(list, QStringLiteral("/"), false, true));
+    ASSERT_TRUE(
+        ListFolder(list, QStringLiteral("/"), false, true, ExtensionFilterOf(context.Paths().OpenFilter)));
     for (const TEntryLine &line : list)
         EXPECT_NE(line.line, QStringLiteral("/..")); // the root has no parent row
 }
@@ -295,7 +288,7 @@ TEST_F(FilePanel, APipeInTheHistoryIsNotOpenedForThePreview)
 {
     const QString pipe = root + QStringLiteral("/pipe.txt");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    g_slFileList->append(pipe);
+    context.Lists().Files.append(pipe);
     panel.m_slEntries.push_back({pipe, nullptr});
     panel.FillList(2, false);
     ASSERT_EQ(panel.RowCount(), 1);
@@ -314,8 +307,8 @@ TEST_F(FilePanel, FavouriteActionsFollowTheSelection)
     EXPECT_TRUE(panel.popFolderAdd->isVisible());
     EXPECT_EQ(panel.m_sSelFolder, a);
     panel.popFolderAddClick();
-    ASSERT_EQ(g_slFolderList->size(), 1);
-    EXPECT_EQ(g_slFolderList->first(), a + u'/');
+    ASSERT_EQ(context.Lists().Folders.size(), 1);
+    EXPECT_EQ(context.Lists().Folders.first(), a + u'/');
     EXPECT_TRUE(panel.GetItemMark(panel.FindItemByFile(a.toLower())));
     EXPECT_TRUE(panel.popFolderDel->isVisible());
 
@@ -323,20 +316,20 @@ TEST_F(FilePanel, FavouriteActionsFollowTheSelection)
     panel.SelectRows({0});
     EXPECT_TRUE(panel.popFolderAdd->isVisible());
     panel.popFolderAddClick();
-    EXPECT_EQ(g_slFolderList->size(), 1);
+    EXPECT_EQ(context.Lists().Folders.size(), 1);
 
     panel.SelectRows({panel.FindItemByFile(a.toLower())});
     panel.popFolderDelClick();
-    EXPECT_TRUE(g_slFolderList->isEmpty());
+    EXPECT_TRUE(context.Lists().Folders.isEmpty());
 }
 
 TEST_F(FilePanel, HistoryModeShowsRecentFilesAndRemovesThem)
 {
     const QString x = root + QStringLiteral("/x.txt");
     const QString hidden = root + QStringLiteral("/.h.txt");
-    g_slFileList->append(x);
-    g_slFileList->append(hidden);
-    for (const QString &line : *g_slFileList)
+    context.Lists().Files.append(x);
+    context.Lists().Files.append(hidden);
+    for (const QString &line : context.Lists().Files)
         panel.m_slEntries.push_back({line, nullptr});
     panel.FillList(2, false);
     ASSERT_EQ(panel.RowCount(), 2);

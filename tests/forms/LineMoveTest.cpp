@@ -1,6 +1,7 @@
 #include "forms/Form_LineMove.h"
 
 #include "services/MuOption.h"
+#include "services/MuSettings.h"
 #include "tests/support/ModalDialog.h"
 #include "view/MuGlyphMetrics.h"
 #include "view/MuViewText.h"
@@ -23,13 +24,12 @@ namespace {
 
 class LineMoveTest : public ::testing::Test {
 protected:
-    void SetUp() override { g_Option = TMuOption(); }
-    void TearDown() override { g_Option = TMuOption(); }
-
-    // A dialog over a document of rowCount rows, shown at a 1-based top line.
-    static std::unique_ptr<TfrmMove> shown(int line, int rowCount, int pageRows)
+    // A dialog over a document of rowCount rows, shown at a 1-based top line with a kind
+    // preselected.
+    static std::unique_ptr<TfrmMove> shown(int line, int rowCount, int pageRows, int kind = 0)
     {
         auto dialog = std::make_unique<TfrmMove>();
+        dialog->m_nKind = kind;
         dialog->m_nLine = line;
         dialog->m_nLineCount = rowCount;
         dialog->m_nPageRows = pageRows;
@@ -70,10 +70,9 @@ TEST_F(LineMoveTest, PercentageTargetsAndLimits)
     };
     const Case cases[] = {
         {"50", 500, "50"}, {"0", 0, "0"}, {"250", 1000, "100"}, {"-3", 0, "0"}, {"abc", 0, "abc"}};
-    g_Option.GotoType = 2;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        auto dialog = shown(1, 1000, 30);
+        auto dialog = shown(1, 1000, 30, 2);
         ASSERT_EQ(dialog->ItemIndex(), 2);
         dialog->edPerNo->setText(QString::fromUtf8(c.typed));
         dialog->btnOkClick();
@@ -96,14 +95,13 @@ TEST_F(LineMoveTest, EditAndTrackBarKeepInStep)
 
 TEST_F(LineMoveTest, KindIsRememberedAndAHandEditedOneIsTheLineKind)
 {
-    g_Option.GotoType = 7;
-    auto dialog = shown(1, 100, 10);
+    auto dialog = shown(1, 100, 10, 7);
     EXPECT_EQ(dialog->ItemIndex(), 0);
     EXPECT_EQ(dialog->nbPage->currentIndex(), 0);
     dialog->SetItemIndex(1);
     dialog->rgLineMoveTypeClick();
-    EXPECT_EQ(g_Option.GotoType, 1);
-    EXPECT_EQ(shown(1, 100, 10)->nbPage->currentIndex(), 1);
+    EXPECT_EQ(dialog->m_nKind, 1);
+    EXPECT_EQ(shown(1, 100, 10, dialog->m_nKind)->nbPage->currentIndex(), 1);
 }
 
 TEST_F(LineMoveTest, ExecuteAnswersKindAndTarget)
@@ -145,8 +143,7 @@ TEST_F(LineMoveTest, ANumberTypedAtOnceReplacesTheOneShownInTheChosenKind)
         int target;
     } cases[] = {{0, "250", 250}, {1, "3", 3}, {2, "50", 500}};
     for (const auto &c : cases) {
-        g_Option.GotoType = c.kind;
-        int kind = -1, target = -1;
+        int kind = c.kind, target = -1;
         QString focused;
         ASSERT_TRUE(execute(
             [&](TfrmMove &d) {
@@ -210,11 +207,25 @@ TEST_F(LineMoveTest, CommandAsksAndMoves)
         d->edPerNo->setText(QStringLiteral("50"));
         d->btnOk->click();
     });
-    EXPECT_TRUE(LineMove_Command(nullptr, view.get()));
+    TMuOption record;
+    TMuSettings settings(record);
+    EXPECT_TRUE(LineMove_Command(nullptr, view.get(), settings));
     EXPECT_EQ(view->Row(), 149);
+    EXPECT_EQ(settings.Get().GotoType, 2) << "the kind chosen is kept for the next time";
+
+    // A cancelled dialog keeps the kind chosen last too.
+    TestEnv::whileModal<TfrmMove>([](TfrmMove *d) {
+        EXPECT_EQ(d->ItemIndex(), 2) << "preselected from the settings";
+        d->SetItemIndex(1);
+        d->rgLineMoveTypeClick();
+        d->btnCancel->click();
+    });
+    EXPECT_FALSE(LineMove_Command(nullptr, view.get(), settings));
+    EXPECT_EQ(settings.Get().GotoType, 1);
+
     TMuViewText empty;
-    EXPECT_FALSE(LineMove_Command(nullptr, &empty));
-    EXPECT_FALSE(LineMove_Command(nullptr, nullptr));
+    EXPECT_FALSE(LineMove_Command(nullptr, &empty, settings));
+    EXPECT_FALSE(LineMove_Command(nullptr, nullptr, settings));
 }
 
 } // namespace

@@ -24,11 +24,10 @@ inline TListType rule(int type, const QString &text1, int pos1, const QString &t
 // Writes the rules with default options to store; the next load reads them.
 inline void writeRules(const TListStore &store, std::initializer_list<TListType> rules)
 {
-    ListType_Clear();
+    TTitleListRules written;
     for (const TListType &r : rules)
-        ListType_Add(r);
-    g_ListOption = TListOption();
-    ListType_Save(store);
+        ListType_Add(written, r);
+    ListType_Save(written, store);
 }
 
 } // namespace TitleListTest

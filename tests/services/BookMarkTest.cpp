@@ -4,7 +4,6 @@
 #include "core/Mufileinfo.h"
 #include "core/MulibDate.h"
 #include "platform/RegistryStore.h"
-#include "services/AppPaths.h"
 #include "services/MuOption.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuGlyphMetrics.h"
@@ -60,15 +59,12 @@ class BookMarkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_Config.reset();
-        g_Option = TMuOption();
         dir = TestEnv::freshDir(QStringLiteral("bookmark"));
-        g_sBookMarkFile = dir + QStringLiteral("/marlune.bmk");
+        bookMarkFile = dir + QStringLiteral("/marlune.bmk");
         registry = std::make_unique<RegistryStore>(dir + QStringLiteral("/registry.ini"));
     }
-    void TearDown() override { g_sBookMarkFile.clear(); }
 
-    TBookMarkStore fileStore() const { return TBookMarkStore::File(g_sBookMarkFile); }
+    TBookMarkStore fileStore() const { return TBookMarkStore::File(bookMarkFile); }
     TBookMarkStore regStore() const
     {
         TBookMarkStore store = fileStore();
@@ -77,8 +73,8 @@ protected:
         return store;
     }
 
-    void writeStore(const QString &text) { TestEnv::writeBytes(g_sBookMarkFile, text.toUtf8()); }
-    QString storedText() const { return QString::fromUtf8(TestEnv::readBytes(g_sBookMarkFile)); }
+    void writeStore(const QString &text) { TestEnv::writeBytes(bookMarkFile, text.toUtf8()); }
+    QString storedText() const { return QString::fromUtf8(TestEnv::readBytes(bookMarkFile)); }
 
     static TBookMarkPlace place(const QString &spec, int pos, const QString &memo = QStringLiteral("memo"))
     {
@@ -93,6 +89,8 @@ protected:
 
     QString dir;
     std::unique_ptr<RegistryStore> registry;
+    // The program's own bookmark list.
+    QString bookMarkFile;
 };
 
 // ---- Reading the old forms ---------------------------------------------------------------
@@ -169,7 +167,7 @@ TEST_F(BookMarkTest, MissingStoreReadsEmpty)
 {
     EXPECT_FALSE(BookMark_ReadList(fileStore()).has_value());
     EXPECT_TRUE(BookMark_Load(fileStore()).isEmpty());
-    EXPECT_FALSE(QFile::exists(g_sBookMarkFile));
+    EXPECT_FALSE(QFile::exists(bookMarkFile));
     EXPECT_FALSE(BookMark_ReadList(regStore()).has_value());
     EXPECT_TRUE(BookMark_Load(regStore()).isEmpty());
 }
@@ -179,12 +177,12 @@ TEST_F(BookMarkTest, ReadsMarkedAndAnsiFiles)
     const QString line = BookMark_MakeLine(place(QStringLiteral("/책/가.txt"), 3, QStringLiteral("한글")));
     const QByteArray utf16 =
         QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(line.utf16()), line.size() * 2);
-    TestEnv::writeBytes(g_sBookMarkFile, utf16);
+    TestEnv::writeBytes(bookMarkFile, utf16);
     EXPECT_EQ(BookMark_Load(fileStore()), QStringList{line});
-    TestEnv::writeBytes(g_sBookMarkFile, QByteArray("\xEF\xBB\xBF") + line.toUtf8());
+    TestEnv::writeBytes(bookMarkFile, QByteArray("\xEF\xBB\xBF") + line.toUtf8());
     EXPECT_EQ(BookMark_Load(fileStore()), QStringList{line});
     // Without a mark the file is CP949: "가" is B0 A1.
-    TestEnv::writeBytes(g_sBookMarkFile, QByteArray("/x/\xB0\xA1.txt\r\n"));
+    TestEnv::writeBytes(bookMarkFile, QByteArray("/x/\xB0\xA1.txt\r\n"));
     EXPECT_EQ(markOf(BookMark_Load(fileStore()).value(0)).parts, QStringList{QStringLiteral("/x/가.txt")});
 }
 
@@ -217,7 +215,7 @@ TEST_F(BookMarkTest, RegistryModeKeepsTheListInTheValue)
 {
     ASSERT_TRUE(AddBookMark(regStore(), place(QStringLiteral("/docs/a.txt"), 1)));
     ASSERT_TRUE(AddBookMark(regStore(), place(QStringLiteral("/docs/b.txt"), 2)));
-    EXPECT_FALSE(QFile::exists(g_sBookMarkFile));
+    EXPECT_FALSE(QFile::exists(bookMarkFile));
     ASSERT_TRUE(registry->openKey(QStringLiteral("/SoftWare/marlune/App"), false));
     const QString value = registry->readString(QStringLiteral("BookMark")).value_or(QString());
     registry->closeKey();
@@ -238,7 +236,7 @@ TEST_F(BookMarkTest, FailedWriteIsReportedAndTheOldStoreSurvives)
     bool added = true;
     {
         // The longer list stops half way through its write.
-        TestEnv::FileSizeLimit limit(QFileInfo(g_sBookMarkFile).size());
+        TestEnv::FileSizeLimit limit(QFileInfo(bookMarkFile).size());
         added = AddBookMark(fileStore(), place(QStringLiteral("/docs/b.txt"), 2));
     }
     EXPECT_FALSE(added);
@@ -256,8 +254,8 @@ TEST_F(BookMarkTest, ClearDeletesOnlyTheProgramsOwnFile)
     ASSERT_TRUE(BookMark_Clear(TBookMarkStore::File(chosen)));
     EXPECT_TRUE(QFile::exists(chosen));
     EXPECT_TRUE(BookMark_Load(TBookMarkStore::File(chosen)).isEmpty());
-    ASSERT_TRUE(BookMark_Clear(TBookMarkStore::Program()));
-    EXPECT_FALSE(QFile::exists(g_sBookMarkFile));
+    ASSERT_TRUE(BookMark_Clear(TBookMarkStore::Program(bookMarkFile, false)));
+    EXPECT_FALSE(QFile::exists(bookMarkFile));
 }
 
 // ---- Taking a bookmark from a view ---------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "services/FileList.h"
 
+#include "services/AppContext.h"
+
 #include "core/Mufileinfo.h"
 #include "services/MuOption.h"
 #include "tests/support/TestEnv.h"
@@ -13,6 +15,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 
 static void PrintTo(const QString &s, std::ostream *os)
 {
@@ -54,19 +57,15 @@ Entry entryOf(const QString &line)
 // A fresh process as far as the lists go.
 class FileListTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
+    // A new start of the program: only its files carry over.
+    void reset() { program.emplace(); }
 
-    static void reset()
-    {
-        g_Config.reset();
-        g_Option = TMuOption();
-        g_slFileList = std::make_unique<QStringList>();
-        g_slFolderList = std::make_unique<QStringList>();
-    }
+    QStringList &files() { return context.Lists().Files; }
+    QStringList &folders() { return context.Lists().Folders; }
 
-    QStringList &files() { return *g_slFileList; }
-    QStringList &folders() { return *g_slFolderList; }
+    std::optional<TAppContext> program{std::in_place};
+    TAppContext &context = *program;
+    TRecentLists &lists = context.Lists();
 };
 
 // ---- Reading entries --------------------------------------------------------------------
@@ -136,22 +135,22 @@ TEST_F(FileListTest, ParseItemOfAnUnreadableEntryOnlySetsTheDisplay)
 
 TEST_F(FileListTest, AddingAgainMovesTheDocumentToTheTopWithItsNewPlace)
 {
-    FileList_Add("/docs/a.txt");
-    FileList_Add("/docs/b.txt");
+    FileList_Add(lists, "/docs/a.txt");
+    FileList_Add(lists, "/docs/b.txt");
     ASSERT_EQ(files().size(), 2);
     EXPECT_EQ(entryOf(files().at(0)).address, "/docs/b.txt");
     EXPECT_EQ(entryOf(files().at(1)), (Entry{"/docs/a.txt", 0, 0}));
 
-    FileList_AddPos("/docs/a.txt", QString(), 500);
+    FileList_AddPos(lists, "/docs/a.txt", QString(), 500);
     ASSERT_EQ(files().size(), 2);
     EXPECT_EQ(entryOf(files().at(0)), (Entry{"/docs/a.txt", 500, 50000}));
     EXPECT_EQ(entryOf(files().at(1)).address, "/docs/b.txt");
-    EXPECT_EQ(FileList_First(), files().at(0));
+    EXPECT_EQ(FileList_First(lists), files().at(0));
 
     // A spec that carries its own place keeps it when no position is given.
-    FileList_Add(files().at(1));
+    FileList_Add(lists, files().at(1));
     EXPECT_EQ(entryOf(files().at(0)).address, "/docs/b.txt");
-    FileList_Add("/docs/a.txt\t" + kField + "700\t9000\t");
+    FileList_Add(lists, "/docs/a.txt\t" + kField + "700\t9000\t");
     EXPECT_EQ(entryOf(files().at(0)), (Entry{"/docs/a.txt", 700, 9000}));
 }
 
@@ -188,7 +187,7 @@ TEST_F(FileListTest, OldFormsAreStoredAsFileInfoLines)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QStringList list;
-        StrList_AddFile(&list, c.spec, c.percent, c.position);
+        StrList_AddFile(lists, &list, c.spec, c.percent, c.position);
         ASSERT_EQ(list.size(), 1);
         EXPECT_FALSE(list.at(0).contains(u'\\'));
         EXPECT_FALSE(list.at(0).contains(kOldPos));
@@ -216,68 +215,69 @@ TEST_F(FileListTest, SizeIsDerivedFromThePercentageWhenTheRecordHasNone)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.percent.toStdString());
         QStringList list;
-        StrList_AddFile(&list, "/docs/a.txt", c.percent, c.position);
+        StrList_AddFile(lists, &list, "/docs/a.txt", c.percent, c.position);
         ASSERT_EQ(list.size(), 1);
         EXPECT_EQ(entryOf(list.at(0)).size, c.size);
     }
 
     // A record with a size of its own keeps it.
     QStringList list;
-    StrList_AddFile(&list, "/docs/a.txt\t" + kField + "5\t77\t", "(50%)", 1000);
+    StrList_AddFile(lists, &list, "/docs/a.txt\t" + kField + "5\t77\t", "(50%)", 1000);
     EXPECT_EQ(entryOf(list.at(0)), (Entry{"/docs/a.txt", 1000, 77}));
 }
 
 TEST_F(FileListTest, OneEntryPerDiskFileIgnoringCase)
 {
-    FileList_Add("/docs/x.zip\ta.txt");
-    FileList_Add("/docs/other.txt");
-    FileList_AddPos("/Docs/X.ZIP\tb.txt", QString(), 40);
+    FileList_Add(lists, "/docs/x.zip\ta.txt");
+    FileList_Add(lists, "/docs/other.txt");
+    FileList_AddPos(lists, "/Docs/X.ZIP\tb.txt", QString(), 40);
     ASSERT_EQ(files().size(), 2);
     EXPECT_EQ(entryOf(files().at(0)).address, "/Docs/X.ZIP|b.txt"); // the member read last, as spelt
     EXPECT_EQ(entryOf(files().at(1)).address, "/docs/other.txt");
 
     // The saved place belongs to the whole address: another member of the container has none.
-    EXPECT_EQ(FileList_GetPos("/docs/x.zip\ta.txt"), 0);
-    EXPECT_EQ(FileList_GetPos("/docs/x.zip\tB.TXT"), 40);
-    EXPECT_EQ(FileList_GetPos("/docs/x.zip/?b.txt"), 40);
-    EXPECT_EQ(FileList_GetPos("/docs/x.zip"), 0);
+    EXPECT_EQ(FileList_GetPos(lists, "/docs/x.zip\ta.txt"), 0);
+    EXPECT_EQ(FileList_GetPos(lists, "/docs/x.zip\tB.TXT"), 40);
+    EXPECT_EQ(FileList_GetPos(lists, "/docs/x.zip/?b.txt"), 40);
+    EXPECT_EQ(FileList_GetPos(lists, "/docs/x.zip"), 0);
 
-    FileList_Remove("/DOCS/x.zip\tanything.txt");
+    FileList_Remove(lists, "/DOCS/x.zip\tanything.txt");
     ASSERT_EQ(files().size(), 1);
     EXPECT_EQ(entryOf(files().at(0)).address, "/docs/other.txt");
 }
 
 TEST_F(FileListTest, SavedPositionOfAPictureIsThatOfItsContainer)
 {
-    FileList_AddPos("/comics/x.cbz\tp01.jpg", QString(), 77);
-    EXPECT_EQ(FileList_GetPos("/comics/x.cbz\tp02.jpg"), 77);
-    EXPECT_EQ(FileList_GetPos("/comics/x.cbz\tp01.jpg"), 77);
+    FileList_AddPos(lists, "/comics/x.cbz\tp01.jpg", QString(), 77);
+    EXPECT_EQ(FileList_GetPos(lists, "/comics/x.cbz\tp02.jpg"), 77);
+    EXPECT_EQ(FileList_GetPos(lists, "/comics/x.cbz\tp01.jpg"), 77);
 }
 
 TEST_F(FileListTest, UnreadableEntriesAreDroppedByTheWalks)
 {
     files() = {"/docs/a.txt\t" + kField + "3\t", "0", "\t" + kField + "5\t",
                "/docs/b.txt\t" + kField + "4\t"};
-    EXPECT_EQ(FileList_GetPos("/docs/a.txt"), 3); // found after the walk from the end passed the others
+    EXPECT_EQ(FileList_GetPos(lists, "/docs/a.txt"),
+              3); // found after the walk from the end passed the others
     EXPECT_EQ(files().size(), 2);
 
     files() = {"/docs/a.txt\t" + kField + "3\t", "", "/docs/b.txt\t" + kField + "4\t"};
-    FileList_Remove("/docs/b.txt");
+    FileList_Remove(lists, "/docs/b.txt");
     EXPECT_EQ(files(), QStringList({"/docs/a.txt\t" + kField + "3\t", ""})); // the walk stopped at b
-    FileList_Remove("/docs/a.txt");
+    FileList_Remove(lists, "/docs/a.txt");
     EXPECT_TRUE(files().isEmpty());
 }
 
 TEST_F(FileListTest, UnreadableSpecChangesNothing)
 {
-    FileList_Add("/docs/a.txt");
+    FileList_Add(lists, "/docs/a.txt");
     const QStringList before = files();
     for (const QString &spec :
          {QString(), QStringLiteral("0"), "\t" + kField + "5\t", QStringLiteral("   ")}) {
         SCOPED_TRACE(spec.toStdString());
-        FileList_Add(spec);
-        FileList_Remove(spec);
-        EXPECT_EQ(FileList_GetPos(spec), 0);
+        FileList_Add(lists, spec);
+        FileList_Remove(lists, spec);
+        EXPECT_EQ(FileList_GetPos(lists, spec), 0);
         EXPECT_EQ(files(), before);
     }
 }
@@ -297,12 +297,12 @@ TEST_F(FileListTest, MaximumCutsTheOldestEntries)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.maximum);
-        g_Option.FileMax = c.maximum;
-        g_Option.FolderMax = c.maximum;
+        context.Settings().Set(&TMuOption::FileMax, c.maximum);
+        context.Settings().Set(&TMuOption::FolderMax, c.maximum);
         QStringList list, folderList;
         for (int i = 1; i <= 5; ++i) {
-            StrList_AddFile(&list, QStringLiteral("/d/%1.txt").arg(i), QString(), 0);
-            StrList_AddFolder(&folderList, QStringLiteral("/f%1").arg(i));
+            StrList_AddFile(lists, &list, QStringLiteral("/d/%1.txt").arg(i), QString(), 0);
+            StrList_AddFolder(&folderList, QStringLiteral("/f%1").arg(i), c.maximum);
         }
         QStringList kept;
         for (const QString &line : list)
@@ -318,65 +318,61 @@ TEST_F(FileListTest, MaximumCutsTheOldestEntries)
 TEST_F(FileListTest, DocumentFoldersBecomeFavouritesWhenAsked)
 {
     QStringList other;
-    StrList_AddFile(&other, "/books/novel/a.txt", QString(), 0);
-    StrList_AddFile(&other, "/comics/x.cbz\tp1.jpg", QString(), 0);
+    StrList_AddFile(lists, &other, "/books/novel/a.txt", QString(), 0);
+    StrList_AddFile(lists, &other, "/comics/x.cbz\tp1.jpg", QString(), 0);
     EXPECT_EQ(folders(), QStringList({"/comics/", "/books/novel/"})); // whatever list took the document
 
-    g_Option.FolderAddAuto = false;
-    FileList_Add("/elsewhere/b.txt");
+    context.Settings().Set(&TMuOption::FolderAddAuto, false);
+    FileList_Add(lists, "/elsewhere/b.txt");
     EXPECT_EQ(folders(), QStringList({"/comics/", "/books/novel/"}));
 
     // A document without a folder part adds no favourite.
-    g_Option.FolderAddAuto = true;
-    FileList_Add("c.txt");
+    context.Settings().Set(&TMuOption::FolderAddAuto, true);
+    FileList_Add(lists, "c.txt");
     EXPECT_EQ(folders().size(), 2);
 }
 
 TEST_F(FileListTest, AbsentListsStayAbsent)
 {
-    g_slFileList.reset();
-    g_slFolderList.reset();
-    FileList_Add("/docs/a.txt");
-    FileList_AddPos("/docs/a.txt", "(5%)", 5);
-    FileList_Remove("/docs/a.txt");
-    FileList_Clear();
-    FolderList_Add("/docs");
-    FolderList_Remove("/docs");
-    FolderList_Clear();
-    EXPECT_EQ(FileList_GetPos("/docs/a.txt"), 0);
-    EXPECT_EQ(FileList_First(), QString());
+    StrList_AddFile(lists, nullptr, "/docs/a.txt", "(5%)", 5);
+    StrList_RemoveFile(nullptr, "/docs/a.txt");
+    StrList_AddFolder(nullptr, "/docs", 30);
+    StrList_RemoveFolder(nullptr, "/docs");
+    EXPECT_EQ(StrList_GetFilePos(nullptr, "/docs/a.txt"), 0);
     EXPECT_EQ(StrList_First(nullptr), QString());
-    FileList_SaveView(nullptr);
+    FileList_SaveView(lists, nullptr);
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_TRUE(folders().isEmpty());
 }
 
 // ---- Favourites ---------------------------------------------------------------------------
 
 TEST_F(FileListTest, FavouritesAreUniqueIgnoringCase)
 {
-    FolderList_Add("/media/Books");
-    FolderList_Add("/home/me");
-    FolderList_Add("/MEDIA/BOOKS/");
+    FolderList_Add(lists, "/media/Books");
+    FolderList_Add(lists, "/home/me");
+    FolderList_Add(lists, "/MEDIA/BOOKS/");
     EXPECT_EQ(folders(), QStringList({"/MEDIA/BOOKS/", "/home/me/"}));
 
-    FolderList_Add("  /home/me  ");
+    FolderList_Add(lists, "  /home/me  ");
     EXPECT_EQ(folders(), QStringList({"/home/me/", "/MEDIA/BOOKS/"}));
 
-    FolderList_Add("   ");
-    FolderList_Add(QString());
+    FolderList_Add(lists, "   ");
+    FolderList_Add(lists, QString());
     EXPECT_EQ(folders().size(), 2);
 
     // A folder written the way another system wrote it is kept as handed in.
-    FolderList_Add("d:\\Books");
+    FolderList_Add(lists, "d:\\Books");
     EXPECT_EQ(folders().first(), "d:\\Books");
 
-    FolderList_Remove(" /media/books ");
-    FolderList_Remove("D:\\BOOKS");
+    FolderList_Remove(lists, " /media/books ");
+    FolderList_Remove(lists, "D:\\BOOKS");
     EXPECT_EQ(folders(), QStringList({"/home/me/"}));
 
-    FolderList_Clear();
+    FolderList_Clear(lists);
     EXPECT_TRUE(folders().isEmpty());
-    FileList_Add("/a/b.txt");
-    FileList_Clear();
+    FileList_Add(lists, "/a/b.txt");
+    FileList_Clear(lists);
     EXPECT_TRUE(files().isEmpty());
 }
 
@@ -384,7 +380,7 @@ TEST_F(FileListTest, FavouritesAreUniqueIgnoringCase)
 
 TEST_F(FileListTest, ViewStartPositionComesFromTheList)
 {
-    FileList_AddPos("/docs/x.zip\ta.txt", QString(), 120);
+    FileList_AddPos(lists, "/docs/x.zip\ta.txt", QString(), 120);
     const QString address = "/docs/x.zip\ta.txt\t" + kField + "-1\t";
     struct Case {
         int asked;
@@ -394,11 +390,11 @@ TEST_F(FileListTest, ViewStartPositionComesFromTheList)
          {Case{-888, -888}, Case{-999, -999}, Case{-1, 120}, Case{-5, 120}, Case{0, 0}, Case{7, 7}}) {
         SCOPED_TRACE(c.asked);
         int pos = c.asked;
-        FileList_ViewGetPos(nullptr, address, pos);
+        FileList_ViewGetPos(lists, nullptr, address, pos);
         EXPECT_EQ(pos, c.given);
     }
     int pos = -1;
-    FileList_ViewGetPos(nullptr, "/docs/x.zip\tb.txt", pos);
+    FileList_ViewGetPos(lists, nullptr, "/docs/x.zip\tb.txt", pos);
     EXPECT_EQ(pos, 0);
 }
 
@@ -411,13 +407,15 @@ protected:
     }
 
     // A view of 10 rows per page measuring with the 16-dot cells.
-    static std::unique_ptr<TMuViewText> makeView()
+    std::unique_ptr<TMuViewText> makeView()
     {
         auto view = std::make_unique<TMuViewText>();
         view->SetBorderStyle(TMuViewText::bsNone);
         view->SetGlyphMetricsOverride(std::make_shared<TMuBitmapGlyphMetrics>(16));
         view->resize(800, 172);
-        view->OnGetPos = FileList_ViewGetPos;
+        view->OnGetPos = [this](TMuViewText *sender, const QString &fileInfo, int &position) {
+            FileList_ViewGetPos(context.Lists(), sender, fileInfo, position);
+        };
         return view;
     }
 
@@ -442,7 +440,7 @@ TEST_F(FileListViewTest, SaveViewStoresThePlaceInView)
     ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
     ASSERT_EQ(view->GetPageRows(), 10);
     view->SetRow(20);
-    FileList_SaveView(view.get());
+    FileList_SaveView(lists, view.get());
     ASSERT_EQ(files().size(), 1);
     const int place = view->GetPos(20);
     EXPECT_EQ(entryOf(files().at(0)), (Entry{path, place, view->GetTextSize()}));
@@ -452,17 +450,17 @@ TEST_F(FileListViewTest, SaveViewStoresThePlaceInView)
     ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -1, -1));
     EXPECT_EQ(view->Row(), 20);
     view->SetRow(0);
-    FileList_SaveView(view.get());
+    FileList_SaveView(lists, view.get());
     EXPECT_EQ(entryOf(files().at(0)).pos, 0);
 
     // Opened at the end: the place of the last page is kept, not the request.
     ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -999, -1));
-    FileList_SaveView(view.get());
+    FileList_SaveView(lists, view.get());
     EXPECT_EQ(entryOf(files().at(0)).pos, view->GetPos(40));
 
     // A view without a document adds nothing.
     TMuViewText empty;
-    FileList_SaveView(&empty);
+    FileList_SaveView(lists, &empty);
     EXPECT_EQ(files().size(), 1);
 }
 
@@ -483,32 +481,24 @@ TEST_F(FileListViewTest, PositionsSurviveARestart)
     const QString c = writeLines(QStringLiteral("c.txt"), 30);
     {
         reset();
-        g_slFileList.reset();
-        g_slFolderList.reset();
-        Config_Load();
         TMuOptionWindow window;
-        LoadOptions(window);
-        FileList_Load(*g_Config);
-        FileList_Add(c); // read long ago, never scrolled
+        context.LoadOptions(window);
+        FileList_Add(lists, c); // read long ago, never scrolled
         auto viewA = makeView();
         auto viewB = makeView();
         ASSERT_TRUE(viewA->LoadFromFile(a, ttAuto, -1, -1));
         ASSERT_TRUE(viewB->LoadFromFile(b, ttAuto, -1, -1));
         viewA->SetRow(12);
         viewB->SetRow(33);
-        FileList_SaveView(viewA.get());
-        FileList_SaveView(viewB.get());
-        ASSERT_TRUE(SaveOptions(window));
+        FileList_SaveView(lists, viewA.get());
+        FileList_SaveView(lists, viewB.get());
+        ASSERT_TRUE(context.SaveOptions(window));
     }
     ASSERT_TRUE(QFile::exists(home + QStringLiteral("/marlune.ini")));
 
     reset();
-    g_slFileList.reset();
-    g_slFolderList.reset();
-    Config_Load();
     TMuOptionWindow window;
-    LoadOptions(window);
-    FileList_Load(*g_Config);
+    context.LoadOptions(window);
     QStringList order;
     for (const QString &line : files())
         order << entryOf(line).address;

@@ -247,7 +247,6 @@ protected:
     void SetUp() override { QFile::remove(DebugLog_FilePath()); }
     void TearDown() override
     {
-        g_Option = TMuOption();
         QDir::setCurrent(TestEnv::root());
         QFile::remove(DebugLog_FilePath());
     }
@@ -259,13 +258,11 @@ TEST_F(DebugLogTest, LinesGoToTheProgramFolderAsUtf8OnlyWhileDebugIsOn)
     const QString elsewhere = TestEnv::freshDir(QStringLiteral("cwd"));
     QDir::setCurrent(elsewhere);
 
-    g_Option.AppDebug = false;
-    EXPECT_FALSE(WriteLog(QStringLiteral("off")));
+    EXPECT_FALSE(WriteLog(false, QStringLiteral("off")));
     EXPECT_FALSE(QFile::exists(DebugLog_FilePath()));
 
-    g_Option.AppDebug = true;
-    EXPECT_TRUE(WriteLog(QStringLiteral("onDrawImage #1 => /그림/한글.jpg")));
-    EXPECT_TRUE(WriteLog(QStringLiteral("두번째")));
+    EXPECT_TRUE(WriteLog(true, QStringLiteral("onDrawImage #1 => /그림/한글.jpg")));
+    EXPECT_TRUE(WriteLog(true, QStringLiteral("두번째")));
     EXPECT_EQ(TestEnv::readBytes(DebugLog_FilePath()),
               QStringLiteral("onDrawImage #1 => /그림/한글.jpg\n두번째\n").toUtf8());
     EXPECT_FALSE(QFile::exists(elsewhere + QStringLiteral("/aaa.log"))) << "never the current folder";
@@ -275,9 +272,8 @@ TEST_F(DebugLogTest, LinesGoToTheProgramFolderAsUtf8OnlyWhileDebugIsOn)
 // escapes, and a backslash is doubled so that an escape cannot be forged either.
 TEST_F(DebugLogTest, ControlCharactersInNamesCannotForgeALine)
 {
-    g_Option.AppDebug = true;
     const QString name = QStringLiteral("a.jpg\nonDrawImage #9 => /forged.jpg\r\t\x01\x7f\u2028\\n");
-    EXPECT_TRUE(WriteLog(QStringLiteral("onDrawImage #1 => ") + name));
+    EXPECT_TRUE(WriteLog(true, QStringLiteral("onDrawImage #1 => ") + name));
     EXPECT_EQ(
         TestEnv::readBytes(DebugLog_FilePath()),
         QByteArray("onDrawImage #1 => a.jpg\\nonDrawImage #9 => /forged.jpg\\r\\t\\x01\\x7f\\u2028\\\\n\n"));
@@ -286,23 +282,21 @@ TEST_F(DebugLogTest, ControlCharactersInNamesCannotForgeALine)
 // A log that is a symbolic link is not written through, nor is anything but a file.
 TEST_F(DebugLogTest, ALinkInTheLogsPlaceIsNotFollowed)
 {
-    g_Option.AppDebug = true;
     const QString target = TestEnv::freshDir(QStringLiteral("elsewhere")) + QStringLiteral("/victim");
     TestEnv::writeBytes(target, "untouched");
     ASSERT_TRUE(QFile::link(target, DebugLog_FilePath()));
-    EXPECT_FALSE(WriteLog(QStringLiteral("through the link")));
+    EXPECT_FALSE(WriteLog(true, QStringLiteral("through the link")));
     EXPECT_EQ(TestEnv::readBytes(target), QByteArray("untouched"));
     QFile::remove(DebugLog_FilePath());
 
     ASSERT_EQ(::mkfifo(QFile::encodeName(DebugLog_FilePath()).constData(), 0600), 0);
-    EXPECT_FALSE(WriteLog(QStringLiteral("into a pipe"))); // and does not wait for a reader
+    EXPECT_FALSE(WriteLog(true, QStringLiteral("into a pipe"))); // and does not wait for a reader
 }
 
 TEST_F(DebugLogTest, ALogThatCannotBeOpenedWritesNothing)
 {
-    g_Option.AppDebug = true;
     QDir().mkpath(DebugLog_FilePath()); // a folder in the file's place
-    EXPECT_FALSE(WriteLog(QStringLiteral("lost")));
+    EXPECT_FALSE(WriteLog(true, QStringLiteral("lost")));
     EXPECT_TRUE(QFileInfo(DebugLog_FilePath()).isDir());
     QDir().rmdir(DebugLog_FilePath());
 }

@@ -49,7 +49,6 @@ TEST(MainText, StrWidthCountsWideUnitsTwice)
 
 TEST(MainText, NaturalSortKeyPadsTheDigitsOfTheFileName)
 {
-    const TMuOption saved = g_Option;
     struct Case {
         QString path;
         int width;
@@ -69,12 +68,9 @@ TEST(MainText, NaturalSortKeyPadsTheDigitsOfTheFileName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        g_Option.FileOpenAI = c.ai;
-        EXPECT_EQ(NaturalSortKey(c.path, c.width), c.key);
+        EXPECT_EQ(NaturalSortKey(c.path, c.width, c.ai), c.key);
     }
-    g_Option.FileOpenAI = true;
-    EXPECT_LT(NaturalSortKey("/d/v2.txt", 16), NaturalSortKey("/d/V10.txt", 16));
-    g_Option = saved;
+    EXPECT_LT(NaturalSortKey("/d/v2.txt", 16, true), NaturalSortKey("/d/V10.txt", 16, true));
 }
 
 TEST(MainText, ReadingPercentNumber)

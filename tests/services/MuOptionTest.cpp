@@ -10,22 +10,19 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <optional>
 #include <variant>
 
 // Failure messages show a record as the settings text it would be saved as.
 void PrintTo(const TMuOption &option, std::ostream *os)
 {
-    auto savedConfig = std::move(g_Config);
-    const TMuOption savedOption = g_Option;
-    g_Config = std::make_unique<TMuConfig>(256);
-    g_Option = option;
-    SaveOptions(TMuOptionWindow()); // no file name: only the store is filled
+    TMuConfig config(256);
+    TMuOption copy = option;
+    SaveOptions(config, copy, {}, {}, TMuOptionWindow()); // no file name: only the store is filled
     *os << "RegSave=" << option.RegSave << " FirstRun=" << option.FirstRun
         << " Translate=" << option.Translate << " KoreanUi=" << option.KoreanUi
         << " AppDebug=" << option.AppDebug << " FileReadPos=" << option.FileReadPos << "\n"
-        << g_Config->toSettingsText().toStdString();
-    g_Config = std::move(savedConfig);
-    g_Option = savedOption;
+        << config.toSettingsText().toStdString();
 }
 
 namespace {
@@ -131,26 +128,34 @@ protected:
     void TearDown() override { reset(); }
 
     // A fresh process as far as the settings go: no store, no lists, no registry key.
-    static void reset()
+    void reset()
     {
-        g_Config.reset();
-        g_slFileList.reset();
-        g_slFolderList.reset();
-        g_Option = TMuOption();
         RegistryStore().deleteKey(kRegKey);
+        program.emplace();
     }
 
     // Loads as a starting program does: store, then record, window settings and lists.
-    static TMuOptionWindow startFrom(const QString &path, const TMuOptionEnv &env = testEnv())
+    TMuOptionWindow startFrom(const QString &path, const TMuOptionEnv &env = testEnv())
     {
         reset();
-        Config_Load(path);
-        LoadEntryOptions(*g_Config, g_Option);
+        Config_Load(config, option, path);
+        LoadEntryOptions(config, option);
         TMuOptionWindow window;
-        LoadOptions(window, env);
-        FileList_Load(*g_Config);
+        LoadOptions(config, option, window, env);
+        FileList_Load(config, lists);
         return window;
     }
+
+    // The store, record and lists of one run of the program.
+    struct Program {
+        TMuConfig config;
+        TMuOption option;
+        TRecentLists lists{option};
+    };
+    std::optional<Program> program{std::in_place};
+    TMuConfig &config = program->config;
+    TMuOption &option = program->option;
+    TRecentLists &lists = program->lists;
 
     QString dir = TestEnv::freshDir();
     QString ini = dir + QStringLiteral("/marlune.ini");
@@ -171,13 +176,13 @@ TEST_F(MuOptionTest, MissingEmptyOrUnreadableFileGivesTheDefaults)
     for (const QString &path : {dir + "/missing.ini", empty, markOnly, folder, three}) {
         SCOPED_TRACE(path.toStdString());
         const TMuOptionWindow window = startFrom(path);
-        EXPECT_EQ(g_Option, loadedDefaults());
+        EXPECT_EQ(option, loadedDefaults());
         EXPECT_EQ(window.BitmapFontHan, "Default");
         EXPECT_EQ(window.BitmapFontSpc, "Default");
         EXPECT_TRUE(window.UserHotKey.isEmpty());
         EXPECT_FALSE(window.TopWindow || window.ChangeHanja || window.ChangeJapan);
-        EXPECT_TRUE(g_slFileList->isEmpty());
-        EXPECT_TRUE(g_slFolderList->isEmpty());
+        EXPECT_TRUE(lists.Files.isEmpty());
+        EXPECT_TRUE(lists.Folders.isEmpty());
     }
 
     // Four entries are a real settings file.
@@ -185,9 +190,9 @@ TEST_F(MuOptionTest, MissingEmptyOrUnreadableFileGivesTheDefaults)
     TestEnv::writeBytes(four, "[App]\r\nApp.Theme=0\r\nApp.Lang=korean\r\n[Font]\r\nFontSize=22\r\n"
                               "[Option]\r\nFile.Max=30\r\n");
     startFrom(four);
-    EXPECT_FALSE(g_Option.FirstRun);
-    EXPECT_EQ(g_Option.AppLang, "korean");
-    EXPECT_FALSE(g_Option.Translate);
+    EXPECT_FALSE(option.FirstRun);
+    EXPECT_EQ(option.AppLang, "korean");
+    EXPECT_FALSE(option.Translate);
 }
 
 TEST_F(MuOptionTest, DefaultsFromTheWindowAndTheDefaultView)
@@ -202,25 +207,25 @@ TEST_F(MuOptionTest, DefaultsFromTheWindowAndTheDefaultView)
     env.JapanHelp = true;
     env.WindowState = 2;
     startFrom(dir + "/missing.ini", env);
-    EXPECT_EQ(g_Option.FontName, "NanumMyeongjo");
-    EXPECT_EQ(g_Option.FontSize, 16);
-    EXPECT_EQ(g_Option.FontColor, 0x111111);
-    EXPECT_EQ(g_Option.MemoColor, 0x222222);
-    EXPECT_EQ(g_Option.HanjaColor, 0x333333);
-    EXPECT_FALSE(g_Option.HanjaHelp);
-    EXPECT_TRUE(g_Option.JapanHelp);
-    EXPECT_EQ(g_Option.WindowState, 2);
+    EXPECT_EQ(option.FontName, "NanumMyeongjo");
+    EXPECT_EQ(option.FontSize, 16);
+    EXPECT_EQ(option.FontColor, 0x111111);
+    EXPECT_EQ(option.MemoColor, 0x222222);
+    EXPECT_EQ(option.HanjaColor, 0x333333);
+    EXPECT_FALSE(option.HanjaHelp);
+    EXPECT_TRUE(option.JapanHelp);
+    EXPECT_EQ(option.WindowState, 2);
 }
 
 TEST_F(MuOptionTest, EverySettingRoundTripsThroughTheFile)
 {
     startFrom(ini);
-    g_Option = everySettingChanged();
+    option = everySettingChanged();
     // Lines in the form the recent-file list writes them, so that loading keeps them as they are.
     const QStringList files = {"/books/b.txt\t\u00010\t10\t0\t\t0\t-1\t0\t0\t",
                                "/books/a.txt\t\u00013\t9\t1600000000\t\t3\t-1\t0\t0\t"};
-    g_slFileList->append(files);
-    g_slFolderList->append({"/books/", "/home/me/"});
+    lists.Files.append(files);
+    lists.Folders.append({"/books/", "/home/me/"});
     TMuOptionWindow window;
     window.BitmapFontHan = "myhan.han";
     window.BitmapFontEng = "myeng.eng";
@@ -231,8 +236,8 @@ TEST_F(MuOptionTest, EverySettingRoundTripsThroughTheFile)
     window.ChangeHanja = true;
     window.ChangeJapan = true;
     window.FileTabs = {"/books/a.txt\t\u000142", "/books/c.txt\t\u00017"};
-    ASSERT_TRUE(SaveOptions(window));
-    const TMuOption saved = g_Option;
+    ASSERT_TRUE(SaveOptions(config, option, lists.Files, lists.Folders, window));
+    const TMuOption saved = option;
 
     const QString text = settingsText(ini);
     ASSERT_FALSE(text.isEmpty()) << "no FF FE mark";
@@ -244,7 +249,7 @@ TEST_F(MuOptionTest, EverySettingRoundTripsThroughTheFile)
     const TMuOptionWindow back = startFrom(ini);
     TMuOption expected = saved;
     expected.FirstRun = false;
-    EXPECT_EQ(g_Option, expected);
+    EXPECT_EQ(option, expected);
     EXPECT_EQ(back.BitmapFontHan, "myhan.han");
     EXPECT_EQ(back.BitmapFontEng, "myeng.eng");
     EXPECT_EQ(back.BitmapFontKgr, "mykgr.ksg");
@@ -253,15 +258,15 @@ TEST_F(MuOptionTest, EverySettingRoundTripsThroughTheFile)
     EXPECT_TRUE(back.TopWindow);
     EXPECT_TRUE(back.ChangeHanja);
     EXPECT_TRUE(back.ChangeJapan);
-    EXPECT_EQ(*g_slFileList, files);
-    EXPECT_EQ(*g_slFolderList, QStringList({"/books/", "/home/me/"})); // no automatic favourites
-    EXPECT_EQ(g_Config->getMemo("@FileTab"), "/books/a.txt\t\u000142\n/books/c.txt\t\u00017");
+    EXPECT_EQ(lists.Files, files);
+    EXPECT_EQ(lists.Folders, QStringList({"/books/", "/home/me/"})); // no automatic favourites
+    EXPECT_EQ(config.getMemo("@FileTab"), "/books/a.txt\t\u000142\n/books/c.txt\t\u00017");
 
     // Saving what was loaded writes the same file again.
     const QByteArray first = TestEnv::readBytes(ini);
     TMuOptionWindow same = back;
     same.FileTabs = window.FileTabs;
-    ASSERT_TRUE(SaveOptions(same));
+    ASSERT_TRUE(SaveOptions(config, option, lists.Files, lists.Folders, same));
     EXPECT_EQ(TestEnv::readBytes(ini), first);
 }
 
@@ -288,7 +293,7 @@ TEST_F(MuOptionTest, EachKeyIsReadIntoItsOwnFieldOnly)
         SettingCopy(expected, changed, row);
         if (row.Key() == QLatin1String("Show.StatusBar.PageInfo"))
             expected.GotoType = 1; // its default follows the page information
-        EXPECT_EQ(g_Option, expected);
+        EXPECT_EQ(option, expected);
     }
 }
 
@@ -297,25 +302,25 @@ TEST_F(MuOptionTest, WrittenOnlyAndReadOnlyKeys)
     TestEnv::writeBytes(ini, utf16le("[App]\r\nApp.Debug=1\r\nApp.Lang=korean\r\n\r\n"
                                      "[Option]\r\nFile.ReadPos=0\r\nMouse.ScrollHorz=1\r\n"));
     startFrom(ini);
-    EXPECT_TRUE(g_Option.AppDebug); // read by the program entry
-    EXPECT_FALSE(g_Option.FileReadPos);
+    EXPECT_TRUE(option.AppDebug); // read by the program entry
+    EXPECT_FALSE(option.FileReadPos);
     TMuOptionWindow window;
     window.DrawMode = true;
-    ASSERT_TRUE(SaveOptions(window));
-    EXPECT_EQ(g_Config->get("Option", "Scroll.Button.Both"), "1");
-    EXPECT_EQ(g_Config->get("Option", "Show.ToolBar.Fix"), "0");
-    EXPECT_EQ(g_Config->get("Option", "Draw.Mode"), "1");
-    EXPECT_EQ(g_Config->get("Option", "Dialog.Open.Tablet.Width"), "");
+    ASSERT_TRUE(SaveOptions(config, option, lists.Files, lists.Folders, window));
+    EXPECT_EQ(config.get("Option", "Scroll.Button.Both"), "1");
+    EXPECT_EQ(config.get("Option", "Show.ToolBar.Fix"), "0");
+    EXPECT_EQ(config.get("Option", "Draw.Mode"), "1");
+    EXPECT_EQ(config.get("Option", "Dialog.Open.Tablet.Width"), "");
 
     // Keys read but never written keep what the file says.
-    EXPECT_EQ(g_Config->get("App", "App.Debug"), "1");
-    EXPECT_EQ(g_Config->get("Option", "File.ReadPos"), "0");
+    EXPECT_EQ(config.get("App", "App.Debug"), "1");
+    EXPECT_EQ(config.get("Option", "File.ReadPos"), "0");
 
     window.OpenDialog = TMuOptionWindow::OpenDialogSize{800, 600, 240};
-    ASSERT_TRUE(SaveOptions(window));
-    EXPECT_EQ(g_Config->getInt("Option", "Dialog.Open.Tablet.Width", 0), 800);
-    EXPECT_EQ(g_Config->getInt("Option", "Dialog.Open.Tablet.Height", 0), 600);
-    EXPECT_EQ(g_Config->getInt("Option", "Dialog.Open.Tablet.Preview", 0), 240);
+    ASSERT_TRUE(SaveOptions(config, option, lists.Files, lists.Folders, window));
+    EXPECT_EQ(config.getInt("Option", "Dialog.Open.Tablet.Width", 0), 800);
+    EXPECT_EQ(config.getInt("Option", "Dialog.Open.Tablet.Height", 0), 600);
+    EXPECT_EQ(config.getInt("Option", "Dialog.Open.Tablet.Preview", 0), 240);
 }
 
 TEST_F(MuOptionTest, ProgramEntryKeys)
@@ -367,31 +372,31 @@ TEST_F(MuOptionTest, HandWrittenOldFileIsConverted)
     TestEnv::writeBytes(ini, AnsiCodePage::toAnsi(text));
     const TMuOptionWindow window = startFrom(ini);
 
-    EXPECT_EQ(g_Option.MouseMouseWheel, wwScroll);
-    EXPECT_EQ(int(g_Option.MouseLeft), 99); // out of range, kept for the view to judge
-    EXPECT_EQ(g_Option.BitmapFontUse, ftBitmap);
-    EXPECT_EQ(g_Option.TextTabSize, 1);
-    EXPECT_EQ(g_Option.ShowStatusBarFileSize, 0);
-    EXPECT_EQ(g_Option.GotoType, 1); // follows the page-information setting
-    EXPECT_EQ(g_Option.FileExtUser, "log;nfo");
-    EXPECT_EQ(g_Option.FontName, "굴림");
-    EXPECT_EQ(g_Option.FontSize, 12);
+    EXPECT_EQ(option.MouseMouseWheel, wwScroll);
+    EXPECT_EQ(int(option.MouseLeft), 99); // out of range, kept for the view to judge
+    EXPECT_EQ(option.BitmapFontUse, ftBitmap);
+    EXPECT_EQ(option.TextTabSize, 1);
+    EXPECT_EQ(option.ShowStatusBarFileSize, 0);
+    EXPECT_EQ(option.GotoType, 1); // follows the page-information setting
+    EXPECT_EQ(option.FileExtUser, "log;nfo");
+    EXPECT_EQ(option.FontName, "굴림");
+    EXPECT_EQ(option.FontSize, 12);
     EXPECT_EQ(window.BitmapFontHan, "Myungjo.han");
     EXPECT_EQ(window.BitmapFontEng, "Courier.eng");
     EXPECT_EQ(window.BitmapFontKgr, "Default");
     EXPECT_TRUE(window.ChangeHanja);
     EXPECT_FALSE(window.ChangeJapan);
     // The place lies on no monitor: it moves to the corner, the size stays.
-    EXPECT_EQ(g_Option.AppLeft, 0);
-    EXPECT_EQ(g_Option.AppTop, 0);
-    EXPECT_EQ(g_Option.AppWidth, 640);
-    EXPECT_EQ(g_Option.AppHeight, 0);
-    EXPECT_EQ(g_Option.AppLang, "English");
-    EXPECT_TRUE(g_Option.Translate);
-    EXPECT_EQ(addresses(*g_slFileList), QStringList({"/books/a.txt@0", "/books/b.txt@0"}));
-    EXPECT_EQ(*g_slFolderList, QStringList({"/books/"})); // automatic favourites are on
+    EXPECT_EQ(option.AppLeft, 0);
+    EXPECT_EQ(option.AppTop, 0);
+    EXPECT_EQ(option.AppWidth, 640);
+    EXPECT_EQ(option.AppHeight, 0);
+    EXPECT_EQ(option.AppLang, "English");
+    EXPECT_TRUE(option.Translate);
+    EXPECT_EQ(addresses(lists.Files), QStringList({"/books/a.txt@0", "/books/b.txt@0"}));
+    EXPECT_EQ(lists.Folders, QStringList({"/books/"})); // automatic favourites are on
 
-    ASSERT_TRUE(SaveOptions(window));
+    ASSERT_TRUE(SaveOptions(config, option, lists.Files, lists.Folders, window));
     const QString saved = settingsText(ini);
     EXPECT_TRUE(saved.contains("\r\nApp.Date=20190101\r\n"));
     EXPECT_FALSE(saved.contains("BitmapFont.Use24"));
@@ -401,7 +406,7 @@ TEST_F(MuOptionTest, HandWrittenOldFileIsConverted)
 
     // Loaded again, the new date keeps the wheel mode as it is.
     startFrom(ini);
-    EXPECT_EQ(g_Option.MouseMouseWheel, 1);
+    EXPECT_EQ(option.MouseMouseWheel, 1);
 }
 
 TEST_F(MuOptionTest, WheelModeOfOlderFiles)
@@ -422,8 +427,8 @@ TEST_F(MuOptionTest, WheelModeOfOlderFiles)
                                      "\nApp.Theme=0\nApp.Lang=korean\n" +
                                      "[Option]\nMouse.MouseWheel=" + c.stored + "\n");
         startFrom(ini);
-        EXPECT_EQ(g_Option.MouseMouseWheel, c.loaded);
-        EXPECT_EQ(g_Option.AppDate, kSettingsDate);
+        EXPECT_EQ(option.MouseMouseWheel, c.loaded);
+        EXPECT_EQ(option.AppDate, kSettingsDate);
     }
 }
 
@@ -446,13 +451,14 @@ TEST_F(MuOptionTest, LanguageOfAFirstStart)
         SCOPED_TRACE(c.stored);
         TestEnv::writeBytes(ini, QByteArray("[App]\nApp.Lang=") + c.stored + "\n");
         reset();
-        Config_Load(ini);
-        g_Option.KoreanUi = true; // left as it is when a language is stored
+        Config_Load(config, option, ini);
+        option.KoreanUi = true; // left as it is when a language is stored
         TMuOptionWindow window;
-        LoadOptions(window, testEnv(c.korean));
-        EXPECT_EQ(g_Option.AppLang, c.lang);
-        EXPECT_EQ(g_Option.Translate, c.translate);
-        EXPECT_EQ(g_Option.KoreanUi, c.koreanUi);
+        LoadOptions(config, option, window, testEnv(c.korean));
+        FileList_Load(config, lists);
+        EXPECT_EQ(option.AppLang, c.lang);
+        EXPECT_EQ(option.Translate, c.translate);
+        EXPECT_EQ(option.KoreanUi, c.koreanUi);
     }
 }
 
@@ -475,10 +481,10 @@ TEST_F(MuOptionTest, WindowPlaceOnTheMonitors)
                                      .arg(c.top)
                                      .toLatin1());
         startFrom(ini, env);
-        EXPECT_EQ(g_Option.AppLeft, c.wantLeft);
-        EXPECT_EQ(g_Option.AppTop, c.wantTop);
-        EXPECT_EQ(g_Option.AppWidth, 800);
-        EXPECT_EQ(g_Option.AppHeight, 600);
+        EXPECT_EQ(option.AppLeft, c.wantLeft);
+        EXPECT_EQ(option.AppTop, c.wantTop);
+        EXPECT_EQ(option.AppWidth, 800);
+        EXPECT_EQ(option.AppHeight, 600);
     }
 }
 
@@ -506,20 +512,20 @@ TEST_F(MuOptionTest, SavingTheWindowPlace)
         SCOPED_TRACE(c.what);
         TestEnv::writeBytes(ini, stored);
         TMuOptionWindow window = startFrom(ini);
-        g_Option.SavePosition = c.savePosition;
-        g_Option.SaveSize = c.saveSize;
+        option.SavePosition = c.savePosition;
+        option.SaveSize = c.saveSize;
         window.State = c.state;
         window.FullScreen = c.fullScreen;
         window.Bounds = moved;
-        ASSERT_TRUE(SaveOptions(window));
+        ASSERT_TRUE(SaveOptions(config, option, lists.Files, lists.Folders, window));
         TMuConfig back(64);
         ASSERT_EQ(back.LoadFromFile(ini), 1);
         EXPECT_EQ(QRect(back.getInt("App", "App.Left", -1), back.getInt("App", "App.Top", -1),
                         back.getInt("App", "App.Width", -1), back.getInt("App", "App.Height", -1)),
                   c.expected);
         startFrom(ini);
-        EXPECT_EQ(g_Option.SavePosition, c.savePosition);
-        EXPECT_EQ(g_Option.SaveSize, c.saveSize);
+        EXPECT_EQ(option.SavePosition, c.savePosition);
+        EXPECT_EQ(option.SaveSize, c.saveSize);
     }
 }
 
@@ -527,12 +533,12 @@ TEST_F(MuOptionTest, OpenTabsAreKeptOnlyWhenAsked)
 {
     TMuOptionWindow window = startFrom(ini);
     window.FileTabs = {"/a.txt\t\u00015\t", "/b.txt\t\u00019\t"};
-    ASSERT_TRUE(SaveOptions(window));
-    EXPECT_EQ(g_Config->getMemo("@FileTab"), "/a.txt\t\u00015\t\n/b.txt\t\u00019");
+    ASSERT_TRUE(SaveOptions(config, option, lists.Files, lists.Folders, window));
+    EXPECT_EQ(config.getMemo("@FileTab"), "/a.txt\t\u00015\t\n/b.txt\t\u00019");
 
-    g_Option.FileTabSave = false;
-    ASSERT_TRUE(SaveOptions(window));
-    EXPECT_EQ(g_Config->getMemo("@FileTab"), "");
+    option.FileTabSave = false;
+    ASSERT_TRUE(SaveOptions(config, option, lists.Files, lists.Folders, window));
+    EXPECT_EQ(config.getMemo("@FileTab"), "");
     EXPECT_TRUE(settingsText(ini).contains("[@FileTab]\r\n\r\n"));
 }
 
@@ -541,12 +547,12 @@ TEST_F(MuOptionTest, DefaultPathIsTheProgramFolderFile)
     const QString path = ProgramFolder::dataFile(".ini");
     QFile::remove(path);
     TMuOptionWindow window = startFrom(QString());
-    EXPECT_EQ(g_Config->fileName, path);
-    g_Option.ScrollTime = 33;
-    ASSERT_TRUE(SaveOptions(window));
+    EXPECT_EQ(config.fileName, path);
+    option.ScrollTime = 33;
+    ASSERT_TRUE(SaveOptions(config, option, lists.Files, lists.Folders, window));
     EXPECT_TRUE(TestEnv::readBytes(path).startsWith("\xFF\xFE"));
     startFrom(QString());
-    EXPECT_EQ(g_Option.ScrollTime, 33);
+    EXPECT_EQ(option.ScrollTime, 33);
     QFile::remove(path);
 }
 
@@ -555,15 +561,15 @@ TEST_F(MuOptionTest, RegistryMode)
     TestEnv::writeBytes(
         ini, utf16le("[Option]\r\nScroll.Time=20\r\nFile.Max=5\r\nFolder.Max=6\r\nMouse.Esc=8\r\n"));
     TMuOptionWindow window = startFrom(ini);
-    EXPECT_FALSE(g_Option.RegSave);
+    EXPECT_FALSE(option.RegSave);
     const QByteArray fileBefore = TestEnv::readBytes(ini);
 
     // Switching to registry mode: the settings go to the registry, the file stays.
-    g_Option.RegSave = true;
-    g_Option.ScrollTime = 44;
+    option.RegSave = true;
+    option.ScrollTime = 44;
     const QStringList files = {"/r/a.txt\t\u00010\t1\t0\t\t0\t-1\t0\t0\t"};
-    g_slFileList->append(files);
-    ASSERT_TRUE(SaveOptions(window));
+    lists.Files.append(files);
+    ASSERT_TRUE(SaveOptions(config, option, lists.Files, lists.Folders, window));
     EXPECT_EQ(TestEnv::readBytes(ini), fileBefore);
     RegistryStore reg;
     ASSERT_TRUE(reg.openKey(kRegKey + "/App", false));
@@ -571,39 +577,37 @@ TEST_F(MuOptionTest, RegistryMode)
     EXPECT_TRUE(reg.readString("Data").value_or("").contains("Scroll.Time=44"));
 
     // The next start finds the registry mode and reads the registry value.
-    g_Config.reset();
-    g_slFileList.reset();
-    g_Option = TMuOption();
-    Config_Load(ini);
-    LoadOptions(window, testEnv());
-    FileList_Load(*g_Config);
-    EXPECT_TRUE(g_Option.RegSave);
-    EXPECT_EQ(g_Option.ScrollTime, 44);
-    EXPECT_EQ(g_Option.FileMax, 5);
-    EXPECT_EQ(*g_slFileList, files);
+    program.emplace();
+    Config_Load(config, option, ini);
+    LoadOptions(config, option, window, testEnv());
+    FileList_Load(config, lists);
+    EXPECT_TRUE(option.RegSave);
+    EXPECT_EQ(option.ScrollTime, 44);
+    EXPECT_EQ(option.FileMax, 5);
+    EXPECT_EQ(lists.Files, files);
 
     // Back to the file.
-    g_Option.RegSave = false;
-    g_Option.ScrollTime = 55;
-    ASSERT_TRUE(SaveOptions(window));
+    option.RegSave = false;
+    option.ScrollTime = 55;
+    ASSERT_TRUE(SaveOptions(config, option, lists.Files, lists.Folders, window));
     EXPECT_EQ(reg.readDword("RegSave"), 0);
-    g_Config.reset();
-    g_Option = TMuOption();
-    Config_Load(ini);
-    LoadOptions(window, testEnv());
-    EXPECT_FALSE(g_Option.RegSave);
-    EXPECT_EQ(g_Option.ScrollTime, 55);
+    program.emplace();
+    Config_Load(config, option, ini);
+    LoadOptions(config, option, window, testEnv());
+    FileList_Load(config, lists);
+    EXPECT_FALSE(option.RegSave);
+    EXPECT_EQ(option.ScrollTime, 55);
 }
 
 TEST_F(MuOptionTest, UnwritableStoreReportsFailure)
 {
     const QString blocked = dir + "/no/such/folder/marlune.ini";
     TMuOptionWindow window = startFrom(blocked);
-    EXPECT_FALSE(SaveOptions(window));
+    EXPECT_FALSE(SaveOptions(config, option, lists.Files, lists.Folders, window));
     EXPECT_FALSE(QFile::exists(blocked));
 
-    g_Config.reset();
-    EXPECT_FALSE(SaveOptions(window));
+    program.emplace();
+    EXPECT_FALSE(SaveOptions(config, option, lists.Files, lists.Folders, window));
 }
 
 TEST_F(MuOptionTest, TabBarVisibility)

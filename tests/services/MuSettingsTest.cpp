@@ -73,8 +73,14 @@ TEST(MuSettings, ACommitOfOneSettingTellsItsGroupOnceAndNobodyElse)
         Spies spies(settings);
         const TMuOption edited = withChanged(row);
         const int groups = settings.Commit(TMuOption(), edited);
-        EXPECT_EQ(groups, TMuSettings::GroupBit(row.group));
         EXPECT_EQ(record, edited);
+        // The window's place is what the window itself reports: nobody is told.
+        if (row.flags & TSettingRow::Place) {
+            EXPECT_EQ(groups, 0);
+            EXPECT_EQ(spies.changed.size(), 0);
+            continue;
+        }
+        EXPECT_EQ(groups, TMuSettings::GroupBit(row.group));
         EXPECT_EQ(spies.total(), row.group == TSettingGroup::Store ? 0 : 1);
         EXPECT_EQ(spies.changed.size(), 1);
 

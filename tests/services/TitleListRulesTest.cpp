@@ -186,10 +186,9 @@ protected:
     {
         RegistryStore().deleteKey(QStringLiteral("/SoftWare/marlune"));
         store = TListStore{dir + "/marlune.lst", dir + "/marlune.lst.def", false};
-        g_ListTypes.clear();
-        g_ListOption = TListOption{};
-        g_ListTypeLoaded = false;
     }
+    // The program's rules and options.
+    TTitleListRules rules;
     void TearDown() override { RegistryStore().deleteKey(QStringLiteral("/SoftWare/marlune")); }
 
     void write(const QString &path, const QString &text) { TestEnv::writeBytes(path, utf16le(text)); }
@@ -209,20 +208,20 @@ protected:
 TEST_F(TitleListFile, SavesTheExactBytesToTheRuleFileOnly)
 {
     write(store.defFile, listFile("1,1,0,0,def,1,,0,,0,,0"));
-    ListType_Load(store, false);
-    ASSERT_EQ(g_ListTypes.total(), 1);
+    ListType_Load(rules, store, false);
+    ASSERT_EQ(rules.types.total(), 1);
     const QByteArray defBytes = TestEnv::readBytes(store.defFile);
 
-    g_ListTypes.clear();
+    rules.types.clear();
     TListType board = rule(1, "[번 호]", 1, "제 목", -1);
-    ASSERT_TRUE(g_ListTypes.add(rule(3, "받는이", -1)));
-    ASSERT_TRUE(g_ListTypes.add(board));
-    g_ListOption.saveSize = false;
-    g_ListOption.width = 300;
-    g_ListOption.left = 12;
-    ASSERT_TRUE(ListType_Save(store));
-    EXPECT_FALSE(g_ListTypeLoaded);
-    EXPECT_EQ(g_ListOption.width, TListOption::NotSet);
+    ASSERT_TRUE(rules.types.add(rule(3, "받는이", -1)));
+    ASSERT_TRUE(rules.types.add(board));
+    rules.option.saveSize = false;
+    rules.option.width = 300;
+    rules.option.left = 12;
+    ASSERT_TRUE(ListType_Save(rules, store));
+    EXPECT_FALSE(rules.loaded);
+    EXPECT_EQ(rules.option.width, TListOption::NotSet);
 
     EXPECT_EQ(TestEnv::readBytes(store.defFile), defBytes) << "the defaults stay untouched";
     const QString expected = QStringLiteral(
@@ -236,33 +235,33 @@ TEST_F(TitleListFile, SavesTheExactBytesToTheRuleFileOnly)
         "[Option]\r\nSelect.Close=1\r\nTitleList.Trim=1\r\n");
     EXPECT_EQ(TestEnv::readBytes(store.file), utf16le(expected));
 
-    ListType_Load(store, false);
-    ASSERT_EQ(g_ListTypes.total(), 2);
-    EXPECT_EQ(g_ListTypes.kind(1)[0].cond[1].getText(), "제 목");
-    EXPECT_EQ(g_ListOption.posMode, 3);
-    EXPECT_FALSE(g_ListOption.saveSize);
+    ListType_Load(rules, store, false);
+    ASSERT_EQ(rules.types.total(), 2);
+    EXPECT_EQ(rules.types.kind(1)[0].cond[1].getText(), "제 목");
+    EXPECT_EQ(rules.option.posMode, 3);
+    EXPECT_FALSE(rules.option.saveSize);
 }
 
 TEST_F(TitleListFile, DefaultsOnlyForAStoreOfAtMostOneEntry)
 {
     write(store.defFile, listFile("1,1,0,0,def,1,,0,,0,,0"));
     write(store.file, "[App]\r\nSave.Position=2\r\n");
-    ListType_Load(store, true);
-    EXPECT_EQ(g_ListTypes.total(), 1) << "one entry: the defaults are read";
+    ListType_Load(rules, store, true);
+    EXPECT_EQ(rules.types.total(), 1) << "one entry: the defaults are read";
 
     write(store.file, "[App]\r\nSave.Position=2\r\nSave.Size=0\r\n");
-    ListType_Load(store, true);
-    EXPECT_EQ(g_ListTypes.total(), 0) << "options without rules are the user's own";
-    EXPECT_EQ(g_ListOption.posMode, 2);
+    ListType_Load(rules, store, true);
+    EXPECT_EQ(rules.types.total(), 0) << "options without rules are the user's own";
+    EXPECT_EQ(rules.option.posMode, 2);
 
     QFile::remove(store.file);
     QFile::remove(store.defFile);
-    g_ListOption.posMode = 5;
-    ListType_Load(store, true);
-    EXPECT_EQ(g_ListTypes.total(), 15) << "no defaults file: the built-in copy of the shipped one";
-    EXPECT_EQ(g_ListOption.posMode, 1);
-    EXPECT_EQ(g_ListOption.width, TListOption::NotSet);
-    EXPECT_TRUE(g_ListOption.trimSpace);
+    rules.option.posMode = 5;
+    ListType_Load(rules, store, true);
+    EXPECT_EQ(rules.types.total(), 15) << "no defaults file: the built-in copy of the shipped one";
+    EXPECT_EQ(rules.option.posMode, 1);
+    EXPECT_EQ(rules.option.width, TListOption::NotSet);
+    EXPECT_TRUE(rules.option.trimSpace);
 }
 
 // The rule editor's first OK adds a rule to what was loaded and saves: whether the
@@ -276,28 +275,28 @@ TEST_F(TitleListFile, TheFirstSaveKeepsTheDefaultsEvenWithoutTheDefaultsFile)
                                                                   "/marlune.lst.def"));
         else
             QFile::remove(store.defFile);
-        ListType_Load(store, true);
-        ASSERT_EQ(g_ListTypes.total(), 15) << withFile;
-        ASSERT_TRUE(g_ListTypes.add(rule(1, "[새 규칙]", 1)));
-        ASSERT_TRUE(ListType_Save(store));
+        ListType_Load(rules, store, true);
+        ASSERT_EQ(rules.types.total(), 15) << withFile;
+        ASSERT_TRUE(rules.types.add(rule(1, "[새 규칙]", 1)));
+        ASSERT_TRUE(ListType_Save(rules, store));
 
         QFile::remove(store.defFile);
-        ListType_Load(store, true);
-        EXPECT_EQ(g_ListTypes.total(), 16) << withFile;
-        EXPECT_EQ(g_ListTypes.kind(1).size(), 7u);
-        EXPECT_EQ(g_ListTypes.kind(3).size(), 4u);
+        ListType_Load(rules, store, true);
+        EXPECT_EQ(rules.types.total(), 16) << withFile;
+        EXPECT_EQ(rules.types.kind(1).size(), 7u);
+        EXPECT_EQ(rules.types.kind(3).size(), 4u);
     }
 }
 
 TEST_F(TitleListFile, LoadOnlyOnceUnlessForced)
 {
     write(store.file, listFile("1,1,0,0,one,1,,0,,0,,0"));
-    ListType_Load(store, false);
+    ListType_Load(rules, store, false);
     write(store.file, listFile("1,1,0,0,one,1,,0,,0,,0\r\n2,1,0,0,two,1,,0,,0,,0"));
-    ListType_Load(store, false);
-    EXPECT_EQ(g_ListTypes.total(), 1);
-    ListType_Load(store, true);
-    EXPECT_EQ(g_ListTypes.total(), 2);
+    ListType_Load(rules, store, false);
+    EXPECT_EQ(rules.types.total(), 1);
+    ListType_Load(rules, store, true);
+    EXPECT_EQ(rules.types.total(), 2);
 }
 
 TEST_F(TitleListFile, RowsAreReadByTheFormatAndCellsTrimmed)
@@ -306,17 +305,17 @@ TEST_F(TitleListFile, RowsAreReadByTheFormatAndCellsTrimmed)
                                ",2,1,0,0,1\r\n"
                                "c,3,-1,0,-1,메일 ,extra",
                                "title1,type,pos1,del,line,use,unknown"));
-    ListType_Load(store, true);
-    ASSERT_EQ(g_ListTypes.kind(2).size(), 1u);
-    const TListType &r = g_ListTypes.kind(2)[0];
+    ListType_Load(rules, store, true);
+    ASSERT_EQ(rules.types.kind(2).size(), 1u);
+    const TListType &r = rules.types.kind(2)[0];
     EXPECT_EQ(r.cond[0].getText(), "b");
     EXPECT_EQ(r.cond[0].pos, 1);
     EXPECT_EQ(r.dellen, 7);
     EXPECT_EQ(r.show, 5);
     EXPECT_EQ(r.use, 0) << "\"자료\" is no number";
-    ASSERT_EQ(g_ListTypes.kind(3).size(), 1u);
-    EXPECT_EQ(g_ListTypes.kind(3)[0].show, -1);
-    EXPECT_EQ(g_ListTypes.total(), 2) << "the row with an empty first text is skipped";
+    ASSERT_EQ(rules.types.kind(3).size(), 1u);
+    EXPECT_EQ(rules.types.kind(3)[0].show, -1);
+    EXPECT_EQ(rules.types.total(), 2) << "the row with an empty first text is skipped";
 }
 
 TEST_F(TitleListFile, BadOrFullKindsAreSkippedAndLaterRowsRead)
@@ -328,11 +327,11 @@ TEST_F(TitleListFile, BadOrFullKindsAreSkippedAndLaterRowsRead)
     rows << "2,1,0,0,download,1";
     rows << "3,1,0,0,mail,1";
     write(store.file, listFile(rows.join("\r\n")));
-    ListType_Load(store, true);
-    EXPECT_EQ(g_ListTypes.kind(1).size(), 50u);
-    EXPECT_EQ(g_ListTypes.kind(1)[49].cond[0].getText(), "board49");
-    EXPECT_EQ(g_ListTypes.kind(2).size(), 1u);
-    EXPECT_EQ(g_ListTypes.kind(3).size(), 1u);
+    ListType_Load(rules, store, true);
+    EXPECT_EQ(rules.types.kind(1).size(), 50u);
+    EXPECT_EQ(rules.types.kind(1)[49].cond[0].getText(), "board49");
+    EXPECT_EQ(rules.types.kind(2).size(), 1u);
+    EXPECT_EQ(rules.types.kind(3).size(), 1u);
 }
 
 TEST_F(TitleListFile, ReadingEndsAt150)
@@ -343,18 +342,18 @@ TEST_F(TitleListFile, ReadingEndsAt150)
             rows << QStringLiteral("%1,1,0,0,t%2,1").arg(kind).arg(i);
     }
     write(store.file, listFile(rows.join("\r\n")));
-    ListType_Load(store, true);
-    EXPECT_EQ(g_ListTypes.total(), 150);
+    ListType_Load(rules, store, true);
+    EXPECT_EQ(rules.types.total(), 150);
     for (int kind = 1; kind <= 3; ++kind)
-        EXPECT_EQ(g_ListTypes.kind(kind).size(), 50u);
+        EXPECT_EQ(rules.types.kind(kind).size(), 50u);
 }
 
 TEST_F(TitleListFile, LongTextsAreCutOnReading)
 {
     write(store.file, listFile("1,1,0,0," + QString(500, u'x') + ",-1"));
-    ListType_Load(store, true);
-    ASSERT_EQ(g_ListTypes.total(), 1);
-    EXPECT_EQ(g_ListTypes.kind(1)[0].cond[0].len, 199);
+    ListType_Load(rules, store, true);
+    ASSERT_EQ(rules.types.total(), 1);
+    EXPECT_EQ(rules.types.kind(1)[0].cond[0].len, 199);
 }
 
 TEST_F(TitleListFile, SaveReportsAFailedWriteAndKeepsTheOldFile)
@@ -363,7 +362,7 @@ TEST_F(TitleListFile, SaveReportsAFailedWriteAndKeepsTheOldFile)
     const QByteArray before = TestEnv::readBytes(store.file);
     TListStore bad = store;
     bad.file = dir + "/missing-folder/marlune.lst";
-    EXPECT_FALSE(ListType_Save(bad));
+    EXPECT_FALSE(ListType_Save(rules, bad));
     EXPECT_FALSE(QFile::exists(bad.file));
     EXPECT_EQ(TestEnv::readBytes(store.file), before);
 }
@@ -372,9 +371,9 @@ TEST_F(TitleListFile, RegistryModeUsesTheTitleListValueAndTheDefaultFile)
 {
     write(store.defFile, listFile("1,1,0,0,def,1"));
     store.regSave = true;
-    ListType_Load(store, true);
-    ASSERT_EQ(g_ListTypes.total(), 1);
-    ASSERT_TRUE(ListType_Save(store));
+    ListType_Load(rules, store, true);
+    ASSERT_EQ(rules.types.total(), 1);
+    ASSERT_TRUE(ListType_Save(rules, store));
     EXPECT_FALSE(QFile::exists(store.file));
 
     RegistryStore reg;
@@ -383,8 +382,8 @@ TEST_F(TitleListFile, RegistryModeUsesTheTitleListValueAndTheDefaultFile)
     EXPECT_EQ(reg.readDword("RegSave"), 1);
 
     QFile::remove(store.defFile);
-    ListType_Load(store, true);
-    EXPECT_EQ(g_ListTypes.total(), 1);
+    ListType_Load(rules, store, true);
+    EXPECT_EQ(rules.types.total(), 1);
 }
 
 TEST(TitleListShippedRules, ReadAndClassifyABoardCapture)

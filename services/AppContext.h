@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/MuConfig.h"
+#include "services/BookMark.h"
+#include "services/FileList.h"
+#include "services/MuOption.h"
+#include "services/MuSettings.h"
+#include "services/TitleListRules.h"
+
+#include <QString>
+
+// The program's folders and files. The folders end with "/".
+struct TAppPaths {
+    QString App;          // the program folder
+    QString Font;         // bitmap fonts
+    QString BookMarkFile; // the bookmark list
+    QString OpenFilter;   // the open dialog's filter text, read by the file panel
+
+    // The paths of the program folder in use (platform/ProgramFolder.h).
+    static TAppPaths OfProgramFolder();
+};
+
+// What the program runs with, owned by the program entry and handed to the main window,
+// which hands its parts on to its helpers and dialogs: the paths, the settings store,
+// the settings (read through Settings(), changed only through its Set, Commit and
+// TakeFromView), the recent-file and favourite-folder lists and the title-list rules.
+class TAppContext {
+public:
+    explicit TAppContext(TAppPaths paths = TAppPaths::OfProgramFolder());
+    TAppContext(const TAppContext &) = delete;
+    TAppContext &operator=(const TAppContext &) = delete;
+
+    const TAppPaths &Paths() const { return m_paths; }
+    TMuConfig &Config() { return m_config; }
+    const TMuConfig &Config() const { return m_config; }
+    TMuSettings &Settings() { return m_settings; }
+    const TMuOption &Option() const { return m_settings.Get(); }
+    TRecentLists &Lists() { return m_lists; }
+    TTitleListRules &TitleList() { return m_titleList; }
+
+    // The settings file into the store (Config_Load): path empty means the program's
+    // ".ini" file.
+    void LoadConfig(const QString &path = QString());
+    // The program entry's keys (LoadEntryOptions), the store loaded first when it is not.
+    void LoadEntryOptions();
+    // Every other key (LoadOptions), then the lists (FileList_Load); the store is loaded
+    // first when it is not.
+    void LoadOptions(TMuOptionWindow &window, const TMuOptionEnv &env = TMuOptionEnv());
+    // The settings, window's and the lists into the store and the store to disk
+    // (SaveOptions); false when it could not be written.
+    bool SaveOptions(const TMuOptionWindow &window);
+    bool ConfigLoaded() const { return m_configLoaded; }
+
+    // The program's own bookmark list, in the registry mode of the settings.
+    TBookMarkStore BookMarkStore() const;
+
+private:
+    TAppPaths m_paths;
+    TMuConfig m_config;
+    TMuOption m_record;
+    TMuSettings m_settings{m_record};
+    TRecentLists m_lists{m_record};
+    TTitleListRules m_titleList;
+    bool m_configLoaded = false;
+};
