@@ -534,7 +534,7 @@ TEST_F(DocTabsTest, AnOpenRequestReadsItsAddressOnce)
     };
     for (const auto &c : cases) {
         // The recent-file list is read entry by entry; an empty one leaves only the request.
-        FileList_Clear();
+        FileList_Clear(context.Lists());
         const int before = FileInfo_ParseCount();
         ASSERT_TRUE(w.OpenFile(c.address)) << c.address.toStdString();
         ASSERT_TRUE(waitForLoads(w));
