@@ -9,13 +9,12 @@
 #include "core/Muutil.h"
 #include "forms/Form_Dialog_Open.h"
 #include "platform/Process.h"
-#include "services/AppContext.h"
 #include "services/FileList.h"
 #include "services/MainText.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
-#include "services/MuWindowState.h"
+#include "services/MuSettings.h"
 #include "view/MuTextModel.h"
 #include "view/MuViewText.h"
 
@@ -31,13 +30,6 @@ const QString TDocFiles::kFirstFileText = QStringLiteral("첫 파일입니다.")
 const QString TDocFiles::kLastFileText = QStringLiteral("마지막 파일입니다.");
 
 namespace {
-
-// The desktop's opener of a document without an editor set; tests put their own in.
-TFileOpener &fileOpener()
-{
-    static TFileOpener opener;
-    return opener;
-}
 
 constexpr int kNoticeMs = 1000;
 constexpr int kNaturalKeyWidth = 16;
@@ -215,28 +207,32 @@ TEditorCommand DocFiles_EditorCommand(const QString &editor, const QString &disk
 
 // ---- The commands -------------------------------------------------------------------------
 
-TDocFiles::TDocFiles(TMuWindowState &state, TDocTabs &tabs, TDocFilesWindow window)
-    : m_state(state), m_tabs(tabs), m_window(std::move(window))
+TDocFiles::TDocFiles(TDocTabs &tabs, const TMuSettings &settings, TRecentLists &lists, TMuConfig &store,
+                     QString openFilter, QWidget &window, QObject *owner)
+    : QObject(owner), m_tabs(tabs), m_settings(settings), m_lists(lists), m_store(store),
+      m_sOpenFilter(std::move(openFilter)), m_window(window)
 {
+}
+
+const TMuOption &TDocFiles::Option() const
+{
+    return m_settings.Get();
 }
 
 TMuViewText *TDocFiles::CurrentDocument() const
 {
-    TMuViewText *view = m_state.CurView();
-    if (!m_tabs.HasView() || !view || view == m_state.ViewDef())
-        return nullptr;
-    return view;
+    return m_tabs.CurrentDocument();
 }
 
 void TDocFiles::CloseOverlays()
 {
-    m_window.HideOverlays();
+    emit HideOverlaysRequested();
 }
 
 void TDocFiles::Open()
 {
     CloseOverlays();
-    if (m_state.Option().DialogOpenTablet) {
+    if (Option().DialogOpenTablet) {
         OpenWithLargeDialog();
         return;
     }
@@ -246,13 +242,12 @@ void TDocFiles::Open()
     if (!m_sLastOpened.isEmpty()) {
         folder = MuUtils::extractFilePath(m_sLastOpened);
     } else {
-        const QString recent = recentDiskFile(m_state.Context().Lists());
+        const QString recent = recentDiskFile(m_lists);
         if (!recent.isEmpty())
             folder = MuUtils::extractFilePath(recent);
     }
-    const QStringList files =
-        MuDialogs::getOpenFileNames(m_window.Window, Lang_GetMsg(mlMsgFileOpen), folder,
-                                    MuDialogs::qtFilter(m_state.Context().Paths().OpenFilter));
+    const QStringList files = MuDialogs::getOpenFileNames(&m_window, Lang_GetMsg(mlMsgFileOpen), folder,
+                                                          MuDialogs::qtFilter(m_sOpenFilter));
     if (files.isEmpty())
         return;
     m_sLastOpened = files.last();
@@ -264,16 +259,14 @@ void TDocFiles::OpenWithLargeDialog()
 {
     // The dialog keeps its folder between uses; only its first showing starts at the
     // most recent document's folder.
-    TAppContext &context = m_state.Context();
-    DialogOpen_Create(m_window.Window, SystemVolumes,
-                      {&context.Config(), &context.Lists(), context.Paths().OpenFilter});
+    DialogOpen_Create(&m_window, SystemVolumes, {&m_store, &m_lists, m_sOpenFilter});
     if (!DialogOpen_IsShown()) {
-        const QString recent = recentDiskFile(m_state.Context().Lists());
+        const QString recent = recentDiskFile(m_lists);
         if (!recent.isEmpty())
-            DialogOpen_SetPath(m_window.Window, MuUtils::extractFilePath(recent));
+            DialogOpen_SetPath(&m_window, MuUtils::extractFilePath(recent));
     }
     QStringList files;
-    DialogOpen_GetFiles(m_window.Window, files);
+    DialogOpen_GetFiles(&m_window, files);
     for (const QString &file : files)
         m_tabs.OpenFile(requestOf(file, TOpenRequest::kRowSaved, false));
 }
@@ -366,7 +359,7 @@ void TDocFiles::Reload()
 QString TDocFiles::OpenSiblingFile(bool next)
 {
     CloseOverlays();
-    return DocFiles_SiblingFile(CurrentDocument(), next, m_state.Option().FileOpenAI);
+    return DocFiles_SiblingFile(CurrentDocument(), next, Option().FileOpenAI);
 }
 
 bool TDocFiles::OpenNeighbour(bool next)
@@ -376,7 +369,7 @@ bool TDocFiles::OpenNeighbour(bool next)
         return false;
     const QString neighbour = OpenSiblingFile(next);
     if (neighbour.isEmpty()) {
-        m_window.ShowMessage(next ? kLastFileText : kFirstFileText, kNoticeMs);
+        emit MessageRequested(next ? kLastFileText : kFirstFileText, kNoticeMs);
         return false;
     }
     return m_tabs.LoadView(requestOf(neighbour, TOpenRequest::kRowSaved, true));
@@ -390,12 +383,12 @@ void TDocFiles::FileEnd(bool next)
     const QString neighbour = OpenSiblingFile(next);
     bool open = false;
     if (neighbour.isEmpty()) {
-        m_window.ShowMessage(Lang_GetMsg(next ? mlMsgFileOpenLast : mlMsgFileOpenFirst), kNoticeMs);
-    } else if (m_state.Option().FileOpenNext == 1) {
+        emit MessageRequested(Lang_GetMsg(next ? mlMsgFileOpenLast : mlMsgFileOpenFirst), kNoticeMs);
+    } else if (Option().FileOpenNext == 1) {
         open = Lang_MsgBoxIds(mlMsgFileOpen, next ? mlMsgFileOpenAskNext : mlMsgFileOpenAskPrev,
                               MB_YESNO | MB_ICONQUESTION) == IDYES;
     } else {
-        open = m_state.Option().FileOpenNext != 0;
+        open = Option().FileOpenNext != 0;
     }
     // The question may have outlived the document.
     if (open && CurrentDocument())
@@ -425,21 +418,21 @@ void TDocFiles::Delete()
     const QString diskFile = address.file();
     // A member's neighbours go with its container: what follows is the container's
     // neighbour in the folder.
-    const TOpenRequest neighbour = requestOf(
-        address.inContainer() ? DocFiles_FolderNeighbour(diskFile, true, m_state.Option().FileOpenAI)
-                              : OpenSiblingFile(true),
-        TOpenRequest::kRowSaved, false);
+    const TOpenRequest neighbour =
+        requestOf(address.inContainer() ? DocFiles_FolderNeighbour(diskFile, true, Option().FileOpenAI)
+                                        : OpenSiblingFile(true),
+                  TOpenRequest::kRowSaved, false);
     const QFileInfo file(diskFile);
     if (diskFile.isEmpty() || !file.exists() || file.isDir())
         return;
     if (Lang_MsgBox(MuUtils::extractFileName(diskFile), DeleteQuestion(address),
                     MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (!FileDelete(diskFile, m_state.Option().FileDelete == 0) || QFileInfo::exists(diskFile))
+    if (!FileDelete(diskFile, Option().FileDelete == 0) || QFileInfo::exists(diskFile))
         return;
     const bool closed = m_tabs.CloseView();
-    FileList_Remove(m_state.Context().Lists(), address);
-    if (closed && m_state.Option().FileOpenNextFile && !neighbour.address.isEmpty() &&
+    FileList_Remove(m_lists, address);
+    if (closed && Option().FileOpenNextFile && !neighbour.address.isEmpty() &&
         QFileInfo::exists(neighbour.address.file()))
         m_tabs.OpenFile(neighbour);
 }
@@ -447,7 +440,7 @@ void TDocFiles::Delete()
 void TDocFiles::Edit()
 {
     CloseOverlays();
-    const QString editor = m_state.Option().Editor;
+    const QString editor = Option().Editor;
     QString diskFile;
     int position = 0;
     if (TMuViewText *view = CurrentDocument()) {
@@ -467,23 +460,15 @@ void TDocFiles::Edit()
     } else if (!diskFile.isEmpty()) {
         // No editor set: the desktop's application for the document's type. The
         // document is the user's own file, never an address taken from a text.
-        const TFileOpener &opener = fileOpener();
-        started = opener ? opener(QUrl::fromLocalFile(diskFile))
-                         : QDesktopServices::openUrl(QUrl::fromLocalFile(diskFile));
+        started = m_opener ? m_opener(QUrl::fromLocalFile(diskFile))
+                           : QDesktopServices::openUrl(QUrl::fromLocalFile(diskFile));
         if (!started)
             Lang_MsgBox(TDocAddress::fromLevels({diskFile}).fileName(), DocFiles_EditorErrorText(),
                         MB_OK | MB_ICONWARNING);
     }
     // The program ends only when the document went somewhere else to be edited.
-    if (started && m_state.Option().EditorExecute)
-        m_window.Exit();
-}
-
-TFileOpener DocFiles_SetFileOpener(TFileOpener opener)
-{
-    TFileOpener previous = fileOpener();
-    fileOpener() = std::move(opener);
-    return previous;
+    if (started && Option().EditorExecute)
+        emit ExitRequested();
 }
 
 QString DocFiles_EditorErrorText()

@@ -2,6 +2,7 @@
 
 #include "view/MuViewTypes.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -11,37 +12,39 @@ class QUrl;
 class TDocAddress;
 class QWidget;
 class TDocTabs;
+class TMuConfig;
+class TMuSettings;
 class TMuViewText;
-class TMuWindowState;
+class TRecentLists;
+struct TMuOption;
 
-// What the file commands need from the main window.
-struct TDocFilesWindow {
-    QWidget *Window = nullptr; // parent of the dialogs
-    // Hides the quick menu and the encoding menu.
-    std::function<void()> HideOverlays;
-    // A short notice in the middle of the window for ms milliseconds.
-    std::function<void(const QString &text, int ms)> ShowMessage;
-    // Ends the program (the exit command).
-    std::function<void()> Exit;
-};
+// Opens a document with the desktop's application for its type (QDesktopServices::openUrl
+// when none is set); true when it did.
+using TFileOpener = std::function<bool(const QUrl &file)>;
 
 // The file commands of the main window that act on whole documents: open, save,
 // save as, save as wrapped rows, reload, the previous and next document of the same
 // folder or container (by command and when the reader pages past either end), delete
-// and the external editor. They work on the window's current view through the tab
-// operations of TDocTabs.
+// and the external editor. They work on the window's current document through the tab
+// operations of TDocTabs; what they ask of the window they signal.
 //
 // A document's disk file is the first level of its address. Nothing here writes into
 // or deletes a container behind the user's back: Save writes in place only a plain
 // text document read from disk as text, and deleting a member of a container asks
 // about the container by name, since the whole container goes.
-class TDocFiles {
+class TDocFiles : public QObject {
+    Q_OBJECT
+
 public:
     // The two notices of the previous and next commands; they are not translated.
     static const QString kFirstFileText; // "첫 파일입니다."
     static const QString kLastFileText;  // "마지막 파일입니다."
 
-    TDocFiles(TMuWindowState &state, TDocTabs &tabs, TDocFilesWindow window);
+    // lists: the recent files (the open dialog's start folder, a deleted document
+    // leaves them); store and openFilter: the large open dialog's store and the
+    // choosers' filter text; window: the owner of the dialogs.
+    TDocFiles(TDocTabs &tabs, const TMuSettings &settings, TRecentLists &lists, TMuConfig &store,
+              QString openFilter, QWidget &window, QObject *owner = nullptr);
     TDocFiles(const TDocFiles &) = delete;
     TDocFiles &operator=(const TDocFiles &) = delete;
 
@@ -76,6 +79,16 @@ public:
     // editor set, the desktop opens the document with the application for its type.
     // A start that fails says so; "Editor.Execute" then does not end the program.
     void Edit();
+    // What opens a document without an editor set; an empty one is the desktop.
+    void SetFileOpener(TFileOpener opener) { m_opener = std::move(opener); }
+
+signals:
+    // The quick menu and the encoding menu are hidden.
+    void HideOverlaysRequested();
+    // A short notice in the middle of the window for ms milliseconds.
+    void MessageRequested(const QString &text, int ms);
+    // The program ends (the editor took the document over).
+    void ExitRequested();
 
 private:
     void OpenWithLargeDialog();
@@ -87,9 +100,15 @@ private:
                    bool append);
     QString DeleteQuestion(const TDocAddress &address) const;
 
-    TMuWindowState &m_state;
+    const TMuOption &Option() const;
+
     TDocTabs &m_tabs;
-    TDocFilesWindow m_window;
+    const TMuSettings &m_settings;
+    TRecentLists &m_lists;
+    TMuConfig &m_store;
+    const QString m_sOpenFilter;
+    QWidget &m_window;
+    TFileOpener m_opener;
     bool m_bMsgBoxUp = false;
     // The last file the open dialog returned: the next one starts in its folder.
     QString m_sLastOpened;
@@ -126,12 +145,6 @@ QString DocFiles_SiblingFile(TMuViewText *view, bool next, bool natural);
 // The view's rows as it wraps them: each without its trailing LF and then CR, rows
 // joined by one LF, none after the last.
 QString DocFiles_WrappedText(const TMuViewText *view);
-
-// Opens a document with the desktop's application for its type; QDesktopServices::openUrl
-// unless replaced. DocFiles_SetFileOpener puts opener in place (an empty one brings the
-// desktop back) and returns the one in place before.
-using TFileOpener = std::function<bool(const QUrl &file)>;
-TFileOpener DocFiles_SetFileOpener(TFileOpener opener);
 
 // The message of an editor that could not be started ("String.EditorError").
 QString DocFiles_EditorErrorText();

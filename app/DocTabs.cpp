@@ -474,6 +474,14 @@ TMuViewText *TDocTabs::TabView(int index) const
     return qobject_cast<TMuViewText *>(tabs->tabData(index).value<QObject *>());
 }
 
+TMuViewText *TDocTabs::CurrentDocument() const
+{
+    TMuViewText *view = m_state.CurView();
+    if (!HasView() || !view || view == m_state.ViewDef())
+        return nullptr;
+    return view;
+}
+
 int TDocTabs::FindTab(const TDocAddress &address) const
 {
     if (address.isEmpty())

@@ -93,6 +93,8 @@ public:
     int FindTab(const TDocAddress &address) const;
     // The view of a tab (a negative index: the selected tab), or null.
     TMuViewText *TabView(int index) const;
+    // The window's current view while a document tab exists, else null.
+    TMuViewText *CurrentDocument() const;
     bool HasView() const;
     int TabCount() const;
 

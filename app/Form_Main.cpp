@@ -210,12 +210,12 @@ void TMarlune::CreateHelpers()
     m_pDocTabs = std::make_unique<TDocTabs>(*m_pState, tabsWindow);
     connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 
-    TDocFilesWindow filesWindow;
-    filesWindow.Window = this;
-    filesWindow.HideOverlays = tabsWindow.HideOverlays;
-    filesWindow.ShowMessage = [this](const QString &text, int ms) { ShowMessagePanel(text, ms); };
-    filesWindow.Exit = [this] { actExitExecute(); };
-    m_pDocFiles = std::make_unique<TDocFiles>(*m_pState, *m_pDocTabs, filesWindow);
+    m_pDocFiles = std::make_unique<TDocFiles>(*m_pDocTabs, m_settings, m_context.Lists(), m_context.Config(),
+                                              m_context.Paths().OpenFilter, *this);
+    TDocFiles *files = m_pDocFiles.get();
+    connect(files, &TDocFiles::HideOverlaysRequested, this, &TMarlune::HideOverlays);
+    connect(files, &TDocFiles::MessageRequested, this, &TMarlune::ShowMessagePanel);
+    connect(files, &TDocFiles::ExitRequested, this, &TMarlune::actExitExecute);
 
     TKeyActionsWindow keysWindow;
     keysWindow.Window = this;

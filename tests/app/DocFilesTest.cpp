@@ -799,12 +799,12 @@ TEST_F(DocFilesTest, TheDesktopOpensTheDocumentWithoutAnEditorAndAFailedStartSay
 {
     QList<QUrl> opened;
     bool opens = true;
-    const TFileOpener before = DocFiles_SetFileOpener([&](const QUrl &url) {
+    const QString doc = file(QStringLiteral("doc.txt"), "text");
+    TMarlune &w = make();
+    w.DocFiles().SetFileOpener([&](const QUrl &url) {
         opened.append(url);
         return opens;
     });
-    const QString doc = file(QStringLiteral("doc.txt"), "text");
-    TMarlune &w = make();
     EXPECT_TRUE(context.Option().Editor.isEmpty()) << "the default is the desktop's application";
     context.Settings().Set(&TMuOption::EditorExecute, 1);
     ASSERT_TRUE(w.OpenFile(doc));
@@ -831,7 +831,6 @@ TEST_F(DocFilesTest, TheDesktopOpensTheDocumentWithoutAnEditorAndAFailedStartSay
     EXPECT_EQ(messages[0].text, QStringLiteral("편집기를 실행할 수 없습니다.\n") + context.Option().Editor);
     EXPECT_EQ(messages[0].flags & MB_ICONMASK, MB_ICONWARNING);
     EXPECT_TRUE(endCodes.isEmpty()) << "the program stays when the editor did not start";
-    DocFiles_SetFileOpener(before);
 }
 
 TEST_F(DocFilesTest, AContainerIsNotHandedToTheEditor)
