@@ -217,12 +217,9 @@ void TMarlune::CreateHelpers()
     connect(files, &TDocFiles::MessageRequested, this, &TMarlune::ShowMessagePanel);
     connect(files, &TDocFiles::ExitRequested, this, &TMarlune::actExitExecute);
 
-    TKeyActionsWindow keysWindow;
-    keysWindow.Window = this;
-    keysWindow.QuickMenu = pnlQuickMenu;
-    keysWindow.EncodeMenu = pnlEncodeTypeMenu;
-    keysWindow.ToolBar = pnlToolBarTop;
-    m_pKeyActions = std::make_unique<TMuKeyActions>(*m_pState, *m_pCommands, keysWindow);
+    // Made after the command table is complete: it looks its commands up once.
+    m_pKeyActions = std::make_unique<TMuKeyActions>(*m_pState, *m_pCommands, m_context.HotKeys(), *this,
+                                                    *pnlQuickMenu, *pnlEncodeTypeMenu, *pnlToolBarTop);
     m_pImagePages = std::make_unique<TMuImagePages>(*m_pState);
     // The quick-menu hot spot is drawn over every view after its pictures.
     connect(m_pImagePages.get(), &TMuImagePages::PaintingOver, m_pViewMode.get(),
@@ -315,7 +312,7 @@ void TMarlune::CreateReadingCommands()
     connect(reading, &TReadingCommands::BitmapFontsChanged, this, &TMarlune::LoadBitmapFonts);
     connect(reading, &TReadingCommands::SaveRequested, this, [this](bool &saved) { saved = SaveOptions(); });
     connect(reading, &TReadingCommands::HotKeysChanged, this,
-            [](const QString &memo) { UserHotKey_Load(memo); });
+            [this](const QString &memo) { m_pKeyActions->LoadHotKeys(memo); });
     connect(reading, &TReadingCommands::DropTargetNeeded, this, &TMarlune::AttachDropTarget);
     connect(StatusBar, &TMuStatusBar::GotoClicked, this, [this] { m_pReading->actLineMoveExecute(); });
 }
@@ -566,7 +563,7 @@ void TMarlune::LoadOptions()
     TMuOptionEnv env;
     env.WindowState = windowStateValue(windowState());
     m_context.LoadOptions(m_OptWindow, env);
-    UserHotKey_Load(m_OptWindow.UserHotKey);
+    m_pKeyActions->LoadHotKeys(m_OptWindow.UserHotKey);
     LoadBitmapFonts();
     DressMainPanel();
     pnlToolBarTop->setVisible(Option().ShowToolBar);

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kHotKeySlots = 1024;
-
 using namespace KeyCodes;
 
 constexpr int kShift = 0x2000;
@@ -141,15 +139,6 @@ const std::array<ShortCutRow, 31> kShortCuts{{
     {kCtrl + '9', kNothing, kNothing},
 }};
 
-const ShortCutRow *findShortCut(int value)
-{
-    for (const ShortCutRow &row : kShortCuts) {
-        if (row.value == value)
-            return &row;
-    }
-    return nullptr;
-}
-
 bool acts(const ShortCutRow *row)
 {
     return row && (row->down.does != Does::Nothing || row->up.does != Does::Nothing);
@@ -158,12 +147,6 @@ bool acts(const ShortCutRow *row)
 bool isCtrlDigit(int vk, Qt::KeyboardModifiers shift)
 {
     return vk >= Vk0 && vk <= Vk9 && shift.testFlag(Qt::ControlModifier);
-}
-
-std::unique_ptr<TMuHash> &hotKeyTable()
-{
-    static std::unique_ptr<TMuHash> table;
-    return table;
 }
 
 } // namespace
@@ -183,30 +166,21 @@ QStringList MuActionCode_Labels()
     return labels;
 }
 
-TMuHash *UserHotKey_Table()
+void UserHotKey_Load(TMuHash &table, const QString &memo)
 {
-    return hotKeyTable().get();
-}
-
-void UserHotKey_Load(const QString &memo)
-{
-    std::unique_ptr<TMuHash> &table = hotKeyTable();
-    if (!table)
-        table = std::make_unique<TMuHash>(kHotKeySlots);
-    table->clear();
+    table.clear();
     QString text = memo.trimmed();
     if (text.isEmpty())
         return;
     text.remove(QLatin1Char('\r'));
-    table->parse(text, u'\n', false);
+    table.parse(text, u'\n', false);
 }
 
-int UserHotKey_Code(const QString &text)
+int UserHotKey_Code(const TMuHash &table, const QString &text)
 {
-    const TMuHash *table = UserHotKey_Table();
-    if (!table || text.isEmpty())
+    if (text.isEmpty())
         return 0;
-    return table->getInt(text);
+    return table.getInt(text);
 }
 
 int MuShortCut(int vk, Qt::KeyboardModifiers shift)
@@ -241,14 +215,80 @@ QStringList KeyActions_CommandNames()
     return names;
 }
 
-TMuKeyActions::TMuKeyActions(TMuWindowState &state, const TMuCommandTable &commands, TKeyActionsWindow window)
-    : m_state(state), m_commands(commands), m_window(window), m_clock(MuSteadyClockMs)
+// The key tables with their commands found in the command table.
+struct TMuKeyActions::Resolved {
+    struct ShortCut {
+        const ShortCutRow *row = nullptr;
+        QAction *down = nullptr;
+        QAction *up = nullptr;
+    };
+    std::array<QAction *, kActionCodeCount> codes{};
+    // By shortcut value; the first row of a value is the one that acts.
+    QHash<int, ShortCut> shortCuts;
+    std::array<QAction *, kKeyPresses.size()> keyPresses{};
+    // The hot keys with a code other than 0, by their text.
+    QHash<QString, int> hotKeys;
+};
+
+TMuKeyActions::TMuKeyActions(TMuWindowState &state, const TMuCommandTable &commands, TMuHash &hotKeys,
+                             QWidget &window, QWidget &quickMenu, QWidget &encodeMenu, QWidget &toolBar)
+    : m_state(state), m_commands(commands), m_hotKeys(hotKeys), m_window(window), m_quickMenu(quickMenu),
+      m_encodeMenu(encodeMenu), m_toolBar(toolBar), m_resolved(std::make_unique<Resolved>()),
+      m_clock(MuSteadyClockMs)
 {
     setObjectName(QStringLiteral("KeyActions"));
-    m_window.Window->installEventFilter(this);
-    if (m_window.ToolBar)
-        m_window.ToolBar->installEventFilter(this);
+    ResolveCommands();
+    ResolveHotKeys();
+    m_window.installEventFilter(this);
+    m_toolBar.installEventFilter(this);
     AttachView(m_state.ViewDef());
+}
+
+TMuKeyActions::~TMuKeyActions() = default;
+
+void TMuKeyActions::ResolveCommands()
+{
+    const auto find = [this](const char *name) {
+        return name ? m_commands.Find(QLatin1String(name)) : nullptr;
+    };
+    for (int code = 0; code < kActionCodeCount; ++code)
+        m_resolved->codes[code] = find(kCodeCommands[code]);
+    m_resolved->shortCuts.clear();
+    for (const ShortCutRow &row : kShortCuts) {
+        if (m_resolved->shortCuts.contains(row.value))
+            continue;
+        Resolved::ShortCut shortCut;
+        shortCut.row = &row;
+        if (row.down.does == Does::Command)
+            shortCut.down = find(row.down.action);
+        if (row.up.does == Does::Command)
+            shortCut.up = find(row.up.action);
+        m_resolved->shortCuts.insert(row.value, shortCut);
+    }
+    for (size_t i = 0; i < kKeyPresses.size(); ++i)
+        m_resolved->keyPresses[i] = find(kKeyPresses[i].action);
+}
+
+void TMuKeyActions::ResolveHotKeys()
+{
+    QHash<QString, int> &codes = m_resolved->hotKeys;
+    codes.clear();
+    for (int i = 0; i < m_hotKeys.count; ++i) {
+        const QString text = QString::fromUtf16(m_hotKeys.getName(i));
+        if (const int code = UserHotKey_Code(m_hotKeys, text))
+            codes.insert(text, code);
+    }
+}
+
+void TMuKeyActions::LoadHotKeys(const QString &memo)
+{
+    UserHotKey_Load(m_hotKeys, memo);
+    ResolveHotKeys();
+}
+
+int TMuKeyActions::HotKeyCode(const QString &text) const
+{
+    return m_resolved->hotKeys.value(text, 0);
 }
 
 void TMuKeyActions::SetClock(TMuSteadyClock clock)
@@ -280,9 +320,12 @@ void TMuKeyActions::AttachView(TMuViewText *view)
     };
 }
 
-bool TMuKeyActions::RunCommand(const char *actionName)
+bool TMuKeyActions::RunCommand(QAction *action)
 {
-    return m_commands.Run(actionName);
+    if (!action)
+        return false;
+    action->trigger();
+    return true;
 }
 
 void TMuKeyActions::RunAction(int code, int &key)
@@ -304,7 +347,7 @@ void TMuKeyActions::RunAction(int code, int &key)
         break;
     default:
         if (code > acNone && code < kActionCodeCount)
-            ran = RunCommand(kCodeCommands[code]);
+            ran = RunCommand(m_resolved->codes[code]);
         break;
     }
     if (ran)
@@ -330,10 +373,10 @@ void TMuKeyActions::PostViewKey(int vk)
 
 bool TMuKeyActions::RunUserHotKey(int &key, Qt::KeyboardModifiers shift)
 {
-    if (!UserHotKey_Table() || key == 0)
+    if (m_resolved->hotKeys.isEmpty() || key == 0)
         return false;
     const QString text = HotKeyToString(shift, key, false);
-    const int code = UserHotKey_Code(text);
+    const int code = HotKeyCode(text);
     if (code == 0)
         return false;
     const int64_t now = m_clock();
@@ -347,9 +390,10 @@ bool TMuKeyActions::RunUserHotKey(int &key, Qt::KeyboardModifiers shift)
 
 void TMuKeyActions::RunShortCut(int &key, Qt::KeyboardModifiers shift, bool down)
 {
-    const ShortCutRow *row = findShortCut(MuShortCut(key, shift));
-    if (!row)
+    const auto found = m_resolved->shortCuts.constFind(MuShortCut(key, shift));
+    if (found == m_resolved->shortCuts.cend())
         return;
+    const ShortCutRow *row = found->row;
     const Step &step = down ? row->down : row->up;
     switch (step.does) {
     case Does::Nothing:
@@ -357,7 +401,7 @@ void TMuKeyActions::RunShortCut(int &key, Qt::KeyboardModifiers shift, bool down
     case Does::Command:
         if (!down && !PressedAs(key, row->value))
             break;
-        if (RunCommand(step.action))
+        if (RunCommand(down ? found->down : found->up))
             key = 0;
         break;
     case Does::Consume:
@@ -370,11 +414,11 @@ void TMuKeyActions::RunShortCut(int &key, Qt::KeyboardModifiers shift, bool down
         break;
     }
     case Does::PostClose:
-        PostMessage(m_window.Window, UM_FILECLOSE);
+        PostMessage(&m_window, UM_FILECLOSE);
         key = 0;
         break;
     case Does::PostDelete:
-        PostMessage(m_window.Window, UM_FILEDELETE);
+        PostMessage(&m_window, UM_FILEDELETE);
         key = 0;
         break;
     }
@@ -415,7 +459,7 @@ void TMuKeyActions::MuViewDefKeyDown(TMuViewText *, int &key, Qt::KeyboardModifi
         return;
     // Esc first closes a panel that lies over the text, and does nothing else then.
     if (key == VkEscape && !(shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
-        closeOverlayPanels({m_window.QuickMenu, m_window.EncodeMenu})) {
+        closeOverlayPanels({&m_quickMenu, &m_encodeMenu})) {
         key = 0;
         return;
     }
@@ -449,9 +493,9 @@ bool TMuKeyActions::PressedAs(int vk, int value) const
 
 void TMuKeyActions::MuViewDefKeyPress(TMuViewText *, QChar &key)
 {
-    for (const KeyPressRow &row : kKeyPresses) {
-        if (key == QChar(row.key)) {
-            if (RunCommand(row.action))
+    for (size_t i = 0; i < kKeyPresses.size(); ++i) {
+        if (key == QChar(kKeyPresses[i].key)) {
+            if (RunCommand(m_resolved->keyPresses[i]))
                 key = QChar();
             return;
         }
@@ -492,9 +536,9 @@ bool TMuKeyActions::ExitChordPressed() const
 void TMuKeyActions::MuViewDefMouseDown(TMuViewText *sender, Qt::MouseButton button,
                                        Qt::KeyboardModifiers shift, int, int)
 {
-    m_window.EncodeMenu->hide();
+    m_encodeMenu.hide();
     if (sender)
-        sender->WindowMoveEnabled = !m_window.Window->isMaximized();
+        sender->WindowMoveEnabled = !m_window.isMaximized();
     if (!(shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
         if (button == Qt::LeftButton)
             m_nLeftDownTime = m_clock();
@@ -538,7 +582,7 @@ bool TMuKeyActions::QuickMenuHit(int x, int y) const
 
 void TMuKeyActions::ShowQuickMenu(TMuViewText *view)
 {
-    QWidget *menu = m_window.QuickMenu;
+    QWidget *menu = &m_quickMenu;
     QWidget *host = menu->parentWidget();
     menu->adjustSize();
     const QPoint topRight = view->mapTo(host, QPoint(view->width(), 0));
@@ -549,14 +593,14 @@ void TMuKeyActions::ShowQuickMenu(TMuViewText *view)
 
 void TMuKeyActions::CloseQuickMenu()
 {
-    if (m_window.QuickMenu->isVisible())
-        m_window.QuickMenu->hide();
+    if (m_quickMenu.isVisible())
+        m_quickMenu.hide();
 }
 
 bool TMuKeyActions::ToolBarDocked() const
 {
     // Docked is held by the window's layout; a tool bar taken out of it floats.
-    const QWidget *bar = m_window.ToolBar;
+    const QWidget *bar = &m_toolBar;
     const QWidget *parent = bar->parentWidget();
     return parent && parent->layout() && parent->layout()->indexOf(bar) >= 0;
 }
@@ -569,9 +613,9 @@ void TMuKeyActions::MuViewDefMouseMove(TMuViewText *, Qt::KeyboardModifiers, int
 
 void TMuKeyActions::SlideToolBar(int x, int y)
 {
-    QWidget *bar = m_window.ToolBar;
+    QWidget *bar = &m_toolBar;
     const int reach = bar->height() / 3;
-    const int clientWidth = bar->parentWidget() ? bar->parentWidget()->width() : m_window.Window->width();
+    const int clientWidth = bar->parentWidget() ? bar->parentWidget()->width() : m_window.width();
     if (bar->isHidden()) {
         const int right = clientWidth - (m_state.Option().QuickMenuUse ? 50 : 0);
         if (y <= reach && x < right) {
@@ -588,7 +632,7 @@ void TMuKeyActions::SlideToolBar(int x, int y)
 void TMuKeyActions::ToolBarMouseLeave()
 {
     if (!ToolBarDocked())
-        m_window.ToolBar->hide();
+        m_toolBar.hide();
 }
 
 void TMuKeyActions::FormMouseWheel(Qt::KeyboardModifiers shift, int delta, const QPoint &globalPos)
@@ -603,8 +647,8 @@ TMuViewText *TMuKeyActions::ViewOf(QWidget *widget) const
 {
     for (QWidget *w = widget; w; w = w->parentWidget()) {
         if (auto *view = qobject_cast<TMuViewText *>(w))
-            return m_window.Window->isAncestorOf(view) ? view : nullptr;
-        if (w == m_window.Window)
+            return m_window.isAncestorOf(view) ? view : nullptr;
+        if (w == &m_window)
             break;
     }
     return nullptr;
@@ -614,21 +658,22 @@ bool TMuKeyActions::OwnsKey(int vk, Qt::KeyboardModifiers shift) const
 {
     if (vk == 0)
         return false;
-    const int code = UserHotKey_Code(HotKeyToString(shift, vk, false));
+    const int code = HotKeyCode(HotKeyToString(shift, vk, false));
     if (code > acNone && code < kActionCodeCount)
         return true;
-    return acts(findShortCut(MuShortCut(vk, shift))) || isCtrlDigit(vk, shift);
+    const auto found = m_resolved->shortCuts.constFind(MuShortCut(vk, shift));
+    return (found != m_resolved->shortCuts.cend() && acts(found->row)) || isCtrlDigit(vk, shift);
 }
 
 bool TMuKeyActions::eventFilter(QObject *watched, QEvent *event)
 {
     // Leave reaches the bar only when the pointer is off it, not when it moves onto a
     // button of the bar.
-    if (watched == m_window.ToolBar && event->type() == QEvent::Leave)
+    if (watched == &m_toolBar && event->type() == QEvent::Leave)
         ToolBarMouseLeave();
-    if (watched != m_window.Window)
+    if (watched != &m_window)
         return false;
-    if (event->type() == QEvent::WindowActivate && !m_window.Window->focusWidget()) {
+    if (event->type() == QEvent::WindowActivate && !m_window.focusWidget()) {
         // The window's shortcuts act where its focus is: it is never left without one.
         if (TMuViewText *view = m_state.CurView())
             view->setFocus(Qt::ActiveWindowFocusReason);

@@ -25,7 +25,9 @@
 #include <Qt>
 
 #include <cstdint>
+#include <memory>
 
+class QAction;
 class QChar;
 class QWidget;
 class TMuCommandTable;
@@ -58,14 +60,13 @@ constexpr int kActionCodeCount = 14;
 QString MuActionCode_Label(int code);
 QStringList MuActionCode_Labels();
 
-// The user hot-key table: hot-key texts (as HotKeyToString writes them) to action
-// codes; one for the process, made by the first load. Null before it.
-TMuHash *UserHotKey_Table();
-// Rebuilds the table from the memo text: trimmed, CRs removed, one "text=code" line
-// per LF; names are trimmed, values read as their leading number.
-void UserHotKey_Load(const QString &memo);
+// The user hot-key table (the application context's): hot-key texts (as HotKeyToString
+// writes them) to action codes. UserHotKey_Load rebuilds it from the memo text: trimmed,
+// CRs removed, one "text=code" line per LF; names are trimmed, values read as their
+// leading number.
+void UserHotKey_Load(TMuHash &table, const QString &memo);
 // The action code of a hot-key text; 0 when it has none.
-int UserHotKey_Code(const QString &text);
+int UserHotKey_Code(const TMuHash &table, const QString &text);
 
 // The value of a key with its modifiers as the built-in shortcuts are listed:
 // the key number + 0x2000 for Shift + 0x4000 for Ctrl + 0x8000 for Alt (other
@@ -75,14 +76,6 @@ int MuShortCut(int vk, Qt::KeyboardModifiers shift);
 // Every command name the key tables and the action codes run, each once.
 QStringList KeyActions_CommandNames();
 
-// What the key and mouse handlers need from the main window.
-struct TKeyActionsWindow {
-    QWidget *Window = nullptr;     // watched for shortcuts and wheel turns; gets the posted messages
-    QWidget *QuickMenu = nullptr;  // pnlQuickMenu
-    QWidget *EncodeMenu = nullptr; // pnlEncodeTypeMenu
-    QWidget *ToolBar = nullptr;    // pnlToolBarTop
-};
-
 // Holding a hot key down runs it at most once in this many milliseconds.
 constexpr int64_t kHotKeyRepeatMs = 300;
 // Left and right presses at most this far apart make the exit chord.
@@ -91,9 +84,20 @@ constexpr int64_t kExitChordMs = 200;
 // The key and mouse handlers of the main window's views. Owned by the window, which
 // it watches for shortcut overrides and wheel turns, and which must keep it until its
 // views are gone; every view gets the handlers through AttachView.
+//
+// The command names of the key tables are looked up once, when it is made (the command
+// table must be complete then); the user's hot keys are read again only by LoadHotKeys.
 class TMuKeyActions : public QObject {
 public:
-    TMuKeyActions(TMuWindowState &state, const TMuCommandTable &commands, TKeyActionsWindow window);
+    // window: gets the posted close and delete messages. quickMenu and encodeMenu: the
+    // panels over the text that Esc closes first; toolBar: the bar that slides in at the
+    // top edge while it is not docked. hotKeys: the user hot-key table.
+    TMuKeyActions(TMuWindowState &state, const TMuCommandTable &commands, TMuHash &hotKeys, QWidget &window,
+                  QWidget &quickMenu, QWidget &encodeMenu, QWidget &toolBar);
+    ~TMuKeyActions() override;
+
+    // Rebuilds the user hot-key table from the memo text (UserHotKey_Load) and takes it on.
+    void LoadHotKeys(const QString &memo);
 
     // Milliseconds of a steady clock for the repeat guard and the chord; null gives
     // the real clock back.
@@ -138,8 +142,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Triggers the command table's action of that name; false when it has none.
-    bool RunCommand(const char *actionName);
+    struct Resolved;
+
+    // The key tables' commands and the hot keys' codes, looked up in their tables.
+    void ResolveCommands();
+    void ResolveHotKeys();
+    // Triggers a command found at the start; false for none.
+    static bool RunCommand(QAction *action);
+    // The action code of a user hot key; 0 for none.
+    int HotKeyCode(const QString &text) const;
     // The view (of this window) that holds the widget, or null.
     TMuViewText *ViewOf(QWidget *widget) const;
     // Whether the key with these modifiers is one the handlers act on, so that the
@@ -165,7 +176,12 @@ private:
 
     TMuWindowState &m_state;
     const TMuCommandTable &m_commands;
-    TKeyActionsWindow m_window;
+    TMuHash &m_hotKeys;
+    QWidget &m_window;
+    QWidget &m_quickMenu;
+    QWidget &m_encodeMenu;
+    QWidget &m_toolBar;
+    std::unique_ptr<Resolved> m_resolved;
     TMuSteadyClock m_clock;
     int64_t m_nLeftDownTime = 0;
     int64_t m_nRightDownTime = 0;

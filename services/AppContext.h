@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MuConfig.h"
+#include "core/MuHash.h"
 #include "services/BookMark.h"
 #include "services/FileList.h"
 #include "services/MuOption.h"
@@ -23,7 +24,8 @@ struct TAppPaths {
 // What the program runs with, owned by the program entry and handed to the main window,
 // which hands its parts on to its helpers and dialogs: the paths, the settings store,
 // the settings (read through Settings(), changed only through its Set, Commit and
-// TakeFromView), the recent-file and favourite-folder lists and the title-list rules.
+// TakeFromView), the recent-file and favourite-folder lists, the title-list rules and
+// the user hot-key table (hot-key texts to action codes, which the key handlers build).
 class TAppContext {
 public:
     explicit TAppContext(TAppPaths paths = TAppPaths::OfProgramFolder());
@@ -37,6 +39,7 @@ public:
     const TMuOption &Option() const { return m_settings.Get(); }
     TRecentLists &Lists() { return m_lists; }
     TTitleListRules &TitleList() { return m_titleList; }
+    TMuHash &HotKeys() { return m_hotKeys; }
 
     // The settings file into the store (Config_Load): path empty means the program's
     // ".ini" file.
@@ -61,5 +64,6 @@ private:
     TMuSettings m_settings{m_record};
     TRecentLists m_lists{m_record};
     TTitleListRules m_titleList;
+    TMuHash m_hotKeys;
     bool m_configLoaded = false;
 };

@@ -9,6 +9,9 @@
 #include "core/MuConfig.h"
 #include "core/MuHash.h"
 #include "core/MuThreadTimer.h"
+#include "core/MulibHotKey.h"
+#include "forms/Form_Option.h"
+#include "forms/HotKeyEdit.h"
 #include "platform/ProgramFolder.h"
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
@@ -23,8 +26,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -55,7 +60,6 @@ protected:
     void TearDown() override
     {
         AppTest::MainWindowTest::TearDown();
-        UserHotKey_Load(QString());
         fileHook.reset();
     }
 
@@ -90,14 +94,13 @@ protected:
         ASSERT_GT(view().GetLineCount(), 4 * view().GetPageRows());
     }
 
-    // Commands of the window that record their runs; those the window's command table
-    // does not have yet are added to it for the test.
+    // Commands of the window that record their runs.
     void record(const QStringList &names)
     {
         for (const QString &name : names) {
+            // The key handlers found their commands when the window was made.
             QAction *action = window->Commands().Find(name);
-            if (!action)
-                action = window->Commands().Add(name.toLatin1().constData(), name, {}, false, [] {});
+            ASSERT_NE(action, nullptr) << name.toStdString();
             // Only which command ran counts here: full screen and the like stay put (the
             // modes follow a toggle's check mark).
             QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
@@ -137,20 +140,21 @@ TEST(MuActionCode, LabelsInCodeOrder)
 
 TEST(UserHotKey, MemoLinesBecomeTheTable)
 {
-    UserHotKey_Load(QStringLiteral("\r\n  Ctrl+Q=8\r\nEsc = 6 \r\n\r\n=3\nF5=\nShift+Space=4\nAlt+X=junk\n"));
-    ASSERT_NE(UserHotKey_Table(), nullptr);
-    EXPECT_EQ(UserHotKey_Code(QStringLiteral("Ctrl+Q")), 8);
-    EXPECT_EQ(UserHotKey_Code(QStringLiteral("Esc")), 6);
-    EXPECT_EQ(UserHotKey_Code(QStringLiteral("Shift+Space")), 4);
-    EXPECT_EQ(UserHotKey_Code(QStringLiteral("Alt+X")), 0);
-    EXPECT_EQ(UserHotKey_Code(QStringLiteral("F5")), 0);
-    EXPECT_EQ(UserHotKey_Code(QString()), 0);
-    EXPECT_EQ(UserHotKey_Table()->count, 4) << "kept as written; its code reads as 0";
+    TMuHash table;
+    UserHotKey_Load(table,
+                    QStringLiteral("\r\n  Ctrl+Q=8\r\nEsc = 6 \r\n\r\n=3\nF5=\nShift+Space=4\nAlt+X=junk\n"));
+    EXPECT_EQ(UserHotKey_Code(table, QStringLiteral("Ctrl+Q")), 8);
+    EXPECT_EQ(UserHotKey_Code(table, QStringLiteral("Esc")), 6);
+    EXPECT_EQ(UserHotKey_Code(table, QStringLiteral("Shift+Space")), 4);
+    EXPECT_EQ(UserHotKey_Code(table, QStringLiteral("Alt+X")), 0);
+    EXPECT_EQ(UserHotKey_Code(table, QStringLiteral("F5")), 0);
+    EXPECT_EQ(UserHotKey_Code(table, QString()), 0);
+    EXPECT_EQ(table.count, 4) << "kept as written; its code reads as 0";
 
     // Every load starts from an empty table.
-    UserHotKey_Load(QStringLiteral("  \r\n "));
-    EXPECT_EQ(UserHotKey_Table()->count, 0);
-    EXPECT_EQ(UserHotKey_Code(QStringLiteral("Ctrl+Q")), 0);
+    UserHotKey_Load(table, QStringLiteral("  \r\n "));
+    EXPECT_EQ(table.count, 0);
+    EXPECT_EQ(UserHotKey_Code(table, QStringLiteral("Ctrl+Q")), 0);
 }
 
 TEST(MuShortCut, ValuesCountShiftCtrlAndAltOnly)
@@ -295,7 +299,7 @@ TEST_F(KeyActionsTest, ASingleLetterActsOnlyWithTheModifiersOfItsPressAtItsRelea
     EXPECT_TRUE(ran.isEmpty());
 
     // A user hot key on the letter owns it: its release runs no built-in command too.
-    UserHotKey_Load(QStringLiteral("F=2"));
+    window->KeyActions().LoadHotKeys(QStringLiteral("F=2"));
     QTest::keyClick(&view(), Qt::Key_F);
     EXPECT_EQ(ran, QStringList{"actFullScreen"});
 }
@@ -420,7 +424,7 @@ TEST_F(KeyActionsTest, HalfPageCodesReachTheViewAfterTheKey)
     EXPECT_EQ(view().Row(), rows * 3 + rows / 2);
 
     // Home bound to a half page up runs once; the Home handed to the view is the view's.
-    UserHotKey_Load(QStringLiteral("Home=11"));
+    window->KeyActions().LoadHotKeys(QStringLiteral("Home=11"));
     view().SetRow(rows * 3);
     EXPECT_EQ(keyDown(36), 0);
     settle();
@@ -457,7 +461,7 @@ TEST_F(KeyActionsTest, AHeldHotKeyRunsAtMostOncePerRepeatTimeAndTheRepeatsReachT
     make();
     fillView();
     const int rows = view().GetPageRows();
-    UserHotKey_Load(QStringLiteral("Down=4"));
+    window->KeyActions().LoadHotKeys(QStringLiteral("Down=4"));
     const struct {
         int64_t at;
         int rowAfter;
@@ -478,7 +482,7 @@ TEST_F(KeyActionsTest, AHeldHotKeyRunsAtMostOncePerRepeatTimeAndTheRepeatsReachT
     QTest::keyRelease(&view(), Qt::Key_Down);
 
     // Another hot key is not held back by the first.
-    UserHotKey_Load(QStringLiteral("Down=4\nUp=3"));
+    window->KeyActions().LoadHotKeys(QStringLiteral("Down=4\nUp=3"));
     now = start + 1000;
     QTest::keyClick(&view(), Qt::Key_Down);
     QTest::keyClick(&view(), Qt::Key_Up);
@@ -491,7 +495,7 @@ TEST_F(KeyActionsTest, HotKeysComeFromTheSettingsAndWinOverMenuShortcutsAndBuilt
     config.setMemo(QStringLiteral("@UserHotKey"), QStringLiteral("Ctrl+Q=8\nEsc=6\nShift+Space=3\nF=14"));
     ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
     TMarlune &w = make();
-    EXPECT_EQ(UserHotKey_Code(QStringLiteral("Ctrl+Q")), 8);
+    EXPECT_EQ(UserHotKey_Code(context.HotKeys(), QStringLiteral("Ctrl+Q")), 8);
     record({"actReplaceQuot", "actFullScreen"});
     w.findChild<QAction *>(QStringLiteral("actReplaceQuot"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     w.findChild<QAction *>(QStringLiteral("actReplaceQuot"))->setShortcutContext(Qt::WindowShortcut);
@@ -517,6 +521,28 @@ TEST_F(KeyActionsTest, HotKeysComeFromTheSettingsAndWinOverMenuShortcutsAndBuilt
     EXPECT_TRUE(ran.isEmpty());
     EXPECT_TRUE(window->ExitRequested());
     EXPECT_EQ(endCodes, QList<int>({0}));
+}
+
+TEST_F(KeyActionsTest, AHotKeyAddedInTheSettingsDialogActsAfterOk)
+{
+    TMarlune &w = make();
+    record({"actFullScreen"});
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = dynamic_cast<TfrmOption *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = true;
+        dialog->edUserHotKey->SetHotKey(HOTKEY_CTRL | 'E');
+        dialog->cboUserHotKeyFunc->setCurrentIndex(acFullScreen);
+        dialog->btnUserHotKey_AddClick();
+        dialog->btnOkClick();
+    });
+    ASSERT_TRUE(w.Commands().Run("actOption"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(UserHotKey_Code(context.HotKeys(), QStringLiteral("Ctrl+E")), acFullScreen);
+    EXPECT_EQ(keyDown('E', Qt::ControlModifier), 0);
+    EXPECT_EQ(ran, QStringList{"actFullScreen"});
 }
 
 TEST_F(KeyActionsTest, WithoutAHotKeyTheMenuShortcutRunsAndABuiltInKeyRunsOnce)
@@ -565,7 +591,7 @@ TEST_F(KeyActionsTest, ADocumentInATabAnswersTheKeysToo)
 
     QTest::keyClick(doc, Qt::Key_PageDown);
     EXPECT_EQ(doc->Row(), rows);
-    UserHotKey_Load(QStringLiteral("Shift+Space=4"));
+    window->KeyActions().LoadHotKeys(QStringLiteral("Shift+Space=4"));
     QTest::keyClick(doc, Qt::Key_Space, Qt::ShiftModifier);
     EXPECT_EQ(doc->Row(), 2 * rows);
 
