@@ -1,7 +1,9 @@
 // Every decoder of the code converter over the bytes, every encoder over the same
-// bytes read as UTF-16, the in-place KS/Johab/Shift-JIS converters and the readings.
+// bytes read as UTF-16, the in-place KS/Johab/Shift-JIS converters and the readings;
+// every UTF-8 block step the processor runs is held to the careful loop's units.
 #include "fuzz/support/FuzzEnv.h"
 #include "hancode/MuHanCode.h"
+#include "hancode/Utf8Decoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,6 +68,22 @@ void linesDecodeAlike(const std::string &bytes)
     }
 }
 
+void utf8KernelsAgree(const std::string &bytes)
+{
+    using Utf8Decoder::Kernel;
+    const size_t n = bytes.size();
+    std::vector<unsigned char> in(bytes.begin(), bytes.end());
+    std::vector<char16_t> scalar(n + 1), out(n + 1);
+    const int want = Utf8Decoder::text(scalar.data(), in.data(), n, Kernel::Scalar);
+    for (Kernel kernel : {Kernel::Sse2, Kernel::Sse41, Kernel::Avx2}) {
+        if (!Utf8Decoder::available(kernel))
+            continue;
+        const int got = Utf8Decoder::text(out.data(), in.data(), n, kernel);
+        if (got != want || !std::equal(out.begin(), out.begin() + got + 1, scalar.begin()))
+            __builtin_trap();
+    }
+}
+
 void encodeAll(const std::u16string &units)
 {
     const int len = int(units.size());
@@ -108,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string bytes(reinterpret_cast<const char *>(data), size);
     decodeAll(bytes);
     linesDecodeAlike(bytes);
+    utf8KernelsAgree(bytes);
     std::u16string units(size / 2, u'\0');
     std::memcpy(units.data(), data, units.size() * 2);
     encodeAll(units);

@@ -1,5 +1,7 @@
 #include "hancode/MuHanCode.h"
 
+#include "hancode/Utf8Decoder.h"
+
 #include "platform/ProgramFolder.h"
 
 #include <QtGlobal>
@@ -583,196 +585,6 @@ int decodeEucJp(char16_t *dst, const unsigned char *s, size_t n, const HanState 
 
 // ---- UTF-8
 
-enum class Utf8Step { Unit, Stray, Cut };
-
-// One sequence at s with avail bytes: only the lead byte decides its length;
-// following bytes are not checked beyond being present and non-NUL.
-Utf8Step decodeUtf8(const unsigned char *s, size_t avail, char32_t &out, int &used)
-{
-    const unsigned b = s[0];
-    if (b < 0x80) {
-        out = b;
-        used = 1;
-        return Utf8Step::Unit;
-    }
-    if (b < 0xC0) {
-        used = 1;
-        return Utf8Step::Stray;
-    }
-    const int more = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-    for (int k = 1; k <= more; ++k) {
-        if (size_t(k) >= avail || s[k] == 0) {
-            used = k;
-            out = 0;
-            return Utf8Step::Cut;
-        }
-    }
-    used = more + 1;
-    if (more == 1)
-        out = ((b & 0x1F) << 6) | (s[1] & 0x3F);
-    else if (more == 2)
-        out = ((b & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
-    else
-        out = ((b & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
-    return Utf8Step::Unit;
-}
-
-char16_t *putCodePoint(char16_t *d, char32_t cp)
-{
-    if (cp < 0x10000) {
-        *d++ = char16_t(cp);
-    } else if (cp <= 0x10FFFF) {
-        cp -= 0x10000;
-        *d++ = char16_t(0xD800 + (cp >> 10));
-        *d++ = char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-        *d++ = Replacement;
-    }
-    return d;
-}
-
-#ifdef __SSE2__
-// The value of a sequence starting at each of eight bytes, read as one, two or
-// three bytes by its first: b0 holds those bytes, b1 and b2 the bytes after them,
-// in 16-bit lanes. Lanes drop the lead byte's length bits.
-__m128i utf8Values(__m128i b0, __m128i b1, __m128i b2)
-{
-    const __m128i low6 = _mm_set1_epi16(0x3F);
-    const __m128i two = _mm_or_si128(_mm_slli_epi16(b0, 6), _mm_and_si128(b1, low6));
-    const __m128i three = _mm_or_si128(_mm_slli_epi16(two, 6), _mm_and_si128(b2, low6));
-    const auto select = [](__m128i where, __m128i yes, __m128i no) {
-        return _mm_or_si128(_mm_and_si128(where, yes), _mm_andnot_si128(where, no));
-    };
-    const __m128i v =
-        select(_mm_cmpgt_epi16(b0, _mm_set1_epi16(0xBF)), _mm_and_si128(two, _mm_set1_epi16(0x7FF)), b0);
-    return select(_mm_cmpgt_epi16(b0, _mm_set1_epi16(0xDF)), three, v);
-}
-
-// Set bits among the low 16.
-unsigned bitCount16(unsigned v)
-{
-    v = v - ((v >> 1) & 0x5555);
-    v = (v & 0x3333) + ((v >> 2) & 0x3333);
-    v = (v + (v >> 4)) & 0x0F0F;
-    return (v + (v >> 8)) & 0x1F;
-}
-#endif
-
-// Decodes 16-byte blocks from s + i while each holds text the careful loop below
-// reads the same way: no NUL, no byte from F0 (four-byte sequences and worse), no C0
-// and no E0 80 (the overlong forms that could give U+0000), and continuation bytes
-// exactly where the block's lead bytes ask for them. The value of a sequence is then
-// worked out at every byte at once, and the lead bytes' values are gathered eight
-// slots at a time, so that the work has no branch that depends on the text; an ASCII
-// block is widened at once. A sequence running past the block's end is left to the
-// next block. The slots past the last unit are written too: as no sequence gives
-// more units than it has bytes, they lie below dst + i + 16, inside any destination
-// with a unit per input byte. Returns with i at the first sequence left to the caller.
-void decodeUtf8Blocks(char16_t *&d, const unsigned char *s, size_t n, size_t &i)
-{
-#ifdef __SSE2__
-    const auto mask = [](__m128i test) { return unsigned(_mm_movemask_epi8(test)); };
-    const auto load = [](const unsigned char *p) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    };
-    // Unsigned comparisons as signed ones of the bytes with their top bit flipped.
-    const auto atLeast = [](__m128i flipped, int c) {
-        return _mm_cmpgt_epi8(flipped, _mm_set1_epi8(char(c - 0x81)));
-    };
-    const auto equal = [](__m128i x, int c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(char(c))); };
-    const __m128i z = _mm_setzero_si128();
-    // Values by byte; slots past the last lead byte read from the upper half.
-    alignas(16) uint16_t values[32] = {};
-    while (i + 20 <= n) { // a block reads two bytes past its end
-        const __m128i x = load(s + i);
-        const unsigned high = mask(x), zero = mask(_mm_cmpeq_epi8(x, z));
-        if (!(high | zero)) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_unpacklo_epi8(x, z));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 8), _mm_unpackhi_epi8(x, z));
-            d += 16;
-            i += 16;
-            continue;
-        }
-        const __m128i v = _mm_xor_si128(x, _mm_set1_epi8(char(0x80)));
-        const unsigned fromC0 = mask(atLeast(v, 0xC0)), fromE0 = mask(atLeast(v, 0xE0));
-        const unsigned cont = high & ~fromC0;
-        const unsigned want = (fromC0 << 1) | (fromE0 << 2); // bits 16 and 17: past the block
-        const unsigned bad = ((cont ^ want) & 0xFFFF) | zero | mask(atLeast(v, 0xF0)) | mask(equal(x, 0xC0)) |
-                             ((mask(equal(x, 0xE0)) << 1) & mask(equal(x, 0x80)));
-        if (bad)
-            return;
-        unsigned leads = ~cont & 0xFFFF;
-        unsigned used = 16;
-        if (want >> 16) { // the last lead byte's sequence goes on in the next block
-            used = 31u - unsigned(__builtin_clz(leads));
-            leads &= (1u << used) - 1;
-        }
-        const __m128i x1 = load(s + i + 1), x2 = load(s + i + 2);
-        _mm_store_si128(
-            reinterpret_cast<__m128i *>(values),
-            utf8Values(_mm_unpacklo_epi8(x, z), _mm_unpacklo_epi8(x1, z), _mm_unpacklo_epi8(x2, z)));
-        _mm_store_si128(
-            reinterpret_cast<__m128i *>(values + 8),
-            utf8Values(_mm_unpackhi_epi8(x, z), _mm_unpackhi_epi8(x1, z), _mm_unpackhi_epi8(x2, z)));
-        const unsigned count = bitCount16(leads);
-        unsigned pending = leads | 0xFFFF0000u; // at most 16 slots are taken: ctz stays below 32
-        char16_t *out = d;
-        do {
-            for (int k = 0; k < 8; ++k) {
-                out[k] = values[__builtin_ctz(pending)];
-                pending &= pending - 1;
-            }
-            out += 8;
-        } while (out < d + count);
-        d += count;
-        i += used;
-    }
-#else
-    (void)d, (void)s, (void)n, (void)i;
-#endif
-}
-
-int decodeUtf8Text(char16_t *dst, const unsigned char *s, size_t n)
-{
-    char16_t *d = dst;
-    size_t i = 0;
-    while (i < n) {
-        decodeUtf8Blocks(d, s, n, i);
-        // A block's worth the careful way, then back to blocks.
-        for (const size_t until = std::min(n, i + 16); i < until;) {
-            const unsigned b = s[i];
-            if (b < 0x80) {
-                if (b == 0) {
-                    *d = 0;
-                    return int(d - dst);
-                }
-                *d++ = char16_t(b);
-                ++i;
-                continue;
-            }
-            char32_t cp;
-            int used;
-            switch (decodeUtf8(s + i, n - i, cp, used)) {
-            case Utf8Step::Stray:
-                *d++ = Space;
-                break;
-            case Utf8Step::Cut:
-            case Utf8Step::Unit:
-                if (cp == 0) { // a cut sequence or an overlong NUL: a counted NUL unit ends the text
-                    *d++ = 0;
-                    *d = 0;
-                    return int(d - dst);
-                }
-                d = putCodePoint(d, cp);
-                break;
-            }
-            i += size_t(used);
-        }
-    }
-    *d = 0;
-    return int(d - dst);
-}
-
 // Bytes of one unit, or of a surrogate pair (4 bytes); a lone surrogate is U+FFFD.
 int encodeUtf8(unsigned char *d, const char16_t *s, size_t avail, int &unitsUsed)
 {
@@ -1049,7 +861,8 @@ char16_t *HanEncode_EucJpToUnicode(char16_t *dst, int &count, const char *src, i
 char16_t *HanEncode_UTF8ToUnicode(char16_t *dst, int &count, const char *src, int len)
 {
     HanEncode_Init();
-    count = decodeUtf8Text(dst, reinterpret_cast<const unsigned char *>(src), resolveLength(src, len));
+    count = Utf8Decoder::text(dst, reinterpret_cast<const unsigned char *>(src), resolveLength(src, len),
+                              Utf8Decoder::best());
     return dst;
 }
 
@@ -1281,8 +1094,7 @@ bool EncodeChar_UnicodeToUTF8(char *dst, int &count, char16_t ch)
 bool EncodeChar_UTF8ToUnicode(char32_t &out, int &count, const char *src)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(src);
-    const Utf8Step step = decodeUtf8(s, std::strlen(src) + 1, out, count);
-    return step != Utf8Step::Stray;
+    return Utf8Decoder::one(s, std::strlen(src) + 1, out, count) != Utf8Decoder::Step::Stray;
 }
 
 bool encode_UNICODE_UTF8(char *dst, int &count, char16_t ch)
