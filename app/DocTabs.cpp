@@ -112,9 +112,10 @@ QString MakeTabCaption(const TDocAddress &address)
     return caption;
 }
 
-TDocTabs::TDocTabs(TMuWindowState &state, TDocTabsWindow window)
-    : m_state(state), m_window(std::move(window)), m_load(m_window.ShowProgress, m_window.Tabs)
+TDocTabs::TDocTabs(TMuWindowState &state, TLoadWait &load, TDocTabsWindow window, QObject *owner)
+    : QObject(owner), m_state(state), m_load(load), m_window(std::move(window))
 {
+    connect(&m_load, &TLoadWait::Ended, this, &TDocTabs::LongLoadEnded);
 }
 
 TDocTabs::~TDocTabs() = default;
@@ -370,17 +371,10 @@ bool TDocTabs::StartLoad(const TOpenRequest &request, std::function<void(bool ok
     const int row = ResolveStartRow(path, request.row);
 
     if (TLoadWait::WantsThread(path)) {
-        const QPointer<TMuViewText> guard = view;
-        const bool started =
-            m_load.Start(view, path, encode, row, [this, guard, path, row, done](TLoadWait::Result result) {
-                const bool ok = result != TLoadWait::Result::Gone && guard &&
-                                EndLoad(*guard, path, row, result == TLoadWait::Result::Loaded,
-                                        result == TLoadWait::Result::Cancelled);
-                if (done)
-                    done(ok);
-            });
-        if (started)
+        if (m_load.Start(view, path, encode, row)) {
+            m_longLoad = TLongLoad{view, path, row, std::move(done)};
             return true;
+        }
         const bool ok = EndLoad(*view, path, row, false, false);
         if (done)
             done(ok);
@@ -397,6 +391,20 @@ bool TDocTabs::StartLoad(const TOpenRequest &request, std::function<void(bool ok
     if (done)
         done(ok);
     return ok;
+}
+
+void TDocTabs::LongLoadEnded(TLoadWait::Result result)
+{
+    if (!m_longLoad)
+        return;
+    // Taken out first: what follows the end may start the next load.
+    const TLongLoad load = std::move(*m_longLoad);
+    m_longLoad.reset();
+    const bool ok = result != TLoadWait::Result::Gone && load.view &&
+                    EndLoad(*load.view, load.address, load.row, result == TLoadWait::Result::Loaded,
+                            result == TLoadWait::Result::Cancelled);
+    if (load.done)
+        load.done(ok);
 }
 
 bool TDocTabs::EndLoad(TMuViewText &view, const TDocAddress &requested, int row, bool loaded, bool quiet)

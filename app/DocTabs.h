@@ -4,10 +4,13 @@
 #include "app/OpenRequest.h"
 #include "view/MuViewTypes.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QStackedLayout;
 class QTabBar;
@@ -35,8 +38,6 @@ struct TDocTabsWindow {
     std::function<void(const QString &hint)> SetHint;
     // A document was loaded into the current view (also the same file again).
     std::function<void(TMuViewText *view)> Loaded;
-    // The progress of a long load in percent; negative hides it.
-    std::function<void(int percent)> ShowProgress;
 };
 
 // The documents of the main window, one tab each. Every tab of the window's tab strip
@@ -48,14 +49,17 @@ struct TDocTabsWindow {
 // view's settings. Titles, tab captions and the recent-file list follow every load
 // and close. The tabs are the only ones to change the current view and tab of the
 // window's state, and they announce every change of the tab list there.
-class TDocTabs {
+class TDocTabs : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr int kRowTop = TOpenRequest::kRowTop;
     static constexpr int kRowEnd = TOpenRequest::kRowEnd;
     static constexpr int kRowSaved = TOpenRequest::kRowSaved;
 
-    TDocTabs(TMuWindowState &state, TDocTabsWindow window);
-    ~TDocTabs();
+    // load: the wait of the long loads, whose requests wait their turn there.
+    TDocTabs(TMuWindowState &state, TLoadWait &load, TDocTabsWindow window, QObject *owner = nullptr);
+    ~TDocTabs() override;
     TDocTabs(const TDocTabs &) = delete;
     TDocTabs &operator=(const TDocTabs &) = delete;
 
@@ -144,6 +148,8 @@ private:
     bool DeferWhileLoading(const TDocAddress &address, std::function<void()> request);
     // Loads into the current view, at once or on the thread pool; done follows the end.
     bool StartLoad(const TOpenRequest &request, std::function<void(bool ok)> done);
+    // The end of a load on the thread pool.
+    void LongLoadEnded(TLoadWait::Result result);
     // What follows a load into view: the error box, or titles, place, lists and status.
     // quiet: stopped or thrown, nothing to tell.
     bool EndLoad(TMuViewText &view, const TDocAddress &address, int row, bool loaded, bool quiet);
@@ -159,11 +165,20 @@ private:
 
     void SetCurrent(TMuViewText *view, int index);
 
+    // What the end of the load on the thread pool needs.
+    struct TLongLoad {
+        QPointer<TMuViewText> view;
+        TDocAddress address;
+        int row = 0;
+        std::function<void(bool ok)> done;
+    };
+
     TMuWindowState &m_state;
+    TLoadWait &m_load;
     TDocTabsWindow m_window;
     bool m_bCloseAll = false;
     QStringList m_slRequested;
-    TLoadWait m_load;
+    std::optional<TLongLoad> m_longLoad;
 };
 
 // The caption of a document's tab: the file names of its levels joined by "#"

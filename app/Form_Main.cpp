@@ -6,6 +6,7 @@
 #include "app/FileListMenu.h"
 #include "app/ImagePages.h"
 #include "app/KeyActions.h"
+#include "app/LoadWait.h"
 #include "app/ReadingCommands.h"
 #include "app/StatusBar.h"
 #include "app/TextArrangeCommands.h"
@@ -206,8 +207,9 @@ void TMarlune::CreateHelpers()
     };
     tabsWindow.SetHint = [this](const QString &hint) { SetTrayHint(hint); };
     tabsWindow.Loaded = [this](TMuViewText *) { m_pTitleListCommands->DocumentLoaded(); };
-    tabsWindow.ShowProgress = [this](int percent) { StatusBar->ShowProgress(percent); };
-    m_pDocTabs = std::make_unique<TDocTabs>(*m_pState, tabsWindow);
+    m_pLoadWait = std::make_unique<TLoadWait>(TabSetFileName);
+    connect(m_pLoadWait.get(), &TLoadWait::ProgressChanged, StatusBar, &TMuStatusBar::ShowProgress);
+    m_pDocTabs = std::make_unique<TDocTabs>(*m_pState, *m_pLoadWait, tabsWindow);
     connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 
     m_pDocFiles = std::make_unique<TDocFiles>(*m_pDocTabs, m_settings, m_context.Lists(), m_context.Config(),

@@ -34,6 +34,7 @@ class TDocTabs;
 struct TOpenRequest;
 class TFileDrag;
 class TFindFile;
+class TLoadWait;
 class TMuCommandTable;
 class TMuImagePages;
 class TMuKeyActions;
@@ -333,6 +334,8 @@ private:
     std::unique_ptr<TMuWindowState> m_pState;
     std::unique_ptr<TMuCommandTable> m_pCommands;
     std::unique_ptr<TWindowModes> m_pModes;
+    // Outlives the tabs, which wait for its loads.
+    std::unique_ptr<TLoadWait> m_pLoadWait;
     std::unique_ptr<TDocTabs> m_pDocTabs;
     std::unique_ptr<TDocFiles> m_pDocFiles;
     QStackedLayout *m_pMainStack = nullptr;

@@ -8,8 +8,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-TLoadWait::TLoadWait(std::function<void(int percent)> progress, QWidget *frozen)
-    : m_showProgress(std::move(progress)), m_frozen(frozen)
+TLoadWait::TLoadWait(QWidget *frozen, QObject *owner) : QObject(owner), m_frozen(frozen)
 {
     m_delay.setSingleShot(true);
     m_delay.setInterval(kProgressDelayMs);
@@ -45,15 +44,14 @@ bool TLoadWait::WantsThread(const TDocAddress &address)
     return file.isFile() && file.size() >= kThreadBytes;
 }
 
-bool TLoadWait::Start(TMuViewText *view, const TDocAddress &address, TMuEncodeType encode, int row,
-                      Ended ended)
+bool TLoadWait::Start(TMuViewText *view, const TDocAddress &address, TMuEncodeType encode, int row)
 {
     if (Running() || !view)
         return false;
     if (!view->LoadFromFileAsync(address, encode, row, -1, {}))
         return false;
     m_view = view;
-    m_ended = std::move(ended);
+    m_started = true;
     m_percent = 0;
     connect(view, &TMuViewText::LoadFinished, this, [this, view](bool ok) {
         if (view == m_view)
@@ -76,10 +74,15 @@ bool TLoadWait::Start(TMuViewText *view, const TDocAddress &address, TMuEncodeTy
     return true;
 }
 
+TMuViewText *TLoadWait::View() const
+{
+    return m_view;
+}
+
 void TLoadWait::showProgress(int percent)
 {
-    if (m_view && m_showProgress)
-        m_showProgress(percent);
+    if (m_view)
+        emit ProgressChanged(percent);
 }
 
 void TLoadWait::Cancel()
@@ -100,8 +103,9 @@ void TLoadWait::Abandon()
 
 void TLoadWait::finish(Result result)
 {
-    if (!m_view && !m_ended)
+    if (!m_started)
         return;
+    m_started = false;
     if (m_view)
         disconnect(m_view, nullptr, this, nullptr);
     m_view = nullptr;
@@ -109,20 +113,14 @@ void TLoadWait::finish(Result result)
     QCoreApplication::instance()->removeEventFilter(this);
     if (m_frozen)
         m_frozen->setEnabled(true);
-    if (m_showProgress)
-        m_showProgress(-1);
-    // The end handler and the requests kept meanwhile run from the event loop: the
-    // end may come from inside a tab's closing or the view's destruction.
-    Ended ended = std::move(m_ended);
-    m_ended = nullptr;
+    emit ProgressChanged(-1);
     m_endPending = true;
     QMetaObject::invokeMethod(
         this,
-        [this, ended = std::move(ended), result] {
+        [this, result] {
             m_endPending = false;
             ++m_runningDeferred;
-            if (ended)
-                ended(result);
+            emit Ended(result);
             --m_runningDeferred;
             runDeferred();
         },

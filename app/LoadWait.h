@@ -18,12 +18,14 @@ class TMuViewText;
 // The tabs' load of a large document or of a member of a container, whose work runs
 // on the thread pool (TMuViewText::LoadFromFileAsync), and the open requests that
 // come in meanwhile. Nothing waits here: Start returns at once, the view's signals
-// bring progress and the end, and the end handler runs on the window's thread.
-// While a load runs, the status bar shows how far it is after about a third of a
-// second, Esc asks it to stop, and the frozen widget (the tab strip) is disabled.
-// Requests deferred meanwhile run in the order they came once it is over; one of
-// them may start the next load, and the rest wait for that one.
+// bring progress and the end, and Ended follows on the window's thread. While a load
+// runs, its progress is announced after about a third of a second, Esc asks it to
+// stop, and the frozen widget (the tab strip) is disabled. Requests deferred meanwhile
+// are closures kept in the order they came; they run once it is over, and one of them
+// may start the next load, for which the rest wait.
 class TLoadWait : public QObject {
+    Q_OBJECT
+
 public:
     // Plain files from this size on load on another thread; members of containers
     // and books always do.
@@ -36,24 +38,22 @@ public:
         Cancelled, // Esc, or Cancel
         Gone,      // the view went, or its tab was closed, while it loaded
     };
-    using Ended = std::function<void(Result)>;
-
     // Whether the address names a member of a container, a container or book
     // itself, or a plain file large enough to load on another thread.
     static bool WantsThread(const TDocAddress &address);
 
-    // showProgress gets the percent read, then -1 when the load ends.
-    TLoadWait(std::function<void(int percent)> showProgress, QWidget *frozen);
+    // frozen: the widget disabled while a load runs.
+    explicit TLoadWait(QWidget *frozen, QObject *owner = nullptr);
     ~TLoadWait() override;
     TLoadWait(const TLoadWait &) = delete;
     TLoadWait &operator=(const TLoadWait &) = delete;
 
-    // Starts loading path into view; ended follows on this thread. False (ended not
-    // called) when the load ended at once: the view's LoadError tells why.
-    bool Start(TMuViewText *view, const TDocAddress &address, TMuEncodeType encode, int row, Ended ended);
-    bool Running() const { return m_view != nullptr; }
+    // Starts loading path into view; Ended follows on this thread. False (and no
+    // Ended) when the load ended at once: the view's LoadError tells why.
+    bool Start(TMuViewText *view, const TDocAddress &address, TMuEncodeType encode, int row);
+    bool Running() const { return !m_view.isNull(); }
     // The view whose load runs, or null.
-    TMuViewText *View() const { return m_view; }
+    TMuViewText *View() const;
     // Asks the running load to stop; its end follows as Cancelled.
     void Cancel();
     // Lets the running load go at once (its tab closes): the end follows as Gone,
@@ -69,6 +69,14 @@ public:
     // A load runs, its end handler waits, or requests wait.
     bool Busy() const { return Running() || m_endPending || !m_queue.empty(); }
 
+signals:
+    // How far the running load is in percent; -1 when it ends.
+    void ProgressChanged(int percent);
+    // The end of the load Start began, from the event loop (the end may come from
+    // inside a tab's closing or the view's destruction). The requests kept meanwhile
+    // run after it.
+    void Ended(TLoadWait::Result result);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -77,10 +85,10 @@ private:
     void runDeferred();
     void showProgress(int percent);
 
-    std::function<void(int)> m_showProgress;
     QPointer<QWidget> m_frozen;
     QPointer<TMuViewText> m_view;
-    Ended m_ended;
+    // A load was started whose end has not been announced yet.
+    bool m_started = false;
     QElapsedTimer m_clock;
     QTimer m_delay;
     int m_percent = 0;
