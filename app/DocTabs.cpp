@@ -5,11 +5,11 @@
 #include "core/Mufileinfo.h"
 #include "core/MulibTextFile.h"
 #include "core/Muutil.h"
-#include "services/AppContext.h"
 #include "services/FileList.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
+#include "services/MuSettings.h"
 #include "services/MuWindowState.h"
 #include "view/MuHanLib.h"
 #include "view/MuViewText.h"
@@ -112,8 +112,10 @@ QString MakeTabCaption(const TDocAddress &address)
     return caption;
 }
 
-TDocTabs::TDocTabs(TMuWindowState &state, TLoadWait &load, TDocTabsWindow window, QObject *owner)
-    : QObject(owner), m_state(state), m_load(load), m_window(std::move(window))
+TDocTabs::TDocTabs(TMuWindowState &state, const TMuSettings &settings, TRecentLists &lists, TLoadWait &load,
+                   QTabBar &tabs, QWidget &mainPanel, QWidget &window, QString baseTitle, QObject *owner)
+    : QObject(owner), m_state(state), m_settings(settings), m_lists(lists), m_load(load), m_tabs(tabs),
+      m_mainPanel(mainPanel), m_window(window), m_sBaseTitle(std::move(baseTitle))
 {
     connect(&m_load, &TLoadWait::Ended, this, &TDocTabs::LongLoadEnded);
 }
@@ -136,6 +138,11 @@ bool TDocTabs::DeferWhileLoading(const TDocAddress &address, std::function<void(
 void TDocTabs::SetCurrent(TMuViewText *view, int index)
 {
     m_state.SetCurrent(view, index);
+}
+
+const TMuOption &TDocTabs::Option() const
+{
+    return m_settings.Get();
 }
 
 // ---- Open requests ----------------------------------------------------------------------
@@ -169,14 +176,14 @@ bool TDocTabs::OpenFile(const TOpenRequest &request)
             break;
         }
     }
-    m_window.FocusCurrent();
+    emit FocusRequested();
     return opened;
 }
 
 bool TDocTabs::OpenPackage(const TOpenRequest &request)
 {
     const QString path = request.address.file();
-    FileList_Add(m_state.Context().Lists(), request.address);
+    FileList_Add(m_lists, request.address);
     QString text = ReadFile(path);
     // The reader keeps a byte-order mark as the text's first unit; it is no part of
     // the first document's path.
@@ -215,7 +222,7 @@ bool TDocTabs::OpenInTab(const TOpenRequest &request)
         const int index = FindTab(request.address);
         if (index >= 0)
             return ShowFoundTab(index, request);
-        if (!m_state.Option().FileOpenMulti)
+        if (!Option().FileOpenMulti)
             return ReuseFirstTab(request);
     }
     return ShowNewTab(request);
@@ -223,8 +230,7 @@ bool TDocTabs::OpenInTab(const TOpenRequest &request)
 
 bool TDocTabs::ShowFoundTab(int index, const TOpenRequest &request)
 {
-    QTabBar *tabs = m_window.Tabs;
-    if (tabs->currentIndex() != index) {
+    if (m_tabs.currentIndex() != index) {
         SelectTab(index);
         TabSetFileNameChange();
     }
@@ -233,7 +239,7 @@ bool TDocTabs::ShowFoundTab(int index, const TOpenRequest &request)
         return false;
     SetCurrent(view, index);
     SetTabCaption(index, request.address);
-    FileList_SaveView(m_state.Context().Lists(), view);
+    FileList_SaveView(m_lists, view);
     view->setEnabled(true);
     if (request.reload || view->GetFileName() != request.address.textOrLine()) {
         // Loading again replaces the text: changes are saved or let go first.
@@ -248,7 +254,7 @@ bool TDocTabs::ShowFoundTab(int index, const TOpenRequest &request)
 
 bool TDocTabs::ReuseFirstTab(const TOpenRequest &request)
 {
-    FileList_SaveView(m_state.Context().Lists(), m_state.CurView());
+    FileList_SaveView(m_lists, m_state.CurView());
     SelectTab(0);
     TMuViewText *view = TabView(0);
     if (!view)
@@ -274,56 +280,53 @@ bool TDocTabs::ShowNewTab(const TOpenRequest &request)
     view->Assign(m_state.ViewDef());
     MainStack()->addWidget(view);
 
-    QTabBar *tabs = m_window.Tabs;
     {
-        const QSignalBlocker quiet(tabs);
-        const int index = tabs->addTab(MakeTabCaption(request.address));
-        tabs->setTabData(index, QVariant::fromValue(static_cast<QObject *>(view)));
-        tabs->setCurrentIndex(index);
+        const QSignalBlocker quiet(m_tabs);
+        const int index = m_tabs.addTab(MakeTabCaption(request.address));
+        m_tabs.setTabData(index, QVariant::fromValue(static_cast<QObject *>(view)));
+        m_tabs.setCurrentIndex(index);
         m_state.SetCurTab(index);
     }
-    m_window.ApplySettings();
-    m_window.HookView(view);
+    emit ApplySettingsRequested();
+    emit ViewCreated(view);
     if (previous && previous != view)
         previous->setEnabled(false);
     m_state.AnnounceTabList();
     ShowView(view);
 
-    const QPointer<TMuViewText> shown = previous;
-    return LoadOrDrop(request, [this, shown](bool ok, bool droppedCurrent) {
-        if (ok || !droppedCurrent)
-            return;
-        // The document shown before comes back, not whichever tab took the place; a
-        // tab another request opened meanwhile stays in front.
-        for (int i = 0; shown && i < TabCount(); ++i) {
-            if (TabView(i) == shown && i != m_window.Tabs->currentIndex()) {
-                SelectTab(i);
-                TabSetFileNameChange();
-            }
-        }
-    });
+    return LoadOrDrop(request, previous);
 }
 
-bool TDocTabs::LoadOrDrop(const TOpenRequest &request, std::function<void(bool ok, bool droppedCurrent)> done)
+bool TDocTabs::LoadOrDrop(const TOpenRequest &request, TMuViewText *shownBefore)
 {
+    return StartLoad(request, TTabLoad{m_state.CurView(), shownBefore});
+}
+
+void TDocTabs::AfterLoad(const std::optional<TTabLoad> &tab, const TDocAddress &address, bool ok)
+{
+    if (ok || !tab)
+        return;
     // The error box of a failed load lets other requests run (a hand-over from a
     // second start): by the time it closes another tab may be the current one, and a
-    // tab closed while its load ran may be gone.
-    const QPointer<TMuViewText> view = m_state.CurView();
-    const TDocAddress address = request.address;
-    return StartLoad(request, [this, view, address, done = std::move(done)](bool ok) {
-        bool droppedCurrent = false;
-        if (!ok) {
-            // A view another request loaded meanwhile (one tab only) keeps that document.
-            const int index = view && view->GetTextSize() == 0 && !view->IsLoading() ? IndexOfView(view) : -1;
-            droppedCurrent = index >= 0 && index == m_window.Tabs->currentIndex();
-            if (index >= 0)
-                CloseTab(index);
-            FileList_Remove(m_state.Context().Lists(), address);
+    // tab closed while its load ran may be gone. A view another request loaded
+    // meanwhile (one tab only) keeps that document.
+    const TMuViewText *view = tab->view;
+    const int index = view && view->GetTextSize() == 0 && !view->IsLoading() ? IndexOfView(view) : -1;
+    const bool droppedCurrent = index >= 0 && index == m_tabs.currentIndex();
+    if (index >= 0)
+        CloseTab(index);
+    FileList_Remove(m_lists, address);
+    if (!droppedCurrent)
+        return;
+    // The document shown before comes back, not whichever tab took the place; a
+    // tab another request opened meanwhile stays in front.
+    const QPointer<TMuViewText> &shown = tab->shownBefore;
+    for (int i = 0; shown && i < TabCount(); ++i) {
+        if (TabView(i) == shown && i != m_tabs.currentIndex()) {
+            SelectTab(i);
+            TabSetFileNameChange();
         }
-        if (done)
-            done(ok, droppedCurrent);
-    });
+    }
 }
 
 int TDocTabs::IndexOfView(const TMuViewText *view) const
@@ -337,7 +340,7 @@ int TDocTabs::IndexOfView(const TMuViewText *view) const
 
 TMuViewText *TDocTabs::CreateView()
 {
-    auto *view = new TMuViewText(m_window.MainPanel);
+    auto *view = new TMuViewText(&m_mainPanel);
     view->setObjectName(QStringLiteral("MuView%1").arg(TabCount() + 1));
     view->setEnabled(true);
     view->setFocusPolicy(Qt::StrongFocus);
@@ -350,20 +353,19 @@ bool TDocTabs::LoadView(const TOpenRequest &request)
 {
     if (DeferWhileLoading(request.address, [this, request] { LoadView(request); }))
         return true;
-    return StartLoad(request, {});
+    return StartLoad(request, std::nullopt);
 }
 
-bool TDocTabs::StartLoad(const TOpenRequest &request, std::function<void(bool ok)> done)
+bool TDocTabs::StartLoad(const TOpenRequest &request, std::optional<TTabLoad> tab)
 {
     if (!HasView()) {
         const bool opened = OpenFile(request);
-        if (done)
-            done(opened);
+        AfterLoad(tab, request.address, opened);
         return opened;
     }
     const TDocAddress &path = request.address;
     TMuEncodeType encode = request.encode;
-    if (m_state.Option().ViewEncodeMix && (encode == ttAuto || encode == ttMix))
+    if (Option().ViewEncodeMix && (encode == ttAuto || encode == ttMix))
         encode = ttMix;
     TMuViewText *view = m_state.CurView();
     view->setEnabled(true);
@@ -372,12 +374,11 @@ bool TDocTabs::StartLoad(const TOpenRequest &request, std::function<void(bool ok
 
     if (TLoadWait::WantsThread(path)) {
         if (m_load.Start(view, path, encode, row)) {
-            m_longLoad = TLongLoad{view, path, row, std::move(done)};
+            m_longLoad = TLongLoad{view, path, row, std::move(tab)};
             return true;
         }
         const bool ok = EndLoad(*view, path, row, false, false);
-        if (done)
-            done(ok);
+        AfterLoad(tab, path, ok);
         return ok;
     }
     bool loaded = false;
@@ -388,8 +389,7 @@ bool TDocTabs::StartLoad(const TOpenRequest &request, std::function<void(bool ok
         thrown = true;
     }
     const bool ok = EndLoad(*view, path, row, loaded, thrown);
-    if (done)
-        done(ok);
+    AfterLoad(tab, path, ok);
     return ok;
 }
 
@@ -403,8 +403,7 @@ void TDocTabs::LongLoadEnded(TLoadWait::Result result)
     const bool ok = result != TLoadWait::Result::Gone && load.view &&
                     EndLoad(*load.view, load.address, load.row, result == TLoadWait::Result::Loaded,
                             result == TLoadWait::Result::Cancelled);
-    if (load.done)
-        load.done(ok);
+    AfterLoad(load.tab, load.address, ok);
 }
 
 bool TDocTabs::EndLoad(TMuViewText &view, const TDocAddress &requested, int row, bool loaded, bool quiet)
@@ -428,12 +427,11 @@ bool TDocTabs::EndLoad(TMuViewText &view, const TDocAddress &requested, int row,
     SetTabCaption(index >= 0 ? index : m_state.CurTab(), address);
     if (row > 0 && !view.MovedWhileLoading())
         view.SetRow(view.GetRowLine(row));
-    FileList_SaveView(m_state.Context().Lists(), &view);
-    m_window.FocusCurrent();
+    FileList_SaveView(m_lists, &view);
+    emit FocusRequested();
     if (&view == m_state.CurView())
-        m_window.ShowStatus(&view);
-    if (m_window.Loaded)
-        m_window.Loaded(&view);
+        emit StatusRequested(&view);
+    emit DocumentLoaded(&view);
     return true;
 }
 
@@ -453,10 +451,10 @@ int TDocTabs::ResolveStartRow(const TDocAddress &path, int row)
     // place saved in the recent-file list is left out without "File.ReadPos".
     if (row == kRowTop || row == kRowEnd || row >= 0)
         return row;
-    if (!m_state.Option().FileReadPos)
+    if (!Option().FileReadPos)
         return 0;
-    row = FileList_GetPos(m_state.Context().Lists(), path);
-    FileList_Remove(m_state.Context().Lists(), path);
+    row = FileList_GetPos(m_lists, path);
+    FileList_Remove(m_lists, path);
     return row < 0 ? 0 : row;
 }
 
@@ -464,7 +462,7 @@ int TDocTabs::ResolveStartRow(const TDocAddress &path, int row)
 
 int TDocTabs::TabCount() const
 {
-    return m_window.Tabs->count();
+    return m_tabs.count();
 }
 
 bool TDocTabs::HasView() const
@@ -474,12 +472,11 @@ bool TDocTabs::HasView() const
 
 TMuViewText *TDocTabs::TabView(int index) const
 {
-    QTabBar *tabs = m_window.Tabs;
     if (index < 0)
-        index = tabs->currentIndex();
-    if (index < 0 || index >= tabs->count())
+        index = m_tabs.currentIndex();
+    if (index < 0 || index >= m_tabs.count())
         return nullptr;
-    return qobject_cast<TMuViewText *>(tabs->tabData(index).value<QObject *>());
+    return qobject_cast<TMuViewText *>(m_tabs.tabData(index).value<QObject *>());
 }
 
 TMuViewText *TDocTabs::CurrentDocument() const
@@ -504,49 +501,47 @@ int TDocTabs::FindTab(const TDocAddress &address) const
 
 void TDocTabs::SetTabCaption(int index, const TDocAddress &path)
 {
-    QTabBar *tabs = m_window.Tabs;
-    if (path.isEmpty() || tabs->count() == 0)
+    if (path.isEmpty() || m_tabs.count() == 0)
         return;
-    if (index >= tabs->count())
-        index = tabs->count() - 1;
+    if (index >= m_tabs.count())
+        index = m_tabs.count() - 1;
     else if (index < 0)
-        index = tabs->currentIndex();
+        index = m_tabs.currentIndex();
     const QString caption = MakeTabCaption(path);
-    if (tabs->tabText(index) != caption)
-        tabs->setTabText(index, caption);
+    if (m_tabs.tabText(index) != caption)
+        m_tabs.setTabText(index, caption);
 }
 
 void TDocTabs::UpdateTitle(const TDocAddress &path)
 {
-    const QString base = m_window.BaseTitle();
+    const QString &base = m_sBaseTitle;
     const QString name = path.fileName() + QStringLiteral(" - ") + base;
-    switch (m_state.Option().AppTitleType) {
+    switch (Option().AppTitleType) {
     case 1:
-        m_window.SetTitle(name, name);
+        emit TitleChanged(name, name);
         break;
     case 2:
-        m_window.SetTitle(base, base);
+        emit TitleChanged(base, base);
         break;
     default:
-        m_window.SetTitle(path.fullName() + QStringLiteral(" - ") + base, name);
+        emit TitleChanged(path.fullName() + QStringLiteral(" - ") + base, name);
         break;
     }
 }
 
 void TDocTabs::ResetTitle()
 {
-    const QString base = m_window.BaseTitle();
-    m_window.SetTitle(base, base);
-    m_window.SetHint(base);
+    emit TitleChanged(m_sBaseTitle, m_sBaseTitle);
+    emit HintChanged(m_sBaseTitle);
     if (m_state.CurView())
         m_state.CurView()->SetAutoScroll(false);
-    m_window.ShowStatus(m_state.CurView());
+    emit StatusRequested(m_state.CurView());
 }
 
 void TDocTabs::SelectTab(int index)
 {
-    const QSignalBlocker quiet(m_window.Tabs);
-    m_window.Tabs->setCurrentIndex(index);
+    const QSignalBlocker quiet(m_tabs);
+    m_tabs.setCurrentIndex(index);
 }
 
 void TDocTabs::ShowView(TMuViewText *view)
@@ -559,17 +554,16 @@ void TDocTabs::ShowView(TMuViewText *view)
 
 QStackedLayout *TDocTabs::MainStack() const
 {
-    return qobject_cast<QStackedLayout *>(m_window.MainPanel->layout());
+    return qobject_cast<QStackedLayout *>(m_mainPanel.layout());
 }
 
 void TDocTabs::BringWindowForward()
 {
-    QWidget *window = m_window.Window;
-    if (window->isMinimized())
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    if (window->isVisible()) {
-        window->raise();
-        window->activateWindow();
+    if (m_window.isMinimized())
+        m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
+    if (m_window.isVisible()) {
+        m_window.raise();
+        m_window.activateWindow();
     }
 }
 
@@ -582,19 +576,19 @@ void TDocTabs::TabSetFileNameChange()
     }
     if (previous)
         previous->SetAutoScroll(false);
-    const int index = m_window.Tabs->currentIndex();
+    const int index = m_tabs.currentIndex();
     TMuViewText *view = TabView(index);
     SetCurrent(view, index);
     if (view) {
-        m_window.ApplySettings();
+        emit ApplySettingsRequested();
         UpdateTitle(view->Address());
-        m_window.ShowStatus(view);
-        m_window.SetHint(view->Address().fileName() + QStringLiteral(" - ") + m_window.BaseTitle());
+        emit StatusRequested(view);
+        emit HintChanged(view->Address().fileName() + QStringLiteral(" - ") + m_sBaseTitle);
     }
     if (previous && previous != m_state.CurView())
         previous->setEnabled(false);
     ShowView(m_state.CurView());
-    m_window.FocusCurrent();
+    emit FocusRequested();
 }
 
 // ---- Closing -------------------------------------------------------------------------------
@@ -603,13 +597,13 @@ bool TDocTabs::CloseView()
 {
     if (!HasView())
         return false;
-    return CloseTab(m_window.Tabs->currentIndex());
+    return CloseTab(m_tabs.currentIndex());
 }
 
 bool TDocTabs::CloseTab(int index)
 {
-    m_window.HideOverlays();
-    QTabBar *tabs = m_window.Tabs;
+    emit HideOverlaysRequested();
+    QTabBar *tabs = &m_tabs;
     if (index < 0 || index >= tabs->count())
         return false;
     TMuViewText *removed = TabView(index);
@@ -620,7 +614,7 @@ bool TDocTabs::CloseTab(int index)
         m_load.Abandon();
     } else if (removed) {
         removed->SetAutoScroll(false);
-        FileList_SaveView(m_state.Context().Lists(), removed);
+        FileList_SaveView(m_lists, removed);
     }
     const int current = tabs->currentIndex();
     {
@@ -637,7 +631,7 @@ bool TDocTabs::CloseTab(int index)
         SetCurrent(def, -1);
         def->beginUpdateBuf();
         def->setEnabled(true);
-        m_window.ApplySettings();
+        emit ApplySettingsRequested();
         def->endUpdateBuf(true);
     } else {
         SetCurrent(TabView(tabs->currentIndex()), tabs->currentIndex());
@@ -704,7 +698,7 @@ bool TDocTabs::SaveAsDialog(TMuEncodeType &encode, bool &append, QString &fileNa
     const TDocAddress &address = view->Address();
     MuDialogs::FileRequest request;
     request.kind = MuDialogs::FileDialogKind::SaveFile;
-    request.parent = m_window.Window;
+    request.parent = &m_window;
     request.caption = Lang_GetMsg(block ? mlMsgSaveBlock : mlMsgSaveAs);
     request.directory = MuUtils::extractFilePath(address.file());
     request.fileName = proposedSaveName(address);
@@ -754,10 +748,10 @@ void TDocTabs::SaveViewsToList()
     // A view still loading has no place of its own yet.
     for (int i = 0; i < TabCount(); ++i) {
         if (TabView(i) != m_load.View())
-            FileList_SaveView(m_state.Context().Lists(), TabView(i));
+            FileList_SaveView(m_lists, TabView(i));
     }
     if (HasView() && m_state.CurView() != m_load.View())
-        FileList_SaveView(m_state.Context().Lists(), m_state.CurView());
+        FileList_SaveView(m_lists, m_state.CurView());
 }
 
 void TDocTabs::SelectTabOf(const TDocAddress &path)
@@ -767,7 +761,7 @@ void TDocTabs::SelectTabOf(const TDocAddress &path)
         return;
     }
     const int index = FindTab(path);
-    if (index >= 0 && index != m_window.Tabs->currentIndex()) {
+    if (index >= 0 && index != m_tabs.currentIndex()) {
         SelectTab(index);
         TabSetFileNameChange();
     }

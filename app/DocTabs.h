@@ -15,30 +15,11 @@
 class QStackedLayout;
 class QTabBar;
 class QWidget;
+class TMuSettings;
 class TMuViewText;
 class TMuWindowState;
-
-// What the tabs need from the main window.
-struct TDocTabsWindow {
-    QWidget *Window = nullptr;    // raised by an open request; parent of the dialogs
-    QTabBar *Tabs = nullptr;      // the tab strip; each tab's data is its view
-    QWidget *MainPanel = nullptr; // parent of the views, showing them in its stacked layout
-    std::function<void()> FocusCurrent;
-    std::function<void()> ApplySettings;
-    // The window's handlers of a new view's events.
-    std::function<void(TMuViewText *view)> HookView;
-    // The status bar after a load or a switch of tabs.
-    std::function<void(TMuViewText *sender)> ShowStatus;
-    // Hides the quick menu and the encoding menu.
-    std::function<void()> HideOverlays;
-    // The application title without a document.
-    std::function<QString()> BaseTitle;
-    // The window caption and the application title (task bar, tray).
-    std::function<void(const QString &caption, const QString &appTitle)> SetTitle;
-    std::function<void(const QString &hint)> SetHint;
-    // A document was loaded into the current view (also the same file again).
-    std::function<void(TMuViewText *view)> Loaded;
-};
+class TRecentLists;
+struct TMuOption;
 
 // The documents of the main window, one tab each. Every tab of the window's tab strip
 // holds a TMuViewText made for its document; the window owns those views. Open
@@ -48,7 +29,8 @@ struct TDocTabsWindow {
 // tab 0 when only one document may be open, or makes a new view with the default
 // view's settings. Titles, tab captions and the recent-file list follow every load
 // and close. The tabs are the only ones to change the current view and tab of the
-// window's state, and they announce every change of the tab list there.
+// window's state, and they announce every change of the tab list there. What they
+// ask of the window they signal.
 class TDocTabs : public QObject {
     Q_OBJECT
 
@@ -57,8 +39,14 @@ public:
     static constexpr int kRowEnd = TOpenRequest::kRowEnd;
     static constexpr int kRowSaved = TOpenRequest::kRowSaved;
 
-    // load: the wait of the long loads, whose requests wait their turn there.
-    TDocTabs(TMuWindowState &state, TLoadWait &load, TDocTabsWindow window, QObject *owner = nullptr);
+    // state: the current view and tab, which only the tabs change. lists: the recent
+    // files, which follow every load and close. load: the wait of the long loads, where
+    // requests wait their turn. tabs: the tab strip, each tab's data its view.
+    // mainPanel: the parent of the views, showing them in its stacked layout. window:
+    // raised by an open request, the owner of the dialogs. baseTitle: the application
+    // title without a document.
+    TDocTabs(TMuWindowState &state, const TMuSettings &settings, TRecentLists &lists, TLoadWait &load,
+             QTabBar &tabs, QWidget &mainPanel, QWidget &window, QString baseTitle, QObject *owner = nullptr);
     ~TDocTabs() override;
     TDocTabs(const TDocTabs &) = delete;
     TDocTabs &operator=(const TDocTabs &) = delete;
@@ -133,23 +121,49 @@ public:
     // Every document address handed to OpenInTab, in order, as it came in.
     const QStringList &RequestedFiles() const { return m_slRequested; }
 
+signals:
+    // Focus to the current view.
+    void FocusRequested();
+    // The settings go into the current view (a new tab, a switch of tabs, the last one closed).
+    void ApplySettingsRequested();
+    // A view was made for a new tab: the window hooks its events.
+    void ViewCreated(TMuViewText *view);
+    // The status bar shows the view (after a load or a switch of tabs).
+    void StatusRequested(TMuViewText *view);
+    // The quick menu and the encoding menu are hidden.
+    void HideOverlaysRequested();
+    // The window caption and the application title (task bar, tray).
+    void TitleChanged(const QString &caption, const QString &appTitle);
+    void HintChanged(const QString &hint);
+    // A document was loaded into a view (also the same file again).
+    void DocumentLoaded(TMuViewText *view);
+
 private:
+    // What follows a load into a tab. A failed load closes the tab of view (if it is
+    // still empty) and takes the address off the recent files; when that tab was the
+    // selected one, shownBefore comes back to the front.
+    struct TTabLoad {
+        QPointer<TMuViewText> view;
+        QPointer<TMuViewText> shownBefore;
+    };
+
     bool IsPackage(const TDocAddress &address) const;
     bool OpenPackage(const TOpenRequest &request);
     bool ShowFoundTab(int index, const TOpenRequest &request);
     bool ReuseFirstTab(const TOpenRequest &request);
     bool ShowNewTab(const TOpenRequest &request);
     // Loads into the current view; a failed load closes the tab of that view, wherever
-    // it is by then (droppedCurrent: it was the selected one). done follows the end,
-    // at once or when a long load is over.
-    bool LoadOrDrop(const TOpenRequest &request, std::function<void(bool ok, bool droppedCurrent)> done = {});
+    // it is by then, at once or when a long load is over (see TTabLoad).
+    bool LoadOrDrop(const TOpenRequest &request, TMuViewText *shownBefore = nullptr);
     // Keeps the request for the end of the running load, when one runs; false when it
     // may run now.
     bool DeferWhileLoading(const TDocAddress &address, std::function<void()> request);
-    // Loads into the current view, at once or on the thread pool; done follows the end.
-    bool StartLoad(const TOpenRequest &request, std::function<void(bool ok)> done);
+    // Loads into the current view, at once or on the thread pool; tab (if any) follows
+    // the end.
+    bool StartLoad(const TOpenRequest &request, std::optional<TTabLoad> tab);
     // The end of a load on the thread pool.
     void LongLoadEnded(TLoadWait::Result result);
+    void AfterLoad(const std::optional<TTabLoad> &tab, const TDocAddress &address, bool ok);
     // What follows a load into view: the error box, or titles, place, lists and status.
     // quiet: stopped or thrown, nothing to tell.
     bool EndLoad(TMuViewText &view, const TDocAddress &address, int row, bool loaded, bool quiet);
@@ -164,18 +178,24 @@ private:
     QStackedLayout *MainStack() const;
 
     void SetCurrent(TMuViewText *view, int index);
+    const TMuOption &Option() const;
 
     // What the end of the load on the thread pool needs.
     struct TLongLoad {
         QPointer<TMuViewText> view;
         TDocAddress address;
         int row = 0;
-        std::function<void(bool ok)> done;
+        std::optional<TTabLoad> tab;
     };
 
     TMuWindowState &m_state;
+    const TMuSettings &m_settings;
+    TRecentLists &m_lists;
     TLoadWait &m_load;
-    TDocTabsWindow m_window;
+    QTabBar &m_tabs;
+    QWidget &m_mainPanel;
+    QWidget &m_window;
+    const QString m_sBaseTitle;
     bool m_bCloseAll = false;
     QStringList m_slRequested;
     std::optional<TLongLoad> m_longLoad;

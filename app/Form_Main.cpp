@@ -77,6 +77,15 @@ QColor colorOf(int stored, const QColor &fallback)
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
+// The application's name, a blank and the version.
+QString applicationTitle()
+{
+    QString title = QApplication::applicationName();
+    if (title.isEmpty())
+        title = QStringLiteral("Marlune");
+    return title + QLatin1Char(' ') + g_sAppVersion;
+}
+
 int windowStateValue(Qt::WindowStates states)
 {
     if (states & Qt::WindowMaximized)
@@ -89,7 +98,8 @@ int windowStateValue(Qt::WindowStates states)
 } // namespace
 
 TMarlune::TMarlune(TAppContext &context, const QStringList &files, QWidget *owner)
-    : QMainWindow(owner), m_context(context), m_settings(context.Settings()), m_slCommandLine(files)
+    : QMainWindow(owner), m_sBaseTitle(applicationTitle()), m_context(context),
+      m_settings(context.Settings()), m_slCommandLine(files)
 {
     setObjectName(QStringLiteral("Marlune"));
     CreateComponents();
@@ -188,28 +198,22 @@ void TMarlune::CreateComponents()
 
 void TMarlune::CreateHelpers()
 {
-    TDocTabsWindow tabsWindow;
-    tabsWindow.Window = this;
-    tabsWindow.Tabs = TabSetFileName;
-    tabsWindow.MainPanel = pnlMainBack;
-    tabsWindow.FocusCurrent = [this] { FocusView(); };
-    tabsWindow.ApplySettings = [this] { ApplyOptions(); };
-    tabsWindow.HookView = [this](TMuViewText *view) { WireView(view); };
-    tabsWindow.ShowStatus = [this](TMuViewText *sender) { MuViewDefInfo(sender); };
-    tabsWindow.HideOverlays = [this] {
-        pnlQuickMenu->hide();
-        pnlEncodeTypeMenu->hide();
-    };
-    tabsWindow.BaseTitle = [this] { return m_sBaseTitle; };
-    tabsWindow.SetTitle = [this](const QString &caption, const QString &appTitle) {
-        setWindowTitle(caption);
-        m_sAppTitle = appTitle;
-    };
-    tabsWindow.SetHint = [this](const QString &hint) { SetTrayHint(hint); };
-    tabsWindow.Loaded = [this](TMuViewText *) { m_pTitleListCommands->DocumentLoaded(); };
     m_pLoadWait = std::make_unique<TLoadWait>(TabSetFileName);
     connect(m_pLoadWait.get(), &TLoadWait::ProgressChanged, StatusBar, &TMuStatusBar::ShowProgress);
-    m_pDocTabs = std::make_unique<TDocTabs>(*m_pState, *m_pLoadWait, tabsWindow);
+    m_pDocTabs = std::make_unique<TDocTabs>(*m_pState, m_settings, m_context.Lists(), *m_pLoadWait,
+                                            *TabSetFileName, *pnlMainBack, *this, m_sBaseTitle);
+    TDocTabs *tabs = m_pDocTabs.get();
+    connect(tabs, &TDocTabs::FocusRequested, this, &TMarlune::FocusView);
+    connect(tabs, &TDocTabs::ApplySettingsRequested, this, &TMarlune::ApplyOptions);
+    connect(tabs, &TDocTabs::ViewCreated, this, &TMarlune::WireView);
+    connect(tabs, &TDocTabs::StatusRequested, this, [this](TMuViewText *view) { MuViewDefInfo(view); });
+    connect(tabs, &TDocTabs::HideOverlaysRequested, this, &TMarlune::HideOverlays);
+    connect(tabs, &TDocTabs::TitleChanged, this, [this](const QString &caption, const QString &appTitle) {
+        setWindowTitle(caption);
+        m_sAppTitle = appTitle;
+    });
+    connect(tabs, &TDocTabs::HintChanged, this, &TMarlune::SetTrayHint);
+    connect(tabs, &TDocTabs::DocumentLoaded, this, [this] { m_pTitleListCommands->DocumentLoaded(); });
     connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 
     m_pDocFiles = std::make_unique<TDocFiles>(*m_pDocTabs, m_settings, m_context.Lists(), m_context.Config(),
@@ -514,11 +518,7 @@ void TMarlune::CreateMenus()
 
 void TMarlune::FormCreate()
 {
-    m_sAppTitle = QApplication::applicationName();
-    if (m_sAppTitle.isEmpty())
-        m_sAppTitle = QStringLiteral("Marlune");
-    m_sAppTitle += QLatin1Char(' ') + g_sAppVersion;
-    m_sBaseTitle = m_sAppTitle;
+    m_sAppTitle = m_sBaseTitle;
     setWindowTitle(m_sBaseTitle);
     m_sTrayHint = m_sBaseTitle;
 

@@ -72,8 +72,8 @@ public:
     ~TMarlune() override;
 
     // Members the other parts of the window share.
-    QString m_sBaseTitle; // application title, a blank and the version
-    QString m_sAppTitle;  // the application's own title (task bar, tray)
+    const QString m_sBaseTitle; // application title, a blank and the version
+    QString m_sAppTitle;        // the application's own title (task bar, tray)
     bool m_bFormShown = false;
 
     // The current view and tab, the default view MuViewDef (the display settings,
