@@ -267,8 +267,8 @@ void TMarlune::CreateModeCommands()
             [this](const QRect &spot) { m_pKeyActions->SetQuickSpot(spot); });
 
     m_pWindowMode = std::make_unique<TWindowModeCommands>(
-        *m_pState, *m_pModes, *this, *m_pCommands, *this, *pnlToolBarTop, *TabSetFileName, *pnlStatusBar,
-        *StatusBar->lblStatusBar_Grip, *pnlQuickMenu, *pnlEncodeTypeMenu);
+        *m_pState, m_settings, m_context.Config(), *m_pModes, *this, *m_pCommands, *this, *pnlToolBarTop,
+        *TabSetFileName, *pnlStatusBar, *StatusBar->lblStatusBar_Grip, *pnlQuickMenu, *pnlEncodeTypeMenu);
     m_pCommands->AddGroup(TWindowModeCommands::Rows(), *m_pWindowMode);
     TWindowModeCommands *modes = m_pWindowMode.get();
     connect(modes, &TWindowModeCommands::TabBarUpdateRequested, this, &TMarlune::UpdateTabBar);
@@ -277,6 +277,8 @@ void TMarlune::CreateModeCommands()
             [this] { Lang_Load(Option().AppLang, this, true); });
     connect(modes, &TWindowModeCommands::OpenRequested, this,
             [this](const QString &path) { OpenFile(path); });
+    connect(modes, &TWindowModeCommands::UrlRequested, this,
+            [this](const QString &address) { Url_Execute(address, m_urlOpener); });
     connect(modes, &TWindowModeCommands::ActionRequested, this, [this](int code) {
         int key = 0;
         RunAction(code, key);
@@ -298,7 +300,7 @@ void TMarlune::CreateModeCommands()
 
 void TMarlune::CreateReadingCommands()
 {
-    m_pReading = std::make_unique<TReadingCommands>(*m_pState, *this, m_settings, m_OptWindow, *this);
+    m_pReading = std::make_unique<TReadingCommands>(*m_pState, *this, m_context, m_OptWindow, *this);
     m_pCommands->AddGroup(TReadingCommands::Rows(), *m_pReading);
     TReadingCommands *reading = m_pReading.get();
     connect(reading, &TReadingCommands::HideOverlaysRequested, this, &TMarlune::HideOverlays);
@@ -456,8 +458,8 @@ bool TMarlune::ClosingAll() const
 
 void TMarlune::CreateTitleListCommands()
 {
-    m_pTitleListCommands =
-        std::make_unique<TTitleListCommands>(*m_pState, *this, *m_pModes, *this, *pnlMainBack);
+    m_pTitleListCommands = std::make_unique<TTitleListCommands>(*m_pState, m_context.TitleList(), m_settings,
+                                                                *this, *m_pModes, *this, *pnlMainBack);
     m_pCommands->AddGroup(TTitleListCommands::Rows(), *m_pTitleListCommands);
     TTitleListCommands *list = m_pTitleListCommands.get();
     connect(list, &TTitleListCommands::OpenEntryRequested, this, [this](const QString &entry) {
@@ -966,7 +968,7 @@ void TMarlune::HideMessagePanel()
 void TMarlune::MuViewDefUrlExecute(QObject *, const QString &address)
 {
     // A link that is refused or cannot be opened is not reported.
-    Url_Execute(address);
+    Url_Execute(address, m_urlOpener);
 }
 
 void TMarlune::HideOverlays()

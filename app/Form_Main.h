@@ -3,6 +3,7 @@
 #include "app/DocumentViews.h"
 #include "app/FileCommands.h"
 #include "app/ListCommands.h"
+#include "app/StatusBar.h"
 #include "app/ViewCommands.h"
 #include "app/ViewModeCommands.h"
 #include "app/WindowCommands.h"
@@ -87,6 +88,9 @@ public:
     TAppContext &Context() const { return m_context; }
     TMuSettings &Settings() const { return m_settings; }
     const TMuOption &Option() const { return m_settings.Get(); }
+    // The links of the text and the update page open with opener in place of the
+    // desktop (tests); an empty one brings the desktop back.
+    void SetUrlOpener(TUrlOpener opener) { m_urlOpener = std::move(opener); }
     // Set only by the exit command: closing then really ends the program, also when
     // closing would otherwise only send the window to the tray.
     bool ExitRequested() const { return m_bExitRequest; }
@@ -330,6 +334,7 @@ private:
     bool m_bExitRequest = false;
     // The language the window was last translated into by a settings change.
     QString m_sAppliedLang;
+    TUrlOpener m_urlOpener;
     QStringList m_slCommandLine;
     std::unique_ptr<TMuWindowState> m_pState;
     std::unique_ptr<TMuCommandTable> m_pCommands;

@@ -24,10 +24,10 @@ constexpr int kBookMarkMessageMs = 500;
 } // namespace
 
 TReadingCommands::TReadingCommands(TMuWindowState &state, const TDocumentViews &documents,
-                                   TMuSettings &settings, TMuOptionWindow &optionWindow, QWidget &window,
+                                   TAppContext &context, TMuOptionWindow &optionWindow, QWidget &window,
                                    QObject *owner)
-    : QObject(owner), m_state(state), m_documents(documents), m_settings(settings),
-      m_optionWindow(optionWindow), m_window(window)
+    : QObject(owner), m_state(state), m_documents(documents), m_context(context),
+      m_settings(context.Settings()), m_optionWindow(optionWindow), m_window(window)
 {
 }
 
@@ -67,7 +67,7 @@ TMuViewText *TReadingCommands::DocumentView() const
 void TReadingCommands::actBookMarkAddExecute()
 {
     QString message;
-    BookMark_AddCommand(DocumentView(), m_state.Context().BookMarkStore(), message);
+    BookMark_AddCommand(DocumentView(), m_context.BookMarkStore(), message);
     if (!message.isEmpty())
         emit MessageRequested(message, kBookMarkMessageMs);
 }
@@ -81,7 +81,7 @@ void TReadingCommands::actBookMarkViewExecute()
         return;
     }
     TBookMarkHost host;
-    host.Settings = &m_state.Settings();
+    host.Settings = &m_settings;
     host.OnGetView = [this](QObject *, TMuViewText *&view) { view = DocumentView(); };
     host.OnOpen = [this](QObject *, const QString &line, int position, bool &opened) {
         opened = false;
@@ -92,7 +92,7 @@ void TReadingCommands::actBookMarkViewExecute()
         m_window.activateWindow();
         emit FocusViewRequested();
     };
-    m_bookMarks = BookMark_ViewCommand(&m_window, m_state.Context().BookMarkStore(), host);
+    m_bookMarks = BookMark_ViewCommand(&m_window, m_context.BookMarkStore(), host);
 }
 
 void TReadingCommands::actCopyAllExecute()
@@ -125,19 +125,19 @@ TFindHost TReadingCommands::FindHost()
 void TReadingCommands::actTextFindExecute()
 {
     emit HideOverlaysRequested();
-    TextFind_Command(&m_window, DocumentView(), FindHost(), &m_state.Context().Config());
+    TextFind_Command(&m_window, DocumentView(), FindHost(), &m_context.Config());
 }
 
 void TReadingCommands::actTextFindNextExecute()
 {
-    TextFindNext_Command(&m_window, DocumentView(), FindHost(), &m_state.Context().Config());
+    TextFindNext_Command(&m_window, DocumentView(), FindHost(), &m_context.Config());
 }
 
 void TReadingCommands::actLineMoveExecute()
 {
     emit HideOverlaysRequested();
     // The default view while no document is open: it has no rows, so nothing is asked.
-    LineMove_Command(&m_window, m_state.CurView(), m_state.Settings());
+    LineMove_Command(&m_window, m_state.CurView(), m_settings);
 }
 
 void TReadingCommands::actOptionExecute()
@@ -155,7 +155,7 @@ void TReadingCommands::ShowOptions(int pageIndex)
     emit HideOverlaysRequested();
     // A dialog under a window that stays on top could not be reached.
     const bool onTop = m_window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    OptionDialog_Execute(&m_window, pageIndex, m_state.Context(), m_optionWindow, m_state.HanLib(),
+    OptionDialog_Execute(&m_window, pageIndex, m_context, m_optionWindow, m_state.HanLib(),
                          [this, onTop](TfrmOption &dialog) {
                              WireOptionDialog(dialog);
                              if (onTop)
@@ -184,9 +184,9 @@ void TReadingCommands::WireOptionDialog(TfrmOption &dialog)
 
 void TReadingCommands::MoveBookMarks(bool fromRegistry, bool toRegistry) const
 {
-    TBookMarkStore from = m_state.Context().BookMarkStore();
+    TBookMarkStore from = m_context.BookMarkStore();
     from.regSave = fromRegistry;
-    TBookMarkStore to = m_state.Context().BookMarkStore();
+    TBookMarkStore to = m_context.BookMarkStore();
     to.regSave = toRegistry;
     BookMark_Save(to, BookMark_Load(from));
 }

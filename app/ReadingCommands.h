@@ -13,6 +13,7 @@
 #include <vector>
 
 class QWidget;
+class TAppContext;
 class TDocumentViews;
 struct TFindHost;
 class TMuViewText;
@@ -26,9 +27,10 @@ class TReadingCommands : public QObject {
     Q_OBJECT
 
 public:
-    // window: the owner of the dialogs. settings and optionWindow: the settings and the
-    // window's own settings, which the settings dialog edits.
-    TReadingCommands(TMuWindowState &state, const TDocumentViews &documents, TMuSettings &settings,
+    // window: the owner of the dialogs. context: what the program runs with (the settings,
+    // the settings store, the bookmark list), which the settings dialog edits with
+    // optionWindow, the window's own settings.
+    TReadingCommands(TMuWindowState &state, const TDocumentViews &documents, TAppContext &context,
                      TMuOptionWindow &optionWindow, QWidget &window, QObject *owner = nullptr);
 
     static std::vector<TMuCommandRow<TReadingCommands>> Rows();
@@ -84,6 +86,7 @@ private:
 
     TMuWindowState &m_state;
     const TDocumentViews &m_documents;
+    TAppContext &m_context;
     TMuSettings &m_settings;
     TMuOptionWindow &m_optionWindow;
     QWidget &m_window;

@@ -58,12 +58,6 @@ const std::array<const char16_t *, 11> kEncodeNames{
     u"", u"", u"KS", u"KSSM", u"Ascii", u"S-JIS", u"EUC-JP", u"Utf8", u"Unicode", u"Unicode(BE)", u"Mix",
 };
 
-TUrlOpener &urlOpener()
-{
-    static TUrlOpener opener;
-    return opener;
-}
-
 bool openWithDesktop(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);
@@ -191,19 +185,11 @@ QUrl Url_Resolve(const QString &address)
     return {};
 }
 
-TUrlOpener Url_SetOpener(TUrlOpener opener)
-{
-    TUrlOpener previous = urlOpener();
-    urlOpener() = std::move(opener);
-    return previous;
-}
-
-bool Url_Execute(const QString &address)
+bool Url_Execute(const QString &address, const TUrlOpener &opener)
 {
     const QUrl url = Url_Resolve(address);
     if (!url.isValid())
         return false;
-    const TUrlOpener &opener = urlOpener();
     return opener ? opener(url) : openWithDesktop(url);
 }
 

@@ -51,13 +51,11 @@ int StatusBar_ButtonWidth(int textWidth, int spacing, int minWidth);
 // body are refused.
 QUrl Url_Resolve(const QString &address);
 
-// Opens a resolved link; QDesktopServices::openUrl unless replaced.
+// Opens a resolved link; false when it could not.
 using TUrlOpener = std::function<bool(const QUrl &url)>;
-// Puts opener in place of the desktop (an empty one brings the desktop back) and
-// returns the one in place before.
-TUrlOpener Url_SetOpener(TUrlOpener opener);
-// Resolves and opens the address; false when it was refused or could not be opened.
-bool Url_Execute(const QString &address);
+// Resolves the address and opens it with opener, QDesktopServices::openUrl when it is
+// empty; false when it was refused or could not be opened.
+bool Url_Execute(const QString &address, const TUrlOpener &opener = {});
 
 class TMuStatusBar : public QObject {
     Q_OBJECT

@@ -5,11 +5,12 @@
 
 #include "forms/Form_ListSet.h"
 #include "forms/Form_ListTitle.h"
-#include "services/AppContext.h"
 #include "services/MainText.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
+#include "services/MuSettings.h"
 #include "services/MuWindowState.h"
+#include "services/TitleListRules.h"
 #include "view/MuViewText.h"
 
 #include <QEvent>
@@ -32,9 +33,11 @@ std::vector<TMuCommandRow<TTitleListCommands>> TTitleListCommands::Rows()
     };
 }
 
-TTitleListCommands::TTitleListCommands(TMuWindowState &state, const TDocumentViews &documents,
-                                       const TWindowModes &modes, QWidget &window, const QWidget &readingArea)
-    : m_state(state), m_documents(documents), m_modes(modes), m_window(window), m_readingArea(readingArea)
+TTitleListCommands::TTitleListCommands(TMuWindowState &state, TTitleListRules &rules, TMuSettings &settings,
+                                       const TDocumentViews &documents, const TWindowModes &modes,
+                                       QWidget &window, const QWidget &readingArea)
+    : m_state(state), m_rules(rules), m_settings(settings), m_documents(documents), m_modes(modes),
+      m_window(window), m_readingArea(readingArea)
 {
     connect(&m_state, &TMuWindowState::CurViewChanged, this,
             [this](TMuWindowState *, TMuViewText *view) { CurViewChanged(view); });
@@ -71,9 +74,8 @@ bool TTitleListCommands::Shown() const
 
 void TTitleListCommands::CreateTitleList()
 {
-    TTitleListRules &rules = m_state.Context().TitleList();
-    auto *list = Screens ? new TfrmTitleList(&m_window, rules, m_state.Settings(), Screens)
-                         : new TfrmTitleList(&m_window, rules, m_state.Settings());
+    auto *list = Screens ? new TfrmTitleList(&m_window, m_rules, m_settings, Screens)
+                         : new TfrmTitleList(&m_window, m_rules, m_settings);
     list->hide();
     list->OnOpenFile = [this](TfrmTitleList *, const QString &entry) { emit OpenEntryRequested(entry); };
     list->OnCloseDocument = [this](TfrmTitleList *) { emit CloseDocumentRequested(); };
@@ -106,7 +108,7 @@ void TTitleListCommands::ShowTitleList()
     list->selectCurrent();
     if (!list->isVisible())
         list->show();
-    if (m_state.Context().TitleList().option.topWindow)
+    if (m_rules.option.topWindow)
         list->UpdateTopMost();
     PlaceTitleList();
     emit DropTargetNeeded();
@@ -205,18 +207,14 @@ void TTitleListCommands::actListTypeEditExecute()
 {
     const bool onTop = m_modes.StayOnTop();
     {
-        TfrmTitleListOption dialog(&m_window, m_state.Context().TitleList(),
-                                   ListType_DefaultStore(m_state.Option().RegSave),
-                                   m_state.Option().Translate);
+        TfrmTitleListOption dialog(&m_window, m_rules, ListType_DefaultStore(m_settings.Get().RegSave),
+                                   m_settings.Get().Translate);
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
         dialog.EditorOnTop = onTop;
-        if (OnShowRuleDialog)
-            OnShowRuleDialog(dialog);
-        else
-            dialog.exec();
+        dialog.exec();
     }
     ReloadTitleList();
-    if (m_state.Option().IMEChange && m_state.CurView())
+    if (m_settings.Get().IMEChange && m_state.CurView())
         SetImeMode(m_state.CurView(), kImeOff);
 }
 

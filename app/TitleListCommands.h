@@ -7,7 +7,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,7 +15,9 @@ class TfrmTitleListOption;
 class TDocumentViews;
 class TMuScreenSource;
 class TMuViewText;
+class TMuSettings;
 class TMuWindowState;
+struct TTitleListRules;
 class TWindowModes;
 
 // The main window's side of the title-list window: it makes the window on first use,
@@ -30,11 +31,13 @@ class TTitleListCommands : public QObject {
     Q_OBJECT
 
 public:
-    // window: the window the title list stands beside and is owned by; its moves and
-    // resizes move the title list along. readingArea: the part of the window whose top
-    // the title list lines up with in full screen.
-    TTitleListCommands(TMuWindowState &state, const TDocumentViews &documents, const TWindowModes &modes,
-                       QWidget &window, const QWidget &readingArea);
+    // rules and settings: the title-list rules the window and the rule dialog work on,
+    // and the settings they read. window: the window the title list stands beside and is
+    // owned by; its moves and resizes move the title list along. readingArea: the part of
+    // the window whose top the title list lines up with in full screen.
+    TTitleListCommands(TMuWindowState &state, TTitleListRules &rules, TMuSettings &settings,
+                       const TDocumentViews &documents, const TWindowModes &modes, QWidget &window,
+                       const QWidget &readingArea);
     ~TTitleListCommands() override;
     TTitleListCommands(const TTitleListCommands &) = delete;
     TTitleListCommands &operator=(const TTitleListCommands &) = delete;
@@ -71,8 +74,6 @@ public:
 
     // The screens the title list places itself on (tests); set before the first showing.
     std::shared_ptr<TMuScreenSource> Screens;
-    // Shows the rule-list dialog and returns its result; when unset it runs modally.
-    std::function<int(TfrmTitleListOption &dialog)> OnShowRuleDialog;
 
 signals:
     // A file entry chosen in the title list is loaded into the current view.
@@ -97,6 +98,8 @@ private:
     bool Shown() const;
 
     TMuWindowState &m_state;
+    TTitleListRules &m_rules;
+    TMuSettings &m_settings;
     const TDocumentViews &m_documents;
     const TWindowModes &m_modes;
     QWidget &m_window;

@@ -4,8 +4,8 @@
 #include "app/StatusBar.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
-#include "services/AppContext.h"
 #include "services/MuOption.h"
+#include "services/MuSettings.h"
 #include "services/MuWindowState.h"
 #include "view/MuViewText.h"
 
@@ -163,14 +163,14 @@ QUrl WindowMode_UpdateUrl()
     return QUrl(kUpdateAddress);
 }
 
-TWindowModeCommands::TWindowModeCommands(TMuWindowState &state, TWindowModes &modes,
-                                         const TDocumentViews &documents, const TMuCommandTable &commands,
-                                         QMainWindow &window, QWidget &toolBar, QTabBar &tabs,
-                                         QWidget &statusBar, QLabel &grip, QWidget &quickMenu,
-                                         QWidget &encodeMenu, QObject *owner)
-    : QObject(owner), m_state(state), m_modes(modes), m_documents(documents), m_commands(commands),
-      m_window(window), m_toolBar(toolBar), m_tabs(tabs), m_statusBar(statusBar), m_grip(grip),
-      m_quickMenu(quickMenu), m_encodeMenu(encodeMenu)
+TWindowModeCommands::TWindowModeCommands(TMuWindowState &state, TMuSettings &settings, TMuConfig &config,
+                                         TWindowModes &modes, const TDocumentViews &documents,
+                                         const TMuCommandTable &commands, QMainWindow &window,
+                                         QWidget &toolBar, QTabBar &tabs, QWidget &statusBar, QLabel &grip,
+                                         QWidget &quickMenu, QWidget &encodeMenu, QObject *owner)
+    : QObject(owner), m_state(state), m_settings(settings), m_config(config), m_modes(modes),
+      m_documents(documents), m_commands(commands), m_window(window), m_toolBar(toolBar), m_tabs(tabs),
+      m_statusBar(statusBar), m_grip(grip), m_quickMenu(quickMenu), m_encodeMenu(encodeMenu)
 {
     setObjectName(QStringLiteral("WindowModeCommands"));
     connect(&m_modes, &TWindowModes::FullScreenChanged, this, &TWindowModeCommands::FollowFullScreen);
@@ -243,13 +243,13 @@ void TWindowModeCommands::SyncChecks()
         if (action)
             action->setChecked(on);
     };
-    check(m_showMenu, m_state.Option().ShowMenu);
-    check(m_showToolBar, m_state.Option().ShowToolBar);
-    check(m_showStatusBar, m_state.Option().ShowStatusBar);
-    chkToolBarFix->setChecked(m_state.Option().ShowToolBar);
+    check(m_showMenu, m_settings.Get().ShowMenu);
+    check(m_showToolBar, m_settings.Get().ShowToolBar);
+    check(m_showStatusBar, m_settings.Get().ShowStatusBar);
+    chkToolBarFix->setChecked(m_settings.Get().ShowToolBar);
     // A hidden tool bar leaves the layout, so that it slides in at the top edge; the
     // window shows it (or not, under the dark skin).
-    if (!m_state.Option().ShowToolBar)
+    if (!m_settings.Get().ShowToolBar)
         ShowToolBar(false);
 }
 
@@ -314,7 +314,7 @@ void TWindowModeCommands::BuildToolBar()
     chkToolBarFix = new QCheckBox(QStringLiteral("고정"), ToolBarPanel2);
     chkToolBarFix->setObjectName(QStringLiteral("chkToolBarFix"));
     chkToolBarFix->setFocusPolicy(Qt::NoFocus);
-    chkToolBarFix->setChecked(m_state.Option().ShowToolBar);
+    chkToolBarFix->setChecked(m_settings.Get().ShowToolBar);
     connect(chkToolBarFix, &QCheckBox::clicked, this, [this] { chkToolBarFixClick(); });
     row->addWidget(chkToolBarFix);
     new TToolBarFit(ToolBarPanel2, chkToolBarFix);
@@ -402,9 +402,9 @@ void TWindowModeCommands::chkToolBarFixClick()
 {
     HideMenus();
     const bool on = chkToolBarFix->isChecked();
-    if (on == m_state.Option().ShowToolBar)
+    if (on == m_settings.Get().ShowToolBar)
         return;
-    m_state.Settings().Set(&TMuOption::ShowToolBar, on);
+    m_settings.Set(&TMuOption::ShowToolBar, on);
     if (m_showToolBar)
         m_showToolBar->setChecked(on);
     if (!InFullScreen())
@@ -431,33 +431,33 @@ void TWindowModeCommands::btnBlockStartClick()
 
 void TWindowModeCommands::actShowMenuExecute()
 {
-    m_state.Settings().Set(&TMuOption::ShowMenu, !m_state.Option().ShowMenu);
-    m_showMenu->setChecked(m_state.Option().ShowMenu);
+    m_settings.Set(&TMuOption::ShowMenu, !m_settings.Get().ShowMenu);
+    m_showMenu->setChecked(m_settings.Get().ShowMenu);
     if (InFullScreen())
         return;
     QMenuBar *menu = m_window.menuBar();
-    menu->setVisible(m_state.Option().ShowMenu);
-    if (m_state.Option().ShowMenu && m_state.Option().AppTheme > 0)
+    menu->setVisible(m_settings.Get().ShowMenu);
+    if (m_settings.Get().ShowMenu && m_settings.Get().AppTheme > 0)
         emit LanguageRequested();
 }
 
 void TWindowModeCommands::actShowToolBarExecute()
 {
-    m_state.Settings().Set(&TMuOption::ShowToolBar, !m_state.Option().ShowToolBar);
-    m_showToolBar->setChecked(m_state.Option().ShowToolBar);
-    chkToolBarFix->setChecked(m_state.Option().ShowToolBar);
+    m_settings.Set(&TMuOption::ShowToolBar, !m_settings.Get().ShowToolBar);
+    m_showToolBar->setChecked(m_settings.Get().ShowToolBar);
+    chkToolBarFix->setChecked(m_settings.Get().ShowToolBar);
     // A hidden tool bar leaves the layout, so that it slides in at the top edge; the
     // window shows it (or not, under the dark skin).
-    if (!m_state.Option().ShowToolBar)
+    if (!m_settings.Get().ShowToolBar)
         ShowToolBar(false);
 }
 
 void TWindowModeCommands::actShowStatusBarExecute()
 {
-    m_state.Settings().Set(&TMuOption::ShowStatusBar, !m_state.Option().ShowStatusBar);
-    m_showStatusBar->setChecked(m_state.Option().ShowStatusBar);
+    m_settings.Set(&TMuOption::ShowStatusBar, !m_settings.Get().ShowStatusBar);
+    m_showStatusBar->setChecked(m_settings.Get().ShowStatusBar);
     if (!InFullScreen())
-        m_statusBar.setVisible(m_state.Option().ShowStatusBar);
+        m_statusBar.setVisible(m_settings.Get().ShowStatusBar);
 }
 
 void TWindowModeCommands::FollowFullScreen(bool on)
@@ -498,9 +498,9 @@ void TWindowModeCommands::SwitchFullScreen(bool on, bool maximise)
         if (maximise) {
             m_rcBeforeFull = window->isMaximized() ? window->normalGeometry() : window->geometry();
             if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
-                m_state.Settings().SetPlace(m_rcBeforeFull);
-                SaveWindowPos(m_state.Context().Config(), m_state.Option(), 0);
-                SaveWindowSize(m_state.Context().Config(), m_state.Option(), 0);
+                m_settings.SetPlace(m_rcBeforeFull);
+                SaveWindowPos(m_config, m_settings.Get(), 0);
+                SaveWindowSize(m_config, m_settings.Get(), 0);
             }
         }
         ShowToolBar(false);
@@ -515,9 +515,9 @@ void TWindowModeCommands::SwitchFullScreen(bool on, bool maximise)
         else
             SetFrameless(true);
     } else {
-        ShowToolBar(m_state.Option().ShowToolBar);
+        ShowToolBar(m_settings.Get().ShowToolBar);
         emit TabBarUpdateRequested();
-        m_statusBar.setVisible(m_state.Option().ShowStatusBar);
+        m_statusBar.setVisible(m_settings.Get().ShowStatusBar);
         view->SetFullScreen(false);
         if (maximise) {
             window->setWindowState(Qt::WindowNoState);
@@ -528,7 +528,7 @@ void TWindowModeCommands::SwitchFullScreen(bool on, bool maximise)
         } else {
             SetFrameless(false);
         }
-        window->menuBar()->setVisible(m_state.Option().ShowMenu);
+        window->menuBar()->setVisible(m_settings.Get().ShowMenu);
     }
     view->endUpdateBuf();
     view->ViewPos_Restore(kSwitchPosSlot);
@@ -564,7 +564,7 @@ void TWindowModeCommands::actMinMaxExecute()
 
 void TWindowModeCommands::actEscExecute()
 {
-    emit ActionRequested(m_state.Option().MouseEsc);
+    emit ActionRequested(m_settings.Get().MouseEsc);
 }
 
 void TWindowModeCommands::OpenHelp(HelpDocument document)
@@ -581,7 +581,7 @@ void TWindowModeCommands::OpenHelp(HelpDocument document)
 
 void TWindowModeCommands::actUpdateExecute()
 {
-    Url_Execute(WindowMode_UpdateUrl().toString());
+    emit UrlRequested(WindowMode_UpdateUrl().toString());
 }
 
 // ---- Placing, grip and tab strip -------------------------------------------------------------
@@ -619,7 +619,7 @@ void TWindowModeCommands::FormResize()
     if (!m_state.CurView())
         return;
     QMainWindow *window = &m_window;
-    if (m_state.Option().AppTheme != 0 && !m_bSwitching) {
+    if (m_settings.Get().AppTheme != 0 && !m_bSwitching) {
         const int monitor = int(QGuiApplication::screens().indexOf(window->screen()));
         if (window->isMaximized() && monitor != m_nLastMonitor && window->x() != m_nLastLeft &&
             window->screen()) {
@@ -627,7 +627,7 @@ void TWindowModeCommands::FormResize()
             window->setGeometry(window->screen()->geometry());
         } else if (window->windowState() == Qt::WindowNoState && !InFullScreen()) {
             const QRect bounds = window->geometry();
-            m_state.Settings().SetPlace(bounds);
+            m_settings.SetPlace(bounds);
         }
     }
     PlaceOverlayPanels();

@@ -33,6 +33,8 @@ class QToolButton;
 class QWidget;
 class TDocumentViews;
 class TMuViewText;
+class TMuConfig;
+class TMuSettings;
 class TMuWindowState;
 
 // The help document a hint names, in helpFolder; empty for an empty hint and for a
@@ -46,13 +48,15 @@ class TWindowModeCommands : public QObject {
     Q_OBJECT
 
 public:
-    // The window and the parts it lays out: the tool bar panel (pnlToolBarTop, which
-    // ToolBarPanel is built into), the tab bar in its strip, the status-bar panel with
-    // its sizing grip, and the quick and encoding menus over the main panel.
-    TWindowModeCommands(TMuWindowState &state, TWindowModes &modes, const TDocumentViews &documents,
-                        const TMuCommandTable &commands, QMainWindow &window, QWidget &toolBar, QTabBar &tabs,
-                        QWidget &statusBar, QLabel &grip, QWidget &quickMenu, QWidget &encodeMenu,
-                        QObject *owner = nullptr);
+    // settings and config: the settings the modes show and change, and the store the
+    // window's place is written to on leaving full screen. The window and the parts it
+    // lays out: the tool bar panel (pnlToolBarTop, which ToolBarPanel is built into), the
+    // tab bar in its strip, the status-bar panel with its sizing grip, and the quick and
+    // encoding menus over the main panel.
+    TWindowModeCommands(TMuWindowState &state, TMuSettings &settings, TMuConfig &config, TWindowModes &modes,
+                        const TDocumentViews &documents, const TMuCommandTable &commands, QMainWindow &window,
+                        QWidget &toolBar, QTabBar &tabs, QWidget &statusBar, QLabel &grip, QWidget &quickMenu,
+                        QWidget &encodeMenu, QObject *owner = nullptr);
 
     static std::vector<TMuCommandRow<TWindowModeCommands>> Rows();
 
@@ -114,6 +118,8 @@ signals:
     void LanguageRequested();
     // A help document is opened in a tab.
     void OpenRequested(const QString &path);
+    // A web page is opened the way the window opens links (the update page).
+    void UrlRequested(const QString &address);
     // The action code of a setting is run (Esc).
     void ActionRequested(int code);
     // The next picture resampling mode (0, 1, 2, 3, 0), the current view drawn again.
@@ -140,6 +146,8 @@ private:
     void FollowBorderless(bool on);
 
     TMuWindowState &m_state;
+    TMuSettings &m_settings;
+    TMuConfig &m_config;
     TWindowModes &m_modes;
     const TDocumentViews &m_documents;
     const TMuCommandTable &m_commands;

@@ -12,17 +12,8 @@ namespace MuDialogs {
 
 namespace {
 
-MessageHook &messageHook()
-{
-    static MessageHook hook;
-    return hook;
-}
-
-FileHook &fileHook()
-{
-    static FileHook hook;
-    return hook;
-}
+// The innermost scope of hooks alive; the program itself opens none.
+ScopedHooks *innermostHooks = nullptr;
 
 struct ButtonAnswer {
     QMessageBox::StandardButton button;
@@ -137,29 +128,18 @@ FileRequest makeRequest(FileDialogKind kind, QWidget *parent, const QString &cap
 
 } // namespace
 
-MessageHook setMessageHook(MessageHook hook)
-{
-    return std::exchange(messageHook(), std::move(hook));
-}
-
-FileHook setFileHook(FileHook hook)
-{
-    return std::exchange(fileHook(), std::move(hook));
-}
-
 int messageBox(QWidget *parent, const QString &caption, const QString &text, int flags)
 {
     const MessageRequest request{parent, caption, text, flags};
-    // A copy: the hook may replace itself while it answers.
-    if (const MessageHook hook = messageHook())
-        return hook(request);
+    if (const MessageHook *hook = ScopedHooks::Message())
+        return (*hook)(request);
     return showMessageBox(request);
 }
 
 FileAnswer chooseFile(const FileRequest &request)
 {
-    if (const FileHook hook = fileHook())
-        return hook(request);
+    if (const FileHook *hook = ScopedHooks::File())
+        return (*hook)(request);
     return showFileDialog(request);
 }
 
@@ -217,25 +197,10 @@ QString qtFilter(const QString &storedFilter)
     return filters.join(QStringLiteral(";;"));
 }
 
-namespace {
-
-ColorHook &colorHook()
-{
-    static ColorHook hook;
-    return hook;
-}
-
-} // namespace
-
-ColorHook setColorHook(ColorHook hook)
-{
-    return std::exchange(colorHook(), std::move(hook));
-}
-
 bool chooseColor(QWidget *parent, int &color)
 {
-    if (const ColorHook hook = colorHook())
-        return hook(parent, color);
+    if (const ColorHook *hook = ScopedHooks::Color())
+        return (*hook)(parent, color);
     const QColor first(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
     const QColor chosen = QColorDialog::getColor(first, parent);
     if (!chosen.isValid())
@@ -244,16 +209,50 @@ bool chooseColor(QWidget *parent, int &color)
     return true;
 }
 
-ScopedHooks::ScopedHooks(MessageHook message, FileHook file)
+ScopedHooks::ScopedHooks(MessageHook message, FileHook file, ColorHook color)
+    : m_message(std::move(message)), m_file(std::move(file)), m_color(std::move(color)),
+      m_outer(innermostHooks)
 {
-    m_oldMessage = message ? setMessageHook(std::move(message)) : messageHook();
-    m_oldFile = file ? setFileHook(std::move(file)) : fileHook();
+    innermostHooks = this;
+}
+
+ScopedHooks::ScopedHooks(RealDialogs) : m_real(true), m_outer(innermostHooks)
+{
+    innermostHooks = this;
 }
 
 ScopedHooks::~ScopedHooks()
 {
-    setMessageHook(std::move(m_oldMessage));
-    setFileHook(std::move(m_oldFile));
+    for (ScopedHooks **link = &innermostHooks; *link; link = &(*link)->m_outer) {
+        if (*link == this) {
+            *link = m_outer;
+            break;
+        }
+    }
+}
+
+template <class Hook> const Hook *ScopedHooks::Find(Hook ScopedHooks::*hook)
+{
+    for (const ScopedHooks *scope = innermostHooks; scope && !scope->m_real; scope = scope->m_outer) {
+        if (scope->*hook)
+            return &(scope->*hook);
+    }
+    return nullptr;
+}
+
+const MessageHook *ScopedHooks::Message()
+{
+    return Find(&ScopedHooks::m_message);
+}
+
+const FileHook *ScopedHooks::File()
+{
+    return Find(&ScopedHooks::m_file);
+}
+
+const ColorHook *ScopedHooks::Color()
+{
+    return Find(&ScopedHooks::m_color);
 }
 
 } // namespace MuDialogs

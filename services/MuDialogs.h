@@ -34,7 +34,8 @@ inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
 // Every message box and every file or folder chooser of the program goes through
-// here, so that tests can answer them without a modal loop: a hook replaces the real
+// here, so that tests can answer them without a modal loop: a hook, installed only for
+// the life of a ScopedHooks (the program itself installs none), replaces the real
 // dialog and returns the answer a person would have given.
 namespace MuDialogs {
 
@@ -69,11 +70,6 @@ struct FileAnswer {
 
 using FileHook = std::function<FileAnswer(const FileRequest &)>;
 
-// Puts a hook in place of the real dialogs; an empty hook brings the real ones back.
-// The hook in place before is returned.
-MessageHook setMessageHook(MessageHook hook);
-FileHook setFileHook(FileHook hook);
-
 // Shows a message box (or asks the hook) and returns the button chosen.
 int messageBox(QWidget *parent, const QString &caption, const QString &text, int flags);
 
@@ -98,21 +94,35 @@ QString qtFilter(const QString &storedFilter);
 // false, with color untouched, when the chooser was cancelled. The hook answers the
 // same way in place of the real chooser.
 using ColorHook = std::function<bool(QWidget *parent, int &color)>;
-ColorHook setColorHook(ColorHook hook);
 bool chooseColor(QWidget *parent, int &color);
 
-// Installs hooks for one scope (a test) and puts the earlier ones back at its end;
-// a null hook leaves that kind of dialog as it was.
+// The real dialogs for one scope, whatever hooks the scopes around it hold.
+struct RealDialogs {};
+
+// Hooks for one scope (a test): the innermost scope alive that holds a hook of a kind
+// answers that kind; a null hook leaves that kind to the scopes around it. Scopes may
+// end in any order.
 class ScopedHooks {
 public:
-    explicit ScopedHooks(MessageHook message, FileHook file = nullptr);
+    explicit ScopedHooks(MessageHook message, FileHook file = nullptr, ColorHook color = nullptr);
+    explicit ScopedHooks(RealDialogs);
     ~ScopedHooks();
     ScopedHooks(const ScopedHooks &) = delete;
     ScopedHooks &operator=(const ScopedHooks &) = delete;
 
+    // The hooks that answer now; null where the real dialog comes up.
+    static const MessageHook *Message();
+    static const FileHook *File();
+    static const ColorHook *Color();
+
 private:
-    MessageHook m_oldMessage;
-    FileHook m_oldFile;
+    template <class Hook> static const Hook *Find(Hook ScopedHooks::*hook);
+
+    MessageHook m_message;
+    FileHook m_file;
+    ColorHook m_color;
+    bool m_real = false;
+    ScopedHooks *m_outer = nullptr;
 };
 
 } // namespace MuDialogs

@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +40,30 @@ inline bool openAndWait(TMarlune &target, const QString &address)
     if (!target.OpenFile(address))
         return false;
     return waitForLoads(target) && target.DocTabs().FindTab(TDocAddress::parse(address)) >= 0;
+}
+
+// Runs step on the first modal dialog of type T that comes up within the ceiling (arm it
+// before the command that shows the dialog); the dialog is rejected after the step when
+// it is still open. Found by its C++ type: not every dialog class has its own meta-object.
+template <class T> void whenModal(std::function<void(T *)> step, int ceilingMs = 20000)
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(10);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, waited, ceilingMs, step = std::move(step)] {
+        auto *dialog = dynamic_cast<T *>(QApplication::activeModalWidget());
+        if (!dialog && waited->elapsed() < ceilingMs)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!dialog)
+            return;
+        step(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    poll->start();
 }
 
 // Tests of the real main window: each starts and ends without settings, language files,

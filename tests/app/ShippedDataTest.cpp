@@ -161,18 +161,20 @@ TEST_F(ShippedDataTest, TheTitleListFindsThePostsWithTheShippedRules)
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/marlune.lst"))) << "nothing written by reading";
 
     // The rule editor's first OK: a new rule joins the defaults in the user's rule file.
-    w.TitleListCommands().OnShowRuleDialog = [](TfrmTitleListOption &dialog) {
-        EXPECT_EQ(dialog.lbBoard->count(), 6);
-        dialog.OnShowEditor = [](TfrmTitleListOption *, TfrmTitleListEdit &editor) {
+    bool edited = false;
+    AppTest::whenModal<TfrmTitleListOption>([&edited](TfrmTitleListOption *dialog) {
+        edited = true;
+        EXPECT_EQ(dialog->lbBoard->count(), 6);
+        dialog->OnShowEditor = [](TfrmTitleListOption *, TfrmTitleListEdit &editor) {
             editor.edData[0]->setText(QStringLiteral("[새 규칙]"));
             editor.btnOkClick();
             return editor.result();
         };
-        dialog.btnAddClick();
-        dialog.btnOkClick();
-        return dialog.result();
-    };
+        dialog->btnAddClick();
+        dialog->btnOkClick();
+    });
     ASSERT_TRUE(w.Commands().Run("actListTypeEdit"));
+    ASSERT_TRUE(edited);
     ASSERT_TRUE(QFileInfo::exists(home + QStringLiteral("/marlune.lst")));
     TTitleListRules stored;
     ListType_Load(

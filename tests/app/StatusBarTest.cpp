@@ -422,28 +422,27 @@ TEST_F(StatusBarTest, LinksOpenOnlyWebAndMailAddresses)
         {"   ", nullptr},
     };
     QList<QUrl> opened;
-    const TUrlOpener before = Url_SetOpener([&](const QUrl &url) {
+    const TUrlOpener opener = [&](const QUrl &url) {
         opened.append(url);
         return true;
-    });
+    };
     TMarlune &w = make();
+    w.SetUrlOpener(opener);
     for (const auto &c : cases) {
         opened.clear();
         w.MuViewDefUrlExecute(w.State().ViewDef(), QString::fromUtf8(c.address));
         if (c.opened) {
             ASSERT_EQ(opened.size(), 1) << c.address;
             EXPECT_EQ(opened.first(), QUrl(QString::fromUtf8(c.opened))) << c.address;
-            EXPECT_TRUE(Url_Execute(QString::fromUtf8(c.address))) << c.address;
+            EXPECT_TRUE(Url_Execute(QString::fromUtf8(c.address), opener)) << c.address;
         } else {
             EXPECT_TRUE(opened.isEmpty()) << c.address;
             EXPECT_FALSE(Url_Resolve(QString::fromUtf8(c.address)).isValid()) << c.address;
-            EXPECT_FALSE(Url_Execute(QString::fromUtf8(c.address))) << c.address;
+            EXPECT_FALSE(Url_Execute(QString::fromUtf8(c.address), opener)) << c.address;
         }
     }
     // A failure of the desktop is passed on.
-    Url_SetOpener([](const QUrl &) { return false; });
-    EXPECT_FALSE(Url_Execute(QStringLiteral("https://example.com/")));
-    Url_SetOpener(before);
+    EXPECT_FALSE(Url_Execute(QStringLiteral("https://example.com/"), [](const QUrl &) { return false; }));
 }
 
 } // namespace

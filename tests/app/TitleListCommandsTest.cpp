@@ -168,11 +168,10 @@ TEST_F(TitleListCommandsTest, TheWindowsEventsReachTheMainWindow)
 
     // The rule editor runs, then the lists are reloaded.
     int shown = 0;
-    commands().OnShowRuleDialog = [&](TfrmTitleListOption &dialog) {
+    AppTest::whenModal<TfrmTitleListOption>([&](TfrmTitleListOption *dialog) {
         ++shown;
-        EXPECT_FALSE(dialog.EditorOnTop) << "the main window is not always on top";
-        return int(QDialog::Rejected);
-    };
+        EXPECT_FALSE(dialog->EditorOnTop) << "the main window is not always on top";
+    });
     mark();
     titleList->handleKey(titleList->ListBox2, Qt::Key_T, Qt::AltModifier);
     EXPECT_EQ(shown, 1);

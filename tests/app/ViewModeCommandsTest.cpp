@@ -34,12 +34,6 @@ namespace {
 
 class ViewModeTest : public AppTest::MainWindowTest {
 protected:
-    void TearDown() override
-    {
-        Url_SetOpener(nullptr);
-        AppTest::MainWindowTest::TearDown();
-    }
-
     TMarlune &make()
     {
         window = std::make_unique<TMarlune>(context);
@@ -275,11 +269,11 @@ TEST_F(ViewModeTest, HelpOpensOnlyPlainNamesFromTheHelpFolder)
 TEST_F(ViewModeTest, UpdateOpensTheFixedHttpsPageNeverTheHint)
 {
     QList<QUrl> opened;
-    Url_SetOpener([&](const QUrl &url) {
+    TMarlune &w = make();
+    w.SetUrlOpener([&](const QUrl &url) {
         opened << url;
         return true;
     });
-    TMarlune &w = make();
     QAction *update = w.findChild<QAction *>(QStringLiteral("actUpdate"));
     update->setToolTip(QStringLiteral("file:///etc/passwd"));
     update->trigger();

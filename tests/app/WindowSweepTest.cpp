@@ -227,24 +227,18 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
                 look(list, name + QString::number(i));
             }
         } else if (name == QLatin1String("RuleList") || name == QLatin1String("RuleEditor")) {
-            bool seen = false;
-            w.TitleListCommands().OnShowRuleDialog = [&](TfrmTitleListOption &dialog) {
-                seen = true;
-                dialog.show();
+            modal.operator()<TfrmTitleListOption>("actListTypeEdit", [&](TfrmTitleListOption *dialog) {
                 if (name == QLatin1String("RuleList")) {
-                    look(&dialog, name);
+                    look(dialog, name);
                 } else {
-                    dialog.OnShowEditor = [&](TfrmTitleListOption *, TfrmTitleListEdit &editor) {
+                    dialog->OnShowEditor = [&](TfrmTitleListOption *, TfrmTitleListEdit &editor) {
                         editor.show();
                         look(&editor, name);
                         return int(QDialog::Rejected);
                     };
-                    dialog.btnAddClick();
+                    dialog->btnAddClick();
                 }
-                return int(QDialog::Rejected);
-            };
-            run("actListTypeEdit");
-            EXPECT_TRUE(seen);
+            });
         } else if (name == QLatin1String("BookMarks")) {
             for (int row : {20, 120, 250}) {
                 view().SetRow(row);
@@ -274,14 +268,13 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
             modal.operator()<TfrmTextArrange>("actTextArrange",
                                               [&](TfrmTextArrange *dialog) { look(dialog, name); });
         } else if (name == QLatin1String("MessageBox")) {
-            const MuDialogs::MessageHook real = MuDialogs::setMessageHook(nullptr);
+            const MuDialogs::ScopedHooks real{MuDialogs::RealDialogs()};
             bool seen = false;
             TestEnv::whileModal<QMessageBox>([&](QMessageBox *box) {
                 seen = true;
                 look(box, name);
             });
             Lang_MsgBoxIds(mlMsgCaution, mlMsgFileDel, MB_YESNO | MB_ICONQUESTION);
-            MuDialogs::setMessageHook(real);
             EXPECT_TRUE(seen);
         } else {
             FAIL() << "no such window: " << name.toStdString();

@@ -174,12 +174,11 @@ void setShown(QWidget *w, const TOptionBinding &b, int value)
     else if (auto *slider = qobject_cast<QSlider *>(w))
         slider->setValue(value);
     else if (auto *button = qobject_cast<QPushButton *>(w)) {
-        const auto old = MuDialogs::setColorHook([value](QWidget *, int &color) {
+        const MuDialogs::ScopedHooks chooser(nullptr, nullptr, [value](QWidget *, int &color) {
             color = value;
             return true;
         });
         button->click();
-        MuDialogs::setColorHook(old);
     }
 }
 

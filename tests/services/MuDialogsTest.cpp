@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -64,13 +65,28 @@ TEST(MuDialogsTest, HooksAnswerInsteadOfTheRealDialogs)
         EXPECT_EQ(asked.fileName, "/a/new.txt");
         EXPECT_EQ(MuDialogs::getExistingDirectory(nullptr, "folder", "/a"), ""); // cancelled
 
-        // A hook may replace itself while it answers.
+        // An inner scope answers its kinds and leaves the others to the outer one; a
+        // scope opened while a hook answers is gone again after it.
+        int nested = 0;
         MuDialogs::ScopedHooks inner([&](const MuDialogs::MessageRequest &) {
-            MuDialogs::setMessageHook([](const MuDialogs::MessageRequest &) { return IDRETRY; });
+            MuDialogs::ScopedHooks during([](const MuDialogs::MessageRequest &) { return IDRETRY; });
+            nested = MuDialogs::messageBox(nullptr, "", "", MB_RETRYCANCEL);
             return IDABORT;
         });
         EXPECT_EQ(MuDialogs::messageBox(nullptr, "", "", MB_ABORTRETRYIGNORE), IDABORT);
-        EXPECT_EQ(MuDialogs::messageBox(nullptr, "", "", MB_ABORTRETRYIGNORE), IDRETRY);
+        EXPECT_EQ(nested, IDRETRY);
+        EXPECT_EQ(MuDialogs::messageBox(nullptr, "", "", MB_ABORTRETRYIGNORE), IDABORT);
+        EXPECT_EQ(MuDialogs::getOpenFileName(nullptr, "open", "/a", ""), "/a/b.txt");
+
+        // Scopes may end out of order: the one that ends is taken out wherever it is.
+        auto middle = std::make_unique<MuDialogs::ScopedHooks>(
+            [](const MuDialogs::MessageRequest &) { return IDIGNORE; });
+        MuDialogs::ScopedHooks top(nullptr,
+                                   [](const MuDialogs::FileRequest &) { return MuDialogs::FileAnswer(); });
+        EXPECT_EQ(MuDialogs::messageBox(nullptr, "", "", MB_ABORTRETRYIGNORE), IDIGNORE);
+        middle.reset();
+        EXPECT_EQ(MuDialogs::messageBox(nullptr, "", "", MB_ABORTRETRYIGNORE), IDABORT);
+        EXPECT_EQ(MuDialogs::getOpenFileName(nullptr, "open", "/a", ""), "");
     }
     // The scopes put back what was there: no hook, so the real box comes up.
     whenModalUp([](QWidget *modal) { static_cast<QMessageBox *>(modal)->button(QMessageBox::Ok)->click(); });
