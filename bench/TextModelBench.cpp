@@ -4,12 +4,14 @@
 // Two 100 MB files are written once into the temporary folder: Korean prose in
 // CP949 and the same prose in UTF-8. The prose comes from the Korean message
 // catalogues Debian ships (/usr/share/locale/ko/LC_MESSAGES/*.mo), or from common
-// syllables when there are none. Each run reports, besides the time, the peak
+// syllables when there are none; a third file holds the UTF-8 file's own text in
+// CP949, for comparing the two paths on the same text. Each run reports, besides the time, the peak
 // resident memory the load added, per input byte (peak_bytes_per_byte), measured
 // by resetting the kernel's high-water mark before the load.
 //
 //   build/release/bin/bench_TextModel [--benchmark_filter=...]
 #include "bench/BenchIconv.h"
+#include "hancode/MuHanCode.h"
 #include "view/MuTextModel.h"
 
 #include <benchmark/benchmark.h>
@@ -21,9 +23,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -106,6 +110,7 @@ std::string convert(const char *to, const char *from, const std::string &in)
 
 struct Files {
     QString cp949, utf8;
+    QString cp949Same; // the UTF-8 file's text in CP949
 };
 
 // Writes both files once: the same prose repeated to 100 MB of UTF-8, and its CP949 form.
@@ -117,7 +122,9 @@ const Files &files()
         QDir().mkpath(dir);
         r.cp949 = dir + QStringLiteral("/korean-cp949.txt");
         r.utf8 = dir + QStringLiteral("/korean-utf8.txt");
-        if (QFile(r.cp949).size() >= qint64(kFileBytes) && QFile(r.utf8).size() >= qint64(kFileBytes) - 4)
+        r.cp949Same = dir + QStringLiteral("/korean-cp949-same.txt");
+        if (QFile(r.cp949).size() >= qint64(kFileBytes) && QFile(r.utf8).size() >= qint64(kFileBytes) - 4 &&
+            QFile(r.cp949Same).size() > 0)
             return r;
         std::vector<std::string> messages = koreanMessages();
         std::mt19937 rng(7);
@@ -132,10 +139,12 @@ const Files &files()
         while (!utf8.empty() && (utf8.back() & 0x80)) // end on a whole character
             utf8.pop_back();
         std::string cp949 = convert("CP949", "UTF-8", utf8);
+        std::string same = cp949;
         while (cp949.size() < kFileBytes)
             cp949 += cp949.substr(0, kFileBytes - cp949.size());
         cp949.resize(kFileBytes);
-        for (auto [path, bytes] : {std::pair{r.utf8, &utf8}, std::pair{r.cp949, &cp949}}) {
+        for (auto [path, bytes] :
+             {std::pair{r.utf8, &utf8}, std::pair{r.cp949, &cp949}, std::pair{r.cp949Same, &same}}) {
             QFile out(path);
             if (out.open(QIODevice::WriteOnly))
                 out.write(bytes->data(), qint64(bytes->size()));
@@ -175,10 +184,60 @@ void BM_IconvLoad(benchmark::State &state, bool utf8)
     runIconvLoad(state, utf8 ? files().utf8 : files().cp949, utf8);
 }
 
+std::string fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+double secondsOf(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The UTF-8 path against the CP949 one on the same text, each round loading both
+// files and decoding both sets of bytes in memory: load_ratio is the UTF-8 load's
+// time over the CP949 load's, rest_ratio the same for what a load spends besides
+// decoding (reading, detection, mark, transforms).
+void BM_Utf8PathToCp949(benchmark::State &state)
+{
+    const QString utf8Path = files().utf8, cp949Path = files().cp949Same;
+    const std::string utf8 = fileBytes(utf8Path), cp949 = fileBytes(cp949Path);
+    std::vector<char16_t> out(HanEncode_DecodeCapacity(int(utf8.size())));
+    double load[2] = {}, decode[2] = {};
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const bool isUtf8 = k == 0;
+            const std::string &bytes = isUtf8 ? utf8 : cp949;
+            load[k] += secondsOf([&] {
+                TMuTextModel model;
+                int pos = -888;
+                if (!model.LoadFromFile(isUtf8 ? utf8Path : cp949Path, ttAuto, pos, -1) ||
+                    model.EncodeType != (isUtf8 ? ttUtf8 : ttKs))
+                    state.SkipWithError("load failed");
+            });
+            decode[k] += secondsOf([&] {
+                using Decoder = char16_t *(*)(char16_t *, int &, const char *, int);
+                const Decoder fn = isUtf8 ? Decoder(HanEncode_UTF8ToUnicode) : Decoder(HanEncode_KsToUnicode);
+                int count = 0;
+                fn(out.data(), count, bytes.data(), int(bytes.size()));
+                benchmark::DoNotOptimize(out.data());
+            });
+        }
+    }
+    state.counters["load_ratio"] = load[0] / load[1];
+    state.counters["rest_ratio"] = (load[0] - decode[0]) / (load[1] - decode[1]);
+    state.counters["utf8_rest_ms"] = 1000 * (load[0] - decode[0]) / double(state.iterations());
+    state.counters["cp949_rest_ms"] = 1000 * (load[1] - decode[1]) / double(state.iterations());
+}
+
 BENCHMARK_CAPTURE(BM_TextModelLoad, cp949, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_IconvLoad, cp949, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_TextModelLoad, utf8, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_IconvLoad, utf8, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Utf8PathToCp949)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

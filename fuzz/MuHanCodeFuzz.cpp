@@ -1,6 +1,7 @@
 // Every decoder of the code converter over the bytes, every encoder over the same
 // bytes read as UTF-16, the in-place KS/Johab/Shift-JIS converters and the readings;
-// every UTF-8 block step the processor runs is held to the careful loop's units.
+// every UTF-8 block step the processor runs is held to the careful loop's units and
+// its verdict on whether the bytes were well-formed.
 #include "fuzz/support/FuzzEnv.h"
 #include "hancode/MuHanCode.h"
 #include "hancode/Utf8Decoder.h"
@@ -74,12 +75,14 @@ void utf8KernelsAgree(const std::string &bytes)
     const size_t n = bytes.size();
     std::vector<unsigned char> in(bytes.begin(), bytes.end());
     std::vector<char16_t> scalar(n + 1), out(n + 1);
-    const int want = Utf8Decoder::text(scalar.data(), in.data(), n, Kernel::Scalar);
+    bool scalarWhole = false, whole = false;
+    const int want = Utf8Decoder::text(scalar.data(), in.data(), n, Kernel::Scalar, &scalarWhole);
     for (Kernel kernel : {Kernel::Sse2, Kernel::Sse41, Kernel::Avx2}) {
         if (!Utf8Decoder::available(kernel))
             continue;
-        const int got = Utf8Decoder::text(out.data(), in.data(), n, kernel);
-        if (got != want || !std::equal(out.begin(), out.begin() + got + 1, scalar.begin()))
+        const int got = Utf8Decoder::text(out.data(), in.data(), n, kernel, &whole);
+        if (got != want || whole != scalarWhole ||
+            !std::equal(out.begin(), out.begin() + got + 1, scalar.begin()))
             __builtin_trap();
     }
 }

@@ -866,6 +866,15 @@ char16_t *HanEncode_UTF8ToUnicode(char16_t *dst, int &count, const char *src, in
     return dst;
 }
 
+char16_t *HanEncode_UTF8ToUnicodeChecked(char16_t *dst, int &count, const char *src, int len,
+                                         bool &wellFormed)
+{
+    HanEncode_Init();
+    count = Utf8Decoder::text(dst, reinterpret_cast<const unsigned char *>(src), resolveLength(src, len),
+                              Utf8Decoder::best(), &wellFormed);
+    return dst;
+}
+
 char *HanEncode_UnicodeToKs(char *dst, int &count, const char16_t *src, int len)
 {
     count = encodeTwoByte(dst, src, resolveLength(src, len), state().ksEncode.get(), HanKsFill);

@@ -75,6 +75,11 @@ char16_t *HanEncode_KssmToUnicode(char16_t *dst, int &count, const char *src, in
 char16_t *HanEncode_JisToUnicode(char16_t *dst, int &count, const char *src, int len);
 char16_t *HanEncode_EucJpToUnicode(char16_t *dst, int &count, const char *src, int len);
 char16_t *HanEncode_UTF8ToUnicode(char16_t *dst, int &count, const char *src, int len);
+// The UTF-8 decoder that also tells whether the bytes were whole sequences and
+// nothing else, decoded to their end (no stray byte, no byte from F8, no NUL, no
+// overlong U+0000, no cut sequence).
+char16_t *HanEncode_UTF8ToUnicodeChecked(char16_t *dst, int &count, const char *src, int len,
+                                         bool &wellFormed);
 char *HanEncode_UnicodeToKs(char *dst, int &count, const char16_t *src, int len);
 char *HanEncode_UnicodeToKssm(char *dst, int &count, const char16_t *src, int len);
 char *HanEncode_UnicodeToUTF8(char *dst, int &count, const char16_t *src, int len);

@@ -408,22 +408,37 @@ Kernel best()
     return widest;
 }
 
-int text(char16_t *dst, const unsigned char *s, size_t n, Kernel kernel)
+// The continuation bytes of a sequence of used bytes at s are all 10xxxxxx.
+bool continued(const unsigned char *s, int used)
+{
+    for (int k = 1; k < used; ++k)
+        if ((s[k] & 0xC0) != 0x80)
+            return false;
+    return true;
+}
+
+int text(char16_t *dst, const unsigned char *s, size_t n, Kernel kernel, bool *wellFormed)
 {
     if (!available(kernel))
         kernel = Kernel::Scalar;
     char16_t *d = dst;
     size_t i = 0;
+    // The block steps take well-formed blocks only: the careful loop alone finds faults.
+    bool whole = true;
+    const auto done = [&](bool atEnd) {
+        if (wellFormed)
+            *wellFormed = whole && atEnd;
+        *d = 0;
+        return int(d - dst);
+    };
     while (i < n) {
         blocks(kernel, d, s, n, i);
         // A block's worth the careful way, then back to blocks.
         for (const size_t until = std::min(n, i + 16); i < until;) {
             const unsigned b = s[i];
             if (b < 0x80) {
-                if (b == 0) {
-                    *d = 0;
-                    return int(d - dst);
-                }
+                if (b == 0)
+                    return done(false);
                 *d++ = char16_t(b);
                 ++i;
                 continue;
@@ -432,23 +447,23 @@ int text(char16_t *dst, const unsigned char *s, size_t n, Kernel kernel)
             int used;
             switch (one(s + i, n - i, cp, used)) {
             case Step::Stray:
+                whole = false;
                 *d++ = Space;
                 break;
             case Step::Cut:
             case Step::Unit:
                 if (cp == 0) { // a cut sequence or an overlong NUL: a counted NUL unit ends the text
                     *d++ = 0;
-                    *d = 0;
-                    return int(d - dst);
+                    return done(false);
                 }
+                whole = whole && b < 0xF8 && continued(s + i, used);
                 d = putCodePoint(d, cp);
                 break;
             }
             i += size_t(used);
         }
     }
-    *d = 0;
-    return int(d - dst);
+    return done(true);
 }
 
 } // namespace Utf8Decoder

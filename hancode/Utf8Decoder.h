@@ -26,7 +26,11 @@ Kernel best(); // the widest the processor runs
 // Decodes n bytes into dst (room for n + 1 units), NUL-terminated; returns the
 // units written. A stray byte gives a space; a cut sequence or a U+0000 ends the
 // text with a counted NUL unit; a code point above U+10FFFF gives U+FFFD. A
-// kernel the processor lacks decodes as Scalar.
-int text(char16_t *dst, const unsigned char *s, size_t n, Kernel kernel);
+// kernel the processor lacks decodes as Scalar. wellFormed, when given, tells
+// whether the bytes are whole sequences with nothing else and were decoded to
+// their end: lead bytes C0 to F7 each with its continuation bytes (overlong and
+// too large values included, but for an overlong U+0000, which ends the text), no
+// stray byte, no NUL and no sequence cut by the end.
+int text(char16_t *dst, const unsigned char *s, size_t n, Kernel kernel, bool *wellFormed = nullptr);
 
 } // namespace Utf8Decoder

@@ -406,6 +406,17 @@ bool isUtf8(unsigned char *s, int len)
     return lenientUtf8(s, scan.resume, len, scan.ascii);
 }
 
+// UTF-8 by the first kDetectBytes, for a load that decodes at once and checks the
+// rest as it goes: they are well-formed and hold a multi-byte sequence, and the
+// text does not end inside a sequence (the whole test reads a cut end its own way,
+// so such a text goes to it). A mark is left to the whole test, which stops there.
+bool utf8ByFirstBytes(const unsigned char *s, int len)
+{
+    if (len <= 0 || hasUtf8Mark(s, len) || sequenceStartBefore(s, len) != len)
+        return false;
+    return strictUtf8(s, sequenceStartBefore(s, std::min(len, kDetectBytes))).whole;
+}
+
 // The byte-order mark at the start of data: 3 for UTF-8, 2 for UTF-16, else 0.
 int markLength(const char *data, int len)
 {
@@ -952,6 +963,23 @@ bool TMuTextModel::decodeRaw(TMuEncodeType type)
 {
     const TMuEncodeType asked = type;
     int bomLen = 0;
+    if (type == ttAuto && utf8ByFirstBytes(reinterpret_cast<const unsigned char *>(m_raw.get()), m_rawSize)) {
+        // The decoding checks every block; the whole test would call the text UTF-8
+        // exactly when all are well-formed. Otherwise the text is detected and
+        // decoded as before, from bytes read again if the decoding let them go.
+        EncodeType = ttUtf8;
+        releaseText();
+        bool wellFormed = true;
+        if (decodeBytes(ttUtf8, m_raw.get(), m_rawSize, &wellFormed))
+            return true;
+        if (wellFormed) // stopped
+            return false;
+        if (!m_rawSource.path.isEmpty()) {
+            m_raw.reset();
+            if (!reloadRaw())
+                return false;
+        }
+    }
     if (type == ttAuto || type == ttMix)
         Text_CheckCode(type, bomLen);
     else if (type != ttAscii)
@@ -1072,7 +1100,7 @@ char16_t *shrinkUnits(char16_t *p, size_t units)
 
 } // namespace
 
-bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len)
+bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len, bool *wellFormed)
 {
     // The converters' room; pages never written are never touched.
     char16_t *out = allocUnits<char16_t>(HanEncode_DecodeCapacity(len) + kTail);
@@ -1093,7 +1121,17 @@ bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len)
             m_control->Done = i;
         const int end = decodeBlockEnd(p, i, len, safeAscii);
         int n = 0;
-        decode(out + count, n, p + i, end - i);
+        if (wellFormed) {
+            bool whole = false;
+            HanEncode_UTF8ToUnicodeChecked(out + count, n, p + i, end - i, whole);
+            if (!whole) {
+                *wellFormed = false;
+                std::free(out);
+                return false;
+            }
+        } else {
+            decode(out + count, n, p + i, end - i);
+        }
         letDecodedBytesGo(p + i, p + end);
         count += n;
         i = end;

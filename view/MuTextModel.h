@@ -255,7 +255,9 @@ private:
     bool readPlainFile(const QString &path, int maxSize, TMuLoadControl *control);
     void loadImageDocument(const QString &path);
     static void replaceNulls(char *p, int len, TMuEncodeType type);
-    bool decodeBytes(TMuEncodeType type, const char *p, int len);
+    // With wellFormed, UTF-8 whose blocks are checked as they are decoded: a block
+    // that is not well-formed ends it, clearing wellFormed.
+    bool decodeBytes(TMuEncodeType type, const char *p, int len, bool *wellFormed = nullptr);
     bool decodeMixed(const char *p, int len);
     bool decodeAscii(const char *p, int len);
     bool decodeUtf16(const char *p, int len, bool bigEndian);

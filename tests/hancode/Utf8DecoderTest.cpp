@@ -17,12 +17,12 @@ const Kernel kKernels[] = {Kernel::Scalar, Kernel::Sse2, Kernel::Sse41, Kernel::
 // Decodes through one kernel, the input in a heap block of exactly its size and the
 // output in one of exactly the promised room, so that the address sanitizer sees a
 // block step that reads or writes one unit too far.
-std::u16string decodeWith(Kernel kernel, const std::string &bytes)
+std::u16string decodeWith(Kernel kernel, const std::string &bytes, bool &wellFormed)
 {
     std::unique_ptr<unsigned char[]> in(new unsigned char[std::max<size_t>(bytes.size(), 1)]);
     std::memcpy(in.get(), bytes.data(), bytes.size());
     std::unique_ptr<char16_t[]> out(new char16_t[bytes.size() + 1]);
-    const int count = Utf8Decoder::text(out.get(), in.get(), bytes.size(), kernel);
+    const int count = Utf8Decoder::text(out.get(), in.get(), bytes.size(), kernel, &wellFormed);
     EXPECT_EQ(out[size_t(count)], 0) << "terminating NUL";
     return std::u16string(out.get(), size_t(count));
 }
@@ -63,6 +63,22 @@ std::u16string oneByteAtATime(const std::string &b)
     return out;
 }
 
+// Whole sequences and nothing else: lead bytes to F7 with their continuation bytes.
+bool wellFormedOneByteAtATime(const std::string &b)
+{
+    for (size_t i = 0; i < b.size();) {
+        const unsigned c = uint8_t(b[i]);
+        if (c == 0 || (c >= 0x80 && c < 0xC0) || c >= 0xF8)
+            return false;
+        const size_t more = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        for (size_t k = 1; k <= more; ++k)
+            if (i + k >= b.size() || (uint8_t(b[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += more + 1;
+    }
+    return true;
+}
+
 // Bytes the block steps must hand back to the careful loop, or decode like it:
 // whole characters of each length, surrogates, NUL, strays, overlong forms (those
 // that give U+0000 end the text), sequences broken by a byte that does not
@@ -97,9 +113,13 @@ const std::string kPieces[] = {
 
 bool sameAsOneByteAtATime(Kernel kernel, const std::string &text)
 {
-    const std::u16string got = decodeWith(kernel, text), want = oneByteAtATime(text);
+    bool wellFormed = false;
+    const std::u16string got = decodeWith(kernel, text, wellFormed), want = oneByteAtATime(text);
     EXPECT_EQ(got, want) << testing::PrintToString(text);
-    return got == want;
+    // An overlong U+0000 is whole but ends the decoding before the end.
+    const bool whole = wellFormedOneByteAtATime(text) && (want.empty() || want.back() != 0);
+    EXPECT_EQ(wellFormed, whole) << testing::PrintToString(text);
+    return got == want && wellFormed == whole;
 }
 
 TEST(Utf8DecoderTest, ScalarAndSse2AreAlwaysThere)

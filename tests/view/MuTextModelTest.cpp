@@ -382,6 +382,55 @@ TEST(MuTextModelDecode, EachEncodingGivesTheText)
     EXPECT_EQ(decode(m, "A\xC6\xFC\xCB\xDC", ttEucJp), QStringLiteral("A日本"));
 }
 
+TEST(MuTextModelDecode, Utf8DecidedByItsFirstBytesGetsTheWholeTextsVerdict)
+{
+    // A load calls a text UTF-8 by its first bytes and checks the rest while decoding;
+    // wherever the rest is not well-formed, the encoding and the text must be what the
+    // whole test finds, and the file is read again after the decoding let the first
+    // blocks go (5.5 MB go in more than one block).
+    const QByteArray head = repeat(kKorean.toUtf8(), int((11 << 19) / kKorean.toUtf8().size()));
+    const QByteArray ascii = repeat(QByteArray("plain ascii text\n"), 10000);
+    QByteArray cut = kKorean.toUtf8();
+    cut.chop(4); // inside the last "다"
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        bool ignoreNul;
+        bool utf8;
+    } cases[] = {
+        {"well-formed", head + kKorean.toUtf8(), false, true},
+        {"CP949 after", head + toKs(repeat(kKorean, 100)), false, false},
+        {"stray byte",
+         head + "a\x80"
+                "b",
+         false, false},
+        {"NUL", head + QByteArray("a\0b", 3) + kKorean.toUtf8(), false, true},
+        {"NUL ignored", head + QByteArray("a\0b", 3) + kKorean.toUtf8(), true, true},
+        {"overlong NUL",
+         head + "a\xC0\x80"
+                "b",
+         false, true},
+        {"cut end", head + cut, false, true},
+        {"overlong and cut end", head + "\xC1\xBF" + cut, false, false},
+        {"ASCII first", ascii + head, false, true},
+        {"ASCII only", ascii, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TMuEncodeType whole = detect(c.bytes);
+        EXPECT_EQ(whole == ttUtf8, c.utf8);
+        const QString path = writeFile(QStringLiteral("doc.txt"), c.bytes);
+        TMuTextModel chosen, found;
+        chosen.Options.IgnoreNULL = found.Options.IgnoreNULL = c.ignoreNul;
+        int pos = 0;
+        ASSERT_TRUE(chosen.LoadFromFile(path, whole, pos, -1));
+        ASSERT_TRUE(found.LoadFromFile(path, ttAuto, pos, -1));
+        EXPECT_EQ(found.EncodeType, whole);
+        EXPECT_TRUE(found.GetText() == chosen.GetText())
+            << found.GetTextSize() << " " << chosen.GetTextSize();
+    }
+}
+
 TEST(MuTextModelDecode, ChosenEncodingStillSkipsTheMark)
 {
     TMuTextModel m;
