@@ -295,6 +295,9 @@ TEST_F(MainWindowTest, WithoutCommandLineTheSavedTabsReopenAtTheirWholeAddress)
         {{QStringLiteral("@FileTab"), tabA + QStringLiteral("\r\n\r\n  ") + tabB + QStringLiteral("\r\n")},
          {QStringLiteral("@FileList"), QStringLiteral("/recent/r.txt\n")}});
     TMarlune &w = make();
+    // The open dialog is modal, and on a busy machine its timer may be due before the
+    // start's loads end: the test looks only for the timer that brings the dialog.
+    QObject::disconnect(w.tmAutoFileOpen, &QTimer::timeout, &w, nullptr);
     ASSERT_TRUE(started());
     ASSERT_EQ(w.RequestedFiles().size(), 2);
     TMuFileInfo first;
