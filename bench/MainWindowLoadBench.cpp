@@ -14,6 +14,9 @@
 // BM_HandOverMemory compares the memory of tabs handed over one by one with the same
 // documents on one command line.
 //
+// BM_ZipWindowMemory opens an archive of 100,000 small members in the window (its first
+// member shown, the archive listed) and reports the peak resident memory that adds.
+//
 // BM_MainWindowResponse opens the same document while a timer of the window's thread
 // ticks every 20 ms and asks for a repaint: the longest gap between two ticks, the
 // paints the window made and whether the status bar showed the load's progress tell
@@ -48,6 +51,8 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <random>
+#include <zip.h>
 
 namespace {
 
@@ -338,9 +343,14 @@ void BM_MainWindowEscAt(benchmark::State &state)
     static double wholeSeconds = 0;
     const QString path = BenchProse::files().cp949;
     const int percent = int(state.range(0));
+    // The quickest of two whole loads: on a busy machine a slow one would put 90% past
+    // the end of the loads measured after it.
     if (wholeSeconds == 0) {
-        std::unique_ptr<TMarlune> window = startedWindow();
-        wholeSeconds = openToFirstPage(*window, path).whole;
+        for (int i = 0; i < 2; ++i) {
+            std::unique_ptr<TMarlune> window = startedWindow();
+            const double whole = openToFirstPage(*window, path).whole;
+            wholeSeconds = i == 0 ? whole : std::min(wholeSeconds, whole);
+        }
     }
     const QString temp = TempFolder::path();
     const auto listing = [&] {
@@ -464,6 +474,54 @@ void BM_HandOverMemory(benchmark::State &state)
         state.counters["handover_to_command_line"] = handOverPerTab / commandLinePerTab;
 }
 
+// An archive of small text members in up to 100,000 folders, in random name order;
+// made once per temporary folder.
+QString manyMemberArchive(int members)
+{
+    const QString path = QDir::tempPath() + QStringLiteral("/marlune-bench-window-%1.zip").arg(members);
+    if (QFile::exists(path))
+        return path;
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    std::mt19937 rng(members);
+    for (int i = 0; i < members; ++i) {
+        const QByteArray name = QStringLiteral("f%1/%2.txt").arg(rng() % 100000).arg(i).toUtf8();
+        zip_fileinfo info{};
+        zipOpenNewFileInZip(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                            Z_DEFAULT_COMPRESSION);
+        const QByteArray text = QStringLiteral("member %1\n").arg(i).toUtf8();
+        zipWriteInFileInZip(zip, text.constData(), unsigned(text.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    return path;
+}
+
+void BM_ZipWindowMemory(benchmark::State &state)
+{
+    const int members = int(state.range(0));
+    const QString path = manyMemberArchive(members);
+    double peak = 0;
+    double kept = 0;
+    for (auto _ : state) {
+        std::unique_ptr<TMarlune> window = startedWindow();
+        resetPeak();
+        const int64_t base = statusKb("VmRSS:");
+        const bool opened = window->OpenFile(path);
+        waitForLoads(*window);
+        QApplication::processEvents();
+        if (!opened || window->DocTabs().TabCount() == 0 || window->State().CurView()->GetLineCount() == 0) {
+            state.SkipWithError("the archive did not open");
+            break;
+        }
+        peak = std::max(peak, double(statusKb("VmHWM:") - base) * 1024.0);
+        malloc_trim(0);
+        kept = std::max(kept, double(statusKb("VmRSS:") - base) * 1024.0);
+    }
+    state.counters["peak_mb"] = peak / double(1 << 20);
+    state.counters["kept_mb"] = kept / double(1 << 20);
+    state.counters["peak_bytes_per_member"] = peak / members;
+}
+
 void BM_Iconv(benchmark::State &state)
 {
     runIconvLoad(state, BenchProse::files().cp949, false);
@@ -502,6 +560,7 @@ BENCHMARK(BM_MainWindowEscAt)
     ->Arg(-1)
     ->Iterations(3);
 BENCHMARK(BM_HandOverMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ZipWindowMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -1,9 +1,10 @@
 #include "view/MuViewRender.h"
 
 #include "core/Muutil.h"
-#include "view/MuGlyphMetrics.h"
 #include "hancode/MuHanCode.h"
+#include "view/MuGlyphMetrics.h"
 #include "view/MuHanLib.h"
+#include "view/MuPageBuffer.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -142,20 +143,54 @@ int TMuViewRender::lastRowWidth()
     return width;
 }
 
-void TMuViewRender::ensureBuffer()
+QSize TMuViewRender::bufferSizeFor(int col)
 {
-    const int content = std::max(m_layout.widestRowWidth(), lastRowWidth());
-    const int needWidth = std::min(
-        m_limitWidth, std::max(m_layout.clientWidth(), m_layout.GetMarginLeft() + content) + kBufferSpare);
+    // A page not scrolled sideways shows no more than the window's width; the whole width
+    // of the widest row is drawn only once the reader scrolls sideways.
+    const int content =
+        col > 0 ? m_layout.GetMarginLeft() + std::max(m_layout.widestRowWidth(), lastRowWidth()) : 0;
+    const int needWidth = std::min(m_limitWidth, std::max(m_layout.clientWidth(), content) + kBufferSpare);
     // Two rows below the page, and room for an image that starts on the last of them.
     const int pageBottom = rowTop(m_layout.GetPageRows() + 2 + std::max(0, m_layout.imageRows()));
     const int needHeight = std::min(m_limitHeight, std::max(m_layout.clientHeight(), pageBottom) + band());
-    if (m_text.width() >= needWidth && m_text.height() >= needHeight)
+    return {needWidth, needHeight};
+}
+
+bool TMuViewRender::coversColumn(int col)
+{
+    if (m_text.isNull())
+        return true; // the next render makes the buffer for the column
+    const QSize need = bufferSizeFor(col);
+    return m_text.width() >= need.width() && m_text.height() >= need.height();
+}
+
+void TMuViewRender::ensureBuffer(int col)
+{
+    const QSize need = bufferSizeFor(col);
+    if (m_text.width() >= need.width() && m_text.height() >= need.height())
         return;
-    const int width = std::min(m_limitWidth, roundUp(std::max({needWidth, m_text.width(), 1}), 256));
-    const int height = std::min(m_limitHeight, roundUp(std::max({needHeight, m_text.height(), 1}), 256));
-    m_text = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-    m_text.fill(backgroundFill());
+    // Filled by the render that asked for it.
+    const QSize size(std::min(m_limitWidth, roundUp(std::max({need.width(), m_text.width(), 1}), 256)),
+                     std::min(m_limitHeight, roundUp(std::max({need.height(), m_text.height(), 1}), 256)));
+    m_text = QImage(); // the old buffer goes before the new one is made
+    m_text = MuPageBuffer::make(size);
+    m_renderedTop = -1;
+}
+
+QSize TMuViewRender::preparedBufferSize()
+{
+    const QSize need = bufferSizeFor(0);
+    return {std::min(m_limitWidth, roundUp(need.width(), 256)),
+            std::min(m_limitHeight, roundUp(need.height(), 256))};
+}
+
+void TMuViewRender::adoptBuffer(QImage image)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied || image.width() < m_text.width() ||
+        image.height() < m_text.height() ||
+        (image.width() == m_text.width() && image.height() == m_text.height()))
+        return;
+    m_text = std::move(image);
     m_renderedTop = -1;
 }
 
@@ -176,13 +211,16 @@ void TMuViewRender::delImageCheck(int row, int top)
     m_imagePos.set(QStringLiteral("s%1_%2").arg(row).arg(top), QStringLiteral("0"));
 }
 
-void TMuViewRender::DrawTextA(int topRow)
+void TMuViewRender::DrawTextA(int topRow, int col)
 {
-    ensureBuffer();
-    clear();
     m_renderedTop = -1;
-    if (!m_model.GetTextData() || !m_layout.text())
+    // An empty page needs no buffer: the composite is the background alone.
+    if (!m_model.GetTextData() || !m_layout.text()) {
+        clear();
         return;
+    }
+    ensureBuffer(col);
+    clear();
     m_imagePos.clear();
     QPainter canvas(&m_text);
     canvas.setFont(Style.Font);
@@ -595,11 +633,17 @@ void TMuViewRender::Paint(QImage &composite, const TMuComposeStyle &compose, con
 {
     if (composite.isNull())
         return;
-    const int width = composite.width();
-    const int height = composite.height();
     QPainter canvas(&composite);
+    Paint(canvas, composite.size(), compose, onPaint);
+}
+
+void TMuViewRender::Paint(QPainter &canvas, QSize size, const TMuComposeStyle &compose,
+                          const PaintEvent &onPaint)
+{
+    const int width = size.width();
+    const int height = size.height();
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
-    canvas.fillRect(composite.rect(), backgroundFill());
+    canvas.fillRect(QRect(QPoint(0, 0), size), backgroundFill());
     if (!m_text.isNull())
         canvas.drawImage(QPoint(-compose.Col * m_layout.pitch(), -compose.PixelCounter), m_text);
     if (compose.ClipPage && compose.PixelCounter == 0) {

@@ -147,12 +147,19 @@ public:
         m_text = QImage();
         m_renderedTop = -1;
     }
+    // Whether the buffer is wide enough for the page scrolled by col columns.
+    bool coversColumn(int col);
+    // The buffer a render of the page as laid out now (not scrolled sideways) makes; a
+    // buffer of that size made ahead of time (its memory touched on another thread) is
+    // taken by adoptBuffer when it is larger than the one held.
+    QSize preparedBufferSize();
+    void adoptBuffer(QImage image);
 
     // Fills the whole text back buffer with the background.
     void clear();
-    // Renders the page whose top row is topRow: screen rows 0 .. page rows + 1, then the
-    // images whose marks lie just above the page.
-    void DrawTextA(int topRow);
+    // Renders the page whose top row is topRow, scrolled by col columns: screen rows
+    // 0 .. page rows + 1, then the images whose marks lie just above the page.
+    void DrawTextA(int topRow, int col = 0);
     // Renders one row (and its right-page partner in split screen) when it is on screen;
     // erase fills its band first.
     void DrawTextLine(int row, int topRow, bool erase);
@@ -183,6 +190,8 @@ public:
     // Assembles the composite: the text back buffer shifted by the scrolled columns and the
     // pixel counter, the page-clipping band, the centre line, then onPaint's overlay.
     void Paint(QImage &composite, const TMuComposeStyle &compose, const PaintEvent &onPaint = {});
+    // The same onto a canvas of the given size (an empty page drawn straight to the screen).
+    void Paint(QPainter &canvas, QSize size, const TMuComposeStyle &compose, const PaintEvent &onPaint = {});
 
     // Ruby metrics: the advance of one ruby character, of a whole ruby text, the ruby row
     // height; they follow the font selected on the canvas.
@@ -203,7 +212,8 @@ private:
         bool noSmoothing = false;
     };
 
-    void ensureBuffer();
+    QSize bufferSizeFor(int col);
+    void ensureBuffer(int col);
     int lastRowWidth();
     QColor backgroundFill() const;
     int band() const { return m_layout.rowHeight() + m_layout.rowGap(); }

@@ -6,6 +6,7 @@
 #include "hancode/MuHanCode.h"
 #include "platform/KeyCodes.h"
 #include "view/MuHanLib.h"
+#include "view/MuPageBuffer.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QThreadPool>
 #include <QWheelEvent>
 #include <QWindow>
@@ -579,6 +581,11 @@ struct TMuViewText::LoadJob {
     // page to the view, read only by the view after.
     std::unique_ptr<TMuTextModel> firstModel;
     std::unique_ptr<TMuTextLayout> firstRows;
+    // The page buffers the first paint needs, made and touched on another thread while
+    // the start is decoded: fresh memory costs a page fault per page on first use.
+    std::mutex buffersLock;
+    QImage textBuffer;
+    QImage composite;
     // The view to tell of the end; cleared (under the lock) when the view lets the
     // job go, so that the worker never posts to a view that is gone.
     std::mutex receiverLock;
@@ -694,6 +701,19 @@ struct TMuViewText::LoadJob {
         }
     }
 
+    void prepareBuffers(QSize textSize, QSize compositeSize)
+    {
+        if (control.Cancelled())
+            return;
+        QImage text = MuPageBuffer::make(textSize);
+        text.fill(0);
+        QImage page = MuPageBuffer::make(compositeSize);
+        page.fill(0);
+        const std::lock_guard<std::mutex> lock(buffersLock);
+        textBuffer = std::move(text);
+        composite = std::move(page);
+    }
+
     void release()
     {
         control.Cancel = true;
@@ -758,7 +778,44 @@ bool TMuViewText::LoadFromFileAsync(const TDocAddress &address, TMuEncodeType en
         job->run();
         job->post(&TMuViewText::completeAsyncLoad);
     }));
+    if (isVisible()) {
+        // Ruby rows are taller: a text that may hold ruby gets the taller page's buffer.
+        SetPageInfo();
+        QSize text = m_render.preparedBufferSize();
+        if (m_model.Options.RubyUse && !isRuby()) {
+            m_layout.setRubyShown(true);
+            m_layout.SetPageInfo(false);
+            text = text.expandedTo(m_render.preparedBufferSize());
+            SetPageInfo();
+        }
+        QThreadPool::globalInstance()->start(
+            new LoadRunnable([job, text, page = expectedPageSize()] { job->prepareBuffers(text, page); }));
+    }
     return true;
+}
+
+QSize TMuViewText::expectedPageSize() const
+{
+    // A document loaded on a thread is long: it shows the vertical scroll bar if the
+    // settings let it.
+    QSize size = clientSize();
+    const bool wanted = GetFullScreen() ? m_showScrollBarFull : m_showScrollBar;
+    if (wanted && (m_scrollBars == ssBoth || m_scrollBars == ssVertical) &&
+        verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn)
+        size.rwidth() -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    return size;
+}
+
+void TMuViewText::adoptPreparedBuffers(LoadJob &job)
+{
+    const std::lock_guard<std::mutex> lock(job.buffersLock);
+    if (isVisible()) {
+        m_render.adoptBuffer(std::move(job.textBuffer));
+        if (job.composite.size() == clientSize() && m_composite.size() != clientSize())
+            m_composite = std::move(job.composite);
+    }
+    job.textBuffer = QImage();
+    job.composite = QImage();
 }
 
 void TMuViewText::showFirstPage(const LoadJob *id)
@@ -788,6 +845,7 @@ void TMuViewText::showFirstPage(const LoadJob *id)
         if (!job.inputsTaken)
             job.rows = m_layout.copyInputs(nullptr);
     }
+    adoptPreparedBuffers(job);
     Draw(true);
     raiseDraw();
     emit FirstPageShown();
@@ -840,6 +898,8 @@ void TMuViewText::completeAsyncLoad(const LoadJob *id)
     const bool redecode = ok && partial.textAsked;
     const bool sameMetrics = job->metrics == m_layout.sharedMetrics();
     finishLoad(ok, start, ok && sameMetrics && !redecode ? job->rows.get() : nullptr);
+    if (ok)
+        adoptPreparedBuffers(*job);
     if (redecode) {
         m_model.EncodeType = chosen;
         textBatch([] {});
@@ -1549,8 +1609,10 @@ void TMuViewText::syncRenderMarks()
 void TMuViewText::fitComposite()
 {
     const QSize size = clientSize();
-    if (m_composite.size() != size)
-        m_composite = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (m_composite.size() != size) {
+        m_composite = QImage();
+        m_composite = MuPageBuffer::make(size);
+    }
 }
 
 bool TMuViewText::canRenderNow() const
@@ -1587,6 +1649,15 @@ void TMuViewText::Paint()
         DrawTextA();
     m_composePending = false;
     fitComposite();
+    if (!m_composite.isNull()) {
+        QPainter canvas(&m_composite);
+        composeOnto(canvas, m_composite.size());
+    }
+    viewport()->update();
+}
+
+void TMuViewText::composeOnto(QPainter &canvas, QSize size)
+{
     syncRenderStyle();
     TMuComposeStyle compose;
     compose.Col = m_col;
@@ -1599,8 +1670,7 @@ void TMuViewText::Paint()
     TMuViewRender::PaintEvent overlay;
     if (OnPaint)
         overlay = [this](QPainter *canvas) { OnPaint(this, canvas); };
-    m_render.Paint(m_composite, compose, overlay);
-    viewport()->update();
+    m_render.Paint(canvas, size, compose, overlay);
 }
 
 // Rendering waits for the paint: however many settings, loads and batches ask for it
@@ -1623,7 +1693,7 @@ void TMuViewText::DrawTextA()
     if (m_destroying || !isEnabled())
         return;
     syncRenderStyle();
-    m_render.DrawTextA(m_row);
+    m_render.DrawTextA(m_row, m_col);
     ++m_counts.renders;
     m_renderPending = false;
     m_composePending = true;
@@ -1784,7 +1854,10 @@ bool TMuViewText::HScrollBarScroll(int code, int pos)
         return false;
     m_col = *target;
     SetScrollBarPos(m_col, m_row);
-    Paint(); // the text back buffer holds whole rows
+    // The back buffer holds whole rows once the page is scrolled sideways.
+    if (!m_render.coversColumn(m_col))
+        m_renderPending = true;
+    Paint();
     return true;
 }
 
@@ -1980,6 +2053,16 @@ void TMuViewText::AutoScrollTimer()
 
 void TMuViewText::paintEvent(QPaintEvent *)
 {
+    if (!GetTextData() && m_composite.isNull() && !m_destroying) {
+        // An empty page (a tab whose document is still loading) is drawn straight: a
+        // composite made for it would be made again at the page's size once the text comes.
+        if (m_renderPending && canRenderNow())
+            DrawTextA();
+        m_composePending = false;
+        QPainter painter(viewport());
+        composeOnto(painter, clientSize());
+        return;
+    }
     flushPainting();
     QPainter painter(viewport());
     // The composite carries the see-through background (alpha 0) itself.

@@ -734,6 +734,8 @@ private:
     void syncRenderMarks();
     TMuScrollFrame scrollFrame() const;
     void fitComposite();
+    // The page (text buffer, clipping, centre line, overlay) drawn onto a canvas of this size.
+    void composeOnto(QPainter &canvas, QSize size);
     void onScrollBarAction(Qt::Orientation orientation, int action);
     void resetSelection();
     void applyFrame();
@@ -761,6 +763,10 @@ private:
     TMuTextModel m_model;
     struct LoadJob;
     std::shared_ptr<LoadJob> m_loadJob;
+    // The size of the page once a long document shows, and the page buffers made for it
+    // while the load ran.
+    QSize expectedPageSize() const;
+    void adoptPreparedBuffers(LoadJob &job);
     QTimer m_progressTimer;
     int m_lastProgress = -1;
     void reportLoadProgress();

@@ -135,6 +135,34 @@ TEST_F(PaintView, HorizontalScrollShiftsTheRowsByWholePitches)
     EXPECT_FALSE(inkBox(after, QRect(400 - shift, 0, shift, 300)).isNull()) << "new columns came in";
 }
 
+TEST_F(PaintView, ScrollingToTheEndOfTheWidestRowShowsItsLastColumns)
+{
+    useCells();
+    view->SetText(QString(300, u'x') + QStringLiteral("\n") + QString(3, u'가'));
+    ASSERT_FALSE(inkBox(composite(), rowBand(0)).isNull()) << "the page shown before the scroll";
+    ASSERT_TRUE(view->HScrollBarScroll(scBottom, 0));
+    ASSERT_GT(view->Col() * view->GetTextWidth(), 1000) << "far past the window's width";
+    const QRect ink = inkBox(composite(), rowBand(0));
+    EXPECT_FALSE(ink.isNull());
+    EXPECT_GT(ink.width(), 200) << "the row's last columns, not a blank page";
+    ASSERT_TRUE(view->HScrollBarScroll(scTop, 0));
+    EXPECT_EQ(view->Col(), 0);
+    EXPECT_EQ(inkBox(composite(), rowBand(0)).left(), view->GetMarginLeft());
+}
+
+TEST_F(PaintView, AnEmptyViewOnScreenShowsItsBackgroundThenItsText)
+{
+    view->SetColor(0x00FFFF); // yellow in 0x00BBGGRR
+    view->show();
+    const QImage empty = view->viewport()->grab().toImage();
+    ASSERT_FALSE(empty.isNull());
+    EXPECT_EQ(countPixels(empty, empty.rect(), qRgb(255, 255, 0)), empty.width() * empty.height());
+    view->SetText(lines(3));
+    const QImage shown = view->viewport()->grab().toImage();
+    EXPECT_FALSE(inkBox(shown, shown.rect(), qRgb(255, 255, 0)).isNull());
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), composite().convertToFormat(QImage::Format_RGB32));
+}
+
 TEST_F(PaintView, PageClippingCutsThePartlyVisibleRow)
 {
     useCells();

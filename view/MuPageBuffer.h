@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+// The memory of the page images (the text back buffer and the composite): megabytes
+// that are filled whole on their first use. Fresh memory costs the kernel a fault per
+// small page on that first write; these images ask for large pages instead, which
+// makes a buffer's first fill several times faster.
+namespace MuPageBuffer {
+
+// An ARGB32 premultiplied image of size, its pixels not yet set; a null image when the
+// size is empty or the memory cannot be had.
+QImage make(QSize size);
+
+} // namespace MuPageBuffer
