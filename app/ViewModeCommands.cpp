@@ -27,6 +27,8 @@
 namespace {
 
 constexpr int kMessageMs = 1000;
+// Long enough to read a sentence that asks for something.
+constexpr int kRefusedMessageMs = 4000;
 // The reading position kept while wrapping changes.
 constexpr int kWrapPosSlot = 8;
 constexpr int kAlignRowSlot = 0;
@@ -485,6 +487,8 @@ void TViewModeCommands::actChangeHangulExecute()
     m_bChangingEncoding = true;
     Current()->SetEncodeType(ViewMode_NextEncoding(Current()->GetEncodeType()));
     m_bChangingEncoding = false;
+    if (Current()->EncodingRefused())
+        emit MessageRequested(EncodingRefusedText(), kRefusedMessageMs);
 }
 
 void TViewModeCommands::btnEncodeClick(TMuEncodeType type)
@@ -493,6 +497,16 @@ void TViewModeCommands::btnEncodeClick(TMuEncodeType type)
     if (!HasView())
         return;
     Current()->SetEncodeType(type);
+    if (Current()->EncodingRefused())
+        emit MessageRequested(EncodingRefusedText(), kRefusedMessageMs);
+}
+
+QString TViewModeCommands::EncodingRefusedText()
+{
+    const QString text = Lang_GetString(QStringLiteral("EncodingRefused"));
+    return text.isEmpty()
+               ? QStringLiteral("파일이 읽은 뒤에 바뀌어 인코딩을 바꿀 수 없습니다. 파일을 다시 여십시오.")
+               : text;
 }
 
 void TViewModeCommands::actChangeFontTypeExecute()

@@ -948,9 +948,12 @@ bool TMuTextModel::ReplaceDecodedText(const QString &text)
 bool TMuTextModel::Text_Encode(TMuEncodeType type)
 {
     // Bytes that cannot be read again leave the text as it is, with its encoding.
+    m_encodingRefused = false;
     if (!reloadRaw()) {
-        if (m_text)
+        if (m_text) {
+            m_encodingRefused = type != m_decodedWith;
             EncodeType = m_decodedWith;
+        }
         return false;
     }
     const bool ok = decodeRaw(type);
@@ -1647,6 +1650,7 @@ void TMuTextModel::TakeDocument(TMuTextModel &from)
     m_editedText = from.m_editedText;
     EncodeType = from.EncodeType;
     m_decodedWith = from.m_decodedWith;
+    m_encodingRefused = false;
     Options.ViewHtml = from.Options.ViewHtml;
     m_rubyText = from.m_rubyText;
     m_imgText = from.m_imgText;

@@ -162,6 +162,9 @@ public:
     const char *GetRawData() const { return m_raw.get(); }
     // Number of raw bytes (0 without any).
     int GetFileSize() const { return m_rawSize; }
+    // Whether the last decoding asked for another encoding than the text's and was
+    // refused because the file's bytes could not be read again as they were.
+    bool EncodingRefused() const { return m_encodingRefused; }
     // Replaces the raw bytes (the decoded text is released).
     void SetRawData(const char *data, int len);
 
@@ -283,6 +286,7 @@ private:
     RawSource m_rawSource;
     // The encoding the decoded text was read with.
     TMuEncodeType m_decodedWith = ttAuto;
+    bool m_encodingRefused = false;
     Block<char16_t> m_text;
     int m_textLen = 0;
     bool m_imageDocument = false;

@@ -321,6 +321,9 @@ public:
     TMuDrawType GetDrawType() const { return m_drawType; }
     void SetDrawType(TMuDrawType type) { m_drawType = type; }
     TMuEncodeType GetEncodeType() const { return m_model.EncodeType; }
+    // Whether the last change of encoding was refused: the file changed on disk since it
+    // was read, so its bytes cannot be decoded again (the text keeps its encoding).
+    bool EncodingRefused() const { return m_model.EncodingRefused(); }
     // Decodes the bytes again with the type (also when it is the current one).
     void SetEncodeType(TMuEncodeType type);
 

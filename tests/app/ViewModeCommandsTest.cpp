@@ -108,6 +108,34 @@ TEST_F(ViewModeTest, F2AndTheEncodingMenuChangeTheDocumentsEncoding)
     EXPECT_FALSE(w.pnlEncodeTypeMenu->isVisible()) << "a second click hides it";
 }
 
+TEST_F(ViewModeTest, AnEncodingChangeRefusedForAFileChangedOnDiskSaysSo)
+{
+    TMarlune &w = make();
+    w.resize(700, 500);
+    w.show();
+    const QString path = TestEnv::freshDir(QStringLiteral("docs")) + QStringLiteral("/changed.txt");
+    TestEnv::writeBytes(path, QByteArray("\xc7\xd1\xb1\xdb text\n").repeated(40));
+    ASSERT_TRUE(w.OpenFile(path));
+    AppTest::waitForLoads(w);
+    const TMuEncodeType before = view().GetEncodeType();
+    QWidget *panel = w.pnlMsg;
+
+    // The file as read: the encoding changes and nothing is said.
+    w.ViewMode().EncodeButton(ttUtf8)->click();
+    EXPECT_EQ(view().GetEncodeType(), ttUtf8);
+    EXPECT_FALSE(panel->isVisible());
+
+    TestEnv::writeBytes(path, QByteArray("another text, longer than the one read\n").repeated(50));
+    for (const TMuEncodeType asked : {ttKs, ttKssm}) {
+        w.HideMessagePanel();
+        w.ViewMode().EncodeButton(asked)->click();
+        EXPECT_EQ(view().GetEncodeType(), ttUtf8) << "the text keeps the encoding it was read with";
+        EXPECT_TRUE(panel->isVisible()) << int(asked);
+        EXPECT_EQ(w.StatusBar->lblMsg->text(), TViewModeCommands::EncodingRefusedText());
+    }
+    EXPECT_NE(before, ttUtf8);
+}
+
 TEST_F(ViewModeTest, ScrollTimeAndSpacingStayWithinTheirLimits)
 {
     TMarlune &w = withDocument();
