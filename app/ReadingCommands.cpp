@@ -16,6 +16,8 @@
 #include <QKeySequence>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 // How long the add-bookmark notice stays.
@@ -64,8 +66,18 @@ TMuViewText *TReadingCommands::DocumentView() const
     return m_documents.HasDocument() ? m_state.CurView() : nullptr;
 }
 
+bool TReadingCommands::WholeText(const char *key, std::function<void()> command)
+{
+    if (m_wholeText.Ready(DocumentView(), key, std::move(command)))
+        return true;
+    emit MessageRequested(TWholeTextWait::Notice(), TWholeTextWait::kNoticeMs);
+    return false;
+}
+
 void TReadingCommands::actBookMarkAddExecute()
 {
+    if (!WholeText("actBookMarkAdd", [this] { actBookMarkAddExecute(); }))
+        return;
     QString message;
     BookMark_AddCommand(DocumentView(), m_context.BookMarkStore(), message);
     if (!message.isEmpty())
@@ -97,6 +109,8 @@ void TReadingCommands::actBookMarkViewExecute()
 
 void TReadingCommands::actCopyAllExecute()
 {
+    if (!WholeText("actCopyAll", [this] { actCopyAllExecute(); }))
+        return;
     CopyAll_Execute(DocumentView());
 }
 
@@ -125,17 +139,23 @@ TFindHost TReadingCommands::FindHost()
 void TReadingCommands::actTextFindExecute()
 {
     emit HideOverlaysRequested();
+    if (!WholeText("actTextFind", [this] { actTextFindExecute(); }))
+        return;
     TextFind_Command(&m_window, DocumentView(), FindHost(), &m_context.Config());
 }
 
 void TReadingCommands::actTextFindNextExecute()
 {
+    if (!WholeText("actTextFindNext", [this] { actTextFindNextExecute(); }))
+        return;
     TextFindNext_Command(&m_window, DocumentView(), FindHost(), &m_context.Config());
 }
 
 void TReadingCommands::actLineMoveExecute()
 {
     emit HideOverlaysRequested();
+    if (!WholeText("actLineMove", [this] { actLineMoveExecute(); }))
+        return;
     // The default view while no document is open: it has no rows, so nothing is asked.
     LineMove_Command(&m_window, m_state.CurView(), m_settings);
 }

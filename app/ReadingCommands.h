@@ -5,11 +5,13 @@
 // they signal.
 
 #include "app/CommandTable.h"
+#include "app/WholeTextWait.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -82,6 +84,9 @@ private:
     // The current document's view; null while no document is open.
     TMuViewText *DocumentView() const;
     TFindHost FindHost();
+    // True when the current document holds its whole text; otherwise command waits for
+    // it (see TWholeTextWait), the window says so, and false.
+    bool WholeText(const char *key, std::function<void()> command);
     void MoveBookMarks(bool fromRegistry, bool toRegistry) const;
 
     TMuWindowState &m_state;
@@ -92,4 +97,5 @@ private:
     QWidget &m_window;
     // The bookmark window while it is open.
     QPointer<TfrmBookMark> m_bookMarks;
+    TWholeTextWait m_wholeText{[this] { return DocumentView(); }};
 };

@@ -111,7 +111,8 @@ bool TfrmDialogFind::btnFindClick()
     if (OnGetView)
         OnGetView(this, view);
     const QString text = SearchText();
-    if (!view || view->GetLineCount() < 1 || text.isEmpty())
+    // A document still loading holds only its start: "not found" there would be wrong.
+    if (!view || view->GetLineCount() < 1 || view->IsLoading() || text.isEmpty())
         return false;
     if (TextFind_Next(*view, text, Down(), chkFind_MatchCase->isChecked()))
         return true;

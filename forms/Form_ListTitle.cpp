@@ -409,7 +409,16 @@ void TfrmTitleList::createMenu()
 
 void TfrmTitleList::SetView(TMuViewText *view)
 {
+    if (view == m_pView)
+        return;
+    disconnect(m_firstPageWatch);
     m_pView = view;
+    // A shown list says so when the document's first page comes before the rest.
+    if (view)
+        m_firstPageWatch = connect(view, &TMuViewText::FirstPageShown, this, [this] {
+            if (isVisible())
+                makeList();
+        });
 }
 
 TListStore TfrmTitleList::Store() const
@@ -445,6 +454,12 @@ QString TfrmTitleList::currentPositionEntry() const
                               m_pView->GetPos(m_pView->Row()));
 }
 
+QString TfrmTitleList::LoadingCaption()
+{
+    const QString text = Lang_GetString(QStringLiteral("TitleListLoading"));
+    return text.isEmpty() ? QStringLiteral("… 나머지 글을 읽는 중입니다. 다 읽으면 제목을 채웁니다.") : text;
+}
+
 void TfrmTitleList::resetList()
 {
     m_sListFile.clear();
@@ -458,6 +473,17 @@ void TfrmTitleList::resetList()
 void TfrmTitleList::makeList()
 {
     resetList();
+    if (m_pView && m_pView->IsLoading()) {
+        // The first page of a document still loading holds only its start: its titles
+        // would be a wrong list. The lists say that the titles follow; the end of the
+        // load rebuilds them (m_sListFile stays empty).
+        const QString entry =
+            TitleList_MakeItem(m_pView->GetFileName(), LoadingCaption(), m_pView->GetPos(m_pView->Row()));
+        for (int i = liAll; i <= liMail; ++i)
+            m_lists[i]->addEntry(entry);
+        updateFileTab();
+        return;
+    }
     ListType_Load(m_rules, Store(), false);
     if (m_pView) {
         m_sListFile = m_pView->GetFileName();

@@ -122,8 +122,10 @@ public:
 
     // Empties the lists and gives each title list its current-position entry.
     void resetList();
-    // Rebuilds every list for the current document.
+    // Rebuilds every list for the current document. While the document still loads,
+    // each title list holds one entry with LoadingCaption instead, until the next build.
     void makeList();
+    static QString LoadingCaption();
     // Selects the entry of the active tab that matches the reading position.
     void selectCurrent();
     // Rebuilds and moves the current-position entries to the view's top row (F5).
@@ -219,6 +221,7 @@ private:
     void goToTitle(const QString &entry);
 
     QPointer<TMuViewText> m_pView;
+    QMetaObject::Connection m_firstPageWatch;
     QPointer<QWidget> m_mainForm;
     TTitleListRules &m_rules;
     const TMuSettings &m_settings;

@@ -255,7 +255,8 @@ int ViewReadingPosition(const TMuViewText *view)
 bool GetBookMarkInfo(const TMuViewText *view, TBookMarkPlace &place)
 {
     place = TBookMarkPlace();
-    if (!view || view->GetLineCount() < 1)
+    // A document still loading has the size of its first page, not its own.
+    if (!view || view->GetLineCount() < 1 || view->IsLoading())
         return false;
     const int row = ViewReadingRow(view);
     place.memo = rowMemo(view, row);

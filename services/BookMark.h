@@ -77,7 +77,8 @@ int ViewReadingRow(const TMuViewText *view);
 int ViewReadingPosition(const TMuViewText *view);
 
 // Takes a bookmark from the view's top row (FindTextLine of it). False, with an empty
-// place, without a view (callers pass null when no document is open) or a document.
+// place, without a view (callers pass null when no document is open) or a document,
+// and while the document still loads.
 bool GetBookMarkInfo(const TMuViewText *view, TBookMarkPlace &place);
 
 // The file-info line of a bookmark: spec ("\" as "/") with a non-empty memo, a

@@ -835,8 +835,14 @@ void TMuTextModel::SetRawData(const char *data, int len)
 bool TMuTextModel::Text_CheckCode(TMuEncodeType &encode, int &bomLen)
 {
     const bool mix = encode == ttMix;
+    // Bytes read back from the file only for this look go again after it; bytes held
+    // for a decoding under way stay.
+    const bool held = bool(m_raw);
     reloadRaw();
-    return ::Text_CheckCode(encode, bomLen, m_raw.get(), m_rawSize, true, mix);
+    const bool ok = ::Text_CheckCode(encode, bomLen, m_raw.get(), m_rawSize, true, mix);
+    if (!held)
+        letRawGo();
+    return ok;
 }
 
 bool TMuTextModel::reloadRaw()

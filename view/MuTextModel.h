@@ -169,7 +169,8 @@ public:
     void SetRawData(const char *data, int len);
 
     // Detects the encoding of the raw bytes (mixed statistics when encode is ttMix);
-    // bomLen receives the length of a byte-order mark.
+    // bomLen receives the length of a byte-order mark. Bytes it reads back from the
+    // file for this go again after it.
     bool Text_CheckCode(TMuEncodeType &encode, int &bomLen);
 
     // ---- Decoded text

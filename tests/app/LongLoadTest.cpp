@@ -4,11 +4,20 @@
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
 #include "app/StatusBar.h"
+#include "app/TitleListCommands.h"
+#include "app/WholeTextWait.h"
+#include "core/Mufileinfo.h"
+#include "forms/Form_LineMove.h"
+#include "forms/Form_ListTitle.h"
 #include "platform/TempFolder.h"
+#include "services/AppContext.h"
+#include "services/BookMark.h"
 #include "services/Instance.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/containers/ArchiveFixtures.h"
+#include "tests/controls/FakeScreens.h"
+#include "tests/forms/TitleListTestRules.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
@@ -30,8 +39,9 @@
 
 namespace {
 
-// 60 MB of numbered ASCII lines.
-QString writeLargeDocument(const QString &dir)
+// 60 MB of numbered ASCII lines; titled, a numbered "[board]" title line after each
+// block of 10,000 lines (about 440 KB: none on the first page); the titles written.
+QString writeLargeDocument(const QString &dir, bool titled = false, int *titles = nullptr)
 {
     const QString path = dir + QStringLiteral("/large.txt");
     QFile file(path);
@@ -40,8 +50,14 @@ QString writeLargeDocument(const QString &dir)
     for (int i = 0; i < 10000; ++i)
         block += QByteArray("line of a long document, number ") +
                  QByteArray::number(i).rightJustified(8, '0') + "\r\n";
-    while (file.size() < qint64(60) << 20)
+    int written = 0;
+    while (file.size() < qint64(60) << 20) {
         file.write(block);
+        if (titled)
+            file.write("[board] part " + QByteArray::number(++written) + "\r\n");
+    }
+    if (titles)
+        *titles = written;
     return path;
 }
 
@@ -195,6 +211,89 @@ TEST_F(LongLoadTest, TheFirstPageIsPaintedBeforeTheRestIsLoaded)
     EXPECT_GT(view->GetLineCount(), paintedRows);
     EXPECT_EQ(view->GetTextSize(), QFile(large).size());
     EXPECT_FALSE(window->StatusBar->btnStatus_LineInfo->text().contains(QStringLiteral("…")));
+}
+
+// On the first page, the title list opens at once and says that its titles follow;
+// going to a line and adding a bookmark wait for the whole text, saying so. When the
+// rest is in, each acts on the whole text; Esc stops the load and what waited with it.
+TEST_F(LongLoadTest, CommandsOnTheFirstPageActOnTheWholeText)
+{
+    TitleListTest::writeRules(ListType_DefaultStore(false),
+                              {TitleListTest::rule(ltBoard, QStringLiteral("[board]"), 1)});
+    int titleCount = 0;
+    const QString titled = writeLargeDocument(TestEnv::freshDir(QStringLiteral("titled")), true, &titleCount);
+    window->TitleListCommands().Screens = FakeScreens::panelAtBottom();
+    const TBookMarkStore bookMarks = context.BookMarkStore();
+    const auto memos = [this](int listIndex) {
+        QStringList out;
+        for (const QString &entry : window->TitleListCommands().TitleList()->list(listIndex)->entries())
+            if (const auto info = getSplit(entry))
+                out << info->getMemo();
+        return out;
+    };
+    for (const bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "Esc" : "whole text");
+        BookMark_Clear(bookMarks);
+        ASSERT_TRUE(window->OpenFile(titled));
+        TMuViewText *view = window->State().CurView();
+        ASSERT_TRUE(AppTest::waitFor([&] { return view->ShowsFirstPage() || !view->IsLoading(); }, 60000));
+        ASSERT_TRUE(view->ShowsFirstPage()) << "the load ended before its first page was seen";
+
+        // The go-to dialog, whenever it comes, is answered at once with what it showed.
+        int dialogRows = -1;
+        int dialogsShown = 0;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<TfrmMove *>(QApplication::activeModalWidget())) {
+                ++dialogsShown;
+                dialogRows = dialog->m_nLineCount;
+                dialog->reject();
+            }
+        });
+        answer.start();
+
+        // Shown in the first round, it stays shown for the next document.
+        if (!window->TitleListCommands().TitleList() ||
+            !window->TitleListCommands().TitleList()->isVisible()) {
+            ASSERT_TRUE(window->Commands().Run("actListTitle"));
+        }
+        TfrmTitleList *list = window->TitleListCommands().TitleList();
+        ASSERT_TRUE(list && list->isVisible());
+        EXPECT_TRUE(memos(TfrmTitleList::liBoard).contains(TfrmTitleList::LoadingCaption()));
+        ASSERT_TRUE(window->Commands().Run("actLineMove"));
+        ASSERT_TRUE(window->Commands().Run("actBookMarkAdd"));
+        ASSERT_TRUE(window->Commands().Run("actLineMove")) << "asked twice, shown once";
+        EXPECT_EQ(dialogsShown, 0);
+        EXPECT_EQ(window->StatusBar->lblMsg->text(), TWholeTextWait::Notice());
+        EXPECT_TRUE(view->IsLoading()) << "the commands ran after the load";
+
+        if (esc) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(view, &press);
+            ASSERT_TRUE(waitForLoads(*window));
+            AppTest::flushPosted();
+            EXPECT_EQ(dialogsShown, 0);
+            EXPECT_TRUE(BookMark_Load(bookMarks).isEmpty());
+            EXPECT_EQ(window->DocTabs().TabCount(), 0);
+            continue;
+        }
+        ASSERT_TRUE(waitForLoads(*window));
+        ASSERT_TRUE(AppTest::waitFor([&] { return dialogsShown > 0; }, 60000));
+        EXPECT_EQ(dialogsShown, 1);
+        EXPECT_EQ(dialogRows, view->GetLineCount());
+        EXPECT_GT(dialogRows, 1300000);
+        const QStringList marks = BookMark_Load(bookMarks);
+        ASSERT_EQ(marks.size(), 1);
+        const auto mark = getSplit(marks[0]);
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(mark->getSize(), view->GetTextSize());
+        const QStringList titles = memos(TfrmTitleList::liBoard);
+        EXPECT_FALSE(titles.contains(TfrmTitleList::LoadingCaption()));
+        EXPECT_EQ(titles.filter(QStringLiteral("[board] part")).size(), titleCount);
+        EXPECT_TRUE(messageBoxes.isEmpty());
+        ASSERT_TRUE(window->DocTabs().CloseView());
+    }
 }
 
 // Nothing waits for the load: the open returns at once and a request that comes in

@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -700,19 +701,41 @@ TEST(MuTextModelLoad, RawBytesOfAPlainFileAreReadAgainWhenNeeded)
     EXPECT_EQ(m.GetRawData(), nullptr);
     EXPECT_EQ(m.GetFileSize(), bytes.size());
 
-    m.EncodeType = ttKssm;
-    ASSERT_TRUE(m.Text_Indent());
-    EXPECT_NE(m.GetText(), text);
-    m.EncodeType = ttKs;
-    ASSERT_TRUE(m.Text_Indent());
-    EXPECT_EQ(m.GetText(), text);
-    EXPECT_EQ(m.GetRawData(), nullptr);
-
+    // Each use of the bytes read back lets them go again.
     const QString saved = TestEnv::freshDir(QStringLiteral("rawsave")) + QStringLiteral("/out.txt");
-    ASSERT_TRUE(m.SaveToFile(saved, ttAuto, nullptr, -1, false));
-    QFile out(saved);
-    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(out.readAll() == bytes) << "detected as CP949 from the bytes read again";
+    const struct {
+        const char *use;
+        std::function<bool()> run;
+    } uses[] = {
+        {"another encoding",
+         [&] {
+             m.EncodeType = ttKssm;
+             return m.Text_Indent() && m.GetText() != text;
+         }},
+        {"the first encoding again",
+         [&] {
+             m.EncodeType = ttKs;
+             return m.Text_Indent() && m.GetText() == text;
+         }},
+        {"detecting the encoding",
+         [&] {
+             TMuEncodeType found = ttAuto;
+             int bomLen = -1;
+             return m.Text_CheckCode(found, bomLen) && found == ttKs && bomLen == 0;
+         }},
+        {"a save that detects the encoding",
+         [&] {
+             QFile out(saved);
+             // Detected as CP949 from the bytes read again.
+             return m.SaveToFile(saved, ttAuto, nullptr, -1, false) && out.open(QIODevice::ReadOnly) &&
+                    out.readAll() == bytes;
+         }},
+    };
+    for (const auto &use : uses) {
+        SCOPED_TRACE(use.use);
+        EXPECT_TRUE(use.run());
+        EXPECT_EQ(m.GetRawData(), nullptr);
+    }
 
     // A capped read is read again as capped.
     pos = -888;
