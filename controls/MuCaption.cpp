@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <ctime>
 #include <new>
@@ -56,6 +57,20 @@ bool parseSync(QStringView text, int64_t &value)
 bool inSyncRange(int64_t sync)
 {
     return sync >= TMuCaption::MinSync && sync <= TMuCaption::MaxSync;
+}
+
+// A number that orders syncs as their names (GetSyncWidth) order: blanks before "-"
+// before digits, four bits a character.
+uint64_t nameOrder(int sync)
+{
+    char digits[16];
+    const char *end = std::to_chars(digits, digits + sizeof digits, sync).ptr;
+    uint64_t order = 0;
+    for (auto blanks = 9 - (end - digits); blanks > 0; --blanks)
+        order <<= 4;
+    for (const char *c = digits; c < end; ++c)
+        order = order << 4 | (*c == '-' ? 1u : uint64_t(*c - '0') + 2);
+    return order;
 }
 
 int syncOfName(QStringView name, bool &ok)
@@ -126,6 +141,43 @@ QStringList splitLines(QStringView text)
     return lines;
 }
 
+// The lines of text as splitLines cuts them, as views into it.
+std::vector<QStringView> lineViews(QStringView text)
+{
+    std::vector<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        lines.push_back(text.sliced(start, i - start));
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.push_back(text.sliced(start));
+    return lines;
+}
+
+// The lines of text (as splitLines cuts them), each followed by a line feed.
+// Done in place: the text of a large file is not copied again.
+void toUnixLines(QString &text)
+{
+    if (text.contains(u'\r')) {
+        QChar *data = text.data();
+        qsizetype to = 0;
+        for (qsizetype i = 0; i < text.size(); ++i, ++to) {
+            const bool carriageReturn = data[i] == u'\r';
+            data[to] = carriageReturn ? QChar(u'\n') : data[i];
+            if (carriageReturn && i + 1 < text.size() && data[i + 1] == u'\n')
+                ++i;
+        }
+        text.truncate(to);
+    }
+    if (!text.isEmpty() && !text.endsWith(u'\n'))
+        text += u'\n';
+}
+
 // Each line followed by a line feed.
 QString joinLines(const QStringList &lines)
 {
@@ -136,77 +188,112 @@ QString joinLines(const QStringList &lines)
 }
 
 // Removes every range from open to the next close, both included, ASCII case ignored.
-QString removeRanges(const QString &text, QStringView open, QStringView close)
+// The text is compacted in place: what is still to be searched lies after what is
+// already kept.
+void removeRanges(QString &text, QStringView open, QStringView close)
 {
-    QString current = text;
     for (int pass = 0; pass < MaxRangePasses; ++pass) {
-        QString out;
+        qsizetype kept = 0;
         qsizetype from = 0;
         bool removed = false;
         for (;;) {
-            const qsizetype at = current.indexOf(open, from, Qt::CaseInsensitive);
-            const qsizetype end = at < 0 ? -1 : current.indexOf(close, at + open.size(), Qt::CaseInsensitive);
-            if (end < 0) {
-                out += QStringView(current).mid(from);
-                break;
+            const qsizetype at = text.indexOf(open, from, Qt::CaseInsensitive);
+            const qsizetype end = at < 0 ? -1 : text.indexOf(close, at + open.size(), Qt::CaseInsensitive);
+            const qsizetype stop = end < 0 ? text.size() : at;
+            if (removed) {
+                QChar *data = text.data();
+                std::copy(data + from, data + stop, data + kept);
             }
-            out += QStringView(current).mid(from, at - from);
+            kept += stop - from;
+            if (end < 0)
+                break;
             from = end + close.size();
             removed = true;
         }
-        current = std::move(out);
         if (!removed)
             break;
+        text.truncate(kept);
     }
-    return current;
+}
+
+// Where the first range from open to the next close lies, both included: its start
+// and length, or a length of -1 when there is none.
+std::pair<qsizetype, qsizetype> firstRangeAt(const QString &text, QStringView open, QStringView close)
+{
+    const qsizetype at = text.indexOf(open, 0, Qt::CaseInsensitive);
+    const qsizetype end = at < 0 ? -1 : text.indexOf(close, at + open.size(), Qt::CaseInsensitive);
+    return end < 0 ? std::pair<qsizetype, qsizetype>{0, -1} : std::pair{at, end + close.size() - at};
 }
 
 // The first range from open to the next close, both included; "" when there is none.
 QString firstRange(const QString &text, QStringView open, QStringView close)
 {
-    const qsizetype at = text.indexOf(open, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return {};
-    const qsizetype end = text.indexOf(close, at + open.size(), Qt::CaseInsensitive);
-    return end < 0 ? QString() : text.mid(at, end + close.size() - at);
+    const auto [at, length] = firstRangeAt(text, open, close);
+    return length < 0 ? QString() : text.mid(at, length);
+}
+
+// Keeps only the first range from open to the next close; nothing when there is none.
+void keepFirstRange(QString &text, QStringView open, QStringView close)
+{
+    const auto [at, length] = firstRangeAt(text, open, close);
+    if (length < 0) {
+        text.clear();
+        return;
+    }
+    text.truncate(at + length);
+    text.remove(0, at);
 }
 
 // One pass: each pair of consecutive line feeds becomes one.
-QString collapseLineFeedPairs(const QString &text)
+void collapseLineFeedPairs(QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        out += text[i];
-        if (text[i] == u'\n' && i + 1 < text.size() && text[i + 1] == u'\n')
+    if (!text.contains(u"\n\n"))
+        return;
+    QChar *data = text.data();
+    qsizetype to = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++to) {
+        data[to] = data[i];
+        if (data[i] == u'\n' && i + 1 < text.size() && data[i + 1] == u'\n')
             ++i;
     }
-    return out;
+    text.truncate(to);
 }
 
-// Every "<SYNC " starts a line; every other line break becomes a placeholder inside
-// its caption, so that each line is one sync block.
-QString syncBlocks(const QString &text)
+// One sync block per line: every "<SYNC " starts a line (a line break before it ends
+// the line before), and every other line break becomes a placeholder inside its
+// caption, in place. The lines are views into text.
+std::vector<QStringView> syncBlockLines(QString &text)
 {
-    QString out;
-    out.reserve(text.size() + 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool syncFollows = startsWithNoCase(text, i + 1, u"<SYNC ");
-        if (text[i] == u'\n') {
-            out += syncFollows ? u'\n' : CaptionBreak;
-            continue;
+    std::vector<QStringView> lines;
+    QChar *data = text.data();
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const bool syncFollows =
+            i + 1 < size && data[i + 1] == u'<' && startsWithNoCase(text, i + 1, u"<SYNC ");
+        if (syncFollows) {
+            lines.push_back(QStringView(data + start, (data[i] == u'\n' ? i : i + 1) - start));
+            start = i + 1;
+        } else if (data[i] == u'\n') {
+            data[i] = CaptionBreak;
         }
-        out += text[i];
-        if (syncFollows)
-            out += u'\n';
     }
-    return out;
+    if (start < size)
+        lines.push_back(QStringView(data + start, size - start));
+    return lines;
 }
 
 // A caption read from a SAMI or text line, in stored form.
-QString storedCaption(const QString &text)
+QString storedCaption(QStringView text)
 {
-    QString caption = text;
+    if (!text.contains(CaptionBreak) && !text.contains(u'\r') && !text.contains(u'\n')) {
+        QString caption = trimBlanks(text);
+        if (caption.compare(u"&nbsp;", Qt::CaseInsensitive) == 0 ||
+            caption.compare(BreakTag, Qt::CaseInsensitive) == 0)
+            return {};
+        return caption;
+    }
+    QString caption = text.toString();
     caption.replace(CaptionBreak, u'\n');
     caption.remove(u'\r');
     // Blanks and "<BR>" tags before a line break add nothing to it.
@@ -233,18 +320,18 @@ QString storedCaption(const QString &text)
     return caption;
 }
 
-// A SAMI line's sync text and caption text.
-std::pair<QString, QString> splitSyncBlock(const QString &line)
+// A SAMI line's sync text (into sync) and its caption text.
+QStringView splitSyncBlock(QStringView line, QString &sync)
 {
+    sync.resize(0);
     const qsizetype gt = line.indexOf(u'>');
     if (gt < 0)
-        return {QString(), line};
-    QString sync;
+        return line;
     for (qsizetype i = 0; i <= gt; ++i) {
         if ((line[i] >= u'0' && line[i] <= u'9') || line[i] == u'-')
             sync += line[i];
     }
-    return {sync, line.mid(gt + 1)};
+    return line.sliced(gt + 1);
 }
 
 // The file's bytes, or false when it cannot be read or is too large.
@@ -257,25 +344,40 @@ bool readBytes(const QString &path, QByteArray &bytes)
     return file.error() == QFileDevice::NoError;
 }
 
-// 8-bit text: UTF-8 after its byte-order mark, else CP949.
+// 8-bit text: UTF-8 after its byte-order mark, else CP949; decoded straight into the
+// string (a decoder writes at most one unit per byte, and a NUL).
 QString decode(const QByteArray &bytes)
 {
+    const bool utf8 = bytes.startsWith("\xEF\xBB\xBF");
+    const QByteArrayView body = QByteArrayView(bytes).sliced(utf8 ? 3 : 0);
+    QString text(body.size() + 1, Qt::Uninitialized);
+    auto *to = reinterpret_cast<char16_t *>(text.data());
     int count = 0;
-    std::unique_ptr<char16_t[]> units;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        units = HanEncode_UTF8ToUnicode(count, bytes.constData() + 3, int(bytes.size() - 3));
+    if (utf8)
+        HanEncode_UTF8ToUnicode(to, count, body.data(), int(body.size()));
     else
-        units = HanEncode_KsToUnicode(count, bytes.constData(), int(bytes.size()));
-    return units ? QString::fromUtf16(units.get(), count) : QString();
+        HanEncode_KsToUnicode(to, count, body.data(), int(body.size()));
+    text.truncate(count);
+    return text;
 }
 
-bool readLines(const QString &path, QStringList &lines)
+// The file's text, NUL bytes left out.
+bool readText(const QString &path, QString &text)
 {
     QByteArray bytes;
     if (!readBytes(path, bytes))
         return false;
     bytes.removeIf([](char c) { return c == '\0'; });
-    lines = splitLines(decode(bytes));
+    text = decode(bytes);
+    return true;
+}
+
+bool readLines(const QString &path, QStringList &lines)
+{
+    QString text;
+    if (!readText(path, text))
+        return false;
+    lines = splitLines(text);
     return true;
 }
 
@@ -326,13 +428,14 @@ bool TMuCaption::Open(const QString &path)
         return false;
     if (path.endsWith(QStringLiteral(".s2k"), Qt::CaseInsensitive))
         return OpenS2k(path);
-    QStringList lines;
+    QString text;
     try {
-        if (!readLines(path, lines)) {
+        if (!readText(path, text)) {
             reportError(path, " 파일을 읽을 수 없습니다.");
             return false;
         }
-        return readSami(joinLines(lines), Source::File, path);
+        toUnixLines(text);
+        return readSami(std::move(text), Source::File, path);
     } catch (const std::bad_alloc &) {
         return failRead(path);
     }
@@ -357,11 +460,11 @@ bool TMuCaption::readSami(QString text, Source source, const QString &path)
     if (!comment.isEmpty())
         text.remove(comment);
     if (fromFile && m_type == ectCaption)
-        text = firstRange(text, u"<BODY", u"</BODY>");
-    text = removeRanges(text, u"<P ", u">");
-    text = removeRanges(text, u"<TITLE>", u"</TITLE>");
-    text = removeRanges(text, u"<SCRIPT", u"</SCRIPT>");
-    text = removeRanges(text, u"<STYLE", u"</STYLE>");
+        keepFirstRange(text, u"<BODY", u"</BODY>");
+    removeRanges(text, u"<P ", u">");
+    removeRanges(text, u"<TITLE>", u"</TITLE>");
+    removeRanges(text, u"<SCRIPT", u"</SCRIPT>");
+    removeRanges(text, u"<STYLE", u"</STYLE>");
     for (const char16_t *tag : {u"<SAMI>", u"</SAMI>", u"<HEAD>", u"</HEAD>", u"<BODY>", u"</BODY>"})
         text.remove(QString::fromUtf16(tag), Qt::CaseInsensitive);
     for (const char16_t *tag : {u"<BR>", u"<FONT ", u"</FONT>", u" COLOR=", u" STYLE="}) {
@@ -375,27 +478,32 @@ bool TMuCaption::readSami(QString text, Source source, const QString &path)
         QString info = comment;
         OnReadInfo(this, info);
     }
-    text = collapseLineFeedPairs(text);
-    if (m_type == ectCaption)
-        text = syncBlocks(text);
-    const QStringList lines = splitLines(text);
+    collapseLineFeedPairs(text);
+    std::vector<QStringView> lines = m_type == ectCaption ? syncBlockLines(text) : lineViews(text);
     const int lineCount = int(lines.size());
     newList();
     if (OnReadBegin)
         OnReadBegin(this, 0, lineCount);
 
+    // The captions go in together, with one sort, whatever order the file keeps its
+    // syncs in; they are made in sync order, so that they lie in memory (and are
+    // freed) in the order the list keeps them.
+    struct Found {
+        int sync;
+        QStringView caption;
+    };
+    std::vector<Found> found;
+    found.reserve(size_t(lineCount));
+    QString syncText;
     int64_t added = 0;
     for (int i = 0; i < lineCount; ++i) {
         if (i % 100 == 0 && OnRead)
             OnRead(this, i + 1, lineCount);
-        QString syncText;
-        QString captionText;
-        if (m_type == ectText) {
+        QStringView captionText = lines[size_t(i)];
+        if (m_type == ectText)
             syncText = QString::number((added + 1) * m_addStep);
-            captionText = lines[i];
-        } else {
-            std::tie(syncText, captionText) = splitSyncBlock(lines[i]);
-        }
+        else
+            captionText = splitSyncBlock(captionText, syncText);
         if (syncText.isEmpty() || syncText.compare(u"0") <= 0)
             syncText = QStringLiteral("1");
         int64_t sync = 0;
@@ -403,9 +511,23 @@ bool TMuCaption::readSami(QString text, Source source, const QString &path)
             return failRead(path);
         if (captionText.isEmpty())
             continue;
-        m_list->set(GetSyncWidth(int(sync)), storedCaption(captionText));
+        found.push_back({int(sync), captionText});
         ++added;
     }
+    // In the list's order; stable, and of equal syncs the last one read wins.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found &a, const Found &b) { return nameOrder(a.sync) < nameOrder(b.sync); });
+    std::vector<TMuHash::Pair> captions;
+    captions.reserve(found.size());
+    for (size_t k = 0; k < found.size(); ++k) {
+        if (k + 1 == found.size() || found[k + 1].sync != found[k].sync)
+            captions.emplace_back(GetSyncWidth(found[k].sync), storedCaption(found[k].caption));
+    }
+    // The text is done with: its room serves the list's sort.
+    found = {};
+    lines = {};
+    text = QString();
+    m_list->addAll(std::move(captions));
     finishRead(lineCount);
     return true;
 }
@@ -801,7 +923,7 @@ QString TMuCaption::GetSyncWidth(int sync)
 {
     if (!inSyncRange(sync))
         return {};
-    return QString::asprintf("%9d", sync);
+    return QString::number(sync).rightJustified(9, u' ');
 }
 
 QString TMuCaption::GetSyncWidth(const QString &sync)

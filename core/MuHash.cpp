@@ -332,9 +332,12 @@ int TMuHash::attach(QStringView name, QStringView value)
 void TMuHash::addAll(std::vector<Pair> pairs)
 {
     std::erase_if(pairs, [](const Pair &p) { return p.first.isEmpty(); });
+    // A string the caller handed over alone is private already.
     for (Pair &p : pairs) {
-        p.first = ownCopy(p.first);
-        p.second = ownCopy(p.second);
+        if (p.first.isEmpty() || !p.first.isDetached())
+            p.first = ownCopy(p.first);
+        if (p.second.isEmpty() || !p.second.isDetached())
+            p.second = ownCopy(p.second);
     }
     settle();
     addSorted(pairs);
@@ -342,24 +345,46 @@ void TMuHash::addAll(std::vector<Pair> pairs)
     growCapacityTo(m_count);
 }
 
+namespace {
+
+// A pair's place in the sort: its name's first eight units packed so that comparing
+// the numbers compares those units ordinally (missing units count as zero), and its
+// index. Most comparisons end on the numbers without reading the names themselves,
+// which lie scattered over the heap.
+struct SortKey {
+    uint64_t head;
+    uint64_t tail;
+    uint32_t at;
+};
+
+SortKey sortKeyOf(std::u16string_view name, size_t at)
+{
+    uint64_t units[2] = {0, 0};
+    for (size_t i = 0; i < 8; ++i)
+        units[i / 4] = units[i / 4] << 16 | (i < name.size() ? name[i] : 0);
+    return {units[0], units[1], static_cast<uint32_t>(at)};
+}
+
+bool samePrefix(const SortKey &a, const SortKey &b)
+{
+    return a.head == b.head && a.tail == b.tail;
+}
+
+} // namespace
+
 // Merges pairs into the sorted lists; the waiting list must be empty. The caller
 // updates the count.
 void TMuHash::addSorted(std::vector<Pair> &pairs) const
 {
     if (pairs.empty())
         return;
-    // stable: of equal names the last one read wins, as with one add after another
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const Pair &a, const Pair &b) { return sv(a.first) < sv(b.first); });
     std::vector<QString> names;
     std::vector<QString> values;
     names.reserve(m_names.size() + pairs.size());
     values.reserve(m_names.size() + pairs.size());
     size_t old = 0;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        if (i + 1 < pairs.size() && sv(pairs[i].first) == sv(pairs[i + 1].first))
-            continue;
-        const std::u16string_view name = sv(pairs[i].first);
+    const auto put = [&](Pair &pair) {
+        const std::u16string_view name = sv(pair.first);
         while (old < m_names.size() && sv(m_names[old]) < name) {
             names.push_back(std::move(m_names[old]));
             values.push_back(std::move(m_values[old]));
@@ -367,8 +392,37 @@ void TMuHash::addSorted(std::vector<Pair> &pairs) const
         }
         if (old < m_names.size() && sv(m_names[old]) == name)
             ++old; // replaced by the new value
-        names.push_back(std::move(pairs[i].first));
-        values.push_back(std::move(pairs[i].second));
+        names.push_back(std::move(pair.first));
+        values.push_back(std::move(pair.second));
+    };
+    const bool inOrder = std::adjacent_find(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
+                             return sv(b.first) <= sv(a.first);
+                         }) == pairs.end();
+    if (inOrder) {
+        for (Pair &pair : pairs)
+            put(pair);
+    } else {
+        std::vector<SortKey> order;
+        order.reserve(pairs.size());
+        for (size_t i = 0; i < pairs.size(); ++i)
+            order.push_back(sortKeyOf(sv(pairs[i].first), i));
+        // Equal names stay in the order given, so that the last one read wins, as with
+        // one add after another.
+        std::sort(order.begin(), order.end(), [&pairs](const SortKey &a, const SortKey &b) {
+            if (a.head != b.head)
+                return a.head < b.head;
+            if (a.tail != b.tail)
+                return a.tail < b.tail;
+            const std::u16string_view nameA = sv(pairs[a.at].first);
+            const std::u16string_view nameB = sv(pairs[b.at].first);
+            return nameA != nameB ? nameA < nameB : a.at < b.at;
+        });
+        for (size_t i = 0; i < order.size(); ++i) {
+            const bool replaced = i + 1 < order.size() && samePrefix(order[i], order[i + 1]) &&
+                                  sv(pairs[order[i + 1].at].first) == sv(pairs[order[i].at].first);
+            if (!replaced)
+                put(pairs[order[i].at]);
+        }
     }
     for (; old < m_names.size(); ++old) {
         names.push_back(std::move(m_names[old]));

@@ -95,6 +95,17 @@ TEST(MuCaptionTest, SamiSyncRules)
          "<SAMI><BODY><SYNC Start=10>a <br>\n<BR>\nb<br>\n</BODY></SAMI>",
          {{10, "a<BR><BR>b"}}},
         {"a lone break is an empty caption", "<SAMI><BODY><SYNC Start=10><br></BODY></SAMI>", {{10, ""}}},
+        {"syncs out of order; of equal syncs the last in the file wins",
+         "<SAMI><BODY><SYNC Start=30>c\r\n<SYNC Start=10>a\r<SYNC Start=20>b\n<SYNC "
+         "Start=10>a2\r\n</BODY></SAMI>",
+         {{10, "a2"}, {20, "b"}, {30, "c"}}},
+        {"tags across lines and blank lines inside a caption",
+         "<SAMI><BODY><SYNC Start=10><P Class=\r\nKRCC>a\r\n\r\n\r\nb<P Class=x>c\n<SYNC "
+         "Start=20>d</BODY></SAMI>",
+         {{10, "a<BR><BR>bc"}, {20, "d"}}},
+        {"names of negative and long syncs keep the list's order",
+         "<SAMI><BODY><SYNC Start=7>x\n<SYNC Start=123456789>y\n<SYNC Start=45>z</BODY></SAMI>",
+         {{7, "x"}, {45, "z"}, {123456789, "y"}}},
     };
     for (const auto &c : cases) {
         TMuCaption doc;

@@ -296,6 +296,27 @@ TEST(MuHash, ParseInFallingOrderKeepsTheLastOfEqualNames)
     EXPECT_EQ(copy.toString('\n'), "a=\nb=3\nc=2\nm=kept\nn=x\ny=5\nz=1\n");
 }
 
+// Names alike in their first units, names that begin other names and units above
+// U+7FFF sort unit by unit, whatever order they come in; of equal names the last wins.
+TEST(MuHash, ManyPairsSortByEveryUnit)
+{
+    const QStringList sorted{"abcdefgh",  "abcdefgh\u0001", "abcdefghA",     "abcdefghZ",
+                             "abcdefghz", "abcdefgi",       "abcdefg\uffff", "b",
+                             "\u7fff",    "\u8000",         "\ud55c\ud55c"};
+    QStringList shuffled = sorted + QStringList{"abcdefghZ", "b"};
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    for (const QStringList &order : {sorted, shuffled}) {
+        std::vector<TMuHash::Pair> pairs;
+        for (qsizetype i = 0; i < order.size(); ++i)
+            pairs.emplace_back(order[i], QString::number(i));
+        TMuHash h;
+        h.addAll(pairs);
+        EXPECT_EQ(namesOf(h), sorted);
+        EXPECT_EQ(str(h.get(u"abcdefghZ")), QString::number(order.lastIndexOf("abcdefghZ")));
+        EXPECT_EQ(str(h.get(u"b")), QString::number(order.lastIndexOf("b")));
+    }
+}
+
 // A stray U+0000 is skipped; the pairs after it still count.
 TEST(MuHash, NulUnitDoesNotEndTheText)
 {
