@@ -3,7 +3,8 @@
 // read with its syncs in falling and in random order, and the registry store with
 // many values in one key (one value read and one written). Each run at the whole size
 // reports its time as a ratio to the quarter's (ratio_to_quarter); n log n work keeps
-// it near 4.5, quadratic work near 16.
+// it near 4.5, quadratic work near 16. Each run starts from the same state of the
+// heap (see timed).
 //
 //   build/bench/bin/bench_Stores
 #include "BenchWidgets.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <malloc.h>
 #include <map>
 #include <numeric>
 #include <random>
@@ -44,6 +46,11 @@ template <class Body> void timed(benchmark::State &state, const std::string &sub
 {
     double seconds = 0;
     for (auto _ : state) {
+        // Every run starts with the memory freed before it handed back to the system:
+        // otherwise a quarter-size run timed after a larger one finds its memory in
+        // place while the larger run pays for fresh pages, and the ratio measures the
+        // allocator's leftovers rather than the work.
+        malloc_trim(0);
         const auto start = std::chrono::steady_clock::now();
         body();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
