@@ -34,7 +34,7 @@ TDocAddress TDocAddress::parse(const QString &text)
     TDocAddress address(record);
     address.m_text = text;
     address.m_bare = !address.isEmpty() && !text.contains(u'\t') && !text.contains(kFieldMark) &&
-                     !text.contains(AddressLevelMark);
+                     !text.contains(AddressLevelMark) && !text.contains(AddressLevelMarkBackslash);
     return address;
 }
 

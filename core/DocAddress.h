@@ -32,7 +32,7 @@ public:
 
     // No disk file: nothing to open.
     bool isEmpty() const { return m_levels.isEmpty(); }
-    // The text was a bare path: no TAB, no "/?" and no fields section.
+    // The text was a bare path: no TAB, no "/?" or "\?" and no fields section.
     bool isBarePath() const { return m_bare; }
 
     // The levels, the disk file first; never an empty one among them.

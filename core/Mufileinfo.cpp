@@ -419,6 +419,7 @@ QString getAddressTabForm(const QString &address)
     const qsizetype fieldsAt = address.indexOf(FieldMark);
     QString paths = fieldsAt < 0 ? address : address.left(fieldsAt);
     paths.replace(AddressLevelMark.toString(), QStringLiteral("\t"));
+    paths.replace(AddressLevelMarkBackslash.toString(), QStringLiteral("\t"));
     return fieldsAt < 0 ? paths : paths + address.mid(fieldsAt);
 }
 
@@ -435,8 +436,8 @@ std::unique_ptr<TMuFileInfo> getSplitAddress(const QString &address)
 QString getAddressFile(const QString &address)
 {
     qsizetype end = address.size();
-    for (const qsizetype at :
-         {address.indexOf(u'\t'), address.indexOf(AddressLevelMark), address.indexOf(FieldMark)}) {
+    for (const qsizetype at : {address.indexOf(u'\t'), address.indexOf(AddressLevelMark),
+                               address.indexOf(AddressLevelMarkBackslash), address.indexOf(FieldMark)}) {
         if (at >= 0)
             end = std::min(end, at);
     }

@@ -117,18 +117,21 @@ std::unique_ptr<TMuFileInfo> getSplit(const QString &line);
 // ---- Document addresses
 // An address names a document as a file-info line, a line without the fields section or
 // a bare path. Between the levels of its path chain "/?" is accepted in place of TAB, as
-// in the lists of earlier versions and on the command line.
+// in the lists of earlier versions and on the command line; so is "\?", since "\" reads
+// as "/" in the path section.
 inline constexpr QStringView AddressLevelMark = u"/?";
+inline constexpr QStringView AddressLevelMarkBackslash = u"\\?";
 
-// The tab form of an address: every "/?" of the path section becomes TAB. The fields
-// after U+0001 are kept as written, so a memo may hold "/?".
+// The tab form of an address: every "/?" and "\?" of the path section becomes TAB, so
+// that no level read from it holds a level mark and its line reads back the same. The
+// fields after U+0001 are kept as written, so a memo may hold "/?".
 QString getAddressTabForm(const QString &address);
 // Reads an address into the record: getSplit of its tab form.
 bool getSplitAddress(TMuFileInfo *info, const QString &address);
 // A new record of the address; null for an empty address, "0", or one that cannot be read.
 std::unique_ptr<TMuFileInfo> getSplitAddress(const QString &address);
-// The disk-file level of an address as written: the text before its first TAB, "/?" or
-// U+0001.
+// The disk-file level of an address as written: the text before its first TAB, "/?",
+// "\?" or U+0001.
 QString getAddressFile(const QString &address);
 
 // Whether the container chains (parts 1 on, ignoring case) of two records are the same.

@@ -26,13 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &level : address.levels())
         require(!level.trimmed().isEmpty());
     if (!address.isEmpty()) {
-        // A "\?" inside a level reads as "/?" and splits it when the line is read again:
-        // such names are known not to come back whole, so only the others are held to it.
-        bool splitsAgain = false;
         for (const QString &level : address.levels())
-            splitsAgain = splitsAgain || level.contains(AddressLevelMark);
+            require(!level.contains(AddressLevelMark));
         const TDocAddress again = TDocAddress::parse(address.toString());
-        require(splitsAgain || again.levels() == address.levels());
+        require(again.levels() == address.levels());
         address.displayName(true);
         address.fileName();
     }

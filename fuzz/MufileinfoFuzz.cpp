@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The tab form has no level mark left in its path section, and is its own tab form.
     const QString tabForm = getAddressTabForm(text);
     const qsizetype fieldsAt = tabForm.indexOf(QChar(0x0001));
-    require(!QStringView(tabForm).left(fieldsAt < 0 ? tabForm.size() : fieldsAt).contains(AddressLevelMark));
+    const QStringView tabPaths = QStringView(tabForm).left(fieldsAt < 0 ? tabForm.size() : fieldsAt);
+    require(!tabPaths.contains(AddressLevelMark) && !tabPaths.contains(AddressLevelMarkBackslash));
     require(getAddressTabForm(tabForm) == tabForm);
     require(text.startsWith(getAddressFile(text)));
 

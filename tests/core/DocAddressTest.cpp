@@ -22,6 +22,14 @@ TEST(DocAddress, ParsesEveryFormOnce)
         {QStringLiteral("/d/a.zip\tb/c.txt\t"), {"/d/a.zip", "b/c.txt"}, -1, {}, false},
         {QStringLiteral("/d/a.zip/?b/c.txt"), {"/d/a.zip", "b/c.txt"}, -1, {}, false},
         {QStringLiteral("C:\\d\\a.zip/?b\\c.txt"), {"C:/d/a.zip", "b/c.txt"}, -1, {}, false},
+        // "\" reads as "/" in the path section: "\?" marks a level too, and no level
+        // keeps a mark that would split it when its line is read again.
+        {QStringLiteral("C:\\d\\a.zip\\?b\\c.txt"), {"C:/d/a.zip", "b/c.txt"}, -1, {}, false},
+        {QStringLiteral("/d/a.zip\\?c.txt") + fields,
+         {"/d/a.zip", "c.txt"},
+         120,
+         QStringLiteral("note /? here"),
+         false},
         // "/?" in the memo is the user's text, not a level mark.
         {QStringLiteral("/d/a.zip\tc.txt\t") + fields,
          {"/d/a.zip", "c.txt"},

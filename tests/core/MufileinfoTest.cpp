@@ -279,6 +279,10 @@ TEST(DocumentAddress, LevelsWrittenWithEitherSeparatorReadTheSame)
         {"/books/a.zip/?", {"/books/a.zip"}, "/books/a.zip"},
         {"C:\\books\\a.zip/?b\\c.txt", {"C:/books/a.zip", "b/c.txt"}, "C:\\books\\a.zip"},
         {"/what?/a.txt", {"/what?/a.txt"}, "/what?/a.txt"}, // "?" alone is a name's letter
+        // "\" reads as "/", so "\?" marks a level as "/?" does
+        {"C:\\books\\a.zip\\?b\\c.txt", {"C:/books/a.zip", "b/c.txt"}, "C:\\books\\a.zip"},
+        {"/books/why\\?/a.zip/?b.txt", {"/books/why", "/a.zip", "b.txt"}, "/books/why"},
+        {"/books/a.zip\\\\?b.txt", {"/books/a.zip/", "b.txt"}, "/books/a.zip\\"},
     };
     for (const AddressCase &c : cases) {
         SCOPED_TRACE(c.address);
@@ -289,6 +293,10 @@ TEST(DocumentAddress, LevelsWrittenWithEitherSeparatorReadTheSame)
         const std::unique_ptr<TMuFileInfo> made = getSplitAddress(QString(c.address));
         ASSERT_TRUE(made);
         EXPECT_EQ(made->toString(), info.toString());
+        // The line written reads back to the same levels.
+        TMuFileInfo again;
+        ASSERT_TRUE(getSplitAddress(&again, info.toString()));
+        EXPECT_EQ(again.getFiles(), c.parts);
     }
 }
 
@@ -300,7 +308,7 @@ TEST(DocumentAddress, FieldsAreKeptAsWritten)
     info.setPos(120);
     info.setSize(900);
     info.setLastPos(300);
-    info.setMemo("why/? and how/?");
+    info.setMemo("why/? and how\\?");
     const QString line = info.toString();
     QString slashed = line;
     slashed.replace(slashed.indexOf('\t'), 1, "/?");
@@ -312,7 +320,7 @@ TEST(DocumentAddress, FieldsAreKeptAsWritten)
         TMuFileInfo back;
         ASSERT_TRUE(getSplitAddress(&back, address));
         EXPECT_EQ(back.getFiles(), (QStringList{"/books/a.zip", "b.txt"}));
-        EXPECT_EQ(back.getMemo(), "why/? and how/?");
+        EXPECT_EQ(back.getMemo(), "why/? and how\\?");
         EXPECT_EQ(back.getPos(), 120);
         EXPECT_EQ(back.getSize(), 900);
         EXPECT_EQ(back.getLastPos(), 300);
