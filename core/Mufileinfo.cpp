@@ -346,6 +346,10 @@ QString getMerge(const QStringList &parts, int32_t pos, int32_t size, int32_t ro
         if (c == u'\t' || c == u'\r' || c == u'\n' || c == FieldMark)
             c = u' ';
     }
+    // A field of "0" reads as no memo: a memo of just "0" is written with a blank before
+    // it, which the reader trims, so that it reads back as itself.
+    if (safeMemo == u"0")
+        safeMemo.prepend(u' ');
     line += FieldMark;
     for (const QString &field : {QString::number(pos), QString::number(size), QString::number(date), safeMemo,
                                  QString::number(lastPos), QString::number(splitPage),

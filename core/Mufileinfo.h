@@ -100,7 +100,8 @@ private:
 // The file-info line of a record; empty for none.
 QString getMerge(const TMuFileInfo *info);
 // The file-info line of these values. TAB, CR, LF and U+0001 in the memo become blanks,
-// so that the memo can never break the line.
+// so that the memo can never break the line; a memo of "0" is written " 0", as "0" there
+// means no memo.
 QString getMerge(const QStringList &parts, int32_t pos, int32_t size, int32_t rootSize, int32_t lastPos,
                  int32_t splitPage, int64_t date, unsigned char folder, const QString &memo);
 

@@ -116,6 +116,33 @@ TEST(TMuFileInfo, LineRoundTrip)
     EXPECT_EQ(back.toString(), info.toString());
 }
 
+// The memo the user wrote comes back from the line, and the line read back is written
+// the same; "0" given alone, or a field of "0" in an older line, still means no memo.
+TEST(TMuFileInfo, MemoSurvivesTheLine)
+{
+    const struct {
+        const char *memo;
+        const char *back;
+    } cases[] = {{" 0 ", "0"}, {"0", ""}, {"00", "00"}, {"0 0", "0 0"}, {"", ""}, {"a\tb", "a b"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.memo);
+        TMuFileInfo info;
+        info.set(0, "/a.txt");
+        info.setMemo(QString(c.memo));
+        TMuFileInfo back;
+        ASSERT_TRUE(getSplit(&back, info.toString()));
+        EXPECT_EQ(back.getMemo(), c.back);
+        TMuFileInfo again;
+        ASSERT_TRUE(getSplit(&again, back.toString()));
+        EXPECT_EQ(again.toString(), back.toString());
+    }
+    TMuFileInfo direct;
+    ASSERT_TRUE(getSplit(&direct, getMerge({"/a.txt"}, 1, 2, 3, 4, 5, 6, 0, QStringLiteral("0"))));
+    EXPECT_EQ(direct.getMemo(), "0");
+    ASSERT_TRUE(getSplit(&direct, QString("/a.txt\t") + Mark + "1\t2\t3\t0\t4\t"));
+    EXPECT_EQ(direct.getMemo(), "");
+}
+
 TEST(TMuFileInfo, BarePathsAndBrokenLines)
 {
     TMuFileInfo info;
