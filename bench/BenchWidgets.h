@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -45,6 +46,19 @@ inline int runWidgetBenchmarks(int argc, char **argv, const std::function<void()
     if (done)
         done();
     return 0;
+}
+
+// Runs the benchmarks of the program's windows as the program names itself, their
+// settings, lists and single-instance files in private folders made for the run and
+// removed after it; 1 when the folders cannot be made.
+inline int runWindowBenchmarks(int argc, char **argv)
+{
+    QTemporaryDir root;
+    if (!root.isValid())
+        return 1;
+    usePrivateFolders(root.path());
+    return runWidgetBenchmarks(argc, argv,
+                               [] { QApplication::setApplicationName(QStringLiteral("Marlune")); });
 }
 
 // The decode, layout and render counts of a view as the run's counters.

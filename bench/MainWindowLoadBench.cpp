@@ -566,10 +566,5 @@ BENCHMARK(BM_ZipWindowMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Itera
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir root;
-    if (!root.isValid())
-        return 1;
-    usePrivateFolders(root.path());
-    return runWidgetBenchmarks(argc, argv,
-                               [] { QApplication::setApplicationName(QStringLiteral("Marlune")); });
+    return runWindowBenchmarks(argc, argv);
 }

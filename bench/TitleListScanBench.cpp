@@ -298,10 +298,5 @@ BENCHMARK(BM_TitleListWholePath)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir root;
-    if (!root.isValid())
-        return 1;
-    usePrivateFolders(root.path());
-    return runWidgetBenchmarks(argc, argv,
-                               [] { QApplication::setApplicationName(QStringLiteral("Marlune")); });
+    return runWindowBenchmarks(argc, argv);
 }

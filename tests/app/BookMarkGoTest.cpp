@@ -13,7 +13,6 @@
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/containers/ArchiveFixtures.h"
-#include "tests/containers/EpubFixtures.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/ModalDialog.h"
 #include "tests/support/TestEnv.h"
@@ -32,14 +31,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray numberedLines(int count)
-{
-    QByteArray text;
-    for (int i = 1; i <= count; ++i)
-        text += "line " + QByteArray::number(i) + " 가나다\n";
-    return text;
-}
 
 enum class Go { Enter, Button, DoubleClick };
 
@@ -60,14 +51,17 @@ protected:
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>(context);
-        TMarlune &w = *window;
+        TMarlune &w = showWindow();
         BookMark_Clear(context.BookMarkStore());
-        w.show();
-        w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-        EXPECT_TRUE(AppTest::waitFor([&] { return !w.smStart->Enabled(); }));
         return w;
+    }
+
+    // A text of 3000 numbered lines in the test's folder.
+    QString longText()
+    {
+        const QString path = dir + QStringLiteral("/long.txt");
+        AppTest::writeNumberedText(path, 3000);
+        return path;
     }
 
     TMuViewText &view() { return *window->State().CurView(); }
@@ -139,8 +133,7 @@ const char *name(Go how)
 
 TEST_F(BookMarkGoTest, EnterTheGoButtonAndADoubleClickTakeTheViewBackToThePlace)
 {
-    const QString path = dir + QStringLiteral("/long.txt");
-    TestEnv::writeBytes(path, numberedLines(3000));
+    const QString path = longText();
     TMarlune &w = make();
     ASSERT_TRUE(w.OpenFile(path));
     goToLine(1000);
@@ -188,8 +181,7 @@ TEST_F(BookMarkGoTest, EnterTheGoButtonAndADoubleClickTakeTheViewBackToThePlace)
 
 TEST_F(BookMarkGoTest, WithTheWindowLeftOpenAltXEndsTheProgram)
 {
-    const QString path = dir + QStringLiteral("/long.txt");
-    TestEnv::writeBytes(path, numberedLines(3000));
+    const QString path = longText();
     TMarlune &w = make();
     ASSERT_TRUE(w.OpenFile(path));
     view().SetRow(300);
@@ -209,8 +201,7 @@ TEST_F(BookMarkGoTest, WithTheWindowLeftOpenAltXEndsTheProgram)
 
 TEST_F(BookMarkGoTest, WithBookMarkCloseTheWindowClosesAfterTheGo)
 {
-    const QString path = dir + QStringLiteral("/long.txt");
-    TestEnv::writeBytes(path, numberedLines(3000));
+    const QString path = longText();
     context.Settings().Set(&TMuOption::BookMarkClose, true);
     TMarlune &w = make();
     context.Settings().Set(&TMuOption::BookMarkClose, true);
@@ -230,19 +221,11 @@ TEST_F(BookMarkGoTest, WithBookMarkCloseTheWindowClosesAfterTheGo)
 TEST_F(BookMarkGoTest, AMemberOfAnArchiveAndAChapterOfABookAreFoundAgain)
 {
     const QString zip = dir + QStringLiteral("/set.zip");
-    ArchiveFixtures::writeZip(zip, {ArchiveFixtures::utf8(QStringLiteral("a.txt"), numberedLines(2000)),
-                                    ArchiveFixtures::utf8(QStringLiteral("b.txt"), "other member\n")});
-    QByteArray paragraphs;
-    for (int i = 1; i <= 2000; ++i)
-        paragraphs += "<p>paragraph " + QByteArray::number(i) + "</p>\n";
+    ArchiveFixtures::writeZip(zip,
+                              {ArchiveFixtures::utf8(QStringLiteral("a.txt"), AppTest::numberedLines(2000)),
+                               ArchiveFixtures::utf8(QStringLiteral("b.txt"), "other member\n")});
     const QString book = dir + QStringLiteral("/book.epub");
-    EpubFixtures::writeBook(
-        book, "OEBPS/content.opf",
-        EpubFixtures::package("<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>\n"
-                              "<item id=\"c2\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/>\n",
-                              "", "<itemref idref=\"c1\"/>\n<itemref idref=\"c2\"/>\n"),
-        {{QStringLiteral("OEBPS/c1.xhtml"), EpubFixtures::page("<p>first chapter</p>")},
-         {QStringLiteral("OEBPS/c2.xhtml"), EpubFixtures::page(paragraphs)}});
+    AppTest::writeTwoChapterBook(book, "<p>first chapter</p>", 2000);
     TMarlune &w = make();
 
     const struct {
@@ -283,8 +266,7 @@ TEST_F(BookMarkGoTest, AMemberOfAnArchiveAndAChapterOfABookAreFoundAgain)
 
 TEST_F(BookMarkGoTest, WithoutFileReadPosTheBookmarkStillGivesThePlace)
 {
-    const QString path = dir + QStringLiteral("/long.txt");
-    TestEnv::writeBytes(path, numberedLines(3000));
+    const QString path = longText();
     TMarlune &w = make();
     context.Settings().Set(&TMuOption::FileReadPos, false);
     ASSERT_TRUE(w.OpenFile(path));
@@ -304,17 +286,8 @@ TEST_F(BookMarkGoTest, WithoutFileReadPosTheBookmarkStillGivesThePlace)
 // reads what the status bar read there.
 TEST_F(BookMarkGoTest, TheStatusBarAndTheBookmarkWindowShowOnePercentageForOnePlace)
 {
-    QByteArray paragraphs;
-    for (int i = 1; i <= 600; ++i)
-        paragraphs += "<p>paragraph " + QByteArray::number(i) + "</p>\n";
     const QString book = dir + QStringLiteral("/book.epub");
-    EpubFixtures::writeBook(
-        book, "OEBPS/content.opf",
-        EpubFixtures::package("<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>\n"
-                              "<item id=\"c2\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/>\n",
-                              "", "<itemref idref=\"c1\"/>\n<itemref idref=\"c2\"/>\n"),
-        {{QStringLiteral("OEBPS/c1.xhtml"), EpubFixtures::page("<p>one</p><p>two</p><p>three</p>")},
-         {QStringLiteral("OEBPS/c2.xhtml"), EpubFixtures::page(paragraphs)}});
+    AppTest::writeTwoChapterBook(book, "<p>one</p><p>two</p><p>three</p>", 600);
     TMarlune &w = make();
     // The number in the line button's "(12.5%)".
     const auto barPercent = [&] {

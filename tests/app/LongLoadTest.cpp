@@ -72,9 +72,7 @@ protected:
     {
         AppTest::MainWindowTest::SetUp();
         large = writeLargeDocument(TestEnv::freshDir(QStringLiteral("large")));
-        window = std::make_unique<TMarlune>(context);
-        window->show();
-        QApplication::processEvents();
+        showWindow();
     }
 
     // Calls tick every 50 ms while open runs; the ticks seen and the longest gap.

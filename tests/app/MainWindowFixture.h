@@ -3,15 +3,20 @@
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
 #include "core/MuConfig.h"
+#include "core/MuThreadTimer.h"
 #include "platform/ProgramFolder.h"
 #include "services/AppContext.h"
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
+#include "tests/containers/EpubFixtures.h"
+#include "tests/services/AppTestSupport.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -66,6 +71,37 @@ template <class T> void whenModal(std::function<void(T *)> step, int ceilingMs =
     poll->start();
 }
 
+// "line 1 가나다" to "line <count> 가나다", one a line: a text whose rows say where they are.
+inline QByteArray numberedLines(int count)
+{
+    QByteArray text;
+    for (int i = 1; i <= count; ++i)
+        text += "line " + QByteArray::number(i) + " 가나다\n";
+    return text;
+}
+
+// A text file of numberedLines(count) at path.
+inline void writeNumberedText(const QString &path, int count)
+{
+    TestEnv::writeBytes(path, numberedLines(count));
+}
+
+// A book of two chapters: OEBPS/c1.xhtml with the first body, and OEBPS/c2.xhtml with
+// the paragraphs "paragraph 1" to "paragraph <paragraphs>", one a line.
+inline void writeTwoChapterBook(const QString &path, const QByteArray &firstBody, int paragraphs)
+{
+    QByteArray second;
+    for (int i = 1; i <= paragraphs; ++i)
+        second += "<p>paragraph " + QByteArray::number(i) + "</p>\n";
+    EpubFixtures::writeBook(
+        path, "OEBPS/content.opf",
+        EpubFixtures::package("<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>\n"
+                              "<item id=\"c2\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/>\n",
+                              "", "<itemref idref=\"c1\"/>\n<itemref idref=\"c2\"/>\n"),
+        {{QStringLiteral("OEBPS/c1.xhtml"), EpubFixtures::page(firstBody)},
+         {QStringLiteral("OEBPS/c2.xhtml"), EpubFixtures::page(second)}});
+}
+
 // Tests of the real main window: each starts and ends without settings, language files,
 // lists or program instance left over from another test.
 class MainWindowTest : public ::testing::Test {
@@ -84,6 +120,18 @@ protected:
         QDir(ProgramFolder::subFolder(QStringLiteral("lang"))).removeRecursively();
         // A new start of the program: only its files carry over.
         program.emplace();
+    }
+
+    // The window of the test's program, shown, active and through its start.
+    TMarlune &showWindow()
+    {
+        window = std::make_unique<TMarlune>(context);
+        TMarlune &w = *window;
+        w.show();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(AppTest::waitFor([&w] { return !w.smStart->Enabled(); }));
+        return w;
     }
 
     static bool waitForLoads(TMarlune &target) { return AppTest::waitForLoads(target); }
