@@ -260,7 +260,7 @@ void TDocFiles::OpenWithLargeDialog()
     // The dialog keeps its folder between uses; only its first showing starts at the
     // most recent document's folder.
     DialogOpen_Create(&m_window, SystemVolumes, {&m_store, &m_lists, m_sOpenFilter});
-    if (!DialogOpen_IsShown()) {
+    if (!DialogOpen_IsShown(&m_window)) {
         const QString recent = recentDiskFile(m_lists);
         if (!recent.isEmpty())
             DialogOpen_SetPath(&m_window, MuUtils::extractFilePath(recent));

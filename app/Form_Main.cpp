@@ -612,7 +612,7 @@ bool TMarlune::SaveOptions()
     m_OptWindow.ChangeHanja = m_pModes->HanjaInHangul();
     m_OptWindow.ChangeJapan = m_pModes->KanaInHangul();
     TMuOptionWindow::OpenDialogSize openDialog;
-    if (DialogOpen_GetSize(openDialog.Width, openDialog.Height, openDialog.Preview))
+    if (DialogOpen_GetSize(this, openDialog.Width, openDialog.Height, openDialog.Preview))
         m_OptWindow.OpenDialog = openDialog;
     return m_context.SaveOptions(m_OptWindow);
 }
@@ -1112,7 +1112,7 @@ void TMarlune::FormClose()
     m_pTitleListCommands->CloseTitleList();
     SaveOptions();
     Instance_Free();
-    DialogOpen_Free();
+    DialogOpen_Free(this);
     MuView_Font_Clear();
     MuUtils::clearTempFiles();
     NodeMan.clearTempFiles();

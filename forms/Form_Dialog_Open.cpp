@@ -16,7 +16,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -28,9 +27,6 @@
 #include <algorithm>
 
 namespace {
-
-// The one open dialog of the run.
-QPointer<TfrmDialogOpen> frmDialogOpen;
 
 const QString kOption = QStringLiteral("Option");
 const QString kWidthKey = QStringLiteral("Dialog.Open.Tablet.Width");
@@ -410,8 +406,7 @@ void TfrmDialogOpen::btnFile_UpClick()
 void TfrmDialogOpen::btnFile_FavorClick()
 {
     btnFile_Favor->setChecked(true);
-    QStringList folders;
-    DialogOpen_GetFolders(folders);
+    const QStringList folders = FilePanel_Folders(m_sources.Lists);
     Entries_Clear(fraFile->m_slEntries);
     for (const QString &folder : folders)
         fraFile->m_slEntries.push_back({folder, nullptr});
@@ -422,8 +417,7 @@ void TfrmDialogOpen::btnFile_FavorClick()
 void TfrmDialogOpen::btnFile_HistoryClick()
 {
     btnFile_History->setChecked(true);
-    QStringList files;
-    DialogOpen_GetHistory(files);
+    const QStringList files = FilePanel_History(m_sources.Lists);
     Entries_Clear(fraFile->m_slEntries);
     for (const QString &file : files)
         fraFile->m_slEntries.push_back({file, nullptr});
@@ -501,19 +495,20 @@ void TfrmDialogOpen::HideMsg()
 
 TfrmDialogOpen *DialogOpen_Create(QWidget *owner, TVolumeSource volumes, const TDialogOpenSources &sources)
 {
-    if (!frmDialogOpen)
-        frmDialogOpen = new TfrmDialogOpen(owner, std::move(volumes), sources);
-    return frmDialogOpen;
+    Q_ASSERT(owner);
+    if (TfrmDialogOpen *dialog = DialogOpen_Instance(owner))
+        return dialog;
+    return new TfrmDialogOpen(owner, std::move(volumes), sources);
 }
 
-TfrmDialogOpen *DialogOpen_Instance()
+TfrmDialogOpen *DialogOpen_Instance(const QWidget *owner)
 {
-    return frmDialogOpen;
+    return owner ? owner->findChild<TfrmDialogOpen *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-void DialogOpen_Free()
+void DialogOpen_Free(const QWidget *owner)
 {
-    delete frmDialogOpen.data();
+    delete DialogOpen_Instance(owner);
 }
 
 bool DialogOpen_GetFiles(QWidget *owner, QStringList &files)
@@ -538,44 +533,49 @@ void DialogOpen_SetPath(QWidget *owner, const QString &path)
     DialogOpen_Create(owner)->SetStartPath(path);
 }
 
-bool DialogOpen_IsShown()
+bool DialogOpen_IsShown(const QWidget *owner)
 {
-    return frmDialogOpen && frmDialogOpen->m_bShown;
+    const TfrmDialogOpen *dialog = DialogOpen_Instance(owner);
+    return dialog && dialog->m_bShown;
 }
 
-bool DialogOpen_GetSize(int &width, int &height, int &preview)
+bool DialogOpen_GetSize(const QWidget *owner, int &width, int &height, int &preview)
 {
-    if (!frmDialogOpen)
+    const TfrmDialogOpen *dialog = DialogOpen_Instance(owner);
+    if (!dialog)
         return false;
-    const QSize outer = frmDialogOpen->frameGeometry().size();
+    const QSize outer = dialog->frameGeometry().size();
     width = outer.width();
     height = outer.height();
-    preview = frmDialogOpen->fraFile->pnlPreview->width();
+    preview = dialog->fraFile->pnlPreview->width();
     return true;
 }
 
-bool DialogOpen_SetFileMode()
+bool DialogOpen_SetFileMode(const QWidget *owner)
 {
-    if (!frmDialogOpen)
+    TfrmDialogOpen *dialog = DialogOpen_Instance(owner);
+    if (!dialog)
         return false;
-    frmDialogOpen->SetFileMode();
+    dialog->SetFileMode();
     return true;
 }
 
-void DialogOpen_ShowMsg(const QString &text, int milliseconds)
+void DialogOpen_ShowMsg(const QWidget *owner, const QString &text, int milliseconds)
 {
-    if (frmDialogOpen)
-        frmDialogOpen->ShowMsg(text, milliseconds);
+    if (TfrmDialogOpen *dialog = DialogOpen_Instance(owner))
+        dialog->ShowMsg(text, milliseconds);
 }
 
-bool DialogOpen_GetHistory(QStringList &list)
+bool DialogOpen_GetHistory(const QWidget *owner, QStringList &list)
 {
-    list = FilePanel_History(frmDialogOpen ? frmDialogOpen->Sources().Lists : nullptr);
+    const TfrmDialogOpen *dialog = DialogOpen_Instance(owner);
+    list = FilePanel_History(dialog ? dialog->Sources().Lists : nullptr);
     return true;
 }
 
-bool DialogOpen_GetFolders(QStringList &list)
+bool DialogOpen_GetFolders(const QWidget *owner, QStringList &list)
 {
-    list = FilePanel_Folders(frmDialogOpen ? frmDialogOpen->Sources().Lists : nullptr);
+    const TfrmDialogOpen *dialog = DialogOpen_Instance(owner);
+    list = FilePanel_Folders(dialog ? dialog->Sources().Lists : nullptr);
     return true;
 }

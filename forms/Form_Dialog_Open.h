@@ -25,9 +25,9 @@ struct TDialogOpenSources {
 
 // The large-button open dialog for touch screens: buttons for the desktop, documents
 // and downloads folders, a bar of mounted volumes, the file panel with its modes and
-// preview, and OK and Cancel. One instance is made on first use and kept for the run,
-// so the folder, mode, sort order, column widths, size and folder history survive
-// between uses. The callers use the DialogOpen_ functions below.
+// preview, and OK and Cancel. Its window makes one on first use and keeps it, so the
+// folder, mode, sort order, column widths, size and folder history survive between
+// uses. The callers use the DialogOpen_ functions below.
 class TfrmDialogOpen : public QDialog {
     Q_OBJECT
 
@@ -105,17 +105,18 @@ private:
     bool m_startPathNew = false; // a start folder was handed in since the last showing
 };
 
-// ---- Entry points (main thread). The owner becomes the dialog's parent when the call
-// creates it.
+// ---- Entry points (main thread). The dialog belongs to the window that uses it (owner,
+// never null): a child of it, made on the first call that needs it and kept as long as
+// the window.
 
-// Creates the one dialog when it does not exist yet (with that volume source and those
-// sources).
+// Creates the window's dialog when it does not exist yet (with that volume source and
+// those sources).
 TfrmDialogOpen *DialogOpen_Create(QWidget *owner, TVolumeSource volumes = SystemVolumes,
                                   const TDialogOpenSources &sources = {});
-// The dialog, or null before it was created.
-TfrmDialogOpen *DialogOpen_Instance();
-// Deletes the dialog (at program end; tests).
-void DialogOpen_Free();
+// The window's dialog, or null before it was created.
+TfrmDialogOpen *DialogOpen_Instance(const QWidget *owner);
+// Deletes the window's dialog (at the window's end; tests).
+void DialogOpen_Free(const QWidget *owner);
 
 // Shows the dialog modally; after OK files holds the chosen files in list order
 // ("/" paths) and the result is true; after Cancel files is empty.
@@ -124,16 +125,16 @@ bool DialogOpen_GetFiles(QWidget *owner, QStringList &files);
 QString DialogOpen_GetFile(QWidget *owner);
 // Sets the folder the next showing opens (see ResolveStartPath); shows nothing.
 void DialogOpen_SetPath(QWidget *owner, const QString &path);
-// True once the dialog has been shown.
-bool DialogOpen_IsShown();
-// The window's outer size and the preview's width; false while there is no dialog.
-bool DialogOpen_GetSize(int &width, int &height, int &preview);
+// True once the window's dialog has been shown.
+bool DialogOpen_IsShown(const QWidget *owner);
+// The dialog's outer size and the preview's width; false while there is no dialog.
+bool DialogOpen_GetSize(const QWidget *owner, int &width, int &height, int &preview);
 // See TfrmDialogOpen::SetFileMode; false while there is no dialog.
-bool DialogOpen_SetFileMode();
+bool DialogOpen_SetFileMode(const QWidget *owner);
 // Shows a message over the dialog for that many milliseconds; nothing without dialog.
-void DialogOpen_ShowMsg(const QString &text, int milliseconds);
+void DialogOpen_ShowMsg(const QWidget *owner, const QString &text, int milliseconds);
 // The recent-file list of the dialog's sources, newest first.
-bool DialogOpen_GetHistory(QStringList &list);
+bool DialogOpen_GetHistory(const QWidget *owner, QStringList &list);
 // The favourite folders of the dialog's sources that exist, newest first, each ending
 // with "/".
-bool DialogOpen_GetFolders(QStringList &list);
+bool DialogOpen_GetFolders(const QWidget *owner, QStringList &list);

@@ -179,8 +179,7 @@ TEST_F(LanguageFilesTest, BothLanguageFilesHaveALineForEveryTextOfEveryWindow)
         collectTexts(&listOption, texts);
         TfrmTitleListEdit listEdit;
         collectTexts(&listEdit, texts);
-        TfrmDialogOpen open;
-        collectTexts(&open, texts);
+        collectTexts(DialogOpen_Create(window.get()), texts);
         TfrmBookMark bookMarks(window.get(), context.BookMarkStore());
         collectTexts(&bookMarks, texts);
         TfrmDialogFind find(window.get());

@@ -9,6 +9,7 @@
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QTabBar>
 #include <QTimer>
@@ -24,7 +25,8 @@ namespace {
 void whileShown(const std::function<void(TfrmDialogOpen *)> &step)
 {
     QTimer::singleShot(0, [step] {
-        TfrmDialogOpen *dialog = DialogOpen_Instance();
+        auto *dialog = qobject_cast<TfrmDialogOpen *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
         step(dialog);
         if (dialog->isVisible())
             QTimer::singleShot(0, dialog, [dialog] { dialog->btnCancelClick(); });
@@ -57,7 +59,7 @@ protected:
 
     void TearDown() override
     {
-        DialogOpen_Free();
+        DialogOpen_Free(window.get());
         AppTest::MainWindowTest::TearDown();
     }
 
@@ -95,7 +97,7 @@ TEST_F(OpenDialogWiringTest, FavouriteFolderOpensTheDialogThereEvenAfterItWasSho
 {
     whileShown([](TfrmDialogOpen *dialog) { dialog->btnCancelClick(); });
     window->actFileOpen->trigger();
-    ASSERT_TRUE(DialogOpen_IsShown());
+    ASSERT_TRUE(DialogOpen_IsShown(window.get()));
 
     FolderList_Add(context.Lists(), other);
     emit window->pmFolder->aboutToShow();
@@ -114,7 +116,7 @@ TEST_F(OpenDialogWiringTest, FavouriteFolderOpensTheDialogThereEvenAfterItWasSho
 
 TEST_F(OpenDialogWiringTest, SettingsKeepTheDialogsSizeAndTheProgramEndFreesIt)
 {
-    DialogOpen_Free();
+    DialogOpen_Free(window.get());
     ASSERT_TRUE(window->SaveOptions());
     EXPECT_EQ(
         context.Config().getInt(QStringLiteral("Option"), QStringLiteral("Dialog.Open.Tablet.Width"), -1), -1)
@@ -127,7 +129,7 @@ TEST_F(OpenDialogWiringTest, SettingsKeepTheDialogsSizeAndTheProgramEndFreesIt)
     });
     window->actFileOpen->trigger();
     int width = 0, height = 0, preview = 0;
-    ASSERT_TRUE(DialogOpen_GetSize(width, height, preview));
+    ASSERT_TRUE(DialogOpen_GetSize(window.get(), width, height, preview));
     ASSERT_TRUE(window->SaveOptions());
     EXPECT_EQ(
         context.Config().getInt(QStringLiteral("Option"), QStringLiteral("Dialog.Open.Tablet.Width"), -1),
@@ -137,5 +139,5 @@ TEST_F(OpenDialogWiringTest, SettingsKeepTheDialogsSizeAndTheProgramEndFreesIt)
         height);
 
     window->FormClose();
-    EXPECT_EQ(DialogOpen_Instance(), nullptr);
+    EXPECT_EQ(DialogOpen_Instance(window.get()), nullptr);
 }

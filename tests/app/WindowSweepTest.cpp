@@ -99,7 +99,7 @@ protected:
 
     void finish()
     {
-        DialogOpen_Free();
+        DialogOpen_Free(window.get());
         window.reset();
         Instance_Free();
         resetSettings();
