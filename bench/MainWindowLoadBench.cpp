@@ -30,6 +30,7 @@
 #include "bench/BenchIconv.h"
 #include "bench/BenchProse.h"
 #include "bench/BenchWidgets.h"
+#include "bench/BenchZip.h"
 #include "core/MuThreadTimer.h"
 #include "platform/TempFolder.h"
 #include "services/Instance.h"
@@ -474,26 +475,10 @@ void BM_HandOverMemory(benchmark::State &state)
         state.counters["handover_to_command_line"] = handOverPerTab / commandLinePerTab;
 }
 
-// An archive of small text members in up to 100,000 folders, in random name order;
-// made once per temporary folder.
 QString manyMemberArchive(int members)
 {
-    const QString path = QDir::tempPath() + QStringLiteral("/marlune-bench-window-%1.zip").arg(members);
-    if (QFile::exists(path))
-        return path;
-    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    std::mt19937 rng(members);
-    for (int i = 0; i < members; ++i) {
-        const QByteArray name = QStringLiteral("f%1/%2.txt").arg(rng() % 100000).arg(i).toUtf8();
-        zip_fileinfo info{};
-        zipOpenNewFileInZip(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                            Z_DEFAULT_COMPRESSION);
-        const QByteArray text = QStringLiteral("member %1\n").arg(i).toUtf8();
-        zipWriteInFileInZip(zip, text.constData(), unsigned(text.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-    return path;
+    return Bench_ManyMemberZip(QStringLiteral("marlune-bench-window-%1.zip").arg(members), members,
+                               [](int i) { return QStringLiteral("member %1\n").arg(i).toUtf8(); });
 }
 
 void BM_ZipWindowMemory(benchmark::State &state)

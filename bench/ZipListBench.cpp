@@ -3,6 +3,7 @@
 // BM_OpenMemory reports the peak resident memory that opening and listing 100,000
 // members adds, per member and as a ratio to the archive's own size.
 #include "bench/BenchMemory.h"
+#include "bench/BenchZip.h"
 #include "containers/MuZip_Zip.h"
 
 #include <QByteArray>
@@ -20,21 +21,8 @@ namespace {
 
 QString writeArchive(int members)
 {
-    const QString path = QDir::tempPath() + QStringLiteral("/marlune-bench-%1.zip").arg(members);
-    if (QFile::exists(path))
-        return path;
-    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    std::mt19937 rng(members);
-    for (int i = 0; i < members; ++i) {
-        const QByteArray name = QStringLiteral("f%1/%2.txt").arg(rng() % 100000).arg(i).toUtf8();
-        zip_fileinfo info{};
-        zipOpenNewFileInZip(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                            Z_DEFAULT_COMPRESSION);
-        zipWriteInFileInZip(zip, "x", 1);
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-    return path;
+    return Bench_ManyMemberZip(QStringLiteral("marlune-bench-%1.zip").arg(members), members,
+                               [](int) { return QByteArray("x"); });
 }
 
 void BM_OpenAndList(benchmark::State &state)
