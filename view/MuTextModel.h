@@ -94,6 +94,7 @@ public:
 
     // The caller object handed to the container tree (the view widget).
     void SetOwner(TMuViewText *owner) { m_owner = owner; }
+    TMuViewText *Owner() const { return m_owner; }
     // The container tree that resolves addresses; it keeps the last resolved chain
     // (neighbour documents, the title list).
     TNodeMan &NodeMan() { return m_nodeMan; }

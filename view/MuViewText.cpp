@@ -1,7 +1,5 @@
 #include "view/MuViewText.h"
 
-#include "core/Mufilebase.h"
-#include "core/MulibFileType.h"
 #include "core/Muutil.h"
 #include "hancode/MuHanCode.h"
 #include "platform/KeyCodes.h"
@@ -22,13 +20,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QThreadPool>
 #include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -164,8 +160,6 @@ TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this](int action) { onScrollBarAction(Qt::Horizontal, action); });
 
-    m_progressTimer.setInterval(100);
-    connect(&m_progressTimer, &QTimer::timeout, this, &TMuViewText::reportLoadProgress);
     applyMetrics();
     Font_ClearType(fstDefault);
     m_tempPath = MuUtils::getTempPath(this);
@@ -379,8 +373,7 @@ bool TMuViewText::Text_Indent(bool, bool htmlByType)
         m_decodeAsked = true;
         return true;
     }
-    if (m_partial.shown)
-        m_partial.textAsked = true;
+    m_load.noteTextAsked();
     resetSelection();
     // The rows point into the text that is about to be replaced.
     Line_Clear();
@@ -534,8 +527,7 @@ TMuTextModel::GetPosEvent TMuViewText::beginLoad()
     StopLoad();
     Free(false);
     m_model.Modified = false;
-    m_loadCancelled = false;
-    m_movedWhileLoading = false;
+    m_load.clearOutcome();
     if (!OnGetPos)
         return {};
     return [this](const QString &name, int &p) { OnGetPos(this, name, p); };
@@ -555,187 +547,6 @@ bool TMuViewText::LoadFromFile(const TDocAddress &address, TMuEncodeType encodeT
     return ok;
 }
 
-// What a load on another thread works on: a model of its own, so that the view's
-// model stays the window's alone, with the view's container tree while it runs. The
-// job outlives a view that goes while it runs: the worker then ends it alone.
-struct TMuViewText::LoadJob {
-    TMuLoadControl control;
-    TMuTextModel model;
-    QString path;
-    TMuEncodeType type = ttAuto;
-    int maxSize = 0;
-    int start = 0;
-    bool ok = false;
-    // The first layout: the view's metrics, and in rows the view's layout inputs until
-    // the worker replaces them by the rows it made (null when the metrics cannot be
-    // used there).
-    std::shared_ptr<const TMuGlyphMetrics> metrics;
-    std::unique_ptr<TMuTextLayout> rows;
-    // Guards rows while the view may still bring its inputs up to date (the first page
-    // can show a scroll bar, which narrows the view), until the worker takes them.
-    std::mutex rowsLock;
-    bool inputsTaken = false;
-    LoadDoneEvent done;
-    // The first screenful, made from the start of the file before the rest is read:
-    // a document of its own and its rows. Written by the worker before it posts the
-    // page to the view, read only by the view after.
-    std::unique_ptr<TMuTextModel> firstModel;
-    std::unique_ptr<TMuTextLayout> firstRows;
-    // The page buffers the first paint needs, made and touched on another thread while
-    // the start is decoded: fresh memory costs a page fault per page on first use.
-    std::mutex buffersLock;
-    QImage textBuffer;
-    QImage composite;
-    // The view to tell of the end; cleared (under the lock) when the view lets the
-    // job go, so that the worker never posts to a view that is gone.
-    std::mutex receiverLock;
-    TMuViewText *receiver = nullptr;
-
-    void run()
-    {
-        try {
-            control.Step = int(TMuLoadStep::Resolve);
-            ok = model.ResolveLoad(path) && !control.Cancelled();
-            if (ok && makeFirstPage())
-                post(&TMuViewText::showFirstPage);
-            control.Step = int(TMuLoadStep::Read);
-            ok = ok && model.ReadDocument(path, type, maxSize, &control) && !control.Cancelled();
-        } catch (const std::exception &) {
-            ok = false;
-        }
-        if (!ok) {
-            model.Free();
-            return;
-        }
-        wrapRows();
-    }
-
-    // Hands the job to a member of the view on the view's thread, unless the view let it go.
-    void post(void (TMuViewText::*handler)(const LoadJob *))
-    {
-        const std::lock_guard<std::mutex> lock(receiverLock);
-        if (TMuViewText *view = receiver) {
-            const LoadJob *id = this;
-            // Posted to the view's thread; dropped by Qt if the view goes first.
-            QMetaObject::invokeMethod(
-                view, [view, id, handler] { (view->*handler)(id); }, Qt::QueuedConnection);
-        }
-    }
-
-    // Decodes and lays out the start of a large plain file, enough for the first
-    // screenful at the position asked for. Only where the start decodes to the start
-    // of the whole text: not for HTML (its conversion reads the whole), pictures,
-    // song texts or UTF-16, nor when the position lies far into the file.
-    bool makeFirstPage()
-    {
-        constexpr int64_t kFirstBytes = 256 << 10;
-        const QString &file = model.DocumentPath();
-        if (!rows || !metrics || model.Options.ViewHtml || TMuFileBase::isImageFile(file, false) ||
-            TMuFileBase::getFileTypeEx(file) == MuFileTypes::TYPE_HTML || FileType_Check(file) == 5)
-            return false;
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly))
-            return false;
-        const int64_t size = maxSize > 0 ? std::min<int64_t>(maxSize, in.size()) : in.size();
-        // A position counts units, and no byte encoding read here gives more units than bytes.
-        const int64_t want = kFirstBytes + 3 * int64_t(std::max(start, 0));
-        if (want > size / 2)
-            return false;
-        QByteArray head = in.read(want);
-        // Cut after a line end, which no byte encoding read here has inside a character.
-        const qsizetype cut = head.lastIndexOf('\n');
-        if (cut <= 0 || control.Cancelled())
-            return false;
-        head.truncate(cut + 1);
-        auto first = std::make_unique<TMuTextModel>();
-        first->Options = model.Options;
-        first->EncodeType = type == ttKeep ? (model.EncodeType == ttKeep ? ttAuto : model.EncodeType) : type;
-        first->SetRawData(head.constData(), int(head.size()));
-        if (!first->Text_Indent(false) || first->EncodeType == ttUnicode ||
-            first->EncodeType == ttUnicode_Big)
-            return false;
-        if (start > 0 && start + 8192 > first->GetTextSize())
-            return false;
-        std::shared_ptr<const TMuGlyphMetrics> own = metrics->cloneForThread();
-        if (!own)
-            return false;
-        auto layout = rows->copyInputs(std::move(own));
-        layout->setStopFlag(&control.Cancel);
-        layout->setSingleByte(first->EncodeType == ttAscii);
-        layout->setRubyShown(first->Options.RubyUse && first->IsRubyText());
-        layout->setImagesInline(first->Options.ImageUse && first->IsImgText());
-        layout->Line_Calc(first->GetTextData(), first->GetTextSize(), -1);
-        layout->setStopFlag(nullptr);
-        if (control.Cancelled())
-            return false;
-        firstModel = std::move(first);
-        firstRows = std::move(layout);
-        return true;
-    }
-
-    void wrapRows()
-    {
-        std::shared_ptr<const TMuGlyphMetrics> own = metrics ? metrics->cloneForThread() : nullptr;
-        if (!own) {
-            rows.reset();
-            return;
-        }
-        control.Step = int(TMuLoadStep::Layout);
-        try {
-            std::unique_ptr<TMuTextLayout> layout;
-            {
-                const std::lock_guard<std::mutex> lock(rowsLock);
-                inputsTaken = true;
-                layout = rows->copyInputs(std::move(own));
-            }
-            layout->setStopFlag(&control.Cancel);
-            layout->setSingleByte(model.EncodeType == ttAscii);
-            layout->setRubyShown(model.Options.RubyUse && model.IsRubyText());
-            layout->setImagesInline(model.Options.ImageUse && model.IsImgText());
-            layout->Line_Calc(model.GetTextData(), model.GetTextSize(), -1);
-            layout->setStopFlag(nullptr);
-            const std::lock_guard<std::mutex> lock(rowsLock);
-            rows = std::move(layout);
-        } catch (const std::bad_alloc &) {
-            rows.reset();
-        }
-    }
-
-    void prepareBuffers(QSize textSize, QSize compositeSize)
-    {
-        if (control.Cancelled())
-            return;
-        QImage text = MuPageBuffer::make(textSize);
-        text.fill(0);
-        QImage page = MuPageBuffer::make(compositeSize);
-        page.fill(0);
-        const std::lock_guard<std::mutex> lock(buffersLock);
-        textBuffer = std::move(text);
-        composite = std::move(page);
-    }
-
-    void release()
-    {
-        control.Cancel = true;
-        const std::lock_guard<std::mutex> lock(receiverLock);
-        receiver = nullptr;
-    }
-};
-
-namespace {
-
-// Runs one load on the thread pool; the job is shared with the view until either lets go.
-class LoadRunnable : public QRunnable {
-public:
-    explicit LoadRunnable(std::function<void()> work) : m_work(std::move(work)) { setAutoDelete(true); }
-    void run() override { m_work(); }
-
-private:
-    std::function<void()> m_work;
-};
-
-} // namespace
-
 bool TMuViewText::LoadFromFileAsync(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize,
                                     LoadDoneEvent done)
 {
@@ -746,52 +557,48 @@ bool TMuViewText::LoadFromFileAsync(const TDocAddress &address, TMuEncodeType en
                                     int maxSize, LoadDoneEvent done)
 {
     const TMuTextModel::GetPosEvent askHost = beginLoad();
-    auto job = std::make_shared<LoadJob>();
-    job->start = pos;
-    try {
-        m_model.PrepareLoad(address, job->start, askHost);
-    } catch (const std::exception &) {
-        m_model.Free();
-        finishLoad(false, job->start);
-        return false;
-    }
+    std::function<void(bool)> tell;
+    if (done)
+        tell = [this, done = std::move(done)](bool ok) { done(this, ok); };
+    return m_load.start(address, encodeType, pos, maxSize, askHost, std::move(tell));
+}
 
-    job->type = encodeType;
-    job->maxSize = maxSize;
-    job->done = std::move(done);
-    job->model.Options = m_model.Options;
-    job->model.EncodeType = m_model.EncodeType;
-    job->model.SetAddress(m_model.Address());
-    job->model.SetOwner(this);
-    job->model.NodeMan().swapTree(m_model.NodeMan());
-    job->model.NodeMan().setWorkControl(&job->control);
-    // The inputs of the first layout as they are now; the rows are taken only if
-    // they are still the view's when the load ends.
+void TMuViewText::CancelLoad()
+{
+    m_load.cancel();
+}
+
+void TMuViewText::StopLoad()
+{
+    m_load.stop();
+}
+
+int TMuViewText::LoadProgress() const
+{
+    return m_load.progress();
+}
+
+TMuLoadStep TMuViewText::LoadStep() const
+{
+    return m_load.step();
+}
+
+// --- The load's calls -----------------------------------------------------------------------
+
+TMuTextModel &TMuViewText::loadModel()
+{
+    return m_model;
+}
+
+const TMuTextLayout &TMuViewText::loadLayout()
+{
     syncLayoutInputs();
-    job->metrics = m_layout.sharedMetrics();
-    job->rows = m_layout.copyInputs(nullptr);
-    job->receiver = this;
-    m_loadJob = job;
-    m_lastProgress = -1;
-    m_progressTimer.start();
-    QThreadPool::globalInstance()->start(new LoadRunnable([job] {
-        job->run();
-        job->post(&TMuViewText::completeAsyncLoad);
-    }));
-    if (isVisible()) {
-        // Ruby rows are taller: a text that may hold ruby gets the taller page's buffer.
-        SetPageInfo();
-        QSize text = m_render.preparedBufferSize();
-        if (m_model.Options.RubyUse && !isRuby()) {
-            m_layout.setRubyShown(true);
-            m_layout.SetPageInfo(false);
-            text = text.expandedTo(m_render.preparedBufferSize());
-            SetPageInfo();
-        }
-        QThreadPool::globalInstance()->start(
-            new LoadRunnable([job, text, page = expectedPageSize()] { job->prepareBuffers(text, page); }));
-    }
-    return true;
+    return m_layout;
+}
+
+int TMuViewText::loadTopRow() const
+{
+    return m_row;
 }
 
 QSize TMuViewText::expectedPageSize() const
@@ -806,161 +613,79 @@ QSize TMuViewText::expectedPageSize() const
     return size;
 }
 
-void TMuViewText::adoptPreparedBuffers(LoadJob &job)
+bool TMuViewText::loadBufferSizes(QSize &text, QSize &page)
 {
-    const std::lock_guard<std::mutex> lock(job.buffersLock);
-    if (isVisible()) {
-        m_render.adoptBuffer(std::move(job.textBuffer));
-        if (job.composite.size() == clientSize() && m_composite.size() != clientSize())
-            m_composite = std::move(job.composite);
+    if (!isVisible())
+        return false;
+    // Ruby rows are taller: a text that may hold ruby gets the taller page's buffer.
+    SetPageInfo();
+    text = m_render.preparedBufferSize();
+    if (m_model.Options.RubyUse && !isRuby()) {
+        m_layout.setRubyShown(true);
+        m_layout.SetPageInfo(false);
+        text = text.expandedTo(m_render.preparedBufferSize());
+        SetPageInfo();
     }
-    job.textBuffer = QImage();
-    job.composite = QImage();
+    page = expectedPageSize();
+    return true;
 }
 
-void TMuViewText::showFirstPage(const LoadJob *id)
+void TMuViewText::loadAdoptBuffers(QImage &text, QImage &page)
 {
-    if (!m_loadJob || m_loadJob.get() != id || !m_loadJob->firstModel)
+    if (!isVisible())
         return;
-    LoadJob &job = *m_loadJob;
+    m_render.adoptBuffer(std::move(text));
+    if (page.size() == clientSize() && m_composite.size() != clientSize())
+        m_composite = std::move(page);
+}
+
+int TMuViewText::loadShowFirstPage(TMuTextModel &first, TMuTextLayout *rows, int start)
+{
     // The counters count passes over the document; this one went over its start only.
     const TMuViewCounts counts = m_counts;
-    m_decodeBase += job.firstModel->DecodeCount();
-    m_model.TakeDocument(*job.firstModel);
-    job.firstModel.reset();
-    m_partial.shown = true;
-    m_partial.textAsked = false;
-    m_partial.encode = m_model.EncodeType;
-    const bool sameMetrics = job.metrics == m_layout.sharedMetrics();
+    m_decodeBase += first.DecodeCount();
+    m_model.TakeDocument(first);
     SetPageInfo();
-    if (!adoptRows(sameMetrics ? job.firstRows.get() : nullptr))
+    if (!adoptRows(rows))
         Line_Calc(-1);
-    job.firstRows.reset();
     m_counts = counts;
-    m_row = job.start > 0 ? GetRow(job.start) : 0;
+    m_row = start > 0 ? GetRow(start) : 0;
     SetRow(m_row);
-    m_partial.row = m_row;
-    {
-        const std::lock_guard<std::mutex> lock(job.rowsLock);
-        if (!job.inputsTaken)
-            job.rows = m_layout.copyInputs(nullptr);
-    }
-    adoptPreparedBuffers(job);
+    return m_row;
+}
+
+void TMuViewText::loadFirstPageShown()
+{
     Draw(true);
     raiseDraw();
     emit FirstPageShown();
 }
 
-void TMuViewText::dropFirstPage()
+void TMuViewText::loadDropFirstPage()
 {
-    if (!m_partial.shown)
-        return;
-    m_partial = {};
     resetSelection();
     Line_Clear();
 }
 
-void TMuViewText::takeBackTree(LoadJob &job)
+void TMuViewText::loadFinish(bool ok, int start, TMuTextLayout *rows)
 {
-    job.model.NodeMan().setWorkControl(nullptr);
-    m_model.NodeMan().swapTree(job.model.NodeMan());
+    finishLoad(ok, start, rows);
 }
 
-void TMuViewText::completeAsyncLoad(const LoadJob *id)
+void TMuViewText::loadRedecode(TMuEncodeType type)
 {
-    // A load dropped for a later one (or for the view's end) reports nothing.
-    if (!m_loadJob || m_loadJob.get() != id)
-        return;
-    m_progressTimer.stop();
-    // The worker is past its last use of the job: it posted this under the lock.
-    const std::shared_ptr<LoadJob> job = std::move(m_loadJob);
-    takeBackTree(*job);
-    m_loadCancelled = job->control.Cancelled();
-    const bool ok = job->ok && !m_loadCancelled;
-    // Where the reader went on the first page stays the place, not the one asked for.
-    int start = job->start;
-    const TPartialPage partial = m_partial;
-    m_movedWhileLoading =
-        ok && partial.shown && m_row != partial.row && job->model.EncodeType == partial.encode;
-    if (m_movedWhileLoading)
-        start = m_layout.GetPos(m_row);
-    const TMuEncodeType chosen = m_model.EncodeType;
-    dropFirstPage();
-    if (ok) {
-        m_model.TakeDocument(job->model);
-        m_model.FinishLoad(start);
-    } else {
-        m_model.Free();
-        if (!m_loadCancelled)
-            m_model.TakeDocument(job->model); // brings the reason along
-    }
-    // A text setting changed on the first page: the whole text follows it.
-    const bool redecode = ok && partial.textAsked;
-    const bool sameMetrics = job->metrics == m_layout.sharedMetrics();
-    finishLoad(ok, start, ok && sameMetrics && !redecode ? job->rows.get() : nullptr);
-    if (ok)
-        adoptPreparedBuffers(*job);
-    if (redecode) {
-        m_model.EncodeType = chosen;
-        textBatch([] {});
-    }
-    if (job->done)
-        job->done(this, ok);
+    m_model.EncodeType = type;
+    textBatch([] {});
+}
+
+void TMuViewText::loadProgressed(int percent)
+{
+    emit LoadProgressed(percent);
+}
+
+void TMuViewText::loadEnded(bool ok)
+{
     emit LoadFinished(ok);
-}
-
-void TMuViewText::CancelLoad()
-{
-    if (m_loadJob)
-        m_loadJob->control.Cancel = true;
-}
-
-int TMuViewText::LoadProgress() const
-{
-    if (!m_loadJob)
-        return -1;
-    // Reading and decoding count their bytes, each for part of the way; the layout
-    // holds the last part, so 100 comes only with the end.
-    const int64_t total = m_loadJob->control.Total;
-    const int64_t done = m_loadJob->control.Done;
-    const int part = total > 0 ? int(std::min<int64_t>(100, done * 100 / total)) : 0;
-    switch (LoadStep()) {
-    case TMuLoadStep::Read:
-        return part * 45 / 100;
-    case TMuLoadStep::Decode:
-        return 45 + part * 45 / 100;
-    case TMuLoadStep::Layout:
-        return 90;
-    default:
-        return part;
-    }
-}
-
-TMuLoadStep TMuViewText::LoadStep() const
-{
-    return m_loadJob ? TMuLoadStep(m_loadJob->control.Step.load()) : TMuLoadStep::None;
-}
-
-void TMuViewText::reportLoadProgress()
-{
-    const int percent = LoadProgress();
-    if (percent >= 0 && percent != m_lastProgress) {
-        m_lastProgress = percent;
-        emit LoadProgressed(percent);
-    }
-}
-
-void TMuViewText::StopLoad()
-{
-    if (!m_loadJob)
-        return;
-    m_progressTimer.stop();
-    // The worker keeps the job (and the container tree it holds) until it notices the
-    // stop; nothing here waits for it.
-    m_loadJob->release();
-    m_loadJob.reset();
-    dropFirstPage();
-    m_model.Free();
 }
 
 void TMuViewText::finishLoad(bool ok, int start, TMuTextLayout *rows)

@@ -19,6 +19,7 @@
 #include "view/MuGlyphMetrics.h"
 #include "view/MuTextLayout.h"
 #include "view/MuTextModel.h"
+#include "view/MuViewLoad.h"
 #include "view/MuViewInput.h"
 #include "view/MuViewRender.h"
 #include "view/MuViewScroll.h"
@@ -132,7 +133,7 @@ private:
     bool m_windowMove = false;
 };
 
-class TMuViewText : public QAbstractScrollArea {
+class TMuViewText : public QAbstractScrollArea, private TMuViewLoadHost {
     Q_OBJECT
 
 public:
@@ -229,23 +230,23 @@ public:
                            LoadDoneEvent done);
     bool LoadFromFileAsync(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize,
                            LoadDoneEvent done);
-    bool IsLoading() const { return m_loadJob != nullptr; }
+    bool IsLoading() const { return m_load.running(); }
     // Asks the running load to stop; its done follows with false and LoadCancelled().
     void CancelLoad();
     // Stops a running load at once and forgets it (its done is never called, no
     // LoadFinished); the view stays empty. Never waits for the worker: it ends alone.
     void StopLoad();
     // Whether the last load ended because it was asked to stop.
-    bool LoadCancelled() const { return m_loadCancelled; }
+    bool LoadCancelled() const { return m_load.cancelled(); }
     // A load on another thread shows the first screenful of a large plain file as soon
     // as the start of it is decoded and laid out; the whole text replaces it when the
     // load ends (until then IsLoading stays true, saving the document and cutting text
     // out of it are refused, and the rows cover only that start). Whether such a first
     // page is shown now.
-    bool ShowsFirstPage() const { return m_partial.shown; }
+    bool ShowsFirstPage() const { return m_load.showsFirstPage(); }
     // Whether the reader moved on the first page, so that the last load kept the place
     // reached there instead of the position asked for.
-    bool MovedWhileLoading() const { return m_movedWhileLoading; }
+    bool MovedWhileLoading() const { return m_load.movedWhileLoading(); }
     // Percent of the file's bytes read by the running load; -1 without one.
     int LoadProgress() const;
     // The step the running load is at.
@@ -764,36 +765,26 @@ private:
     void marginsChanged(QMargins &target, const QMargins &margins);
 
     TMuTextModel m_model;
-    struct LoadJob;
-    std::shared_ptr<LoadJob> m_loadJob;
-    // The size of the page once a long document shows, and the page buffers made for it
-    // while the load ran.
+    TMuViewLoad m_load{*this, *this};
+    // The size of the page once a long document shows.
     QSize expectedPageSize() const;
-    void adoptPreparedBuffers(LoadJob &job);
-    QTimer m_progressTimer;
-    int m_lastProgress = -1;
-    void reportLoadProgress();
-    bool m_loadCancelled = false;
     // Stops a running load and empties the view for a new one; the position event
     // to hand to the model.
     TMuTextModel::GetPosEvent beginLoad();
     void finishLoad(bool ok, int start, TMuTextLayout *rows = nullptr);
-    void completeAsyncLoad(const LoadJob *job);
-    // Shows the first page the load made; dropFirstPage forgets it.
-    void showFirstPage(const LoadJob *job);
-    void dropFirstPage();
-    struct TPartialPage {
-        bool shown = false;
-        // A text setting asked for decoding while it showed.
-        bool textAsked = false;
-        // The row it was shown at and the encoding it was read with.
-        int row = 0;
-        TMuEncodeType encode = ttAuto;
-    };
-    TPartialPage m_partial;
-    bool m_movedWhileLoading = false;
-    // Brings the load's container tree back into the view's model.
-    void takeBackTree(LoadJob &job);
+    // TMuViewLoadHost
+    TMuTextModel &loadModel() override;
+    const TMuTextLayout &loadLayout() override;
+    int loadTopRow() const override;
+    bool loadBufferSizes(QSize &text, QSize &page) override;
+    void loadAdoptBuffers(QImage &text, QImage &page) override;
+    int loadShowFirstPage(TMuTextModel &first, TMuTextLayout *rows, int start) override;
+    void loadFirstPageShown() override;
+    void loadDropFirstPage() override;
+    void loadFinish(bool ok, int start, TMuTextLayout *rows) override;
+    void loadRedecode(TMuEncodeType type) override;
+    void loadProgressed(int percent) override;
+    void loadEnded(bool ok) override;
     // Takes rows wrapped on another thread when they fit the view as it is now.
     bool adoptRows(TMuTextLayout *rows);
     // What every new set of rows brings: before, the drawn state is dropped and the

@@ -1,0 +1,109 @@
+#pragma once
+
+// TMuViewLoad: a view's load on another thread. It resolves the address, reads and
+// decodes the document into a model of its own and wraps the rows there; for a large
+// plain file it first makes the first screenful from the start of the file. The view
+// owns one and is told, on its own thread, when the first page is ready and when the
+// load ends, through TMuViewLoadHost.
+
+#include "view/MuTextModel.h"
+
+#include <QImage>
+#include <QSize>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+class TMuTextLayout;
+
+// What a load needs of its view. Every call comes on the view's thread.
+class TMuViewLoadHost {
+public:
+    // The view's document; the load prepares it, and puts the loaded one into it.
+    virtual TMuTextModel &loadModel() = 0;
+    // The view's rows, with their inputs (client size, metrics) brought up to date.
+    virtual const TMuTextLayout &loadLayout() = 0;
+    // The top row shown now.
+    virtual int loadTopRow() const = 0;
+    // The sizes of the text buffer and of the page a long document will need once it
+    // shows; false when the view is not visible (nothing is made ahead then).
+    virtual bool loadBufferSizes(QSize &text, QSize &page) = 0;
+    // Takes buffers made ahead when they fit the view as it is now.
+    virtual void loadAdoptBuffers(QImage &text, QImage &page) = 0;
+    // Shows first, the document made from the start of the file, with rows (null or not
+    // fitting: the view wraps it itself) at the row of position start (the top when
+    // start <= 0), not counting this as work for the document; returns the top row.
+    virtual int loadShowFirstPage(TMuTextModel &first, TMuTextLayout *rows, int start) = 0;
+    // The first page is in place: draw it and tell the listeners.
+    virtual void loadFirstPageShown() = 0;
+    // Forgets the rows and the selection of a first page that is being replaced.
+    virtual void loadDropFirstPage() = 0;
+    // The loaded document (or none, ok false) is in the model: lay it out with rows
+    // (null or not fitting: the view wraps it) and go to the position start.
+    virtual void loadFinish(bool ok, int start, TMuTextLayout *rows) = 0;
+    // Decodes the loaded bytes again with type, for a text setting changed while the
+    // first page showed.
+    virtual void loadRedecode(TMuEncodeType type) = 0;
+    virtual void loadProgressed(int percent) = 0;
+    virtual void loadEnded(bool ok) = 0;
+
+protected:
+    ~TMuViewLoadHost() = default;
+};
+
+class TMuViewLoad {
+public:
+    // context: the view's object; the worker's reports are queued to it.
+    TMuViewLoad(TMuViewLoadHost &host, QObject &context);
+    ~TMuViewLoad();
+    TMuViewLoad(const TMuViewLoad &) = delete;
+    TMuViewLoad &operator=(const TMuViewLoad &) = delete;
+
+    // Starts a load into the host's model (see TMuViewText::LoadFromFileAsync). False
+    // when it ended here, after the host's loadFinish(false, ...); done is then never
+    // called. Otherwise done follows with the result after loadFinish.
+    bool start(const TDocAddress &address, TMuEncodeType encodeType, int pos, int maxSize,
+               const TMuTextModel::GetPosEvent &askHost, std::function<void(bool ok)> done);
+    bool running() const { return m_job != nullptr; }
+    // Asks the running load to stop; it ends as cancelled.
+    void cancel();
+    // Forgets the running load at once and empties the host's model; nothing follows.
+    void stop();
+    // Forgets how the last load ended (for a new document).
+    void clearOutcome();
+    bool cancelled() const { return m_cancelled; }
+    bool movedWhileLoading() const { return m_movedWhileLoading; }
+    bool showsFirstPage() const { return m_partial.shown; }
+    // A text setting asked for decoding: the whole text follows it when it comes.
+    void noteTextAsked();
+    int progress() const;
+    TMuLoadStep step() const;
+
+    struct Job;
+
+private:
+    void showFirstPage(const Job *id);
+    void complete(const Job *id);
+    void dropFirstPage();
+    void adoptBuffers(Job &job);
+    void reportProgress();
+
+    TMuViewLoadHost &m_host;
+    QObject &m_context;
+    std::shared_ptr<Job> m_job;
+    QTimer m_progressTimer;
+    int m_lastProgress = -1;
+    bool m_cancelled = false;
+    bool m_movedWhileLoading = false;
+    struct TPartialPage {
+        bool shown = false;
+        // A text setting asked for decoding while it showed.
+        bool textAsked = false;
+        // The row it was shown at and the encoding it was read with.
+        int row = 0;
+        TMuEncodeType encode = ttAuto;
+    };
+    TPartialPage m_partial;
+};
