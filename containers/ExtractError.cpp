@@ -16,6 +16,8 @@ QString TExtractError::builtInText(const QString &key)
         {QStringLiteral("ExtractDamaged"),
          QStringLiteral(
              "\"%1\" 파일을 풀 수 없습니다: 데이터가 손상되었거나 압축 파일의 기록과 맞지 않습니다")},
+        {QStringLiteral("LoadChanged"),
+         QStringLiteral("\"%1\" 파일이 읽는 중에 바뀌었습니다. 다시 여십시오.")},
     };
     return texts.value(key);
 }

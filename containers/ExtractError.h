@@ -7,7 +7,8 @@
 // window can show it in the user's language, and the values the text names (the
 // member, then sizes). Empty when there was none.
 struct TExtractError {
-    QString key; // "ExtractTooLarge", "ExtractOverLimit", "ExtractNoRoom", "ExtractStopped", "ExtractDamaged"
+    QString key; // "ExtractTooLarge", "ExtractOverLimit", "ExtractNoRoom", "ExtractStopped", "ExtractDamaged",
+                 // "LoadChanged" (a document's file changed while it was read)
     QStringList args;
 
     bool isEmpty() const { return key.isEmpty(); }

@@ -1,7 +1,7 @@
 // Every decoder of the code converter over the bytes, every encoder over the same
 // bytes read as UTF-16, the in-place KS/Johab/Shift-JIS converters and the readings;
 // every UTF-8 block step the processor runs is held to the careful loop's units and
-// its verdict on whether the bytes were well-formed.
+// its count of whole and malformed sequences.
 #include "fuzz/support/FuzzEnv.h"
 #include "hancode/MuHanCode.h"
 #include "hancode/Utf8Decoder.h"
@@ -75,14 +75,23 @@ void utf8KernelsAgree(const std::string &bytes)
     const size_t n = bytes.size();
     std::vector<unsigned char> in(bytes.begin(), bytes.end());
     std::vector<char16_t> scalar(n + 1), out(n + 1);
-    bool scalarWhole = false, whole = false;
-    const int want = Utf8Decoder::text(scalar.data(), in.data(), n, Kernel::Scalar, &scalarWhole);
+    Utf8Decoder::Tally want, got;
+    const int units = Utf8Decoder::text(scalar.data(), in.data(), n, Kernel::Scalar, &want);
+    const auto same = [](const Utf8Decoder::Tally &a, const Utf8Decoder::Tally &b) {
+        return a.multi == b.multi && a.malformed == b.malformed && a.cut == b.cut;
+    };
     for (Kernel kernel : {Kernel::Sse2, Kernel::Sse41, Kernel::Avx2}) {
         if (!Utf8Decoder::available(kernel))
             continue;
-        const int got = Utf8Decoder::text(out.data(), in.data(), n, kernel, &whole);
-        if (got != want || whole != scalarWhole ||
-            !std::equal(out.begin(), out.begin() + got + 1, scalar.begin()))
+        const int count = Utf8Decoder::text(out.data(), in.data(), n, kernel, &got);
+        if (count != units || !same(got, want) || !std::equal(out.begin(), out.begin() + count + 1, scalar.begin()))
+            __builtin_trap();
+    }
+    // Without a NUL the scan that judges a text counts as the decoding does, and
+    // stopping early never changes its verdict.
+    if (bytes.find('\0') == std::string::npos) {
+        if (!same(Utf8Decoder::scan(in.data(), n, false), want) ||
+            Utf8Decoder::scan(in.data(), n, true).mostlyUtf8() != want.mostlyUtf8())
             __builtin_trap();
     }
 }

@@ -1,7 +1,8 @@
 // Encoding detection and the whole decoding pipeline of the text model: the bytes
 // as a document's raw bytes, decoded with a chosen or detected encoding, then
 // converted as HTML, with ruby notation, quote and width replacement and indent as
-// the option bits ask.
+// the option bits ask; and the same decoding in small blocks, which must give the
+// text and the encoding of the single pass.
 #include "fuzz/support/FuzzEnv.h"
 #include "view/MuTextModel.h"
 
@@ -26,9 +27,8 @@ void detect(uint8_t flags, const std::string &bytes)
     CodeCheck_KS(bytes.c_str(), -1, flags & 4);
 }
 
-void decode(uint8_t encodingByte, uint8_t options, const std::string &bytes)
+void options(TMuTextModel &model, uint8_t encodingByte, uint8_t options)
 {
-    TMuTextModel model;
     model.Options.IgnoreNULL = options & 1;
     model.Options.ViewHtml = options & 2;
     model.Options.ReplaceQuot = options & 4;
@@ -39,6 +39,12 @@ void decode(uint8_t encodingByte, uint8_t options, const std::string &bytes)
     model.Options.ImageUse = options & 128;
     model.Options.IndentSize = encodingByte >> 4;
     model.EncodeType = encodings[(encodingByte & 15) % std::size(encodings)];
+}
+
+void decode(uint8_t encodingByte, uint8_t bits, const std::string &bytes)
+{
+    TMuTextModel model;
+    options(model, encodingByte, bits);
     model.SetRawData(bytes.data(), int(bytes.size()));
     if (model.Text_Indent()) {
         const int len = model.GetTextSize();
@@ -52,14 +58,34 @@ void decode(uint8_t encodingByte, uint8_t options, const std::string &bytes)
     model.ClearMarks(true);
 }
 
+void blocksDecodeAlike(uint8_t encodingByte, uint8_t bits, uint8_t block, const std::string &bytes)
+{
+    TMuTextModel whole, parts;
+    options(whole, encodingByte, bits);
+    options(parts, encodingByte, bits);
+    parts.SetDecodeBlock(1 + block % 32);
+    whole.ClearMarks(true);
+    whole.SetRawData(bytes.data(), int(bytes.size()));
+    whole.Text_Indent();
+    const QString text = whole.GetText();
+    parts.ClearMarks(true);
+    parts.SetRawData(bytes.data(), int(bytes.size()));
+    parts.Text_Indent();
+    if (parts.GetText() != text || parts.EncodeType != whole.EncodeType)
+        __builtin_trap();
+    parts.ClearMarks(true);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const uint8_t encodingByte = FuzzEnv::takeByte(data, size);
     const uint8_t options = FuzzEnv::takeByte(data, size);
+    const uint8_t block = FuzzEnv::takeByte(data, size);
     const std::string bytes(reinterpret_cast<const char *>(data), size);
     detect(options, bytes);
     decode(encodingByte, options, bytes);
+    blocksDecodeAlike(encodingByte, options, block, bytes);
     return 0;
 }

@@ -530,11 +530,10 @@ int decodeTwoByte(char16_t *dst, const unsigned char *s, size_t n, const uint8_t
 // sequence cut by the end of the input ends decoding. A sequence broken by a
 // byte that cannot trail is one space, and that byte is read next; in
 // two-byte mode such a byte is read on its own as well.
-int decodeEucJp(char16_t *dst, const unsigned char *s, size_t n, const HanState &st)
+int decodeEucJp(char16_t *dst, const unsigned char *s, size_t n, const HanState &st, bool &twoByte)
 {
     const uint16_t *pairs = st.eucDecode.get();
     char16_t *d = dst;
-    bool twoByte = false;
     size_t i = 0;
     while (i < n) {
         if (!twoByte)
@@ -854,7 +853,14 @@ char16_t *HanEncode_JisToUnicode(char16_t *dst, int &count, const char *src, int
 
 char16_t *HanEncode_EucJpToUnicode(char16_t *dst, int &count, const char *src, int len)
 {
-    count = decodeEucJp(dst, reinterpret_cast<const unsigned char *>(src), resolveLength(src, len), state());
+    bool twoByte = false;
+    return HanEncode_EucJpToUnicode(dst, count, src, len, twoByte);
+}
+
+char16_t *HanEncode_EucJpToUnicode(char16_t *dst, int &count, const char *src, int len, bool &twoByte)
+{
+    count = decodeEucJp(dst, reinterpret_cast<const unsigned char *>(src), resolveLength(src, len), state(),
+                        twoByte);
     return dst;
 }
 
@@ -866,14 +872,6 @@ char16_t *HanEncode_UTF8ToUnicode(char16_t *dst, int &count, const char *src, in
     return dst;
 }
 
-char16_t *HanEncode_UTF8ToUnicodeChecked(char16_t *dst, int &count, const char *src, int len,
-                                         bool &wellFormed)
-{
-    HanEncode_Init();
-    count = Utf8Decoder::text(dst, reinterpret_cast<const unsigned char *>(src), resolveLength(src, len),
-                              Utf8Decoder::best(), &wellFormed);
-    return dst;
-}
 
 char *HanEncode_UnicodeToKs(char *dst, int &count, const char16_t *src, int len)
 {

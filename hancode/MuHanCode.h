@@ -11,7 +11,8 @@
 //
 // Byte text is char*, UTF-16 text char16_t*. A length below 0 means "up to the
 // terminating NUL". Converters never report errors: what cannot be converted
-// is replaced (a space when decoding, "□" or two spaces when encoding).
+// is replaced (a space when decoding, U+FFFD for a malformed UTF-8 sequence, "□"
+// or two spaces when encoding).
 // Decoders read only within the given length; a NUL byte ends the input.
 
 #include <QString>
@@ -75,11 +76,10 @@ char16_t *HanEncode_KssmToUnicode(char16_t *dst, int &count, const char *src, in
 char16_t *HanEncode_JisToUnicode(char16_t *dst, int &count, const char *src, int len);
 char16_t *HanEncode_EucJpToUnicode(char16_t *dst, int &count, const char *src, int len);
 char16_t *HanEncode_UTF8ToUnicode(char16_t *dst, int &count, const char *src, int len);
-// The UTF-8 decoder that also tells whether the bytes were whole sequences and
-// nothing else, decoded to their end (no stray byte, no byte from F8, no NUL, no
-// overlong U+0000, no cut sequence).
-char16_t *HanEncode_UTF8ToUnicodeChecked(char16_t *dst, int &count, const char *src, int len,
-                                         bool &wellFormed);
+// EUC-JP going on from the mode of the ISO-2022-JP escapes that the bytes before
+// left (twoByte), which it updates: text decoded in parts gives the units of the
+// whole when each part ends after a character.
+char16_t *HanEncode_EucJpToUnicode(char16_t *dst, int &count, const char *src, int len, bool &twoByte);
 char *HanEncode_UnicodeToKs(char *dst, int &count, const char16_t *src, int len);
 char *HanEncode_UnicodeToKssm(char *dst, int &count, const char16_t *src, int len);
 char *HanEncode_UnicodeToUTF8(char *dst, int &count, const char16_t *src, int len);

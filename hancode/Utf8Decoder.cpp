@@ -38,8 +38,8 @@ char16_t *putCodePoint(char16_t *d, char32_t cp)
 
 // The block steps below take a block only when it holds text the careful loop
 // reads the same way: no NUL, no byte from F0 (four-byte sequences and worse), no
-// C0 and no E0 80 (the overlong forms that could give U+0000), and continuation
-// bytes exactly where the block's lead bytes ask for them. The value of a sequence
+// overlong form (C0, C1, E0 before a byte below A0), and continuation bytes exactly
+// where the block's lead bytes ask for them; they count the sequences they take. The value of a sequence
 // is then worked out at every byte at once and the values at lead bytes are packed
 // together, so that the work has no branch that depends on the text; an ASCII
 // block is widened at once. A sequence running past the block's end is left to the
@@ -75,7 +75,7 @@ unsigned bitCount16(unsigned v)
 }
 
 // 16-byte blocks with plain SSE2: the values at lead bytes gathered eight slots at a time.
-void blocksSse2(char16_t *&d, const unsigned char *s, size_t n, size_t &i)
+void blocksSse2(char16_t *&d, const unsigned char *s, size_t n, size_t &i, size_t &multi)
 {
     const auto mask = [](__m128i test) { return unsigned(_mm_movemask_epi8(test)); };
     const auto load = [](const unsigned char *p) {
@@ -103,8 +103,10 @@ void blocksSse2(char16_t *&d, const unsigned char *s, size_t n, size_t &i)
         const unsigned fromC0 = mask(atLeast(v, 0xC0)), fromE0 = mask(atLeast(v, 0xE0));
         const unsigned cont = high & ~fromC0;
         const unsigned want = (fromC0 << 1) | (fromE0 << 2); // bits 16 and 17: past the block
-        const unsigned bad = ((cont ^ want) & 0xFFFF) | zero | mask(atLeast(v, 0xF0)) | mask(equal(x, 0xC0)) |
-                             ((mask(equal(x, 0xE0)) << 1) & mask(equal(x, 0x80)));
+        // Overlong forms: C0 and C1, and E0 before a byte below A0.
+        const unsigned overlong = (fromC0 & ~mask(atLeast(v, 0xC2))) |
+                                  ((mask(equal(x, 0xE0)) << 1) & ~mask(atLeast(v, 0xA0)) & 0xFFFF);
+        const unsigned bad = ((cont ^ want) & 0xFFFF) | zero | mask(atLeast(v, 0xF0)) | overlong;
         if (bad)
             return;
         unsigned leads = ~cont & 0xFFFF;
@@ -121,6 +123,7 @@ void blocksSse2(char16_t *&d, const unsigned char *s, size_t n, size_t &i)
             reinterpret_cast<__m128i *>(values + 8),
             utf8Values(_mm_unpackhi_epi8(x, z), _mm_unpackhi_epi8(x1, z), _mm_unpackhi_epi8(x2, z)));
         const unsigned count = bitCount16(leads);
+        multi += bitCount16(leads & high);
         unsigned pending = leads | 0xFFFF0000u; // at most 16 slots are taken: ctz stays below 32
         char16_t *out = d;
         do {
@@ -167,19 +170,20 @@ constexpr PackTable Pack = makePackTable();
 
 // The bytes of a block, as the masks the block steps decide on (bit k for byte k).
 struct BlockMasks {
-    uint32_t high, zero, fromC0, fromE0, fromF0, isC0, isE0, is80;
+    uint32_t high, zero, fromC0, fromC2, fromE0, fromF0, isE0, fromA0;
 };
 
 // Which lead bytes of a block of width bits to decode, and how many bytes that
 // takes; false when the block must go to the careful loop.
-bool leadsOf(const BlockMasks &m, unsigned width, uint32_t &leads, unsigned &used)
+bool leadsOf(const BlockMasks &m, unsigned width, uint32_t &leads, unsigned &used, size_t &multi)
 {
     const uint64_t all = width == 32 ? 0xFFFFFFFFull : (1ull << width) - 1;
     const uint32_t cont = m.high & ~m.fromC0;
     const uint64_t want = uint64_t(m.fromC0) << 1 | uint64_t(m.fromE0)
                                                         << 2; // bits from width: past the block
-    const uint64_t bad =
-        ((cont ^ want) & all) | m.zero | m.fromF0 | m.isC0 | (uint64_t(m.isE0) << 1 & m.is80);
+    // Overlong forms: C0 and C1, and E0 before a byte below A0.
+    const uint64_t overlong = (m.fromC0 & ~m.fromC2) | (uint64_t(m.isE0) << 1 & ~uint64_t(m.fromA0) & all);
+    const uint64_t bad = ((cont ^ want) & all) | m.zero | m.fromF0 | overlong;
     if (bad)
         return false;
     leads = uint32_t(~cont & all);
@@ -188,6 +192,7 @@ bool leadsOf(const BlockMasks &m, unsigned width, uint32_t &leads, unsigned &use
         used = 31u - unsigned(__builtin_clz(leads));
         leads &= (1u << used) - 1;
     }
+    multi += unsigned(__builtin_popcount(leads & m.high));
     return true;
 }
 
@@ -214,7 +219,7 @@ MU_TARGET_SSE41 uint32_t maskSse41(__m128i test)
 }
 
 // 16-byte blocks, packed with byte shuffles.
-MU_TARGET_SSE41 void blocksSse41(char16_t *&d, const unsigned char *s, size_t n, size_t &i)
+MU_TARGET_SSE41 void blocksSse41(char16_t *&d, const unsigned char *s, size_t n, size_t &i, size_t &multi)
 {
     const __m128i z = _mm_setzero_si128();
     const __m128i flip = _mm_set1_epi8(char(0x80));
@@ -235,12 +240,12 @@ MU_TARGET_SSE41 void blocksSse41(char16_t *&d, const unsigned char *s, size_t n,
         m.fromC0 = maskSse41(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(0xC0 - 0x81))));
         m.fromE0 = maskSse41(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(0xE0 - 0x81))));
         m.fromF0 = maskSse41(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(0xF0 - 0x81))));
-        m.isC0 = maskSse41(_mm_cmpeq_epi8(x, _mm_set1_epi8(char(0xC0))));
+        m.fromC2 = maskSse41(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(0xC2 - 0x81))));
+        m.fromA0 = maskSse41(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(0xA0 - 0x81))));
         m.isE0 = maskSse41(_mm_cmpeq_epi8(x, _mm_set1_epi8(char(0xE0))));
-        m.is80 = maskSse41(_mm_cmpeq_epi8(x, flip));
         uint32_t leads;
         unsigned used;
-        if (!leadsOf(m, 16, leads, used))
+        if (!leadsOf(m, 16, leads, used, multi))
             return;
         const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 1));
         const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 2));
@@ -287,7 +292,7 @@ MU_TARGET_AVX2 uint32_t maskAvx2(__m256i test)
 }
 
 // 32-byte blocks, sixteen values at a time.
-MU_TARGET_AVX2 void blocksAvx2(char16_t *&d, const unsigned char *s, size_t n, size_t &i)
+MU_TARGET_AVX2 void blocksAvx2(char16_t *&d, const unsigned char *s, size_t n, size_t &i, size_t &multi)
 {
     const __m256i z = _mm256_setzero_si256();
     const __m256i flip = _mm256_set1_epi8(char(0x80));
@@ -310,12 +315,12 @@ MU_TARGET_AVX2 void blocksAvx2(char16_t *&d, const unsigned char *s, size_t n, s
         m.fromC0 = maskAvx2(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(0xC0 - 0x81))));
         m.fromE0 = maskAvx2(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(0xE0 - 0x81))));
         m.fromF0 = maskAvx2(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(0xF0 - 0x81))));
-        m.isC0 = maskAvx2(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(char(0xC0))));
+        m.fromC2 = maskAvx2(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(0xC2 - 0x81))));
+        m.fromA0 = maskAvx2(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(0xA0 - 0x81))));
         m.isE0 = maskAvx2(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(char(0xE0))));
-        m.is80 = maskAvx2(_mm256_cmpeq_epi8(x, flip));
         uint32_t leads;
         unsigned used;
-        if (!leadsOf(m, 32, leads, used))
+        if (!leadsOf(m, 32, leads, used, multi))
             return;
         packAvx2(d, valuesAvx2(s + i), leads & 0xFFFF);
         packAvx2(d, valuesAvx2(s + i + 16), leads >> 16);
@@ -324,23 +329,24 @@ MU_TARGET_AVX2 void blocksAvx2(char16_t *&d, const unsigned char *s, size_t n, s
 }
 #endif
 
-void blocks(Kernel kernel, char16_t *&d, const unsigned char *s, size_t n, size_t &i)
+void blocks(Kernel kernel, char16_t *&d, const unsigned char *s, size_t n, size_t &i, size_t &multi)
 {
     switch (kernel) {
 #ifdef __SSE2__
     case Kernel::Sse2:
-        blocksSse2(d, s, n, i);
+        blocksSse2(d, s, n, i, multi);
         return;
 #endif
 #ifdef MU_UTF8_X86
     case Kernel::Sse41:
-        blocksSse41(d, s, n, i);
+        blocksSse41(d, s, n, i, multi);
         return;
     case Kernel::Avx2:
-        blocksAvx2(d, s, n, i);
+        blocksAvx2(d, s, n, i, multi);
         return;
 #endif
     default:
+        (void)d, (void)s, (void)n, (void)i, (void)multi;
         return;
     }
 }
@@ -408,62 +414,129 @@ Kernel best()
     return widest;
 }
 
-// The continuation bytes of a sequence of used bytes at s are all 10xxxxxx.
-bool continued(const unsigned char *s, int used)
+namespace {
+
+// The smallest value each length may carry: a smaller one is an overlong form.
+constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+
+enum class Seq { Unit, Malformed, Cut };
+
+// One sequence at s[0] (a byte from 0x80) with avail bytes: a whole sequence of a
+// valid value; a malformed one (a stray byte, a byte from F8, a sequence broken by a
+// byte that does not continue it, an overlong form, a value above U+10FFFF), which
+// takes its lead and the continuation bytes it has; or a sequence cut by a NUL or
+// the end.
+Seq sequence(const unsigned char *s, size_t avail, char32_t &out, int &used)
 {
-    for (int k = 1; k < used; ++k)
-        if ((s[k] & 0xC0) != 0x80)
-            return false;
-    return true;
+    const unsigned b = s[0];
+    used = 1;
+    if (b < 0xC0 || b >= 0xF8)
+        return Seq::Malformed;
+    const int more = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    char32_t value = b & (0x3F >> more);
+    for (int k = 1; k <= more; ++k) {
+        if (size_t(k) >= avail || s[k] == 0) {
+            used = k;
+            return Seq::Cut;
+        }
+        if ((s[k] & 0xC0) != 0x80) {
+            used = k;
+            return Seq::Malformed;
+        }
+        value = value << 6 | (s[k] & 0x3F);
+    }
+    used = more + 1;
+    if (value < kLeast[more] || value > 0x10FFFF)
+        return Seq::Malformed;
+    out = value;
+    return Seq::Unit;
 }
 
-int text(char16_t *dst, const unsigned char *s, size_t n, Kernel kernel, bool *wellFormed)
+} // namespace
+
+bool Tally::mostlyUtf8() const
+{
+    return (multi > 0 || cut) && malformed * kMalformedRatio <= multi;
+}
+
+int text(char16_t *dst, const unsigned char *s, size_t n, Kernel kernel, Tally *tally)
 {
     if (!available(kernel))
         kernel = Kernel::Scalar;
     char16_t *d = dst;
     size_t i = 0;
-    // The block steps take well-formed blocks only: the careful loop alone finds faults.
-    bool whole = true;
-    const auto done = [&](bool atEnd) {
-        if (wellFormed)
-            *wellFormed = whole && atEnd;
+    Tally t;
+    const auto done = [&] {
+        if (tally)
+            *tally = t;
         *d = 0;
         return int(d - dst);
     };
     while (i < n) {
-        blocks(kernel, d, s, n, i);
+        blocks(kernel, d, s, n, i, t.multi);
         // A block's worth the careful way, then back to blocks.
         for (const size_t until = std::min(n, i + 16); i < until;) {
             const unsigned b = s[i];
             if (b < 0x80) {
                 if (b == 0)
-                    return done(false);
+                    return done();
                 *d++ = char16_t(b);
                 ++i;
                 continue;
             }
-            char32_t cp;
+            char32_t cp = 0;
             int used;
-            switch (one(s + i, n - i, cp, used)) {
-            case Step::Stray:
-                whole = false;
-                *d++ = Space;
+            switch (sequence(s + i, n - i, cp, used)) {
+            case Seq::Malformed:
+                ++t.malformed;
+                *d++ = Replacement;
                 break;
-            case Step::Cut:
-            case Step::Unit:
-                if (cp == 0) { // a cut sequence or an overlong NUL: a counted NUL unit ends the text
-                    *d++ = 0;
-                    return done(false);
-                }
-                whole = whole && b < 0xF8 && continued(s + i, used);
+            case Seq::Cut: // a counted NUL unit ends the text
+                t.cut = i + size_t(used) >= n;
+                *d++ = 0;
+                return done();
+            case Seq::Unit:
+                ++t.multi;
                 d = putCodePoint(d, cp);
                 break;
             }
             i += size_t(used);
         }
     }
-    return done(true);
+    return done();
+}
+
+Tally scan(const unsigned char *s, size_t n, bool decideOnly)
+{
+    Tally t;
+    for (size_t i = 0; i < n;) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        // Past the point where even every byte left as a whole sequence could not
+        // outweigh the malformed ones found.
+        if (decideOnly && t.malformed * Tally::kMalformedRatio > t.multi + (n - i))
+            return t;
+        char32_t cp;
+        int used;
+        switch (sequence(s + i, n - i, cp, used)) {
+        case Seq::Malformed:
+            ++t.malformed;
+            break;
+        case Seq::Cut:
+            if (i + size_t(used) >= n) {
+                t.cut = true;
+                return t;
+            }
+            break; // cut by a NUL: the bytes after are read on
+        case Seq::Unit:
+            ++t.multi;
+            break;
+        }
+        i += size_t(used);
+    }
+    return t;
 }
 
 } // namespace Utf8Decoder

@@ -23,14 +23,33 @@ enum class Kernel { Scalar, Sse2, Sse41, Avx2 };
 bool available(Kernel kernel);
 Kernel best(); // the widest the processor runs
 
+// What a reading of UTF-8 found: the multi-byte sequences that were whole and
+// valid, the malformed ones (a stray byte, a byte from F8, a sequence broken by a
+// byte that does not continue it, an overlong form such as C0 80, a value above
+// U+10FFFF), and whether the bytes end inside a sequence.
+struct Tally {
+    size_t multi = 0;
+    size_t malformed = 0;
+    bool cut = false;
+    // A malformed sequence is borne for every kMalformedRatio whole ones: texts
+    // written as UTF-8 and damaged here and there (a cut tail, a stray byte) stay
+    // UTF-8, while CP949, Johab and Shift-JIS give about as many malformed
+    // sequences as whole ones. Pure ASCII is not UTF-8 by itself; ASCII ending in
+    // a cut sequence (a preview's end) is.
+    static constexpr size_t kMalformedRatio = 64;
+    bool mostlyUtf8() const;
+};
+
 // Decodes n bytes into dst (room for n + 1 units), NUL-terminated; returns the
-// units written. A stray byte gives a space; a cut sequence or a U+0000 ends the
-// text with a counted NUL unit; a code point above U+10FFFF gives U+FFFD. A
-// kernel the processor lacks decodes as Scalar. wellFormed, when given, tells
-// whether the bytes are whole sequences with nothing else and were decoded to
-// their end: lead bytes C0 to F7 each with its continuation bytes (overlong and
-// too large values included, but for an overlong U+0000, which ends the text), no
-// stray byte, no NUL and no sequence cut by the end.
-int text(char16_t *dst, const unsigned char *s, size_t n, Kernel kernel, bool *wellFormed = nullptr);
+// units written. A malformed sequence gives U+FFFD and the byte that broke it is
+// read next; a sequence cut by a NUL or the end, or a NUL, ends the text (a cut
+// sequence with a counted NUL unit). A kernel the processor lacks decodes as
+// Scalar. tally, when given, receives what the decoding read.
+int text(char16_t *dst, const unsigned char *s, size_t n, Kernel kernel, Tally *tally = nullptr);
+
+// The tally of n bytes as text() would make it, but reading on past NUL bytes
+// (a sequence cut by a NUL is neither whole nor malformed). With decideOnly it
+// stops once mostlyUtf8 can no longer hold, whatever follows.
+Tally scan(const unsigned char *s, size_t n, bool decideOnly);
 
 } // namespace Utf8Decoder

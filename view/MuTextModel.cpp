@@ -7,6 +7,7 @@
 #include "core/MulibString.h"
 #include "core/Muutil.h"
 #include "core/MuutilHtml.h"
+#include "hancode/Utf8Decoder.h"
 #include "platform/SafeFile.h"
 
 #include <QDateTime>
@@ -26,10 +27,6 @@
 #if defined(__unix__)
 #include <sys/mman.h>
 #include <unistd.h>
-#endif
-
-#ifdef __SSE2__
-#include <emmintrin.h>
 #endif
 
 const QString g_sZipSplitStr = AddressLevelMark.toString();
@@ -186,235 +183,23 @@ bool hasUtf8Mark(const unsigned char *s, int len)
     return len >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF;
 }
 
-// Eight bytes at p that are all ASCII and none zero.
-uint64_t load8(const unsigned char *p)
+// UTF-8 by the verdict of the whole bytes: few malformed sequences among whole ones
+// (see Utf8Decoder::Tally); NUL bytes are read past and a sequence cut by the end
+// counts as neither.
+bool isUtf8(const unsigned char *s, int len)
 {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
+    return hasUtf8Mark(s, len) || Utf8Decoder::scan(s, size_t(std::max(len, 0)), true).mostlyUtf8();
 }
 
-bool plainAscii8(const unsigned char *p)
-{
-    const uint64_t w = load8(p);
-    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    return !(w & highs) && !((w - ones) & ~w & highs);
-}
-
-bool isTrail(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
-// Walks whole sequences from i: false at a NUL, a stray or invalid byte or a cut
-// sequence; ascii is cleared by any multi-byte sequence.
-bool strictUtf8From(const unsigned char *s, int i, int len, bool &ascii)
-{
-    while (i < len) {
-        const unsigned b = s[i];
-        if (b < 0x80) {
-            if (b == 0)
-                return false;
-            ++i;
-            while (i + 8 <= len && plainAscii8(s + i))
-                i += 8;
-            continue;
-        }
-        ascii = false;
-        if (b >= 0xE0 && b <= 0xEF) { // the common case of Hangul and kana
-            if (i + 2 >= len || !isTrail(s[i + 1]) || !isTrail(s[i + 2]))
-                return false;
-            i += 3;
-        } else if (b >= 0xC0 && b <= 0xDF) {
-            if (i + 1 >= len || !isTrail(s[i + 1]))
-                return false;
-            i += 2;
-        } else if (b >= 0xF0 && b <= 0xF7) {
-            if (i + 3 >= len || !isTrail(s[i + 1]) || !isTrail(s[i + 2]) || !isTrail(s[i + 3]))
-                return false;
-            i += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-#ifdef __SSE2__
-// Unsigned b >= c for every byte, as a signed comparison of b ^ 0x80.
-__m128i bytesAtLeast(__m128i x, int c)
-{
-    const __m128i flip = _mm_set1_epi8(char(0x80));
-    return _mm_cmpgt_epi8(_mm_xor_si128(x, flip), _mm_set1_epi8(char(c - 0x81)));
-}
-
-__m128i bytesBelow(__m128i x, int c)
-{
-    const __m128i flip = _mm_set1_epi8(char(0x80));
-    return _mm_cmplt_epi8(_mm_xor_si128(x, flip), _mm_set1_epi8(char(c - 0x80)));
-}
-
-__m128i bytesEqual(__m128i x, int c)
-{
-    return _mm_cmpeq_epi8(x, _mm_set1_epi8(char(c)));
-}
-
-// Sixteen bytes at p at once: no NUL, no byte F8-FF, and continuation bytes exactly
-// where a lead byte among the three bytes before asks for one (p[-3] to p[-1] must
-// be readable). When they pass, highs collects them for the all-ASCII test and
-// outOfRange marks every byte that could end an overlong or too large sequence
-// (C0, C1, F5-F7, and the byte after E0, F0 or F4 when it gives a value out of range).
-bool strictUtf8Block(const unsigned char *p, __m128i &highs, __m128i &outOfRange)
-{
-    const auto load = [](const unsigned char *q) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
-    };
-    const __m128i x0 = load(p), x1 = load(p - 1);
-    const __m128i isCont =
-        _mm_cmpeq_epi8(_mm_and_si128(x0, _mm_set1_epi8(char(0xC0))), _mm_set1_epi8(char(0x80)));
-    const __m128i wantCont =
-        _mm_or_si128(_mm_or_si128(bytesAtLeast(x1, 0xC0), bytesAtLeast(load(p - 2), 0xE0)),
-                     bytesAtLeast(load(p - 3), 0xF0));
-    const __m128i bad =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x0, _mm_setzero_si128()), bytesAtLeast(x0, 0xF8)),
-                     _mm_xor_si128(isCont, wantCont));
-    if (_mm_movemask_epi8(bad))
-        return false;
-    const __m128i leadRange =
-        _mm_or_si128(_mm_or_si128(bytesEqual(x0, 0xC0), bytesEqual(x0, 0xC1)), bytesAtLeast(x0, 0xF5));
-    const __m128i secondRange =
-        _mm_or_si128(_mm_or_si128(_mm_and_si128(bytesEqual(x1, 0xE0), bytesBelow(x0, 0xA0)),
-                                  _mm_and_si128(bytesEqual(x1, 0xF0), bytesBelow(x0, 0x90))),
-                     _mm_and_si128(bytesEqual(x1, 0xF4), bytesAtLeast(x0, 0x90)));
-    highs = _mm_or_si128(highs, x0);
-    outOfRange = _mm_or_si128(outOfRange, _mm_or_si128(leadRange, secondRange));
-    return true;
-}
-#endif
-
-// How far the strict test got: either the whole data is well-formed (whole), or
-// the bytes before resume are whole sequences that passed it, with or without a
-// high byte among them (ascii) and perhaps one out of range (outOfRange: a hint
-// that may be set without cause, never missing).
-struct StrictScan {
-    bool whole = false;
-    int resume = 0;
-    bool ascii = true;
-    bool outOfRange = false;
-};
-
-// The start of a sequence that runs from before i past it, else i.
-int sequenceStartBefore(const unsigned char *s, int i)
-{
-    for (int q = i - 1; q >= std::max(i - 3, 0); --q) {
-        const unsigned b = s[q];
-        if (b >= 0xC0)
-            return q + (b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2) > i ? q : i;
-        if (b < 0x80)
-            break;
-    }
-    return i;
-}
-
-// Well-formed by structure, without NUL, and not all ASCII. Runs over whole
-// documents: sixteen bytes at a time where the processor allows.
-StrictScan strictUtf8(const unsigned char *s, int len)
-{
-    StrictScan scan;
-    int i = 0;
-#ifdef __SSE2__
-    if (len >= 32) {
-        __m128i highs = _mm_setzero_si128(), outOfRange = _mm_setzero_si128();
-        // The first block behind three ASCII bytes, so that every block has three before it.
-        unsigned char head[3 + 16] = {' ', ' ', ' '};
-        std::memcpy(head + 3, s, 16);
-        bool failed = !strictUtf8Block(head + 3, highs, outOfRange);
-        if (!failed) {
-            for (i = 16; i + 16 <= len; i += 16)
-                if (!strictUtf8Block(s + i, highs, outOfRange)) {
-                    failed = true;
-                    break;
-                }
-        }
-        scan.ascii = !_mm_movemask_epi8(highs);
-        scan.outOfRange = _mm_movemask_epi8(outOfRange);
-        // The rest from the start of a sequence that runs past the last block that passed.
-        i = sequenceStartBefore(s, i);
-        scan.resume = i;
-        if (failed)
-            return scan;
-    }
-#endif
-    bool ascii = scan.ascii;
-    scan.whole = strictUtf8From(s, i, len, ascii) && !ascii;
-    return scan;
-}
-
-// Accepts NUL bytes and a sequence cut by the end, which it cuts off by writing a
-// zero byte over its first byte; rejects overlong forms. Goes on from i, with
-// ascii telling whether the bytes before held only ASCII.
-bool lenientUtf8(unsigned char *s, int i, int len, bool ascii)
-{
-    while (i < len) {
-        const unsigned b = s[i];
-        if (b < 0x80) {
-            ++i;
-            while (i + 8 <= len && !(load8(s + i) & 0x8080808080808080ull))
-                i += 8;
-            continue;
-        }
-        int more;
-        uint32_t value, low, high;
-        if ((b & 0xE0) == 0xC0) {
-            more = 1, value = b & 0x1F, low = 0x80, high = 0x7FF;
-        } else if ((b & 0xF0) == 0xE0) {
-            more = 2, value = b & 0x0F, low = 0x800, high = 0xFFFF;
-        } else if ((b & 0xF8) == 0xF0) {
-            more = 3, value = b & 0x07, low = 0x10000, high = 0x10FFFF;
-        } else {
-            return false;
-        }
-        ascii = false;
-        if (i + more >= len) {
-            s[i] = 0;
-            return true;
-        }
-        for (int k = 1; k <= more; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
-            value = value << 6 | (s[i + k] & 0x3F);
-        }
-        if (value < low || value > high)
-            return false;
-        i += more + 1;
-    }
-    return !ascii;
-}
-
-// The strict test, else the lenient one. The lenient test takes over where the
-// strict one stopped: the whole sequences before pass it too unless one is out of
-// range, and then it starts again from the beginning to find the same verdict.
-bool isUtf8(unsigned char *s, int len)
-{
-    if (hasUtf8Mark(s, len))
-        return true;
-    const StrictScan scan = strictUtf8(s, len);
-    if (scan.whole)
-        return true;
-    if (scan.outOfRange)
-        return lenientUtf8(s, 0, len, true);
-    return lenientUtf8(s, scan.resume, len, scan.ascii);
-}
-
-// UTF-8 by the first kDetectBytes, for a load that decodes at once and checks the
-// rest as it goes: they are well-formed and hold a multi-byte sequence, and the
-// text does not end inside a sequence (the whole test reads a cut end its own way,
-// so such a text goes to it). A mark is left to the whole test, which stops there.
+// UTF-8 by the first kDetectBytes, for a load that decodes at once and tallies the
+// rest as it goes: the decoding's tally of the whole then gives the verdict the whole
+// test gives. Not for a text with a NUL, which ends the decoding early, nor for a
+// mark, which the whole test takes first.
 bool utf8ByFirstBytes(const unsigned char *s, int len)
 {
-    if (len <= 0 || hasUtf8Mark(s, len) || sequenceStartBefore(s, len) != len)
+    if (len <= 0 || hasUtf8Mark(s, len) || std::memchr(s, 0, size_t(len)))
         return false;
-    return strictUtf8(s, sequenceStartBefore(s, std::min(len, kDetectBytes))).whole;
+    return Utf8Decoder::scan(s, size_t(std::min(len, kDetectBytes)), true).mostlyUtf8();
 }
 
 // The byte-order mark at the start of data: 3 for UTF-8, 2 for UTF-16, else 0.
@@ -973,20 +758,23 @@ bool TMuTextModel::decodeRaw(TMuEncodeType type)
     const TMuEncodeType asked = type;
     int bomLen = 0;
     if (type == ttAuto && utf8ByFirstBytes(reinterpret_cast<const unsigned char *>(m_raw.get()), m_rawSize)) {
-        // The decoding checks every block; the whole test would call the text UTF-8
-        // exactly when all are well-formed. Otherwise the text is detected and
-        // decoded as before, from bytes read again if the decoding let them go.
+        // The decoding tallies every block; the whole test gives the verdict of the
+        // same tally. Otherwise the text is detected and decoded as before, from
+        // bytes read again if the decoding let them go.
         EncodeType = ttUtf8;
         releaseText();
-        bool wellFormed = true;
-        if (decodeBytes(ttUtf8, m_raw.get(), m_rawSize, &wellFormed))
+        Utf8Decoder::Tally tally;
+        if (decodeBytes(ttUtf8, m_raw.get(), m_rawSize, &tally))
             return true;
-        if (wellFormed) // stopped
+        if (stopAsked())
             return false;
         if (!m_rawSource.path.isEmpty()) {
             m_raw.reset();
-            if (!reloadRaw())
+            if (!reloadRaw()) {
+                // The file changed since it was read: the bytes already decoded are gone.
+                setChangedError();
                 return false;
+            }
         }
     }
     if (type == ttAuto || type == ttMix)
@@ -1029,6 +817,7 @@ void TMuTextModel::replaceNulls(char *p, int len, TMuEncodeType type)
     case ttKs:
     case ttKssm:
     case ttJis:
+    case ttEucJp:
     case ttUtf8:
     case ttMix:
         std::replace(p, p + len, '\0', ' ');
@@ -1070,26 +859,19 @@ DecodeFn decoderFor(TMuEncodeType type)
 constexpr int kStopCheckMask = (1 << 20) - 1;
 // Bytes decoded between two looks at a stop request.
 constexpr int kDecodeBlock = 4 << 20;
-// How far past a block's end a place to cut is looked for before the rest goes whole.
-constexpr int kDecodeCutWindow = 1 << 20;
 
-// The end of the block that starts at from: after a run of safeAscii bytes below 0x80,
-// where no encoding read here can be inside a character (the first of them ends what
-// came before, being neither a lead byte nor one that needs more), at or after
-// kDecodeBlock bytes; the end of the bytes when no such run comes soon.
-int decodeBlockEnd(const char *p, int from, int len, int safeAscii)
+// Whether the character before a cut right after s[j] ends there in every mode of the
+// encoding, so that the next block starts where the whole text has a character. For
+// the two-byte encodings and UTF-8 that is after a byte below 0x80 following another:
+// no lead byte is below 0x80 and a sequence broken by one ends before it. For EUC-JP
+// that is after a byte that cannot trail (a control byte or a space), which both of
+// its modes read on its own, but for ESC and the two bytes an escape takes.
+bool cutsAfter(TMuEncodeType type, const unsigned char *s, int j)
 {
-    if (len - from <= kDecodeBlock + kDecodeCutWindow)
-        return len;
-    const auto *s = reinterpret_cast<const unsigned char *>(p);
-    const int last = from + kDecodeBlock + kDecodeCutWindow;
-    int run = 0;
-    for (int i = from + kDecodeBlock - safeAscii; i < last; ++i) {
-        run = s[i] < 0x80 ? run + 1 : 0;
-        if (run >= safeAscii && i + 1 >= from + kDecodeBlock)
-            return i + 1;
-    }
-    return len;
+    if (type != ttEucJp)
+        return s[j] < 0x80 && j > 0 && s[j - 1] < 0x80;
+    const unsigned b = s[j];
+    return (b - 1u < 0x20u || b == 0x7F) && b != 0x1B && j >= 2 && s[j - 1] != 0x1B && s[j - 2] != 0x1B;
 }
 
 // The UTF-8 decoder counts the zero unit that ends a cut sequence; the text ends before it.
@@ -1109,17 +891,44 @@ char16_t *shrinkUnits(char16_t *p, size_t units)
 
 } // namespace
 
-bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len, bool *wellFormed)
+void TMuTextModel::SetDecodeBlock(int bytes)
 {
+    m_decodeBlock = bytes > 0 ? bytes : kDecodeBlock;
+}
+
+int TMuTextModel::decodeBlockEnd(TMuEncodeType type, const char *p, int from, int len) const
+{
+    // A place to cut is looked for up to a quarter block past the block's end; the
+    // rest goes whole when none comes.
+    const int window = std::max(m_decodeBlock / 4, 16);
+    if (len - from <= m_decodeBlock + window)
+        return len;
+    const auto *s = reinterpret_cast<const unsigned char *>(p);
+    const int last = from + m_decodeBlock + window;
+    for (int j = from + m_decodeBlock - 1; j < last; ++j)
+        if (cutsAfter(type, s, j))
+            return j + 1;
+    return len;
+}
+
+bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len, Utf8Decoder::Tally *tally)
+{
+    // A NUL ends the text (they are spaces by now when IgnoreNULL is on): the last
+    // block takes it, so that its decoder reads the text's end as the whole one would.
+    if (const void *nul = std::memchr(p, 0, size_t(len)))
+        len = int(static_cast<const char *>(nul) - p) + 1;
     // The converters' room; pages never written are never touched.
     char16_t *out = allocUnits<char16_t>(HanEncode_DecodeCapacity(len) + kTail);
     if (!out)
         return false;
-    // In blocks, so that a stop is seen within one block's time.
+    // In blocks, so that a stop is seen within one block's time. Each block ends after
+    // a character, and EUC-JP hands its escape mode on.
     const DecodeFn decode = decoderFor(type);
-    const int safeAscii = type == ttEucJp ? 3 : 2;
+    bool twoByte = false;
     if (m_control)
         m_control->BeginStep(len);
+    if (tally)
+        *tally = {};
     int count = 0;
     for (int i = 0; i < len;) {
         if (stopAsked()) {
@@ -1128,22 +937,34 @@ bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len, bool 
         }
         if (m_control)
             m_control->Done = i;
-        const int end = decodeBlockEnd(p, i, len, safeAscii);
+        const int end = decodeBlockEnd(type, p, i, len);
         int n = 0;
-        if (wellFormed) {
-            bool whole = false;
-            HanEncode_UTF8ToUnicodeChecked(out + count, n, p + i, end - i, whole);
-            if (!whole) {
-                *wellFormed = false;
+        if (tally) {
+            Utf8Decoder::Tally part;
+            n = Utf8Decoder::text(out + count, reinterpret_cast<const unsigned char *>(p + i), size_t(end - i),
+                                  Utf8Decoder::best(), &part);
+            tally->multi += part.multi;
+            tally->malformed += part.malformed;
+            tally->cut = part.cut;
+            // Once the rest could not make it UTF-8 whatever it holds.
+            if (tally->malformed * Utf8Decoder::Tally::kMalformedRatio > tally->multi + size_t(len - end)) {
                 std::free(out);
                 return false;
             }
+        } else if (type == ttEucJp) {
+            HanEncode_EucJpToUnicode(out + count, n, p + i, end - i, twoByte);
         } else {
             decode(out + count, n, p + i, end - i);
         }
         letDecodedBytesGo(p + i, p + end);
         count += n;
         i = end;
+        if (m_blockHook && i < len)
+            m_blockHook(i);
+    }
+    if (tally && !tally->mostlyUtf8()) {
+        std::free(out);
+        return false;
     }
     count = withoutTrailingZero(out, count);
     std::fill_n(out + count, kTail, u'\0');
@@ -1435,58 +1256,76 @@ void TMuTextModel::loadImageDocument(const QString &path)
     m_imgData.set(u"00001", path);
 }
 
+void TMuTextModel::setChangedError()
+{
+    m_loadErrorInfo = {QStringLiteral("LoadChanged"), {QFileInfo(m_documentPath).fileName()}};
+    m_loadError = m_loadErrorInfo.text();
+}
+
 bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadControl *control)
 {
-    const QFileInfo fi(path);
-    // Folders, pipes and devices are no documents; opening a pipe could block.
-    if (!fi.exists() || !fi.isFile()) {
-        m_loadError = fi.exists() ? ErrorUnreadable : QString();
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_loadError = ErrorUnreadable;
-        return false;
-    }
-    int64_t length = file.size();
-    if (length < 0)
-        return false;
-    if (maxSize > 0 && maxSize < length)
-        length = maxSize;
-    if (length > kMaxRaw) {
-        m_loadError = ErrorTooLarge;
-        return false;
-    }
-    if (!allocRaw(length)) {
-        m_loadError = ErrorTooLarge;
-        return false;
-    }
-    if (control)
-        control->Total = length;
-    int64_t done = 0;
-    while (done < length) {
-        if (control && control->Cancelled()) {
-            Free();
+    // A file saved again while it is read is read again; one that keeps changing fails.
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const QFileInfo fi(path);
+        // Folders, pipes and devices are no documents; opening a pipe could block.
+        if (!fi.exists() || !fi.isFile()) {
+            m_loadError = fi.exists() ? ErrorUnreadable : QString();
             return false;
         }
-        const qint64 n = file.read(m_raw.get() + done, std::min(length - done, kReadBlock));
-        if (n < 0) {
-            Free();
+        const RawSource before{path, fi.size(), fi.lastModified()};
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
             m_loadError = ErrorUnreadable;
             return false;
         }
-        if (n == 0) // the file shrank while being read
-            break;
-        done += n;
+        int64_t length = file.size();
+        if (length < 0)
+            return false;
+        if (maxSize > 0 && maxSize < length)
+            length = maxSize;
+        if (length > kMaxRaw) {
+            m_loadError = ErrorTooLarge;
+            return false;
+        }
+        if (!allocRaw(length)) {
+            m_loadError = ErrorTooLarge;
+            return false;
+        }
         if (control)
-            control->Done = done;
+            control->Total = length;
+        int64_t done = 0;
+        while (done < length) {
+            if (control && control->Cancelled()) {
+                Free();
+                return false;
+            }
+            const qint64 n = file.read(m_raw.get() + done, std::min(length - done, kReadBlock));
+            if (n < 0) {
+                Free();
+                m_loadError = ErrorUnreadable;
+                return false;
+            }
+            if (n == 0) // the file shrank while being read
+                break;
+            done += n;
+            if (control)
+                control->Done = done;
+            if (m_blockHook && done < length)
+                m_blockHook(done);
+        }
+        m_rawSize = int(done);
+        std::memset(m_raw.get() + done, 0, kTail);
+        const QFileInfo after(path);
+        if (done == length && after.size() == before.fileSize && after.lastModified() == before.modified) {
+            // The bytes go once decoded; they are read again from the file when needed.
+            m_rawSource = before;
+            return true;
+        }
     }
-    m_rawSize = int(done);
-    std::memset(m_raw.get() + done, 0, kTail);
-    // The bytes go once decoded; they are read again from the file when needed.
-    if (done == length)
-        m_rawSource = {path, fi.size(), fi.lastModified()};
-    return true;
+    Free();
+    setChangedError();
+    return false;
 }
 
 bool TMuTextModel::FileConvert_Iss(const QString &path)
@@ -1634,8 +1473,15 @@ bool TMuTextModel::ReadDocument(const QString &path, TMuEncodeType type, int max
             TMuLoadControl *outer;
             ~ControlScope() { slot = outer; }
         } scope{m_control, std::exchange(m_control, control)};
-        Text_Indent(false);
+        const bool decoded = Text_Indent(false);
         takeMarks(true, true);
+        if (!decoded && !(control && control->Cancelled())) {
+            // Nothing of a decoding that failed is shown: the reason goes to the caller.
+            Free();
+            if (m_loadError.isEmpty())
+                m_loadError = ErrorTooLarge;
+            return false;
+        }
     }
     if (control && control->Cancelled()) {
         Free();

@@ -41,6 +41,9 @@
 
 class TMuFileInfo;
 class TMuViewText;
+namespace Utf8Decoder {
+struct Tally;
+}
 
 // Accepted in an address in place of TAB between the levels of a path chain.
 extern const QString g_sZipSplitStr; // "/?"
@@ -73,6 +76,8 @@ public:
     static const QString ErrorImageOff;    // an image file while ImageUse is off
     static const QString ErrorUnreadable;  // the file cannot be opened or read (a folder, no permission)
     static const QString ErrorTooLarge;    // the file does not fit the model (2 GiB and more)
+    // A file that changed while it was read fails with LoadErrorInfo key "LoadChanged"
+    // (the file's name as its value) rather than open as a text it never held.
 
     TMuTextModel();
     ~TMuTextModel();
@@ -138,6 +143,14 @@ public:
                       TMuLoadControl *control = nullptr);
     void TakeDocument(TMuTextModel &from);
     void FinishLoad(int &pos);
+
+    // Bytes decoded between two looks at a stop request (0: the default of 4 MiB).
+    // Whatever the size, the text is the one a single pass gives; tests make it small.
+    void SetDecodeBlock(int bytes);
+    // Called between the blocks of reading and of decoding with the bytes done so
+    // far; tests change the file there.
+    using BlockHook = std::function<void(int64_t done)>;
+    void SetBlockHook(BlockHook hook) { m_blockHook = std::move(hook); }
 
     // Emptied by every load; see the Error texts above.
     const QString &LoadError() const { return m_loadError; }
@@ -260,9 +273,12 @@ private:
     bool readPlainFile(const QString &path, int maxSize, TMuLoadControl *control);
     void loadImageDocument(const QString &path);
     static void replaceNulls(char *p, int len, TMuEncodeType type);
-    // With wellFormed, UTF-8 whose blocks are checked as they are decoded: a block
-    // that is not well-formed ends it, clearing wellFormed.
-    bool decodeBytes(TMuEncodeType type, const char *p, int len, bool *wellFormed = nullptr);
+    // With tally, UTF-8 tallied as it is decoded: false (and no text) unless the
+    // tally of the whole calls it UTF-8.
+    bool decodeBytes(TMuEncodeType type, const char *p, int len, Utf8Decoder::Tally *tally = nullptr);
+    int decodeBlockEnd(TMuEncodeType type, const char *p, int from, int len) const;
+    // The load's failure for a file that changed while it was read.
+    void setChangedError();
     bool decodeMixed(const char *p, int len);
     bool decodeAscii(const char *p, int len);
     bool decodeUtf16(const char *p, int len, bool bigEndian);
@@ -289,6 +305,8 @@ private:
     // The encoding the decoded text was read with.
     TMuEncodeType m_decodedWith = ttAuto;
     bool m_encodingRefused = false;
+    int m_decodeBlock = 4 << 20;
+    BlockHook m_blockHook;
     Block<char16_t> m_text;
     int m_textLen = 0;
     bool m_imageDocument = false;
@@ -319,8 +337,9 @@ private:
 
 // Detects the encoding of len bytes. bomLen receives the byte-order-mark length.
 // With detectUnicode the UTF-8 and UTF-16 tests run first; mix asks for the
-// mixed-line statistics. The UTF-8 test may end the data early: a multi-byte
-// sequence cut by len gets a zero byte over its first byte. Always true.
+// mixed-line statistics. UTF-8 is a text whose multi-byte sequences are whole but
+// for a rare malformed one (Utf8Decoder::Tally::mostlyUtf8); a sequence cut by
+// len is borne, and decoding ends before it. Always true.
 bool Text_CheckCode(TMuEncodeType &encode, int &bomLen, char *data, int len, bool detectUnicode, bool mix);
 // The UTF-16 test over the first 1,024 bytes: a byte-order mark, or enough zero
 // high (or low) bytes. False when the data does not look like UTF-16.

@@ -413,7 +413,11 @@ TEST(MuHanCodeTest, Utf8Decoding)
     EXPECT_EQ(utf8("\xF4\x8F\xBF\xBF"), u"\U0010FFFF");
     EXPECT_EQ(utf8("\xF4\x90\x80\x80"), u"\uFFFD");
     EXPECT_EQ(utf8("\xED\xA0\x80"), u"\xD800");
-    EXPECT_EQ(utf8("\x80z"), u" z");
+    // Malformed sequences are U+FFFD each, and the byte that broke one is read next.
+    EXPECT_EQ(utf8("\x80z"), u"\uFFFDz");
+    EXPECT_EQ(utf8("a\xC0\x80z"), u"a\uFFFDz");
+    EXPECT_EQ(utf8("\xE0\x80\xAFz"), u"\uFFFDz");
+    EXPECT_EQ(utf8("\xEA\xB0z\xFF"), u"\uFFFDz\uFFFD");
     EXPECT_EQ(utf8("\xDF\xBF"), u"\u07FF");
     EXPECT_EQ(utf8("\xC3\xA9\xDF\xBFz"), u"é\u07FFz");
     // A sequence cut by the end of the input or by a NUL: a counted NUL unit ends decoding.

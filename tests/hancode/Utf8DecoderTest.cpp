@@ -17,42 +17,62 @@ const Kernel kKernels[] = {Kernel::Scalar, Kernel::Sse2, Kernel::Sse41, Kernel::
 // Decodes through one kernel, the input in a heap block of exactly its size and the
 // output in one of exactly the promised room, so that the address sanitizer sees a
 // block step that reads or writes one unit too far.
-std::u16string decodeWith(Kernel kernel, const std::string &bytes, bool &wellFormed)
+std::u16string decodeWith(Kernel kernel, const std::string &bytes, Utf8Decoder::Tally &tally)
 {
     std::unique_ptr<unsigned char[]> in(new unsigned char[std::max<size_t>(bytes.size(), 1)]);
     std::memcpy(in.get(), bytes.data(), bytes.size());
     std::unique_ptr<char16_t[]> out(new char16_t[bytes.size() + 1]);
-    const int count = Utf8Decoder::text(out.get(), in.get(), bytes.size(), kernel, &wellFormed);
+    const int count = Utf8Decoder::text(out.get(), in.get(), bytes.size(), kernel, &tally);
     EXPECT_EQ(out[size_t(count)], 0) << "terminating NUL";
     return std::u16string(out.get(), size_t(count));
 }
 
-// The decoder's rules one byte at a time, to hold every kernel to: the lead byte
-// alone decides the length, following bytes need only be there and not NUL; a stray
-// byte is a space; a cut sequence or a U+0000 ends the text with a counted NUL unit.
-std::u16string oneByteAtATime(const std::string &b)
+// The decoder's rules one byte at a time, to hold every kernel to: a whole sequence
+// of a valid value is its character; anything else from 0x80 is one U+FFFD for its
+// lead and the continuation bytes it has (overlong forms and values past U+10FFFF
+// included), and the byte that broke it is read next; a NUL, or a sequence cut by a
+// NUL or the end, ends the text (a cut sequence with a counted NUL unit).
+std::u16string oneByteAtATime(const std::string &b, Utf8Decoder::Tally &tally)
 {
     std::u16string out;
+    tally = {};
     for (size_t i = 0; i < b.size();) {
         const unsigned c = uint8_t(b[i]);
-        if (c < 0x80 || c < 0xC0) {
-            if (c == 0)
-                break;
-            out += c < 0x80 ? char16_t(c) : u' ';
+        if (c == 0)
+            break;
+        if (c < 0x80) {
+            out += char16_t(c);
             ++i;
             continue;
         }
-        const size_t more = c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        const size_t more = c >= 0xC0 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF8 ? 3 : 0;
+        if (more == 0) {
+            out += u'\uFFFD';
+            ++tally.malformed;
+            ++i;
+            continue;
+        }
         char32_t cp = c & (more == 1 ? 0x1F : more == 2 ? 0x0F : 0x07);
-        for (size_t k = 1; k <= more && cp != char32_t(-1); ++k)
-            cp = i + k < b.size() && b[i + k] ? cp << 6 | (uint8_t(b[i + k]) & 0x3F) : char32_t(-1);
-        if (cp == 0 || cp == char32_t(-1)) {
+        size_t k = 1;
+        for (; k <= more; ++k) {
+            if (i + k >= b.size() || b[i + k] == 0 || (uint8_t(b[i + k]) & 0xC0) != 0x80)
+                break;
+            cp = cp << 6 | (uint8_t(b[i + k]) & 0x3F);
+        }
+        if (k <= more && (i + k >= b.size() || b[i + k] == 0)) {
+            tally.cut = i + k >= b.size();
             out += u'\0';
             break;
         }
-        if (cp > 0x10FFFF) {
+        const char32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (k <= more || cp < least[more] || cp > 0x10FFFF) {
             out += u'\uFFFD';
-        } else if (cp >= 0x10000) {
+            ++tally.malformed;
+            i += k;
+            continue;
+        }
+        ++tally.multi;
+        if (cp >= 0x10000) {
             out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
             out += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
         } else {
@@ -63,26 +83,10 @@ std::u16string oneByteAtATime(const std::string &b)
     return out;
 }
 
-// Whole sequences and nothing else: lead bytes to F7 with their continuation bytes.
-bool wellFormedOneByteAtATime(const std::string &b)
-{
-    for (size_t i = 0; i < b.size();) {
-        const unsigned c = uint8_t(b[i]);
-        if (c == 0 || (c >= 0x80 && c < 0xC0) || c >= 0xF8)
-            return false;
-        const size_t more = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        for (size_t k = 1; k <= more; ++k)
-            if (i + k >= b.size() || (uint8_t(b[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += more + 1;
-    }
-    return true;
-}
-
 // Bytes the block steps must hand back to the careful loop, or decode like it:
-// whole characters of each length, surrogates, NUL, strays, overlong forms (those
-// that give U+0000 end the text), sequences broken by a byte that does not
-// continue them, cut sequences, bytes no sequence starts with, and a mark.
+// whole characters of each length, surrogates, NUL, strays, overlong forms (C0 80
+// among them, which is malformed like the rest), sequences broken by a byte that
+// does not continue them, cut sequences, bytes no sequence starts with, and a mark.
 const std::string kPieces[] = {
     "\xC3\xA9",
     "\xC2\x80",
@@ -109,17 +113,30 @@ const std::string kPieces[] = {
     "\xF4\x90\x80\x80",
     "\xC3\xA9\xA9",
     "\xEF\xBB\xBF",
+    "\xE0\x9F\xBF",
+    "\xF0\x8F\xBF\xBF",
+    "\xC1\x81",
+    "\xE0\x80\x41",
 };
+
+bool sameTally(const Utf8Decoder::Tally &a, const Utf8Decoder::Tally &b)
+{
+    return a.multi == b.multi && a.malformed == b.malformed && a.cut == b.cut;
+}
 
 bool sameAsOneByteAtATime(Kernel kernel, const std::string &text)
 {
-    bool wellFormed = false;
-    const std::u16string got = decodeWith(kernel, text, wellFormed), want = oneByteAtATime(text);
-    EXPECT_EQ(got, want) << testing::PrintToString(text);
-    // An overlong U+0000 is whole but ends the decoding before the end.
-    const bool whole = wellFormedOneByteAtATime(text) && (want.empty() || want.back() != 0);
-    EXPECT_EQ(wellFormed, whole) << testing::PrintToString(text);
-    return got == want && wellFormed == whole;
+    Utf8Decoder::Tally tally, want;
+    const std::u16string got = decodeWith(kernel, text, tally), units = oneByteAtATime(text, want);
+    EXPECT_EQ(got, units) << testing::PrintToString(text);
+    EXPECT_TRUE(sameTally(tally, want)) << testing::PrintToString(text);
+    // Without a NUL the scan counts as the decoding does.
+    if (text.find('\0') == std::string::npos) {
+        const Utf8Decoder::Tally scanned =
+            Utf8Decoder::scan(reinterpret_cast<const unsigned char *>(text.data()), text.size(), false);
+        EXPECT_TRUE(sameTally(scanned, want)) << testing::PrintToString(text);
+    }
+    return got == units && sameTally(tally, want);
 }
 
 TEST(Utf8DecoderTest, ScalarAndSse2AreAlwaysThere)
@@ -167,7 +184,7 @@ TEST(Utf8DecoderTest, EveryKernelDecodesLongMixturesLikeOneByteAtATime)
     const std::string chars[] = {"\xEA\xB0\x80", "\xE3\x81\x82", "\xC3\xA9", "\xF0\x9F\x98\x80", " ", "\n"};
     std::vector<std::string> broken;
     for (const std::string &piece : kPieces)
-        if (piece != std::string(1, '\0') && piece != "\xC0\x80" && piece != "\xE0\x80\x80")
+        if (piece != std::string(1, '\0'))
             broken.push_back(piece);
     std::mt19937 rng(3);
     for (int round = 0; round < 40; ++round) {

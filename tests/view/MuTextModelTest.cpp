@@ -164,30 +164,26 @@ TEST(MuTextModelDetect, MixedStatistics)
     EXPECT_EQ(detect(toKs(repeat(kKorean, 20)), nullptr, true), ttKs);
 }
 
-TEST(MuTextModelDetect, Utf8AtBlockEnds)
+TEST(MuTextModelDetect, Utf8WithACutEnd)
 {
-    // Whole texts pass the strict test untouched; a cut last character is cut off
-    // by the lenient one. Exact heap blocks, so a read past the end shows.
-    struct Case {
-        QByteArray bytes;
-        int zeroAt; // -1: untouched
-    } cases[] = {
-        {QByteArray(29, 'a') + "\xED\x95\x9C", -1},                       // 32 bytes
-        {QByteArray(30, 'a') + "\xED\x95", 30},                           // cut at 32
-        {QByteArray(47, 'a') + "\xED", 47},                               // a lead last
-        {QByteArray(16, 'a') + QByteArray(15, 'b') + "\xF0\x9F\x98", 31}, // 4-byte, cut
-        {QByteArray(28, 'a') + "\xF0\x9F\x98\x80", -1},
+    // Whole texts and texts cut inside their last character are UTF-8; the test only
+    // reads them. Exact heap blocks, so a read past the end shows.
+    const QByteArray cases[] = {
+        QByteArray(29, 'a') + "\xED\x95\x9C",
+        QByteArray(30, 'a') + "\xED\x95",
+        QByteArray(47, 'a') + "\xED",
+        QByteArray(16, 'a') + QByteArray(15, 'b') + "\xF0\x9F\x98",
+        QByteArray(28, 'a') + "\xF0\x9F\x98\x80",
     };
-    for (const Case &c : cases) {
-        const int len = int(c.bytes.size());
+    for (const QByteArray &bytes : cases) {
+        const int len = int(bytes.size());
         std::unique_ptr<char[]> data(new char[size_t(len)]);
-        std::memcpy(data.get(), c.bytes.constData(), size_t(len));
+        std::memcpy(data.get(), bytes.constData(), size_t(len));
         TMuEncodeType type;
         int bom;
         Text_CheckCode(type, bom, data.get(), len, true, false);
         EXPECT_EQ(type, ttUtf8) << len;
-        for (int i = 0; i < len; ++i)
-            EXPECT_EQ(data[size_t(i)] == 0, i == c.zeroAt) << len << " at " << i;
+        EXPECT_EQ(QByteArray(data.get(), len), bytes);
     }
 }
 
@@ -195,8 +191,7 @@ TEST(MuTextModelDetect, Utf8VerdictIgnoresBlockAlignment)
 {
     // ASCII in front changes neither the verdict nor where a cut is made, whatever
     // the alignment of the sixteen-byte blocks.
-    // Mostly whole characters, now and then a broken or forbidden byte. The overlong
-    // form passes only the strict test, so the verdict shows that test's answer.
+    // Mostly whole characters, now and then a broken or forbidden byte.
     const QByteArray tokens[] = {"a", " ", "\xC2\xA9", "\xED\x95\x9C", "\xF0\x9F\x98\x80", "\xC0\xAF"};
     const QByteArray broken[] = {QByteArray(1, '\0'), "\x80",     "\xBF", "\xC2",
                                  "\xED\x95",          "\xF0\x9F", "\xF8", "\xFF"};
@@ -221,113 +216,6 @@ TEST(MuTextModelDetect, Utf8VerdictIgnoresBlockAlignment)
         const QByteArray prefix(int(rng() % 40), 'a');
         EXPECT_EQ(verdict(x, 0), verdict(prefix + x, int(prefix.size()))) << x.toHex().toStdString();
     }
-}
-
-// The UTF-8 test one byte at a time: a byte-order mark; or well-formed sequences
-// without NUL, not all ASCII; or else the lenient reading, which bears NUL bytes,
-// rejects overlong and too large values and cuts off (with a zero byte) a sequence
-// cut by the end.
-bool utf8OneByteAtATime(QByteArray &b)
-{
-    const auto *s = reinterpret_cast<const unsigned char *>(b.constData());
-    const int len = int(b.size());
-    if (b.startsWith("\xEF\xBB\xBF"))
-        return true;
-    const auto lengthOf = [](unsigned c) {
-        return c >= 0xC0 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF7 ? 4 : 0;
-    };
-    bool strict = true, ascii = true;
-    for (int i = 0; i < len && strict;) {
-        if (s[i] < 0x80) {
-            strict = s[i++] != 0;
-            continue;
-        }
-        const int n = lengthOf(s[i]);
-        ascii = false;
-        strict = n > 0 && i + n <= len;
-        for (int k = 1; k < n && strict; ++k)
-            strict = (s[i + k] & 0xC0) == 0x80;
-        i += n;
-    }
-    if (strict && !ascii)
-        return true;
-    ascii = true;
-    for (int i = 0; i < len;) {
-        if (s[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        const int n = lengthOf(s[i]);
-        if (n == 0)
-            return false;
-        ascii = false;
-        if (i + n > len) {
-            b[i] = 0;
-            return true;
-        }
-        uint32_t value = s[i] & (0xFF >> (n + 1));
-        for (int k = 1; k < n; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
-            value = value << 6 | (s[i + k] & 0x3F);
-        }
-        const uint32_t low[] = {0, 0, 0x80, 0x800, 0x10000}, high[] = {0, 0, 0x7FF, 0xFFFF, 0x10FFFF};
-        if (value < low[n] || value > high[n])
-            return false;
-        i += n;
-    }
-    return !ascii;
-}
-
-TEST(MuTextModelDetect, Utf8BlocksJudgeLikeOneByteAtATime)
-{
-    // A piece at every offset of the sixteen-byte blocks, in Korean or in ASCII, then
-    // a second piece further on, or the text cut at the end: the verdict and the cut
-    // are those of the byte-by-byte reading.
-    const QByteArray pieces[] = {
-        "",
-        "\xC3\xA9",
-        "\xF0\x9F\x98\x80",
-        QByteArray(1, '\0'),
-        "\x80",
-        "\xF8",
-        "\xC0\xAF",
-        "\xC1\xBF",
-        "\xE0\x80\xAF",
-        "\xE0\x9F\xBF",
-        "\xF0\x8F\xBF\xBF",
-        "\xF4\x90\x80\x80",
-        "\xF5\x80\x80\x80",
-        "\xED\xA0\x80",
-        "\xEA\xB0",
-        "\xF0\x9F\x98",
-    };
-    // Korean of three-byte characters only, so that the offset decides where the piece lies.
-    const QByteArray fills[] = {QStringLiteral("한글문서").toUtf8().repeated(8), QByteArray(96, 'a')};
-    auto verdict = [](QByteArray bytes) {
-        const int len = int(bytes.size());
-        std::unique_ptr<char[]> data(new char[size_t(std::max(len, 1))]);
-        std::memcpy(data.get(), bytes.constData(), size_t(len));
-        TMuEncodeType type;
-        int bom;
-        Text_CheckCode(type, bom, data.get(), len, true, false);
-        return std::pair(type == ttUtf8, QByteArray(data.get(), len));
-    };
-    for (const QByteArray &fill : fills)
-        for (const QByteArray &first : pieces)
-            for (int at = 0; at <= 40; ++at)
-                for (const QByteArray &second : pieces)
-                    for (int gap : {0, 16, 39}) {
-                        const QByteArray head = QByteArray(at % 3, 'z') + fill.left(at - at % 3) + first +
-                                                fill.left(gap) + second;
-                        for (const QByteArray &text : {head, head + fill.left(48)}) {
-                            QByteArray expected = text;
-                            const bool utf8 = utf8OneByteAtATime(expected);
-                            const auto [judged, after] = verdict(text);
-                            ASSERT_EQ(judged, utf8) << text.toHex().toStdString();
-                            ASSERT_EQ(after, expected) << text.toHex().toStdString();
-                        }
-                    }
 }
 
 TEST(MuTextModelDetect, NullDataGivesAuto)
@@ -385,10 +273,10 @@ TEST(MuTextModelDecode, EachEncodingGivesTheText)
 
 TEST(MuTextModelDecode, Utf8DecidedByItsFirstBytesGetsTheWholeTextsVerdict)
 {
-    // A load calls a text UTF-8 by its first bytes and checks the rest while decoding;
-    // wherever the rest is not well-formed, the encoding and the text must be what the
-    // whole test finds, and the file is read again after the decoding let the first
-    // blocks go (5.5 MB go in more than one block).
+    // A load calls a text UTF-8 by its first bytes and tallies the rest while decoding;
+    // whatever the rest holds, the encoding and the text must be what the whole test
+    // finds, and the file is read again after the decoding let the first blocks go
+    // (5.5 MB go in more than one block).
     const QByteArray head = repeat(kKorean.toUtf8(), int((11 << 19) / kKorean.toUtf8().size()));
     const QByteArray ascii = repeat(QByteArray("plain ascii text\n"), 10000);
     QByteArray cut = kKorean.toUtf8();
@@ -400,11 +288,12 @@ TEST(MuTextModelDecode, Utf8DecidedByItsFirstBytesGetsTheWholeTextsVerdict)
         bool utf8;
     } cases[] = {
         {"well-formed", head + kKorean.toUtf8(), false, true},
-        {"CP949 after", head + toKs(repeat(kKorean, 100)), false, false},
+        {"CP949 after", head + toKs(repeat(kKorean, 40000)), false, false},
+        {"a few CP949 lines after", head + toKs(repeat(kKorean, 100)), false, true},
         {"stray byte",
          head + "a\x80"
                 "b",
-         false, false},
+         false, true},
         {"NUL", head + QByteArray("a\0b", 3) + kKorean.toUtf8(), false, true},
         {"NUL ignored", head + QByteArray("a\0b", 3) + kKorean.toUtf8(), true, true},
         {"overlong NUL",
@@ -412,7 +301,7 @@ TEST(MuTextModelDecode, Utf8DecidedByItsFirstBytesGetsTheWholeTextsVerdict)
                 "b",
          false, true},
         {"cut end", head + cut, false, true},
-        {"overlong and cut end", head + "\xC1\xBF" + cut, false, false},
+        {"overlong and cut end", head + "\xC1\xBF" + cut, false, true},
         {"ASCII first", ascii + head, false, true},
         {"ASCII only", ascii, false, false},
     };
