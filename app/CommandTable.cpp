@@ -1,5 +1,7 @@
 #include "app/CommandTable.h"
 
+#include "app/LoadPolicy.h"
+
 #include <QAction>
 #include <QWidget>
 
@@ -34,4 +36,23 @@ bool TMuCommandTable::Run(const char *name) const
         return false;
     action->trigger();
     return true;
+}
+
+bool TMuCommandTable::WholeTextFirst(const QString &key, std::function<void()> command) const
+{
+    return !m_wait || m_wait(key, std::move(command));
+}
+
+void TMuCommandTable::Trigger(QAction &action, const std::function<void()> &run) const
+{
+    const std::optional<TLoadPolicy> policy = CommandLoadPolicy(action.objectName());
+    if (!policy || *policy == TLoadPolicy::WaitsForWholeText) {
+        if (!WholeTextFirst(action.objectName(), run)) {
+            // The check mark shows what is in force until the command runs.
+            if (action.isCheckable())
+                action.setChecked(!action.isChecked());
+            return;
+        }
+    }
+    run();
 }

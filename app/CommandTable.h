@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -25,9 +26,14 @@ template <class Target> struct TMuCommandRow {
 
 // Every action of the main window, made from the groups' rows and found by name.
 // The actions are children of the window; their shortcuts act while the keyboard focus
-// is in the window, not in the side windows it owns.
+// is in the window, not in the side windows it owns. A command whose load policy
+// (app/LoadPolicy.h) is to wait for the whole text goes through the window's wait.
 class TMuCommandTable {
 public:
+    // Runs command now and returns true, or keeps it under key for when the current
+    // document holds its whole text and returns false.
+    using WholeTextWait = std::function<bool(const QString &key, std::function<void()> command)>;
+
     explicit TMuCommandTable(QWidget &window);
     TMuCommandTable(const TMuCommandTable &) = delete;
     TMuCommandTable &operator=(const TMuCommandTable &) = delete;
@@ -53,9 +59,17 @@ public:
         QAction *action = Make(name, caption, keys, checkable);
         if (!action)
             return Find(QLatin1String(name));
-        QObject::connect(action, &QAction::triggered, &m_window, std::move(handler));
+        QObject::connect(
+            action, &QAction::triggered, &m_window,
+            [this, action, run = std::function<void()>(std::move(handler))] { Trigger(*action, run); });
         return action;
     }
+
+    // Sets the wait that the commands waiting for the whole text go through.
+    void SetWholeTextWait(WholeTextWait wait) { m_wait = std::move(wait); }
+    // For a way into a command that is not its action (a panel's button, a key the
+    // window handles itself): true when command may run now, else it is kept as above.
+    bool WholeTextFirst(const QString &key, std::function<void()> command) const;
 
     // The action of that name, or null.
     QAction *Find(const QString &name) const;
@@ -67,8 +81,10 @@ public:
 private:
     // The new action, or null when the name is taken.
     QAction *Make(const char *name, const QString &caption, const QList<QKeySequence> &keys, bool checkable);
+    void Trigger(QAction &action, const std::function<void()> &run) const;
 
     QWidget &m_window;
     QHash<QString, QAction *> m_actions;
     QStringList m_names;
+    WholeTextWait m_wait;
 };

@@ -372,12 +372,16 @@ bool TDocFiles::OpenNeighbour(bool next)
         emit MessageRequested(next ? kLastFileText : kFirstFileText, kNoticeMs);
         return false;
     }
+    // A document still loading gives way at once; its neighbour opens in its place
+    // once the stop is through.
+    m_tabs.StopCurrentLoad();
     return m_tabs.LoadView(requestOf(neighbour, TOpenRequest::kRowSaved, true));
 }
 
 void TDocFiles::FileEnd(bool next)
 {
-    if (!CurrentDocument() || m_bMsgBoxUp)
+    // The end of a first page is not the document's end: the rest still loads.
+    if (!CurrentDocument() || m_bMsgBoxUp || (next && CurrentDocument()->IsLoading()))
         return;
     m_bMsgBoxUp = true;
     const QString neighbour = OpenSiblingFile(next);
@@ -391,8 +395,10 @@ void TDocFiles::FileEnd(bool next)
         open = Option().FileOpenNext != 0;
     }
     // The question may have outlived the document.
-    if (open && CurrentDocument())
+    if (open && CurrentDocument()) {
+        m_tabs.StopCurrentLoad();
         m_tabs.LoadView(requestOf(neighbour, next ? TOpenRequest::kRowTop : TOpenRequest::kRowEnd, true));
+    }
     m_bMsgBoxUp = false;
 }
 

@@ -393,6 +393,17 @@ bool TDocTabs::StartLoad(const TOpenRequest &request, std::optional<TTabLoad> ta
     return ok;
 }
 
+bool TDocTabs::StopCurrentLoad()
+{
+    TMuViewText *view = CurrentDocument();
+    if (!view || !m_longLoad || m_longLoad->view != view)
+        return false;
+    // The tab is not the stopped load's to close: the next document comes into it.
+    m_longLoad->tab.reset();
+    m_load.Cancel();
+    return true;
+}
+
 void TDocTabs::LongLoadEnded(TLoadWait::Result result)
 {
     if (!m_longLoad)

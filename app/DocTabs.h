@@ -68,6 +68,9 @@ public:
     bool LoadRunning() const { return m_load.Running(); }
     // Asks the running load to stop (Esc does the same).
     void CancelLoad() { m_load.Cancel(); }
+    // Asks the current document's running load to stop and keeps its tab for the
+    // document that takes its place; false when the current document is not loading.
+    bool StopCurrentLoad();
     // The row a load starts at: -888 and -999 stay; with "File.ReadPos" off the
     // top; otherwise a negative row becomes the saved place (which leaves the list).
     // What a failed load tells the user: an extraction's refusal in the user's

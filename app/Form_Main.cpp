@@ -11,6 +11,7 @@
 #include "app/StatusBar.h"
 #include "app/TextArrangeCommands.h"
 #include "app/TitleListCommands.h"
+#include "app/WholeTextWait.h"
 #include "containers/Nodeman.h"
 #include "controls/FindFile.h"
 #include "controls/filedrag.h"
@@ -200,11 +201,12 @@ void TMarlune::CreateHelpers()
 {
     m_pLoadWait = std::make_unique<TLoadWait>(TabSetFileName);
     connect(m_pLoadWait.get(), &TLoadWait::ProgressChanged, StatusBar, &TMuStatusBar::ShowProgress);
+    m_pLoadWait->SetEscDropsFirst([this] { return m_pWholeText->DropWaiting(); });
     m_pDocTabs = std::make_unique<TDocTabs>(*m_pState, m_settings, m_context.Lists(), *m_pLoadWait,
                                             *TabSetFileName, *pnlMainBack, *this, m_sBaseTitle);
     TDocTabs *tabs = m_pDocTabs.get();
     connect(tabs, &TDocTabs::FocusRequested, this, &TMarlune::FocusView);
-    connect(tabs, &TDocTabs::ApplySettingsRequested, this, &TMarlune::ApplyOptions);
+    connect(tabs, &TDocTabs::ApplySettingsRequested, this, [this] { ApplyOptions(false); });
     connect(tabs, &TDocTabs::ViewCreated, this, &TMarlune::WireView);
     connect(tabs, &TDocTabs::StatusRequested, this, [this](TMuViewText *view) { MuViewDefInfo(view); });
     connect(tabs, &TDocTabs::HideOverlaysRequested, this, &TMarlune::HideOverlays);
@@ -300,7 +302,8 @@ void TMarlune::CreateModeCommands()
 
 void TMarlune::CreateReadingCommands()
 {
-    m_pReading = std::make_unique<TReadingCommands>(*m_pState, *this, m_context, m_OptWindow, *this);
+    m_pReading =
+        std::make_unique<TReadingCommands>(*m_pState, *this, m_context, m_OptWindow, *this, *m_pWholeText);
     m_pCommands->AddGroup(TReadingCommands::Rows(), *m_pReading);
     TReadingCommands *reading = m_pReading.get();
     connect(reading, &TReadingCommands::HideOverlaysRequested, this, &TMarlune::HideOverlays);
@@ -376,6 +379,18 @@ void TMarlune::ApplyOptionsToOtherViews()
     for (TMuViewText *view : pnlMainBack->findChildren<TMuViewText *>(Qt::FindDirectChildrenOnly)) {
         if (view == def || view == m_pState->CurView())
             continue;
+        if (view->IsLoading()) {
+            // The end of its load would undo them: the settings follow that end.
+            const QPointer<TMuViewText> guard(view);
+            connect(
+                view, &TMuViewText::LoadFinished, this,
+                [this, guard] {
+                    if (guard && guard != m_pState->CurView())
+                        ApplyOptionsToOtherViews();
+                },
+                Qt::SingleShotConnection);
+            continue;
+        }
         ApplyOptionsToViews(*def, view, true, Option(), checks,
                             [this](TMuViewText *sender) { MuViewDefChange(sender); });
     }
@@ -385,6 +400,12 @@ void TMarlune::CreateCommands()
 {
     m_pCommands = std::make_unique<TMuCommandTable>(*this);
     m_pModes = std::make_unique<TWindowModes>();
+    m_pWholeText =
+        std::make_unique<TWholeTextWait>([this] { return HasView() ? m_pState->CurView() : nullptr; });
+    connect(m_pWholeText.get(), &TWholeTextWait::MessageRequested, this, &TMarlune::ShowMessagePanel);
+    m_pCommands->SetWholeTextWait([this](const QString &key, std::function<void()> command) {
+        return m_pWholeText->Ready(key.toStdString(), std::move(command));
+    });
     m_pCommands->AddGroup(FileCommandRows(), static_cast<TFileCommands &>(*this));
     m_pCommands->AddGroup(WindowCommandRows(), static_cast<TWindowCommands &>(*this));
     m_pCommands->AddGroup(ViewCommandRows(), *m_pModes);
@@ -439,16 +460,28 @@ void TMarlune::ConnectModes()
         m_pTitleListCommands->UpdateTitleListTopMost();
         AttachDropTarget();
     });
-    connect(m_pModes.get(), &TWindowModes::HanjaInHangulChanged, this, [this](bool on) {
-        if (m_pState->CurView())
+    connect(m_pModes.get(), &TWindowModes::HanjaInHangulChanged, this,
+            [this](bool on) { ApplyReadingMode(TWindowModes::Mode::HanjaInHangul, on); });
+    connect(m_pModes.get(), &TWindowModes::KanaInHangulChanged, this,
+            [this](bool on) { ApplyReadingMode(TWindowModes::Mode::KanaInHangul, on); });
+}
+
+void TMarlune::ApplyReadingMode(TWindowModes::Mode mode, bool on)
+{
+    const bool hanja = mode == TWindowModes::Mode::HanjaInHangul;
+    if (!m_bRevertingMode && !m_pWholeText->Ready(hanja ? "actChangeHanja" : "actChangeJapan",
+                                                  [this, mode, on] { m_pModes->Set(mode, on); })) {
+        const QScopedValueRollback reverting(m_bRevertingMode, true);
+        m_pModes->Set(mode, !on);
+        return;
+    }
+    if (!m_bRevertingMode && m_pState->CurView()) {
+        if (hanja)
             m_pState->CurView()->SetHanjaMode(on);
-        MuViewDefInfo(this);
-    });
-    connect(m_pModes.get(), &TWindowModes::KanaInHangulChanged, this, [this](bool on) {
-        if (m_pState->CurView())
+        else
             m_pState->CurView()->SetJapanMode(on);
-        MuViewDefInfo(this);
-    });
+    }
+    MuViewDefInfo(this);
 }
 
 bool TMarlune::ClosingAll() const
@@ -730,8 +763,18 @@ void TMarlune::actAppThemeExecute()
     SetTheme(Option().AppTheme == 0 ? 1 : 0);
 }
 
-void TMarlune::ApplyOptions()
+void TMarlune::ApplyOptions(bool announce)
 {
+    // Settings taken on the first page would be undone by the end of the load.
+    if (TMuViewText *view = HasView() ? m_pState->CurView() : nullptr; view && view->IsLoading()) {
+        if (announce)
+            m_pWholeText->Ready(view, "ApplyOptions", [this] { ApplyOptions(); });
+        else
+            connect(
+                view, &TMuViewText::LoadFinished, this, [this] { ApplyOptions(false); },
+                Qt::SingleShotConnection);
+        return;
+    }
     TMuApplyChecks checks;
     checks.FullScreen = m_pModes->FullScreen();
     checks.ChangeHanja = m_pModes->HanjaInHangul();

@@ -46,6 +46,7 @@ class TMuViewText;
 class TMuWindowState;
 class TTextArrangeCommands;
 class TTitleListCommands;
+class TWholeTextWait;
 
 // The program's version text; the window title is the application title, a
 // blank and this.
@@ -187,7 +188,9 @@ public:
     // Applying the settings: the record into MuViewDef and from there into the
     // current view; the four bitmap fonts; the dark skin (0 off, else on); the
     // see-through mode of AppTransparent; the tab strip's visibility and side.
-    void ApplyOptions();
+    // A current document on its first page takes the settings once its whole text is
+    // in (announce: the notice says so).
+    void ApplyOptions(bool announce = true);
     void LoadBitmapFonts();
     void SetTheme(int value);
     void ApplyTransparency();
@@ -239,6 +242,8 @@ public:
     TMuImagePages &ImagePages() { return *m_pImagePages; }
     // Bookmarks, copying, finding, going to a line and the settings dialog.
     TReadingCommands &Reading() { return *m_pReading; }
+    // Where the commands wait for the whole text of a document on its first page.
+    TWholeTextWait &WholeTextWait() { return *m_pWholeText; }
 
     // The status bar after a draw of a view or a tab operation.
     void MuViewDefInfo(QObject *sender);
@@ -322,6 +327,9 @@ private:
     void CreateHelpers();
     // The window follows its modes: see-through, staying on top, the reading modes.
     void ConnectModes();
+    // Hanja or kana read in Hangul (mode) turned on or off: the current view follows,
+    // or, on its first page, the mode goes back and the change waits for the whole text.
+    void ApplyReadingMode(TWindowModes::Mode mode, bool on);
     // The window's handlers of a view's events.
     void WireView(TMuViewText *view);
     void HideToTrayWhenAsked();
@@ -339,6 +347,9 @@ private:
     std::unique_ptr<TMuWindowState> m_pState;
     std::unique_ptr<TMuCommandTable> m_pCommands;
     std::unique_ptr<TWindowModes> m_pModes;
+    std::unique_ptr<TWholeTextWait> m_pWholeText;
+    // A reading mode is being put back while its change waits.
+    bool m_bRevertingMode = false;
     // Outlives the tabs, which wait for its loads.
     std::unique_ptr<TLoadWait> m_pLoadWait;
     std::unique_ptr<TDocTabs> m_pDocTabs;

@@ -430,6 +430,13 @@ void TMuKeyActions::SetIndentByDigit(int &key, Qt::KeyboardModifiers shift)
         return;
     const int size = key - Vk0;
     key = 0;
+    SetIndentSize(size);
+}
+
+void TMuKeyActions::SetIndentSize(int size)
+{
+    if (!m_commands.WholeTextFirst(QStringLiteral("actIndentSize"), [this, size] { SetIndentSize(size); }))
+        return;
     m_state.ViewDef()->SetIndentSize(size);
     if (m_state.CurView() != m_state.ViewDef())
         m_state.CurView()->SetIndentSize(size);

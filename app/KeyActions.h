@@ -163,6 +163,8 @@ private:
     // Whether the key is held from a press (or presses) of exactly that value.
     bool PressedAs(int vk, int value) const;
     void SetIndentByDigit(int &key, Qt::KeyboardModifiers shift);
+    // The indent of Ctrl+digit; on a first page it waits for the whole text.
+    void SetIndentSize(int size);
     // Hands a key to the current view's own key handling, after this event.
     void PostViewKey(int vk);
     bool ExitChordPressed() const;

@@ -3,6 +3,7 @@
 #include "core/Mufilebase.h"
 #include "view/MuViewText.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -163,11 +164,15 @@ void TLoadWait::runDeferred()
 
 bool TLoadWait::eventFilter(QObject *watched, QEvent *event)
 {
-    // Esc belongs to the load while it runs, before any shortcut of the window sees it.
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+    // Esc belongs to the load while it runs, before any shortcut of the window sees it;
+    // a dialog shown meanwhile keeps its own Esc. One press acts once: the shortcut
+    // check before it only keeps the window's shortcuts away.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        !QApplication::activeModalWidget()) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-            Cancel();
+            if (event->type() == QEvent::KeyPress && !(m_escDropsFirst && m_escDropsFirst()))
+                Cancel();
             event->accept();
             return true;
         }

@@ -56,6 +56,10 @@ public:
     TMuViewText *View() const;
     // Asks the running load to stop; its end follows as Cancelled.
     void Cancel();
+    // What Esc does first while a load runs: dropWaiting drops what waits for the load
+    // and says so, true when something did; only an Esc that finds nothing waiting stops
+    // the load.
+    void SetEscDropsFirst(std::function<bool()> dropWaiting) { m_escDropsFirst = std::move(dropWaiting); }
     // Lets the running load go at once (its tab closes): the end follows as Gone,
     // from the event loop; the worker ends alone.
     void Abandon();
@@ -98,4 +102,5 @@ private:
     bool m_drainPosted = false;
     // The end handler of the last load has not run yet.
     bool m_endPending = false;
+    std::function<bool()> m_escDropsFirst;
 };

@@ -27,9 +27,9 @@ constexpr int kBookMarkMessageMs = 500;
 
 TReadingCommands::TReadingCommands(TMuWindowState &state, const TDocumentViews &documents,
                                    TAppContext &context, TMuOptionWindow &optionWindow, QWidget &window,
-                                   QObject *owner)
+                                   TWholeTextWait &wholeText, QObject *owner)
     : QObject(owner), m_state(state), m_documents(documents), m_context(context),
-      m_settings(context.Settings()), m_optionWindow(optionWindow), m_window(window)
+      m_settings(context.Settings()), m_optionWindow(optionWindow), m_window(window), m_wholeText(wholeText)
 {
 }
 
@@ -68,10 +68,7 @@ TMuViewText *TReadingCommands::DocumentView() const
 
 bool TReadingCommands::WholeText(const char *key, std::function<void()> command)
 {
-    if (m_wholeText.Ready(DocumentView(), key, std::move(command)))
-        return true;
-    emit MessageRequested(TWholeTextWait::Notice(), TWholeTextWait::kNoticeMs);
-    return false;
+    return m_wholeText.Ready(DocumentView(), key, std::move(command));
 }
 
 void TReadingCommands::actBookMarkAddExecute()

@@ -32,8 +32,10 @@ public:
     // window: the owner of the dialogs. context: what the program runs with (the settings,
     // the settings store, the bookmark list), which the settings dialog edits with
     // optionWindow, the window's own settings.
+    // wholeText: where the commands that need the whole text wait for it.
     TReadingCommands(TMuWindowState &state, const TDocumentViews &documents, TAppContext &context,
-                     TMuOptionWindow &optionWindow, QWidget &window, QObject *owner = nullptr);
+                     TMuOptionWindow &optionWindow, QWidget &window, TWholeTextWait &wholeText,
+                     QObject *owner = nullptr);
 
     static std::vector<TMuCommandRow<TReadingCommands>> Rows();
 
@@ -85,7 +87,7 @@ private:
     TMuViewText *DocumentView() const;
     TFindHost FindHost();
     // True when the current document holds its whole text; otherwise command waits for
-    // it (see TWholeTextWait), the window says so, and false.
+    // it (see TWholeTextWait), which says so, and false.
     bool WholeText(const char *key, std::function<void()> command);
     void MoveBookMarks(bool fromRegistry, bool toRegistry) const;
 
@@ -97,5 +99,5 @@ private:
     QWidget &m_window;
     // The bookmark window while it is open.
     QPointer<TfrmBookMark> m_bookMarks;
-    TWholeTextWait m_wholeText{[this] { return DocumentView(); }};
+    TWholeTextWait &m_wholeText;
 };

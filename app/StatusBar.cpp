@@ -30,8 +30,11 @@ constexpr int kButtonSpacing = 4;
 // shows it cut.
 const char *const kFullText = "statusFullText";
 const char *const kFullWidth = "statusFullWidth";
+// The message panel's least size; a longer text widens it.
 constexpr int kMsgPanelWidth = 425;
 constexpr int kMsgPanelHeight = 53;
+// Room between the panel's frame and its text, on each side.
+constexpr int kMsgPadding = 12;
 constexpr int kMsgFontPixels = 20;
 constexpr int kFileSizeModes = 3;
 
@@ -259,7 +262,7 @@ QToolButton *TMuStatusBar::addButton(const char *name, const QString &caption, i
 
 void TMuStatusBar::dressMessagePanel()
 {
-    m_pMsgPanel->setFixedSize(kMsgPanelWidth, kMsgPanelHeight);
+    m_pMsgPanel->resize(kMsgPanelWidth, kMsgPanelHeight);
     m_pMsgPanel->setAutoFillBackground(true);
     QPalette palette = m_pMsgPanel->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::ToolTipBase));
@@ -279,6 +282,7 @@ void TMuStatusBar::dressMessagePanel()
     lblMsg->setAlignment(Qt::AlignCenter);
     lblMsg->setFrameShape(QFrame::Box);
     lblMsg->setLineWidth(1);
+    lblMsg->setMargin(kMsgPadding / 2);
     fill->addWidget(lblMsg);
 
     m_pMsgPanel->installEventFilter(this);
@@ -466,13 +470,31 @@ void TMuStatusBar::WatchView(TMuViewText *view)
         view->installEventFilter(this);
 }
 
+void TMuStatusBar::fitMessagePanel()
+{
+    const QWidget *parent = m_pMsgPanel->parentWidget();
+    const int room = parent ? parent->width() : kMsgPanelWidth;
+    const QFontMetrics metrics(lblMsg->font());
+    const QRect textRect =
+        metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignCenter, lblMsg->text());
+    const int chrome = 2 * (lblMsg->frameWidth() + lblMsg->margin()) + kMsgPadding;
+    const int wanted = std::max(kMsgPanelWidth, textRect.width() + chrome);
+    const int width = std::min(wanted, std::max(room - 2 * kMsgPadding, 1));
+    lblMsg->setWordWrap(wanted > width);
+    const int height = lblMsg->wordWrap()
+                           ? std::max(kMsgPanelHeight, lblMsg->heightForWidth(width) + kMsgPadding)
+                           : std::max(kMsgPanelHeight, textRect.height() + chrome);
+    m_pMsgPanel->setFixedSize(width, height);
+}
+
 void TMuStatusBar::ShowMessagePanel(const QString &text, int ms)
 {
     HideMessagePanel();
-    if (QWidget *parent = m_pMsgPanel->parentWidget())
-        m_pMsgPanel->move((parent->width() - m_pMsgPanel->width()) / 2,
-                          (parent->height() - m_pMsgPanel->height()) / 2);
     lblMsg->setText(text);
+    fitMessagePanel();
+    if (QWidget *parent = m_pMsgPanel->parentWidget())
+        m_pMsgPanel->move(std::max(0, (parent->width() - m_pMsgPanel->width()) / 2),
+                          std::max(0, (parent->height() - m_pMsgPanel->height()) / 2));
     m_pMsgPanel->show();
     m_pMsgPanel->raise();
     m_pMsgPanel->repaint();

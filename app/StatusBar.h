@@ -147,6 +147,10 @@ private:
 
     QToolButton *addButton(const char *name, const QString &caption, int minWidth, const QString &hint);
     void dressMessagePanel();
+    // The message panel's size for its text: at least its usual size, as wide as the
+    // text up to the width of the panel it lies over, and taller, the lines wrapped,
+    // when even that is too narrow.
+    void fitMessagePanel();
 
     TMuSettings &m_settings;
     QWidget *m_pStatusBar = nullptr;

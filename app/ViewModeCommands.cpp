@@ -494,7 +494,8 @@ void TViewModeCommands::actChangeHangulExecute()
 void TViewModeCommands::btnEncodeClick(TMuEncodeType type)
 {
     HideEncodeMenu();
-    if (!HasView())
+    if (!HasView() ||
+        !m_commands.WholeTextFirst(QStringLiteral("btnEncode"), [this, type] { btnEncodeClick(type); }))
         return;
     Current()->SetEncodeType(type);
     if (Current()->EncodingRefused())
@@ -649,6 +650,8 @@ void TViewModeCommands::actFontSizeDecExecute()
 
 void TViewModeCommands::btnFontSizeStep(int delta)
 {
+    if (!m_commands.WholeTextFirst(QStringLiteral("btnFontSize"), [this, delta] { btnFontSizeStep(delta); }))
+        return;
     TMuViewText *view = Current();
     const QFont font = view->font();
     const int size = std::abs(font.pointSize() > 0 ? font.pointSize() : font.pixelSize()) + delta;
@@ -669,6 +672,8 @@ void TViewModeCommands::actLineSpaceDecExecute()
 
 void TViewModeCommands::StepLineSpace(int delta)
 {
+    if (!m_commands.WholeTextFirst(QStringLiteral("btnLineSpace"), [this, delta] { StepLineSpace(delta); }))
+        return;
     Current()->LineSpaceIncDec(delta);
 }
 

@@ -6,6 +6,16 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+QString langText(const char *key, const char *fallback)
+{
+    const QString text = Lang_GetString(QLatin1String(key));
+    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
+} // namespace
+
 TWholeTextWait::TWholeTextWait(std::function<TMuViewText *()> current) : m_current(std::move(current)) {}
 
 TWholeTextWait::~TWholeTextWait()
@@ -16,9 +26,25 @@ TWholeTextWait::~TWholeTextWait()
 
 QString TWholeTextWait::Notice()
 {
-    const QString text = Lang_GetString(QStringLiteral("WholeTextWait"));
-    return text.isEmpty() ? QStringLiteral("나머지 글을 읽는 중입니다. 다 읽으면 이어서 합니다. (Esc: 취소)")
-                          : text;
+    return langText(
+        "WholeTextWait",
+        "나머지 글을 읽는 중입니다. 다 읽으면 이어서 합니다. (Esc: 이 명령 취소, 다시 Esc: 읽기 중지)");
+}
+
+QString TWholeTextWait::DroppedNotice()
+{
+    return langText("WholeTextWaitDropped",
+                    "기다리던 명령을 취소했습니다. 나머지 글은 계속 읽습니다. (Esc: 읽기 중지)");
+}
+
+QString TWholeTextWait::LeftNotice()
+{
+    return langText("WholeTextWaitLeft", "다른 문서로 옮겨 가서 기다리던 명령을 취소했습니다.");
+}
+
+bool TWholeTextWait::Ready(const std::string &key, std::function<void()> command)
+{
+    return Ready(m_current(), key, std::move(command));
 }
 
 bool TWholeTextWait::Ready(TMuViewText *view, const std::string &key, std::function<void()> command)
@@ -30,7 +56,18 @@ bool TWholeTextWait::Ready(TMuViewText *view, const std::string &key, std::funct
     std::erase_if(m_kept, [&key](const TKept &kept) { return kept.key == key; });
     m_kept.push_back({key, view, std::move(command)});
     watch(view);
+    emit MessageRequested(Notice(), kNoticeMs);
     return false;
+}
+
+bool TWholeTextWait::DropWaiting()
+{
+    std::erase_if(m_kept, [](const TKept &kept) { return !kept.view || !kept.view->IsLoading(); });
+    if (m_kept.empty())
+        return false;
+    m_kept.clear();
+    emit MessageRequested(DroppedNotice(), kNoticeMs);
+    return true;
 }
 
 void TWholeTextWait::watch(TMuViewText *view)
@@ -43,7 +80,7 @@ void TWholeTextWait::watch(TMuViewText *view)
                                           [this, guard](bool ok) { loadEnded(guard, ok); }));
 }
 
-void TWholeTextWait::loadEnded(TMuViewText *view, bool ok)
+void TWholeTextWait::unwatch(TMuViewText *view)
 {
     for (auto it = m_watched.begin(); it != m_watched.end();) {
         if (it->first == view || it->first.isNull()) {
@@ -53,6 +90,11 @@ void TWholeTextWait::loadEnded(TMuViewText *view, bool ok)
             ++it;
         }
     }
+}
+
+void TWholeTextWait::loadEnded(TMuViewText *view, bool ok)
+{
+    unwatch(view);
     std::vector<std::function<void()>> commands;
     for (auto it = m_kept.begin(); it != m_kept.end();) {
         if (it->view == view || it->view.isNull()) {
@@ -72,8 +114,12 @@ void TWholeTextWait::loadEnded(TMuViewText *view, bool ok)
         this,
         [this, guard, commands = std::move(commands)] {
             for (const auto &command : commands) {
-                if (!guard || guard->IsLoading() || m_current() != guard)
+                if (!guard || guard->IsLoading())
                     return;
+                if (m_current() != guard) {
+                    emit MessageRequested(LeftNotice(), kNoticeMs);
+                    return;
+                }
                 command();
             }
         },

@@ -10,13 +10,15 @@
 
 class TMuViewText;
 
-// Commands that need a document's whole text (going to a line, finding, adding a
-// bookmark, copying it all) wait for it while a large document shows its first page
-// and the rest still loads: on that first page they would give a wrong line count, a
-// wrong "not found", a wrong size or a part for the whole. The command is kept and
-// runs once the load has put the whole text in place and the window has taken it in,
-// if that document is still the current one. A stopped (Esc) or failed load drops
-// what was kept. The same command asked for again while it waits is kept once.
+// Commands that need a document's whole text, or that change the text or how it reads,
+// wait for it while a large document shows its first page and the rest still loads: on
+// that first page going to a line or finding would give a wrong count or a wrong "not
+// found", and a re-flow, an encoding or a layout change would be undone or spoilt by the
+// end of the load. The command is kept and runs once the load has put the whole text in
+// place and the window has taken it in, if that document is still the current one (else
+// it is dropped, saying so). A stopped or failed load drops what was kept; so does Esc,
+// which leaves the load going. The same command asked for again while it waits is kept
+// once.
 class TWholeTextWait : public QObject {
     Q_OBJECT
 
@@ -28,15 +30,27 @@ public:
     TWholeTextWait &operator=(const TWholeTextWait &) = delete;
 
     // True when view is null or holds its whole text: the caller acts now. Otherwise
-    // keeps command under key (in place of one kept under it before) and returns false.
+    // keeps command under key (in place of one kept under it before), asks for the
+    // notice and returns false.
     bool Ready(TMuViewText *view, const std::string &key, std::function<void()> command);
+    // The same for the current view.
+    bool Ready(const std::string &key, std::function<void()> command);
     // How many commands wait.
     int Waiting() const { return int(m_kept.size()); }
+    // Drops every waiting command, saying so; the load goes on. False when none waited.
+    bool DropWaiting();
 
-    // The notice shown while a command waits.
+    // The notice shown while a command waits (it says what Esc does), the one after Esc
+    // dropped it, and the one when another document became the current one meanwhile.
     static QString Notice();
-    // How long the notice stays.
+    static QString DroppedNotice();
+    static QString LeftNotice();
+    // How long a notice stays.
     static constexpr int kNoticeMs = 2000;
+
+signals:
+    // A notice over the window.
+    void MessageRequested(const QString &text, int ms);
 
 private:
     struct TKept {
@@ -46,6 +60,7 @@ private:
     };
     void watch(TMuViewText *view);
     void loadEnded(TMuViewText *view, bool ok);
+    void unwatch(TMuViewText *view);
 
     std::function<TMuViewText *()> m_current;
     std::vector<TKept> m_kept;

@@ -213,7 +213,7 @@ TEST_F(LongLoadTest, TheFirstPageIsPaintedBeforeTheRestIsLoaded)
 
 // On the first page, the title list opens at once and says that its titles follow;
 // going to a line and adding a bookmark wait for the whole text, saying so. When the
-// rest is in, each acts on the whole text; Esc stops the load and what waited with it.
+// rest is in, each acts on the whole text; Esc drops what waits, a second Esc the load.
 TEST_F(LongLoadTest, CommandsOnTheFirstPageActOnTheWholeText)
 {
     TitleListTest::writeRules(ListType_DefaultStore(false),
@@ -267,7 +267,13 @@ TEST_F(LongLoadTest, CommandsOnTheFirstPageActOnTheWholeText)
         EXPECT_TRUE(view->IsLoading()) << "the commands ran after the load";
 
         if (esc) {
+            // The first Esc drops what waits and leaves the load going, saying so; the
+            // second stops the load.
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(view, &press);
+            EXPECT_EQ(window->WholeTextWait().Waiting(), 0);
+            EXPECT_TRUE(view->IsLoading()) << "the first Esc stopped the load";
+            EXPECT_EQ(window->StatusBar->lblMsg->text(), TWholeTextWait::DroppedNotice());
             QApplication::sendEvent(view, &press);
             ASSERT_TRUE(waitForLoads(*window));
             AppTest::flushPosted();

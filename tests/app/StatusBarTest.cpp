@@ -387,6 +387,48 @@ TEST_F(StatusBarTest, MessagePanelShowsCentredAndANewNoticeReplacesTheOld)
     EXPECT_FALSE(bar().tmMsg->isActive());
 }
 
+// A notice longer than the panel's usual width widens it, up to the width of what it lies
+// over; beyond that its lines wrap and the panel grows taller. It is read whole and stays
+// centred.
+TEST_F(StatusBarTest, MessagePanelFitsItsNoticeUpToTheWindowsWidth)
+{
+    TMarlune &w = make();
+    w.show();
+    QWidget *panel = w.pnlMsg;
+    QLabel *label = bar().lblMsg;
+    const QString longNotice = QStringLiteral(
+        "나머지 글을 읽는 중입니다. 다 읽으면 이어서 합니다. (Esc: 이 명령 취소, 다시 Esc: 읽기 중지)");
+    const struct {
+        int windowWidth;
+        QString text;
+        bool wraps;
+    } cases[] = {
+        {900, QStringLiteral("짧은 알림"), false},
+        {1400, longNotice, false},
+        {560, longNotice, true},
+        {300, longNotice + longNotice, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.windowWidth);
+        w.resize(c.windowWidth, 500);
+        QApplication::processEvents();
+        const QWidget *parent = panel->parentWidget();
+        w.ShowMessagePanel(c.text, 60000);
+        const QRect contents = label->contentsRect().adjusted(label->margin(), label->margin(),
+                                                              -label->margin(), -label->margin());
+        EXPECT_EQ(label->wordWrap(), c.wraps);
+        if (c.wraps)
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        else
+            EXPECT_GE(contents.width(), label->fontMetrics().horizontalAdvance(c.text));
+        // The usual size at least, where the window has room for it, and never past its edges.
+        EXPECT_GE(panel->width(), std::min(425, parent->width() - 2 * 12));
+        EXPECT_GE(panel->height(), 53);
+        EXPECT_LE(panel->width(), std::max(425, parent->width()));
+        EXPECT_EQ(panel->x(), std::max(0, (parent->width() - panel->width()) / 2));
+    }
+}
+
 TEST_F(StatusBarTest, LinksOpenOnlyWebAndMailAddresses)
 {
     const struct {

@@ -10,6 +10,8 @@
 #include "app/QuickSpot.h"
 #include "app/StatusBar.h"
 #include "app/TitleListCommands.h"
+#include "app/ViewModeCommands.h"
+#include "app/WholeTextWait.h"
 #include "core/MuConfig.h"
 #include "forms/Form_BookMark.h"
 #include "forms/Form_Dialog_Find.h"
@@ -34,6 +36,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -267,6 +270,16 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
         } else if (name == QLatin1String("Reflow")) {
             modal.operator()<TfrmTextArrange>("actTextArrange",
                                               [&](TfrmTextArrange *dialog) { look(dialog, name); });
+        } else if (name == QLatin1String("Notices")) {
+            // The notices over the text, the longest first: each shown whole.
+            const QStringList notices{TWholeTextWait::Notice(), TWholeTextWait::DroppedNotice(),
+                                      TWholeTextWait::LeftNotice(), TViewModeCommands::EncodingRefusedText()};
+            for (int i = 0; i < notices.size(); ++i) {
+                w.ShowMessagePanel(notices[i], 60000);
+                EXPECT_EQ(w.StatusBar->lblMsg->text(), notices[i]);
+                look(&w, name + QString::number(i));
+            }
+            w.HideMessagePanel();
         } else if (name == QLatin1String("MessageBox")) {
             const MuDialogs::ScopedHooks real{MuDialogs::RealDialogs()};
             bool seen = false;
@@ -291,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(WindowSweep, WindowSweepTest,
                                            "EncodingPanel", "FullScreen", "Settings0", "Settings1",
                                            "Settings2", "Settings3", "Settings4", "Settings5", "OpenDialog",
                                            "TitleList", "RuleList", "RuleEditor", "BookMarks", "Find", "GoTo",
-                                           "Reflow", "MessageBox"),
+                                           "Reflow", "Notices", "MessageBox"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param);
                          });
