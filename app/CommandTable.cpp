@@ -29,6 +29,15 @@ QAction *TMuCommandTable::Find(const QString &name) const
     return m_actions.value(name);
 }
 
+bool TMuCommandTable::HasShortcut(const QKeySequence &key) const
+{
+    for (const QAction *action : m_actions) {
+        if (action->shortcuts().contains(key))
+            return true;
+    }
+    return false;
+}
+
 bool TMuCommandTable::Run(const char *name) const
 {
     QAction *action = Find(QLatin1String(name));

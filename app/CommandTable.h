@@ -75,6 +75,8 @@ public:
     QAction *Find(const QString &name) const;
     // Triggers the action of that name; false when there is none.
     bool Run(const char *name) const;
+    // Whether a command has that key among its shortcuts.
+    bool HasShortcut(const QKeySequence &key) const;
     // Every name, in the order the actions were made.
     const QStringList &Names() const { return m_names; }
 

@@ -7,6 +7,7 @@
 #include "app/ImagePages.h"
 #include "app/KeyActions.h"
 #include "app/LoadWait.h"
+#include "app/MenuMnemonics.h"
 #include "app/ReadingCommands.h"
 #include "app/StatusBar.h"
 #include "app/TextArrangeCommands.h"
@@ -522,6 +523,7 @@ void TMarlune::CreateMenus()
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
     setMenuBar(MainMenu);
+    new TMenuMnemonics(*MainMenu, *m_pCommands);
 
     mnuFile = MainMenu->addMenu(QStringLiteral("파일(&F)"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
@@ -539,6 +541,8 @@ void TMarlune::CreateMenus()
 
     mnuLang = new QMenu(QStringLiteral("언어(Language)"), this);
     mnuLang->setObjectName(QStringLiteral("mnuLang"));
+    // The settings dialog may have changed the language since the last look.
+    connect(mnuLang, &QMenu::aboutToShow, this, &TMarlune::MarkLanguage);
     MainMenu->addMenu(mnuLang);
 
     pmFile = new QMenu(this);
@@ -697,6 +701,15 @@ void TMarlune::PlaceWindow()
 void TMarlune::BuildLanguageMenu()
 {
     Lang_BuildMenu(mnuLang, *FindFile, [this](QAction *item) { actLangKorExecute(item); });
+    MarkLanguage();
+}
+
+void TMarlune::MarkLanguage()
+{
+    for (QAction *item : mnuLang->actions()) {
+        item->setCheckable(true);
+        item->setChecked(Lang_NameOf(item).compare(Option().AppLang, Qt::CaseInsensitive) == 0);
+    }
 }
 
 void TMarlune::actLangKorExecute(QObject *sender)
@@ -712,6 +725,7 @@ void TMarlune::actLangKorExecute(QObject *sender)
         SaveOptions();
     });
     take();
+    MarkLanguage();
     // The other open windows (title list, find) switch at the same moment, and the
     // status bar's words follow at once, not at its next refresh.
     if (const TMuHash *table = Lang_Table()) {

@@ -184,6 +184,8 @@ public:
     TMuOptionWindow &OptionWindow() { return m_OptWindow; }
     // Fills the language menu with the language files found.
     void BuildLanguageMenu();
+    // Checks the language the window shows in the language menu.
+    void MarkLanguage();
 
     // Applying the settings: the record into MuViewDef and from there into the
     // current view; the four bitmap fonts; the dark skin (0 off, else on); the
@@ -282,7 +284,7 @@ public:
     QAction *actFileSaveAs = nullptr;       // Alt+V
     QAction *actFileSaveWordWrap = nullptr; // the rows as the view wraps them
     QAction *actFileReload = nullptr;       // F5
-    QAction *actFileOpenPrev = nullptr;     // "<"
+    QAction *actFileOpenPrev = nullptr;
     QAction *actFileOpenNext = nullptr;
     QAction *actFileEdit = nullptr; // F4, the external editor
     TDocFiles &DocFiles() { return *m_pDocFiles; }

@@ -1,7 +1,6 @@
 #include "app/StatusBar.h"
 
 #include "core/MulibDate.h"
-#include "services/MainText.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
 #include "services/MuSettings.h"
@@ -48,8 +47,8 @@ struct ButtonSpec {
 // Left to right; the line and page buttons share a place, one of them shows.
 constexpr std::array<ButtonSpec, 8> kButtons{{
     {"btnStatus_Encode", u"KS", 80, u"문서 코드"},
-    {"btnStatus_Hanja", u"漢字", 44, u"한자를 한글로 보기 (F7)"},
-    {"btnStatus_Japan", u"あ", 30, u"일본어를 한글로 보기 (F6)"},
+    {"btnStatus_Hanja", u"漢字", 44, u"한자를 한글로 (F7)"},
+    {"btnStatus_Japan", u"あ", 30, u"일본어를 한글로 (F6)"},
     {"btnStatus_LineInfo", u"0/0 줄", 120, u"줄 이동"},
     {"btnStatus_PageInfo", u"0/0 쪽", 120, u"쪽 이동"},
     {"btnStatus_FileSize", u"0 바이트", 90, u"파일 크기 (바이트, KB, MB)"},
@@ -60,6 +59,13 @@ constexpr std::array<ButtonSpec, 8> kButtons{{
 const std::array<const char16_t *, 11> kEncodeNames{
     u"", u"", u"KS", u"KSSM", u"Ascii", u"S-JIS", u"EUC-JP", u"Utf8", u"Unicode", u"Unicode(BE)", u"Mix",
 };
+
+// A caption of the language file's "String" section; builtIn where it has none.
+QString langOr(const QString &key, const QString &builtIn)
+{
+    const QString text = Lang_GetString(key);
+    return text.isEmpty() ? builtIn : text;
+}
 
 bool openWithDesktop(const QUrl &url)
 {
@@ -123,16 +129,32 @@ QString StatusBar_EncodeName(TMuEncodeType type)
 
 QString StatusBar_HanjaName(bool on, bool translate)
 {
-    if (translate)
-        return on ? QStringLiteral("Han") : QStringLiteral("Hanja");
-    return on ? QStringLiteral("한글") : QStringLiteral("漢字");
+    const QString builtIn = on ? QStringLiteral("한글") : QStringLiteral("漢字");
+    if (!translate)
+        return builtIn;
+    return on ? langOr(QStringLiteral("StatusBarHanjaOn"), builtIn)
+              : langOr(QStringLiteral("StatusBarHanja"), builtIn);
 }
 
-QString StatusBar_JapanName(bool on, bool translate)
+QString StatusBar_KanaName(bool on, bool translate)
 {
-    if (translate)
-        return on ? QStringLiteral("Kor") : QStringLiteral("Jap");
-    return on ? QStringLiteral("일") : QStringLiteral("あ");
+    const QString builtIn = on ? QStringLiteral("일") : QStringLiteral("あ");
+    if (!translate)
+        return builtIn;
+    return on ? langOr(QStringLiteral("StatusBarKanaOn"), builtIn)
+              : langOr(QStringLiteral("StatusBarKana"), builtIn);
+}
+
+QString StatusBar_PercentText(int row, int rowsPerPage, int rowCount)
+{
+    if (rowCount < 1)
+        return {};
+    const int64_t last = int64_t(std::min(row, rowCount)) + std::max(rowsPerPage, 1) - 1;
+    // Only a page that shows the last row reads 100; short of it, rounding never does.
+    const QString number = last >= rowCount
+                               ? QStringLiteral("100")
+                               : QString::asprintf("%.1f", std::min(double(last) * 100.0 / rowCount, 99.9));
+    return QStringLiteral(" (") + number + QStringLiteral("%)");
 }
 
 QString StatusBar_FileSizeText(int64_t size, int mode)
@@ -431,7 +453,7 @@ void TMuStatusBar::Refresh(TMuViewText *view, bool hanja, bool japan)
 
     SetStatusButton(btnStatus_Encode, StatusBar_EncodeName(encode));
     SetStatusButton(btnStatus_Hanja, StatusBar_HanjaName(hanja, m_settings.Get().Translate));
-    SetStatusButton(btnStatus_Japan, StatusBar_JapanName(japan, m_settings.Get().Translate));
+    SetStatusButton(btnStatus_Japan, StatusBar_KanaName(japan, m_settings.Get().Translate));
     if (!picture.isEmpty()) {
         // A picture page has no lines or pages of its own: it tells which picture of
         // its folder or archive it is, and the picture file's size.
@@ -446,7 +468,9 @@ void TMuStatusBar::Refresh(TMuViewText *view, bool hanja, bool japan)
         SetStatusButton(btnStatus_PageInfo, place);
         size = QFileInfo(picture).size();
     } else {
-        const QString percent = partial ? QString() : GetViewPercent(view);
+        // Where the page stands among the rows: up to its last row, both pages in split screen.
+        const int rows = view ? view->GetPageRows() * (view->GetSplitScreen() ? 2 : 1) : 0;
+        const QString percent = partial ? QString() : StatusBar_PercentText(line, rows, lineCount);
         SetStatusButton(btnStatus_LineInfo, QStringLiteral("%1/%2 ").arg(line).arg(count(lineCount)) +
                                                 Lang_GetMsg(mlLine) + percent);
         SetStatusButton(btnStatus_PageInfo, QStringLiteral("%1/%2 ").arg(page).arg(count(pageCount)) +

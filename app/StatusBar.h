@@ -31,10 +31,15 @@ class TMuViewText;
 // Caption of the encoding button: "KS", "Utf8", ...; empty for ttKeep, ttAuto and
 // values outside the enumeration.
 QString StatusBar_EncodeName(TMuEncodeType type);
-// Captions of the reading-mode buttons: the Korean interface shows "漢字"/"한글" and
-// "あ"/"일", a translated one "Hanja"/"Han" and "Jap"/"Kor" (off/on).
+// Captions of the reading-mode buttons (off/on): the Korean interface shows "漢字"/"한글"
+// and "あ"/"일", a translated one the language file's words for them (English "Hanja"/
+// "Han" and "Kana"/"Kor"), the Korean ones where it has none.
 QString StatusBar_HanjaName(bool on, bool translate);
-QString StatusBar_JapanName(bool on, bool translate);
+QString StatusBar_KanaName(bool on, bool translate);
+// The percentage of the line and page buttons, " (3.0%)": how far the page reaches, its
+// last row (row, 1-based, is its top; rowsPerPage below 1 counts as 1) against the row
+// count, at most 99.9, and "100" once the last row is on the page. Empty without rows.
+QString StatusBar_PercentText(int row, int rowsPerPage, int rowCount);
 // The size text by display mode: 1 "1.50 KB", 2 "0.00 MB", any other "1,536 bytes".
 QString StatusBar_FileSizeText(int64_t size, int mode);
 // The width of a status button for a caption that is textWidth pixels wide: text,

@@ -28,7 +28,7 @@ std::vector<TMuCommandRow<TTitleListCommands>> TTitleListCommands::Rows()
     using C = TTitleListCommands;
     // T and the key left of 1 are rows of the key tables, not shortcuts of the action.
     return {
-        {"actListTitle", u"제목리스트 보기", {}, false, &C::actListTitleExecute},
+        {"actListTitle", u"제목 리스트", {}, false, &C::actListTitleExecute},
         {"actListTypeEdit", u"제목리스트 유형편집", {}, false, &C::actListTypeEditExecute},
     };
 }

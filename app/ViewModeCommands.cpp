@@ -310,6 +310,7 @@ void TViewModeCommands::BuildEncodeMenu()
         button->setObjectName(QLatin1String(spec.name));
         button->setText(QString::fromUtf8(spec.caption));
         button->setProperty("Tag", int(spec.type));
+        button->setCheckable(true);
         button->setFocusPolicy(Qt::NoFocus);
         const TMuEncodeType type = spec.type;
         connect(button, &QToolButton::clicked, this, [this, type] { btnEncodeClick(type); });
@@ -420,6 +421,12 @@ void TViewModeCommands::HideEncodeMenu()
 void TViewModeCommands::ShowEncodeMenu()
 {
     m_quickMenu.hide();
+    // The document's encoding is the one checked.
+    const TMuEncodeType current = HasView() ? Current()->GetEncodeType() : ttKeep;
+    for (const EncodeButtonSpec &spec : kEncodeButtons) {
+        if (QToolButton *button = EncodeButton(spec.type))
+            button->setChecked(spec.type == current);
+    }
     m_encodeMenu.adjustSize();
     m_encodeMenu.show();
     emit EncodeMenuShown();

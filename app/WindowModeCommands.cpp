@@ -43,12 +43,12 @@ struct ToolButtonSpec {
 
 constexpr std::array<ToolButtonSpec, 15> kToolButtons{{
     {"btnFileOpen", u"열기", u"파일 열기", "actFileOpen"},
-    {"btnFileOpenHistory", u"최근", u"최근 파일", "actFileOpenHistory"},
-    {"btnFolderOpen", u"폴더", u"즐겨찾기 폴더", "actFolderOpen"},
+    {"btnFileOpenHistory", u"최근", u"최근 작업문서", "actFileOpenHistory"},
+    {"btnFolderOpen", u"폴더", u"즐겨찾기 열기", "actFolderOpen"},
     {"btnFileClose", u"닫기", u"파일 닫기", "actFileClose"},
     {"btnBlockStart", u"블럭", u"블럭 지정", nullptr},
-    {"btnBlockCopy", u"복사", u"블럭 복사", "actBlockCopy"},
-    {"btnTextFind", u"찾기", u"찾기", "actTextFind"},
+    {"btnBlockCopy", u"복사", u"복사 하기", "actBlockCopy"},
+    {"btnTextFind", u"찾기", u"문자열 찾기", "actTextFind"},
     {"btnLineMove", u"이동", u"줄 이동", "actLineMove"},
     {"btnBookMarkAdd", u"추가", u"책갈피 추가", "actBookMarkAdd"},
     {"btnBookMarkList", u"책갈피", u"책갈피 보기", "actBookMarkView"},
@@ -56,7 +56,7 @@ constexpr std::array<ToolButtonSpec, 15> kToolButtons{{
     {"btnSplitScreen", u"분할", u"화면 분할", "actSplitScreen"},
     {"btnAutoScroll", u"자동", u"자동 스크롤", "actAutoScroll"},
     {"btnFullScreen", u"전체", u"전체 화면", "actFullScreen"},
-    {"btnOption", u"설정", u"설정", "actOption"},
+    {"btnOption", u"설정", u"환경 설정", "actOption"},
 }};
 
 // When the window is too narrow for the whole tool bar, buttons give way whole in this

@@ -43,7 +43,7 @@ TfrmTextArrange::TfrmTextArrange(QWidget *owner, bool translate)
                          Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frmTextArrange"));
-    setWindowTitle(QStringLiteral("문서 정리"));
+    setWindowTitle(QStringLiteral("줄바꿈 정리"));
     auto *layout = new QVBoxLayout(this);
 
     QGroupBox *paragraph = namedGroup("grpTextArrange", QStringLiteral("문단별 문서 정리"), this);

@@ -281,10 +281,9 @@ TEST_F(BookMarkGoTest, WithoutFileReadPosTheBookmarkStillGivesThePlace)
     bookMarks->close();
 }
 
-// One place, one percentage: the share of the text before the reading place, so the
-// first line of a short chapter reads 0 and a bookmark's row in the bookmark window
-// reads what the status bar read there.
-TEST_F(BookMarkGoTest, TheStatusBarAndTheBookmarkWindowShowOnePercentageForOnePlace)
+// The status bar counts rows up to the end of the page, so a short chapter reads 100 at
+// once; the bookmark window keeps the reading place's share of the text.
+TEST_F(BookMarkGoTest, TheStatusBarCountsRowsAndTheBookmarkWindowKeepsThePlacesShare)
 {
     const QString book = dir + QStringLiteral("/book.epub");
     AppTest::writeTwoChapterBook(book, "<p>one</p><p>two</p><p>three</p>", 600);
@@ -298,25 +297,24 @@ TEST_F(BookMarkGoTest, TheStatusBarAndTheBookmarkWindowShowOnePercentageForOnePl
 
     ASSERT_TRUE(w.OpenFile(book + QStringLiteral("\tOEBPS/c1.xhtml")));
     ASSERT_TRUE(waitForLoads(w));
-    EXPECT_TRUE(AppTest::waitFor([&] { return barPercent() == QStringLiteral("0.0%"); }))
+    EXPECT_TRUE(AppTest::waitFor([&] { return barPercent() == QStringLiteral("100%"); }))
         << w.StatusBar->btnStatus_LineInfo->text().toStdString();
 
     ASSERT_TRUE(w.OpenFile(book + QStringLiteral("\tOEBPS/c2.xhtml")));
     ASSERT_TRUE(waitForLoads(w));
     ASSERT_GT(view().GetLineCount(), 500);
     view().SetRow(333);
-    const QString shown = QStringLiteral("(") +
-                          ReadingPercentNumber(view().GetPos(333), view().GetTextSize()) +
-                          QStringLiteral("%)");
-    ASSERT_NE(shown, QStringLiteral("(0.0%)"));
-    EXPECT_TRUE(AppTest::waitFor([&] { return w.StatusBar->btnStatus_LineInfo->text().endsWith(shown); }))
-        << w.StatusBar->btnStatus_LineInfo->text().toStdString() << " / " << shown.toStdString();
-    const QString onBar = barPercent();
+    const QString rows = StatusBar_PercentText(334, view().GetPageRows(), view().GetLineCount());
+    EXPECT_TRUE(AppTest::waitFor([&] { return w.StatusBar->btnStatus_LineInfo->text().endsWith(rows); }))
+        << w.StatusBar->btnStatus_LineInfo->text().toStdString() << " / " << rows.toStdString();
+    const QString share =
+        ReadingPercentNumber(view().GetPos(333), view().GetTextSize()) + QStringLiteral("%");
+    ASSERT_NE(QStringLiteral(" (") + share + QStringLiteral(")"), rows) << "the fixture tells the two apart";
     ASSERT_TRUE(w.Commands().Run("actBookMarkAdd"));
 
     TfrmBookMark *bookMarks = openBookMarks();
     ASSERT_NE(bookMarks, nullptr);
-    EXPECT_EQ(bookMarks->lvBookMark->model()->index(0, 2).data().toString().trimmed(), onBar);
+    EXPECT_EQ(bookMarks->lvBookMark->model()->index(0, 2).data().toString().trimmed(), share);
     bookMarks->close();
 }
 

@@ -8,6 +8,7 @@
 #include "services/AppContext.h"
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
+#include "services/MuLang.h"
 #include "tests/containers/EpubFixtures.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
@@ -112,6 +113,9 @@ protected:
         window.reset();
         Instance_Free();
         resetSettings();
+        // The language table is the process's: the next test starts with the built-in
+        // Korean words, whichever language this one left ("korean" loads no file).
+        Lang_Load(QStringLiteral("Korean"), nullptr, false);
     }
 
     void resetSettings()

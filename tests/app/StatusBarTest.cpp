@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -112,29 +113,30 @@ TEST_F(StatusBarTest, LoadedViewShowsLinePagePercentEncodingAndSize)
     ASSERT_EQ(view->Row(), 2 * rows);
     bar().Refresh(view, false, false);
     const int pages = view->GetPageMax();
-    // The percentage is the share of the text before the top row.
-    const auto percentAt = [&](int row) {
-        return " (" + ReadingPercentNumber(view->GetPos(row), view->GetTextSize()) + "%)";
-    };
-    const QString percent = percentAt(2 * rows);
+    // The percentage counts up to the last row in view.
+    const QString percent = QString::asprintf(" (%.1f%%)", double(3 * rows) * 100.0 / lines);
     EXPECT_EQ(bar().btnStatus_LineInfo->text(),
               QStringLiteral("%1/%2 줄").arg(2 * rows + 1).arg(lines) + percent);
     EXPECT_EQ(bar().btnStatus_PageInfo->text(), QStringLiteral("3/%1 쪽").arg(pages) + percent);
     EXPECT_EQ(bar().btnStatus_Encode->text(), QStringLiteral("Utf8"));
     EXPECT_EQ(bar().btnStatus_FileSize->text(), QLocale(QLocale::English).toString(bytes.size()) + " 바이트");
 
-    // Split screen shows more rows, not another place.
+    // In split screen the percentage counts the rows of both pages.
     view->SetSplitScreen(true);
     ASSERT_TRUE(view->GetSplitScreen());
+    view->SetRow(0);
     bar().Refresh(view, false, false);
-    EXPECT_TRUE(bar().btnStatus_LineInfo->text().endsWith(percentAt(view->Row())))
+    const int splitRows = 2 * view->GetPageRows();
+    ASSERT_LT(splitRows, lines);
+    EXPECT_TRUE(bar().btnStatus_LineInfo->text().endsWith(
+        QString::asprintf(" (%.1f%%)", double(splitRows) * 100.0 / lines)))
         << bar().btnStatus_LineInfo->text().toStdString();
 
-    // The last page: its top row's place, and the last page of the count.
+    // Once the end is in view it reads 100.
     view->SetSplitScreen(false);
     view->SetRow(lines);
     bar().Refresh(view, false, false);
-    EXPECT_TRUE(bar().btnStatus_LineInfo->text().endsWith(percentAt(view->Row())))
+    EXPECT_TRUE(bar().btnStatus_LineInfo->text().endsWith(QStringLiteral(" (100%)")))
         << bar().btnStatus_LineInfo->text().toStdString();
     EXPECT_TRUE(bar().btnStatus_PageInfo->text().startsWith(QStringLiteral("%1/%1 쪽").arg(pages)))
         << bar().btnStatus_PageInfo->text().toStdString();
@@ -252,6 +254,51 @@ TEST_F(StatusBarTest, ButtonWidthsAreMultiplesOfEightAndKeepTheirMinimum)
     EXPECT_GT(bar().btnStatus_LineInfo->width(), 120);
 }
 
+TEST(StatusBarPercentTest, CountsRowsUpToTheEndOfThePageAndReads100OnlyAtTheEnd)
+{
+    const struct {
+        int row, rows, count;
+        const char *text;
+    } cases[] = {
+        {1, 30, 1000, " (3.0%)"},
+        {991, 10, 1000, " (100%)"},
+        {990, 10, 1000, " (99.9%)"},
+        {1000, 30, 40, " (100%)"},
+        {1, 30, 0, ""},
+        {1, 0, 1000, " (0.1%)"},
+        {2000, 1, 2000, " (100%)"},
+        {1999, 1, 2000, " (99.9%)"},
+        {1, 40, 40, " (100%)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StatusBar_PercentText(c.row, c.rows, c.count), QLatin1String(c.text))
+            << c.row << " " << c.rows << " " << c.count;
+}
+
+// Ctrl+End in a short text shows its end: the bar reads 100, where it once read the top
+// row's share of the text.
+TEST_F(StatusBarTest, TheEndOfADocumentReads100InTheWindow)
+{
+    koreanInterface();
+    TMarlune &w = showWindow();
+    w.resize(700, 500);
+    ASSERT_TRUE(openAndWait(w, writeText(numberedLines(40))));
+    TMuViewText *view = w.State().CurView();
+    const int rows = view->GetPageRows();
+    ASSERT_LT(rows, view->GetLineCount()) << "the text is longer than a page";
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(AppTest::waitFor([&] { return view->Row() > 0; }));
+    EXPECT_TRUE(AppTest::waitFor([&] {
+        return bar().btnStatus_LineInfo->text().endsWith(QStringLiteral(" (100%)"));
+    })) << bar().btnStatus_LineInfo->text().toStdString();
+
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    const QString top = QString::asprintf(" (%.1f%%)", double(rows) * 100.0 / view->GetLineCount());
+    EXPECT_TRUE(AppTest::waitFor([&] { return bar().btnStatus_LineInfo->text().endsWith(top); }))
+        << bar().btnStatus_LineInfo->text().toStdString() << " / " << top.toStdString();
+}
+
 TEST_F(StatusBarTest, ReadingModeTogglesSwitchTheCurrentViewAndTheirButtons)
 {
     koreanInterface();
@@ -278,15 +325,23 @@ TEST_F(StatusBarTest, ReadingModeTogglesSwitchTheCurrentViewAndTheirButtons)
     EXPECT_FALSE(view->GetHanjaMode());
     EXPECT_EQ(bar().btnStatus_Hanja->text(), QStringLiteral("漢字"));
 
-    // A translated interface names the modes in English.
-    context.Settings().Set(&TMuOption::Translate, true);
-    w.MuViewDefInfo(&w);
+    // The English interface names the modes from its language file: the kana button
+    // reads "Kana", never the slur the old caption was.
+    w.BuildLanguageMenu();
+    QAction *english = nullptr;
+    for (QAction *item : w.mnuLang->actions()) {
+        if (item->text() == QStringLiteral("English"))
+            english = item;
+    }
+    ASSERT_NE(english, nullptr);
+    w.actLangKorExecute(english);
+    ASSERT_TRUE(context.Option().Translate);
     EXPECT_EQ(bar().btnStatus_Hanja->text(), QStringLiteral("Hanja"));
     EXPECT_EQ(bar().btnStatus_Japan->text(), QStringLiteral("Kor"));
     w.actChangeHanja->trigger();
     w.actChangeJapan->trigger();
     EXPECT_EQ(bar().btnStatus_Hanja->text(), QStringLiteral("Han"));
-    EXPECT_EQ(bar().btnStatus_Japan->text(), QStringLiteral("Jap"));
+    EXPECT_EQ(bar().btnStatus_Japan->text(), QStringLiteral("Kana"));
 }
 
 TEST_F(StatusBarTest, ClickingTheReadingModeButtonsTogglesThemAsF7AndF6Do)
@@ -337,7 +392,8 @@ TEST_F(StatusBarTest, ATranslatedInterfaceNamesLinesAndPagesFromTheLanguageFile)
 {
     TestEnv::writeBytes(
         ProgramFolder::subFolder(QStringLiteral("lang")) + QStringLiteral("English.lng"),
-        "\xEF\xBB\xBFMsg.mlLine=line\nMsg.mlPage=page\nbtnStatus_Hanja.Hint=Read Hanja in Hangul\n");
+        "\xEF\xBB\xBFMsg.mlLine=line\nMsg.mlPage=page\nbtnStatus_Hanja.Hint=Read Hanja in Hangul\n"
+        "String.StatusBarHanja=Hanja\n");
     TMuConfig config;
     config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("English"));
     ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
@@ -522,7 +578,7 @@ bool sideBySideWithin(const QList<QRect> &rects, int width)
 
 } // namespace
 
-TEST_F(StatusBarGeometryTest, PagesFollowAResizeAndANarrowBarDropsButtonsWithoutOverlap)
+TEST_F(StatusBarGeometryTest, PercentFollowsAResizeAndANarrowBarDropsButtonsWithoutOverlap)
 {
     koreanInterface();
     TMarlune &w = make();
@@ -537,15 +593,15 @@ TEST_F(StatusBarGeometryTest, PagesFollowAResizeAndANarrowBarDropsButtonsWithout
     const QString place = QStringLiteral("101/400 ") + Lang_GetMsg(mlLine);
     ASSERT_TRUE(before.startsWith(place + QStringLiteral(" ("))) << before.toStdString();
 
-    // Taller: more rows on a page, fewer pages, shown at once.
+    // Taller: more rows on the page, a higher percentage at once.
     const int rows = view->GetPageRows();
     w.resize(700, 900);
     ASSERT_TRUE(AppTest::waitFor([&] { return view->GetPageRows() > rows; }));
-    const QString expected = QStringLiteral("%1/%2 ").arg(view->GetPage()).arg(view->GetPageMax()) +
-                             Lang_GetMsg(mlPage) + GetViewPercent(view);
-    EXPECT_TRUE(AppTest::waitFor([&] { return bar().btnStatus_PageInfo->text() == expected; }))
-        << bar().btnStatus_PageInfo->text().toStdString() << " / " << expected.toStdString();
-    EXPECT_EQ(bar().btnStatus_LineInfo->text(), before) << "the reading place stays";
+    const QString expected =
+        place + StatusBar_PercentText(view->Row() + 1, view->GetPageRows(), view->GetLineCount());
+    EXPECT_TRUE(AppTest::waitFor([&] { return bar().btnStatus_LineInfo->text() == expected; }))
+        << bar().btnStatus_LineInfo->text().toStdString() << " / " << expected.toStdString();
+    EXPECT_NE(expected, before);
 
     // 300 by 200: what shows fits the bar, side by side; the reading place stays.
     w.resize(300, 200);

@@ -23,7 +23,7 @@ constexpr auto whileShown = &TestEnv::whileModal<TfrmTextArrange>;
 TEST(TextArrangeDialog, StartsWithToleranceOneAndNoQuoteCheck)
 {
     TfrmTextArrange dialog;
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("문서 정리"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("줄바꿈 정리"));
     EXPECT_EQ(dialog.edMarginSize->value(), 1);
     EXPECT_EQ(dialog.edMarginSize->minimum(), 0);
     EXPECT_EQ(dialog.edMarginSize->maximum(), 2000);
