@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -19,7 +20,6 @@ namespace Utf8Decoder {
 
 namespace {
 
-constexpr char16_t Space = 0x20;
 constexpr char16_t Replacement = 0xFFFD;
 
 char16_t *putCodePoint(char16_t *d, char32_t cp)
@@ -512,6 +512,10 @@ Tally scan(const unsigned char *s, size_t n, bool decideOnly)
     for (size_t i = 0; i < n;) {
         if (s[i] < 0x80) {
             ++i;
+            // ASCII eight bytes at a time.
+            uint64_t w;
+            while (i + 8 <= n && (std::memcpy(&w, s + i, 8), !(w & 0x8080808080808080ull)))
+                i += 8;
             continue;
         }
         // Past the point where even every byte left as a whole sequence could not

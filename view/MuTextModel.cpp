@@ -183,23 +183,35 @@ bool hasUtf8Mark(const unsigned char *s, int len)
     return len >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF;
 }
 
-// UTF-8 by the verdict of the whole bytes: few malformed sequences among whole ones
-// (see Utf8Decoder::Tally); NUL bytes are read past and a sequence cut by the end
-// counts as neither.
-bool isUtf8(const unsigned char *s, int len)
+// The first page of a large text is read from this many bytes, up to their last line
+// end. The UTF-8 verdict of a text is made on the same bytes when they hold any byte
+// from 0x80, so that the first page and the whole text read in one encoding (the
+// other tests look at fewer bytes still); a text that begins in ASCII alone is
+// judged whole.
+constexpr int kVerdictBytes = 256 << 10;
+
+int verdictLength(const unsigned char *s, int len)
 {
-    return hasUtf8Mark(s, len) || Utf8Decoder::scan(s, size_t(std::max(len, 0)), true).mostlyUtf8();
+    if (len <= kVerdictBytes)
+        return len;
+    int n = kVerdictBytes;
+    while (n > 0 && s[n - 1] != '\n')
+        --n;
+    if (n == 0)
+        n = kVerdictBytes;
+    for (int i = 0; i < n; ++i)
+        if (s[i] >= 0x80)
+            return n;
+    return len;
 }
 
-// UTF-8 by the first kDetectBytes, for a load that decodes at once and tallies the
-// rest as it goes: the decoding's tally of the whole then gives the verdict the whole
-// test gives. Not for a text with a NUL, which ends the decoding early, nor for a
-// mark, which the whole test takes first.
-bool utf8ByFirstBytes(const unsigned char *s, int len)
+// UTF-8 by the verdict of its bytes: few malformed sequences among whole ones (see
+// Utf8Decoder::Tally); NUL bytes are read past and a sequence cut by the end counts
+// as neither.
+bool isUtf8(const unsigned char *s, int len)
 {
-    if (len <= 0 || hasUtf8Mark(s, len) || std::memchr(s, 0, size_t(len)))
-        return false;
-    return Utf8Decoder::scan(s, size_t(std::min(len, kDetectBytes)), true).mostlyUtf8();
+    len = std::max(len, 0);
+    return hasUtf8Mark(s, len) || Utf8Decoder::scan(s, size_t(verdictLength(s, len)), true).mostlyUtf8();
 }
 
 // The byte-order mark at the start of data: 3 for UTF-8, 2 for UTF-16, else 0.
@@ -757,26 +769,6 @@ bool TMuTextModel::decodeRaw(TMuEncodeType type)
 {
     const TMuEncodeType asked = type;
     int bomLen = 0;
-    if (type == ttAuto && utf8ByFirstBytes(reinterpret_cast<const unsigned char *>(m_raw.get()), m_rawSize)) {
-        // The decoding tallies every block; the whole test gives the verdict of the
-        // same tally. Otherwise the text is detected and decoded as before, from
-        // bytes read again if the decoding let them go.
-        EncodeType = ttUtf8;
-        releaseText();
-        Utf8Decoder::Tally tally;
-        if (decodeBytes(ttUtf8, m_raw.get(), m_rawSize, &tally))
-            return true;
-        if (stopAsked())
-            return false;
-        if (!m_rawSource.path.isEmpty()) {
-            m_raw.reset();
-            if (!reloadRaw()) {
-                // The file changed since it was read: the bytes already decoded are gone.
-                setChangedError();
-                return false;
-            }
-        }
-    }
     if (type == ttAuto || type == ttMix)
         Text_CheckCode(type, bomLen);
     else if (type != ttAscii)
@@ -911,7 +903,7 @@ int TMuTextModel::decodeBlockEnd(TMuEncodeType type, const char *p, int from, in
     return len;
 }
 
-bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len, Utf8Decoder::Tally *tally)
+bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len)
 {
     // A NUL ends the text (they are spaces by now when IgnoreNULL is on): the last
     // block takes it, so that its decoder reads the text's end as the whole one would.
@@ -927,8 +919,6 @@ bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len, Utf8D
     bool twoByte = false;
     if (m_control)
         m_control->BeginStep(len);
-    if (tally)
-        *tally = {};
     int count = 0;
     for (int i = 0; i < len;) {
         if (stopAsked()) {
@@ -939,19 +929,7 @@ bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len, Utf8D
             m_control->Done = i;
         const int end = decodeBlockEnd(type, p, i, len);
         int n = 0;
-        if (tally) {
-            Utf8Decoder::Tally part;
-            n = Utf8Decoder::text(out + count, reinterpret_cast<const unsigned char *>(p + i), size_t(end - i),
-                                  Utf8Decoder::best(), &part);
-            tally->multi += part.multi;
-            tally->malformed += part.malformed;
-            tally->cut = part.cut;
-            // Once the rest could not make it UTF-8 whatever it holds.
-            if (tally->malformed * Utf8Decoder::Tally::kMalformedRatio > tally->multi + size_t(len - end)) {
-                std::free(out);
-                return false;
-            }
-        } else if (type == ttEucJp) {
+        if (type == ttEucJp) {
             HanEncode_EucJpToUnicode(out + count, n, p + i, end - i, twoByte);
         } else {
             decode(out + count, n, p + i, end - i);
@@ -961,10 +939,6 @@ bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len, Utf8D
         i = end;
         if (m_blockHook && i < len)
             m_blockHook(i);
-    }
-    if (tally && !tally->mostlyUtf8()) {
-        std::free(out);
-        return false;
     }
     count = withoutTrailingZero(out, count);
     std::fill_n(out + count, kTail, u'\0');

@@ -41,9 +41,6 @@
 
 class TMuFileInfo;
 class TMuViewText;
-namespace Utf8Decoder {
-struct Tally;
-}
 
 // Accepted in an address in place of TAB between the levels of a path chain.
 extern const QString g_sZipSplitStr; // "/?"
@@ -273,9 +270,7 @@ private:
     bool readPlainFile(const QString &path, int maxSize, TMuLoadControl *control);
     void loadImageDocument(const QString &path);
     static void replaceNulls(char *p, int len, TMuEncodeType type);
-    // With tally, UTF-8 tallied as it is decoded: false (and no text) unless the
-    // tally of the whole calls it UTF-8.
-    bool decodeBytes(TMuEncodeType type, const char *p, int len, Utf8Decoder::Tally *tally = nullptr);
+    bool decodeBytes(TMuEncodeType type, const char *p, int len);
     int decodeBlockEnd(TMuEncodeType type, const char *p, int from, int len) const;
     // The load's failure for a file that changed while it was read.
     void setChangedError();
@@ -338,8 +333,10 @@ private:
 // Detects the encoding of len bytes. bomLen receives the byte-order-mark length.
 // With detectUnicode the UTF-8 and UTF-16 tests run first; mix asks for the
 // mixed-line statistics. UTF-8 is a text whose multi-byte sequences are whole but
-// for a rare malformed one (Utf8Decoder::Tally::mostlyUtf8); a sequence cut by
-// len is borne, and decoding ends before it. Always true.
+// for a rare malformed one (Utf8Decoder::Tally::mostlyUtf8), judged on its first
+// 256 KB up to a line end (the bytes of a large text's first page) when they hold a
+// byte from 0x80, else on the whole; a sequence cut by len is borne, and decoding
+// ends before it. Always true.
 bool Text_CheckCode(TMuEncodeType &encode, int &bomLen, char *data, int len, bool detectUnicode, bool mix);
 // The UTF-16 test over the first 1,024 bytes: a byte-order mark, or enough zero
 // high (or low) bytes. False when the data does not look like UTF-16.

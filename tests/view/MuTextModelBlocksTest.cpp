@@ -216,7 +216,7 @@ TEST(MuTextModelBlocks, Utf8WithRareMalformedBytesStaysUtf8)
     // own converter, keep their verdicts, whether long or short.
     QString prose;
     for (int i = 0; i < 2000; ++i)
-        prose += QStringLiteral("%1번째 줄: 오늘은 날씨가 맑고, 漢字도 조금 섞인 글입니다. (테스트)\r\n").arg(i);
+        prose += QStringLiteral("%1번째 줄: 오늘은 날씨가 맑고, 漢字도 조금 섞인 글입니다. (테스트) 끝\r\n").arg(i);
     const QByteArray utf8 = prose.toUtf8();
     QByteArray logTail = QByteArray("2024-01-01 12:00:00 INFO 시작했습니다\n").repeated(300);
     logTail.chop(2); // cut inside the last "다", before its line end
@@ -224,7 +224,7 @@ TEST(MuTextModelBlocks, Utf8WithRareMalformedBytesStaysUtf8)
     strayFF.insert(200, '\xFF');
     QByteArray truncatedBeforeBreak = utf8.left(150 << 10);
     const int lineEnd = int(truncatedBeforeBreak.indexOf("\r\n", 70000));
-    truncatedBeforeBreak.remove(lineEnd - 1, 1); // "다" loses its last byte
+    truncatedBeforeBreak.remove(lineEnd - 1, 1); // "끝" loses its last byte
     const QByteArray whole64 = QByteArray("\xEA\xB0\x80").repeated(64), whole63 = whole64.left(63 * 3);
     const QString japanese = QStringLiteral("これは日本語の文章です。漢字とかなが混ざっています。\r\n").repeated(100);
     struct Case {
@@ -266,7 +266,8 @@ TEST(MuTextModelBlocks, Utf8WithRareMalformedBytesStaysUtf8)
 TEST(MuTextModelBlocks, FirstScreenAndWholeTextGetOneVerdict)
 {
     // A UTF-8 text with one bad byte near its end: its start, as the first page reads
-    // it, and the whole are both UTF-8, the bad byte one U+FFFD.
+    // it, and the whole are both UTF-8, the bad byte one U+FFFD. A text whose start
+    // and rest differ is read in the encoding of its start, as the first page shows it.
     QByteArray bytes = QStringLiteral("한 줄의 글입니다. 첫 페이지와 끝이 같아야 합니다.\n").toUtf8().repeated(12000);
     bytes.insert(int(bytes.lastIndexOf('\n', bytes.size() - 100)), '\xFF');
     const QByteArray head = bytes.left(bytes.lastIndexOf('\n', 256 << 10) + 1);
@@ -280,19 +281,31 @@ TEST(MuTextModelBlocks, FirstScreenAndWholeTextGetOneVerdict)
     EXPECT_EQ(whole.EncodeType, ttUtf8);
     EXPECT_TRUE(whole.GetText().startsWith(first.GetText()));
     EXPECT_EQ(whole.GetText().count(QChar(0xFFFD)), 1);
+
+    const QByteArray cp949 = toKs(QStringLiteral("한 줄의 글입니다. 첫 페이지와 끝이 같아야 합니다.\n").repeated(12000));
+    for (const QByteArray &mixed : {bytes.left(300 << 10) + cp949, cp949.left(300 << 10) + bytes}) {
+        const QByteArray start = mixed.left(mixed.lastIndexOf('\n', 256 << 10) + 1);
+        TMuTextModel a, b;
+        a.SetRawData(start.constData(), int(start.size()));
+        a.EncodeType = ttAuto;
+        ASSERT_TRUE(a.Text_Indent());
+        ASSERT_TRUE(b.LoadFromFile(writeFile(mixed), ttAuto, pos, -1));
+        EXPECT_EQ(a.EncodeType, b.EncodeType);
+        EXPECT_TRUE(b.GetText().startsWith(a.GetText()));
+    }
 }
 
 TEST(MuTextModelBlocks, FileChangedWhileLoadingIsNeverAnEmptySuccess)
 {
-    // UTF-8 at the start and CP949 after: the load decodes as UTF-8, lets the decoded
-    // bytes go, finds the text is not UTF-8 and must read the file again, which has
-    // been written to meanwhile.
+    // UTF-8 with one bad byte after its first 100 KB, written to while it decodes: the
+    // text is the file as it was read, as UTF-8.
     QString korean;
     for (int i = 0; i < 3000; ++i)
         korean += QStringLiteral("%1 한글 문서를 읽는 프로그램입니다\n").arg(i);
-    const QByteArray mixed = korean.toUtf8() + toKs(korean).repeated(3);
     {
-        const QString path = writeFile(mixed);
+        QByteArray bytes = korean.toUtf8().repeated(3);
+        bytes.insert(int(bytes.indexOf('\n', 110 << 10)), '\xFF');
+        const QString path = writeFile(bytes);
         TMuTextModel m;
         m.SetDecodeBlock(64 << 10);
         bool appended = false;
@@ -304,12 +317,10 @@ TEST(MuTextModelBlocks, FileChangedWhileLoadingIsNeverAnEmptySuccess)
             }
         });
         int pos = 0;
-        EXPECT_FALSE(m.LoadFromFile(path, ttAuto, pos, -1));
+        ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1));
         EXPECT_TRUE(appended);
-        EXPECT_EQ(m.LoadErrorInfo().key, QStringLiteral("LoadChanged"));
-        EXPECT_EQ(m.LoadErrorInfo().args, QStringList{QStringLiteral("doc.txt")});
-        EXPECT_FALSE(m.LoadError().isEmpty());
-        EXPECT_EQ(m.GetTextSize(), 0);
+        EXPECT_EQ(m.EncodeType, ttUtf8);
+        EXPECT_TRUE(m.GetText() == QString::fromUtf8(bytes)) << m.GetTextSize();
     }
     // Written to while it is read (between its 4 MB blocks): read again whole, once;
     // a file that never stops changing fails with the same reason.

@@ -273,10 +273,9 @@ TEST(MuTextModelDecode, EachEncodingGivesTheText)
 
 TEST(MuTextModelDecode, Utf8DecidedByItsFirstBytesGetsTheWholeTextsVerdict)
 {
-    // A load calls a text UTF-8 by its first bytes and tallies the rest while decoding;
-    // whatever the rest holds, the encoding and the text must be what the whole test
-    // finds, and the file is read again after the decoding let the first blocks go
-    // (5.5 MB go in more than one block).
+    // A text is judged by its first 256 KB when they hold more than ASCII, else whole;
+    // a load (5.5 MB go in more than one block) reads what the test finds, and the
+    // text is the one read with that encoding chosen.
     const QByteArray head = repeat(kKorean.toUtf8(), int((11 << 19) / kKorean.toUtf8().size()));
     const QByteArray ascii = repeat(QByteArray("plain ascii text\n"), 10000);
     QByteArray cut = kKorean.toUtf8();
@@ -288,8 +287,10 @@ TEST(MuTextModelDecode, Utf8DecidedByItsFirstBytesGetsTheWholeTextsVerdict)
         bool utf8;
     } cases[] = {
         {"well-formed", head + kKorean.toUtf8(), false, true},
-        {"CP949 after", head + toKs(repeat(kKorean, 40000)), false, false},
-        {"a few CP949 lines after", head + toKs(repeat(kKorean, 100)), false, true},
+        {"CP949 after", head + toKs(repeat(kKorean, 40000)), false, true},
+        {"CP949 first", toKs(repeat(kKorean, 40000)) + head, false, false},
+        {"ASCII beyond 256 KB, then CP949", repeat(ascii, 2) + toKs(repeat(kKorean, 100)), false, false},
+        {"ASCII beyond 256 KB, then UTF-8", repeat(ascii, 2) + head, false, true},
         {"stray byte",
          head + "a\x80"
                 "b",
