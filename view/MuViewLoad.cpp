@@ -2,11 +2,13 @@
 
 #include "core/Mufilebase.h"
 #include "core/MulibFileType.h"
+#include "core/MuutilHtml.h"
 #include "view/MuGlyphMetrics.h"
 #include "view/MuPageBuffer.h"
 #include "view/MuTextLayout.h"
 
 #include <QFile>
+#include <QMutexLocker>
 #include <QObject>
 #include <QRunnable>
 #include <QThreadPool>
@@ -43,6 +45,7 @@ struct TMuViewLoad::Job {
     // page to the view, read only by the view after.
     std::unique_ptr<TMuTextModel> firstModel;
     std::unique_ptr<TMuTextLayout> firstRows;
+    int64_t fileSize = 0;
     // The page buffers the first paint needs, made and touched on another thread while
     // the start is decoded: fresh memory costs a page fault per page on first use.
     std::mutex buffersLock;
@@ -114,6 +117,13 @@ struct TMuViewLoad::Job {
         auto first = std::make_unique<TMuTextModel>();
         first->Options = model.Options;
         first->EncodeType = type == ttKeep ? (model.EncodeType == ttKeep ? ttAuto : model.EncodeType) : type;
+        // The whole read holds the marks of the program's tables and those its ruby step
+        // writes; the start holds the same, so that its rows are as tall as the final ones.
+        {
+            QMutexLocker lock(&MuUtils::htmlMarksLock());
+            first->SetRubyText(MuUtils::MuLib_isRubyText());
+            first->SetImgText(MuUtils::MuLib_isImgText());
+        }
         first->SetRawData(head.constData(), int(head.size()));
         if (!first->Text_Indent(false) || first->EncodeType == ttUnicode ||
             first->EncodeType == ttUnicode_Big)
@@ -134,6 +144,7 @@ struct TMuViewLoad::Job {
             return false;
         firstModel = std::move(first);
         firstRows = std::move(layout);
+        fileSize = size;
         return true;
     }
 
@@ -245,6 +256,8 @@ bool TMuViewLoad::start(const TDocAddress &address, TMuEncodeType encodeType, in
     job->receiver = this;
     job->context = &m_context;
     m_job = job;
+    m_textAsked = false;
+    m_encodeChosen.reset();
     m_lastProgress = -1;
     m_progressTimer.start();
     QThreadPool::globalInstance()->start(new LoadRunnable([job] {
@@ -271,9 +284,18 @@ void TMuViewLoad::showFirstPage(const Job *id)
 {
     if (!m_job || m_job.get() != id || !m_job->firstModel)
         return;
-    Job &job = *m_job;
+    // The listeners of the first page may end the load.
+    const std::shared_ptr<Job> keep = m_job;
+    Job &job = *keep;
+    // Made with the settings the load began with: a text setting changed since then
+    // waits for the whole text.
+    if (m_textAsked) {
+        job.firstModel.reset();
+        job.firstRows.reset();
+        return;
+    }
     m_partial.shown = true;
-    m_partial.textAsked = false;
+    m_partial.fileSize = job.fileSize;
     const bool sameMetrics = job.metrics == m_host.loadLayout().sharedMetrics();
     m_partial.row = m_host.loadShowFirstPage(*job.firstModel, sameMetrics ? job.firstRows.get() : nullptr, job.start);
     m_partial.encode = m_host.loadModel().EncodeType;
@@ -298,8 +320,14 @@ void TMuViewLoad::dropFirstPage()
 
 void TMuViewLoad::noteTextAsked()
 {
-    if (m_partial.shown)
-        m_partial.textAsked = true;
+    if (m_job)
+        m_textAsked = true;
+}
+
+void TMuViewLoad::noteEncodeChosen(TMuEncodeType type)
+{
+    if (m_job)
+        m_encodeChosen = type;
 }
 
 void TMuViewLoad::complete(const Job *id)
@@ -323,7 +351,9 @@ void TMuViewLoad::complete(const Job *id)
     m_movedWhileLoading = ok && partial.shown && row != partial.row && job->model.EncodeType == partial.encode;
     if (m_movedWhileLoading)
         start = m_host.loadLayout().GetPos(row);
-    const TMuEncodeType chosen = model.EncodeType;
+    // The reader's encoding, or else the load's verdict.
+    const TMuEncodeType chosen = m_encodeChosen.value_or(job->model.EncodeType);
+    m_encodeChosen.reset();
     dropFirstPage();
     if (ok) {
         model.TakeDocument(job->model);
@@ -333,8 +363,9 @@ void TMuViewLoad::complete(const Job *id)
         if (!m_cancelled)
             model.TakeDocument(job->model); // brings the reason along
     }
-    // A text setting changed on the first page: the whole text follows it.
-    const bool redecode = ok && partial.textAsked;
+    // A text setting changed during the load: the whole text follows it.
+    const bool redecode = ok && m_textAsked;
+    m_textAsked = false;
     const bool sameMetrics = job->metrics == m_host.loadLayout().sharedMetrics();
     m_host.loadFinish(ok, start, ok && sameMetrics && !redecode ? job->rows.get() : nullptr);
     if (ok)
@@ -393,6 +424,18 @@ void TMuViewLoad::reportProgress()
     }
 }
 
+void TMuViewLoad::supersede()
+{
+    if (!m_job)
+        return;
+    const std::function<void(bool)> done = std::move(m_job->done);
+    stop();
+    m_cancelled = true;
+    if (done)
+        done(false);
+    m_host.loadEnded(false);
+}
+
 void TMuViewLoad::stop()
 {
     if (!m_job)
@@ -402,6 +445,8 @@ void TMuViewLoad::stop()
     // stop; nothing here waits for it.
     m_job->release();
     m_job.reset();
+    m_textAsked = false;
+    m_encodeChosen.reset();
     dropFirstPage();
     m_host.loadModel().Free();
 }

@@ -12,8 +12,10 @@
 #include <QSize>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QObject;
 class TMuTextLayout;
@@ -71,13 +73,22 @@ public:
     void cancel();
     // Forgets the running load at once and empties the host's model; nothing follows.
     void stop();
+    // Forgets the running load for a document that takes the view's place (a text set,
+    // the view emptied, another load): the load ends as cancelled, its done and the
+    // host's loadEnded follow at once, and the host's model is emptied.
+    void supersede();
     // Forgets how the last load ended (for a new document).
     void clearOutcome();
     bool cancelled() const { return m_cancelled; }
     bool movedWhileLoading() const { return m_movedWhileLoading; }
     bool showsFirstPage() const { return m_partial.shown; }
-    // A text setting asked for decoding: the whole text follows it when it comes.
+    // The size of the file whose first page shows.
+    int64_t fileSize() const { return m_partial.fileSize; }
+    // A text setting asked for decoding while a load runs: the whole text follows it
+    // when it comes.
     void noteTextAsked();
+    // The encoding was chosen while a load runs: the whole text is read with it.
+    void noteEncodeChosen(TMuEncodeType type);
     int progress() const;
     TMuLoadStep step() const;
 
@@ -97,13 +108,16 @@ private:
     int m_lastProgress = -1;
     bool m_cancelled = false;
     bool m_movedWhileLoading = false;
+    // A text setting asked for decoding while the load ran, and the encoding chosen
+    // meanwhile (none: the load's own verdict stands).
+    bool m_textAsked = false;
+    std::optional<TMuEncodeType> m_encodeChosen;
     struct TPartialPage {
         bool shown = false;
-        // A text setting asked for decoding while it showed.
-        bool textAsked = false;
         // The row it was shown at and the encoding it was read with.
         int row = 0;
         TMuEncodeType encode = ttAuto;
+        int64_t fileSize = 0;
     };
     TPartialPage m_partial;
 };

@@ -505,6 +505,8 @@ void TMuViewText::Assign(TMuViewText *source)
 
 void TMuViewText::Free(bool keepFont)
 {
+    // A load still running would put its document back over whatever comes now.
+    m_load.supersede();
     haltAutoScroll();
     FontCache_Clear();
     // An outer batch stays open (its owner ends it); only the work it asked for of the
@@ -524,7 +526,6 @@ void TMuViewText::Free(bool keepFont)
 
 TMuTextModel::GetPosEvent TMuViewText::beginLoad()
 {
-    StopLoad();
     Free(false);
     m_model.Modified = false;
     m_load.clearOutcome();
@@ -767,6 +768,7 @@ void TMuViewText::SetBorderStyle(TMuBorderStyle style)
 void TMuViewText::SetEncodeType(TMuEncodeType type)
 {
     stopAutoScroll();
+    m_load.noteEncodeChosen(type);
     textBatch([&] { m_model.EncodeType = type; });
 }
 

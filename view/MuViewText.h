@@ -266,7 +266,9 @@ public:
                     int len = -1, bool append = false);
     // Stops auto scroll, blanks the display and empties the document.
     void Text_Clear();
-    // Empties the document; keepFont keeps the document's font.
+    // Empties the document; keepFont keeps the document's font. A load still running
+    // ends as cancelled first (its done and LoadFinished(false) come at once), as it
+    // does for SetText, SetTextLines, Text_Clear and a new load.
     void Free(bool keepFont);
 
     QString GetText() const { return m_model.GetText(); }
@@ -523,7 +525,11 @@ public:
     void SetPage(int page);
     int GetPageMax();
     // Raw size in bytes (0 without a document) and decoded length in units.
-    int GetFileSize() const { return m_model.GetFileSize(); }
+    // The file's size, also while the first page of a load shows.
+    int GetFileSize() const
+    {
+        return m_load.showsFirstPage() ? int(m_load.fileSize()) : m_model.GetFileSize();
+    }
     int GetTextSize() const { return m_model.GetTextSize(); }
     QString ImageDocumentPath() const { return m_model.ImageDocumentPath(); }
 

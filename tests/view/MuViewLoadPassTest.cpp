@@ -14,10 +14,12 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -246,13 +248,18 @@ TEST_F(AsyncLoad, FailuresEndAtOnceAndAStopLeavesTheViewEmpty)
     EXPECT_EQ(view->GetTextSize(), 0);
     EXPECT_TRUE(view->LoadError().isEmpty());
 
-    // A later load drops the one running; only its own done comes.
+    // A later load ends the one running as cancelled, at once; each done comes once.
     int firstDone = 0;
-    ASSERT_TRUE(view->LoadFromFileAsync(path, ttAuto, -888, -1, [&](TMuViewText *, bool) { ++firstDone; }));
+    bool firstOk = true;
+    ASSERT_TRUE(view->LoadFromFileAsync(path, ttAuto, -888, -1, [&](TMuViewText *, bool r) {
+        ++firstDone;
+        firstOk = r;
+    }));
     int secondDone = 0;
     EXPECT_TRUE(loadAsync(path, &secondDone));
     QApplication::processEvents();
-    EXPECT_EQ(firstDone, 0);
+    EXPECT_EQ(firstDone, 1);
+    EXPECT_FALSE(firstOk);
     EXPECT_EQ(secondDone, 1);
     EXPECT_FALSE(view->LoadCancelled());
 }
@@ -511,6 +518,87 @@ TEST_F(AsyncLoad, TheFirstPageShowsBeforeTheRest)
             EXPECT_EQ(view->GetPos(view->Row()), placeOnFirstPage);
         } else if (c.pos > 0) {
             EXPECT_EQ(view->Row(), view->GetRow(c.pos));
+        }
+    }
+}
+
+// Whatever changes the text or how it reads while a load runs, before its first page
+// or on it, ends as running it after the load would: a text of its own (set, emptied,
+// another load) ends the load as cancelled at once, with its done and its signal, and
+// the load's end never comes over it; a setting that decodes again (the encoding, the
+// quote replacement) is followed by the whole text when it comes.
+TEST_F(AsyncLoad, ChangesDuringALoadEndAsAfterIt)
+{
+    const QString folder = TestEnv::freshDir(QStringLiteral("changes"));
+    QByteArray large;
+    for (int i = 0; large.size() < (3 << 20); ++i)
+        large += AnsiCodePage::toAnsi(QStringLiteral("%1 한글 “문서의” 줄입니다 and words\r\n").arg(i));
+    const QString text = folder + QStringLiteral("/large.txt");
+    TestEnv::writeBytes(text, large);
+
+    const struct {
+        const char *name;
+        std::function<void(TMuViewText &)> act;
+        bool endsLoad;
+    } cases[] = {
+        {"a text set", [](TMuViewText &v) { v.SetText(QStringLiteral("a text of its own\r\n")); }, true},
+        {"lines set", [](TMuViewText &v) { v.SetTextLines({QStringLiteral("one"), QStringLiteral("two")}); },
+         true},
+        {"emptied", [](TMuViewText &v) { v.Text_Clear(); }, true},
+        {"freed", [](TMuViewText &v) { v.Free(true); }, true},
+        {"another load", [this](TMuViewText &v) { v.LoadFromFile(path, ttAuto, -888, -1); }, true},
+        {"an encoding chosen", [](TMuViewText &v) { v.SetEncodeType(ttUtf8); }, false},
+        {"quotes replaced", [](TMuViewText &v) { v.SetReplaceQuot(true); }, false},
+    };
+    for (const auto &c : cases) {
+        for (const bool onFirstPage : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (onFirstPage ? ", on the first page" : ", before it"));
+            TMuViewText after;
+            ASSERT_TRUE(after.LoadFromFile(text, ttAuto, -888, -1));
+            c.act(after);
+
+            view = ViewTest::bitmapView(400, 300);
+            int dones = 0;
+            int finishes = 0;
+            bool ok = true;
+            bool cancelled = false;
+            bool acted = false;
+            QObject::connect(view.get(), &TMuViewText::LoadFinished, [&](bool) { ++finishes; });
+            if (onFirstPage) {
+                QObject::connect(view.get(), &TMuViewText::FirstPageShown, [&] {
+                    acted = true;
+                    c.act(*view);
+                });
+            }
+            ASSERT_TRUE(view->LoadFromFileAsync(text, ttAuto, -888, -1, [&](TMuViewText *, bool r) {
+                ++dones;
+                ok = r;
+                cancelled = view->LoadCancelled();
+            }));
+            if (!onFirstPage) {
+                acted = true;
+                c.act(*view);
+            }
+            const QDeadlineTimer deadline(60000);
+            while ((dones == 0 || view->IsLoading()) && !deadline.hasExpired()) {
+                QApplication::processEvents();
+                QThread::msleep(2);
+            }
+            // The worker let go of its load: whatever it did, nothing of it comes now.
+            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+            QApplication::processEvents();
+            ASSERT_TRUE(acted) << "no first page was shown";
+            EXPECT_EQ(dones, 1);
+            EXPECT_EQ(finishes, 1);
+            EXPECT_FALSE(view->IsLoading());
+            EXPECT_EQ(ok, !c.endsLoad);
+            EXPECT_EQ(cancelled, c.endsLoad);
+            EXPECT_EQ(view->GetTextSize(), after.GetTextSize());
+            EXPECT_TRUE(view->GetText() == after.GetText());
+            if (after.GetTextSize() > 0) {
+                EXPECT_EQ(view->GetEncodeType(), after.GetEncodeType());
+            }
+            EXPECT_EQ(view->GetModified(), after.GetModified());
         }
     }
 }
