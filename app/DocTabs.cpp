@@ -453,7 +453,23 @@ QString TDocTabs::LoadErrorText(const TMuViewText &view)
         const QString pattern = Lang_GetString(refusal.key);
         return pattern.isEmpty() ? refusal.text() : TExtractError::fill(pattern, refusal.args);
     }
-    return view.LoadError().isEmpty() ? Lang_GetMsg(mlMsgErrorOpen) : view.LoadError();
+    // The view's own reasons are in Korean; the reader gets them in the interface's words.
+    static const std::pair<const QString *, const char *> reasons[] = {
+        {&TMuTextModel::ErrorUnsupported, "LoadUnsupported"},
+        {&TMuTextModel::ErrorImageOff, "LoadUnsupported"},
+        {&TMuTextModel::ErrorUnreadable, "LoadUnreadable"},
+        {&TMuTextModel::ErrorTooLarge, "LoadTooLarge"},
+    };
+    const QString error = view.LoadError();
+    if (error.isEmpty())
+        return Lang_GetMsg(mlMsgErrorOpen);
+    for (const auto &[reason, key] : reasons) {
+        if (error == *reason) {
+            const QString text = Lang_GetString(QLatin1String(key));
+            return text.isEmpty() ? error : text;
+        }
+    }
+    return error;
 }
 
 int TDocTabs::ResolveStartRow(const TDocAddress &path, int row)

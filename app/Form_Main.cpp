@@ -280,8 +280,16 @@ void TMarlune::CreateModeCommands()
             [this] { Lang_Load(Option().AppLang, this, true); });
     connect(modes, &TWindowModeCommands::OpenRequested, this,
             [this](const QString &path) { OpenFile(path); });
-    connect(modes, &TWindowModeCommands::UrlRequested, this,
-            [this](const QString &address) { Url_Execute(address, m_urlOpener); });
+    connect(modes, &TWindowModeCommands::UrlRequested, this, [this](const QString &address) {
+        // The reader asked for this page: say so when no browser took it.
+        if (Url_Execute(address, m_urlOpener))
+            return;
+        QString text = Lang_GetString(QStringLiteral("BrowserMissing"));
+        if (text.isEmpty())
+            text = QStringLiteral("웹 브라우저를 열 수 없습니다. 기본 브라우저를 설정하거나 이 주소를 직접 "
+                                  "여십시오:\n%1");
+        Lang_MsgBox(Lang_GetMsg(mlMsgCaution), text.arg(address), MB_ICONWARNING);
+    });
     connect(modes, &TWindowModeCommands::ActionRequested, this, [this](int code) {
         int key = 0;
         RunAction(code, key);

@@ -329,7 +329,7 @@ void TfrmBookMark::btnBookMark_SaveClick()
     MuDialogs::FileRequest request;
     request.kind = MuDialogs::FileDialogKind::SaveFile;
     request.parent = this;
-    request.caption = QStringLiteral("Save BookMark");
+    request.caption = langText(QStringLiteral("BookMarkSave"), QStringLiteral("책갈피 파일 저장"));
     request.directory = ProgramFolder::folder();
     request.filter = langText(QStringLiteral("BookMarkFilter"), QStringLiteral("책갈피 파일 (*.bmk)"));
     request.defaultSuffix = QStringLiteral("bmk");

@@ -170,6 +170,12 @@ TfrmDialogOpen::TfrmDialogOpen(QWidget *owner, TVolumeSource volumes, TDialogOpe
     fraFile->VolumeRoots = [this] { return fraDrive->DriveRoots(); };
     connect(fraFile, &TfraFile::fileModeShown, this, [this] { SetFileMode(); });
     connect(fraFile, &TfraFile::messageRequested, this, &TfrmDialogOpen::ShowMsg);
+    connect(fraFile, &TfraFile::fileChosen, this, [this](const QString &path) {
+        m_slFiles = {path};
+        m_sFileName = path;
+        m_accepted = true;
+        accept();
+    });
     page->addWidget(fraFile, 1);
 
     auto *bottom = new QHBoxLayout;

@@ -895,4 +895,9 @@ void TfrmTitleList::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (actTitleList_TopWindow->isChecked())
         raise();
+    // The window opened to be read: its keys (arrows, Enter, Esc) go to it, not to the
+    // main window behind.
+    activateWindow();
+    if (m_pCurList)
+        m_pCurList->setFocus();
 }

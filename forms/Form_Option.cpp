@@ -177,17 +177,31 @@ const QStringList kSourceExts{"c",   "cpp",  "sin",  "cs",  "pas", "bas", "java"
 // The font folder's extension of each bitmap-font slot, and the combos' names.
 const std::array<const char *, 4> kBitmapExts{".han", ".eng", ".ksg", ".spc"};
 const std::array<const char *, 4> kBitmapComboNames{"ComboHan", "ComboEng", "ComboKgr", "ComboSpc"};
+// The stored name of the built-in bitmap font of a slot; the combo shows it translated.
 const QString kDefaultFont = QStringLiteral("Default");
 
-const QStringList kPreviewLines{QStringLiteral("Marlune 글꼴/색상을 설정합니다."),
-                                QStringLiteral("가나다라마바사아자차카타파하"),
-                                QStringLiteral("1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
-                                QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"),
-                                QStringLiteral("※☆★○●◎◇◆□■△▲▽▼→←↑↓ 漢字 韓國語 日本語"),
-                                QStringLiteral("０１２３４５６７８９！＃＄％＆（）＊＋，－．／"),
-                                QStringLiteral("ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ"),
-                                QString(),
-                                QString()};
+// The editor path is kept to what the settings record holds.
+constexpr int kEditorPathMax = 4095;
+
+QString messageText(const char *key, const QString &builtIn)
+{
+    const QString translated = Lang_GetString(QLatin1String(key));
+    return translated.isEmpty() ? builtIn : translated;
+}
+
+// The preview's sample: a sentence in the interface's language, then lines of glyphs.
+QStringList previewLines()
+{
+    return {messageText("FontPreview", QStringLiteral("Marlune 글꼴/색상을 설정합니다.")),
+            QStringLiteral("가나다라마바사아자차카타파하"),
+            QStringLiteral("1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+            QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"),
+            QStringLiteral("※☆★○●◎◇◆□■△▲▽▼→←↑↓ 漢字 韓國語 日本語"),
+            QStringLiteral("０１２３４５６７８９！＃＄％＆（）＊＋，－．／"),
+            QStringLiteral("ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ"),
+            QString(),
+            QString()};
+}
 
 std::vector<TOptionBinding> makeBindings()
 {
@@ -289,8 +303,8 @@ std::vector<TOptionBinding> makeBindings()
     t.push_back(spin(opMargin, "edAutoScrollTime", &O::ScrollTime, "지연시간 (ms)", 1, 3600000));
     t.push_back(check(opMargin, "chkAutoScrollStop", &O::ScrollStop, "키입력시 자동스크롤 멈춤"));
     t.push_back(spin(opMargin, "edTabSize", &O::TextTabSize, "탭크기", 1, 8));
-    t.push_back(spin(opMargin, "edLineSpace", &O::SpacingLine, "줄간격 (pixel)", 0, 2000));
-    t.push_back(spin(opMargin, "edCharSpace", &O::SpacingChar, "글자간격 (pixel)", 0, 2000));
+    t.push_back(spin(opMargin, "edLineSpace", &O::SpacingLine, "줄간격 (픽셀)", 0, 2000));
+    t.push_back(spin(opMargin, "edCharSpace", &O::SpacingChar, "글자간격 (픽셀)", 0, 2000));
     t.push_back(spin(opMargin, "edIndentSize", &O::IndentSize, "들여쓰기 (글자)", 0, 2000));
     t.push_back(spin(opMargin, "edLeftGap", &O::MarginLeft, "좌우여백", 0, 2000));
     t.push_back(spin(opMargin, "edTopGap", &O::MarginTop, "상하여백", 0, 2000));
@@ -403,13 +417,28 @@ void addHint(QWidget *dialog, const char *after, const char *name, const QString
 void addSectionsAndHints(QWidget *dialog)
 {
     addSection(dialog, "chkStartup_OpenDialog", "lblStartMode", QStringLiteral("시작모드"));
+    addSection(dialog, "chkEncodeMix", "lblOpenSection", QStringLiteral("문서열기"));
     addSection(dialog, "chkReplaceQuot", "lblReplaceQuot", QStringLiteral("전각문자 보정"));
+    addSection(dialog, "chkBookMarkClose", "lblEtcSection", QStringLiteral("기타"));
+    addSection(dialog, "chkHanjaHelp", "lblHelperSection", QStringLiteral("도우미"));
+    addSection(dialog, "chkDelFileType", "lblFileDeleteSection", QStringLiteral("파일삭제"));
+    addSection(dialog, "chkSplitScreen", "lblSplitSection", QStringLiteral("분할모드"));
+    addSection(dialog, "cboMouseLeft", "lblMouseSection", QStringLiteral("마우스"));
     addSection(dialog, "chkShowScrollBar", "lblShowScrollBar", QStringLiteral("스크롤바 보이기"));
     addSection(dialog, "grpWordWrapType", "lblWordWrapSection", QStringLiteral("줄바꿈 설정"));
     addSection(dialog, "grpAutoScrollType", "lblAutoScrollSection", QStringLiteral("자동스크롤"));
     addSection(dialog, "edTabSize", "lblScreenSection", QStringLiteral("화면설정"));
+    addSection(dialog, "lblPreview", "lblFontSection", QStringLiteral("폰트/색상"));
+    addSection(dialog, "btnFontColor", "lblColorSection", QStringLiteral("색상"));
+    addHint(dialog, "edAutoScrollTime", "lblAutoScrollTimeHint", QStringLiteral("(/*키)"));
     addHint(dialog, "edTabSize", "lblTabSizeHint", QStringLiteral("(숫자키 0~9)"));
+    addHint(dialog, "edLineSpace", "lblLineSpaceHint", QStringLiteral("(+-키,Shift+휠)"));
+    addHint(dialog, "edCharSpace", "lblCharSpaceHint", QStringLiteral("(Ctrl+Shift+휠)"));
     addHint(dialog, "edIndentSize", "lblIndentSizeHint", QStringLiteral("(Ctrl+숫자키)"));
+    addHint(dialog, "edLeftGap", "lblLeftGapHint", QStringLiteral("(Ctrl+좌우키)"));
+    addHint(dialog, "edTopGap", "lblTopGapHint", QStringLiteral("(Ctrl+상하키)"));
+    addHint(dialog, "edLeftGap_FullScreen", "lblLeftGapFullHint", QStringLiteral("(Ctrl+좌우키)"));
+    addHint(dialog, "edTopGap_FullScreen", "lblTopGapFullHint", QStringLiteral("(Ctrl+상하키)"));
     addHint(dialog, "edAccelRatio", "lblAccelRatioHint",
             QStringLiteral("마우스로 드래깅하여 화면을 이동할때 이동속도 설정"));
 }
@@ -478,12 +507,6 @@ void sortByRole(QListWidget *list, int role)
         list->setCurrentRow(0);
 }
 
-QString messageText(const char *key, const QString &builtIn)
-{
-    const QString translated = Lang_GetString(QLatin1String(key));
-    return translated.isEmpty() ? builtIn : translated;
-}
-
 } // namespace
 
 const std::vector<TOptionBinding> &OptionBindings()
@@ -515,6 +538,12 @@ TfrmOption::TfrmOption(QWidget *parent, TAppContext &context, TMuOptionWindow &w
     buildPreview();
     MuView->SetHanLib(hanLib);
     buildPages();
+    // Translated before the values are shown: the texts filled in below (the preview,
+    // the bitmap fonts' default item) are read in the dialog's language.
+    Lang_Load(m_Option.AppLang, this, true);
+    MuView->beginUpdateBuf();
+    MuView->SetTextLines(previewLines());
+    MuView->endUpdateBuf();
     for (const auto &[binding, widget] : m_controls)
         loadControl(*binding);
     for (const auto &[binding, widget] : m_controls)
@@ -531,7 +560,6 @@ TfrmOption::TfrmOption(QWidget *parent, TAppContext &context, TMuOptionWindow &w
     setPreviewColor(m_Option.SystemColor);
     repaintColorButtons();
 
-    Lang_Load(m_Option.AppLang, this, true);
     SelectPage(opBasic);
 
     const QScreen *shown = screen();
@@ -556,7 +584,6 @@ void TfrmOption::buildPreview()
     MuView->SetSplitScreen(false);
     MuView->MouseWheel = wwNone;
     MuView->SetWordWrap(true);
-    MuView->SetTextLines(kPreviewLines);
     MuView->endUpdateBuf();
     MuView->setMinimumHeight(160);
     MuView->OnChange = [this](TMuViewText *) {
@@ -846,7 +873,7 @@ void TfrmOption::storeControl(const TOptionBinding &b, TMuOption &target)
         b.set(target, widget->property(kColorProperty).toInt());
         break;
     case TBindKind::Text:
-        target.*b.text = static_cast<QLineEdit *>(widget)->text();
+        target.*b.text = static_cast<QLineEdit *>(widget)->text().left(kEditorPathMax);
         break;
     }
 }
@@ -1043,9 +1070,10 @@ void TfrmOption::buildButtonsPage(QWidget *page)
 
     lvUserHotKey = new TMuListView(group);
     lvUserHotKey->setObjectName(QStringLiteral("lvUserHotKey"));
-    lvUserHotKey->AddColumn(QStringLiteral("Key/key"), 115, 0, 0, 115, 115);
-    lvUserHotKey->AddColumn(QStringLiteral("Function/func"), 110, 1);
+    lvUserHotKey->AddColumn(QStringLiteral("단축키/key"), 115, 0, 0, 115, 115);
+    lvUserHotKey->AddColumn(QStringLiteral("기능/func"), 110, 1);
     lvUserHotKey->Loaded();
+    lvUserHotKey->header()->setObjectName(QStringLiteral("headUserHotKey"));
     lvUserHotKey->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvUserHotKey->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvUserHotKey->setMinimumHeight(140);
@@ -1176,7 +1204,7 @@ void TfrmOption::LoadBitmapFontList()
         std::sort(found.begin(), found.end(),
                   [](const QString &a, const QString &b) { return a.toUpper() < b.toUpper(); });
         box->clear();
-        box->addItem(kDefaultFont, kDefaultFont);
+        box->addItem(messageText("BitmapFontDefault", QStringLiteral("기본")), kDefaultFont);
         // The item shows the name in capitals; the file keeps its own spelling.
         for (const QString &file : found)
             box->addItem(file.toUpper(), file);
@@ -1365,6 +1393,7 @@ void TfrmOption::buildShellPage(QWidget *page)
 {
     auto *form = static_cast<QFormLayout *>(page->layout());
     edEditor = static_cast<QLineEdit *>(control(QStringLiteral("edEditor")));
+    edEditor->setMaxLength(kEditorPathMax);
     QPushButton *browse = makeButton("OpenFileButton", QStringLiteral("..."), page);
     browse->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     browse->setFixedWidth(std::max(32, browse->fontMetrics().horizontalAdvance(browse->text()) + 16));
@@ -1565,7 +1594,7 @@ void TfrmOption::OpenFileButtonClick()
     if (edEditor->text().isEmpty() || !QFileInfo(folder).isDir())
         folder = m_context.Paths().App;
     const QString chosen =
-        MuDialogs::getOpenFileName(this, QStringLiteral("Select Editor"), folder,
+        MuDialogs::getOpenFileName(this, messageText("SelectEditor", QStringLiteral("편집기 선택")), folder,
                                    MuDialogs::qtFilter(QStringLiteral("All files(*.*)|*.*")));
     if (chosen.isEmpty())
         return;

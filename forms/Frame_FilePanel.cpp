@@ -425,6 +425,8 @@ private:
 
 namespace {
 
+const QColor kMarkedSelectedText(0x00, 0x40, 0x50);
+
 // The preview shows the view once a file is previewed, else the note in its place.
 void showPreviewText(QWidget *view, bool on)
 {
@@ -457,8 +459,10 @@ protected:
             index.data(TFileListModel::PathModeRole).toBool());
         option->text = folder ? u'[' + fitted + u']' : fitted;
         option->textElideMode = Qt::ElideNone;
+        // A marked row keeps a cyan tone when selected, dark enough to read on the
+        // light selection.
         if (index.data(Qt::ForegroundRole).isValid())
-            option->palette.setColor(QPalette::HighlightedText, QColor(Qt::cyan));
+            option->palette.setColor(QPalette::HighlightedText, kMarkedSelectedText);
     }
 };
 
@@ -497,7 +501,7 @@ TfraFile::TfraFile(QWidget *parent) : QFrame(parent)
         RebuildHistoryMenu();
         pmHisPath->popup(edCurPath->mapToGlobal(edCurPath->rect().bottomRight()));
     });
-    connect(edCurPath, &QLineEdit::returnPressed, this, [this] { OpenFolder(edCurPath->text(), 0); });
+    connect(edCurPath, &QLineEdit::returnPressed, this, [this] { OpenTypedPath(edCurPath->text()); });
     back->addWidget(edCurPath);
 
     lvFile = new QTableView(pnlBack);
@@ -1129,6 +1133,19 @@ bool TfraFile::OpenFolder(const QString &folder, int mode)
     UpdateStatus();
     AddVisitedFolder(path);
     return true;
+}
+
+void TfraFile::OpenTypedPath(const QString &typed)
+{
+    QString name;
+    const QString path = ResolveFolder(typed, name);
+    // A typed file is chosen as it is, whatever the list's filter shows; anything else
+    // is listed as a folder.
+    if (!typed.trimmed().isEmpty() && QFileInfo(path).isFile()) {
+        emit fileChosen(path);
+        return;
+    }
+    OpenFolder(typed, 0);
 }
 
 void TfraFile::OpenParentFolder()

@@ -136,6 +136,8 @@ public:
 
     // ---- Navigation, modes and preview
     bool OpenFolder(const QString &folder, int mode);
+    // What the path box holds on Enter: a file is chosen (fileChosen), a folder listed.
+    void OpenTypedPath(const QString &typed);
     QString ResolveFolder(const QString &folder, QString &name) const;
     QString GetDriveFolder(const QString &drive) const;
     QString GetLastVisitedFolder() const;
@@ -193,6 +195,8 @@ signals:
     // A short note for the user (a folder added to the favourites, an entry removed),
     // shown by the dialog around the panel for that many milliseconds.
     void messageRequested(const QString &text, int milliseconds);
+    // The path box named a file: the dialog around the panel opens it.
+    void fileChosen(const QString &path);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

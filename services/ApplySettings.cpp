@@ -1,5 +1,6 @@
 #include "services/ApplySettings.h"
 
+#include "controls/MuIndicatorStyle.h"
 #include "core/Muutil.h"
 #include "view/MuViewText.h"
 
@@ -222,6 +223,9 @@ void LoadBitmapFontsInto(TMuViewText &view, const TMuOptionWindow &names, const 
 TMuSkinManager::TMuSkinManager(QObject *owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("sSkinManager"));
+    TMuIndicatorStyle::Install();
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::setPalette(TMuIndicatorStyle::ReadableSelection(QApplication::palette()));
 }
 
 TMuSkinManager::~TMuSkinManager()
@@ -235,13 +239,13 @@ void TMuSkinManager::SetActive(bool on)
     if (m_active == on || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
     if (on) {
-        m_savedStyle = QApplication::style()->name();
+        m_savedStyle = TMuIndicatorStyle::CurrentName();
         m_savedPalette = QApplication::palette();
-        QApplication::setStyle(QStringLiteral("Fusion"));
-        QApplication::setPalette(DarkPalette());
+        TMuIndicatorStyle::Install(QStringLiteral("Fusion"));
+        QApplication::setPalette(TMuIndicatorStyle::ReadableSelection(DarkPalette()));
     } else {
         if (!m_savedStyle.isEmpty())
-            QApplication::setStyle(m_savedStyle);
+            TMuIndicatorStyle::Install(m_savedStyle);
         QApplication::setPalette(m_savedPalette);
     }
     m_active = on;

@@ -261,3 +261,35 @@ TEST_F(TitleListCommandsTest, TheWindowsOwnKeysGoToItNotToTheMainWindow)
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(mainRan, QStringList{"actCopyAll"});
 }
+
+// Opened with its key from the reading view, the window takes the keyboard: its keys and
+// Esc are its own, and Esc closes it, not the main window.
+TEST_F(TitleListCommandsTest, TheWindowTakesTheKeyboardWhenItOpensAndEscClosesIt)
+{
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(window->OpenFile(document(QStringLiteral("a.txt"), QStringLiteral("first"))));
+    TMuViewText *view = window->State().CurView();
+    view->setFocus();
+    ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == view; }, 30000));
+
+    QTest::keyClick(view, Qt::Key_QuoteLeft);
+    ASSERT_NE(list(), nullptr);
+    ASSERT_TRUE(list()->isVisible());
+    ASSERT_TRUE(AppTest::waitFor(
+        [&] {
+            return QApplication::activeWindow() == list() &&
+                   list()->isAncestorOf(QApplication::focusWidget());
+        },
+        30000))
+        << "focus stays on "
+        << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+    EXPECT_EQ(QApplication::focusWidget(), list()->currentList());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(list()->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(window->DocTabs().TabCount(), 1) << "Esc reached the main window";
+}

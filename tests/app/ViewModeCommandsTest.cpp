@@ -314,6 +314,28 @@ TEST_F(ViewModeTest, UpdateOpensTheFixedHttpsPageNeverTheHint)
     EXPECT_EQ(opened.last(), WindowMode_UpdateUrl());
 }
 
+// Without a browser to take the page, Help › update says so and names the address; with
+// one it says nothing.
+TEST_F(ViewModeTest, UpdateSaysWhenNoBrowserTakesThePage)
+{
+    QStringList messages;
+    const MuDialogs::ScopedHooks hooks([&](const MuDialogs::MessageRequest &r) {
+        messages << r.text;
+        return IDOK;
+    });
+    bool browser = false;
+    TMarlune &w = make();
+    w.SetUrlOpener([&](const QUrl &) { return browser; });
+    QAction *update = w.findChild<QAction *>(QStringLiteral("actUpdate"));
+    update->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(WindowMode_UpdateUrl().toString()))
+        << messages.first().toStdString();
+    browser = true;
+    update->trigger();
+    EXPECT_EQ(messages.size(), 1);
+}
+
 TEST_F(ViewModeTest, SingleKeysBelongToTheKeyTableNotToMenuShortcuts)
 {
     TMarlune &w = make();

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
@@ -33,6 +34,8 @@ namespace {
 // The controls that shorten their text on purpose say so with this property.
 constexpr char kElides[] = "elidesText";
 constexpr double kMinContrast = 4.5;
+// Check-box and radio-button indicators are marks, not text.
+constexpr double kMinIndicatorContrast = 3.0;
 constexpr int kMinSliderLength = 100;
 
 double channel(int value)
@@ -193,6 +196,23 @@ QRgb dominantColour(const QImage &image)
     return best;
 }
 
+double markContrast(const QImage &image)
+{
+    if (image.isNull())
+        return -1;
+    const QImage x = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb ground = dominantColour(x);
+    double best = -1;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *px = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column) {
+            if (px[column] != ground)
+                best = std::max(best, contrast(px[column], ground));
+        }
+    }
+    return best;
+}
+
 double luminance(QRgb colour)
 {
     return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) +
@@ -320,14 +340,63 @@ void Sweeper::look(QWidget *top)
             checkHeader(top, header);
         else if (auto *view = qobject_cast<QAbstractItemView *>(widget))
             checkCells(view);
+        else if (qobject_cast<QComboBox *>(widget))
+            checkCombo(widget);
         else if (auto *slider = qobject_cast<QSlider *>(widget)) {
             // A track bar too short to aim at one value with the pointer.
             const int length = slider->orientation() == Qt::Horizontal ? slider->width() : slider->height();
             if (length < kMinSliderLength)
                 fail(slider, QStringLiteral("slider squeezed to %1 px").arg(length), QString());
-        } else
+        } else {
             checkWidgetText(top, widget);
+            if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget))
+                checkIndicator(widget);
+        }
     }
+}
+
+void Sweeper::checkCombo(QWidget *widget)
+{
+    auto *combo = static_cast<QComboBox *>(widget);
+    // The choices are words of the interface, but for lists of data: the installed font
+    // families, and the bitmap font files after their first item, the built-in font.
+    if (combo->isEditable() || elides(combo) || combo->objectName() == QLatin1String("cboFontName"))
+        return;
+    const bool files = combo->objectName().startsWith(QLatin1String("Combo"));
+    for (int i = 0; i < (files ? std::min(1, combo->count()) : combo->count()); ++i)
+        checkLanguage(combo, combo->itemText(i), QStringLiteral("item:"));
+}
+
+void Sweeper::checkIndicator(QWidget *widget)
+{
+    if (!widget->isEnabled())
+        return;
+    auto *button = static_cast<QAbstractButton *>(widget);
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const bool box = qobject_cast<QCheckBox *>(button) != nullptr;
+    const QRect rect = button->style()->subElementRect(
+        box ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option, button);
+    if (rect.isEmpty())
+        return;
+    // The indicator with a little of the ground around it, in both of its states.
+    const QRect around = rect.adjusted(-3, -3, 3, 3) & button->rect();
+    const bool checked = button->isChecked();
+    for (const bool state : {checked, !checked}) {
+        {
+            const QSignalBlocker quiet(button);
+            button->setChecked(state);
+        }
+        const double ink = markContrast(button->grab(around).toImage());
+        if (ink < kMinIndicatorContrast)
+            fail(button,
+                 QStringLiteral("%1 indicator contrast %2:1")
+                     .arg(state ? QStringLiteral("checked") : QStringLiteral("unchecked"))
+                     .arg(ink, 0, 'f', 2),
+                 button->text());
+    }
+    const QSignalBlocker quiet(button);
+    button->setChecked(checked);
 }
 
 void Sweeper::checkWidgetText(QWidget *top, QWidget *widget)
@@ -537,6 +606,22 @@ void Sweeper::checkCells(QAbstractItemView *view)
                      QStringLiteral("cell text wider than its cell (%1 > %2 px)")
                          .arg(needed)
                          .arg(rect.width()),
+                     text);
+            // The text against its row's ground, as the row is now (selected or not,
+            // marked or not): the part of the cell right of its icon.
+            QRect textArea = (rect & visible).adjusted(icon ? view->iconSize().width() + 4 : 0, 1, 0, -1);
+            if (!index.data(Qt::CheckStateRole).isNull())
+                textArea.adjust(view->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4, 0, 0, 0);
+            if (textArea.width() < 2 || textArea.height() < 2)
+                continue;
+            const double ink = markContrast(view->viewport()->grab(textArea).toImage());
+            if (ink >= 0 && ink < kMinContrast)
+                fail(view,
+                     QStringLiteral("%1cell contrast %2:1")
+                         .arg(view->selectionModel() && view->selectionModel()->isSelected(index)
+                                  ? QStringLiteral("selected ")
+                                  : QString())
+                         .arg(ink, 0, 'f', 2),
                      text);
         }
     }

@@ -28,6 +28,9 @@ double inkContrast(const QImage &withText, const QImage &withoutText);
 QRgb dominantColour(const QImage &image);
 // How many pixels differ between two renderings of one place.
 qsizetype changedPixels(const QImage &a, const QImage &b);
+// The highest contrast of any pixel of image against the colour that covers most of it:
+// for a place holding one text (or one indicator) on a plain ground, that mark's contrast.
+double markContrast(const QImage &image);
 
 // What a language file says, read once.
 struct Languages {
@@ -60,6 +63,8 @@ private:
     void checkTabs(QWidget *top, QTabBar *bar);
     void checkHeader(QWidget *top, QHeaderView *header);
     void checkCells(QAbstractItemView *view);
+    void checkIndicator(QWidget *button);
+    void checkCombo(QWidget *combo);
     void checkMenu(QMenu *menu);
 
     QString m_window;

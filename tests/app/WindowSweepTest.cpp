@@ -22,6 +22,7 @@
 #include "forms/Form_ListTitle.h"
 #include "forms/Form_Option.h"
 #include "forms/Form_Text_Arrange.h"
+#include "forms/Frame_FilePanel.h"
 #include "platform/ProgramFolder.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
@@ -40,6 +41,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -213,8 +215,31 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
                 look(dialog, name);
             });
         } else if (name == QLatin1String("OpenDialog")) {
-            modal.operator()<TfrmDialogOpen>("actFileOpen",
-                                             [&](TfrmDialogOpen *dialog) { look(dialog, name); });
+            modal.operator()<TfrmDialogOpen>("actFileOpen", [&](TfrmDialogOpen *dialog) {
+                look(dialog, name);
+                // Every kind of row selected in turn: the parent folder, the document
+                // last opened (marked), a plain file.
+                TfraFile *panel = dialog->fraFile;
+                int parent = -1, marked = -1, plain = -1;
+                for (int row = 0; row < panel->RowCount(); ++row) {
+                    if (panel->IsItemParent(row))
+                        parent = row;
+                    else if (panel->GetItemMark(row))
+                        marked = row;
+                    else if (panel->IsItemFile(row))
+                        plain = row;
+                }
+                EXPECT_GE(parent, 0) << "no parent row";
+                EXPECT_GE(marked, 0) << "the document opened is not marked";
+                EXPECT_GE(plain, 0);
+                for (const auto &[row, kind] :
+                     {std::pair{parent, "Parent"}, std::pair{marked, "Marked"}, std::pair{plain, "Plain"}}) {
+                    if (row < 0)
+                        continue;
+                    panel->lvFile->selectRow(row);
+                    look(dialog, name + QStringLiteral("-Selected") + QLatin1String(kind));
+                }
+            });
         } else if (name == QLatin1String("TitleList")) {
             run("actListTitle");
             TfrmTitleList *list = w.TitleListCommands().TitleList();

@@ -12,6 +12,7 @@
 #include "services/MuOption.h"
 #include "services/TitleListRules.h"
 #include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
+#include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -362,7 +364,7 @@ TEST_F(OptionDialogTest, BitmapFontsFoundByTheirOwnNameAndGivenBackOnClose)
     dialog->OnLoadBitmapFonts = [&](TfrmOption *) { ++loads; };
     QComboBox *han = dialog->BitmapCombos[0];
     ASSERT_EQ(han->count(), 3);
-    EXPECT_EQ(han->itemText(0), "Default");
+    EXPECT_EQ(han->itemData(0).toString(), "Default");
     EXPECT_EQ(han->itemText(1), "B.HAN");
     EXPECT_EQ(han->currentText(), "MYFONT.HAN");
     EXPECT_EQ(TfrmOption::BitmapFontName(han), "myfont.han");
@@ -489,7 +491,9 @@ TEST_F(OptionDialogTest, BasicPageHasItsSectionsAndTurboScrollIsAControlOnly)
     EXPECT_EQ(marlune->text(), QStringLiteral("Marlune"));
     EXPECT_EQ(etc->text(), QStringLiteral("기타 설정"));
     EXPECT_EQ(rowOf(marlune), 0);
-    EXPECT_EQ(rowOf(etc) + 1, rowOf(dialog->findChild<QCheckBox *>(QStringLiteral("chkEncodeMix"))));
+    // "Other settings" opens with the group on opening documents.
+    EXPECT_EQ(rowOf(etc) + 1, rowOf(basic->findChild<QLabel *>(QStringLiteral("lblOpenSection"))));
+    EXPECT_EQ(rowOf(etc) + 2, rowOf(dialog->findChild<QCheckBox *>(QStringLiteral("chkEncodeMix"))));
 
     QCheckBox *turbo = dialog->chkTurboScroll;
     ASSERT_NE(turbo, nullptr);
@@ -605,3 +609,115 @@ TEST_F(OptionDialogTest, EnglishLanguageFileTranslatesTheDialog)
 }
 
 } // namespace
+
+namespace {
+
+// Dialogs made next speak a shipped language: its file copied into the private program
+// folder.
+void useLanguage(TAppContext &context, const QString &language)
+{
+    const QByteArray file =
+        TestEnv::readBytes(QStringLiteral(QT_TESTCASE_SOURCEDIR) + "/../../data/lang/" + language + ".lng");
+    EXPECT_FALSE(file.isEmpty()) << language.toStdString();
+    const QString lang = ProgramFolder::subFolder(QStringLiteral("lang"));
+    QDir().mkpath(lang);
+    TestEnv::writeBytes(lang + language + ".lng", file);
+    context.Settings().Set(&TMuOption::AppLang, language);
+}
+
+struct SectionCase {
+    const char *name;    // the label
+    const char *next;    // the control right under it
+    const char *korean;  // its text in Korean
+    const char *english; // and in English
+};
+
+// Section labels stand above their group, hints right under their field.
+const SectionCase kSections[] = {
+    {"lblOpenSection", "chkEncodeMix", "문서열기", "Opening documents"},
+    {"lblEtcSection", "chkBookMarkClose", "기타", "Other"},
+    {"lblHelperSection", "chkHanjaHelp", "도우미", "Reading help"},
+    {"lblFileDeleteSection", "chkDelFileType", "파일삭제", "Deleting files"},
+    {"lblSplitSection", "chkSplitScreen", "분할모드", "Split screen"},
+    {"lblMouseSection", "lbl_cboMouseLeft", "마우스", "Mouse"},
+    {"lblFontSection", "lblPreview", "폰트/색상", "Font and colour"},
+    {"lblColorSection", "btnFontColor", "색상", "Colours"},
+};
+
+const SectionCase kHints[] = {
+    {"lblAutoScrollTimeHint", "edAutoScrollTime", "(/*키)", "(/ * keys)"},
+    {"lblTabSizeHint", "edTabSize", "(숫자키 0~9)", "(digit keys 0-9)"},
+    {"lblLineSpaceHint", "edLineSpace", "(+-키,Shift+휠)", "(+ - keys, Shift+wheel)"},
+    {"lblCharSpaceHint", "edCharSpace", "(Ctrl+Shift+휠)", "(Ctrl+Shift+wheel)"},
+    {"lblIndentSizeHint", "edIndentSize", "(Ctrl+숫자키)", "(Ctrl+digit key)"},
+    {"lblLeftGapHint", "edLeftGap", "(Ctrl+좌우키)", "(Ctrl+Left/Right)"},
+    {"lblTopGapHint", "edTopGap", "(Ctrl+상하키)", "(Ctrl+Up/Down)"},
+    {"lblLeftGapFullHint", "edLeftGap_FullScreen", "(Ctrl+좌우키)", "(Ctrl+Left/Right)"},
+    {"lblTopGapFullHint", "edTopGap_FullScreen", "(Ctrl+상하키)", "(Ctrl+Up/Down)"},
+    {"lblAccelRatioHint", "edAccelRatio", "마우스로 드래깅하여 화면을 이동할때 이동속도 설정",
+     "How fast the page moves when dragged with the mouse"},
+};
+
+// The row of a widget in the form layout of its page.
+int formRow(QWidget *widget)
+{
+    auto *form = qobject_cast<QFormLayout *>(widget->parentWidget()->layout());
+    int row = -1;
+    QFormLayout::ItemRole role;
+    if (form)
+        form->getWidgetPosition(widget, &row, &role);
+    return row;
+}
+
+} // namespace
+
+TEST_F(OptionDialogTest, SectionLabelsHintsAndFilledInTextsSpeakTheDialogsLanguage)
+{
+    for (const bool korean : {true, false}) {
+        SCOPED_TRACE(korean ? "Korean" : "English");
+        useLanguage(context, korean ? QStringLiteral("Korean") : QStringLiteral("English"));
+        auto dialog = makeDialog();
+        for (const SectionCase &c : kSections) {
+            auto *label = dialog->findChild<QLabel *>(c.name);
+            QWidget *next = dialog->findChild<QWidget *>(c.next);
+            ASSERT_TRUE(label && next) << c.name;
+            EXPECT_EQ(label->text(), QString::fromUtf8(korean ? c.korean : c.english)) << c.name;
+            EXPECT_TRUE(label->font().bold()) << c.name;
+            EXPECT_EQ(formRow(label) + 1, formRow(next)) << c.name << " stands above " << c.next;
+        }
+        for (const SectionCase &c : kHints) {
+            auto *hint = dialog->findChild<QLabel *>(c.name);
+            QWidget *field = dialog->findChild<QWidget *>(c.next);
+            ASSERT_TRUE(hint && field) << c.name;
+            EXPECT_EQ(hint->text(), QString::fromUtf8(korean ? c.korean : c.english)) << c.name;
+            EXPECT_EQ(formRow(field) + 1, formRow(hint)) << c.name << " stands under " << c.next;
+        }
+        // Texts the dialog fills in itself: the preview's sentence, the bitmap fonts'
+        // built-in item, the hot-key list's headers, the spacing units.
+        const QString preview = dialog->MuView->GetTextLines().value(0);
+        EXPECT_EQ(preview, korean
+                               ? QStringLiteral("Marlune 글꼴/색상을 설정합니다.")
+                               : QStringLiteral("Marlune: the font and colours you choose look like this."));
+        for (QComboBox *box : dialog->BitmapCombos) {
+            EXPECT_EQ(box->itemText(0), korean ? QStringLiteral("기본") : QStringLiteral("Built-in"));
+            EXPECT_EQ(TfrmOption::BitmapFontName(box), QStringLiteral("Default")) << "the stored name stays";
+        }
+        auto *head = dialog->lvUserHotKey->headerItem();
+        EXPECT_EQ(head->text(0), korean ? QStringLiteral("단축키") : QStringLiteral("Key"));
+        EXPECT_EQ(head->text(1), korean ? QStringLiteral("기능") : QStringLiteral("Function"));
+        EXPECT_EQ(dialog->findChild<QLabel *>("lbl_edLineSpace")->text(),
+                  korean ? QStringLiteral("줄간격 (픽셀)") : QStringLiteral("Line spacing (pixels)"));
+    }
+    QDir(ProgramFolder::subFolder(QStringLiteral("lang"))).removeRecursively();
+}
+
+TEST_F(OptionDialogTest, EditorPathIsCutTo4095Characters)
+{
+    const QString longPath = QLatin1Char('/') + QString(5000, QLatin1Char('e'));
+    context.Settings().Set(&TMuOption::Editor, longPath);
+    auto dialog = makeDialog();
+    EXPECT_EQ(dialog->edEditor->text().size(), 4095);
+    dialog->edEditor->setText(QLatin1Char('/') + QString(4200, QLatin1Char('f')));
+    dialog->btnApplyClick();
+    EXPECT_EQ(context.Option().Editor, QLatin1Char('/') + QString(4094, QLatin1Char('f')));
+}
