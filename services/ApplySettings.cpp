@@ -223,15 +223,22 @@ void LoadBitmapFontsInto(TMuViewText &view, const TMuOptionWindow &names, const 
 TMuSkinManager::TMuSkinManager(QObject *owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("sSkinManager"));
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    m_foundStyle = TMuIndicatorStyle::CurrentName();
+    m_foundPalette = QApplication::palette();
     TMuIndicatorStyle::Install();
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QApplication::setPalette(TMuIndicatorStyle::ReadableSelection(QApplication::palette()));
+    QApplication::setPalette(TMuIndicatorStyle::ReadableSelection(m_foundPalette));
 }
 
 TMuSkinManager::~TMuSkinManager()
 {
     // The application outlives the window that owns the skin.
     SetActive(false);
+    if (!m_foundStyle.isEmpty() && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QApplication::setStyle(m_foundStyle);
+        QApplication::setPalette(m_foundPalette);
+    }
 }
 
 void TMuSkinManager::SetActive(bool on)

@@ -56,7 +56,9 @@ QString BitmapFontPath(const QString &fontFolder, const QString &name);
 void LoadBitmapFontsInto(TMuViewText &view, const TMuOptionWindow &names, const QString &fontFolder);
 
 // The dark skin: while active the application runs with the Fusion style and a dark
-// palette; switching it off brings back the style and palette it found.
+// palette; switching it off brings back the style and palette it found. In both the
+// check-box indicators and the selection are made readable (TMuIndicatorStyle); the
+// manager's end gives back the application's style and palette as they were.
 class TMuSkinManager : public QObject {
 public:
     explicit TMuSkinManager(QObject *owner = nullptr);
@@ -72,6 +74,8 @@ private:
     bool m_active = false;
     QString m_savedStyle;
     QPalette m_savedPalette;
+    QString m_foundStyle;
+    QPalette m_foundPalette;
 };
 
 // The see-through mode of a top-level window: translucent, with clientArea (the

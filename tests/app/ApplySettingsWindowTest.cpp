@@ -2,6 +2,7 @@
 #include "app/Form_Main.h"
 #include "app/StatusBar.h"
 #include "app/TitleListCommands.h"
+#include "controls/MuIndicatorStyle.h"
 #include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
 #include "services/ApplySettings.h"
@@ -85,12 +86,15 @@ TEST_F(ApplyWindow, DarkThemeFromTheSettingsAndTheCommand)
 {
     const QString styleBefore = QApplication::style()->name();
     const QPalette paletteBefore = QApplication::palette();
+    // The light theme is the style found with readable indicators and selection.
+    const QPalette lightPalette = TMuIndicatorStyle::ReadableSelection(paletteBefore);
     writeSettings({{{"App", "App.Theme", "1"}}});
     TMarlune &w = make();
     EXPECT_TRUE(w.sSkinManager->Active());
     EXPECT_TRUE(w.actAppTheme->isChecked());
     EXPECT_TRUE(w.pnlToolBarTop->isVisibleTo(&w)) << "the dark theme keeps the tool bar";
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    EXPECT_EQ(TMuIndicatorStyle::CurrentName().toLower(), QStringLiteral("fusion"));
+    EXPECT_NE(qobject_cast<TMuIndicatorStyle *>(QApplication::style()), nullptr);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               TMuSkinManager::DarkPalette().color(QPalette::Window));
     EXPECT_EQ(w.actAppTheme->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
@@ -101,8 +105,8 @@ TEST_F(ApplyWindow, DarkThemeFromTheSettingsAndTheCommand)
     EXPECT_FALSE(w.actAppTheme->isChecked());
     EXPECT_FALSE(w.sSkinManager->Active());
     EXPECT_TRUE(w.pnlToolBarTop->isVisibleTo(&w));
-    EXPECT_EQ(QApplication::style()->name(), styleBefore);
-    EXPECT_EQ(QApplication::palette(), paletteBefore);
+    EXPECT_EQ(TMuIndicatorStyle::CurrentName(), styleBefore);
+    EXPECT_EQ(QApplication::palette(), lightPalette);
 
     // Switching to the state already in place changes nothing.
     w.SetTheme(0);

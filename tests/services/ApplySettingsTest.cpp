@@ -1,5 +1,6 @@
 #include "services/ApplySettings.h"
 
+#include "controls/MuIndicatorStyle.h"
 #include "core/Muutil.h"
 #include "core/MuutilHtml.h"
 #include "tests/support/TestEnv.h"
@@ -408,11 +409,14 @@ TEST(DarkSkin, FusionWithADarkPaletteAndBack)
     const QPalette paletteBefore = QApplication::palette();
     {
         TMuSkinManager skin;
+        // Off, the style found draws readable indicators and selection.
+        EXPECT_EQ(TMuIndicatorStyle::CurrentName(), styleBefore);
+        const QPalette lightPalette = TMuIndicatorStyle::ReadableSelection(paletteBefore);
         EXPECT_EQ(skin.objectName(), QStringLiteral("sSkinManager"));
         EXPECT_FALSE(skin.Active());
         skin.SetActive(true);
         EXPECT_TRUE(skin.Active());
-        EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        EXPECT_EQ(TMuIndicatorStyle::CurrentName().toLower(), QStringLiteral("fusion"));
         EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100);
         EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 200);
         QWidget widget;
@@ -422,8 +426,8 @@ TEST(DarkSkin, FusionWithADarkPaletteAndBack)
         skin.SetActive(true);
         skin.SetActive(false);
         EXPECT_FALSE(skin.Active());
-        EXPECT_EQ(QApplication::style()->name(), styleBefore);
-        EXPECT_EQ(QApplication::palette(), paletteBefore);
+        EXPECT_EQ(TMuIndicatorStyle::CurrentName(), styleBefore);
+        EXPECT_EQ(QApplication::palette(), lightPalette);
         skin.SetActive(true);
     }
     // A skin still active when its owner goes away leaves the application as it found it.
