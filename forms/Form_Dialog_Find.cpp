@@ -41,7 +41,7 @@ TfrmDialogFind::TfrmDialogFind(QWidget *owner, TMuConfig *store) : QDialog(owner
     // completes it nor replaces it when the box loses the focus.
     edFindText->completer()->setCaseSensitivity(Qt::CaseSensitive);
     edFindText->setMaxVisibleItems(30);
-    edFindText->setToolTip(QStringLiteral("찾을 단어"));
+    edFindText->setToolTip(QStringLiteral("SearchText"));
     edFindText->lineEdit()->installEventFilter(this);
 
     btnFind = new QPushButton(QStringLiteral("다음 찾기(&F)"), this);

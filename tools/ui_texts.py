@@ -74,6 +74,8 @@ KOREAN_LATIN = {
     "euc", "jp", "kr", "sjis", "shift_jis", "johab", "gb", "big5", "ini", "bmk", "lst", "def", "zip", "cbz",
     "rar", "7z", "jpg", "png", "gif", "bmp", "hwp", "dir", "lnk", "ksg", "han", "eng", "spc", "ttf", "ascii",
     "ks", "kssm", "mix", "unicode", "be", "utf8", "jis", "s", "px", "left", "right", "language",
+    # The find box's hint names the history it keeps in the settings file.
+    "searchtext",
 }
 
 HANGUL = re.compile("[\u1100-\u11ff\u3130-\u318f\uac00-\ud7a3]")
