@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTest>
 #include <QThread>
 #include <QThreadPool>
 
@@ -579,11 +580,8 @@ TEST_F(AsyncLoad, ChangesDuringALoadEndAsAfterIt)
                 acted = true;
                 c.act(*view);
             }
-            const QDeadlineTimer deadline(60000);
-            while ((dones == 0 || view->IsLoading()) && !deadline.hasExpired()) {
-                QApplication::processEvents();
-                QThread::msleep(2);
-            }
+            // The checks below say what is missing when the ceiling passes.
+            (void)QTest::qWaitFor([&] { return dones != 0 && !view->IsLoading(); }, 60000);
             // The worker let go of its load: whatever it did, nothing of it comes now.
             ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
             QApplication::processEvents();
