@@ -9,6 +9,7 @@
 #include "core/Muutil.h"
 #include "forms/Form_Dialog_Open.h"
 #include "platform/Process.h"
+#include "platform/ShellFolders.h"
 #include "services/FileList.h"
 #include "services/MainText.h"
 #include "services/MuDialogs.h"
@@ -246,8 +247,9 @@ void TDocFiles::Open()
         if (!recent.isEmpty())
             folder = MuUtils::extractFilePath(recent);
     }
-    const QStringList files = MuDialogs::getOpenFileNames(&m_window, Lang_GetMsg(mlMsgFileOpen), folder,
-                                                          MuDialogs::qtFilter(m_sOpenFilter));
+    const QStringList files =
+        MuDialogs::getOpenFileNames(&m_window, Lang_GetMsg(mlMsgFileOpen), ShellFolders::startFolder(folder),
+                                    MuDialogs::qtFilter(m_sOpenFilter));
     if (files.isEmpty())
         return;
     m_sLastOpened = files.last();

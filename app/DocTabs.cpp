@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -101,6 +102,24 @@ bool refusedAsNotText(const TDocAddress &address)
         text = QStringLiteral("이 파일은 이름이 UTF-8 글자가 아니어서 열 수 없습니다:\n%1");
     Lang_MsgBox(Lang_GetMsg(mlMsgError), text.arg(FileNameBytes::shown(path)), MB_OK | MB_ICONWARNING);
     return true;
+}
+
+// The words of a load's failure: the view gives its reason as a key of the language
+// files' "String" lines; these are the designed Korean lines where no file has one.
+QString loadFailureText(const QString &reason)
+{
+    static const QHash<QString, QString> builtIn{
+        {QStringLiteral("LoadUnsupported"), QStringLiteral("지원가능한 형식의 파일이 아닙니다.1")},
+        {QStringLiteral("LoadImageOff"), QStringLiteral("지원가능한 형식의 파일이 아닙니다.2")},
+        {QStringLiteral("LoadUnreadable"), QStringLiteral("파일을 읽을 수 없습니다.")},
+        {QStringLiteral("LoadFolder"), QStringLiteral("폴더는 문서로 열 수 없습니다. 폴더 안의 파일을 여세요.")},
+        {QStringLiteral("LoadTooLarge"), QStringLiteral("파일이 너무 큽니다.")},
+    };
+    const auto known = builtIn.constFind(reason);
+    if (known == builtIn.constEnd())
+        return Lang_GetMsg(mlMsgErrorOpen);
+    const QString text = Lang_GetString(reason);
+    return text.isEmpty() ? *known : text;
 }
 
 } // namespace
@@ -453,23 +472,7 @@ QString TDocTabs::LoadErrorText(const TMuViewText &view)
         const QString pattern = Lang_GetString(refusal.key);
         return pattern.isEmpty() ? refusal.text() : TExtractError::fill(pattern, refusal.args);
     }
-    // The view's own reasons are in Korean; the reader gets them in the interface's words.
-    static const std::pair<const QString *, const char *> reasons[] = {
-        {&TMuTextModel::ErrorUnsupported, "LoadUnsupported"},
-        {&TMuTextModel::ErrorImageOff, "LoadUnsupported"},
-        {&TMuTextModel::ErrorUnreadable, "LoadUnreadable"},
-        {&TMuTextModel::ErrorTooLarge, "LoadTooLarge"},
-    };
-    const QString error = view.LoadError();
-    if (error.isEmpty())
-        return Lang_GetMsg(mlMsgErrorOpen);
-    for (const auto &[reason, key] : reasons) {
-        if (error == *reason) {
-            const QString text = Lang_GetString(QLatin1String(key));
-            return text.isEmpty() ? error : text;
-        }
-    }
-    return error;
+    return loadFailureText(view.LoadError());
 }
 
 int TDocTabs::ResolveStartRow(const TDocAddress &path, int row)

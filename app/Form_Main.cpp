@@ -599,6 +599,9 @@ void TMarlune::FormShow()
     if (m_bFormShown)
         return;
     m_bFormShown = true;
+    // The frame is known once the window is shown: its title bar too goes on the screen.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        FitToScreen(geometry());
     DressMainPanel();
     FocusView();
 }
@@ -611,6 +614,8 @@ void TMarlune::LoadOptions()
     const auto batchEnd = qScopeGuard([viewDef] { viewDef->endUpdate(true); });
     TMuOptionEnv env;
     env.WindowState = windowStateValue(windowState());
+    for (const TMuScreenArea &screen : DesktopScreens())
+        env.Monitors << screen.bounds;
     m_context.LoadOptions(m_OptWindow, env);
     m_pKeyActions->LoadHotKeys(m_OptWindow.UserHotKey);
     LoadBitmapFonts();
@@ -701,9 +706,27 @@ void TMarlune::PlaceWindow()
         bounds.moveTopLeft(QPoint(Option().AppLeft, Option().AppTop));
     if (Option().SaveSize && Option().AppWidth > 0 && Option().AppHeight > 0)
         bounds.setSize(QSize(Option().AppWidth, Option().AppHeight));
-    setGeometry(bounds);
+    // Whatever the file says, the window fits the screen it opens on.
+    FitToScreen(bounds);
     if (Option().WindowState == kWindowStateMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMarlune::FitToScreen(const QRect &bounds)
+{
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QRect fitted = FitWindowToScreens(bounds, DesktopScreens(), margins);
+    if (fitted != inner)
+        setGeometry(fitted);
+}
+
+QList<TMuScreenArea> TMarlune::DesktopScreens() const
+{
+    const auto &screens = m_context.Desktop().Screens;
+    return screens ? screens->screens() : TMuScreenSource::system()->screens();
 }
 
 void TMarlune::BuildLanguageMenu()
@@ -747,7 +770,10 @@ void TMarlune::actLangKorExecute(QObject *sender)
 
 void TMarlune::ApplyTray()
 {
-    m_Tray = TrayStateFor(Option());
+    const TAppDesktop &desktop = m_context.Desktop();
+    m_Tray = TrayStateFor(Option(), desktop.TrayAvailable && desktop.TrayAvailable());
+    // The icon itself only where Qt has a tray to put it in (a test's desktop may say
+    // there is one).
     if (m_Tray.Enabled && !TrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
         TrayIcon = new QSystemTrayIcon(windowIcon(), this);
         TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
@@ -864,7 +890,7 @@ void TMarlune::HideToTrayWhenAsked()
 {
     // Without a task-bar button a minimised window is reached through the tray icon
     // alone; a window brought back from the tray stays shown.
-    if (Option().AppTray && !Option().AppTaskBar && isMinimized())
+    if (m_Tray.MinimizeToTray && isMinimized())
         hide();
 }
 
@@ -1130,7 +1156,7 @@ void TMarlune::WMSysCommandMinimize()
 
 bool TMarlune::FormCloseQuery()
 {
-    if (!m_bExitRequest && Option().AppTray) {
+    if (!m_bExitRequest && m_Tray.Enabled) {
         showMinimized();
         HideToTrayWhenAsked();
         return false;

@@ -359,6 +359,10 @@ private:
     QStackedLayout *m_pMainStack = nullptr;
     void DressMainPanel();
     void PlaceWindow();
+    // The monitors the window places itself on (the context's desktop), and bounds
+    // fitted to their work areas with the window's frame.
+    QList<TMuScreenArea> DesktopScreens() const;
+    void FitToScreen(const QRect &bounds);
     // "TopWindow": the window stays on top of the others.
     void ApplyStayOnTop();
     void OpenStartDocuments();

@@ -36,6 +36,9 @@ const QString kHeaderKeys[3] = {QStringLiteral("Dialog.Open.Tablet.Header.Ext"),
                                 QStringLiteral("Dialog.Open.Tablet.Header.Size"),
                                 QStringLiteral("Dialog.Open.Tablet.Header.Date")};
 
+// Room enough for any stored size where the screen cannot be asked.
+constexpr int kNoRoom = 32767;
+
 QString folderNoSlash(const QString &path)
 {
     QString text = path;
@@ -244,9 +247,13 @@ QToolButton *TfrmDialogOpen::makeButton(const QString &name, const QString &text
 
 void TfrmDialogOpen::ApplySettings()
 {
-    const int width = configInt(m_sources.Store, kWidthKey, 0);
-    const int height = configInt(m_sources.Store, kHeightKey, 0);
-    const int preview = configInt(m_sources.Store, kPreviewKey, 0);
+    // Stored sizes fit the screen: a hand-edited file never makes a dialog larger than it.
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : this;
+    const QSize room =
+        owner->screen() ? owner->screen()->availableGeometry().size() : QSize(kNoRoom, kNoRoom);
+    const int width = std::min(configInt(m_sources.Store, kWidthKey, 0), room.width());
+    const int height = std::min(configInt(m_sources.Store, kHeightKey, 0), room.height());
+    const int preview = std::min(configInt(m_sources.Store, kPreviewKey, 0), width);
     if (width > 0 && height > 0 && preview > 0) {
         resize(width, height);
         const int total = fraFile->SplitterPreview->width();
@@ -257,7 +264,7 @@ void TfrmDialogOpen::ApplySettings()
     const int designed[3] = {70, 85, 90};
     for (int k = 0; k < 3; ++k) {
         const int stored = configInt(m_sources.Store, kHeaderKeys[k], -1);
-        fraFile->headFile->resizeSection(k + 1, stored >= 0 ? stored : designed[k]);
+        fraFile->headFile->resizeSection(k + 1, stored >= 0 && stored <= room.width() ? stored : designed[k]);
     }
 }
 
@@ -291,7 +298,7 @@ QString TfrmDialogOpen::ResolveStartPath(const QString &path) const
             result = wanted;
     }
     if (result.isEmpty())
-        result = specialFolder(ShellFolders::Documents);
+        result = ShellFolders::startFolder(QString());
     return result;
 }
 
@@ -334,8 +341,8 @@ void TfrmDialogOpen::FormShow()
     if (!m_bShown || m_startPathNew) {
         // A start folder handed in since the last showing is opened, not only the first.
         m_bShown = true;
-        if (m_sStartPath.isEmpty())
-            m_sStartPath = specialFolder(ShellFolders::Documents);
+        // The folder may be gone since; the dialog never starts on an error.
+        m_sStartPath = ShellFolders::startFolder(m_sStartPath);
         m_startPathNew = false;
         btnFile_File->setChecked(true);
         fraFile->OpenFolder(m_sStartPath, 0);

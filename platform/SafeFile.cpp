@@ -43,13 +43,12 @@ QByteArray randomSuffix()
     return QByteArray::number(QRandomGenerator::global()->generate64(), 36);
 }
 
-// A temporary file's name: ".<target>.tmp-<pid>-<start>-<random>", the writer's
-// process id and start time (SharedMemory::processStartTime), so that a later writer
-// can tell a file an interrupted save left from one a running process is writing.
-// Names of earlier versions end in ".tmp-<random>" alone.
-constexpr QByteArrayView kTempMark = ".tmp-";
-// A temporary file of the earlier form counts as left over once it is this old.
-constexpr time_t kOldFormAge = 24 * 60 * 60;
+// A temporary file's name: ".<target>.marlune-tmp-<pid>-<start>-<random>", the
+// writer's process id and start time (SharedMemory::processStartTime), so that a later
+// writer can tell a file an interrupted save left from one a running process is writing.
+// The program's own mark keeps the hidden copies other programs leave beside their
+// files (".notes.txt.tmp-1a2b") out of every sweep.
+constexpr QByteArrayView kTempMark = ".marlune-tmp-";
 
 QByteArray tempPrefix(const QByteArray &base)
 {
@@ -75,11 +74,9 @@ bool isNumber(QByteArrayView text)
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-enum class Leftover { No, IfOld, Yes };
-
-// Whether the part of a temporary file's name after ".tmp-" names one that no
+// Whether the part of a temporary file's name after the mark names one that no
 // running process writes. A process that cannot be checked counts as running.
-Leftover leftoverByName(QByteArrayView tail)
+bool leftoverByName(QByteArrayView tail)
 {
     const QList<QByteArrayView> parts = [&] {
         QList<QByteArrayView> out;
@@ -89,17 +86,15 @@ Leftover leftoverByName(QByteArrayView tail)
         out << tail.sliced(from);
         return out;
     }();
-    if (parts.size() == 1)
-        return isBase36(parts[0]) ? Leftover::IfOld : Leftover::No;
     if (parts.size() != 3 || !isNumber(parts[0]) || !isNumber(parts[1]) || !isBase36(parts[2]))
-        return Leftover::No;
+        return false;
     bool ok = false;
     const qint64 pid = parts[0].toLongLong(&ok);
     const quint64 start = parts[1].toULongLong();
     if (!ok || pid <= 0 || start == 0)
-        return Leftover::No;
+        return false;
     // The process is gone, or its id now names another process.
-    return SharedMemory::processStartTime(pid) != start ? Leftover::Yes : Leftover::No;
+    return SharedMemory::processStartTime(pid) != start;
 }
 
 // Removes the left-over temporary files in folder whose names begin with prefix (all
@@ -110,7 +105,6 @@ int removeLeftovers(const QByteArray &folder, const QByteArray &prefix)
     if (!dir)
         return 0;
     int removed = 0;
-    const time_t now = std::time(nullptr);
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name);
         if (!name.startsWith('.'))
@@ -125,14 +119,11 @@ int removeLeftovers(const QByteArray &folder, const QByteArray &prefix)
             if (mark < 2)
                 continue;
         }
-        const Leftover leftover = leftoverByName(name.sliced(mark + kTempMark.size()));
-        if (leftover == Leftover::No)
+        if (!leftoverByName(name.sliced(mark + kTempMark.size())))
             continue;
         const QByteArray path = folder + '/' + name.toByteArray();
         struct stat st {};
         if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-            continue;
-        if (leftover == Leftover::IfOld && now - st.st_mtime < kOldFormAge)
             continue;
         if (::unlink(path.constData()) == 0)
             ++removed;

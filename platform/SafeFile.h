@@ -15,10 +15,11 @@
 // any failure the temporary file is removed and the old file stays byte for byte.
 //
 // A save cut short (the process killed) leaves its temporary file, a hidden copy
-// ".<name>.tmp-<pid>-<start>-<random>" beside the target; the name tells which
-// process wrote it. The next save to the same target removes those of that target
-// whose process no longer runs (files of a running process stay), and
-// removeLeftoverTemporaries clears a whole folder of them.
+// ".<name>.marlune-tmp-<pid>-<start>-<random>" beside the target; the name tells
+// which process wrote it and that it is the program's own. The next save to the same
+// target removes those of that target whose process no longer runs (files of a running
+// process stay), and removeLeftoverTemporaries clears a whole folder of them. Hidden
+// temporaries of other programs are never touched, whatever their age.
 namespace SafeFile {
 
 // Read and write for the owner only: files that hold the user's history.
@@ -76,8 +77,8 @@ bool writeWhole(const QString &path, QByteArrayView bytes);
 bool writeWhole(const QString &path, QByteArrayView bytes, QFileDevice::Permissions permissions);
 
 // Removes the temporary files in folder that saves cut short left there: those of
-// processes that no longer run (and those of earlier versions, which name no
-// process, once a day old). Only the user's own regular files go. The number removed.
+// processes that no longer run. Only the user's own regular files with the program's
+// mark go. The number removed.
 int removeLeftoverTemporaries(const QString &folder);
 
 // Copies the file from onto to. A new destination gets the source's

@@ -1,6 +1,7 @@
 #include "platform/ShellFolders.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -50,6 +51,15 @@ QString path(int csidl)
     default:
         return {};
     }
+}
+
+QString startFolder(const QString &wanted)
+{
+    for (const QString &folder : {wanted, path(Documents), QDir::homePath()}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QStringLiteral("/");
 }
 
 } // namespace ShellFolders

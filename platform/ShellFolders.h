@@ -29,4 +29,9 @@ enum Csidl : int {
 // desktop has no folder for. The folder may not exist yet.
 QString path(int csidl);
 
+// The folder a file chooser starts in: wanted when it names an existing folder, else
+// the user's documents folder when there is one, else the home folder (else "/"). An
+// account without a documents folder is common; no caller need report it.
+QString startFolder(const QString &wanted);
+
 } // namespace ShellFolders

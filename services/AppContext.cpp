@@ -2,6 +2,8 @@
 
 #include "platform/ProgramFolder.h"
 
+#include <QSystemTrayIcon>
+
 namespace {
 
 const char *const kOpenFilter =
@@ -24,6 +26,11 @@ TAppPaths TAppPaths::OfProgramFolder()
     paths.Font = ProgramFolder::shippedSubFolder(QStringLiteral("font"));
     paths.BookMarkFile = ProgramFolder::dataFile(QStringLiteral(".bmk"));
     return paths;
+}
+
+TAppDesktop TAppDesktop::System()
+{
+    return {TMuScreenSource::system(), [] { return QSystemTrayIcon::isSystemTrayAvailable(); }};
 }
 
 TAppContext::TAppContext(TAppPaths paths) : m_paths(std::move(paths)) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/DoviAutoPos.h"
 #include "core/MuConfig.h"
 #include "core/MuHash.h"
 #include "services/BookMark.h"
@@ -10,6 +11,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 // The program's folders and files. The folders end with "/".
 struct TAppPaths {
     QString App;          // the program folder
@@ -19,6 +23,16 @@ struct TAppPaths {
 
     // The paths of the program folder in use (platform/ProgramFolder.h).
     static TAppPaths OfProgramFolder();
+};
+
+// What the desktop offers the window: its monitors with their work areas, and whether a
+// notification area (tray) is there to hold an icon. Tests hand in their own.
+struct TAppDesktop {
+    std::shared_ptr<TMuScreenSource> Screens;
+    std::function<bool()> TrayAvailable;
+
+    // The application's screens and the desktop's own answer about its tray.
+    static TAppDesktop System();
 };
 
 // What the program runs with, owned by the program entry and handed to the main window,
@@ -40,6 +54,10 @@ public:
     TRecentLists &Lists() { return m_lists; }
     TTitleListRules &TitleList() { return m_titleList; }
     TMuHash &HotKeys() { return m_hotKeys; }
+    // The desktop the window places itself on; tests set their own before the window
+    // is made.
+    TAppDesktop &Desktop() { return m_desktop; }
+    const TAppDesktop &Desktop() const { return m_desktop; }
 
     // The settings file into the store (Config_Load): path empty means the program's
     // ".ini" file.
@@ -65,5 +83,6 @@ private:
     TRecentLists m_lists{m_record};
     TTitleListRules m_titleList;
     TMuHash m_hotKeys;
+    TAppDesktop m_desktop = TAppDesktop::System();
     bool m_configLoaded = false;
 };

@@ -10,6 +10,8 @@
 #include <QTabBar>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 // The stored split-line style (0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot,
@@ -316,14 +318,44 @@ void SetWindowSeeThrough(QWidget *window, QWidget *clientArea, bool on)
 
 // ---- Tray --------------------------------------------------------------------------------
 
-TMuTrayState TrayStateFor(const TMuOption &option)
+TMuTrayState TrayStateFor(const TMuOption &option, bool trayAvailable)
 {
     TMuTrayState state;
-    state.Enabled = option.AppTray;
-    const bool keepTaskBar = !option.AppTray || option.AppTaskBar;
+    const bool tray = option.AppTray && trayAvailable;
+    state.Enabled = tray;
+    const bool keepTaskBar = !tray || option.AppTaskBar;
     state.MinimizeToTray = !keepTaskBar;
     state.TaskBarButton = keepTaskBar;
     return state;
+}
+
+// ---- Window place --------------------------------------------------------------------------
+
+QRect FitWindowToScreens(const QRect &bounds, const QList<TMuScreenArea> &screens, const QMargins &frame,
+                         const QSize &minimum)
+{
+    if (screens.isEmpty())
+        return bounds;
+    QRect area = screens.first().available;
+    qint64 covered = 0;
+    for (const TMuScreenArea &screen : screens) {
+        const QRect common = screen.available.intersected(bounds);
+        const qint64 size = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (size > covered) {
+            covered = size;
+            area = screen.available;
+        }
+    }
+    const int roomX = std::max(1, area.width() - frame.left() - frame.right());
+    const int roomY = std::max(1, area.height() - frame.top() - frame.bottom());
+    const int width = std::min(std::max(bounds.width(), minimum.width()), roomX);
+    const int height = std::min(std::max(bounds.height(), minimum.height()), roomY);
+    // The frame's top-left corner first: the title bar stays reachable.
+    const int left = std::max(std::min(bounds.left(), area.left() + frame.left() + roomX - width),
+                              area.left() + frame.left());
+    const int top =
+        std::max(std::min(bounds.top(), area.top() + frame.top() + roomY - height), area.top() + frame.top());
+    return QRect(left, top, width, height);
 }
 
 // ---- Tab strip -----------------------------------------------------------------------------

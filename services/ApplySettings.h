@@ -5,10 +5,15 @@
 // state and the place of the tab strip. The main window calls these with its own
 // components; each works on what it is given, so it can be driven without a window.
 
+#include "controls/DoviAutoPos.h"
 #include "services/MuOption.h"
 
+#include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QPalette>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -91,8 +96,19 @@ struct TMuTrayState {
     bool TaskBarButton = true;   // the window keeps its task-bar button
 };
 
-// From "App.Tray" and "App.TaskBar".
-TMuTrayState TrayStateFor(const TMuOption &option);
+// From "App.Tray" and "App.TaskBar". Without a tray on the desktop (trayAvailable
+// false) the option does nothing: no icon could bring a hidden window back.
+TMuTrayState TrayStateFor(const TMuOption &option, bool trayAvailable);
+
+// The smallest main window a stored size opens, where the screen has room for it.
+inline constexpr QSize kSmallestMainWindow{240, 160};
+
+// The bounds (without the frame) a window with the stored bounds opens at: on the
+// monitor whose work area holds most of it (none: the first), no larger than that work
+// area less the frame, at least minimum where the work area allows, and moved so that
+// the whole frame, title bar included, lies in the work area. No monitors: as stored.
+QRect FitWindowToScreens(const QRect &bounds, const QList<TMuScreenArea> &screens, const QMargins &frame,
+                         const QSize &minimum = kSmallestMainWindow);
 
 // Docks the tab-strip panel in its parent's column just above (top) or just below
 // mainPanel, with the tabs facing the documents.

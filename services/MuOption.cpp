@@ -7,6 +7,9 @@
 #include <QLocale>
 #include <QScreen>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <span>
 #include <variant>
 
@@ -39,81 +42,103 @@ R unstored(TSettingField field, G group)
     return R{nullptr, nullptr, field, 0, nullptr, group, R::Unstored};
 }
 
+// Ranges of the stored values. Colours are 0x00BBGGRR or a system colour (top byte
+// 0xFF), which as a signed number is the one range below.
+constexpr int kColorMin = -0x1000000;
+constexpr int kColorMax = 0xFFFFFF;
+// The spin boxes of spacing, margins and indent.
+constexpr int kSpinMax = 2000;
+// Points; the view's own keys stay within 8..96.
+constexpr int kFontSizeMin = 4;
+constexpr int kFontSizeMax = 400;
+// Window places and sizes in pixels: what a window system's 16-bit coordinates hold.
+// The window fits them to the screen it opens on.
+constexpr int kPlaceMin = -32768;
+constexpr int kPlaceMax = 32767;
+// The digit keys choose tab sizes up to 9; a wider one is still readable.
+constexpr int kTabSizeMax = 99;
+// The key and mouse action codes (app/KeyActions.h), "nothing" to "minimise or maximise".
+constexpr int kActionCodeMax = 13;
+// A font or language name; a program path or an extension list.
+constexpr int kNameLength = 255;
+constexpr int kPathLength = 4095;
+
 // The settings, section by section in the order they are written.
 const std::vector<R> &rows()
 {
     static const std::vector<R> table = {
-        row(sFont, u"FontRender", &O::FontRender, fstDefault, G::View),
-        text(sFont, u"FontName", &O::FontName, u"바탕", G::Panel),
-        row(sFont, u"FontSize", &O::FontSize, 22, G::Panel),
-        row(sFont, u"FontStyle", &O::FontStyle, 0, G::Panel),
-        row(sFont, u"FontColor", &O::FontColor, 0xFFFFFF, G::Panel),
-        row(sFont, u"MemoColor", &O::MemoColor, 7882800, G::Panel),
+        row(sFont, u"FontRender", &O::FontRender, fstDefault, G::View).Within(fstNone, fstClearType),
+        text(sFont, u"FontName", &O::FontName, u"바탕", G::Panel).Within(0, kNameLength),
+        row(sFont, u"FontSize", &O::FontSize, 22, G::Panel).Within(kFontSizeMin, kFontSizeMax),
+        row(sFont, u"FontStyle", &O::FontStyle, 0, G::Panel).Within(0, 15),
+        row(sFont, u"FontColor", &O::FontColor, 0xFFFFFF, G::Panel).Within(kColorMin, kColorMax),
+        row(sFont, u"MemoColor", &O::MemoColor, 7882800, G::Panel).Within(kColorMin, kColorMax),
         row(sFont, u"SystemColor", &O::SystemColor, 0, G::Panel),
-        row(sFont, u"HanjaColor", &O::HanjaColor, 0xFFFF00, G::View), // aqua
+        row(sFont, u"HanjaColor", &O::HanjaColor, 0xFFFF00, G::View).Within(kColorMin, kColorMax), // aqua
         row(sFont, u"BitmapFont.Use", &O::BitmapFontUse, ftTTF, G::View),
 
-        row(sApp, u"App.Date", &O::AppDate, 0, G::Store),
-        row(sApp, u"App.Theme", &O::AppTheme, 0, G::Window),
-        row(sApp, u"App.Title.Type", &O::AppTitleType, 0, G::Window),
-        text(sApp, u"App.Lang", &O::AppLang, u"", G::Window),
-        row(sApp, u"WindowState", &O::WindowState, 0, G::Window),
+        row(sApp, u"App.Date", &O::AppDate, 0, G::Store).Within(0, 99991231),
+        row(sApp, u"App.Theme", &O::AppTheme, 0, G::Window).Within(0, 1),
+        row(sApp, u"App.Title.Type", &O::AppTitleType, 0, G::Window).Within(0, 2),
+        text(sApp, u"App.Lang", &O::AppLang, u"", G::Window).Within(0, kNameLength),
+        row(sApp, u"WindowState", &O::WindowState, 0, G::Window).Within(0, 2),
         row(sApp, u"Save.Position", &O::SavePosition, 1, G::Window),
         row(sApp, u"Save.Size", &O::SaveSize, 1, G::Window),
         row(sApp, u"App.Execute", &O::AppExecute, 1, G::Entry, R::Entry),
         row(sApp, u"App.Tray", &O::AppTray, 0, G::Tray, R::Entry),
         row(sApp, u"App.TaskBar", &O::AppTaskBar, 0, G::Tray, R::Entry),
         row(sApp, u"App.Debug", &O::AppDebug, 0, G::Entry, R::Entry | R::ReadOnly),
-        row(sApp, u"App.Left", &O::AppLeft, 50, G::Window, R::Place),
-        row(sApp, u"App.Top", &O::AppTop, 10, G::Window, R::Place),
-        row(sApp, u"App.Width", &O::AppWidth, 700, G::Window, R::Place),
-        row(sApp, u"App.Height", &O::AppHeight, 500, G::Window, R::Place),
+        row(sApp, u"App.Left", &O::AppLeft, 50, G::Window, R::Place).Within(kPlaceMin, kPlaceMax),
+        row(sApp, u"App.Top", &O::AppTop, 10, G::Window, R::Place).Within(kPlaceMin, kPlaceMax),
+        row(sApp, u"App.Width", &O::AppWidth, 700, G::Window, R::Place).Within(1, kPlaceMax),
+        row(sApp, u"App.Height", &O::AppHeight, 500, G::Window, R::Place).Within(1, kPlaceMax),
 
-        row(sOpt, u"File.Max", &O::FileMax, 30, G::Documents),
-        row(sOpt, u"Folder.Max", &O::FolderMax, 30, G::Documents),
+        row(sOpt, u"File.Max", &O::FileMax, 30, G::Documents).Within(0, 999),
+        row(sOpt, u"Folder.Max", &O::FolderMax, 30, G::Documents).Within(0, 999),
         row(sOpt, u"Show.Menu", &O::ShowMenu, 1, G::Window),
         row(sOpt, u"Show.ToolBar", &O::ShowToolBar, 1, G::Window),
         row(sOpt, u"Show.StatusBar", &O::ShowStatusBar, 1, G::Window),
         row(sOpt, u"Show.StatusBar.PageInfo", &O::ShowStatusBarPageInfo, 0, G::StatusBar),
-        row(sOpt, u"Show.StatusBar.FileSize", &O::ShowStatusBarFileSize, 0, G::StatusBar),
+        row(sOpt, u"Show.StatusBar.FileSize", &O::ShowStatusBarFileSize, 0, G::StatusBar).Within(0, 2),
         // Without a stored value: 1 when "Show.StatusBar.PageInfo" is set.
-        row(sOpt, u"Goto.Type", &O::GotoType, 0, G::StatusBar),
+        row(sOpt, u"Goto.Type", &O::GotoType, 0, G::StatusBar).Within(0, 2),
         row(sOpt, u"File.Delete", &O::FileDelete, 0, G::Documents),
-        text(sOpt, u"Editor", &O::Editor, u"", G::Documents),
-        row(sOpt, u"Spacing.Line", &O::SpacingLine, 5, G::View),
-        row(sOpt, u"Spacing.Char", &O::SpacingChar, 0, G::View),
+        text(sOpt, u"Editor", &O::Editor, u"", G::Documents).Within(0, kPathLength),
+        row(sOpt, u"Spacing.Line", &O::SpacingLine, 5, G::View).Within(0, kSpinMax),
+        row(sOpt, u"Spacing.Char", &O::SpacingChar, 0, G::View).Within(0, kSpinMax),
         row(sOpt, u"View.EncodeMix", &O::ViewEncodeMix, 0, G::Documents),
         row(sOpt, u"View.Html", &O::ViewHtml, 0, G::Documents),
         row(sOpt, u"View.Hwp", &O::ViewHwp, 1, G::Documents),
-        row(sOpt, u"Margin.Left", &O::MarginLeft, 30, G::View),
-        row(sOpt, u"Margin.Top", &O::MarginTop, 30, G::View),
-        row(sOpt, u"Margin.Left.Full", &O::MarginLeftFull, 100, G::View),
-        row(sOpt, u"Margin.Top.Full", &O::MarginTopFull, 100, G::View),
-        row(sOpt, u"Margin.Split", &O::MarginSplit, 100, G::View),
+        row(sOpt, u"Margin.Left", &O::MarginLeft, 30, G::View).Within(0, kSpinMax),
+        row(sOpt, u"Margin.Top", &O::MarginTop, 30, G::View).Within(0, kSpinMax),
+        row(sOpt, u"Margin.Left.Full", &O::MarginLeftFull, 100, G::View).Within(0, kSpinMax),
+        row(sOpt, u"Margin.Top.Full", &O::MarginTopFull, 100, G::View).Within(0, kSpinMax),
+        row(sOpt, u"Margin.Split", &O::MarginSplit, 100, G::View).Within(10, 100),
         row(sOpt, u"PageClipping", &O::PageClipping, 1, G::View),
         row(sOpt, u"SplitScreen.Use", &O::SplitScreenUse, 0, G::View),
-        row(sOpt, u"SplitScreen.Line.Style", &O::SplitScreenLineStyle, 2, G::View),
-        row(sOpt, u"SplitScreen.Line.Thick", &O::SplitScreenLineThick, 1, G::View),
+        row(sOpt, u"SplitScreen.Line.Style", &O::SplitScreenLineStyle, 2, G::View).Within(0, 5),
+        row(sOpt, u"SplitScreen.Line.Thick", &O::SplitScreenLineThick, 1, G::View).Within(1, 10),
         row(sOpt, u"SplitScreen.Line.Color.Use", &O::SplitScreenLineColorUse, 0, G::View),
-        row(sOpt, u"SplitScreen.Line.Color", &O::SplitScreenLineColor, 0xFFFFFF, G::View),
+        row(sOpt, u"SplitScreen.Line.Color", &O::SplitScreenLineColor, 0xFFFFFF, G::View)
+            .Within(kColorMin, kColorMax),
         row(sOpt, u"FileTab.Save", &O::FileTabSave, 1, G::Documents),
-        row(sOpt, u"FileTab.Type", &O::FileTabType, 2, G::Window),
+        row(sOpt, u"FileTab.Type", &O::FileTabType, 2, G::Window).Within(0, 2),
         row(sOpt, u"FileTab.Position", &O::FileTabPosition, 0, G::Window),
         row(sOpt, u"QuickMenu.Use", &O::QuickMenuUse, 1, G::Window),
         row(sOpt, u"QuickMenu.Button", &O::QuickMenuButton, 0, G::Window),
-        row(sOpt, u"Scroll.Time", &O::ScrollTime, 10, G::View),
-        row(sOpt, u"Scroll.Type", &O::ScrollType, smPixel, G::View),
+        row(sOpt, u"Scroll.Time", &O::ScrollTime, 10, G::View).Within(1, 3600000),
+        row(sOpt, u"Scroll.Type", &O::ScrollType, smPixel, G::View).Within(smPixel, smPage),
         row(sOpt, u"Editor.Execute", &O::EditorExecute, 0, G::Documents),
-        row(sOpt, u"Mouse.Left", &O::MouseLeft, mmScrollHorzRev, G::View),
-        row(sOpt, u"Mouse.Middle", &O::MouseMiddle, mmFullScreen, G::View),
-        row(sOpt, u"Mouse.Right", &O::MouseRight, mmPopup, G::View),
-        row(sOpt, u"Mouse.DoubleClick", &O::MouseDoubleClick, 2, G::Input),
-        row(sOpt, u"Mouse.Esc", &O::MouseEsc, 0, G::Input),
-        row(sOpt, u"Mouse.Enter", &O::MouseEnter, 4, G::Input),
-        row(sOpt, u"Mouse.Space", &O::MouseSpace, 1, G::Input),
-        row(sOpt, u"Mouse.Back", &O::MouseBack, 0, G::Input),
-        row(sOpt, u"Mouse.MouseWheel", &O::MouseMouseWheel, wwScroll, G::View),
-        row(sOpt, u"Mouse.AccelRatio", &O::MouseAccelRatio, 1, G::View),
+        row(sOpt, u"Mouse.Left", &O::MouseLeft, mmScrollHorzRev, G::View).Within(mmNone, mmMaximize),
+        row(sOpt, u"Mouse.Middle", &O::MouseMiddle, mmFullScreen, G::View).Within(mmNone, mmMaximize),
+        row(sOpt, u"Mouse.Right", &O::MouseRight, mmPopup, G::View).Within(mmNone, mmMaximize),
+        row(sOpt, u"Mouse.DoubleClick", &O::MouseDoubleClick, 2, G::Input).Within(0, kActionCodeMax),
+        row(sOpt, u"Mouse.Esc", &O::MouseEsc, 0, G::Input).Within(0, kActionCodeMax),
+        row(sOpt, u"Mouse.Enter", &O::MouseEnter, 4, G::Input).Within(0, kActionCodeMax),
+        row(sOpt, u"Mouse.Space", &O::MouseSpace, 1, G::Input).Within(0, kActionCodeMax),
+        row(sOpt, u"Mouse.Back", &O::MouseBack, 0, G::Input).Within(0, kActionCodeMax),
+        row(sOpt, u"Mouse.MouseWheel", &O::MouseMouseWheel, wwScroll, G::View).Within(wwNone, wwHalfPage),
+        row(sOpt, u"Mouse.AccelRatio", &O::MouseAccelRatio, 1, G::View).Within(1, 10),
         row(sOpt, u"Mouse.ScrollHorz", &O::MouseScrollHorz, 0, G::View),
         row(sOpt, u"Mouse.Exit", &O::MouseExit, 0, G::Input),
         row(sOpt, u"Block.Copy.Auto", &O::BlockCopyAuto, 0, G::View),
@@ -132,12 +157,12 @@ const std::vector<R> &rows()
         row(sOpt, u"BookMark.Close", &O::BookMarkClose, 0, G::Documents),
         row(sOpt, u"Show.LastLine", &O::ShowLastLine, 0, G::View),
         row(sOpt, u"WordWrap.Use", &O::WordWrapUse, 0, G::View),
-        row(sOpt, u"WordWrap.Type", &O::WordWrapType, wrWindow, G::View),
-        row(sOpt, u"WordWrap.Size", &O::WordWrapSize, 70, G::View),
-        row(sOpt, u"WordWrap.Mode", &O::WordWrapMode, wtNone, G::View),
+        row(sOpt, u"WordWrap.Type", &O::WordWrapType, wrWindow, G::View).Within(wrWindow, wrUser),
+        row(sOpt, u"WordWrap.Size", &O::WordWrapSize, 70, G::View).Within(10, 1000),
+        row(sOpt, u"WordWrap.Mode", &O::WordWrapMode, wtNone, G::View).Within(wtNone, wtAll),
         row(sOpt, u"WordWrap.Align", &O::WordWrapAlign, 0, G::View),
         row(sOpt, u"Indent.Use", &O::IndentUse, 0, G::View),
-        row(sOpt, u"Indent.Size", &O::IndentSize, 1, G::View),
+        row(sOpt, u"Indent.Size", &O::IndentSize, 1, G::View).Within(0, kSpinMax),
         row(sOpt, u"Replace.Quot", &O::ReplaceQuot, 1, G::View),
         row(sOpt, u"Replace.WideChar", &O::ReplaceWideChar, 1, G::View),
         row(sOpt, u"Trim.Line", &O::TrimLine, 0, G::View),
@@ -145,13 +170,13 @@ const std::vector<R> &rows()
         row(sOpt, u"File.Open.Next", &O::FileOpenNext, 0, G::Documents),
         row(sOpt, u"Ignore.NULL", &O::IgnoreNULL, 0, G::View),
         row(sOpt, u"Dialog.Open.Tablet", &O::DialogOpenTablet, 1, G::Documents),
-        row(sOpt, u"Text.Tab.Size", &O::TextTabSize, 4, G::View),
+        row(sOpt, u"Text.Tab.Size", &O::TextTabSize, 4, G::View).Within(1, kTabSizeMax),
         row(sOpt, u"HanjaHelp", &O::HanjaHelp, 1, G::View),
         row(sOpt, u"JapanHelp", &O::JapanHelp, 0, G::View),
-        row(sOpt, u"Draw.Type", &O::DrawType, dtAuto, G::View),
+        row(sOpt, u"Draw.Type", &O::DrawType, dtAuto, G::View).Within(dtAuto, dtDevice),
         row(sOpt, u"Ebook.Font.Use", &O::EbookFontUse, 1, G::View),
         row(sOpt, u"IME.Change", &O::IMEChange, 0, G::Input),
-        text(sOpt, u"File.Ext.User", &O::FileExtUser, u"", G::Documents),
+        text(sOpt, u"File.Ext.User", &O::FileExtUser, u"", G::Documents).Within(0, kPathLength),
         row(sOpt, u"File.ReadPos", &O::FileReadPos, 1, G::Documents, R::ReadOnly),
 
         unstored(&O::RegSave, G::Store),
@@ -185,22 +210,44 @@ const R &rowOfKey(const char16_t *key)
     return *found;
 }
 
-// A missing or unreadable stored value reads as the default's value.
+// A stored number: blanks, a sign and at least one digit lead, and reading stops at the
+// first character that is no digit (a number past the int range saturates). Nothing when
+// no number leads.
+std::optional<int> storedNumber(const QString &value)
+{
+    qsizetype at = 0;
+    while (at < value.size() && (value[at] == u' ' || (value[at] >= u'\t' && value[at] <= u'\r')))
+        ++at;
+    bool negative = false;
+    if (at < value.size() && (value[at] == u'+' || value[at] == u'-'))
+        negative = value[at++] == u'-';
+    if (at >= value.size() || value[at] < u'0' || value[at] > u'9')
+        return std::nullopt;
+    int64_t n = 0;
+    for (; at < value.size() && value[at] >= u'0' && value[at] <= u'9'; ++at)
+        n = std::min<int64_t>(n * 10 + (value[at].unicode() - u'0'), int64_t(INT_MAX) + 1);
+    return int(std::clamp<int64_t>(negative ? -n : n, INT_MIN, INT_MAX));
+}
+
+// A missing value, one of the wrong type or one outside the row's range reads as the
+// default's value.
 void readRow(const TMuConfig &config, const R &r, const TMuOption &defaults, TMuOption &option)
 {
-    const QString section = r.Section();
-    const QString name = r.Key();
+    const QString stored = config.get(r.Section(), r.Key());
     std::visit(
         [&](auto member) {
             using T = std::remove_cvref_t<decltype(option.*member)>;
-            if constexpr (std::is_same_v<T, bool>)
-                option.*member = config.getInt(section, name, defaults.*member ? 1 : 0) != 0;
-            else if constexpr (std::is_same_v<T, int>)
-                option.*member = config.getInt(section, name, defaults.*member);
-            else if constexpr (std::is_enum_v<T>)
-                option.*member = static_cast<T>(config.getInt(section, name, int(defaults.*member)));
-            else
-                option.*member = config.get(section, name, defaults.*member);
+            if constexpr (std::is_same_v<T, QString>) {
+                const bool fits = !stored.isEmpty() && stored.size() <= r.hi;
+                option.*member = fits ? stored : defaults.*member;
+            } else {
+                const std::optional<int> number = storedNumber(stored);
+                const bool fits = number && r.Accepts(*number);
+                if constexpr (std::is_same_v<T, bool>)
+                    option.*member = fits ? *number != 0 : defaults.*member;
+                else
+                    option.*member = fits ? static_cast<T>(*number) : defaults.*member;
+            }
         },
         r.field);
 }
@@ -246,15 +293,15 @@ QString memoText(const QStringList *list)
 }
 
 // Files of an earlier date stored the wheel mode one lower.
-TMouseWheelMode convertOldWheelMode(TMouseWheelMode mode)
+TMouseWheelMode convertOldWheelMode(int stored)
 {
-    const int converted = int(mode) + 1;
+    const int64_t converted = int64_t(stored) + 1;
     return (converted < 0 || converted > 2) ? wwScroll : TMouseWheelMode(converted);
 }
 
-void loadLanguage(const TMuConfig &config, const TMuOptionEnv &env, TMuOption &option)
+void loadLanguage(const TMuOptionEnv &env, TMuOption &option)
 {
-    option.AppLang = config.get(kApp, QStringLiteral("App.Lang"));
+    // "App.Lang" itself is read with its section.
     if (option.AppLang.isEmpty()) {
         option.KoreanUi = env.KoreanSystem;
         if (!env.KoreanSystem)
@@ -311,18 +358,17 @@ void keepOnMonitors(const QList<QRect> &monitors, TMuOption &option)
 void loadOptionSection(const TMuConfig &config, const TMuOption &base, TMuOption &option)
 {
     TMuOption defaults = base;
-    option.ShowStatusBarPageInfo =
-        readFlag(config, kOption, QStringLiteral("Show.StatusBar.PageInfo"), defaults.ShowStatusBarPageInfo);
+    readRow(config, rowOfKey(u"Show.StatusBar.PageInfo"), defaults, option);
     defaults.GotoType = option.ShowStatusBarPageInfo ? 1 : 0;
     forSection(sOpt, [&](const R &r) { readRow(config, r, defaults, option); });
 
-    if (option.ShowStatusBarFileSize < 0 || option.ShowStatusBarFileSize > 2)
-        option.ShowStatusBarFileSize = 0;
     // Only a stored wheel mode is converted: the default of a missing key is already current.
-    const bool wheelStored = !config.get(kOption, QStringLiteral("Mouse.MouseWheel")).isEmpty();
-    if (wheelStored && option.AppDate < kWheelModeDate)
-        option.MouseMouseWheel = convertOldWheelMode(option.MouseMouseWheel);
-    if (option.TextTabSize < 1)
+    const std::optional<int> wheel = storedNumber(config.get(kOption, QStringLiteral("Mouse.MouseWheel")));
+    if (wheel && option.AppDate < kWheelModeDate)
+        option.MouseMouseWheel = convertOldWheelMode(*wheel);
+    // Older files kept tab sizes below 1, which mean the narrowest.
+    const std::optional<int> tabSize = storedNumber(config.get(kOption, QStringLiteral("Text.Tab.Size")));
+    if (tabSize && *tabSize < 1)
         option.TextTabSize = 1;
     option.FileExtUser = option.FileExtUser.trimmed();
 }
@@ -460,7 +506,7 @@ void LoadOptions(TMuConfig &config, TMuOption &option, TMuOptionWindow &window, 
     window.UserHotKey = config.getMemo(QStringLiteral("@UserHotKey"));
 
     forSection(sApp, [&](const R &r) { readRow(config, r, defaults, option); });
-    loadLanguage(config, env, option);
+    loadLanguage(env, option);
     loadFonts(config, defaults, window, option);
 
     LoadWindowPos(config, option);

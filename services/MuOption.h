@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
 #include <optional>
 #include <span>
 #include <variant>
@@ -37,9 +38,9 @@ using TSettingField =
                  TMouseWheelMode TMuOption::*, TWordWrapType TMuOption::*, TWordWrapMode TMuOption::*,
                  TMuDrawType TMuOption::*>;
 
-// One setting: where it is stored, the field that holds it, its default and who reads it.
-// Flags, numbers and the view's enumerations take their default from number, texts from
-// text.
+// One setting: where it is stored, the field that holds it, its default, who reads it
+// and the values it may take. Flags, numbers and the view's enumerations take their
+// default from number, texts from text.
 struct TSettingRow {
     enum Flags : int {
         Entry = 1,    // read by the program entry before the window exists, not by LoadOptions
@@ -55,8 +56,23 @@ struct TSettingRow {
     TSettingGroup group;
     int flags;
 
+    // The values a stored number may take, bounds included; for a text, its longest
+    // length. A stored value outside them, or one of the wrong type (a number field
+    // whose value does not start with a number), loads as the default.
+    int lo = INT_MIN;
+    int hi = INT_MAX;
+
     QString Key() const { return key ? QString::fromUtf16(key) : QString(); }
     QString Section() const { return section ? QString::fromUtf16(section) : QString(); }
+    bool Accepts(int value) const { return lo <= value && value <= hi; }
+    // This row with the range lo..hi.
+    TSettingRow Within(int low, int high) const
+    {
+        TSettingRow r = *this;
+        r.lo = low;
+        r.hi = high;
+        return r;
+    }
 };
 
 // Every field of the record, one row each, in the order the settings file is written.
@@ -68,12 +84,11 @@ const TSettingRow *SettingRowOfKey(QStringView key);
 // The record of the reader's main settings. Every keyed field is named after its key with
 // the dots removed ("Show.StatusBar.PageInfo" -> ShowStatusBarPageInfo); its key, default
 // and reader are its row of SettingRows(), which a new record starts from. Flags are
-// stored as 0 or 1 and read as set when non-zero; an integer that is missing, empty or
-// not a number takes its default or reads as 0 as TMuConfig::getInt does.
+// stored as 0 or 1 and read as set when non-zero; a value that is missing, empty, not
+// a number where a number belongs, or outside its row's range takes its default.
 //
-// The view's settings are held in the view's enumerations (all based on int): a value
-// read from a settings file is kept even when it names no enumerator, and the view
-// decides what to make of it.
+// The view's settings are held in the view's enumerations (all based on int); a stored
+// number that names no enumerator is outside the row's range.
 struct TMuOption {
     TMuOption();
 
@@ -283,10 +298,11 @@ void LoadEntryOptions(const TMuConfig &config, TMuOption &option);
 // sections of config into option and window (the two lists excepted: FileList_Load of
 // services/FileList.h reads them next, through their rules), and converts the values of
 // older files: the wheel mode of files dated before 20180101, "BitmapFont.Use" (any
-// non-zero value is 1), the removed "BitmapFont.Use24", "Text.Tab.Size" (at least 1),
-// "Show.StatusBar.FileSize" (0..2), folders in front of bitmap-font names, and an empty
-// "App.Lang" ("korean" on a Korean system, else "English"). A window place on no monitor
-// moves to left 0, top 0. Afterwards "App.Date" holds kSettingsDate for the next save.
+// non-zero value is 1), the removed "BitmapFont.Use24", "Text.Tab.Size" (below 1 is 1),
+// folders in front of bitmap-font names, and an empty "App.Lang" ("korean" on a Korean
+// system, else "English"). Every other value outside its row's range, or not of its
+// type, loads as its default. A window place on no monitor moves to left 0, top 0.
+// Afterwards "App.Date" holds kSettingsDate for the next save.
 void LoadOptions(TMuConfig &config, TMuOption &option, TMuOptionWindow &window,
                  const TMuOptionEnv &env = TMuOptionEnv());
 

@@ -31,10 +31,11 @@
 
 const QString g_sZipSplitStr = AddressLevelMark.toString();
 
-const QString TMuTextModel::ErrorUnsupported = QStringLiteral("지원가능한 형식의 파일이 아닙니다.1");
-const QString TMuTextModel::ErrorImageOff = QStringLiteral("지원가능한 형식의 파일이 아닙니다.2");
-const QString TMuTextModel::ErrorUnreadable = QStringLiteral("파일을 읽을 수 없습니다.");
-const QString TMuTextModel::ErrorTooLarge = QStringLiteral("파일이 너무 큽니다.");
+const QString TMuTextModel::ErrorUnsupported = QStringLiteral("LoadUnsupported");
+const QString TMuTextModel::ErrorImageOff = QStringLiteral("LoadImageOff");
+const QString TMuTextModel::ErrorUnreadable = QStringLiteral("LoadUnreadable");
+const QString TMuTextModel::ErrorFolder = QStringLiteral("LoadFolder");
+const QString TMuTextModel::ErrorTooLarge = QStringLiteral("LoadTooLarge");
 
 namespace {
 
@@ -1244,7 +1245,7 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
         const QFileInfo fi(path);
         // Folders, pipes and devices are no documents; opening a pipe could block.
         if (!fi.exists() || !fi.isFile()) {
-            m_loadError = fi.exists() ? ErrorUnreadable : QString();
+            m_loadError = fi.isDir() ? ErrorFolder : fi.exists() ? ErrorUnreadable : QString();
             return false;
         }
         const RawSource before{path, fi.size(), fi.lastModified()};

@@ -68,10 +68,12 @@ enum class TMuLoadStep : int { None = 0, Resolve, Read, Decode, Layout };
 
 class TMuTextModel {
 public:
-    // Texts of LoadError.
+    // Reasons of LoadError: keys of the language files' "String" lines, which the
+    // window turns into words in the chosen language.
     static const QString ErrorUnsupported; // the resolved file is not of a supported kind
     static const QString ErrorImageOff;    // an image file while ImageUse is off
-    static const QString ErrorUnreadable;  // the file cannot be opened or read (a folder, no permission)
+    static const QString ErrorUnreadable;  // the file cannot be opened or read (no permission, a device)
+    static const QString ErrorFolder;      // the path names a folder
     static const QString ErrorTooLarge;    // the file does not fit the model (2 GiB and more)
     // A file that changed while it was read fails with LoadErrorInfo key "LoadChanged"
     // (the file's name as its value) rather than open as a text it never held.
@@ -149,7 +151,7 @@ public:
     using BlockHook = std::function<void(int64_t done)>;
     void SetBlockHook(BlockHook hook) { m_blockHook = std::move(hook); }
 
-    // Emptied by every load; see the Error texts above.
+    // Emptied by every load; one of the Error keys above, or an extraction's text.
     const QString &LoadError() const { return m_loadError; }
     // The reason of an extraction the container tree refused or stopped, as a key and
     // values (LoadError holds its built-in text); empty for other failures.

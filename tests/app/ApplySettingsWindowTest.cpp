@@ -214,8 +214,9 @@ TEST_F(ApplyWindow, TabStripSideAndVisibility)
     }
 }
 
-TEST_F(ApplyWindow, TrayStateWithoutASystemTray)
+TEST_F(ApplyWindow, TrayStateFollowsTheSwitches)
 {
+    context.Desktop().TrayAvailable = [] { return true; };
     writeSettings({{{"App", "App.Tray", "1"}, {"App", "App.TaskBar", "1"}}});
     context.LoadEntryOptions();
     TMarlune &w = make();

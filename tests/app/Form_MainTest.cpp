@@ -228,6 +228,7 @@ TEST_F(MainWindowTest, SecondStartOfTheProgramOpensItsFileInThisWindow)
 
 TEST_F(MainWindowTest, ClosingInTrayModeOnlyHidesUntilTheExitCommand)
 {
+    context.Desktop().TrayAvailable = [] { return true; };
     TMarlune &w = make();
     EXPECT_FALSE(w.TrayIconEnabled());
     context.Settings().Set(&TMuOption::AppTray, true);
@@ -258,6 +259,30 @@ TEST_F(MainWindowTest, ClosingInTrayModeOnlyHidesUntilTheExitCommand)
     EXPECT_TRUE(w.ExitRequested());
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(endCodes, QList<int>({0}));
+}
+
+// A desktop without a tray could never give a hidden window back: the tray option then
+// changes nothing, and closing closes.
+TEST_F(MainWindowTest, WithoutATrayOnTheDesktopTheTrayOptionLeavesClosingAlone)
+{
+    for (const bool taskBar : {false, true}) {
+        SCOPED_TRACE(taskBar);
+        program.emplace();
+        context.Desktop().TrayAvailable = [] { return false; };
+        context.Settings().Set(&TMuOption::AppTray, true);
+        context.Settings().Set(&TMuOption::AppTaskBar, taskBar);
+        endCodes.clear();
+        TMarlune &w = make();
+        EXPECT_FALSE(w.TrayIconEnabled());
+        w.show();
+        w.showMinimized();
+        w.WMSysCommandMinimize();
+        EXPECT_TRUE(w.isVisible()) << "minimised, the window keeps its task-bar button";
+        w.showNormal();
+        EXPECT_TRUE(w.close());
+        EXPECT_EQ(endCodes, QList<int>({0}));
+        window.reset();
+    }
 }
 
 TEST_F(MainWindowTest, ClosingRecordsTheWindowStateAndReleasesTheBlocks)

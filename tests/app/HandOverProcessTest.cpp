@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 class RunningProgramTest : public ::testing::Test {
@@ -148,6 +152,26 @@ TEST_F(RunningProgramTest, ReadersOfTwoProgramFoldersRunSideBySide)
     EXPECT_EQ(handed[1], doc);
     for (QProcess *reader : readers)
         EXPECT_EQ(reader->state(), QProcess::Running);
+}
+
+// A start clears what its own interrupted saves left in its folders, and nothing else:
+// another program's hidden temporary beside its file survives, however old.
+TEST_F(RunningProgramTest, StartClearsOnlyItsOwnLeftoverTemporaries)
+{
+    const QString home = TestEnv::freshDir(QStringLiteral("sweep"));
+    const QString foreign = home + QStringLiteral("/.notes.txt.tmp-1a2b");
+    const QString own = home + QStringLiteral("/.marlune.ini.marlune-tmp-999999999-12345-gone");
+    for (const QString &path : {foreign, own}) {
+        TestEnv::writeBytes(path, "a hidden copy");
+        const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2 * 24 * 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    TMuExec block(keyOf(home));
+    block.Open();
+    QProcess *reader = start({}, home);
+    ASSERT_TRUE(becomesRunningInstance(reader, block));
+    EXPECT_FALSE(QFile::exists(own));
+    EXPECT_TRUE(QFile::exists(foreign));
 }
 
 } // namespace

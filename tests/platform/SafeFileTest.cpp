@@ -163,26 +163,31 @@ TEST(SafeFile, LeftoverTemporariesOfSavesCutShortAreRemoved)
             ::utimensat(AT_FDCWD, QFile::encodeName(dir + '/' + name).constData(), times, 0);
         }
     };
-    plant(".doc.txt.tmp-" + own + "-live1");       // this process: a live writer
-    plant(".doc.txt.tmp-" + earlier + "-gone1");   // the id now names another process
-    plant(".doc.txt.tmp-999999999-12345-gone2");   // no such process
-    plant(".doc.txt.tmp-k3j2h1", true);            // an earlier version's, two days old
-    plant(".doc.txt.tmp-k3j2h2");                  // an earlier version's, fresh
-    plant(".doc.txt.tmp-notours-1-2-3");           // not a temporary's name
-    plant(".other.txt.tmp-999999999-12345-gone3"); // another target's
-    plant("doc.txt.tmp-999999999-12345-visible");  // not hidden: not ours
+    const QString mark = QStringLiteral(".marlune-tmp-");
+    plant(".doc.txt" + mark + own + "-live1");            // this process: a live writer
+    plant(".doc.txt" + mark + earlier + "-gone1");        // the id now names another process
+    plant(".doc.txt" + mark + "999999999-12345-gone2");   // no such process
+    plant(".doc.txt" + mark + "notours-1-2-3");           // not a temporary's name
+    plant(".other.txt" + mark + "999999999-12345-gone3"); // another target's
+    plant("doc.txt" + mark + "999999999-12345-visible");  // not hidden: not ours
+    // Other programs' hidden copies, however old and however much they look like ours.
+    plant(".doc.txt.tmp-k3j2h1", true);
+    plant(".doc.txt.tmp-999999999-12345-gone4", true);
+    plant(".notes.txt.tmp-1a2b", true);
     ASSERT_TRUE(SafeFile::writeWhole(dir + "/doc.txt", QByteArray("saved")));
-    const QStringList kept{".doc.txt.tmp-" + own + "-live1",
-                           ".doc.txt.tmp-k3j2h2",
-                           ".doc.txt.tmp-notours-1-2-3",
-                           ".other.txt.tmp-999999999-12345-gone3",
+    const QStringList kept{".doc.txt" + mark + own + "-live1",
+                           ".doc.txt" + mark + "notours-1-2-3",
+                           ".doc.txt.tmp-999999999-12345-gone4",
+                           ".doc.txt.tmp-k3j2h1",
+                           ".notes.txt.tmp-1a2b",
+                           ".other.txt" + mark + "999999999-12345-gone3",
                            "doc.txt",
-                           "doc.txt.tmp-999999999-12345-visible"};
+                           "doc.txt" + mark + "999999999-12345-visible"};
     EXPECT_EQ(entries(dir), kept);
 
     EXPECT_EQ(SafeFile::removeLeftoverTemporaries(dir), 1);
     QStringList swept = kept;
-    swept.removeAll(".other.txt.tmp-999999999-12345-gone3");
+    swept.removeAll(".other.txt" + mark + "999999999-12345-gone3");
     EXPECT_EQ(entries(dir), swept);
 
     // A writer's own temporary file names this process, and so survives another

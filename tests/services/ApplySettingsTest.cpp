@@ -493,26 +493,62 @@ TEST(SeeThrough, OnlyTheViewBackgroundTurnsTransparent)
     EXPECT_EQ(windowAlpha(window, inView), 255);
 }
 
-TEST(Tray, StateFromTheTwoSwitches)
+TEST(Tray, StateFromTheTwoSwitchesAndTheDesktopsTray)
 {
     const struct {
-        bool tray, taskBar;
+        bool tray, taskBar, available;
         bool enabled, toTray, button;
     } cases[] = {
-        {false, false, false, false, true},
-        {false, true, false, false, true},
-        {true, false, true, true, false},
-        {true, true, true, false, true},
+        {false, false, true, false, false, true},
+        {false, true, true, false, false, true},
+        {true, false, true, true, true, false},
+        {true, true, true, true, false, true},
+        // No tray on the desktop: the window behaves as without the option.
+        {true, false, false, false, false, true},
+        {true, true, false, false, false, true},
     };
     for (const auto &c : cases) {
         TMuOption o;
         o.AppTray = c.tray;
         o.AppTaskBar = c.taskBar;
-        const TMuTrayState s = TrayStateFor(o);
-        EXPECT_EQ(s.Enabled, c.enabled) << c.tray << c.taskBar;
-        EXPECT_EQ(s.MinimizeToTray, c.toTray) << c.tray << c.taskBar;
-        EXPECT_EQ(s.TaskBarButton, c.button) << c.tray << c.taskBar;
+        const TMuTrayState s = TrayStateFor(o, c.available);
+        SCOPED_TRACE(testing::Message() << c.tray << c.taskBar << c.available);
+        EXPECT_EQ(s.Enabled, c.enabled);
+        EXPECT_EQ(s.MinimizeToTray, c.toTray);
+        EXPECT_EQ(s.TaskBarButton, c.button);
     }
+}
+
+// A stored place and size that the screens cannot hold: the window opens within the
+// work area of the monitor that holds most of it, its frame (title bar first) inside.
+TEST(WindowPlace, StoredBoundsFitTheWorkArea)
+{
+    const QList<TMuScreenArea> two = {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)},
+                                      {QRect(1920, 0, 1280, 1024), QRect(1920, 24, 1280, 1000)}};
+    const QMargins frame(4, 30, 4, 4);
+    const struct {
+        const char *what;
+        QRect stored;
+        QMargins frame;
+        QRect fitted;
+    } cases[] = {
+        {"fits as it is", QRect(100, 100, 800, 600), frame, QRect(100, 100, 800, 600)},
+        {"larger than the screen", QRect(50, 10, 100000, 100000), frame, QRect(4, 30, 1912, 1006)},
+        {"without a frame", QRect(50, 10, 100000, 100000), QMargins(), QRect(0, 0, 1920, 1040)},
+        {"past the right and bottom", QRect(1500, 900, 800, 600), frame, QRect(1116, 436, 800, 600)},
+        {"title bar above the top", QRect(100, 0, 800, 600), frame, QRect(100, 30, 800, 600)},
+        {"on no monitor", QRect(-5000, -5000, 800, 600), frame, QRect(4, 30, 800, 600)},
+        {"mostly on the second", QRect(2000, 500, 800, 800), frame, QRect(2000, 220, 800, 800)},
+        {"a sliver", QRect(10, 10, 1, 1), frame, QRect(10, 30, 240, 160)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FitWindowToScreens(c.stored, two, c.frame), c.fitted);
+    }
+    EXPECT_EQ(FitWindowToScreens(QRect(1, 2, 3, 4), {}, frame), QRect(1, 2, 3, 4)) << "no monitors known";
+    const QList<TMuScreenArea> small = {{QRect(0, 0, 200, 100), QRect(0, 0, 200, 100)}};
+    EXPECT_EQ(FitWindowToScreens(QRect(0, 0, 800, 600), small, QMargins()), QRect(0, 0, 200, 100))
+        << "a screen smaller than the smallest window";
 }
 
 TEST(TabStrip, DocksAboveOrBelowTheDocuments)

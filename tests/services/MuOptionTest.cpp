@@ -64,8 +64,13 @@ TMuOption everySettingChanged()
                     o.*member = !(o.*member);
                 else if constexpr (std::is_same_v<T, QString>)
                     o.*member = row.Key() + QStringLiteral("-값");
-                else
-                    o.*member = static_cast<T>(int(o.*member) + 7);
+                else {
+                    // Seven past the default, or the far end of the row's range.
+                    const int moved = int(o.*member) + 7;
+                    o.*member = static_cast<T>(row.Accepts(moved)         ? moved
+                                               : int(o.*member) == row.hi ? row.lo
+                                                                          : row.hi);
+                }
             },
             row.field);
     }
@@ -373,7 +378,7 @@ TEST_F(MuOptionTest, HandWrittenOldFileIsConverted)
     const TMuOptionWindow window = startFrom(ini);
 
     EXPECT_EQ(option.MouseMouseWheel, wwScroll);
-    EXPECT_EQ(int(option.MouseLeft), 99); // out of range, kept for the view to judge
+    EXPECT_EQ(option.MouseLeft, mmScrollHorzRev); // out of range: the default
     EXPECT_EQ(option.BitmapFontUse, ftBitmap);
     EXPECT_EQ(option.TextTabSize, 1);
     EXPECT_EQ(option.ShowStatusBarFileSize, 0);
@@ -386,11 +391,12 @@ TEST_F(MuOptionTest, HandWrittenOldFileIsConverted)
     EXPECT_EQ(window.BitmapFontKgr, "Default");
     EXPECT_TRUE(window.ChangeHanja);
     EXPECT_FALSE(window.ChangeJapan);
-    // The place lies on no monitor: it moves to the corner, the size stays.
+    // The place lies on no monitor: it moves to the corner, the size stays; a height
+    // that is no number is the default.
     EXPECT_EQ(option.AppLeft, 0);
     EXPECT_EQ(option.AppTop, 0);
     EXPECT_EQ(option.AppWidth, 640);
-    EXPECT_EQ(option.AppHeight, 0);
+    EXPECT_EQ(option.AppHeight, 500);
     EXPECT_EQ(option.AppLang, "English");
     EXPECT_TRUE(option.Translate);
     EXPECT_EQ(addresses(lists.Files), QStringList({"/books/a.txt@0", "/books/b.txt@0"}));

@@ -731,7 +731,7 @@ TEST(MuTextModelLoad, AwkwardInputsLoadOrFailCleanly)
 
     // A folder.
     EXPECT_FALSE(m.LoadFromFile(TestEnv::freshDir(), ttAuto, pos, -1));
-    EXPECT_EQ(m.LoadError(), TMuTextModel::ErrorUnreadable);
+    EXPECT_EQ(m.LoadError(), TMuTextModel::ErrorFolder);
 
     // A missing file.
     EXPECT_FALSE(m.LoadFromFile(TestEnv::freshDir() + QStringLiteral("/missing.txt"), ttAuto, pos, -1));
