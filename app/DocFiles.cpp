@@ -36,11 +36,12 @@ constexpr int kNoticeMs = 1000;
 constexpr int kNaturalKeyWidth = 16;
 const QString kKestrow = QStringLiteral("kestrow.exe");
 
-// A request for an address text that comes in here (a chooser's file, a neighbour).
+// A request for a text that comes in here (a chooser's file, a neighbour): an existing
+// file is itself, anything else an address.
 TOpenRequest requestOf(const QString &text, int row, bool reload)
 {
     TOpenRequest request;
-    request.address = TDocAddress::parse(text);
+    request.address = TDocAddress::parseHanded(text);
     request.row = row;
     request.reload = reload;
     return request;

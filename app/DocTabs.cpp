@@ -1,7 +1,6 @@
 #include "app/DocTabs.h"
 
 #include "app/LoadWait.h"
-#include "core/FileNameBytes.h"
 #include "core/Mufileinfo.h"
 #include "core/MulibTextFile.h"
 #include "core/Muutil.h"
@@ -90,20 +89,6 @@ private:
     const TMuWindowState &m_state;
 };
 
-// A name with bytes that are not UTF-8 is out of reach of the program's file
-// functions: the user is told which file rather than shown an empty document.
-bool refusedAsNotText(const TDocAddress &address)
-{
-    const QString path = address.text().isEmpty() ? address.levels().join(u'\t') : address.text();
-    if (FileNameBytes::isText(path))
-        return false;
-    QString text = Lang_GetString(QStringLiteral("FileNameNotText"));
-    if (text.isEmpty())
-        text = QStringLiteral("이 파일은 이름이 UTF-8 글자가 아니어서 열 수 없습니다:\n%1");
-    Lang_MsgBox(Lang_GetMsg(mlMsgError), text.arg(FileNameBytes::shown(path)), MB_OK | MB_ICONWARNING);
-    return true;
-}
-
 // The words of a load's failure: the view gives its reason as a key of the language
 // files' "String" lines; these are the designed Korean lines where no file has one.
 QString loadFailureText(const QString &reason)
@@ -178,8 +163,6 @@ bool TDocTabs::OpenFile(const TOpenRequest &request)
     // One load at a time: a request while a long load runs waits for its end.
     if (DeferWhileLoading(request.address, [this, request] { OpenFile(request); }))
         return true;
-    if (refusedAsNotText(request.address))
-        return false;
     bool opened = false;
     if (!IsPackage(request.address)) {
         opened = OpenInTab(request);
@@ -228,7 +211,7 @@ bool TDocTabs::OpenPackage(const TOpenRequest &request)
 
 bool TDocTabs::OpenInTab(const TOpenRequest &request)
 {
-    if ((request.address.isEmpty() && request.address.text().isEmpty()) || refusedAsNotText(request.address))
+    if (request.address.isEmpty() && request.address.text().isEmpty())
         return false;
     if (DeferWhileLoading(request.address, [this, request] { OpenInTab(request); }))
         return true;

@@ -910,7 +910,7 @@ void TMarlune::smStartTimer(QObject *)
         const QStringList files = m_slCommandLine;
         m_slCommandLine.clear();
         for (const QString &file : files)
-            OpenFile(Instance_AbsolutePath(file));
+            OpenHandedPath(Instance_AbsolutePath(file));
         return;
     }
     OpenStartDocuments();
@@ -972,7 +972,7 @@ void TMarlune::AppMessage(int message, int wParam, int, bool &handled)
         QString file;
         // Only a path the second start made absolute is opened.
         if (wParam == 1 && Instance_ReadFile(file) && file.startsWith(QLatin1Char('/')))
-            OpenFile(file);
+            OpenHandedPath(file);
         break;
     }
     case UM_FILECLOSE:
@@ -1018,6 +1018,13 @@ bool TMarlune::OpenFile(const QString &address, TMuEncodeType encode, int row, b
 bool TMarlune::OpenFile(const TOpenRequest &request)
 {
     return m_pDocTabs->OpenFile(request);
+}
+
+bool TMarlune::OpenHandedPath(const QString &path)
+{
+    TOpenRequest request;
+    request.address = TDocAddress::parseHanded(path);
+    return OpenFile(request);
 }
 
 bool TMarlune::OpenInTab(const TOpenRequest &request)
@@ -1140,7 +1147,7 @@ void TMarlune::FileDragDrop(QObject *)
         return;
     }
     for (const QString &path : files)
-        OpenFile(path);
+        OpenHandedPath(path);
 }
 
 void TMarlune::TrayIconClick()
@@ -1299,7 +1306,7 @@ void TMarlune::FolderMenuItemClick(QObject *sender)
                                           MuDialogs::qtFilter(m_context.Paths().OpenFilter));
     }
     if (!file.isEmpty())
-        OpenFile(file);
+        OpenHandedPath(file);
 }
 
 // ---- Saving, reloading and neighbouring files -----------------------------------------

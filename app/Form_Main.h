@@ -153,6 +153,9 @@ public:
     bool OpenFile(const QString &address, TMuEncodeType encode = ttAuto, int row = -1, bool reload = false);
     // The entry of every open request.
     bool OpenFile(const TOpenRequest &request);
+    // A path handed over from outside (the command line, a second start, a drop, a file
+    // chooser): an existing file opens as itself whatever its name holds.
+    bool OpenHandedPath(const QString &path);
     // Shows a document in a tab; false when nothing was opened.
     bool OpenInTab(const TOpenRequest &request);
     // The documents asked for so far, in order.

@@ -255,9 +255,11 @@ bool TNodeMan::getFileInfo(TNodeOwner, TMuFileInfo *info, TNode *node)
     if (levels.isEmpty() || levels.first().isEmpty())
         return false;
     info->clear();
+    // Members' paths read "\" as "/", as their lines always did; the disk file keeps its
+    // own name, which may hold a "\".
     for (int i = 0; i < levels.size() && i < TMuFileInfo::MaxParts; ++i) {
         if (!levels.at(i).isEmpty())
-            info->set(i, QString(levels.at(i)).replace(u'\\', u'/'));
+            info->set(i, i == 0 ? levels.at(i) : QString(levels.at(i)).replace(u'\\', u'/'));
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "controls/filedrag.h"
 
+#include "core/FileNameBytes.h"
+
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -92,8 +94,11 @@ void TFileDrag::DropFiles(QDropEvent *event)
     event->acceptProposedAction();
     FNameWithPath.clear();
     for (const QUrl &url : event->mimeData()->urls()) {
+        // The path's own bytes: toLocalFile would turn a byte that is not UTF-8 into
+        // U+FFFD and so name another file.
         if (url.isLocalFile())
-            FNameWithPath.append(url.toLocalFile());
+            FNameWithPath.append(FileNameBytes::decode(
+                QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
     }
     FNumDropped = int(FNameWithPath.size());
     FDropPt = event->position().toPoint();

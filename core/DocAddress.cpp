@@ -1,5 +1,9 @@
 #include "core/DocAddress.h"
 
+#include "core/FileNameBytes.h"
+
+#include <sys/stat.h>
+
 namespace {
 
 constexpr QChar kFieldMark = QChar(0x0001);
@@ -35,6 +39,20 @@ TDocAddress TDocAddress::parse(const QString &text)
     address.m_text = text;
     address.m_bare = !address.isEmpty() && !text.contains(u'\t') && !text.contains(kFieldMark) &&
                      !text.contains(AddressLevelMark) && !text.contains(AddressLevelMarkBackslash);
+    return address;
+}
+
+TDocAddress TDocAddress::parseHanded(const QString &text)
+{
+    // The name's own bytes are asked for, so that a name that is not UTF-8 is found too.
+    struct stat st {};
+    if (text.isEmpty() || ::stat(FileNameBytes::encode(text).constData(), &st) != 0)
+        return parse(text);
+    TMuFileInfo record;
+    record.set(0, text);
+    TDocAddress address(record);
+    address.m_text = text;
+    address.m_bare = !address.isEmpty();
     return address;
 }
 

@@ -20,6 +20,10 @@ public:
     // bare path; "/?" is accepted in place of TAB between levels and "\" reads as "/"
     // in the path section. A text that names no disk file gives an empty address.
     static TDocAddress parse(const QString &text);
+    // Reads a path handed over from outside (the command line, a second start, a drop,
+    // a file chooser): a text that names an existing file or folder is that file, its
+    // name taken as it is, whatever characters it holds; any other text is read by parse.
+    static TDocAddress parseHanded(const QString &text);
     // The address of a record, read from it without its text form.
     static TDocAddress fromRecord(const TMuFileInfo &record);
     // The address of these levels (the disk file first; empty levels are left out).
@@ -32,7 +36,8 @@ public:
 
     // No disk file: nothing to open.
     bool isEmpty() const { return m_levels.isEmpty(); }
-    // The text was a bare path: no TAB, no "/?" or "\?" and no fields section.
+    // The text was a bare path: no TAB, no "/?" or "\?" and no fields section; or a
+    // handed path that names an existing file.
     bool isBarePath() const { return m_bare; }
 
     // The levels, the disk file first; never an empty one among them.

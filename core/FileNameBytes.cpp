@@ -1,5 +1,12 @@
 #include "core/FileNameBytes.h"
 
+#include "core/Muutil.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <unistd.h>
+
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
@@ -101,6 +108,32 @@ bool isText(const QString &name)
             return false;
     }
     return true;
+}
+
+QString reachable(const QString &name)
+{
+    if (isText(name))
+        return name;
+    const QString folder = MuUtils::getTempPath();
+    if (folder.isEmpty())
+        return {};
+    const QByteArray target = encode(name);
+    const QString ext = MuUtils::extractFileExt(name);
+    const QString link =
+        folder + QStringLiteral("name-") +
+        QString::fromLatin1(QCryptographicHash::hash(target, QCryptographicHash::Sha256).toHex().left(32)) +
+        (isText(ext) ? ext : QString());
+    const QByteArray linkBytes = QFile::encodeName(link);
+    // The folder is the user's own: whatever else stands at the link's name is replaced.
+    QByteArray current(4096, '\0');
+    const ssize_t length = ::readlink(linkBytes.constData(), current.data(), size_t(current.size()));
+    if (length < 0 || current.left(qsizetype(length)) != target) {
+        ::unlink(linkBytes.constData());
+        if (::symlink(target.constData(), linkBytes.constData()) != 0)
+            return {};
+    }
+    MuUtils::addTempFile(link);
+    return link;
 }
 
 QString shown(const QString &name)

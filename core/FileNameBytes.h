@@ -6,8 +6,8 @@
 // File names as the system hands them over: bytes, mostly UTF-8 but not always.
 // A name that is not UTF-8 keeps each byte that does not decode as one unit
 // U+DC80..U+DCFF (which valid UTF-8 never yields), so the text goes back to the
-// very same bytes. Qt's own file functions cannot reach such a name: it is to be
-// refused with a message (see isText), never opened under a changed name.
+// very same bytes. Qt's own file functions cannot reach such a name: they are
+// given the path reachable makes, never the name changed into another file's.
 namespace FileNameBytes {
 
 // The name as text; undecodable bytes are kept as escape units.
@@ -18,6 +18,12 @@ QByteArray encode(const QString &name);
 
 // Whether the name holds no escaped byte: Qt's file functions reach it.
 bool isText(const QString &name);
+
+// A path Qt's file functions reach the named file by: the name itself when it is
+// text, else a link to it in the private temporary folder, named from the name's
+// bytes and keeping its extension so that the file's kind reads the same; empty when
+// no link can be made. The link goes with the program's other temporary files.
+QString reachable(const QString &name);
 
 // The name for a person to read: each escaped byte as "\xHH", control
 // characters (a line feed, a tab) as "\n", "\t" or "\xHH".

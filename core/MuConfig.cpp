@@ -275,8 +275,10 @@ QString TMuConfig::toSettingsText() const
             if (name.contains(u'.'))
                 continue;
             startSection(name);
-            const QString memo = trimControls(values.at(i)).toString();
-            if (!memo.isEmpty())
+            // Blank lines in front go, as reading drops them; the first line keeps its own
+            // first characters (a file-info line may start with U+0001).
+            const QString memo = memoBody(QStringView(values.at(i)).split(u'\n'));
+            if (!trimControls(memo).isEmpty())
                 lines << memo;
             last.clear();
             continue;

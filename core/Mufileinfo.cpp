@@ -18,6 +18,86 @@ std::atomic<int> &parseCounter()
 
 constexpr QChar FieldMark = QChar(0x0001);
 
+// A line whose path parts are written escaped starts with U+0001 "%": no line of the
+// plain form can mean anything else by that start, as one that starts with U+0001
+// names no file.
+constexpr QStringView EscapedLineMark = u"\x01%";
+
+// A unit U+DC80..U+DCFF that is not the second half of a pair: a byte of a file name
+// that is not UTF-8 (see FileNameBytes).
+bool isByteUnit(const QString &text, qsizetype i)
+{
+    const char16_t unit = text.at(i).unicode();
+    return unit >= 0xDC80 && unit <= 0xDCFF && (i == 0 || !text.at(i - 1).isHighSurrogate());
+}
+
+// Whether a path part cannot be written plainly: the plain form reads "\" as "/",
+// "/?" as a level mark, control characters as separators or line ends, and a lone
+// byte unit cannot be stored as text.
+bool needsEscape(const QString &part)
+{
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        const char16_t c = part.at(i).unicode();
+        if (c < 0x20 || c == 0x7F || c == u'\\' || isByteUnit(part, i) ||
+            (c == u'?' && i > 0 && part.at(i - 1) == u'/'))
+            return true;
+    }
+    return false;
+}
+
+// A path part in the escaped form: "%", "\\", "?" and control characters as "%" and two
+// hex digits of the character, a byte unit as "%" and the hex digits of its byte.
+QString escapedPart(const QString &part)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QString out;
+    out.reserve(part.size());
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        const char16_t c = part.at(i).unicode();
+        const bool byte = isByteUnit(part, i);
+        if (byte || c < 0x20 || c == 0x7F || c == u'%' || c == u'\\' || c == u'?') {
+            const unsigned value = byte ? unsigned(c - 0xDC00) : unsigned(c);
+            out += u'%';
+            out += QLatin1Char(kHex[value >> 4]);
+            out += QLatin1Char(kHex[value & 0xF]);
+        } else {
+            out += part.at(i);
+        }
+    }
+    return out;
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+// The part an escaped one stands for; a "%" without two hex digits stays itself.
+QString unescapedPart(const QString &part)
+{
+    QString out;
+    out.reserve(part.size());
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        const int high = part.at(i) == u'%' && i + 2 < part.size() ? hexValue(part.at(i + 1)) : -1;
+        const int low = high >= 0 ? hexValue(part.at(i + 2)) : -1;
+        if (low < 0) {
+            out += part.at(i);
+            continue;
+        }
+        const int value = high * 16 + low;
+        out += QChar(char16_t(value < 0x80 ? value : 0xDC00 + value));
+        i += 2;
+    }
+    return out;
+}
+
 bool isMissing(const QString &text)
 {
     return text.isEmpty() || text == u"0";
@@ -335,12 +415,13 @@ QString getMerge(const TMuFileInfo *info)
 QString getMerge(const QStringList &parts, int32_t pos, int32_t size, int32_t rootSize, int32_t lastPos,
                  int32_t splitPage, int64_t date, unsigned char folder, const QString &memo)
 {
-    QString line;
-    for (const QString &part : parts) {
-        if (part.trimmed().isEmpty())
-            break;
-        line += part + u'\t';
-    }
+    qsizetype written = 0;
+    while (written < parts.size() && !parts.at(written).trimmed().isEmpty())
+        ++written;
+    const bool escaped = std::any_of(parts.begin(), parts.begin() + written, needsEscape);
+    QString line = escaped ? EscapedLineMark.toString() : QString();
+    for (qsizetype i = 0; i < written; ++i)
+        line += (escaped ? escapedPart(parts.at(i)) : parts.at(i)) + u'\t';
     QString safeMemo = memo;
     for (QChar &c : safeMemo) {
         if (c == u'\t' || c == u'\r' || c == u'\n' || c == FieldMark)
@@ -366,9 +447,11 @@ bool getSplit(TMuFileInfo *info, const QString &line)
     parseCounter().fetch_add(1, std::memory_order_relaxed);
     info->clear();
 
-    // Only the path section turns "\" into "/": the memo keeps what the user wrote.
-    QString text = line;
-    const qsizetype fieldsAt = text.indexOf(FieldMark);
+    // Only the path section of a plain line turns "\" into "/": the memo keeps what the
+    // user wrote, and an escaped line says itself which of its characters are "\".
+    const bool escaped = line.startsWith(EscapedLineMark);
+    QString text = escaped ? line.mid(EscapedLineMark.size()) : line;
+    const qsizetype fieldsAt = escaped ? 0 : text.indexOf(FieldMark);
     for (qsizetype i = 0; i < (fieldsAt < 0 ? text.size() : fieldsAt); ++i) {
         if (text.at(i) == u'\\')
             text[i] = u'/';
@@ -382,7 +465,7 @@ bool getSplit(TMuFileInfo *info, const QString &line)
         return false;
     for (int i = 0; i < parts.size() && i < TMuFileInfo::MaxParts; ++i) {
         if (!parts.at(i).isEmpty())
-            info->set(i, parts.at(i));
+            info->set(i, escaped ? unescapedPart(parts.at(i)) : parts.at(i));
     }
     if (sections.size() == 1)
         return true;
@@ -439,6 +522,15 @@ std::unique_ptr<TMuFileInfo> getSplitAddress(const QString &address)
 
 QString getAddressFile(const QString &address)
 {
+    if (address.startsWith(EscapedLineMark)) {
+        const QStringView body = QStringView(address).mid(EscapedLineMark.size());
+        qsizetype end = body.size();
+        for (const qsizetype at : {body.indexOf(u'\t'), body.indexOf(FieldMark)}) {
+            if (at >= 0)
+                end = std::min(end, at);
+        }
+        return unescapedPart(body.left(end).toString());
+    }
     qsizetype end = address.size();
     for (const qsizetype at : {address.indexOf(u'\t'), address.indexOf(AddressLevelMark),
                                address.indexOf(AddressLevelMarkBackslash), address.indexOf(FieldMark)}) {

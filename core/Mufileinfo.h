@@ -16,6 +16,12 @@
 // Its one-line text form, the file-info line, is: each path part followed by TAB (up to
 // the first blank part), then U+0001, then pos, size, date, memo, lastPos, splitPage,
 // folder ("1"/"0") and rootSize, each followed by TAB. Dates are seconds since 1970.
+//
+// A part that the plain form cannot carry (a control character, "\", "/?", a byte that
+// is not UTF-8) makes the line escaped: it starts with U+0001 "%" and every part is
+// written with "%", "\", "?", control characters and such bytes as "%" and two hex
+// digits ("%5C" for "\", "%09" for TAB, "%FF" for the byte 0xFF). Such a line reads
+// back to the same parts; a line that starts with U+0001 named no file before.
 class TMuFileInfo {
 public:
     static constexpr int MaxParts = 20;
@@ -106,7 +112,7 @@ QString getMerge(const QStringList &parts, int32_t pos, int32_t size, int32_t ro
                  int32_t splitPage, int64_t date, unsigned char folder, const QString &memo);
 
 // Fills the record from a file-info line, a line without the fields section or a bare
-// path ("\" in the path section reads as "/"). False when the line cannot be read; the
+// path ("\" in the path section of a plain line reads as "/"). False when the line cannot be read; the
 // record then holds what was read so far on top of cleared values.
 bool getSplit(TMuFileInfo *info, const QString &line);
 // How many lines getSplit has read in this process, for tests that check an address
@@ -125,14 +131,15 @@ inline constexpr QStringView AddressLevelMarkBackslash = u"\\?";
 
 // The tab form of an address: every "/?" and "\?" of the path section becomes TAB, so
 // that no level read from it holds a level mark and its line reads back the same. The
-// fields after U+0001 are kept as written, so a memo may hold "/?".
+// fields after U+0001 are kept as written, so a memo may hold "/?"; an escaped line is
+// its own tab form.
 QString getAddressTabForm(const QString &address);
 // Reads an address into the record: getSplit of its tab form.
 bool getSplitAddress(TMuFileInfo *info, const QString &address);
 // A new record of the address; null for an empty address, "0", or one that cannot be read.
 std::unique_ptr<TMuFileInfo> getSplitAddress(const QString &address);
 // The disk-file level of an address as written: the text before its first TAB, "/?",
-// "\?" or U+0001.
+// "\?" or U+0001; of an escaped line, its first part unescaped.
 QString getAddressFile(const QString &address);
 
 // Whether the container chains (parts 1 on, ignoring case) of two records are the same.

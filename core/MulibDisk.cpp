@@ -1,5 +1,6 @@
 #include "core/MulibDisk.h"
 
+#include "core/FileNameBytes.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SafeFile.h"
@@ -33,7 +34,7 @@ bool isAbsolute(const QString &path)
 
 QByteArray encoded(const QString &path)
 {
-    return QFile::encodeName(path);
+    return FileNameBytes::encode(path);
 }
 
 bool statPath(const QString &path, struct stat &st)
@@ -145,7 +146,7 @@ DirHandle openFolder(const QString &folder)
 template <class EachName> void forEachEntry(DIR *dir, EachName each)
 {
     while (const dirent *entry = ::readdir(dir))
-        each(QFile::decodeName(entry->d_name));
+        each(FileNameBytes::decode(entry->d_name));
 }
 
 using FolderId = std::pair<dev_t, ino_t>;

@@ -1,5 +1,6 @@
 #include "forms/Frame_FilePanel.h"
 
+#include "core/FileNameBytes.h"
 #include "core/MulibDate.h"
 #include "core/MulibDisk.h"
 #include "forms/Frame_DrivePanel.h"
@@ -206,14 +207,15 @@ bool ListFolder(TEntryList &list, const QString &folder, bool showHidden, bool i
     const QString base = cleanFolder(folder);
     if (base.isEmpty())
         return false;
-    DIR *dir = ::opendir(QFile::encodeName(base).constData());
+    DIR *dir = ::opendir(FileNameBytes::encode(base).constData());
     if (!dir)
         return false;
     const QSet<QString> &filter = extensions;
     const QString prefix = base == QLatin1String("/") ? base : base + QLatin1Char('/');
     const int fd = ::dirfd(dir);
     while (const dirent *item = ::readdir(dir)) {
-        const QString name = QFile::decodeName(item->d_name);
+        // A name that is not UTF-8 keeps its bytes, so that choosing it opens it.
+        const QString name = FileNameBytes::decode(item->d_name);
         if (name == QLatin1String("."))
             continue;
         if (name == kParent && (!includeParent || base == QLatin1String("/")))

@@ -1,5 +1,8 @@
 // File-info lines and document addresses: the input, read as UTF-8, parsed as a record
-// line and as an address ("/?" between levels), written back and parsed again.
+// line and as an address ("/?" between levels), written back and parsed again; the input
+// as a file name's bytes, cut into parts at U+001E, written as a record's line and read
+// back to the same parts.
+#include "core/FileNameBytes.h"
 #include "core/Mufileinfo.h"
 
 #include <QString>
@@ -35,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringView tabPaths = QStringView(tabForm).left(fieldsAt < 0 ? tabForm.size() : fieldsAt);
     require(!tabPaths.contains(AddressLevelMark) && !tabPaths.contains(AddressLevelMarkBackslash));
     require(getAddressTabForm(tabForm) == tabForm);
-    require(text.startsWith(getAddressFile(text)));
+    if (text.startsWith(QStringView(u"\x01%")))
+        require(getAddressFile(text) == record.getFile());
+    else
+        require(text.startsWith(getAddressFile(text)));
 
     TMuFileInfo address;
     const bool read = getSplitAddress(&address, text);
@@ -47,5 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::unique_ptr<TMuFileInfo> made = getSplitAddress(text);
     if (made)
         checkFileChange(made.get(), &address, 3);
+
+    // Parts with any characters, up to the first blank one, come back from the line.
+    const QString name =
+        FileNameBytes::decode(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    TMuFileInfo parts;
+    QStringList written;
+    for (const QString &part : name.split(QChar(0x001E))) {
+        if (written.size() == TMuFileInfo::MaxParts || part.trimmed().isEmpty())
+            break;
+        parts.set(int(written.size()), part);
+        written << part;
+    }
+    TMuFileInfo back;
+    const bool readBack = getSplit(&back, parts.toString());
+    require(written.isEmpty() || (readBack && back.getFiles() == written));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "view/MuTextModel.h"
 
+#include "core/FileNameBytes.h"
 #include "core/Mubufuni.h"
 #include "core/Mufilebase.h"
 #include "core/Mufileinfo.h"
@@ -1399,8 +1400,9 @@ void TMuTextModel::PrepareLoad(const TDocAddress &address, int &pos, const GetPo
 bool TMuTextModel::ResolveLoad(QString &path)
 {
     const bool resolved = m_nodeMan.setLevels(m_owner, m_address.levels());
+    // A disk file whose name is not UTF-8 is read through a link Qt can name.
     if (resolved)
-        path = m_nodeMan.getTempFile(m_owner);
+        path = FileNameBytes::reachable(m_nodeMan.getTempFile(m_owner));
     // An extraction the tree refused or stopped: its reason is the load's.
     m_loadErrorInfo = m_nodeMan.getLastErrorInfo();
     m_loadError = m_loadErrorInfo.text();

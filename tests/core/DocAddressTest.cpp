@@ -1,4 +1,11 @@
 #include "core/DocAddress.h"
+#include "core/FileNameBytes.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +101,44 @@ TEST(DocAddress, NamesAndFilesAsShown)
     EXPECT_EQ(FileInfo_ParseCount(), before);
     EXPECT_TRUE(made.text().isEmpty());
     EXPECT_EQ(made.textOrLine(), made.toString());
+}
+
+// A path handed over that names an existing file is that file, whatever its name holds;
+// a text that names nothing on disk is read as an address, as a stored line is.
+TEST(DocAddress, AHandedPathThatExistsIsItselfAndAnyOtherIsAnAddress)
+{
+    const QByteArray folder = QFile::encodeName(TestEnv::freshDir(QStringLiteral("handed")));
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder + "/a")));
+    const QByteArray names[] = {"?q.txt",
+                                "a\\?b.txt",
+                                "a\\b.txt",
+                                "a/?b.txt",
+                                "t\tab.txt",
+                                "u\x01.txt",
+                                "n\nl.txt",
+                                "x\xFF"
+                                "y.txt"};
+    for (const QByteArray &name : names) {
+        const QByteArray bytes = folder + "/" + name;
+        const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << bytes.toHex().constData();
+        ::close(fd);
+        const QString path = FileNameBytes::decode(bytes);
+        SCOPED_TRACE(FileNameBytes::shown(path).toStdString());
+        const TDocAddress address = TDocAddress::parseHanded(path);
+        EXPECT_EQ(address.levels(), QStringList(path));
+        EXPECT_TRUE(address.isBarePath());
+        EXPECT_EQ(address.text(), path);
+        // Its line names the same file again.
+        EXPECT_EQ(TDocAddress::parse(address.toString()).levels(), address.levels());
+    }
+    // Nothing there: address syntax.
+    const QString dir = QFile::decodeName(folder);
+    EXPECT_EQ(TDocAddress::parseHanded(dir + QStringLiteral("/set.zip/?m.txt")).levels(),
+              QStringList({dir + QStringLiteral("/set.zip"), QStringLiteral("m.txt")}));
+    EXPECT_EQ(TDocAddress::parseHanded(dir + QStringLiteral("/c\\d.txt")).levels(),
+              QStringList(dir + QStringLiteral("/c/d.txt")));
+    EXPECT_TRUE(TDocAddress::parseHanded(QString()).isEmpty());
 }
 
 TEST(DocAddress, OldEntriesAreReadInOnePlace)

@@ -104,6 +104,20 @@ TEST_F(MuConfigTest, ReadsHandWrittenText)
     EXPECT_EQ(hand.toString('\n'), written.toString('\n'));
 }
 
+// A memo whose first line starts with a control character (a stored file-info line
+// starts with U+0001 when its names are escaped) reads back whole; blank lines in front
+// and blanks at the end still go.
+TEST_F(MuConfigTest, AMemoKeepsTheFirstCharactersOfItsFirstLine)
+{
+    const QString first =
+        QChar(0x0001) + QStringLiteral("%/q/%3Fa.txt\t") + QChar(0x0001) + QStringLiteral("5\t");
+    TMuConfig c(64);
+    c.setMemo("FileTab", QStringLiteral(" \n") + first + QStringLiteral("\n/b.txt\t \n"));
+    TMuConfig back(64);
+    back.parse(c.toSettingsText());
+    EXPECT_EQ(back.getMemo("FileTab"), first + QStringLiteral("\n/b.txt"));
+}
+
 TEST_F(MuConfigTest, ParsingRules)
 {
     TMuConfig c(64);

@@ -1,4 +1,5 @@
 #include "core/Mufileinfo.h"
+#include "core/FileNameBytes.h"
 #include "core/MulibDate.h"
 #include "core/Muutil.h"
 
@@ -353,6 +354,58 @@ TEST(DocumentAddress, FieldsAreKeptAsWritten)
         EXPECT_EQ(back.getLastPos(), 300);
     }
     EXPECT_EQ(getAddressFile(slashed), "/books/a.zip");
+}
+
+// A name that the plain line would read otherwise ("\" as "/", "/?" as a level mark,
+// control characters as separators, a byte that is not UTF-8) makes the line escaped;
+// it reads back to the very parts, as a record and as an address, and is one line of
+// text that a list file can hold. Any other name keeps the plain line.
+TEST(DocumentAddress, NamesThePlainLineCannotCarryAreWrittenEscapedAndReadBack)
+{
+    const QString notUtf8 = QStringLiteral("/u/a") + QChar(0xDCFF) + QStringLiteral("b.txt");
+    const struct {
+        QStringList parts;
+        bool escaped;
+    } cases[] = {
+        {{"/q/?q.txt"}, true},
+        {{"/q/a\\?b.txt"}, true},
+        {{"/q/a/?b.txt"}, true},
+        {{"/q/a\\b.txt"}, true},
+        {{"/q/a\tb.txt"}, true},
+        {{QStringLiteral("/q/a") + Mark + QStringLiteral("b.txt")}, true},
+        {{"/q/a\nb.txt"}, true},
+        {{"/q/a\rb.txt"}, true},
+        {{notUtf8}, true},
+        {{"/q/100% %41 %.txt", "m\\?\t.txt"}, true},
+        {{"/q/set.zip", "dir/?m.txt"}, true},
+        {{"/q/100% what?.txt"}, false},
+        {{"/q/set.zip", "?m.txt"}, false},
+        {{QStringLiteral("/q/한글 \U0001F600.txt")}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(FileNameBytes::shown(c.parts.join(u'|')).toStdString());
+        const QString line = lineOf(c.parts);
+        EXPECT_EQ(line.startsWith(Mark + QStringLiteral("%")), c.escaped);
+        EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r'));
+        EXPECT_EQ(QString::fromUtf8(line.toUtf8()), line) << "stored as UTF-8 unchanged";
+        TMuFileInfo back;
+        ASSERT_TRUE(getSplit(&back, line));
+        EXPECT_EQ(back.getFiles(), c.parts);
+        TMuFileInfo address;
+        ASSERT_TRUE(getSplitAddress(&address, line));
+        EXPECT_EQ(address.getFiles(), c.parts);
+        EXPECT_EQ(getAddressFile(line), c.parts.first());
+        EXPECT_EQ(TMuFileInfo::getDisplayName(line, true),
+                  MuUtils::extractFileName(c.parts.first()) +
+                      (c.parts.size() > 1 ? QStringLiteral("#") + MuUtils::extractFileName(c.parts.last())
+                                          : QString()));
+    }
+    // The escaped form spelled out, and read with lower-case digits and a stray "%".
+    EXPECT_EQ(lineOf({"/q/?a\\b\t%"}).section(u'\t', 0, 0), Mark + QStringLiteral("%/q/%3Fa%5Cb%09%25"));
+    TMuFileInfo read;
+    ASSERT_TRUE(getSplit(&read, Mark + QStringLiteral("%/q/%3fa%5c%ff%4%\t") + Mark + QStringLiteral("7\t")));
+    EXPECT_EQ(read.getFile(), QStringLiteral("/q/?a\\") + QChar(0xDCFF) + QStringLiteral("%4%"));
+    EXPECT_EQ(read.getPos(), 7);
 }
 
 TEST(DocumentAddress, EmptyAndBrokenAddresses)
