@@ -583,7 +583,6 @@ public:
     QString Font_GetName() const;
     // Gives the painting the view's font; true when a document font was used.
     bool Font_Apply();
-    void Font_RollBack() {}
     // The buffers as the next paint would show them (pending work is done first).
     const QImage &textBuffer();
     const QImage &compositeBuffer();
