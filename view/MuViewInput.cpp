@@ -8,6 +8,10 @@
 #include <QClipboard>
 #include <QGestureEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRect>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -718,6 +722,54 @@ void TMuViewInput::KeyUp(int &key, Qt::KeyboardModifiers shift)
     default:
         break;
     }
+}
+
+void TMuViewInput::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    MouseDown(event->button(), event->modifiers(), p.x(), p.y());
+}
+
+void TMuViewInput::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    MouseMove(event->modifiers(), p.x(), p.y());
+}
+
+void TMuViewInput::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && QRect(QPoint(0, 0), m_host.inputClientSize()).contains(p))
+        Click();
+    MouseUp(event->button(), event->modifiers(), p.x(), p.y());
+}
+
+void TMuViewInput::wheelEvent(QWheelEvent *event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0 || !DoMouseWheel(event->modifiers(), delta, event->position().toPoint()))
+        event->ignore();
+    else
+        event->accept();
+}
+
+void TMuViewInput::keyPressEvent(QKeyEvent *event)
+{
+    int key = KeyCodes::virtualKey(event->key(), event->modifiers());
+    KeyDown(key, event->modifiers());
+    const QString text = event->text();
+    if (text.size() == 1 && text[0].isPrint()) {
+        QChar ch = text[0];
+        m_host.inputKeyPress(ch);
+    }
+}
+
+void TMuViewInput::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->isAutoRepeat())
+        return;
+    int key = KeyCodes::virtualKey(event->key(), event->modifiers());
+    KeyUp(key, event->modifiers());
 }
 
 // ---- Ranges under the mouse ----------------------------------------------------------------

@@ -19,7 +19,11 @@
 #include <functional>
 #include <optional>
 
+class QChar;
 class QEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
 class QWidget;
 class TMuTextLayout;
 
@@ -206,6 +210,8 @@ public:
     virtual bool inputWheel(Qt::KeyboardModifiers shift, int delta, QPoint point) = 0;
     virtual void inputKeyDown(int &key, Qt::KeyboardModifiers shift) = 0;
     virtual void inputKeyUp(int &key, Qt::KeyboardModifiers shift) = 0;
+    // The character a key typed.
+    virtual void inputKeyPress(QChar &key) = 0;
     // A URL is looked for under the pointer only when the host opens URLs.
     virtual bool inputOpensUrls() const = 0;
     virtual void inputOpenUrl(const QString &url) = 0;
@@ -234,6 +240,16 @@ public:
     bool DoMouseWheel(Qt::KeyboardModifiers shift, int delta, QPoint point);
     void KeyDown(int &key, Qt::KeyboardModifiers shift);
     void KeyUp(int &key, Qt::KeyboardModifiers shift);
+
+    // The view's Qt events, turned into the sequences above. A left release clicks before
+    // the release itself is handled; Qt repeats a held key as release and press pairs, and
+    // only the real release counts.
+    void mousePressEvent(QMouseEvent *event);
+    void mouseMoveEvent(QMouseEvent *event);
+    void mouseReleaseEvent(QMouseEvent *event);
+    void wheelEvent(QWheelEvent *event);
+    void keyPressEvent(QKeyEvent *event);
+    void keyReleaseEvent(QKeyEvent *event);
 
     int GetMouseActionType(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     bool Url_Check(int x, int y);

@@ -2,24 +2,20 @@
 
 #include "core/Muutil.h"
 #include "hancode/MuHanCode.h"
-#include "platform/KeyCodes.h"
 #include "view/MuHanLib.h"
 #include "view/MuPageBuffer.h"
+#include "view/MuViewFonts.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -2041,62 +2037,6 @@ bool TMuViewText::CharSpaceIncDec(int delta)
     return true;
 }
 
-void TMuViewText::mousePressEvent(QMouseEvent *event)
-{
-    const QPoint p = event->position().toPoint();
-    MouseDown(event->button(), event->modifiers(), p.x(), p.y());
-}
-
-// The second press of a double click; Click tells the double click by its timing.
-void TMuViewText::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    mousePressEvent(event);
-}
-
-void TMuViewText::mouseMoveEvent(QMouseEvent *event)
-{
-    const QPoint p = event->position().toPoint();
-    MouseMove(event->modifiers(), p.x(), p.y());
-}
-
-// A left release clicks before the release itself is handled.
-void TMuViewText::mouseReleaseEvent(QMouseEvent *event)
-{
-    const QPoint p = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && viewport()->rect().contains(p))
-        Click();
-    MouseUp(event->button(), event->modifiers(), p.x(), p.y());
-}
-
-void TMuViewText::wheelEvent(QWheelEvent *event)
-{
-    const int delta = event->angleDelta().y();
-    if (delta == 0 || !DoMouseWheel(event->modifiers(), delta, event->position().toPoint()))
-        event->ignore();
-    else
-        event->accept();
-}
-
-void TMuViewText::keyPressEvent(QKeyEvent *event)
-{
-    int key = KeyCodes::virtualKey(event->key(), event->modifiers());
-    KeyDown(key, event->modifiers());
-    const QString text = event->text();
-    if (text.size() == 1 && text[0].isPrint()) {
-        QChar ch = text[0];
-        KeyPress(ch);
-    }
-}
-
-// Qt repeats a held key as release and press pairs; only the real release counts.
-void TMuViewText::keyReleaseEvent(QKeyEvent *event)
-{
-    if (event->isAutoRepeat())
-        return;
-    int key = KeyCodes::virtualKey(event->key(), event->modifiers());
-    KeyUp(key, event->modifiers());
-}
-
 void TMuViewText::enterEvent(QEnterEvent *event)
 {
     QAbstractScrollArea::enterEvent(event);
@@ -2128,7 +2068,8 @@ void TMuViewText::focusOutEvent(QFocusEvent *event)
 bool TMuViewText::event(QEvent *event)
 {
     if ((event->type() == QEvent::Gesture || event->type() == QEvent::NativeGesture) &&
-        MuGesture_Dispatch(event, *viewport(), [this](const TMuGestureInfo &info) { return raiseGesture(info); }))
+        MuGesture_Dispatch(event, *viewport(),
+                           [this](const TMuGestureInfo &info) { return raiseGesture(info); }))
         return true;
     return QAbstractScrollArea::event(event);
 }
@@ -2137,7 +2078,8 @@ bool TMuViewText::event(QEvent *event)
 bool TMuViewText::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::NativeGesture &&
-        MuGesture_Dispatch(event, *viewport(), [this](const TMuGestureInfo &info) { return raiseGesture(info); }))
+        MuGesture_Dispatch(event, *viewport(),
+                           [this](const TMuGestureInfo &info) { return raiseGesture(info); }))
         return true;
     return QAbstractScrollArea::viewportEvent(event);
 }
@@ -2277,7 +2219,9 @@ void TMuViewText::inputOpenUrl(const QString &url)
 
 void TMuViewText::inputWindowCommand(int action)
 {
-    const auto &event = action == maFullScreen ? OnFullScreen : action == maMinimize ? OnMinimize : OnMaximize;
+    const auto &event = action == maFullScreen ? OnFullScreen
+                        : action == maMinimize ? OnMinimize
+                                               : OnMaximize;
     if (event)
         event(this);
 }
@@ -2312,60 +2256,6 @@ void TMuViewText::TempFile_Clear()
 }
 
 // --- Free functions -----------------------------------------------------------------------
-
-namespace {
-
-struct RegisteredFont {
-    QString path;
-    int id;
-};
-
-// Made on first use; null until a font was registered.
-std::unique_ptr<std::vector<RegisteredFont>> &registeredFonts()
-{
-    static std::unique_ptr<std::vector<RegisteredFont>> fonts;
-    return fonts;
-}
-
-} // namespace
-
-void MuView_Font_Add(const QString &path)
-{
-    if (path.isEmpty())
-        return;
-    auto &fonts = registeredFonts();
-    if (!fonts)
-        fonts = std::make_unique<std::vector<RegisteredFont>>();
-    for (const RegisteredFont &f : *fonts) {
-        if (f.path == path)
-            return;
-    }
-    fonts->push_back({path, QFontDatabase::addApplicationFont(path)});
-}
-
-void MuView_Font_Del(const QString &path)
-{
-    auto &fonts = registeredFonts();
-    if (path.isEmpty() || !fonts)
-        return;
-    const auto it =
-        std::find_if(fonts->begin(), fonts->end(), [&](const RegisteredFont &f) { return f.path == path; });
-    if (it == fonts->end())
-        return;
-    const int id = it->id;
-    fonts->erase(it);
-    if (id >= 0 && QFontDatabase::removeApplicationFont(id))
-        QFile::remove(path);
-}
-
-void MuView_Font_Clear()
-{
-    auto &fonts = registeredFonts();
-    if (!fonts)
-        return;
-    for (int i = 0; i < 2001 && !fonts->empty(); ++i)
-        MuView_Font_Del(fonts->front().path);
-}
 
 int32_t GetDimColor(int32_t a, int32_t b, int percent)
 {

@@ -19,8 +19,8 @@
 #include "view/MuGlyphMetrics.h"
 #include "view/MuTextLayout.h"
 #include "view/MuTextModel.h"
-#include "view/MuViewLoad.h"
 #include "view/MuViewInput.h"
+#include "view/MuViewLoad.h"
 #include "view/MuViewRender.h"
 #include "view/MuViewScroll.h"
 #include "view/MuViewSelect.h"
@@ -645,13 +645,14 @@ public:
     bool CharSpaceDec() { return CharSpaceIncDec(-1); }
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override { m_input->mousePressEvent(event); }
+    // The second press of a double click; Click tells the double click by its timing.
+    void mouseDoubleClickEvent(QMouseEvent *event) override { m_input->mousePressEvent(event); }
+    void mouseMoveEvent(QMouseEvent *event) override { m_input->mouseMoveEvent(event); }
+    void mouseReleaseEvent(QMouseEvent *event) override { m_input->mouseReleaseEvent(event); }
+    void wheelEvent(QWheelEvent *event) override { m_input->wheelEvent(event); }
+    void keyPressEvent(QKeyEvent *event) override { m_input->keyPressEvent(event); }
+    void keyReleaseEvent(QKeyEvent *event) override { m_input->keyReleaseEvent(event); }
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -768,6 +769,7 @@ private:
     bool inputWheel(Qt::KeyboardModifiers shift, int delta, QPoint point) override;
     void inputKeyDown(int &key, Qt::KeyboardModifiers shift) override;
     void inputKeyUp(int &key, Qt::KeyboardModifiers shift) override;
+    void inputKeyPress(QChar &key) override { KeyPress(key); }
     bool inputOpensUrls() const override { return static_cast<bool>(OnUrlExecute); }
     void inputOpenUrl(const QString &url) override;
     void inputWindowCommand(int action) override;
@@ -849,12 +851,6 @@ private:
     QString m_tempPath;
     QStringList m_tempFiles;
 };
-
-// Font files registered with the system for the views (process-wide).
-void MuView_Font_Add(const QString &path);
-// Unregisters a registered font and deletes its file.
-void MuView_Font_Del(const QString &path);
-void MuView_Font_Clear();
 
 // Moves the red and green bytes of a towards b by percent (0..100), the blue byte by
 // percent + 30; the top byte stays a's.
