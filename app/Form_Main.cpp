@@ -26,6 +26,7 @@
 #include "services/MuLang.h"
 #include "services/MuWindowState.h"
 #include "view/MuHanLib.h"
+#include "view/MuViewFonts.h"
 #include "view/MuViewText.h"
 
 #include <QAbstractButton>

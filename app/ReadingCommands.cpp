@@ -191,7 +191,6 @@ void TReadingCommands::WireOptionDialog(TfrmOption &dialog)
         MoveBookMarks(fromRegistry, toRegistry);
     };
     dialog.OnLoadBitmapFonts = [this](TfrmOption *) { emit BitmapFontsChanged(); };
-    dialog.OnApplied = [this](TfrmOption *) { emit SettingsApplied(); };
     dialog.OnSaveOptions = [this](TfrmOption *, bool &saved) {
         saved = false;
         emit SaveRequested(saved);

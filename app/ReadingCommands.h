@@ -75,8 +75,6 @@ signals:
     // The settings dialog's requests; saved tells whether the settings were written.
     void CloseAllRequested();
     void BitmapFontsChanged();
-    // The dialog committed its values (the window follows the settings' own signals).
-    void SettingsApplied();
     void SaveRequested(bool &saved);
     void HotKeysChanged(const QString &memo);
     // The file-drop target is attached to the window again after the dialog.

@@ -1684,9 +1684,6 @@ void TfrmOption::btnApplyClick()
     m_sSavedBitmapFont = {m_window.BitmapFontHan, m_window.BitmapFontEng, m_window.BitmapFontKgr,
                           m_window.BitmapFontSpc};
 
-    if (OnApplied)
-        OnApplied(this);
-
     // Saved before the lists below are installed: a single apply leaves them to the
     // next save, as OK's second run does.
     bool saved = false;

@@ -101,9 +101,6 @@ public:
     std::function<void(TfrmOption *sender, bool fromRegistry, bool toRegistry)> OnMoveBookMarks;
     // The window's bitmap font names changed (apply) or came back (close): load them.
     std::function<void(TfrmOption *sender)> OnLoadBitmapFonts;
-    // The changed settings are committed (their readers follow the settings' signals):
-    // what the window does after an apply beyond that.
-    std::function<void(TfrmOption *sender)> OnApplied;
     // Write the settings file; without a handler SaveOptions(window) is called.
     std::function<void(TfrmOption *sender, bool &saved)> OnSaveOptions;
     // The user hot-key memo changed: rebuild the program's hot-key table from it.

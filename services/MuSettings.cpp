@@ -49,9 +49,6 @@ void TMuSettings::Announce(int groups)
         {TSettingGroup::View, &TMuSettings::ViewChanged},
         {TSettingGroup::StatusBar, &TMuSettings::StatusBarChanged},
         {TSettingGroup::Tray, &TMuSettings::TrayChanged},
-        {TSettingGroup::Documents, &TMuSettings::DocumentsChanged},
-        {TSettingGroup::Input, &TMuSettings::InputChanged},
-        {TSettingGroup::Entry, &TMuSettings::EntryChanged},
     };
     if (groups == 0)
         return;

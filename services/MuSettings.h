@@ -49,7 +49,7 @@ public:
     bool TakingFromView() const { return m_takingFromView; }
 
     // Announces groups (bits of GroupBit) in the order the window applies them: window,
-    // panel, views, status bar, tray, then the rest.
+    // panel, views, status bar, tray; then Changed with all of them.
     void Announce(int groups);
     static constexpr int GroupBit(TSettingGroup group) { return 1 << int(group); }
 
@@ -59,10 +59,8 @@ signals:
     void ViewChanged();
     void StatusBarChanged();
     void TrayChanged();
-    void DocumentsChanged();
-    void InputChanged();
-    void EntryChanged();
-    // After the groups' own signals, with all of them.
+    // After the groups' own signals, with all of them. The groups without a signal of
+    // their own (documents, input, program entry, store) are read where they are used.
     void Changed(int groups);
 
 private:

@@ -2,25 +2,20 @@
 
 #include "core/Muutil.h"
 #include "hancode/MuHanCode.h"
-#include "platform/KeyCodes.h"
 #include "view/MuHanLib.h"
 #include "view/MuPageBuffer.h"
+#include "view/MuViewFonts.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
-#include <QGestureEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -127,7 +122,7 @@ TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
 {
     ++g_liveViews;
     m_model.SetOwner(this);
-    m_input = std::make_unique<TMuViewInput>(*this);
+    m_input = std::make_unique<TMuViewInput>(static_cast<TMuViewInputHost &>(*this));
     setFocusPolicy(Qt::StrongFocus);
     // Hovering finds URLs and reading runs; the popup menu comes from the view itself.
     viewport()->setMouseTracking(true);
@@ -1881,55 +1876,10 @@ void TMuViewText::changeEvent(QEvent *event)
 
 // --- Mouse, keys, selection and clipboard --------------------------------------------------
 
-void TMuViewText::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
-{
-    m_input->MouseDown(button, shift, x, y);
-}
-
-void TMuViewText::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
-{
-    m_input->MouseMove(shift, x, y);
-}
-
-void TMuViewText::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
-{
-    m_input->MouseUp(button, shift, x, y);
-}
-
-void TMuViewText::Click()
-{
-    m_input->Click();
-}
-
-void TMuViewText::KeyDown(int &key, Qt::KeyboardModifiers shift)
-{
-    m_input->KeyDown(key, shift);
-}
-
-void TMuViewText::KeyUp(int &key, Qt::KeyboardModifiers shift)
-{
-    m_input->KeyUp(key, shift);
-}
-
 void TMuViewText::KeyPress(QChar &key)
 {
     if (OnKeyPress)
         OnKeyPress(this, key);
-}
-
-bool TMuViewText::DoMouseWheel(Qt::KeyboardModifiers shift, int delta, const QPoint &point)
-{
-    return m_input->DoMouseWheel(shift, delta, point);
-}
-
-int TMuViewText::GetMouseActionType(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
-{
-    return m_input->GetMouseActionType(button, shift, x, y);
-}
-
-void TMuViewText::SetSteadyClock(TMuSteadyClock clock)
-{
-    m_input->setClock(std::move(clock));
 }
 
 int TMuViewText::MousePos_Calc(const QPoint &point, int &row, int &x)
@@ -1967,26 +1917,6 @@ int TMuViewText::Mouse_GetRow(int y) const
     const int pageY = y - m_layout.GetMarginTop();
     const int row = pageY < 0 ? -1 : m_row + pageY / band;
     return row >= 0 && row < GetLineCount() ? row : -1;
-}
-
-bool TMuViewText::Url_Check(int x, int y)
-{
-    return m_input->Url_Check(x, y);
-}
-
-bool TMuViewText::UrlCheck_String(int x, int y, const std::function<bool(char16_t)> &pred, TMuUrlInfo &range)
-{
-    return m_input->UrlCheck_String(x, y, pred, range);
-}
-
-bool TMuViewText::Hanja_Check(int x, int y)
-{
-    return m_input->Hanja_Check(x, y);
-}
-
-bool TMuViewText::Japan_Check(int x, int y)
-{
-    return m_input->Japan_Check(x, y);
 }
 
 void TMuViewText::SetBlockMode(TMuSelectMode mode)
@@ -2107,62 +2037,6 @@ bool TMuViewText::CharSpaceIncDec(int delta)
     return true;
 }
 
-void TMuViewText::mousePressEvent(QMouseEvent *event)
-{
-    const QPoint p = event->position().toPoint();
-    MouseDown(event->button(), event->modifiers(), p.x(), p.y());
-}
-
-// The second press of a double click; Click tells the double click by its timing.
-void TMuViewText::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    mousePressEvent(event);
-}
-
-void TMuViewText::mouseMoveEvent(QMouseEvent *event)
-{
-    const QPoint p = event->position().toPoint();
-    MouseMove(event->modifiers(), p.x(), p.y());
-}
-
-// A left release clicks before the release itself is handled.
-void TMuViewText::mouseReleaseEvent(QMouseEvent *event)
-{
-    const QPoint p = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && viewport()->rect().contains(p))
-        Click();
-    MouseUp(event->button(), event->modifiers(), p.x(), p.y());
-}
-
-void TMuViewText::wheelEvent(QWheelEvent *event)
-{
-    const int delta = event->angleDelta().y();
-    if (delta == 0 || !DoMouseWheel(event->modifiers(), delta, event->position().toPoint()))
-        event->ignore();
-    else
-        event->accept();
-}
-
-void TMuViewText::keyPressEvent(QKeyEvent *event)
-{
-    int key = KeyCodes::virtualKey(event->key(), event->modifiers());
-    KeyDown(key, event->modifiers());
-    const QString text = event->text();
-    if (text.size() == 1 && text[0].isPrint()) {
-        QChar ch = text[0];
-        KeyPress(ch);
-    }
-}
-
-// Qt repeats a held key as release and press pairs; only the real release counts.
-void TMuViewText::keyReleaseEvent(QKeyEvent *event)
-{
-    if (event->isAutoRepeat())
-        return;
-    int key = KeyCodes::virtualKey(event->key(), event->modifiers());
-    KeyUp(key, event->modifiers());
-}
-
 void TMuViewText::enterEvent(QEnterEvent *event)
 {
     QAbstractScrollArea::enterEvent(event);
@@ -2193,7 +2067,9 @@ void TMuViewText::focusOutEvent(QFocusEvent *event)
 
 bool TMuViewText::event(QEvent *event)
 {
-    if ((event->type() == QEvent::Gesture || event->type() == QEvent::NativeGesture) && gestureEvent(event))
+    if ((event->type() == QEvent::Gesture || event->type() == QEvent::NativeGesture) &&
+        MuGesture_Dispatch(event, *viewport(),
+                           [this](const TMuGestureInfo &info) { return raiseGesture(info); }))
         return true;
     return QAbstractScrollArea::event(event);
 }
@@ -2201,7 +2077,9 @@ bool TMuViewText::event(QEvent *event)
 // Native gestures go to the widget under the pointer, which is the viewport.
 bool TMuViewText::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::NativeGesture && gestureEvent(event))
+    if (event->type() == QEvent::NativeGesture &&
+        MuGesture_Dispatch(event, *viewport(),
+                           [this](const TMuGestureInfo &info) { return raiseGesture(info); }))
         return true;
     return QAbstractScrollArea::viewportEvent(event);
 }
@@ -2214,71 +2092,145 @@ bool TMuViewText::raiseGesture(const TMuGestureInfo &info)
     return handled;
 }
 
-bool TMuViewText::gestureEvent(QEvent *event)
-{
-    if (event->type() == QEvent::NativeGesture) {
-        auto *native = static_cast<QNativeGestureEvent *>(event);
-        TMuGestureInfo info;
-        info.Pos = native->position().toPoint();
-        info.Delta = native->delta();
-        info.Value = native->value();
-        switch (native->gestureType()) {
-        case Qt::ZoomNativeGesture:
-            info.Kind = gkZoom;
-            info.Value = 1.0 + native->value(); // Qt gives the change of the scale
-            break;
-        case Qt::RotateNativeGesture:
-            info.Kind = gkRotate;
-            break;
-        case Qt::SwipeNativeGesture:
-            info.Kind = gkSwipe;
-            break;
-        case Qt::PanNativeGesture:
-            info.Kind = gkPan;
-            break;
-        case Qt::SmartZoomNativeGesture:
-            info.Kind = gkSmartZoom;
-            break;
-        default:
-            return false; // the begin and end markers carry nothing
-        }
-        const bool handled = raiseGesture(info);
-        event->setAccepted(handled);
-        return handled;
-    }
+// --- What the input asks of the view ------------------------------------------------------
 
-    auto *gestures = static_cast<QGestureEvent *>(event);
-    bool any = false;
-    for (QGesture *gesture : gestures->gestures()) {
-        TMuGestureInfo info;
-        info.Finished = gesture->state() == Qt::GestureFinished;
-        if (gesture->hasHotSpot())
-            info.Pos = viewport()->mapFromGlobal(gesture->hotSpot()).toPoint();
-        bool handled = false;
-        if (auto *pinch = qobject_cast<QPinchGesture *>(gesture)) {
-            // One pinch may both turn and scale; each is its own step.
-            const QPinchGesture::ChangeFlags changed = pinch->changeFlags();
-            if (changed & QPinchGesture::RotationAngleChanged) {
-                TMuGestureInfo turn = info;
-                turn.Kind = gkRotate;
-                turn.Value = pinch->rotationAngle() - pinch->lastRotationAngle();
-                handled = raiseGesture(turn);
-            }
-            if ((changed & QPinchGesture::ScaleFactorChanged) ||
-                !(changed & QPinchGesture::RotationAngleChanged)) {
-                info.Kind = gkZoom;
-                info.Value = pinch->scaleFactor();
-                handled = raiseGesture(info) || handled;
-            }
-        } else if (auto *swipe = qobject_cast<QSwipeGesture *>(gesture)) {
-            info.Kind = gkSwipe;
-            info.Value = swipe->swipeAngle();
-            handled = raiseGesture(info);
-        }
-        gestures->setAccepted(gesture, handled);
-        any = any || handled;
+TMuInputOptions TMuViewText::inputOptions() const
+{
+    TMuInputOptions o;
+    o.modes = {MouseLeft, MouseRight, MouseMiddle};
+    o.wheel = MouseWheel;
+    o.urlEnable = UrlEnable;
+    o.blockCopyAuto = BlockCopyAuto;
+    o.blockPopup = BlockPopup;
+    o.scrollHorz = m_scrollHorz;
+    o.fontSizable = m_fontType == ftTTF;
+    o.hanjaHover = m_hanjaMode && m_hanjaHelp;
+    o.kanaHover = m_japanMode && m_japanHelp;
+    o.accelRatio = m_accelRatio;
+    o.charSpace = GetCharSpace();
+    o.dblClickTime = m_dblClickTime;
+    return o;
+}
+
+const char16_t *TMuViewText::inputText(int &length) const
+{
+    length = GetTextSize();
+    return GetTextData();
+}
+
+void TMuViewText::inputStartWindowMove()
+{
+    if (QWindow *handle = window()->windowHandle())
+        handle->startSystemMove();
+}
+
+bool TMuViewText::inputPage(int action)
+{
+    switch (action) {
+    case maPageUp:
+        return Text_PageUp();
+    case maPageDown:
+        return Text_PageDown();
+    case maHalfPageUp:
+        return Text_HalfPageUp();
+    case maHalfPageDown:
+        return Text_HalfPageDown();
+    default:
+        return false;
     }
-    return any;
+}
+
+bool TMuViewText::inputScrollColumn(int delta)
+{
+    if (!HScrollBarScroll(scThumbTrack, m_col + delta))
+        return false;
+    if (OnDraw)
+        OnDraw(this);
+    return true;
+}
+
+void TMuViewText::inputPopup(QPoint point)
+{
+    if (m_popupMenu)
+        m_popupMenu->popup(viewport()->mapToGlobal(point));
+}
+
+bool TMuViewText::inputMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+{
+    if (!OnMouseDown) {
+        if (!GetFullScreen())
+            WindowMoveEnabled = true;
+        return false;
+    }
+    OnMouseDown(this, button, shift, x, y);
+    return std::exchange(MouseEventSkip, false);
+}
+
+bool TMuViewText::inputMouseMove(Qt::KeyboardModifiers shift, int x, int y)
+{
+    if (!OnMouseMove)
+        return false;
+    OnMouseMove(this, shift, x, y);
+    return std::exchange(MouseEventSkip, false);
+}
+
+bool TMuViewText::inputMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+{
+    if (!OnMouseUp)
+        return false;
+    OnMouseUp(this, button, shift, x, y);
+    return std::exchange(MouseEventSkip, false);
+}
+
+bool TMuViewText::inputClick(bool doubleClick)
+{
+    if (doubleClick && OnDblClick)
+        OnDblClick(this);
+    else if (!doubleClick && OnClick)
+        OnClick(this);
+    return std::exchange(MouseEventSkip, false);
+}
+
+bool TMuViewText::inputWheel(Qt::KeyboardModifiers shift, int delta, QPoint point)
+{
+    bool handled = false;
+    if (OnMouseWheel)
+        OnMouseWheel(this, shift, delta, point, handled);
+    return handled;
+}
+
+void TMuViewText::inputKeyDown(int &key, Qt::KeyboardModifiers shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(this, key, shift);
+}
+
+void TMuViewText::inputKeyUp(int &key, Qt::KeyboardModifiers shift)
+{
+    if (OnKeyUp)
+        OnKeyUp(this, key, shift);
+}
+
+void TMuViewText::inputOpenUrl(const QString &url)
+{
+    if (OnUrlExecute)
+        OnUrlExecute(this, url);
+}
+
+void TMuViewText::inputWindowCommand(int action)
+{
+    const auto &event = action == maFullScreen ? OnFullScreen
+                        : action == maMinimize ? OnMinimize
+                                               : OnMaximize;
+    if (event)
+        event(this);
+}
+
+void TMuViewText::inputLeaveDocument(bool forward)
+{
+    const auto &event = forward ? OnFileLast : OnFileFirst;
+    if (event)
+        event(this);
 }
 
 // --- Temporary files ----------------------------------------------------------------------
@@ -2305,60 +2257,6 @@ void TMuViewText::TempFile_Clear()
 
 // --- Free functions -----------------------------------------------------------------------
 
-namespace {
-
-struct RegisteredFont {
-    QString path;
-    int id;
-};
-
-// Made on first use; null until a font was registered.
-std::unique_ptr<std::vector<RegisteredFont>> &registeredFonts()
-{
-    static std::unique_ptr<std::vector<RegisteredFont>> fonts;
-    return fonts;
-}
-
-} // namespace
-
-void MuView_Font_Add(const QString &path)
-{
-    if (path.isEmpty())
-        return;
-    auto &fonts = registeredFonts();
-    if (!fonts)
-        fonts = std::make_unique<std::vector<RegisteredFont>>();
-    for (const RegisteredFont &f : *fonts) {
-        if (f.path == path)
-            return;
-    }
-    fonts->push_back({path, QFontDatabase::addApplicationFont(path)});
-}
-
-void MuView_Font_Del(const QString &path)
-{
-    auto &fonts = registeredFonts();
-    if (path.isEmpty() || !fonts)
-        return;
-    const auto it =
-        std::find_if(fonts->begin(), fonts->end(), [&](const RegisteredFont &f) { return f.path == path; });
-    if (it == fonts->end())
-        return;
-    const int id = it->id;
-    fonts->erase(it);
-    if (id >= 0 && QFontDatabase::removeApplicationFont(id))
-        QFile::remove(path);
-}
-
-void MuView_Font_Clear()
-{
-    auto &fonts = registeredFonts();
-    if (!fonts)
-        return;
-    for (int i = 0; i < 2001 && !fonts->empty(); ++i)
-        MuView_Font_Del(fonts->front().path);
-}
-
 int32_t GetDimColor(int32_t a, int32_t b, int percent)
 {
     const int p = std::clamp(percent, 0, 100);
@@ -2370,616 +2268,4 @@ int32_t GetDimColor(int32_t a, int32_t b, int percent)
     };
     return int32_t((uint32_t(a) & 0xFF000000u) | uint32_t(channel(a, b, 0, p)) |
                    uint32_t(channel(a, b, 8, p)) | uint32_t(channel(a, b, 16, pBlue)));
-}
-
-// ==== Input: the view's pointer and key sequences (TMuViewInput) ====================
-
-// ---- Scrolling -----------------------------------------------------------------------------
-// The steps the input asks of the view's scrolling: its row and page operations, which
-// apply the page-jump rules and raise OnDraw when the page moved.
-
-namespace {
-
-// The highest top row from which a step down still moves the page.
-int lastTopRow(const TMuViewText &view)
-{
-    const int r = view.GetPageRows();
-    const int rows = view.GetLineCount();
-    return view.layout().splitInEffect() ? rows - 2 * r - 1 : rows - r - 1;
-}
-
-bool scrollUp(TMuViewText &view)
-{
-    return view.VScrollBarScroll(scLineUp, 0, true);
-}
-
-bool scrollDown(TMuViewText &view)
-{
-    return view.VScrollBarScroll(scLineDown, 0, true);
-}
-
-bool scrollColumn(TMuViewText &view, int delta)
-{
-    if (!view.HScrollBarScroll(scThumbTrack, view.Col() + delta))
-        return false;
-    if (view.OnDraw)
-        view.OnDraw(&view);
-    return true;
-}
-
-bool pageUp(TMuViewText &view)
-{
-    return view.Text_PageUp();
-}
-
-bool pageDown(TMuViewText &view)
-{
-    return view.Text_PageDown();
-}
-
-bool halfPageUp(TMuViewText &view)
-{
-    return view.Text_HalfPageUp();
-}
-
-bool halfPageDown(TMuViewText &view)
-{
-    return view.Text_HalfPageDown();
-}
-
-bool scrollToTop(TMuViewText &view)
-{
-    return view.VScrollBarScroll(scTop, 0, true);
-}
-
-bool scrollToBottom(TMuViewText &view)
-{
-    return view.VScrollBarScroll(scBottom, 0, true);
-}
-
-void resetTurboBonus(TMuViewText &view)
-{
-    view.ResetTurboScroll();
-}
-
-} // namespace
-
-// ---- Pointer state and sequences -----------------------------------------------------------
-
-TMuViewInput::TMuViewInput(TMuViewText &view) : m_view(view), m_clock(MuSteadyClockMs) {}
-
-void TMuViewInput::setClock(TMuSteadyClock clock)
-{
-    m_clock = clock ? std::move(clock) : TMuSteadyClock(MuSteadyClockMs);
-}
-
-bool TMuViewInput::hostSkipped()
-{
-    if (!m_view.MouseEventSkip)
-        return false;
-    m_view.MouseEventSkip = false;
-    m_action = maNone;
-    m_pressedButton = -1;
-    return true;
-}
-
-int TMuViewInput::GetMouseActionType(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
-{
-    const TMuMouseModes modes{m_view.MouseLeft, m_view.MouseRight, m_view.MouseMiddle};
-    TMuSelectMode mode = m_view.m_select.BlockMode;
-    const int action =
-        MuMouse_ActionType(modes, button, shift, QPoint(x, y), m_view.viewport()->size(), mode);
-    m_view.m_select.BlockMode = mode;
-    return action;
-}
-
-void TMuViewInput::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
-{
-    TMuViewSelect &sel = m_view.m_select;
-    m_windowMove = false;
-    m_view.WindowMoveEnabled = false;
-    if (m_view.OnMouseDown) {
-        m_view.OnMouseDown(&m_view, button, shift, x, y);
-        if (hostSkipped())
-            return;
-    } else if (!m_view.GetFullScreen()) {
-        m_view.WindowMoveEnabled = true;
-    }
-
-    m_buttonDown = true;
-    m_dragRef = QPoint(x, y);
-    m_action = maNone;
-    m_pressedButton = -1;
-
-    // A selection armed from outside (BlockBegin) is started by the next left press.
-    const bool armedBefore = sel.Armed;
-    int a = GetMouseActionType(button, shift, x, y);
-    if (armedBefore && button == Qt::LeftButton && m_view.GetTextData())
-        a = maBlock;
-    if (a == maPopup)
-        m_buttonDown = false;
-    if (sel.Active || sel.anchorStart() >= 0 || sel.anchorEnd() >= 0)
-        m_view.SelectNone(true);
-    if (m_view.WindowMoveEnabled && a == maWindowMove)
-        m_windowMove = true;
-
-    sel.Armed = false;
-    sel.Active = false;
-    if (a == maNone) {
-        m_pressedButton = -1;
-    } else if (a == maBlock) {
-        sel.Armed = true;
-        m_pressedButton = int(button);
-    } else {
-        m_pressedButton = int(button);
-        m_action = a;
-        return;
-    }
-
-    m_action = a;
-    const Qt::KeyboardModifiers keys = shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (keys == Qt::ShiftModifier) {
-        sel.Armed = true;
-        sel.BlockMode = bmBlockLine;
-    } else if (keys == Qt::AltModifier) {
-        sel.Armed = true;
-        sel.BlockMode = bmBlockVert;
-    }
-    if (sel.Armed && m_view.MousePos_Calc_Beg(QPoint(x, y))) {
-        sel.Dragging = true;
-        sel.Active = true;
-        m_view.Draw(true);
-    }
-}
-
-void TMuViewInput::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
-{
-    const QPoint point(x, y);
-    if (point == m_lastSeen)
-        return;
-    m_lastSeen = point;
-
-    if (m_view.WindowMoveEnabled && m_action == maWindowMove && m_windowMove) {
-        // The window system moves the window with the pointer from here on.
-        m_windowMove = false;
-        if (QWindow *window = m_view.window()->windowHandle())
-            window->startSystemMove();
-    }
-    if (m_view.OnMouseMove) {
-        m_view.OnMouseMove(&m_view, shift, x, y);
-        if (hostSkipped())
-            return;
-    }
-
-    TMuViewSelect &sel = m_view.m_select;
-    if (!(shift & (Qt::ShiftModifier | Qt::AltModifier)) && !sel.Armed)
-        sel.Dragging = false;
-
-    if (sel.Armed && sel.Dragging && sel.Active) {
-        const TMuTextLayout &layout = m_view.layout();
-        const int top = layout.GetMarginTop();
-        const int left = layout.GetMarginLeft();
-        const QSize client = m_view.viewport()->size();
-        if (y < top)
-            scrollUp(m_view);
-        else if (y > client.height() - top)
-            scrollDown(m_view);
-        const bool wrapsAtWindow = layout.wrapInEffect() && layout.wrapTypeInEffect() == wrWindow;
-        if (!wrapsAtWindow && !layout.splitInEffect()) {
-            if (x < left)
-                scrollColumn(m_view, -1);
-            else if (x > client.width() - left)
-                scrollColumn(m_view, 1);
-        }
-        if (m_view.MousePos_Calc_End(point)) {
-            sel.Active = true;
-            m_view.Draw(true);
-        }
-        return;
-    }
-
-    if (m_buttonDown) {
-        m_lastMove = point;
-        if ((m_action == maDragScroll || m_action == maDragScrollRev) &&
-            m_view.GetLineCount() > m_view.GetPageRows())
-            dragScroll(x, y);
-        return;
-    }
-
-    const bool hadUrl = sel.Url.isSet();
-    if (!Url_Check(x, y) && hadUrl)
-        m_view.Draw(false);
-    const bool hadHanja = sel.Hanja.isSet();
-    const bool hanja = Hanja_Check(x, y);
-    const bool hadKana = sel.Kana.isSet();
-    const bool kana = Japan_Check(x, y);
-    if ((hadHanja && !hanja) || (hadKana && !kana))
-        m_view.Draw(false);
-}
-
-// Dragging with action 3 the text follows the pointer (dragging down shows the rows above);
-// action 4 moves it the other way.
-void TMuViewInput::dragScroll(int x, int y)
-{
-    const TMuTextLayout &layout = m_view.layout();
-    const int d = std::max(1, (layout.rowHeight() + layout.rowGap()) * 3 / 5);
-    int g = MuDrag_Steps(y - m_dragRef.y(), d, m_view.GetAccelRatio());
-    if (g != 0) {
-        if (m_action == maDragScroll)
-            g = -g;
-        m_dragRef.setY(y);
-        const int rows = m_view.GetLineCount();
-        const int t = m_view.Row();
-        if (std::abs(g) > 3) {
-            const int target = std::clamp(t + g, 0, rows - 1);
-            if ((g < 0 && t > 0) || (g > 0 && t < rows - 1))
-                m_view.SetRow(target);
-        } else {
-            for (int i = 0; i < std::abs(g); ++i) {
-                if (g < 0)
-                    scrollUp(m_view);
-                else
-                    scrollDown(m_view);
-            }
-        }
-    }
-
-    const bool wrapsAtWindow = layout.wrapInEffect() && layout.wrapTypeInEffect() == wrWindow;
-    if (!m_view.GetScrollHorz() || wrapsAtWindow)
-        return;
-    const int h = std::max(1, (layout.pitch() + m_view.GetCharSpace()) * 5 / 3);
-    int m = MuDrag_Steps(x - m_dragRef.x(), h, 1);
-    if (m == 0)
-        return;
-    if (m_action == maDragScroll)
-        m = -m;
-    m_dragRef.setX(x);
-    if (std::abs(m) > 3) {
-        scrollColumn(m_view, std::clamp(m_view.Col() + m, 0, m_view.GetPageCols()) - m_view.Col());
-    } else {
-        for (int i = 0; i < std::abs(m); ++i)
-            scrollColumn(m_view, m < 0 ? -1 : 1);
-    }
-}
-
-void TMuViewInput::popupAt(int x, int y)
-{
-    if (QMenu *menu = m_view.GetPopupMenu())
-        menu->popup(m_view.viewport()->mapToGlobal(QPoint(x, y)));
-}
-
-void TMuViewInput::fileFirst()
-{
-    // The edge of a document still loading is not the document's edge.
-    if (m_view.IsLoading())
-        return;
-    if (m_view.OnFileFirst)
-        m_view.OnFileFirst(&m_view);
-}
-
-void TMuViewInput::fileLast()
-{
-    // The edge of a document still loading is not the document's edge.
-    if (m_view.IsLoading())
-        return;
-    if (m_view.OnFileLast)
-        m_view.OnFileLast(&m_view);
-}
-
-void TMuViewInput::keyStepUp(ViewStep step)
-{
-    if (m_view.Row() > 0)
-        step(m_view);
-    else
-        fileFirst();
-}
-
-void TMuViewInput::keyStepDown(ViewStep step)
-{
-    if (m_view.Row() <= lastTopRow(m_view))
-        step(m_view);
-    else
-        fileLast();
-}
-
-bool TMuViewInput::pageAction(int action)
-{
-    switch (action) {
-    case maPageUp:
-        if (!pageUp(m_view))
-            fileFirst();
-        return true;
-    case maPageDown:
-        if (!pageDown(m_view))
-            fileLast();
-        return true;
-    case maHalfPageUp:
-        if (!halfPageUp(m_view))
-            fileFirst();
-        return true;
-    case maHalfPageDown:
-        if (!halfPageDown(m_view))
-            fileLast();
-        return true;
-    default:
-        return false;
-    }
-}
-
-void TMuViewInput::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
-{
-    TMuViewSelect &sel = m_view.m_select;
-    resetTurboBonus(m_view);
-    m_windowMove = false;
-    m_view.WindowMoveEnabled = false;
-    if (m_view.OnMouseUp) {
-        m_view.OnMouseUp(&m_view, button, shift, x, y);
-        if (hostSkipped()) {
-            m_buttonDown = false;
-            sel.Dragging = false;
-            return;
-        }
-    }
-
-    if (sel.Url.isSet() && Url_Check(x, y)) {
-        const TMuUrlInfo url = sel.Url;
-        const QString text = QString::fromUtf16(m_view.GetTextData() + url.Start, url.End - url.Start);
-        if (button == Qt::RightButton) {
-            if (QClipboard *clipboard = QGuiApplication::clipboard())
-                clipboard->setText(text);
-        } else if (m_view.OnUrlExecute) {
-            m_view.OnUrlExecute(&m_view, text);
-        }
-    } else {
-        int a = GetMouseActionType(button, shift, x, y);
-        if (m_view.BlockPopup && m_view.BlockCheck() && m_view.GetPopupMenu()) {
-            popupAt(x, y);
-            a = maNone;
-        } else if (a == maPopup) {
-            m_buttonDown = false;
-            sel.Armed = false;
-            popupAt(x, y);
-        } else if (a == maFullScreen && m_view.OnFullScreen) {
-            m_view.OnFullScreen(&m_view);
-        } else if (a == maMinimize && m_view.OnMinimize) {
-            m_view.OnMinimize(&m_view);
-        } else if (a == maMaximize && m_view.OnMaximize) {
-            m_view.OnMaximize(&m_view);
-        }
-        m_action = maNone;
-        m_pressedButton = -1;
-        sel.Armed = false;
-
-        if (sel.Dragging && sel.Active) {
-            sel.SelectText = sel.selectedText(m_view.m_layout);
-            if (m_view.BlockCopyAuto)
-                m_view.CopyToClipboard();
-        } else {
-            pageAction(a);
-        }
-    }
-    m_buttonDown = false;
-    sel.Dragging = false;
-}
-
-void TMuViewInput::Click()
-{
-    m_view.setFocus(Qt::MouseFocusReason);
-    const int64_t now = m_clock();
-    if (m_clicks.isDouble(now, m_view.GetDblClickTime())) {
-        if (m_view.OnDblClick)
-            m_view.OnDblClick(&m_view);
-    } else if (m_view.OnClick) {
-        m_view.OnClick(&m_view);
-    }
-    // A handler that took the click over leaves the last click where it was.
-    if (m_view.MouseEventSkip)
-        m_view.MouseEventSkip = false;
-    else
-        m_clicks.keep(now);
-}
-
-bool TMuViewInput::DoMouseWheel(Qt::KeyboardModifiers shift, int delta, QPoint point)
-{
-    if (m_view.MouseWheel == wwNone)
-        return false;
-    if (m_view.OnMouseWheel) {
-        bool handled = false;
-        m_view.OnMouseWheel(&m_view, shift, delta, point, handled);
-        if (handled)
-            return true;
-    }
-    if (!m_view.GetTextData())
-        return false;
-
-    const TMuWheelStep step = MuWheel_Step(m_view.MouseWheel, shift, delta);
-    switch (step.kind) {
-    case TMuWheelStep::Rows:
-        for (int i = 0; i < step.count; ++i) {
-            if (step.up ? scrollUp(m_view) : scrollDown(m_view))
-                continue;
-            if (step.up)
-                fileFirst();
-            else
-                fileLast();
-            break;
-        }
-        return true;
-    case TMuWheelStep::Page:
-        pageAction(step.up ? maPageUp : maPageDown);
-        return true;
-    case TMuWheelStep::HalfPage:
-        pageAction(step.up ? maHalfPageUp : maHalfPageDown);
-        return true;
-    case TMuWheelStep::FontSize:
-        if (m_view.GetFontType() == ftTTF)
-            m_view.FontSizeIncDec(step.up ? 1 : -1);
-        return true;
-    case TMuWheelStep::LineSpace:
-        m_view.LineSpaceIncDec(step.up ? 1 : -1);
-        return true;
-    case TMuWheelStep::CharSpace:
-        m_view.CharSpaceIncDec(step.up ? 1 : -1);
-        return true;
-    case TMuWheelStep::NotHandled:
-        break;
-    }
-    return false;
-}
-
-void TMuViewInput::KeyDown(int &key, Qt::KeyboardModifiers shift)
-{
-    if (m_view.OnKeyDown)
-        m_view.OnKeyDown(&m_view, key, shift);
-    if (key == 0)
-        return;
-    switch (MuKey_DownAction(key, shift)) {
-    case TMuKeyAction::LineUp:
-        keyStepUp(scrollUp);
-        break;
-    case TMuKeyAction::LineDown:
-        keyStepDown(scrollDown);
-        break;
-    case TMuKeyAction::PageUp:
-        keyStepUp(pageUp);
-        break;
-    case TMuKeyAction::PageDown:
-        keyStepDown(pageDown);
-        break;
-    case TMuKeyAction::HalfPageUp:
-        halfPageUp(m_view);
-        break;
-    case TMuKeyAction::HalfPageDown:
-        halfPageDown(m_view);
-        break;
-    case TMuKeyAction::Top:
-        scrollToTop(m_view);
-        break;
-    case TMuKeyAction::Bottom:
-        scrollToBottom(m_view);
-        break;
-    case TMuKeyAction::ColumnLeft:
-        scrollColumn(m_view, -1);
-        break;
-    case TMuKeyAction::ColumnRight:
-        scrollColumn(m_view, 1);
-        break;
-    case TMuKeyAction::LineSpaceInc:
-        m_view.LineSpaceInc();
-        break;
-    case TMuKeyAction::LineSpaceDec:
-        m_view.LineSpaceDec();
-        break;
-    case TMuKeyAction::CharSpaceInc:
-        m_view.CharSpaceInc();
-        break;
-    case TMuKeyAction::CharSpaceDec:
-        m_view.CharSpaceDec();
-        break;
-    default:
-        break;
-    }
-}
-
-void TMuViewInput::KeyUp(int &key, Qt::KeyboardModifiers shift)
-{
-    // Every release ends a run of page jumps, also one the host takes over.
-    resetTurboBonus(m_view);
-    if (m_view.OnKeyUp)
-        m_view.OnKeyUp(&m_view, key, shift);
-    if (key == 0)
-        return;
-    int tabSize = 0;
-    switch (MuKey_UpAction(key, shift, tabSize)) {
-    case TMuKeyAction::FontSizeInc:
-        m_view.FontSizeInc();
-        break;
-    case TMuKeyAction::FontSizeDec:
-        m_view.FontSizeDec();
-        break;
-    case TMuKeyAction::TabSize:
-        m_view.SetTabSize(tabSize);
-        key = 0;
-        break;
-    default:
-        break;
-    }
-}
-
-// ---- Ranges under the mouse ----------------------------------------------------------------
-
-namespace {
-
-// The hit unit lies inside its row's data (not after it) and the row has data.
-bool unitInRow(const TMuViewText &view, const TMuHitTest &hit, int &rowStart)
-{
-    if (!hit.found())
-        return false;
-    int len = 0;
-    const char16_t *data = view.Line_GetData(hit.row, len);
-    if (!data || len <= 0)
-        return false;
-    rowStart = view.layout().GetPos(data);
-    return hit.pos >= rowStart && hit.pos < rowStart + len;
-}
-
-} // namespace
-
-bool TMuViewInput::Url_Check(int x, int y)
-{
-    TMuViewSelect &sel = m_view.m_select;
-    const TMuUrlInfo before = sel.Url;
-    sel.Url.clear();
-    if (!m_view.UrlEnable || !m_view.OnUrlExecute)
-        return false;
-    int row = 0;
-    int pageX = 0;
-    const int pos = m_view.MousePos_Calc(QPoint(x, y), row, pageX);
-    int rowStart = 0;
-    if (!unitInRow(m_view, TMuHitTest{pos, row, pageX}, rowStart))
-        return false;
-    if (!MuSelect_FindUrl(m_view.GetTextData(), m_view.GetTextSize(), pos, sel.Url))
-        return false;
-    if (sel.Url.Start != before.Start || sel.Url.End != before.End)
-        m_view.Draw(false);
-    return true;
-}
-
-bool TMuViewInput::UrlCheck_String(int x, int y, const std::function<bool(char16_t)> &pred, TMuUrlInfo &range)
-{
-    const TMuUrlInfo before = range;
-    range.clear();
-    int row = 0;
-    int pageX = 0;
-    const int pos = m_view.MousePos_Calc(QPoint(x, y), row, pageX);
-    int rowStart = 0;
-    if (!unitInRow(m_view, TMuHitTest{pos, row, pageX}, rowStart))
-        return false;
-    if (!MuSelect_FindRun(m_view.GetTextData(), m_view.GetTextSize(), pos, rowStart, pred, range))
-        return false;
-    if (range.Start != before.Start || range.End != before.End)
-        m_view.Draw(false);
-    return true;
-}
-
-bool TMuViewInput::Hanja_Check(int x, int y)
-{
-    TMuUrlInfo &run = m_view.m_select.Hanja;
-    if (!m_view.GetHanjaMode() || !m_view.GetHanjaHelp()) {
-        run.clear();
-        return false;
-    }
-    return UrlCheck_String(
-        x, y, [](char16_t ch) { return HanEncode_Char_HanjaCheck(ch); }, run);
-}
-
-bool TMuViewInput::Japan_Check(int x, int y)
-{
-    TMuUrlInfo &run = m_view.m_select.Kana;
-    if (!m_view.GetJapanMode() || !m_view.GetJapanHelp()) {
-        run.clear();
-        return false;
-    }
-    return UrlCheck_String(
-        x, y, [](char16_t ch) { return HanEncode_Char_JapanCheck(ch); }, run);
 }

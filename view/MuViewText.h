@@ -19,8 +19,8 @@
 #include "view/MuGlyphMetrics.h"
 #include "view/MuTextLayout.h"
 #include "view/MuTextModel.h"
-#include "view/MuViewLoad.h"
 #include "view/MuViewInput.h"
+#include "view/MuViewLoad.h"
 #include "view/MuViewRender.h"
 #include "view/MuViewScroll.h"
 #include "view/MuViewSelect.h"
@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 class QMenu;
 class QPainter;
@@ -56,84 +57,12 @@ struct TMuViewCounts {
     int layoutsTaken = 0;
 };
 
-// A touch or touch-pad gesture over the view, one step of it at a time.
-enum TMuGestureKind : int {
-    gkZoom = 0,     // Value: the scale factor of this step (above 1 grows)
-    gkRotate = 1,   // Value: degrees turned in this step
-    gkSwipe = 2,    // Value: the direction in degrees (0 right, 90 up); Delta when known
-    gkPan = 3,      // Delta: pixels moved in this step
-    gkSmartZoom = 4 // a double tap that asks to zoom to the text
-};
-
-struct TMuGestureInfo {
-    TMuGestureKind Kind = gkZoom;
-    double Value = 0;
-    QPointF Delta;
-    QPoint Pos; // client (viewport) coordinates
-    bool Finished = false;
-};
-
 // Which of the view's own scroll bars may show.
 enum TScrollStyle : int { ssNone = 0, ssHorizontal = 1, ssVertical = 2, ssBoth = 3 };
 
 class TMuViewText;
 
-// The pointer state of one view and the sequences of its mouse, wheel and key events,
-// made of the mappings of view/MuViewInput.h. A found URL only ever reaches the host
-// through the view's OnUrlExecute (or the clipboard for a right click): nothing here
-// opens or runs anything.
-class TMuViewInput {
-public:
-    explicit TMuViewInput(TMuViewText &view);
-
-    void setClock(TMuSteadyClock clock);
-
-    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
-    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void Click();
-    bool DoMouseWheel(Qt::KeyboardModifiers shift, int delta, QPoint point);
-    void KeyDown(int &key, Qt::KeyboardModifiers shift);
-    void KeyUp(int &key, Qt::KeyboardModifiers shift);
-
-    int GetMouseActionType(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    bool Url_Check(int x, int y);
-    bool UrlCheck_String(int x, int y, const std::function<bool(char16_t)> &pred, TMuUrlInfo &range);
-    bool Hanja_Check(int x, int y);
-    bool Japan_Check(int x, int y);
-
-    bool buttonDown() const { return m_buttonDown; }
-    int pressedButton() const { return m_pressedButton; }
-    int actionCode() const { return m_action; }
-
-private:
-    // The host cancelled the view's handling of this event: forget the press.
-    bool hostSkipped();
-    void dragScroll(int x, int y);
-    void popupAt(int x, int y);
-    bool pageAction(int action);
-    void fileFirst();
-    void fileLast();
-    using ViewStep = bool (*)(TMuViewText &);
-    // A key moves the view while its top row can still go that way; at the first (last)
-    // page it asks for the previous (next) file instead.
-    void keyStepUp(ViewStep step);
-    void keyStepDown(ViewStep step);
-
-    TMuViewText &m_view;
-    TMuSteadyClock m_clock;
-    TMuClickTimer m_clicks;
-
-    bool m_buttonDown = false;
-    int m_pressedButton = -1;
-    int m_action = maNone;
-    QPoint m_dragRef;
-    QPoint m_lastMove;
-    QPoint m_lastSeen{-999, 999};
-    bool m_windowMove = false;
-};
-
-class TMuViewText : public QAbstractScrollArea, private TMuViewLoadHost {
+class TMuViewText : public QAbstractScrollArea, private TMuViewLoadHost, private TMuViewInputHost {
     Q_OBJECT
 
 public:
@@ -583,7 +512,6 @@ public:
     QString Font_GetName() const;
     // Gives the painting the view's font; true when a document font was used.
     bool Font_Apply();
-    void Font_RollBack() {}
     // The buffers as the next paint would show them (pending work is done first).
     const QImage &textBuffer();
     const QImage &compositeBuffer();
@@ -635,22 +563,34 @@ public:
     // ---- Mouse, keys, selection and clipboard -------------------------------------------
     // The view's own handling of the input events (the Qt event handlers call them; tests
     // and hosts may too). Coordinates are client (viewport) coordinates.
-    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
-    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+    {
+        m_input->MouseDown(button, shift, x, y);
+    }
+    void MouseMove(Qt::KeyboardModifiers shift, int x, int y) { m_input->MouseMove(shift, x, y); }
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+    {
+        m_input->MouseUp(button, shift, x, y);
+    }
     // A left release: OnDblClick when it follows the last click within DblClickTime, else
     // OnClick.
-    void Click();
+    void Click() { m_input->Click(); }
     // Double clicks are told apart in Click.
     void DblClick() {}
-    void KeyDown(int &key, Qt::KeyboardModifiers shift);
-    void KeyUp(int &key, Qt::KeyboardModifiers shift);
+    void KeyDown(int &key, Qt::KeyboardModifiers shift) { m_input->KeyDown(key, shift); }
+    void KeyUp(int &key, Qt::KeyboardModifiers shift) { m_input->KeyUp(key, shift); }
     void KeyPress(QChar &key);
     // True when the wheel was handled.
-    bool DoMouseWheel(Qt::KeyboardModifiers shift, int delta, const QPoint &point);
-    int GetMouseActionType(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    bool DoMouseWheel(Qt::KeyboardModifiers shift, int delta, const QPoint &point)
+    {
+        return m_input->DoMouseWheel(shift, delta, point);
+    }
+    int GetMouseActionType(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+    {
+        return m_input->GetMouseActionType(button, shift, x, y);
+    }
     // The clock of click timing (milliseconds, steady); null gives the real one back.
-    void SetSteadyClock(TMuSteadyClock clock);
+    void SetSteadyClock(TMuSteadyClock clock) { m_input->setClock(std::move(clock)); }
 
     // The unit under a client point as a text position (-1 for none); row and the page x
     // of the point are returned.
@@ -662,10 +602,13 @@ public:
     int Mouse_GetCol(int x) const;
     int Mouse_GetRow(int y) const;
     // The URL, Hanja run and kana run under a client point (see selection()).
-    bool Url_Check(int x, int y);
-    bool UrlCheck_String(int x, int y, const std::function<bool(char16_t)> &pred, TMuUrlInfo &range);
-    bool Hanja_Check(int x, int y);
-    bool Japan_Check(int x, int y);
+    bool Url_Check(int x, int y) { return m_input->Url_Check(x, y); }
+    bool UrlCheck_String(int x, int y, const std::function<bool(char16_t)> &pred, TMuUrlInfo &range)
+    {
+        return m_input->UrlCheck_String(x, y, pred, range);
+    }
+    bool Hanja_Check(int x, int y) { return m_input->Hanja_Check(x, y); }
+    bool Japan_Check(int x, int y) { return m_input->Japan_Check(x, y); }
 
     void Block_Init() { m_select.Block_Init(); }
     void Block_Calc() { m_select.Block_Calc(m_layout); }
@@ -702,13 +645,14 @@ public:
     bool CharSpaceDec() { return CharSpaceIncDec(-1); }
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override { m_input->mousePressEvent(event); }
+    // The second press of a double click; Click tells the double click by its timing.
+    void mouseDoubleClickEvent(QMouseEvent *event) override { m_input->mousePressEvent(event); }
+    void mouseMoveEvent(QMouseEvent *event) override { m_input->mouseMoveEvent(event); }
+    void mouseReleaseEvent(QMouseEvent *event) override { m_input->mouseReleaseEvent(event); }
+    void wheelEvent(QWheelEvent *event) override { m_input->wheelEvent(event); }
+    void keyPressEvent(QKeyEvent *event) override { m_input->keyPressEvent(event); }
+    void keyReleaseEvent(QKeyEvent *event) override { m_input->keyReleaseEvent(event); }
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -727,11 +671,8 @@ protected:
 
 private:
     class BatchGuard;
-    friend class TMuViewInput;
 
     void raiseChange();
-    // Hands the steps of a gesture event to OnGesture; true when the host handled one.
-    bool gestureEvent(QEvent *event);
     bool raiseGesture(const TMuGestureInfo &info);
     void raiseDraw();
     void stopAutoScroll();
@@ -791,6 +732,48 @@ private:
     void loadRedecode(TMuEncodeType type) override;
     void loadProgressed(int percent) override;
     void loadEnded(bool ok) override;
+    // TMuViewInputHost
+    TMuInputOptions inputOptions() const override;
+    TMuViewSelect &inputSelection() override { return m_select; }
+    TMuTextLayout &inputLayout() override { return m_layout; }
+    const char16_t *inputText(int &length) const override;
+    QSize inputClientSize() const override { return viewport()->size(); }
+    int inputTopRow() const override { return m_row; }
+    int inputCol() const override { return m_col; }
+    bool inputLoading() const override { return IsLoading(); }
+    bool inputWindowMoveEnabled() const override { return WindowMoveEnabled; }
+    void inputSetWindowMoveEnabled(bool on) override { WindowMoveEnabled = on; }
+    void inputStartWindowMove() override;
+    void inputTakeFocus() override { setFocus(Qt::MouseFocusReason); }
+    bool inputScroll(int code) override { return VScrollBarScroll(code, 0, true); }
+    bool inputPage(int action) override;
+    bool inputScrollColumn(int delta) override;
+    void inputSetRow(int row) override { SetRow(row); }
+    void inputResetTurbo() override { ResetTurboScroll(); }
+    void inputDraw(bool stopAutoScroll) override { Draw(stopAutoScroll); }
+    int inputHitTest(QPoint point, int &row, int &x) override { return MousePos_Calc(point, row, x); }
+    bool inputSelectFrom(QPoint point) override { return MousePos_Calc_Beg(point); }
+    bool inputSelectTo(QPoint point) override { return MousePos_Calc_End(point); }
+    void inputSelectNone() override { SelectNone(true); }
+    void inputCopySelection() override { CopyToClipboard(); }
+    bool inputHasPopup() const override { return m_popupMenu != nullptr; }
+    void inputPopup(QPoint point) override;
+    bool inputFontSize(int delta) override { return FontSizeIncDec(delta); }
+    bool inputLineSpace(int delta) override { return LineSpaceIncDec(delta); }
+    bool inputCharSpace(int delta) override { return CharSpaceIncDec(delta); }
+    void inputTabSize(int columns) override { SetTabSize(columns); }
+    bool inputMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
+    bool inputMouseMove(Qt::KeyboardModifiers shift, int x, int y) override;
+    bool inputMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
+    bool inputClick(bool doubleClick) override;
+    bool inputWheel(Qt::KeyboardModifiers shift, int delta, QPoint point) override;
+    void inputKeyDown(int &key, Qt::KeyboardModifiers shift) override;
+    void inputKeyUp(int &key, Qt::KeyboardModifiers shift) override;
+    void inputKeyPress(QChar &key) override { KeyPress(key); }
+    bool inputOpensUrls() const override { return static_cast<bool>(OnUrlExecute); }
+    void inputOpenUrl(const QString &url) override;
+    void inputWindowCommand(int action) override;
+    void inputLeaveDocument(bool forward) override;
     // Takes rows wrapped on another thread when they fit the view as it is now.
     bool adoptRows(TMuTextLayout *rows);
     // What every new set of rows brings: before, the drawn state is dropped and the
@@ -868,12 +851,6 @@ private:
     QString m_tempPath;
     QStringList m_tempFiles;
 };
-
-// Font files registered with the system for the views (process-wide).
-void MuView_Font_Add(const QString &path);
-// Unregisters a registered font and deletes its file.
-void MuView_Font_Del(const QString &path);
-void MuView_Font_Clear();
 
 // Moves the red and green bytes of a towards b by percent (0..100), the blue byte by
 // percent + 30; the top byte stays a's.

@@ -135,7 +135,7 @@ TEST_F(ReadingCommandsTest, SettingsOpenOnTheBasicPageAndCancelChangesNothing)
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *dialog = dynamic_cast<TfrmOption *>(widget); dialog && dialog->isVisible()) {
                 page = dialog->ActivePage();
-                wired = dialog->OnApplied && dialog->OnSaveOptions && dialog->OnMoveBookMarks &&
+                wired = dialog->OnSaveOptions && dialog->OnMoveBookMarks &&
                         dialog->OnLoadBitmapFonts && dialog->OnCloseAllDocuments &&
                         dialog->OnUserHotKeysChanged;
                 dialog->Option().AppTitleType = titleType == 2 ? 1 : 2;

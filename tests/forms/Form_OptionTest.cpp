@@ -81,7 +81,14 @@ protected:
         });
     }
 
-    void TearDown() override { hooks.reset(); }
+    void TearDown() override
+    {
+        hooks.reset();
+        // The storage mode lives outside the test's folder: the next test starts in file mode.
+        TMuConfig fileMode;
+        fileMode.regSave = false;
+        fileMode.SaveToFile(dir + "/file-mode.ini");
+    }
 
     std::unique_ptr<TfrmOption> makeDialog()
     {

@@ -33,18 +33,30 @@ struct Spies {
     explicit Spies(TMuSettings &s)
         : window(&s, &TMuSettings::WindowChanged), panel(&s, &TMuSettings::PanelChanged),
           view(&s, &TMuSettings::ViewChanged), statusBar(&s, &TMuSettings::StatusBarChanged),
-          tray(&s, &TMuSettings::TrayChanged), documents(&s, &TMuSettings::DocumentsChanged),
-          input(&s, &TMuSettings::InputChanged), entry(&s, &TMuSettings::EntryChanged),
-          changed(&s, &TMuSettings::Changed)
+          tray(&s, &TMuSettings::TrayChanged), changed(&s, &TMuSettings::Changed)
     {
     }
     int total() const
     {
-        return int(window.size() + panel.size() + view.size() + statusBar.size() + tray.size() +
-                   documents.size() + input.size() + entry.size());
+        return int(window.size() + panel.size() + view.size() + statusBar.size() + tray.size());
     }
-    QSignalSpy window, panel, view, statusBar, tray, documents, input, entry, changed;
+    QSignalSpy window, panel, view, statusBar, tray, changed;
 };
+
+// The groups whose readers follow a signal of their own.
+bool announcedOnItsOwn(TSettingGroup group)
+{
+    switch (group) {
+    case TSettingGroup::Window:
+    case TSettingGroup::Panel:
+    case TSettingGroup::View:
+    case TSettingGroup::StatusBar:
+    case TSettingGroup::Tray:
+        return true;
+    default:
+        return false;
+    }
+}
 
 TEST(MuSettings, EveryRowHasOneFieldAndKeysAreUnique)
 {
@@ -81,8 +93,10 @@ TEST(MuSettings, ACommitOfOneSettingTellsItsGroupOnceAndNobodyElse)
             continue;
         }
         EXPECT_EQ(groups, TMuSettings::GroupBit(row.group));
-        EXPECT_EQ(spies.total(), row.group == TSettingGroup::Store ? 0 : 1);
+        // The groups read where they are used are in Changed alone.
+        EXPECT_EQ(spies.total(), announcedOnItsOwn(row.group) ? 1 : 0);
         EXPECT_EQ(spies.changed.size(), 1);
+        EXPECT_EQ(spies.changed.value(0).value(0).toInt(), groups);
 
         // The same commit again changes nothing and tells nobody.
         EXPECT_EQ(settings.Commit(TMuOption(), edited), 0);

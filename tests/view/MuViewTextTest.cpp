@@ -5,6 +5,7 @@
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/containers/EpubFixtures.h"
 #include "tests/support/TestEnv.h"
+#include "view/MuViewFonts.h"
 
 #include <QApplication>
 #include <QDir>
