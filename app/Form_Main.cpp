@@ -330,10 +330,7 @@ void TMarlune::CreateReadingCommands()
     connect(reading, &TReadingCommands::TextChanged, this,
             [this] { m_pTitleListCommands->RefreshTitleList(true); });
     connect(reading, &TReadingCommands::CloseAllRequested, this, &TMarlune::actFileCloseAllExecute);
-    connect(reading, &TReadingCommands::BitmapFontsChanged, this, &TMarlune::LoadBitmapFonts);
     connect(reading, &TReadingCommands::SaveRequested, this, [this](bool &saved) { saved = SaveOptions(); });
-    connect(reading, &TReadingCommands::HotKeysChanged, this,
-            [this](const QString &memo) { m_pKeyActions->LoadHotKeys(memo); });
     connect(reading, &TReadingCommands::DropTargetNeeded, this, &TMarlune::AttachDropTarget);
     connect(StatusBar, &TMuStatusBar::GotoClicked, this, [this] { m_pReading->actLineMoveExecute(); });
 }
@@ -377,6 +374,9 @@ void TMarlune::ConnectSettings()
         MuViewDefInfo(this);
     });
     connect(&m_settings, &TMuSettings::TrayChanged, this, [this] { ApplyTray(); });
+    connect(&m_settings, &TMuSettings::BitmapFontsChanged, this, &TMarlune::LoadBitmapFonts);
+    connect(&m_settings, &TMuSettings::HotKeysChanged, this,
+            [this] { m_pKeyActions->LoadHotKeys(Option().UserHotKey); });
 }
 
 void TMarlune::ApplyOptionsToOtherViews()
@@ -618,7 +618,7 @@ void TMarlune::LoadOptions()
     for (const TMuScreenArea &screen : DesktopScreens())
         env.Monitors << screen.bounds;
     m_context.LoadOptions(m_OptWindow, env);
-    m_pKeyActions->LoadHotKeys(m_OptWindow.UserHotKey);
+    m_pKeyActions->LoadHotKeys(Option().UserHotKey);
     LoadBitmapFonts();
     DressMainPanel();
     pnlToolBarTop->setVisible(Option().ShowToolBar);
@@ -834,7 +834,7 @@ void TMarlune::ApplyOptions(bool announce)
 
 void TMarlune::LoadBitmapFonts()
 {
-    LoadBitmapFontsInto(*m_pState->ViewDef(), m_OptWindow, m_context.Paths().Font);
+    LoadBitmapFontsInto(*m_pState->ViewDef(), Option(), m_context.Paths().Font);
     if (m_pState->CurView())
         m_pState->CurView()->Draw(false);
 }

@@ -172,12 +172,11 @@ void TReadingCommands::ShowOptions(int pageIndex)
     emit HideOverlaysRequested();
     // A dialog under a window that stays on top could not be reached.
     const bool onTop = m_window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    OptionDialog_Execute(&m_window, pageIndex, m_context, m_optionWindow, m_state.HanLib(),
-                         [this, onTop](TfrmOption &dialog) {
-                             WireOptionDialog(dialog);
-                             if (onTop)
-                                 dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-                         });
+    OptionDialog_Execute(&m_window, pageIndex, m_context, m_optionWindow, [this, onTop](TfrmOption &dialog) {
+        WireOptionDialog(dialog);
+        if (onTop)
+            dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    });
     // Single letters are commands in the view: the native input method would swallow them.
     if (m_settings.Get().IMEChange)
         SetImeMode(m_state.CurView(), 1);
@@ -190,12 +189,10 @@ void TReadingCommands::WireOptionDialog(TfrmOption &dialog)
     dialog.OnMoveBookMarks = [this](TfrmOption *, bool fromRegistry, bool toRegistry) {
         MoveBookMarks(fromRegistry, toRegistry);
     };
-    dialog.OnLoadBitmapFonts = [this](TfrmOption *) { emit BitmapFontsChanged(); };
     dialog.OnSaveOptions = [this](TfrmOption *, bool &saved) {
         saved = false;
         emit SaveRequested(saved);
     };
-    dialog.OnUserHotKeysChanged = [this](TfrmOption *, const QString &memo) { emit HotKeysChanged(memo); };
 }
 
 void TReadingCommands::MoveBookMarks(bool fromRegistry, bool toRegistry) const

@@ -30,8 +30,8 @@ class TReadingCommands : public QObject {
 
 public:
     // window: the owner of the dialogs. context: what the program runs with (the settings,
-    // the settings store, the bookmark list), which the settings dialog edits with
-    // optionWindow, the window's own settings.
+    // the settings store, the bookmark list), which the settings dialog edits and saves
+    // with optionWindow, the window's own settings.
     // wholeText: where the commands that need the whole text wait for it.
     TReadingCommands(TMuWindowState &state, const TDocumentViews &documents, TAppContext &context,
                      TMuOptionWindow &optionWindow, QWidget &window, TWholeTextWait &wholeText,
@@ -74,9 +74,7 @@ signals:
     void TextChanged();
     // The settings dialog's requests; saved tells whether the settings were written.
     void CloseAllRequested();
-    void BitmapFontsChanged();
     void SaveRequested(bool &saved);
-    void HotKeysChanged(const QString &memo);
     // The file-drop target is attached to the window again after the dialog.
     void DropTargetNeeded();
 

@@ -10,6 +10,7 @@
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
 #include "services/TitleListRules.h"
+#include "view/MuHanLib.h"
 #include "view/MuViewText.h"
 
 #include <QApplication>
@@ -518,15 +519,14 @@ const std::vector<TOptionBinding> &OptionBindings()
 // ---------------------------------------------------------------------------------
 // Creation
 
-TfrmOption::TfrmOption(QWidget *parent, TAppContext &context, TMuOptionWindow &window, TMuHanLib *hanLib,
+TfrmOption::TfrmOption(QWidget *parent, TAppContext &context, const TMuOptionWindow &window,
                        std::unique_ptr<TFileAssoc> assoc)
     : QDialog(parent), m_context(context), m_settings(context.Settings()), m_Option(m_settings.Get()),
-      m_Base(m_settings.Get()), m_Shown(m_settings.Get()), m_window(window), m_assoc(std::move(assoc))
+      m_Base(m_settings.Get()), m_Shown(m_settings.Get()), m_window(window),
+      m_previewFonts(std::make_unique<TMuHanLib>()), m_assoc(std::move(assoc))
 {
     if (!m_assoc)
         m_assoc = std::make_unique<TXdgFileAssoc>(QCoreApplication::applicationFilePath());
-    m_sSavedBitmapFont = {window.BitmapFontHan, window.BitmapFontEng, window.BitmapFontKgr,
-                          window.BitmapFontSpc};
 
     setObjectName(QStringLiteral("frmOption"));
     setWindowTitle(QStringLiteral("환경설정"));
@@ -536,7 +536,8 @@ TfrmOption::TfrmOption(QWidget *parent, TAppContext &context, TMuOptionWindow &w
     resize(kFormWidth, kFormHeight);
 
     buildPreview();
-    MuView->SetHanLib(hanLib);
+    MuView->SetHanLib(m_previewFonts.get());
+    LoadBitmapFontsInto(*MuView, m_Option, m_context.Paths().Font);
     buildPages();
     // Translated before the values are shown: the texts filled in below (the preview,
     // the bitmap fonts' default item) are read in the dialog's language.
@@ -569,7 +570,7 @@ TfrmOption::TfrmOption(QWidget *parent, TAppContext &context, TMuOptionWindow &w
 
 TfrmOption::~TfrmOption()
 {
-    // The preview gives back the window's bitmap-font library.
+    // The preview's library goes before the preview.
     MuView->SetHanLib(nullptr);
 }
 
@@ -1119,7 +1120,7 @@ void TfrmOption::loadHotKeys()
     cboUserHotKeyFunc->setCurrentIndex(0);
     lvUserHotKey->clear();
     TMuHash table(256);
-    QString memo = m_window.UserHotKey.trimmed();
+    QString memo = m_Option.UserHotKey.trimmed();
     memo.remove(QLatin1Char('\r'));
     table.parse(memo, u'\n', false);
     for (int i = 0; i < table.count; ++i) {
@@ -1189,8 +1190,8 @@ QString TfrmOption::BitmapFontName(const QComboBox *combo)
 
 void TfrmOption::LoadBitmapFontList()
 {
-    const std::array<QString, 4> current{m_window.BitmapFontHan, m_window.BitmapFontEng,
-                                         m_window.BitmapFontKgr, m_window.BitmapFontSpc};
+    const std::array<QString, 4> current{m_Option.BitmapFontHan, m_Option.BitmapFontEng,
+                                         m_Option.BitmapFontKgr, m_Option.BitmapFontSpc};
     const QStringList files = QDir(m_context.Paths().Font).entryList(QDir::Files, QDir::Name);
     for (int slot = 0; slot < 4; ++slot) {
         QComboBox *box = BitmapCombos[size_t(slot)];
@@ -1235,18 +1236,6 @@ void TfrmOption::bitmapComboChanged(int slot)
         break;
     }
     MuView->Draw(false);
-}
-
-void TfrmOption::restoreBitmapFonts()
-{
-    m_window.BitmapFontHan = m_sSavedBitmapFont[0];
-    m_window.BitmapFontEng = m_sSavedBitmapFont[1];
-    m_window.BitmapFontKgr = m_sSavedBitmapFont[2];
-    m_window.BitmapFontSpc = m_sSavedBitmapFont[3];
-    if (OnLoadBitmapFonts)
-        OnLoadBitmapFonts(this);
-    else
-        LoadBitmapFontsInto(*MuView, m_window, m_context.Paths().Font);
 }
 
 // ---------------------------------------------------------------------------------
@@ -1672,20 +1661,15 @@ void TfrmOption::btnApplyClick()
         m_Option.FontName = now.FontName;
     if (m_Option.AppLang.isEmpty())
         m_Option.AppLang = now.AppLang;
+    m_Option.BitmapFontHan = BitmapFontName(BitmapCombos[0]);
+    m_Option.BitmapFontEng = BitmapFontName(BitmapCombos[1]);
+    m_Option.BitmapFontKgr = BitmapFontName(BitmapCombos[2]);
+    m_Option.BitmapFontSpc = BitmapFontName(BitmapCombos[3]);
+    m_Option.UserHotKey = UserHotKeyMemo();
     m_settings.Commit(m_Base, m_Option);
     m_Base = m_Option;
+    storeLists();
 
-    m_window.BitmapFontHan = BitmapFontName(BitmapCombos[0]);
-    m_window.BitmapFontEng = BitmapFontName(BitmapCombos[1]);
-    m_window.BitmapFontKgr = BitmapFontName(BitmapCombos[2]);
-    m_window.BitmapFontSpc = BitmapFontName(BitmapCombos[3]);
-    if (OnLoadBitmapFonts)
-        OnLoadBitmapFonts(this);
-    m_sSavedBitmapFont = {m_window.BitmapFontHan, m_window.BitmapFontEng, m_window.BitmapFontKgr,
-                          m_window.BitmapFontSpc};
-
-    // Saved before the lists below are installed: a single apply leaves them to the
-    // next save, as OK's second run does.
     bool saved = false;
     if (OnSaveOptions)
         OnSaveOptions(this, saved);
@@ -1693,30 +1677,18 @@ void TfrmOption::btnApplyClick()
         saved = m_context.SaveOptions(m_window);
     if (!saved)
         Lang_MsgBoxIds(mlMsgError, mlMsgErrorSave, MB_ICONERROR);
-
-    m_window.UserHotKey = UserHotKeyMemo();
-    if (OnUserHotKeysChanged)
-        OnUserHotKeysChanged(this, m_window.UserHotKey);
-    storeLists();
 }
 
 void TfrmOption::btnOkClick()
 {
     btnApplyClick();
-    btnApplyClick();
     accept();
 }
 
-void TfrmOption::reject()
+int OptionDialog_Execute(QWidget *parent, int pageIndex, TAppContext &context, const TMuOptionWindow &window,
+                         const std::function<void(TfrmOption &)> &wire)
 {
-    restoreBitmapFonts();
-    QDialog::reject();
-}
-
-int OptionDialog_Execute(QWidget *parent, int pageIndex, TAppContext &context, TMuOptionWindow &window,
-                         TMuHanLib *hanLib, const std::function<void(TfrmOption &)> &wire)
-{
-    TfrmOption dialog(parent, context, window, hanLib);
+    TfrmOption dialog(parent, context, window);
     if (wire)
         wire(dialog);
     dialog.SelectPage(pageIndex);

@@ -79,17 +79,17 @@ const std::vector<TOptionBinding> &OptionBindings();
 // The modal settings dialog. It edits a copy of the settings and the window's lists;
 // only btnApplyClick gives back what the user changed: the settings he touched in one
 // commit (every other setting stays as it is, also one the controls cannot show, such as
-// a font family that is not installed), the bitmap fonts and hot keys of window, the
-// favourite-folder and recent-file lists, and through the events what the main window
-// owns and the dialog cannot reach.
+// a font family that is not installed; the bitmap fonts and the hot keys are settings
+// too), the favourite-folder and recent-file lists, and through the events what the
+// main window owns and the dialog cannot reach. The preview draws with a bitmap-font
+// library of its own, so that nothing the open views use changes before an apply.
 class TfrmOption : public QDialog {
 public:
     // context: its settings are what the dialog edits and commits to; it edits the lists
     // and moves the title-list rules too, and reads the paths. window: the main window's own
-    // settings (bitmap font names, user hot keys), edited in place by apply. hanLib: the
-    // bitmap-font library the window draws with, lent to the preview (may be null).
+    // settings, saved with the record when no OnSaveOptions handler does it.
     // assoc: the file-association backend; null uses the desktop's, for this executable.
-    TfrmOption(QWidget *parent, TAppContext &context, TMuOptionWindow &window, TMuHanLib *hanLib,
+    TfrmOption(QWidget *parent, TAppContext &context, const TMuOptionWindow &window,
                std::unique_ptr<TFileAssoc> assoc = nullptr);
     ~TfrmOption() override;
 
@@ -99,12 +99,8 @@ public:
     // The storage mode changes: move the bookmark list from the old storage to the
     // new one (the title-list rules are moved by the dialog itself).
     std::function<void(TfrmOption *sender, bool fromRegistry, bool toRegistry)> OnMoveBookMarks;
-    // The window's bitmap font names changed (apply) or came back (close): load them.
-    std::function<void(TfrmOption *sender)> OnLoadBitmapFonts;
     // Write the settings file; without a handler SaveOptions(window) is called.
     std::function<void(TfrmOption *sender, bool &saved)> OnSaveOptions;
-    // The user hot-key memo changed: rebuild the program's hot-key table from it.
-    std::function<void(TfrmOption *sender, const QString &memo)> OnUserHotKeysChanged;
 
     // The edited copy.
     const TMuOption &Option() const { return m_Option; }
@@ -114,10 +110,9 @@ public:
     int ActivePage() const;
     QAbstractButton *PageButton(int pageIndex) const;
 
+    // Commits the settings, installs the lists and saves, once.
     void btnApplyClick();
     void btnOkClick();
-    // The close button, Esc and the window's close box: the bitmap fonts come back.
-    void reject() override;
 
     // The list of the hot-key list as the "@UserHotKey" memo.
     QString UserHotKeyMemo() const;
@@ -197,7 +192,6 @@ private:
     void storeUserExtensions();
     void storeLists();
     void moveStorage(bool fromRegistry, bool toRegistry);
-    void restoreBitmapFonts();
     void bitmapComboChanged(int slot);
     void selectColor(const QString &buttonName, int TMuOption::*field);
     void resetColors();
@@ -215,8 +209,9 @@ private:
     TMuOption m_Base;
     TMuOption m_Shown;
     QString m_sShownExtensions;
-    TMuOptionWindow &m_window;
-    std::array<QString, 4> m_sSavedBitmapFont;
+    const TMuOptionWindow &m_window;
+    // The preview's bitmap fonts: the combos load into these alone.
+    std::unique_ptr<TMuHanLib> m_previewFonts;
     std::unique_ptr<TFileAssoc> m_assoc;
     QStackedWidget *pcOption = nullptr;
     QButtonGroup *m_sideButtons = nullptr;
@@ -231,5 +226,5 @@ bool SelectFolder(QWidget *owner, QString &path);
 
 // Shows the settings dialog modally on a page (TOptionPage) and frees it. wire sets
 // the dialog's events before it shows. The result is QDialog::Accepted after OK.
-int OptionDialog_Execute(QWidget *parent, int pageIndex, TAppContext &context, TMuOptionWindow &window,
-                         TMuHanLib *hanLib, const std::function<void(TfrmOption &)> &wire);
+int OptionDialog_Execute(QWidget *parent, int pageIndex, TAppContext &context, const TMuOptionWindow &window,
+                         const std::function<void(TfrmOption &)> &wire);

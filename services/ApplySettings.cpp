@@ -212,7 +212,7 @@ QString BitmapFontPath(const QString &fontFolder, const QString &name)
     return folder + file;
 }
 
-void LoadBitmapFontsInto(TMuViewText &view, const TMuOptionWindow &names, const QString &fontFolder)
+void LoadBitmapFontsInto(TMuViewText &view, const TMuOption &names, const QString &fontFolder)
 {
     view.FontLoad_Han(BitmapFontPath(fontFolder, names.BitmapFontHan));
     view.FontLoad_Eng(BitmapFontPath(fontFolder, names.BitmapFontEng));

@@ -58,7 +58,7 @@ QString BitmapFontPath(const QString &fontFolder, const QString &name);
 // Loads the Hangul, English, KS-symbol and special-symbol bitmap fonts, in this
 // order, through view into the library it shares with every other view. A missing
 // or wrongly sized file gives the built-in font of its slot.
-void LoadBitmapFontsInto(TMuViewText &view, const TMuOptionWindow &names, const QString &fontFolder);
+void LoadBitmapFontsInto(TMuViewText &view, const TMuOption &names, const QString &fontFolder);
 
 // The dark skin: while active the application runs with the Fusion style and a dark
 // palette; switching it off brings back the style and palette it found. In both the

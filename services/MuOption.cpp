@@ -76,6 +76,11 @@ const std::vector<R> &rows()
         row(sFont, u"SystemColor", &O::SystemColor, 0, G::Panel),
         row(sFont, u"HanjaColor", &O::HanjaColor, 0xFFFF00, G::View).Within(kColorMin, kColorMax), // aqua
         row(sFont, u"BitmapFont.Use", &O::BitmapFontUse, ftTTF, G::View),
+        // A folder in front of the name is dropped when loading: the fonts live in the font folder.
+        text(sFont, u"BitmapFont.Han", &O::BitmapFontHan, u"Default", G::BitmapFonts).Within(0, kPathLength),
+        text(sFont, u"BitmapFont.Eng", &O::BitmapFontEng, u"Default", G::BitmapFonts).Within(0, kPathLength),
+        text(sFont, u"BitmapFont.Kgr", &O::BitmapFontKgr, u"Default", G::BitmapFonts).Within(0, kPathLength),
+        text(sFont, u"BitmapFont.Spc", &O::BitmapFontSpc, u"Default", G::BitmapFonts).Within(0, kPathLength),
 
         row(sApp, u"App.Date", &O::AppDate, 0, G::Store).Within(0, 99991231),
         row(sApp, u"App.Theme", &O::AppTheme, 0, G::Window).Within(0, 1),
@@ -179,6 +184,8 @@ const std::vector<R> &rows()
         text(sOpt, u"File.Ext.User", &O::FileExtUser, u"", G::Documents).Within(0, kPathLength),
         row(sOpt, u"File.ReadPos", &O::FileReadPos, 1, G::Documents, R::ReadOnly),
 
+        R{nullptr, u"@UserHotKey", &O::UserHotKey, 0, u"", G::HotKeys, R::Memo},
+
         unstored(&O::RegSave, G::Store),
         unstored(&O::FirstRun, G::Store),
         unstored(&O::Translate, G::Window),
@@ -233,7 +240,7 @@ std::optional<int> storedNumber(const QString &value)
 // default's value.
 void readRow(const TMuConfig &config, const R &r, const TMuOption &defaults, TMuOption &option)
 {
-    const QString stored = config.get(r.Section(), r.Key());
+    const QString stored = (r.flags & R::Memo) ? config.getMemo(r.Key()) : config.get(r.Section(), r.Key());
     std::visit(
         [&](auto member) {
             using T = std::remove_cvref_t<decltype(option.*member)>;
@@ -258,7 +265,9 @@ void writeRow(TMuConfig &config, const R &r, const TMuOption &option)
         return;
     const QString section = r.Section();
     const QString name = r.Key();
-    if (std::holds_alternative<QString TMuOption::*>(r.field))
+    if (r.flags & R::Memo)
+        config.setMemo(name, SettingText(option, r));
+    else if (std::holds_alternative<QString TMuOption::*>(r.field))
         config.set(section, name, SettingText(option, r));
     else
         config.set(section, name, SettingNumber(option, r));
@@ -312,22 +321,14 @@ void loadLanguage(const TMuOptionEnv &env, TMuOption &option)
     option.Translate = option.AppLang.compare(QStringLiteral("korean"), Qt::CaseInsensitive) != 0;
 }
 
-// The folder part of a bitmap-font name is dropped: fonts live in the font folder.
-QString bitmapFontName(const TMuConfig &config, const QString &key)
-{
-    return MuUtils::extractFileName(config.get(kFont, key, QStringLiteral("Default")));
-}
-
-void loadFonts(TMuConfig &config, const TMuOption &defaults, TMuOptionWindow &window, TMuOption &option)
+void loadFonts(TMuConfig &config, const TMuOption &defaults, TMuOption &option)
 {
     forSection(sFont, [&](const R &r) { readRow(config, r, defaults, option); });
     // The 24-dot switch of older files is folded into "BitmapFont.Use".
     config.Delete(kFont, QStringLiteral("BitmapFont.Use24"));
     option.BitmapFontUse = option.BitmapFontUse != ftTTF ? ftBitmap : ftTTF;
-    window.BitmapFontHan = bitmapFontName(config, QStringLiteral("BitmapFont.Han"));
-    window.BitmapFontEng = bitmapFontName(config, QStringLiteral("BitmapFont.Eng"));
-    window.BitmapFontKgr = bitmapFontName(config, QStringLiteral("BitmapFont.Kgr"));
-    window.BitmapFontSpc = bitmapFontName(config, QStringLiteral("BitmapFont.Spc"));
+    for (QString O::*name : {&O::BitmapFontHan, &O::BitmapFontEng, &O::BitmapFontKgr, &O::BitmapFontSpc})
+        option.*name = MuUtils::extractFileName(option.*name);
 }
 
 QList<QRect> monitorsOf(const TMuOptionEnv &env)
@@ -503,11 +504,11 @@ void LoadOptions(TMuConfig &config, TMuOption &option, TMuOptionWindow &window, 
 {
     const TMuOption defaults = defaultsFrom(env);
 
-    window.UserHotKey = config.getMemo(QStringLiteral("@UserHotKey"));
+    readRow(config, rowOfKey(u"@UserHotKey"), defaults, option);
 
     forSection(sApp, [&](const R &r) { readRow(config, r, defaults, option); });
     loadLanguage(env, option);
-    loadFonts(config, defaults, window, option);
+    loadFonts(config, defaults, option);
 
     LoadWindowPos(config, option);
     LoadWindowSize(config, option);
@@ -534,10 +535,6 @@ bool SaveOptions(TMuConfig &config, TMuOption &option, const QStringList &files,
     }
 
     forSection(sFont, [&](const R &r) { writeRow(config, r, option); });
-    config.set(kFont, QStringLiteral("BitmapFont.Han"), window.BitmapFontHan);
-    config.set(kFont, QStringLiteral("BitmapFont.Eng"), window.BitmapFontEng);
-    config.set(kFont, QStringLiteral("BitmapFont.Kgr"), window.BitmapFontKgr);
-    config.set(kFont, QStringLiteral("BitmapFont.Spc"), window.BitmapFontSpc);
 
     forSection(sApp, [&](const R &r) { writeRow(config, r, option); });
     for (const R &r : rows())
@@ -561,7 +558,7 @@ bool SaveOptions(TMuConfig &config, TMuOption &option, const QStringList &files,
         config.set(kOption, QStringLiteral("Dialog.Open.Tablet.Preview"), window.OpenDialog->Preview);
     }
 
-    config.setMemo(QStringLiteral("@UserHotKey"), window.UserHotKey);
+    writeRow(config, rowOfKey(u"@UserHotKey"), option);
     config.setMemo(QStringLiteral("@FileList"), memoText(&files));
     config.setMemo(QStringLiteral("@FolderList"), memoText(&folders));
     config.setMemo(QStringLiteral("@FileTab"), option.FileTabSave ? memoText(&window.FileTabs) : QString());

@@ -21,14 +21,16 @@ enum class TSettingGroup : int {
     Entry,     // the program entry: hand-over to a running instance, the debug switch
     Tray,      // the notification-area icon and the task-bar button
     Window,    // the main window: theme, title, language, place, bars, tab strip, quick menu
-    Panel,     // the main panel's font and colours, which every view inherits
-    View,      // the display settings every view carries
+    Panel,       // the main panel's font and colours, which every view inherits
+    BitmapFonts, // the bitmap fonts, one library every view draws with
+    View,        // the display settings every view carries
     StatusBar, // the status bar's buttons and the go-to dialog's kind
     Documents, // opening, saving and deleting documents, the lists, bookmarks, the open dialog
     Input,     // the window's key and mouse actions and the input-method switch
+    HotKeys,   // the user's hot keys, which the window's key table is built from
     Store,     // nobody but the settings file
 };
-constexpr int kSettingGroupCount = 9;
+constexpr int kSettingGroupCount = 11;
 
 struct TMuOption;
 
@@ -47,8 +49,9 @@ struct TSettingRow {
         ReadOnly = 2, // read, never written
         Place = 4,    // the window's place: written only as "Save.Position"/"Save.Size" allow
         Unstored = 8, // no key: lives while the program runs
+        Memo = 16,    // a text stored as a memo section of its own, named by the key
     };
-    const char16_t *section; // "App", "Font" or "Option"; null when unstored
+    const char16_t *section; // "App", "Font" or "Option"; null when unstored or a memo
     const char16_t *key;
     TSettingField field;
     int number;
@@ -127,6 +130,12 @@ struct TMuOption {
     bool SystemColor;
     int HanjaColor;
     TMuFontType BitmapFontUse; // ftTTF or ftBitmap
+    // The bitmap fonts: "Default" (the built-in font of the slot) or a bare file name in
+    // the font folder.
+    QString BitmapFontHan;
+    QString BitmapFontEng;
+    QString BitmapFontKgr;
+    QString BitmapFontSpc;
 
     // ---- Section "Option"
     int FileMax;
@@ -214,6 +223,9 @@ struct TMuOption {
     bool IMEChange;
     QString FileExtUser;
 
+    // ---- Memo "@UserHotKey": one "hot key=action code" line each
+    QString UserHotKey;
+
     bool operator==(const TMuOption &) const = default;
 };
 
@@ -234,13 +246,6 @@ constexpr int kWheelModeDate = 20180101;
 // What the main window keeps beside the record: read by LoadOptions, written by
 // SaveOptions.
 struct TMuOptionWindow {
-    // The bitmap fonts: "Default" or a bare file name in the font folder.
-    QString BitmapFontHan = QStringLiteral("Default");
-    QString BitmapFontEng = QStringLiteral("Default");
-    QString BitmapFontKgr = QStringLiteral("Default");
-    QString BitmapFontSpc = QStringLiteral("Default");
-    // The user hot keys, one "hot key=action code" line each.
-    QString UserHotKey;
     // Checks of the always-on-top, Hanja-reading, kana-reading and draw-mode commands.
     // After loading, a set ChangeHanja or ChangeJapan asks the window to run that
     // command once.

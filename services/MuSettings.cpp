@@ -46,9 +46,11 @@ void TMuSettings::Announce(int groups)
     const std::pair<TSettingGroup, void (TMuSettings::*)()> order[] = {
         {TSettingGroup::Window, &TMuSettings::WindowChanged},
         {TSettingGroup::Panel, &TMuSettings::PanelChanged},
+        {TSettingGroup::BitmapFonts, &TMuSettings::BitmapFontsChanged},
         {TSettingGroup::View, &TMuSettings::ViewChanged},
         {TSettingGroup::StatusBar, &TMuSettings::StatusBarChanged},
         {TSettingGroup::Tray, &TMuSettings::TrayChanged},
+        {TSettingGroup::HotKeys, &TMuSettings::HotKeysChanged},
     };
     if (groups == 0)
         return;

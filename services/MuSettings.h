@@ -49,16 +49,18 @@ public:
     bool TakingFromView() const { return m_takingFromView; }
 
     // Announces groups (bits of GroupBit) in the order the window applies them: window,
-    // panel, views, status bar, tray; then Changed with all of them.
+    // panel, bitmap fonts, views, status bar, tray, hot keys; then Changed with all of them.
     void Announce(int groups);
     static constexpr int GroupBit(TSettingGroup group) { return 1 << int(group); }
 
 signals:
     void WindowChanged();
     void PanelChanged();
+    void BitmapFontsChanged();
     void ViewChanged();
     void StatusBarChanged();
     void TrayChanged();
+    void HotKeysChanged();
     // After the groups' own signals, with all of them. The groups without a signal of
     // their own (documents, input, program entry, store) are read where they are used.
     void Changed(int groups);

@@ -352,7 +352,7 @@ TEST_F(ApplyWindow, SettingsSurviveSavingAndLoadingThroughTheWindow)
     context.Settings().Set(&TMuOption::HanjaColor, 0x00FF00);
     context.Settings().Set(&TMuOption::FileTabPosition, 1);
     context.Settings().Set(&TMuOption::AppTheme, 1);
-    w.OptionWindow().BitmapFontSpc = QStringLiteral("Other.SPC");
+    context.Settings().Set(&TMuOption::BitmapFontSpc, QStringLiteral("Other.SPC"));
     w.ApplyOptions();
     const TMuOption saved = context.Option();
     ASSERT_TRUE(w.SaveOptions());
@@ -365,7 +365,7 @@ TEST_F(ApplyWindow, SettingsSurviveSavingAndLoadingThroughTheWindow)
     EXPECT_EQ(context.Option().ScrollTime, 55);
     EXPECT_EQ(context.Option().SplitScreenLineStyle, 4);
     EXPECT_EQ(context.Option().HanjaColor, 0x00FF00);
-    EXPECT_EQ(again.OptionWindow().BitmapFontSpc, QStringLiteral("Other.SPC"));
+    EXPECT_EQ(context.Option().BitmapFontSpc, QStringLiteral("Other.SPC"));
     TMuViewText &v = *again.State().ViewDef();
     EXPECT_EQ(v.GetCharSpace(), 3);
     EXPECT_FALSE(v.GetReplaceQuot());

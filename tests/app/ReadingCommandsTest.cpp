@@ -17,10 +17,12 @@
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/ModalDialog.h"
 #include "tests/support/TestEnv.h"
+#include "view/MuHanLib.h"
 #include "view/MuViewText.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -135,9 +138,7 @@ TEST_F(ReadingCommandsTest, SettingsOpenOnTheBasicPageAndCancelChangesNothing)
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *dialog = dynamic_cast<TfrmOption *>(widget); dialog && dialog->isVisible()) {
                 page = dialog->ActivePage();
-                wired = dialog->OnSaveOptions && dialog->OnMoveBookMarks &&
-                        dialog->OnLoadBitmapFonts && dialog->OnCloseAllDocuments &&
-                        dialog->OnUserHotKeysChanged;
+                wired = dialog->OnSaveOptions && dialog->OnMoveBookMarks && dialog->OnCloseAllDocuments;
                 dialog->Option().AppTitleType = titleType == 2 ? 1 : 2;
                 dialog->reject();
             }
@@ -147,6 +148,57 @@ TEST_F(ReadingCommandsTest, SettingsOpenOnTheBasicPageAndCancelChangesNothing)
     EXPECT_TRUE(wired);
     EXPECT_EQ(context.Option().AppTitleType, titleType);
     EXPECT_EQ(window->windowTitle(), title);
+}
+
+TEST_F(ReadingCommandsTest, OkInTheSettingsAppliesAndSavesOnce)
+{
+    TMarlune &w = withDocument();
+    const bool quotes = context.Option().ReplaceQuot;
+    int saves = 0;
+    QObject::connect(&w.Reading(), &TReadingCommands::SaveRequested, &w, [&](bool &) { ++saves; });
+    QSignalSpy changed(&context.Settings(), &TMuSettings::Changed);
+    QSignalSpy views(&context.Settings(), &TMuSettings::ViewChanged);
+    bool shown = false;
+    AppTest::whenModal<TfrmOption>([&](TfrmOption *dialog) {
+        shown = true;
+        dialog->findChild<QCheckBox *>("chkReplaceQuot")->setChecked(!quotes);
+        dialog->findChild<QPushButton *>("btnOk")->click();
+    });
+    run("actOption");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(views.size(), 1);
+    EXPECT_EQ(context.Option().ReplaceQuot, !quotes);
+    EXPECT_EQ(view().GetReplaceQuot(), !quotes);
+}
+
+TEST_F(ReadingCommandsTest, ABitmapFontTriedInTheSettingsAndCancelledLeavesTheViewsFontsAlone)
+{
+    TMarlune &w = withDocument();
+    // A Hangul font of the 8x4x4 layout.
+    TestEnv::writeBytes(context.Paths().Font + QStringLiteral("Tried.han"), QByteArray(11520, '\x55'));
+    TMuHanLib *fonts = view().GetHanLib();
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_EQ(fonts, w.State().HanLib());
+    const QString nameBefore = fonts->HanFontName();
+    const std::vector<uint8_t> glyphsBefore(fonts->InitialFont().begin(), fonts->InitialFont().end());
+    QString previewed;
+    QString shownMeanwhile;
+    AppTest::whenModal<TfrmOption>([&](TfrmOption *dialog) {
+        QComboBox *han = dialog->BitmapCombos[0];
+        han->setCurrentIndex(han->findData(QStringLiteral("Tried.han")));
+        previewed = dialog->MuView->GetHanLib()->HanFontName();
+        shownMeanwhile = fonts->HanFontName();
+        dialog->findChild<QPushButton *>("btnClose")->click();
+    });
+    run("actOption");
+    EXPECT_TRUE(previewed.endsWith(QStringLiteral("Tried.han"))) << previewed.toStdString();
+    EXPECT_EQ(shownMeanwhile, nameBefore) << "the open view drew with the font on trial";
+    EXPECT_EQ(view().GetHanLib(), fonts);
+    EXPECT_EQ(fonts->HanFontName(), nameBefore);
+    EXPECT_EQ(std::vector<uint8_t>(fonts->InitialFont().begin(), fonts->InitialFont().end()), glyphsBefore);
+    EXPECT_EQ(context.Option().BitmapFontHan, QStringLiteral("Default"));
 }
 
 // The lines of a settings file (UTF-16 with its mark, CR LF line ends).

@@ -12,6 +12,7 @@
 #include "services/MuOption.h"
 #include "services/TitleListRules.h"
 #include "tests/support/TestEnv.h"
+#include "view/MuHanLib.h"
 #include "view/MuViewText.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
@@ -94,7 +96,7 @@ protected:
     {
         auto fake = std::make_unique<FakeAssoc>();
         assoc = fake.get();
-        auto dialog = std::make_unique<TfrmOption>(nullptr, context, window, nullptr, std::move(fake));
+        auto dialog = std::make_unique<TfrmOption>(nullptr, context, window, std::move(fake));
         dialog->OnSaveOptions = [this](TfrmOption *, bool &saved) {
             ++saves;
             saved = context.SaveOptions(window);
@@ -272,7 +274,7 @@ TEST_F(OptionDialogTest, CancelLeavesTheSettingsAndCopyApartAndEmptyTextsKeepThe
     EXPECT_EQ(context.Option().AppLang, "English");
 }
 
-TEST_F(OptionDialogTest, OkMovesStorageOnceAndSavesTheHotKeysOnlyOnItsSecondRun)
+TEST_F(OptionDialogTest, OkAppliesOnceMovingTheStorageAndSavingTheHotKeys)
 {
     int moves = 0;
     int closeAll = 0;
@@ -283,30 +285,38 @@ TEST_F(OptionDialogTest, OkMovesStorageOnceAndSavesTheHotKeysOnlyOnItsSecondRun)
         EXPECT_TRUE(to);
     };
     dialog->OnCloseAllDocuments = [&](TfrmOption *) { ++closeAll; };
-    QString installed;
-    dialog->OnUserHotKeysChanged = [&](TfrmOption *, const QString &memo) { installed = memo; };
+    QSignalSpy changed(&settings, &TMuSettings::Changed);
+    QSignalSpy hotKeys(&settings, &TMuSettings::HotKeysChanged);
+    QSignalSpy views(&settings, &TMuSettings::ViewChanged);
     dialog->findChild<QCheckBox *>("chkRegSave")->setChecked(true);
     dialog->findChild<QCheckBox *>("chkMultiWin")->setChecked(false);
+    auto *quotes = dialog->findChild<QCheckBox *>("chkReplaceQuot");
+    quotes->setChecked(!quotes->isChecked());
     dialog->edUserHotKey->SetHotKey(HOTKEY_CTRL | 'A');
     dialog->cboUserHotKeyFunc->setCurrentIndex(2);
     dialog->btnUserHotKey_AddClick();
 
-    dialog->btnApplyClick();
-    EXPECT_EQ(installed, "Ctrl+A=2\n");
-    EXPECT_EQ(window.UserHotKey, "Ctrl+A=2\n");
-    context.Settings().Set(&TMuOption::RegSave, false); // read the file store below, not the registry
-    EXPECT_FALSE(savedHotKeys().contains("Ctrl+A"));
-    context.Settings().Set(&TMuOption::RegSave, true);
-
-    dialog->btnOkClick();
+    dialog->show();
+    dialog->findChild<QPushButton *>("btnOk")->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(views.size(), 1);
+    EXPECT_EQ(hotKeys.size(), 1);
     EXPECT_EQ(moves, 1);
     EXPECT_EQ(closeAll, 1);
-    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(context.Option().UserHotKey, "Ctrl+A=2\n");
     EXPECT_TRUE(context.Config().regSave);
     TMuConfig stored;
     stored.regSave = true;
     stored.LoadFromFile(dir + "/marlune.ini");
     EXPECT_EQ(stored.getMemo("@UserHotKey"), "Ctrl+A=2");
+
+    // Apply saves what it committed at once; with nothing new it commits nothing.
+    auto again = makeDialog();
+    again->btnApplyClick();
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(changed.size(), 1);
 }
 
 TEST_F(OptionDialogTest, StorageMoveCarriesTheTitleListRules)
@@ -324,7 +334,7 @@ TEST_F(OptionDialogTest, StorageMoveCarriesTheTitleListRules)
 
 TEST_F(OptionDialogTest, HotKeyListAddsReplacesAndDeletes)
 {
-    window.UserHotKey = "Ctrl+B=0\nF5=3\nShift+F2=13\n";
+    settings.Set(&TMuOption::UserHotKey, "Ctrl+B=0\nF5=3\nShift+F2=13\n");
     auto dialog = makeDialog();
     TMuListView *list = dialog->lvUserHotKey;
     ASSERT_EQ(list->topLevelItemCount(), 2); // a function 0 is no hot key
@@ -360,15 +370,14 @@ TEST_F(OptionDialogTest, HotKeyEditTakesTheKeyPressed)
     EXPECT_EQ(edit.text(), "Ctrl+Shift+F5");
 }
 
-TEST_F(OptionDialogTest, BitmapFontsFoundByTheirOwnNameAndGivenBackOnClose)
+TEST_F(OptionDialogTest, BitmapFontsFoundByTheirOwnNameAndPreviewedApart)
 {
     TestEnv::writeBytes(context.Paths().Font + "myfont.han", "x");
-    TestEnv::writeBytes(context.Paths().Font + "b.HAN", "x");
+    TestEnv::writeBytes(context.Paths().Font + "b.HAN", QByteArray(11520, '\x55')); // a 8x4x4 Hangul font
     TestEnv::writeBytes(context.Paths().Font + "other.eng", "x");
-    window.BitmapFontHan = "MyFont.han";
-    int loads = 0;
+    settings.Set(&TMuOption::BitmapFontHan, "MyFont.han");
+    QSignalSpy fonts(&settings, &TMuSettings::BitmapFontsChanged);
     auto dialog = makeDialog();
-    dialog->OnLoadBitmapFonts = [&](TfrmOption *) { ++loads; };
     QComboBox *han = dialog->BitmapCombos[0];
     ASSERT_EQ(han->count(), 3);
     EXPECT_EQ(han->itemData(0).toString(), "Default");
@@ -377,21 +386,27 @@ TEST_F(OptionDialogTest, BitmapFontsFoundByTheirOwnNameAndGivenBackOnClose)
     EXPECT_EQ(TfrmOption::BitmapFontName(han), "myfont.han");
     EXPECT_EQ(dialog->BitmapCombos[1]->count(), 2);
 
+    // The preview loads the choice into its own library; closing commits nothing.
     han->setCurrentIndex(1);
+    ASSERT_NE(dialog->MuView->GetHanLib(), nullptr);
+    EXPECT_TRUE(dialog->MuView->GetHanLib()->HanFontName().endsWith("b.HAN"));
     dialog->show();
     dialog->close(); // the window's close box
-    EXPECT_EQ(window.BitmapFontHan, "MyFont.han");
-    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(context.Option().BitmapFontHan, "MyFont.han");
+    EXPECT_EQ(fonts.size(), 0);
 
     auto applied = makeDialog();
+    EXPECT_NE(applied->MuView->GetHanLib(), dialog->MuView->GetHanLib());
     applied->BitmapCombos[0]->setCurrentIndex(1);
     applied->btnApplyClick();
-    EXPECT_EQ(window.BitmapFontHan, "b.HAN");
+    EXPECT_EQ(context.Option().BitmapFontHan, "b.HAN");
+    EXPECT_EQ(fonts.size(), 1);
     applied->show();
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(applied.get(), &esc);
     EXPECT_FALSE(applied->isVisible());
-    EXPECT_EQ(window.BitmapFontHan, "b.HAN");
+    EXPECT_EQ(context.Option().BitmapFontHan, "b.HAN");
+    EXPECT_EQ(fonts.size(), 1);
 }
 
 TEST_F(OptionDialogTest, FormIsMaximisedOnASmallScreen)
@@ -523,8 +538,7 @@ TEST_F(OptionDialogTest, ExecuteOpensOnTheRequestedPage)
             }
     });
     const int result =
-        OptionDialog_Execute(nullptr, opFavor, context, window, nullptr,
-                             [](TfrmOption &dialog) { dialog.OnLoadBitmapFonts = [](TfrmOption *) {}; });
+        OptionDialog_Execute(nullptr, opFavor, context, window, [](TfrmOption &dialog) { dialog.OnSaveOptions = nullptr; });
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_EQ(page, opFavor);
 }

@@ -376,7 +376,7 @@ TEST(BitmapFonts, LoadThroughTheSharedLibrary)
     loader.SetHanLib(&lib);
     other.SetHanLib(&lib);
 
-    TMuOptionWindow names;
+    TMuOption names;
     names.BitmapFontHan = QStringLiteral("MINE.HAN");
     names.BitmapFontEng = QStringLiteral("MINE.ENG");
     names.BitmapFontKgr = QStringLiteral("MINE.KSG");
@@ -395,7 +395,7 @@ TEST(BitmapFonts, LoadThroughTheSharedLibrary)
 
     // "Default" brings the built-in fonts back, also with a file of that name present.
     TestEnv::writeBytes(folder + QStringLiteral("/Default"), pattern(4096, 1));
-    LoadBitmapFontsInto(loader, TMuOptionWindow(), folder);
+    LoadBitmapFontsInto(loader, TMuOption(), folder);
     EXPECT_TRUE(lib.HanFontName().isEmpty());
     EXPECT_TRUE(lib.EngFontName().isEmpty());
     EXPECT_TRUE(lib.KsgFontName().isEmpty());

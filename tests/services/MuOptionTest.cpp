@@ -182,9 +182,9 @@ TEST_F(MuOptionTest, MissingEmptyOrUnreadableFileGivesTheDefaults)
         SCOPED_TRACE(path.toStdString());
         const TMuOptionWindow window = startFrom(path);
         EXPECT_EQ(option, loadedDefaults());
-        EXPECT_EQ(window.BitmapFontHan, "Default");
-        EXPECT_EQ(window.BitmapFontSpc, "Default");
-        EXPECT_TRUE(window.UserHotKey.isEmpty());
+        EXPECT_EQ(option.BitmapFontHan, "Default");
+        EXPECT_EQ(option.BitmapFontSpc, "Default");
+        EXPECT_TRUE(option.UserHotKey.isEmpty());
         EXPECT_FALSE(window.TopWindow || window.ChangeHanja || window.ChangeJapan);
         EXPECT_TRUE(lists.Files.isEmpty());
         EXPECT_TRUE(lists.Folders.isEmpty());
@@ -231,12 +231,12 @@ TEST_F(MuOptionTest, EverySettingRoundTripsThroughTheFile)
                                "/books/a.txt\t\u00013\t9\t1600000000\t\t3\t-1\t0\t0\t"};
     lists.Files.append(files);
     lists.Folders.append({"/books/", "/home/me/"});
+    option.BitmapFontHan = "myhan.han";
+    option.BitmapFontEng = "myeng.eng";
+    option.BitmapFontKgr = "mykgr.ksg";
+    option.BitmapFontSpc = "myspc.spc";
+    option.UserHotKey = "Ctrl+Q=8\nAlt+A=1";
     TMuOptionWindow window;
-    window.BitmapFontHan = "myhan.han";
-    window.BitmapFontEng = "myeng.eng";
-    window.BitmapFontKgr = "mykgr.ksg";
-    window.BitmapFontSpc = "myspc.spc";
-    window.UserHotKey = "Ctrl+Q=8\nAlt+A=1";
     window.TopWindow = true;
     window.ChangeHanja = true;
     window.ChangeJapan = true;
@@ -255,11 +255,11 @@ TEST_F(MuOptionTest, EverySettingRoundTripsThroughTheFile)
     TMuOption expected = saved;
     expected.FirstRun = false;
     EXPECT_EQ(option, expected);
-    EXPECT_EQ(back.BitmapFontHan, "myhan.han");
-    EXPECT_EQ(back.BitmapFontEng, "myeng.eng");
-    EXPECT_EQ(back.BitmapFontKgr, "mykgr.ksg");
-    EXPECT_EQ(back.BitmapFontSpc, "myspc.spc");
-    EXPECT_EQ(back.UserHotKey, "Ctrl+Q=8\nAlt+A=1");
+    EXPECT_EQ(option.BitmapFontHan, "myhan.han");
+    EXPECT_EQ(option.BitmapFontEng, "myeng.eng");
+    EXPECT_EQ(option.BitmapFontKgr, "mykgr.ksg");
+    EXPECT_EQ(option.BitmapFontSpc, "myspc.spc");
+    EXPECT_EQ(option.UserHotKey, "Ctrl+Q=8\nAlt+A=1");
     EXPECT_TRUE(back.TopWindow);
     EXPECT_TRUE(back.ChangeHanja);
     EXPECT_TRUE(back.ChangeJapan);
@@ -290,7 +290,10 @@ TEST_F(MuOptionTest, EachKeyIsReadIntoItsOwnFieldOnly)
         config.set("Option", "Unknown", 1);
         config.set("App", "App.Date", kSettingsDate);
         config.set("App", "App.Lang", "English");
-        config.set(row.Section(), row.Key(), SettingText(changed, row));
+        if (row.flags & TSettingRow::Memo)
+            config.setMemo(row.Key(), SettingText(changed, row));
+        else
+            config.set(row.Section(), row.Key(), SettingText(changed, row));
         ASSERT_EQ(config.SaveToFile(ini), 1);
         startFrom(ini);
         TMuOption expected = defaults;
@@ -386,9 +389,9 @@ TEST_F(MuOptionTest, HandWrittenOldFileIsConverted)
     EXPECT_EQ(option.FileExtUser, "log;nfo");
     EXPECT_EQ(option.FontName, "굴림");
     EXPECT_EQ(option.FontSize, 12);
-    EXPECT_EQ(window.BitmapFontHan, "Myungjo.han");
-    EXPECT_EQ(window.BitmapFontEng, "Courier.eng");
-    EXPECT_EQ(window.BitmapFontKgr, "Default");
+    EXPECT_EQ(option.BitmapFontHan, "Myungjo.han");
+    EXPECT_EQ(option.BitmapFontEng, "Courier.eng");
+    EXPECT_EQ(option.BitmapFontKgr, "Default");
     EXPECT_TRUE(window.ChangeHanja);
     EXPECT_FALSE(window.ChangeJapan);
     // The place lies on no monitor: it moves to the corner, the size stays; a height

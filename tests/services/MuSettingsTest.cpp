@@ -33,14 +33,16 @@ struct Spies {
     explicit Spies(TMuSettings &s)
         : window(&s, &TMuSettings::WindowChanged), panel(&s, &TMuSettings::PanelChanged),
           view(&s, &TMuSettings::ViewChanged), statusBar(&s, &TMuSettings::StatusBarChanged),
-          tray(&s, &TMuSettings::TrayChanged), changed(&s, &TMuSettings::Changed)
+          tray(&s, &TMuSettings::TrayChanged), bitmapFonts(&s, &TMuSettings::BitmapFontsChanged),
+          hotKeys(&s, &TMuSettings::HotKeysChanged), changed(&s, &TMuSettings::Changed)
     {
     }
     int total() const
     {
-        return int(window.size() + panel.size() + view.size() + statusBar.size() + tray.size());
+        return int(window.size() + panel.size() + view.size() + statusBar.size() + tray.size() +
+                   bitmapFonts.size() + hotKeys.size());
     }
-    QSignalSpy window, panel, view, statusBar, tray, changed;
+    QSignalSpy window, panel, view, statusBar, tray, bitmapFonts, hotKeys, changed;
 };
 
 // The groups whose readers follow a signal of their own.
@@ -49,9 +51,11 @@ bool announcedOnItsOwn(TSettingGroup group)
     switch (group) {
     case TSettingGroup::Window:
     case TSettingGroup::Panel:
+    case TSettingGroup::BitmapFonts:
     case TSettingGroup::View:
     case TSettingGroup::StatusBar:
     case TSettingGroup::Tray:
+    case TSettingGroup::HotKeys:
         return true;
     default:
         return false;
@@ -70,8 +74,11 @@ TEST(MuSettings, EveryRowHasOneFieldAndKeysAreUnique)
         EXPECT_FALSE(keys.contains(row.Key())) << row.Key().toStdString();
         keys << row.Key();
         EXPECT_EQ(SettingRowOfKey(row.Key()), &row);
-        EXPECT_TRUE(QStringList({"App", "Font", "Option"}).contains(row.Section()))
-            << row.Key().toStdString();
+        if (row.flags & TSettingRow::Memo)
+            EXPECT_TRUE(row.Section().isEmpty() && row.Key().startsWith(u'@')) << row.Key().toStdString();
+        else
+            EXPECT_TRUE(QStringList({"App", "Font", "Option"}).contains(row.Section()))
+                << row.Key().toStdString();
     }
     EXPECT_EQ(SettingRowOfKey(u"No.Such.Key"), nullptr);
 }
