@@ -77,7 +77,7 @@ struct Document {
         view->SetBorderStyle(TMuViewText::bsNone);
         view->SetGlyphMetricsOverride(std::make_shared<TMuBitmapGlyphMetrics>(16));
         view->resize(1280, 1024);
-        if (!view->LoadFromFile(path, ttUtf8, -888, -1))
+        if (!view->LoadFromFile(TDocAddress::parse(path), ttUtf8, -888, -1))
             qFatal("cannot load %s", qPrintable(path));
     }
 

@@ -95,7 +95,7 @@ const QString &loadedText()
     static const QString text = [] {
         TMuTextModel model;
         int pos = -888;
-        if (!model.LoadFromFile(filePath(), ttAuto, pos, -1))
+        if (!model.LoadFromFile(TDocAddress::parse(filePath()), ttAuto, pos, -1))
             return QString();
         return QString::fromUtf16(model.GetTextData(), model.GetTextSize());
     }();
@@ -107,7 +107,7 @@ void BM_ModelLoad(benchmark::State &state)
     for (auto _ : state) {
         TMuTextModel model;
         int pos = -888;
-        if (!model.LoadFromFile(filePath(), ttAuto, pos, -1)) {
+        if (!model.LoadFromFile(TDocAddress::parse(filePath()), ttAuto, pos, -1)) {
             state.SkipWithError("load failed");
             break;
         }

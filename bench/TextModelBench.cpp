@@ -166,7 +166,7 @@ void BM_TextModelLoad(benchmark::State &state, bool utf8)
         state.ResumeTiming();
         TMuTextModel model;
         int pos = -888;
-        if (!model.LoadFromFile(path, ttAuto, pos, -1) || model.EncodeType != (utf8 ? ttUtf8 : ttKs)) {
+        if (!model.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1) || model.EncodeType != (utf8 ? ttUtf8 : ttKs)) {
             state.SkipWithError("load failed");
             break;
         }
@@ -214,7 +214,7 @@ void BM_Utf8PathToCp949(benchmark::State &state)
             load[k] += secondsOf([&] {
                 TMuTextModel model;
                 int pos = -888;
-                if (!model.LoadFromFile(isUtf8 ? utf8Path : cp949Path, ttAuto, pos, -1) ||
+                if (!model.LoadFromFile(TDocAddress::parse(isUtf8 ? utf8Path : cp949Path), ttAuto, pos, -1) ||
                     model.EncodeType != (isUtf8 ? ttUtf8 : ttKs))
                     state.SkipWithError("load failed");
             });

@@ -174,7 +174,7 @@ const TMuTextModel &loadedModel()
     static const TMuTextModel *model = [] {
         auto *m = new TMuTextModel;
         int pos = -888;
-        m->LoadFromFile(capturePath(), ttAuto, pos, -1);
+        m->LoadFromFile(TDocAddress::parse(capturePath()), ttAuto, pos, -1);
         return m;
     }();
     return *model;
@@ -188,7 +188,7 @@ void BM_TextModelLoad(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         TMuTextModel model;
         int pos = -888;
-        if (!model.LoadFromFile(path, ttAuto, pos, -1) || model.EncodeType != ttKs) {
+        if (!model.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1) || model.EncodeType != ttKs) {
             state.SkipWithError("load failed");
             break;
         }

@@ -55,7 +55,7 @@ void BM_ViewLoad(benchmark::State &state, bool utf8)
         resetPeak();
         const int64_t base = statusKb("VmRSS:");
         state.ResumeTiming();
-        if (!view->LoadFromFile(path, ttAuto, -888, -1) || view->GetLineCount() == 0) {
+        if (!view->LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1) || view->GetLineCount() == 0) {
             state.SkipWithError("load failed");
             break;
         }
@@ -73,7 +73,7 @@ void BM_ViewLoad(benchmark::State &state, bool utf8)
 void BM_LayoutPass(benchmark::State &state)
 {
     auto view = makeView();
-    if (!view->LoadFromFile(files().utf8, ttAuto, -888, -1)) {
+    if (!view->LoadFromFile(TDocAddress::parse(files().utf8), ttAuto, -888, -1)) {
         state.SkipWithError("load failed");
         return;
     }
@@ -113,7 +113,7 @@ void BM_ViewFirstPaint(benchmark::State &state, bool utf8)
         const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
         view->beginUpdateBuf();
-        const bool loaded = view->LoadFromFile(path, ttAuto, -888, -1);
+        const bool loaded = view->LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1);
         view->endUpdateBuf();
         view->show();
         const QImage shown = view->grab().toImage();

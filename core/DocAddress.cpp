@@ -30,7 +30,7 @@ TDocAddress TDocAddress::parse(const QString &text)
 {
     TMuFileInfo record;
     // "0" is how the lists write "none".
-    if (text == u"0" || !getSplitAddress(&record, text)) {
+    if (text == u"0" || !getSplit(&record, getAddressTabForm(text))) {
         TDocAddress none;
         none.m_text = text;
         return none;
@@ -86,12 +86,6 @@ QString TDocAddress::fileName() const
 {
     const QString full = fullName();
     return full.mid(full.lastIndexOf(u'/') + 1);
-}
-
-QStringList DocAddress_WrittenLevels(const QString &chain)
-{
-    const qsizetype tab = chain.indexOf(u'\t');
-    return (tab < 0 ? chain : chain.left(tab)).split(AddressLevelMark.toString());
 }
 
 TOldEntry DocAddress_ReadOldEntry(const QString &entry)

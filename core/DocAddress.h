@@ -85,6 +85,3 @@ struct TOldEntry {
 };
 TOldEntry DocAddress_ReadOldEntry(const QString &entry);
 
-// The levels of a path chain as written: the text before its first TAB, cut at every
-// "/?", empty levels kept and nothing else changed.
-QStringList DocAddress_WrittenLevels(const QString &chain);

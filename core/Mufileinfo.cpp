@@ -510,16 +510,6 @@ QString getAddressTabForm(const QString &address)
     return fieldsAt < 0 ? paths : paths + address.mid(fieldsAt);
 }
 
-bool getSplitAddress(TMuFileInfo *info, const QString &address)
-{
-    return getSplit(info, getAddressTabForm(address));
-}
-
-std::unique_ptr<TMuFileInfo> getSplitAddress(const QString &address)
-{
-    return getSplit(getAddressTabForm(address));
-}
-
 QString getAddressFile(const QString &address)
 {
     if (address.startsWith(EscapedLineMark)) {

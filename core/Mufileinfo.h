@@ -134,10 +134,6 @@ inline constexpr QStringView AddressLevelMarkBackslash = u"\\?";
 // fields after U+0001 are kept as written, so a memo may hold "/?"; an escaped line is
 // its own tab form.
 QString getAddressTabForm(const QString &address);
-// Reads an address into the record: getSplit of its tab form.
-bool getSplitAddress(TMuFileInfo *info, const QString &address);
-// A new record of the address; null for an empty address, "0", or one that cannot be read.
-std::unique_ptr<TMuFileInfo> getSplitAddress(const QString &address);
 // The disk-file level of an address as written: the text before its first TAB, "/?",
 // "\?" or U+0001; of an escaped line, its first part unescaped.
 QString getAddressFile(const QString &address);

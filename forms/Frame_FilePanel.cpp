@@ -1174,7 +1174,7 @@ void TfraFile::LoadPreview(const QString &path)
         return;
     }
     showPreviewText(MuView, true);
-    MuView->LoadFromFile(path, ttAuto, 0, PreviewBytes);
+    MuView->LoadFromFile(TDocAddress::parse(path), ttAuto, 0, PreviewBytes);
 }
 
 void TfraFile::lvFileDblClick()
@@ -1281,7 +1281,7 @@ void TfraFile::popHistoryDelClick()
     if (m_sSelFile.isEmpty())
         return;
     if (m_pLists)
-        FileList_Remove(*m_pLists, m_sSelFile);
+        FileList_Remove(*m_pLists, TDocAddress::parse(m_sSelFile));
     UpdateMarks();
     emit messageRequested(Lang_GetMsg(mlHistoryDel), MessageTime);
     if (m_nMode == 2) {

@@ -44,13 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(text.startsWith(getAddressFile(text)));
 
     TMuFileInfo address;
-    const bool read = getSplitAddress(&address, text);
-    TMuFileInfo viaTabs;
-    require(getSplit(&viaTabs, tabForm) == read);
-    // A line without a date takes the clock's, which may have ticked between the two reads.
-    viaTabs.setDate(address.getDate());
-    require(viaTabs.toString() == address.toString());
-    const std::unique_ptr<TMuFileInfo> made = getSplitAddress(text);
+    getSplit(&address, tabForm);
+    const std::unique_ptr<TMuFileInfo> made = getSplit(tabForm);
     if (made)
         checkFileChange(made.get(), &address, 3);
 

@@ -176,20 +176,10 @@ void StrList_AddFile(TRecentLists &lists, QStringList *list, const TDocAddress &
         FolderList_Add(lists, MuUtils::extractFilePath(address.file()));
 }
 
-void StrList_RemoveFile(QStringList *list, const QString &spec)
-{
-    StrList_RemoveFile(list, readAddress(spec));
-}
-
 void StrList_RemoveFile(QStringList *list, const TDocAddress &address)
 {
     if (list && !address.isEmpty())
         removeDiskFile(*list, address.file().toLower());
-}
-
-int StrList_GetFilePos(QStringList *list, const QString &spec)
-{
-    return StrList_GetFilePos(list, readAddress(spec));
 }
 
 int StrList_GetFilePos(QStringList *list, const TDocAddress &address)
@@ -247,11 +237,6 @@ void FileList_Load(const TMuConfig &config, TRecentLists &lists)
         StrList_AddFolder(&lists.Folders, *line, lists.Limits().FolderMax);
 }
 
-void FileList_Add(TRecentLists &lists, const QString &spec)
-{
-    StrList_AddFile(lists, &lists.Files, spec, QString(), 0);
-}
-
 void FileList_Add(TRecentLists &lists, const TDocAddress &address)
 {
     StrList_AddFile(lists, &lists.Files, address, QString(), 0);
@@ -276,19 +261,9 @@ void FileList_SaveView(TRecentLists &lists, const TMuViewText *view)
     StrList_AddFile(lists, &lists.Files, address, GetViewPercent(view).trimmed(), position);
 }
 
-void FileList_Remove(TRecentLists &lists, const QString &spec)
-{
-    StrList_RemoveFile(&lists.Files, spec);
-}
-
 void FileList_Remove(TRecentLists &lists, const TDocAddress &address)
 {
     StrList_RemoveFile(&lists.Files, address);
-}
-
-int FileList_GetPos(TRecentLists &lists, const QString &spec)
-{
-    return StrList_GetFilePos(&lists.Files, spec);
 }
 
 int FileList_GetPos(TRecentLists &lists, const TDocAddress &address)
@@ -324,5 +299,5 @@ void FolderList_Clear(TRecentLists &lists)
 void FileList_ViewGetPos(TRecentLists &lists, TMuViewText *, const QString &fileInfo, int &position)
 {
     if (position < 0 && position != -888 && position != -999)
-        position = FileList_GetPos(lists, fileInfo);
+        position = FileList_GetPos(lists, readAddress(fileInfo));
 }

@@ -55,13 +55,11 @@ void StrList_AddFile(TRecentLists &lists, QStringList *list, const QString &spec
 // The same for an address already read (its own position as the spec's).
 void StrList_AddFile(TRecentLists &lists, QStringList *list, const TDocAddress &address, const QString &percent,
                      int position);
-// Removes the entry of the spec's disk file (ignoring case). Entries that cannot be read
-// are dropped on the way.
-void StrList_RemoveFile(QStringList *list, const QString &spec);
+// Removes the entry of the address's disk file (ignoring case). Entries that cannot be
+// read are dropped on the way.
 void StrList_RemoveFile(QStringList *list, const TDocAddress &address);
-// The saved position of the spec's whole address (ignoring case, a trailing image level
+// The saved position of the whole address (ignoring case, a trailing image level
 // left out); 0 when there is none. Entries that cannot be read are dropped on the way.
-int StrList_GetFilePos(QStringList *list, const QString &spec);
 int StrList_GetFilePos(QStringList *list, const TDocAddress &address);
 // Adds a folder at the top and keeps at most maximum folders (negative: no limit); an
 // empty path adds nothing.
@@ -86,14 +84,11 @@ QString FileList_ParseItem(const QString &entry, QString &path, QString &file, Q
 void FileList_Load(const TMuConfig &config, TRecentLists &lists);
 
 // The same operations on the lists of a TRecentLists.
-void FileList_Add(TRecentLists &lists, const QString &spec);
 void FileList_Add(TRecentLists &lists, const TDocAddress &address);
 void FileList_AddPos(TRecentLists &lists, const QString &spec, const QString &percent, int position);
 // Puts the view's document at the top with the place of its top row and its percentage.
 void FileList_SaveView(TRecentLists &lists, const TMuViewText *view);
-void FileList_Remove(TRecentLists &lists, const QString &spec);
 void FileList_Remove(TRecentLists &lists, const TDocAddress &address);
-int FileList_GetPos(TRecentLists &lists, const QString &spec);
 int FileList_GetPos(TRecentLists &lists, const TDocAddress &address);
 QString FileList_First(const TRecentLists &lists);
 void FileList_Clear(TRecentLists &lists);

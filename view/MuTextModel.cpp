@@ -497,27 +497,6 @@ int Text_RemoveMarks(char16_t *text, int len, bool ruby, bool image)
 
 // ---------------------------------------------------------------- address helpers
 
-QString FileName_ZipGet(const QString &name, QString &a, QString &b, QString &c, QString &d)
-{
-    const QString &sep = g_sZipSplitStr;
-    a = name;
-    b = name;
-    c.clear();
-    d.clear();
-    const QStringList levels = DocAddress_WrittenLevels(name);
-    if (levels.size() >= 2) {
-        b = levels.at(0);
-        a = b;
-        d = levels.mid(1).join(sep);
-        if (levels.size() >= 3) {
-            c = levels.at(1);
-            d = levels.mid(2).join(sep);
-            a = b + sep + c;
-        }
-    }
-    return c.isEmpty() ? d : c + sep + d;
-}
-
 QString FileName_Convert(const QString &name, int width)
 {
     const int slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
@@ -1347,12 +1326,6 @@ void TMuTextModel::SetAddress(const TDocAddress &address)
 {
     m_address = address;
     FileName = address.toString();
-}
-
-bool TMuTextModel::LoadFromFile(const QString &fileName, TMuEncodeType type, int &pos, int maxSize,
-                                const GetPosEvent &onGetPos)
-{
-    return LoadFromFile(TDocAddress::parse(fileName), type, pos, maxSize, onGetPos);
 }
 
 bool TMuTextModel::LoadFromFile(const TDocAddress &address, TMuEncodeType type, int &pos, int maxSize,

@@ -121,9 +121,6 @@ public:
     // ready; on failure the model is empty and LoadError tells why when known.
     bool LoadFromFile(const TDocAddress &address, TMuEncodeType type, int &pos, int maxSize,
                       const GetPosEvent &onGetPos = {});
-    // The same from an address text, read here.
-    bool LoadFromFile(const QString &fileName, TMuEncodeType type, int &pos, int maxSize,
-                      const GetPosEvent &onGetPos = {});
 
     // LoadFromFile in parts, for a load whose work runs on another thread.
     // PrepareLoad (the window's thread) empties the model and takes the address and
@@ -371,9 +368,6 @@ int Text_RemoveMarks(char16_t *text, int len, bool ruby, bool image);
 
 // ---- Address helpers (free functions of the unit)
 
-// Splits an address of up to three levels joined by "/?" (see the .cpp); the result
-// is the address below the first level.
-QString FileName_ZipGet(const QString &name, QString &a, QString &b, QString &c, QString &d);
 // Right-aligns every run of digits of the file-name part in width characters
 // (padded with "0"), lower-cases and URL-decodes the whole.
 QString FileName_Convert(const QString &name, int width);

@@ -157,11 +157,6 @@ public:
     // maxSize > 0 caps the bytes read from a plain file. On failure the view is empty and
     // LoadError tells why when it is known.
     bool LoadFromFile(const TDocAddress &address, TMuEncodeType encodeType, int pos, int maxSize);
-    // The same from an address text, read here.
-    bool LoadFromFile(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize)
-    {
-        return LoadFromFile(TDocAddress::parse(fileName), encodeType, pos, maxSize);
-    }
     const QString &LoadError() const { return m_model.LoadError(); }
     const TExtractError &LoadErrorInfo() const { return m_model.LoadErrorInfo(); }
 
@@ -175,11 +170,6 @@ public:
     using LoadDoneEvent = std::function<void(TMuViewText *sender, bool ok)>;
     bool LoadFromFileAsync(const TDocAddress &address, TMuEncodeType encodeType, int pos, int maxSize,
                            LoadDoneEvent done);
-    bool LoadFromFileAsync(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize,
-                           LoadDoneEvent done)
-    {
-        return LoadFromFileAsync(TDocAddress::parse(fileName), encodeType, pos, maxSize, std::move(done));
-    }
     bool IsLoading() const { return m_load.running(); }
     // Asks the running load to stop; its done follows with false and LoadCancelled().
     void CancelLoad() { m_load.cancel(); }

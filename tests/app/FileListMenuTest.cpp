@@ -2,6 +2,7 @@
 
 #include "app/Form_Main.h"
 #include "app/StatusBar.h"
+#include "core/DocAddress.h"
 #include "core/MuThreadTimer.h"
 #include "core/Mufileinfo.h"
 #include "platform/ProgramFolder.h"
@@ -240,7 +241,7 @@ TEST_F(ListMenuWindowTest, FolderOfTheCurrentDocumentBecomesAFavourite)
     EXPECT_TRUE(context.Lists().Folders.isEmpty());
 
     w.TabSetFileName->addTab(QStringLiteral("a.txt"));
-    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(path, ttAuto, -888, -1));
+    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1));
     w.State().SetCurView(w.State().ViewDef());
     w.actFolderAdd->trigger();
     EXPECT_EQ(context.Lists().Folders, QStringList({dir + u'/'}));
@@ -260,13 +261,13 @@ TEST_F(ListMenuWindowTest, ViewsOpenAtTheSavedPlace)
     w.resize(600, 400);
     w.show();
 
-    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(path, ttAuto, -888, -1));
+    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1));
     ASSERT_GT(w.State().ViewDef()->GetLineCount(), 100);
     const int place = w.State().ViewDef()->GetPos(100);
     FileList_AddPos(context.Lists(), path, QString(), place);
-    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(path, ttAuto, -1, -1));
+    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(TDocAddress::parse(path), ttAuto, -1, -1));
     EXPECT_EQ(w.State().ViewDef()->Row(), 100);
-    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(path, ttAuto, -888, -1));
+    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1));
     EXPECT_EQ(w.State().ViewDef()->Row(), 0);
 }
 
@@ -279,7 +280,7 @@ TEST_F(ListMenuWindowTest, DropDownRebuildsTheMenuUnderThePressedButton)
     w.resize(600, 400);
     w.show();
     w.pnlQuickMenu->show();
-    FileList_Add(context.Lists(), "/docs/a.txt");
+    FileList_Add(context.Lists(), TDocAddress::parse("/docs/a.txt"));
 
     bool downWhileOpen = false;
     int itemsWhileOpen = 0;

@@ -90,7 +90,7 @@ TEST_F(StatusBarTest, WithoutADocumentTheBarShowsZerosKsAndNoSize)
     EXPECT_EQ(bar().btnStatus_Japan->text(), QStringLiteral("あ"));
 
     // The default view's document is not a document tab.
-    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(writeText(numberedLines(5)), ttAuto, -888, -1));
+    ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(TDocAddress::parse(writeText(numberedLines(5))), ttAuto, -888, -1));
     w.MuViewDefInfo(&w);
     EXPECT_EQ(bar().btnStatus_LineInfo->text(), QStringLiteral("0/0 줄"));
     EXPECT_EQ(bar().btnStatus_FileSize->text(), QStringLiteral("0 바이트"));
@@ -103,7 +103,7 @@ TEST_F(StatusBarTest, LoadedViewShowsLinePagePercentEncodingAndSize)
     TMuViewText *view = w.State().ViewDef();
     const int lines = 400;
     const QByteArray bytes = numberedLines(lines);
-    ASSERT_TRUE(view->LoadFromFile(writeText(bytes), ttAuto, -888, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(writeText(bytes)), ttAuto, -888, -1));
     ASSERT_EQ(view->GetLineCount(), lines);
     const int rows = view->GetPageRows();
     ASSERT_GT(rows, 1);
@@ -157,7 +157,7 @@ TEST_F(StatusBarTest, EncodingButtonNamesTheDetectedEncoding)
         {QByteArray("\xC7\xD1\xB1\xDB \xB9\xAE\xBC\xAD\r\n"), "KS"},
     };
     for (const auto &c : cases) {
-        ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(writeText(c.bytes), ttAuto, -888, -1)) << c.name;
+        ASSERT_TRUE(w.State().ViewDef()->LoadFromFile(TDocAddress::parse(writeText(c.bytes)), ttAuto, -888, -1)) << c.name;
         bar().Refresh(w.State().ViewDef(), false, false);
         EXPECT_EQ(bar().btnStatus_Encode->text(), QLatin1String(c.name)) << c.name;
     }

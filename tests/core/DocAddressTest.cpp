@@ -71,7 +71,7 @@ TEST(DocAddress, ParsesEveryFormOnce)
         if (!address.isEmpty()) {
             // The value writes the very line the record of the text writes.
             TMuFileInfo record;
-            ASSERT_TRUE(getSplitAddress(&record, c.text));
+            ASSERT_TRUE(getSplit(&record, getAddressTabForm(c.text)));
             EXPECT_EQ(address.toString(), record.toString()) << c.text.toStdString();
             EXPECT_EQ(TDocAddress::parse(address.toString()).levels(), address.levels());
         }

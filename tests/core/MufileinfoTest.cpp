@@ -315,15 +315,15 @@ TEST(DocumentAddress, LevelsWrittenWithEitherSeparatorReadTheSame)
     for (const AddressCase &c : cases) {
         SCOPED_TRACE(c.address);
         TMuFileInfo info;
-        ASSERT_TRUE(getSplitAddress(&info, c.address));
+        ASSERT_TRUE(getSplit(&info, getAddressTabForm(c.address)));
         EXPECT_EQ(info.getFiles(), c.parts);
         EXPECT_EQ(getAddressFile(c.address), c.file);
-        const std::unique_ptr<TMuFileInfo> made = getSplitAddress(QString(c.address));
+        const std::unique_ptr<TMuFileInfo> made = getSplit(getAddressTabForm(QString(c.address)));
         ASSERT_TRUE(made);
         EXPECT_EQ(made->toString(), info.toString());
         // The line written reads back to the same levels.
         TMuFileInfo again;
-        ASSERT_TRUE(getSplitAddress(&again, info.toString()));
+        ASSERT_TRUE(getSplit(&again, getAddressTabForm(info.toString())));
         EXPECT_EQ(again.getFiles(), c.parts);
     }
 }
@@ -346,7 +346,7 @@ TEST(DocumentAddress, FieldsAreKeptAsWritten)
         SCOPED_TRACE(address.toStdString());
         EXPECT_EQ(getAddressTabForm(address), line);
         TMuFileInfo back;
-        ASSERT_TRUE(getSplitAddress(&back, address));
+        ASSERT_TRUE(getSplit(&back, getAddressTabForm(address)));
         EXPECT_EQ(back.getFiles(), (QStringList{"/books/a.zip", "b.txt"}));
         EXPECT_EQ(back.getMemo(), "why/? and how\\?");
         EXPECT_EQ(back.getPos(), 120);
@@ -392,7 +392,7 @@ TEST(DocumentAddress, NamesThePlainLineCannotCarryAreWrittenEscapedAndReadBack)
         ASSERT_TRUE(getSplit(&back, line));
         EXPECT_EQ(back.getFiles(), c.parts);
         TMuFileInfo address;
-        ASSERT_TRUE(getSplitAddress(&address, line));
+        ASSERT_TRUE(getSplit(&address, getAddressTabForm(line)));
         EXPECT_EQ(address.getFiles(), c.parts);
         EXPECT_EQ(getAddressFile(line), c.parts.first());
         EXPECT_EQ(TMuFileInfo::getDisplayName(line, true),
@@ -410,14 +410,14 @@ TEST(DocumentAddress, NamesThePlainLineCannotCarryAreWrittenEscapedAndReadBack)
 
 TEST(DocumentAddress, EmptyAndBrokenAddresses)
 {
-    EXPECT_FALSE(getSplitAddress(QString()));
-    EXPECT_FALSE(getSplitAddress(QString("0")));
-    EXPECT_FALSE(getSplitAddress(nullptr, "/a.txt"));
+    EXPECT_FALSE(getSplit(getAddressTabForm(QString())));
+    EXPECT_FALSE(getSplit(getAddressTabForm(QString("0"))));
+    EXPECT_FALSE(getSplit(nullptr, getAddressTabForm("/a.txt")));
     EXPECT_EQ(getAddressTabForm("/?/?"), "\t\t");
     EXPECT_EQ(getAddressFile(QString(Mark) + "1\t"), "");
     EXPECT_EQ(getAddressFile("/?x"), "");
     TMuFileInfo info;
-    getSplitAddress(&info, "/?/?");
+    getSplit(&info, getAddressTabForm("/?/?"));
     EXPECT_EQ(info.getFile(), "");
 }
 

@@ -219,7 +219,7 @@ TEST_F(BookMarkWindowTest, AddReplacesTheRowInPlaceAndMovesItFirstInTheStore)
     const QString doc = dir + QStringLiteral("/doc.txt");
     TestEnv::writeBytes(doc, "text\n");
     TMuViewText view;
-    ASSERT_TRUE(view.LoadFromFile(doc, ttUtf8, -888, -1));
+    ASSERT_TRUE(view.LoadFromFile(TDocAddress::parse(doc), ttUtf8, -888, -1));
     writeStore(context->Paths().BookMarkFile, {lineOf("/d/a.txt", 1), lineOf(view.GetFileName(), 0)});
     TMuViewText *current = &view;
     host.OnGetView = [&current](QObject *, TMuViewText *&v) { v = current; };

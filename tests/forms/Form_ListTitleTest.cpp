@@ -71,7 +71,7 @@ protected:
 
     void load(const QString &address)
     {
-        ASSERT_TRUE(view->LoadFromFile(address, ttAuto, -888, -1)) << address.toStdString();
+        ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(address), ttAuto, -888, -1)) << address.toStdString();
         window->SetView(view.get());
         window->makeList();
     }

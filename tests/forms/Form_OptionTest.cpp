@@ -1,6 +1,7 @@
 #include "forms/Form_Option.h"
 
 #include "controls/MuListView.h"
+#include "core/DocAddress.h"
 #include "core/MuConfig.h"
 #include "core/MulibHotKey.h"
 #include "forms/FileAssoc.h"
@@ -421,8 +422,8 @@ TEST_F(OptionDialogTest, FavouritesPageEditsTheFolderAndRecentLists)
     context.Settings().Set(&TMuOption::FolderAddAuto, false);
     FolderList_Add(context.Lists(), "/b/");
     FolderList_Add(context.Lists(), "/a/");
-    FileList_Add(context.Lists(), "/docs/one.txt");
-    FileList_Add(context.Lists(), "/docs/two.txt");
+    FileList_Add(context.Lists(), TDocAddress::parse("/docs/one.txt"));
+    FileList_Add(context.Lists(), TDocAddress::parse("/docs/two.txt"));
     const QString chosen = TestEnv::freshDir("chosen");
     QString startedIn;
     hooks.reset();

@@ -308,7 +308,7 @@ TEST_F(ApplyViews, QuotesStayWhileWideLettersAreReplaced)
 
     const QString path = TestEnv::freshDir(QStringLiteral("quot")) + QStringLiteral("/q.txt");
     TestEnv::writeBytes(path, QStringLiteral("\u201CＡＢ１\u201D").toUtf8());
-    ASSERT_TRUE(docView->LoadFromFile(path, ttUtf8, -888, -1));
+    ASSERT_TRUE(docView->LoadFromFile(TDocAddress::parse(path), ttUtf8, -888, -1));
     EXPECT_EQ(docView->GetText(), QStringLiteral("\u201CAB1\u201D"));
 }
 

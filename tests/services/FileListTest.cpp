@@ -2,6 +2,7 @@
 
 #include "services/AppContext.h"
 
+#include "core/DocAddress.h"
 #include "core/Mufileinfo.h"
 #include "services/MuOption.h"
 #include "tests/support/TestEnv.h"
@@ -135,8 +136,8 @@ TEST_F(FileListTest, ParseItemOfAnUnreadableEntryOnlySetsTheDisplay)
 
 TEST_F(FileListTest, AddingAgainMovesTheDocumentToTheTopWithItsNewPlace)
 {
-    FileList_Add(lists, "/docs/a.txt");
-    FileList_Add(lists, "/docs/b.txt");
+    FileList_Add(lists, TDocAddress::parse("/docs/a.txt"));
+    FileList_Add(lists, TDocAddress::parse("/docs/b.txt"));
     ASSERT_EQ(files().size(), 2);
     EXPECT_EQ(entryOf(files().at(0)).address, "/docs/b.txt");
     EXPECT_EQ(entryOf(files().at(1)), (Entry{"/docs/a.txt", 0, 0}));
@@ -148,9 +149,9 @@ TEST_F(FileListTest, AddingAgainMovesTheDocumentToTheTopWithItsNewPlace)
     EXPECT_EQ(FileList_First(lists), files().at(0));
 
     // A spec that carries its own place keeps it when no position is given.
-    FileList_Add(lists, files().at(1));
+    FileList_Add(lists, TDocAddress::parse(files().at(1)));
     EXPECT_EQ(entryOf(files().at(0)).address, "/docs/b.txt");
-    FileList_Add(lists, "/docs/a.txt\t" + kField + "700\t9000\t");
+    FileList_Add(lists, TDocAddress::parse("/docs/a.txt\t" + kField + "700\t9000\t"));
     EXPECT_EQ(entryOf(files().at(0)), (Entry{"/docs/a.txt", 700, 9000}));
 }
 
@@ -228,20 +229,20 @@ TEST_F(FileListTest, SizeIsDerivedFromThePercentageWhenTheRecordHasNone)
 
 TEST_F(FileListTest, OneEntryPerDiskFileIgnoringCase)
 {
-    FileList_Add(lists, "/docs/x.zip\ta.txt");
-    FileList_Add(lists, "/docs/other.txt");
+    FileList_Add(lists, TDocAddress::parse("/docs/x.zip\ta.txt"));
+    FileList_Add(lists, TDocAddress::parse("/docs/other.txt"));
     FileList_AddPos(lists, "/Docs/X.ZIP\tb.txt", QString(), 40);
     ASSERT_EQ(files().size(), 2);
     EXPECT_EQ(entryOf(files().at(0)).address, "/Docs/X.ZIP|b.txt"); // the member read last, as spelt
     EXPECT_EQ(entryOf(files().at(1)).address, "/docs/other.txt");
 
     // The saved place belongs to the whole address: another member of the container has none.
-    EXPECT_EQ(FileList_GetPos(lists, "/docs/x.zip\ta.txt"), 0);
-    EXPECT_EQ(FileList_GetPos(lists, "/docs/x.zip\tB.TXT"), 40);
-    EXPECT_EQ(FileList_GetPos(lists, "/docs/x.zip/?b.txt"), 40);
-    EXPECT_EQ(FileList_GetPos(lists, "/docs/x.zip"), 0);
+    EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse("/docs/x.zip\ta.txt")), 0);
+    EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse("/docs/x.zip\tB.TXT")), 40);
+    EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse("/docs/x.zip/?b.txt")), 40);
+    EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse("/docs/x.zip")), 0);
 
-    FileList_Remove(lists, "/DOCS/x.zip\tanything.txt");
+    FileList_Remove(lists, TDocAddress::parse("/DOCS/x.zip\tanything.txt"));
     ASSERT_EQ(files().size(), 1);
     EXPECT_EQ(entryOf(files().at(0)).address, "/docs/other.txt");
 }
@@ -249,35 +250,35 @@ TEST_F(FileListTest, OneEntryPerDiskFileIgnoringCase)
 TEST_F(FileListTest, SavedPositionOfAPictureIsThatOfItsContainer)
 {
     FileList_AddPos(lists, "/comics/x.cbz\tp01.jpg", QString(), 77);
-    EXPECT_EQ(FileList_GetPos(lists, "/comics/x.cbz\tp02.jpg"), 77);
-    EXPECT_EQ(FileList_GetPos(lists, "/comics/x.cbz\tp01.jpg"), 77);
+    EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse("/comics/x.cbz\tp02.jpg")), 77);
+    EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse("/comics/x.cbz\tp01.jpg")), 77);
 }
 
 TEST_F(FileListTest, UnreadableEntriesAreDroppedByTheWalks)
 {
     files() = {"/docs/a.txt\t" + kField + "3\t", "0", "\t" + kField + "5\t",
                "/docs/b.txt\t" + kField + "4\t"};
-    EXPECT_EQ(FileList_GetPos(lists, "/docs/a.txt"),
+    EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse("/docs/a.txt")),
               3); // found after the walk from the end passed the others
     EXPECT_EQ(files().size(), 2);
 
     files() = {"/docs/a.txt\t" + kField + "3\t", "", "/docs/b.txt\t" + kField + "4\t"};
-    FileList_Remove(lists, "/docs/b.txt");
+    FileList_Remove(lists, TDocAddress::parse("/docs/b.txt"));
     EXPECT_EQ(files(), QStringList({"/docs/a.txt\t" + kField + "3\t", ""})); // the walk stopped at b
-    FileList_Remove(lists, "/docs/a.txt");
+    FileList_Remove(lists, TDocAddress::parse("/docs/a.txt"));
     EXPECT_TRUE(files().isEmpty());
 }
 
 TEST_F(FileListTest, UnreadableSpecChangesNothing)
 {
-    FileList_Add(lists, "/docs/a.txt");
+    FileList_Add(lists, TDocAddress::parse("/docs/a.txt"));
     const QStringList before = files();
     for (const QString &spec :
          {QString(), QStringLiteral("0"), "\t" + kField + "5\t", QStringLiteral("   ")}) {
         SCOPED_TRACE(spec.toStdString());
-        FileList_Add(lists, spec);
-        FileList_Remove(lists, spec);
-        EXPECT_EQ(FileList_GetPos(lists, spec), 0);
+        FileList_Add(lists, TDocAddress::parse(spec));
+        FileList_Remove(lists, TDocAddress::parse(spec));
+        EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse(spec)), 0);
         EXPECT_EQ(files(), before);
     }
 }
@@ -323,22 +324,22 @@ TEST_F(FileListTest, DocumentFoldersBecomeFavouritesWhenAsked)
     EXPECT_EQ(folders(), QStringList({"/comics/", "/books/novel/"})); // whatever list took the document
 
     context.Settings().Set(&TMuOption::FolderAddAuto, false);
-    FileList_Add(lists, "/elsewhere/b.txt");
+    FileList_Add(lists, TDocAddress::parse("/elsewhere/b.txt"));
     EXPECT_EQ(folders(), QStringList({"/comics/", "/books/novel/"}));
 
     // A document without a folder part adds no favourite.
     context.Settings().Set(&TMuOption::FolderAddAuto, true);
-    FileList_Add(lists, "c.txt");
+    FileList_Add(lists, TDocAddress::parse("c.txt"));
     EXPECT_EQ(folders().size(), 2);
 }
 
 TEST_F(FileListTest, AbsentListsStayAbsent)
 {
     StrList_AddFile(lists, nullptr, "/docs/a.txt", "(5%)", 5);
-    StrList_RemoveFile(nullptr, "/docs/a.txt");
+    StrList_RemoveFile(nullptr, TDocAddress::parse("/docs/a.txt"));
     StrList_AddFolder(nullptr, "/docs", 30);
     StrList_RemoveFolder(nullptr, "/docs");
-    EXPECT_EQ(StrList_GetFilePos(nullptr, "/docs/a.txt"), 0);
+    EXPECT_EQ(StrList_GetFilePos(nullptr, TDocAddress::parse("/docs/a.txt")), 0);
     EXPECT_EQ(StrList_First(nullptr), QString());
     FileList_SaveView(lists, nullptr);
     EXPECT_TRUE(files().isEmpty());
@@ -371,7 +372,7 @@ TEST_F(FileListTest, FavouritesAreUniqueIgnoringCase)
 
     FolderList_Clear(lists);
     EXPECT_TRUE(folders().isEmpty());
-    FileList_Add(lists, "/a/b.txt");
+    FileList_Add(lists, TDocAddress::parse("/a/b.txt"));
     FileList_Clear(lists);
     EXPECT_TRUE(files().isEmpty());
 }
@@ -446,7 +447,7 @@ TEST_F(FileListViewTest, SaveViewStoresThePlaceInView)
 {
     const QString path = writeLines(QStringLiteral("a.txt"), 50);
     auto view = makeView();
-    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1));
     ASSERT_EQ(view->GetPageRows(), 10);
     view->SetRow(20);
     FileList_SaveView(lists, view.get());
@@ -456,14 +457,14 @@ TEST_F(FileListViewTest, SaveViewStoresThePlaceInView)
     EXPECT_EQ(folders(), QStringList({dir + u'/'}));
 
     // Opened at its saved place, then read back to the very top: the top is what is kept.
-    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -1, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttAuto, -1, -1));
     EXPECT_EQ(view->Row(), 20);
     view->SetRow(0);
     FileList_SaveView(lists, view.get());
     EXPECT_EQ(entryOf(files().at(0)).pos, 0);
 
     // Opened at the end: the place of the last page is kept, not the request.
-    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -999, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttAuto, -999, -1));
     FileList_SaveView(lists, view.get());
     EXPECT_EQ(entryOf(files().at(0)).pos, view->GetPos(40));
 
@@ -492,11 +493,11 @@ TEST_F(FileListViewTest, PositionsSurviveARestart)
         reset();
         TMuOptionWindow window;
         context.LoadOptions(window);
-        FileList_Add(lists, c); // read long ago, never scrolled
+        FileList_Add(lists, TDocAddress::parse(c)); // read long ago, never scrolled
         auto viewA = makeView();
         auto viewB = makeView();
-        ASSERT_TRUE(viewA->LoadFromFile(a, ttAuto, -1, -1));
-        ASSERT_TRUE(viewB->LoadFromFile(b, ttAuto, -1, -1));
+        ASSERT_TRUE(viewA->LoadFromFile(TDocAddress::parse(a), ttAuto, -1, -1));
+        ASSERT_TRUE(viewB->LoadFromFile(TDocAddress::parse(b), ttAuto, -1, -1));
         viewA->SetRow(12);
         viewB->SetRow(33);
         FileList_SaveView(lists, viewA.get());
@@ -521,7 +522,7 @@ TEST_F(FileListViewTest, PositionsSurviveARestart)
     for (const Case &cs : {Case{a, 12}, Case{b, 33}, Case{c, 0}}) {
         SCOPED_TRACE(cs.path.toStdString());
         auto view = makeView();
-        ASSERT_TRUE(view->LoadFromFile(cs.path, ttAuto, -1, -1));
+        ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(cs.path), ttAuto, -1, -1));
         EXPECT_EQ(view->Row(), cs.row);
     }
 }

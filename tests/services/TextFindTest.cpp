@@ -60,7 +60,7 @@ protected:
         view->SetBorderStyle(TMuViewText::bsNone);
         view->SetGlyphMetricsOverride(std::make_shared<TMuBitmapGlyphMetrics>(16));
         view->resize(800, 172);
-        EXPECT_TRUE(view->LoadFromFile(path, ttUtf8, -888, -1));
+        EXPECT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttUtf8, -888, -1));
         EXPECT_EQ(view->GetPageRows(), 10);
         return view;
     }

@@ -169,7 +169,7 @@ TEST(MuTextModelBlocks, FullSizeLoadEndsAtTheNulAndKeepsTheEscapeMode)
             TMuTextModel m;
             m.Options.IgnoreNULL = ignoreNul;
             int pos = 0;
-            ASSERT_TRUE(m.LoadFromFile(writeFile(c.bytes), c.type, pos, -1));
+            ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(writeFile(c.bytes)), c.type, pos, -1));
             // The single pass over the same bytes.
             QByteArray bytes = c.bytes;
             if (ignoreNul)
@@ -202,7 +202,7 @@ TEST(MuTextModelBlocks, OverlongNulIsMalformedNotTheEnd)
     for (TMuEncodeType type : {ttAuto, ttUtf8}) {
         TMuTextModel m;
         int pos = 0;
-        ASSERT_TRUE(m.LoadFromFile(writeFile(bytes), type, pos, -1));
+        ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(writeFile(bytes)), type, pos, -1));
         EXPECT_EQ(m.EncodeType, ttUtf8);
         EXPECT_EQ(m.GetText().count(u'\n'), 3600);
         EXPECT_EQ(m.GetText().count(QChar(0xFFFD)), 1);
@@ -258,7 +258,7 @@ TEST(MuTextModelBlocks, Utf8WithRareMalformedBytesStaysUtf8)
         // Loading tallies as it decodes and must agree.
         TMuTextModel m;
         int pos = 0;
-        ASSERT_TRUE(m.LoadFromFile(writeFile(c.bytes), ttAuto, pos, -1));
+        ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(writeFile(c.bytes)), ttAuto, pos, -1));
         EXPECT_EQ(m.EncodeType, type);
     }
 }
@@ -276,7 +276,7 @@ TEST(MuTextModelBlocks, FirstScreenAndWholeTextGetOneVerdict)
     first.EncodeType = ttAuto;
     ASSERT_TRUE(first.Text_Indent());
     int pos = 0;
-    ASSERT_TRUE(whole.LoadFromFile(writeFile(bytes), ttAuto, pos, -1));
+    ASSERT_TRUE(whole.LoadFromFile(TDocAddress::parse(writeFile(bytes)), ttAuto, pos, -1));
     EXPECT_EQ(first.EncodeType, ttUtf8);
     EXPECT_EQ(whole.EncodeType, ttUtf8);
     EXPECT_TRUE(whole.GetText().startsWith(first.GetText()));
@@ -289,7 +289,7 @@ TEST(MuTextModelBlocks, FirstScreenAndWholeTextGetOneVerdict)
         a.SetRawData(start.constData(), int(start.size()));
         a.EncodeType = ttAuto;
         ASSERT_TRUE(a.Text_Indent());
-        ASSERT_TRUE(b.LoadFromFile(writeFile(mixed), ttAuto, pos, -1));
+        ASSERT_TRUE(b.LoadFromFile(TDocAddress::parse(writeFile(mixed)), ttAuto, pos, -1));
         EXPECT_EQ(a.EncodeType, b.EncodeType);
         EXPECT_TRUE(b.GetText().startsWith(a.GetText()));
     }
@@ -317,7 +317,7 @@ TEST(MuTextModelBlocks, FileChangedWhileLoadingIsNeverAnEmptySuccess)
             }
         });
         int pos = 0;
-        ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1));
+        ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1));
         EXPECT_TRUE(appended);
         EXPECT_EQ(m.EncodeType, ttUtf8);
         EXPECT_TRUE(m.GetText() == QString::fromUtf8(bytes)) << m.GetTextSize();
@@ -339,7 +339,7 @@ TEST(MuTextModelBlocks, FileChangedWhileLoadingIsNeverAnEmptySuccess)
             }
         });
         int pos = 0;
-        const bool ok = m.LoadFromFile(path, ttAuto, pos, -1);
+        const bool ok = m.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1);
         EXPECT_EQ(ok, !always);
         if (always) {
             EXPECT_EQ(m.LoadErrorInfo().key, QStringLiteral("LoadChanged"));

@@ -314,8 +314,8 @@ TEST(MuTextModelDecode, Utf8DecidedByItsFirstBytesGetsTheWholeTextsVerdict)
         TMuTextModel chosen, found;
         chosen.Options.IgnoreNULL = found.Options.IgnoreNULL = c.ignoreNul;
         int pos = 0;
-        ASSERT_TRUE(chosen.LoadFromFile(path, whole, pos, -1));
-        ASSERT_TRUE(found.LoadFromFile(path, ttAuto, pos, -1));
+        ASSERT_TRUE(chosen.LoadFromFile(TDocAddress::parse(path), whole, pos, -1));
+        ASSERT_TRUE(found.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1));
         EXPECT_EQ(found.EncodeType, whole);
         EXPECT_TRUE(found.GetText() == chosen.GetText())
             << found.GetTextSize() << " " << chosen.GetTextSize();
@@ -495,7 +495,7 @@ TEST(MuTextModelLoad, PlainFileWithPositions)
     const QString path = writeFile(QStringLiteral("doc.txt"), bytes);
     TMuTextModel m;
     int pos = -888;
-    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1));
     EXPECT_EQ(pos, 0);
     EXPECT_EQ(m.EncodeType, ttKs);
     EXPECT_EQ(m.GetText(), repeat(kKorean, 3));
@@ -508,7 +508,7 @@ TEST(MuTextModelLoad, PlainFileWithPositions)
     EXPECT_EQ(info.getSize(), m.GetTextSize());
 
     pos = -999;
-    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1));
     EXPECT_EQ(pos, m.GetTextSize() - 1);
 
     // -1 takes the position stored in the address.
@@ -516,12 +516,12 @@ TEST(MuTextModelLoad, PlainFileWithPositions)
     getSplit(&stored, path);
     stored.setPos(17);
     pos = -1;
-    ASSERT_TRUE(m.LoadFromFile(stored.toString(), ttAuto, pos, -1));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(stored.toString()), ttAuto, pos, -1));
     EXPECT_EQ(pos, 17);
 
     // The host may change the position.
     pos = -1;
-    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1, [](const QString &, int &p) { p = 5; }));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1, [](const QString &, int &p) { p = 5; }));
     EXPECT_EQ(pos, 5);
     ASSERT_TRUE(getSplit(&info, m.FileName));
     EXPECT_EQ(info.getPos(), 5);
@@ -535,7 +535,7 @@ TEST(MuTextModelLoad, MembersOfArchivesAndChaptersOfBooks)
                                     ArchiveFixtures::utf8(QStringLiteral("other.txt"), "other text")});
     TMuTextModel m;
     int pos = -888;
-    ASSERT_TRUE(m.LoadFromFile(zip + QStringLiteral("\tvol1/story.txt"), ttAuto, pos, -1));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(zip + QStringLiteral("\tvol1/story.txt")), ttAuto, pos, -1));
     EXPECT_EQ(m.GetText(), kKorean);
     EXPECT_EQ(m.EncodeType, ttKs);
     EXPECT_NE(m.DocumentPath(), zip);
@@ -545,14 +545,14 @@ TEST(MuTextModelLoad, MembersOfArchivesAndChaptersOfBooks)
     EXPECT_EQ(info.getSize(), kKorean.size());
 
     // "/?" stands for TAB between the levels.
-    ASSERT_TRUE(m.LoadFromFile(zip + QStringLiteral("/?other.txt"), ttAuto, pos, -1));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(zip + QStringLiteral("/?other.txt")), ttAuto, pos, -1));
     EXPECT_EQ(m.GetText(), QStringLiteral("other text"));
     ASSERT_TRUE(getSplit(&info, m.FileName));
     EXPECT_EQ(info.get(1), QStringLiteral("other.txt"));
 
     const QString book = dir + QStringLiteral("/book.epub");
     TestEnv::writeBytes(book, EpubFixtures::epub2Bytes());
-    ASSERT_TRUE(m.LoadFromFile(book + QStringLiteral("\tOEBPS/text/c2.xhtml"), ttAuto, pos, -1));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(book + QStringLiteral("\tOEBPS/text/c2.xhtml")), ttAuto, pos, -1));
     EXPECT_TRUE(m.GetText().contains(QStringLiteral("chapter two"))) << m.GetText().toStdString();
     EXPECT_FALSE(m.GetText().contains(u'<'));
 }
@@ -562,14 +562,14 @@ TEST(MuTextModelLoad, MaxSizeCapsTheBytes)
     const QString path = writeFile(QStringLiteral("big.txt"), repeat(QByteArray("0123456789"), 1000));
     TMuTextModel m;
     int pos = 0;
-    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, 4096));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, 4096));
     EXPECT_EQ(m.GetFileSize(), 4096);
     EXPECT_EQ(m.GetTextSize(), 4096);
 
     // A preview cut inside a UTF-8 character is still UTF-8 and ends before it.
     const QString korean = QStringLiteral("ab") + QString(2000, QChar(u'한'));
     const QString utf8 = writeFile(QStringLiteral("cut.txt"), korean.toUtf8());
-    ASSERT_TRUE(m.LoadFromFile(utf8, ttAuto, pos, 4096));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(utf8), ttAuto, pos, 4096));
     EXPECT_EQ(m.EncodeType, ttUtf8);
     EXPECT_EQ(m.GetText(), korean.left(2 + 1364));
 }
@@ -586,7 +586,7 @@ TEST(MuTextModelLoad, RawBytesOfAPlainFileAreReadAgainWhenNeeded)
     const QString path = writeFile(QStringLiteral("raw.txt"), bytes);
     TMuTextModel m;
     int pos = -888;
-    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1));
     EXPECT_EQ(m.GetText(), text);
     EXPECT_EQ(m.GetRawData(), nullptr);
     EXPECT_EQ(m.GetFileSize(), bytes.size());
@@ -629,7 +629,7 @@ TEST(MuTextModelLoad, RawBytesOfAPlainFileAreReadAgainWhenNeeded)
 
     // A capped read is read again as capped.
     pos = -888;
-    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, 4096));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, 4096));
     const QString head = m.GetText();
     m.EncodeType = ttKs;
     ASSERT_TRUE(m.Text_Indent());
@@ -638,7 +638,7 @@ TEST(MuTextModelLoad, RawBytesOfAPlainFileAreReadAgainWhenNeeded)
 
     // The file changed: the text read before stays, whatever is asked.
     pos = -888;
-    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1));
     TestEnv::writeBytes(path, toKs(repeat(QStringLiteral("다른 문서\r\n"), 10)));
     m.EncodeType = ttKssm;
     EXPECT_FALSE(m.Text_Indent());
@@ -652,7 +652,7 @@ TEST(MuTextModelLoad, ImageDocument)
     TMuTextModel m;
     m.Options.ViewHtml = true; // left on by an earlier HTML page: the image stays
     int pos = -888;
-    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1));
     EXPECT_EQ(m.GetText(), QStringLiteral("}00001\n"));
     EXPECT_EQ(m.GetFileSize(), 14);
     EXPECT_EQ(QByteArray(m.GetRawData(), 14), utf16(QStringLiteral("}00001\n"), false));
@@ -666,7 +666,7 @@ TEST(MuTextModelLoad, ImageDocument)
     EXPECT_EQ(m.GetText(), QStringLiteral("}00001\n"));
 
     m.Options.ImageUse = false;
-    EXPECT_FALSE(m.LoadFromFile(path, ttAuto, pos, -1));
+    EXPECT_FALSE(m.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1));
     EXPECT_EQ(m.LoadError(), TMuTextModel::ErrorImageOff);
     EXPECT_EQ(m.GetTextData(), nullptr);
 }
@@ -675,13 +675,13 @@ TEST(MuTextModelLoad, UnsupportedKindAndHtml)
 {
     TMuTextModel m;
     int pos = 0;
-    EXPECT_FALSE(m.LoadFromFile(writeFile(QStringLiteral("song.mp3"), "ID3"), ttAuto, pos, -1));
+    EXPECT_FALSE(m.LoadFromFile(TDocAddress::parse(writeFile(QStringLiteral("song.mp3"), "ID3")), ttAuto, pos, -1));
     EXPECT_EQ(m.LoadError(), TMuTextModel::ErrorUnsupported);
     EXPECT_EQ(m.GetFileSize(), 0);
 
     pos = 0;
     ASSERT_TRUE(
-        m.LoadFromFile(writeFile(QStringLiteral("page.html"), "<p>one</p><p>two</p>"), ttAuto, pos, -1));
+        m.LoadFromFile(TDocAddress::parse(writeFile(QStringLiteral("page.html"), "<p>one</p><p>two</p>")), ttAuto, pos, -1));
     EXPECT_TRUE(m.LoadError().isEmpty());
     EXPECT_TRUE(m.Options.ViewHtml);
     EXPECT_TRUE(m.GetText().contains(QStringLiteral("one")));
@@ -706,17 +706,17 @@ TEST(MuTextModelLoad, SongText)
     int pos = 0;
     const QString path =
         writeFile(QStringLiteral("a.iss"), song(2, 2, {"first line \t", toKs(QStringLiteral("둘째 줄"))}));
-    ASSERT_TRUE(m.LoadFromFile(path, ttAuto, pos, -1));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1));
     EXPECT_EQ(m.GetText(), QStringLiteral("first line\r\n둘째 줄\r\n"));
 
     // The header claims 60,000 records; only the whole ones in the file count.
     QByteArray lying = song(0, 60000, {"one", "two"});
     lying.append("partial");
-    ASSERT_TRUE(m.LoadFromFile(writeFile(QStringLiteral("b.iss"), lying), ttAuto, pos, -1));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(writeFile(QStringLiteral("b.iss"), lying)), ttAuto, pos, -1));
     EXPECT_EQ(m.GetText(), QStringLiteral("one\r\ntwo\r\n"));
 
     // Without the signature it is a plain file.
-    ASSERT_TRUE(m.LoadFromFile(writeFile(QStringLiteral("c.iss"), "plain"), ttAuto, pos, -1));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(writeFile(QStringLiteral("c.iss"), "plain")), ttAuto, pos, -1));
     EXPECT_EQ(m.GetText(), QStringLiteral("plain"));
 }
 
@@ -725,32 +725,32 @@ TEST(MuTextModelLoad, AwkwardInputsLoadOrFailCleanly)
     TMuTextModel m;
     int pos = 0;
     // Empty file: loads, empty text.
-    ASSERT_TRUE(m.LoadFromFile(writeFile(QStringLiteral("empty.txt"), QByteArray()), ttAuto, pos, -1));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(writeFile(QStringLiteral("empty.txt"), QByteArray())), ttAuto, pos, -1));
     EXPECT_EQ(m.GetText(), QString());
     EXPECT_EQ(m.GetTextSize(), 0);
 
     // A folder.
-    EXPECT_FALSE(m.LoadFromFile(TestEnv::freshDir(), ttAuto, pos, -1));
+    EXPECT_FALSE(m.LoadFromFile(TDocAddress::parse(TestEnv::freshDir()), ttAuto, pos, -1));
     EXPECT_EQ(m.LoadError(), TMuTextModel::ErrorFolder);
 
     // A missing file.
-    EXPECT_FALSE(m.LoadFromFile(TestEnv::freshDir() + QStringLiteral("/missing.txt"), ttAuto, pos, -1));
+    EXPECT_FALSE(m.LoadFromFile(TDocAddress::parse(TestEnv::freshDir() + QStringLiteral("/missing.txt")), ttAuto, pos, -1));
 
     // An unreadable file (root reads everything, so only checked for others).
     const QString locked = writeFile(QStringLiteral("locked.txt"), "secret");
     QFile::setPermissions(locked, QFileDevice::Permissions());
     if (geteuid() != 0) {
-        EXPECT_FALSE(m.LoadFromFile(locked, ttAuto, pos, -1));
+        EXPECT_FALSE(m.LoadFromFile(TDocAddress::parse(locked), ttAuto, pos, -1));
         EXPECT_EQ(m.LoadError(), TMuTextModel::ErrorUnreadable);
     }
 
     // An empty address.
-    EXPECT_FALSE(m.LoadFromFile(QString(), ttAuto, pos, -1));
+    EXPECT_FALSE(m.LoadFromFile(TDocAddress::parse(QString()), ttAuto, pos, -1));
 
     // NUL units and junk.
     const QByteArray junk("\0\0\xFF\x00\xC3\x28\xA0\xA1\xE2\x82\0\xF0\x90\x28\xBC", 15);
     for (TMuEncodeType t : {ttAuto, ttMix, ttUtf8, ttUnicode_Big}) {
-        ASSERT_TRUE(m.LoadFromFile(writeFile(QStringLiteral("junk.txt"), junk), t, pos, -1)) << int(t);
+        ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(writeFile(QStringLiteral("junk.txt"), junk)), t, pos, -1)) << int(t);
         EXPECT_NE(m.GetTextData(), nullptr);
     }
 }
@@ -763,7 +763,7 @@ TEST(MuTextModelLoad, LongLineWithoutBreak)
     TMuTextModel m;
     m.Options.TrimLine = true;
     int pos = -999;
-    ASSERT_TRUE(m.LoadFromFile(writeFile(QStringLiteral("long.txt"), line), ttAuto, pos, -1));
+    ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(writeFile(QStringLiteral("long.txt"), line)), ttAuto, pos, -1));
     EXPECT_EQ(m.GetTextSize(), line.size()); // trimmed of its first blank, an LF added
     EXPECT_EQ(pos, line.size() - 1);
 }
@@ -793,7 +793,7 @@ TEST(MuTextModelSave, EachEncodingByteForByte)
         // Loading it back gives the same text.
         TMuTextModel back;
         int pos = 0;
-        ASSERT_TRUE(back.LoadFromFile(path, ttAuto, pos, -1));
+        ASSERT_TRUE(back.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1));
         EXPECT_EQ(back.GetText(), kKorean) << int(c.type);
     }
     for (TMuEncodeType t : {ttAscii, ttJis, ttEucJp, ttMix, ttAuto})
@@ -863,27 +863,6 @@ TEST(MuTextModelSave, MarksNeverReachTheFile)
 }
 
 // ---------------------------------------------------------------- address helpers
-
-TEST(MuTextModelAddress, ZipGet)
-{
-    QString a, b, c, d;
-    EXPECT_EQ(FileName_ZipGet(QStringLiteral("A/?B/?C"), a, b, c, d), QStringLiteral("B/?C"));
-    EXPECT_EQ(a, QStringLiteral("A/?B"));
-    EXPECT_EQ(b, QStringLiteral("A"));
-    EXPECT_EQ(c, QStringLiteral("B"));
-    EXPECT_EQ(d, QStringLiteral("C"));
-    EXPECT_EQ(FileName_ZipGet(QStringLiteral("A/?B\tmore"), a, b, c, d), QStringLiteral("B"));
-    EXPECT_EQ(a, QStringLiteral("A"));
-    EXPECT_EQ(b, QStringLiteral("A"));
-    EXPECT_TRUE(c.isEmpty());
-    EXPECT_EQ(d, QStringLiteral("B"));
-    EXPECT_EQ(FileName_ZipGet(QStringLiteral("/x/plain.txt"), a, b, c, d), QString());
-    EXPECT_EQ(a, QStringLiteral("/x/plain.txt"));
-    EXPECT_EQ(b, a);
-    // Levels past the third stay joined in the last output.
-    EXPECT_EQ(FileName_ZipGet(QStringLiteral("A/?B/?C/?D"), a, b, c, d), QStringLiteral("B/?C/?D"));
-    EXPECT_EQ(d, QStringLiteral("C/?D"));
-}
 
 TEST(MuTextModelAddress, Convert)
 {

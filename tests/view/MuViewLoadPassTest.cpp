@@ -60,7 +60,7 @@ TEST_F(LoadPass, LoadInsideAnOuterBatchIsOnePass)
     view->beginUpdateBuf();
     view->SetLineSpace(10); // settings copied from a template before the load
     view->SetIndent(true);
-    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1));
     EXPECT_EQ(view->updateCount(), 1) << "loading keeps the outer batch open";
     view->endUpdateBuf();
     ViewTest::expectCounts(*view, {1, 1, 0}, "before the first paint");
@@ -82,7 +82,7 @@ TEST_F(LoadPass, ADefaultViewShownAfterTheLoadIsOnePass)
     plain.SetWordWrapMode(wtAll);
     plain.ResetCounts();
     plain.beginUpdateBuf();
-    ASSERT_TRUE(plain.LoadFromFile(path, ttAuto, -888, -1));
+    ASSERT_TRUE(plain.LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1));
     plain.endUpdateBuf();
     plain.show();
     QApplication::processEvents();
@@ -94,7 +94,7 @@ TEST_F(LoadPass, LoadWithoutABatchIsOnePass)
 {
     paint(); // the empty view is on screen already
     view->ResetCounts();
-    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1));
     ViewTest::expectCounts(*view, {1, 1, 0}, "before the paint");
     paint();
     ViewTest::expectCounts(*view, {1, 1, 1}, "after the paint");
@@ -104,7 +104,7 @@ TEST_F(LoadPass, AHiddenViewRendersNothing)
 {
     view->ResetCounts();
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
+        ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1));
         view->Draw(true);
         view->SetColor(0x102030);
     }
@@ -115,7 +115,7 @@ TEST_F(LoadPass, AHiddenViewRendersNothing)
 
 TEST_F(LoadPass, SettingsInsideABatchAreOnePass)
 {
-    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1));
     paint();
     view->ResetCounts();
     view->beginUpdateBuf();
@@ -132,21 +132,21 @@ TEST_F(LoadPass, SettingsInsideABatchAreOnePass)
 
 TEST_F(LoadPass, FreeAndLoadKeepAnOuterBatchAndItsReadingPosition)
 {
-    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1));
     const int row = 30;
     const int pos = view->GetPos(row);
 
     view->beginUpdate();
     view->Free(false);
     EXPECT_EQ(view->updateCount(), 1);
-    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, pos, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1));
     view->endUpdate();
     EXPECT_EQ(view->updateCount(), 0);
     EXPECT_EQ(view->Row(), row);
 
     // A failed load inside a batch leaves an empty view and the batch still open.
     view->beginUpdateBuf();
-    EXPECT_FALSE(view->LoadFromFile(path + QStringLiteral(".missing"), ttAuto, 0, -1));
+    EXPECT_FALSE(view->LoadFromFile(TDocAddress::parse(path + QStringLiteral(".missing")), ttAuto, 0, -1));
     EXPECT_EQ(view->updateCount(), 1);
     view->endUpdateBuf();
     EXPECT_EQ(view->GetLineCount(), 0);
@@ -155,7 +155,7 @@ TEST_F(LoadPass, FreeAndLoadKeepAnOuterBatchAndItsReadingPosition)
 
 TEST_F(LoadPass, OneRowScrollsShiftTheDrawnRows)
 {
-    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1));
     paint();
     view->ResetCounts();
     for (int i = 0; i < 3; ++i)
@@ -196,7 +196,7 @@ protected:
         bool finished = false;
         bool ok = false;
         const bool started =
-            view->LoadFromFileAsync(file, ttAuto, -888, -1, [&](TMuViewText *sender, bool r) {
+            view->LoadFromFileAsync(TDocAddress::parse(file), ttAuto, -888, -1, [&](TMuViewText *sender, bool r) {
                 EXPECT_EQ(sender, view.get());
                 finished = true;
                 ok = r;
@@ -216,7 +216,7 @@ protected:
 TEST_F(AsyncLoad, ShowsTheSameDocumentInOnePass)
 {
     TMuViewText same;
-    ASSERT_TRUE(same.LoadFromFile(path, ttAuto, -888, -1));
+    ASSERT_TRUE(same.LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1));
     view->ResetCounts();
     ASSERT_TRUE(loadAsync(path));
     EXPECT_EQ(view->GetText(), same.GetText());
@@ -237,7 +237,7 @@ TEST_F(AsyncLoad, FailuresEndAtOnceAndAStopLeavesTheViewEmpty)
     // Cancelled before the worker could finish: done says no, and nothing is shown.
     bool ok = true;
     bool finished = false;
-    ASSERT_TRUE(view->LoadFromFileAsync(path, ttAuto, -888, -1, [&](TMuViewText *, bool r) {
+    ASSERT_TRUE(view->LoadFromFileAsync(TDocAddress::parse(path), ttAuto, -888, -1, [&](TMuViewText *, bool r) {
         ok = r;
         finished = true;
     }));
@@ -252,7 +252,7 @@ TEST_F(AsyncLoad, FailuresEndAtOnceAndAStopLeavesTheViewEmpty)
     // A later load ends the one running as cancelled, at once; each done comes once.
     int firstDone = 0;
     bool firstOk = true;
-    ASSERT_TRUE(view->LoadFromFileAsync(path, ttAuto, -888, -1, [&](TMuViewText *, bool r) {
+    ASSERT_TRUE(view->LoadFromFileAsync(TDocAddress::parse(path), ttAuto, -888, -1, [&](TMuViewText *, bool r) {
         ++firstDone;
         firstOk = r;
     }));
@@ -268,7 +268,7 @@ TEST_F(AsyncLoad, FailuresEndAtOnceAndAStopLeavesTheViewEmpty)
 TEST_F(AsyncLoad, AViewDestroyedWhileItLoadsTakesItsLoadAlong)
 {
     bool called = false;
-    ASSERT_TRUE(view->LoadFromFileAsync(path, ttAuto, -888, -1, [&](TMuViewText *, bool) { called = true; }));
+    ASSERT_TRUE(view->LoadFromFileAsync(TDocAddress::parse(path), ttAuto, -888, -1, [&](TMuViewText *, bool) { called = true; }));
     view.reset();
     QApplication::processEvents();
     EXPECT_FALSE(called);
@@ -314,7 +314,7 @@ TEST_F(AsyncLoad, AViewResizedWhileItLoadsIsWrappedForItsNewSize)
 {
     bool finished = false;
     ASSERT_TRUE(
-        view->LoadFromFileAsync(path, ttAuto, -888, -1, [&](TMuViewText *, bool) { finished = true; }));
+        view->LoadFromFileAsync(TDocAddress::parse(path), ttAuto, -888, -1, [&](TMuViewText *, bool) { finished = true; }));
     view->resize(250, 300);
     waitUntil(finished);
     ASSERT_TRUE(finished);
@@ -343,7 +343,7 @@ TEST_F(AsyncLoad, AnArchiveMemberIsExtractedThereAndItsTreeComesBack)
     const QStringList before = ArchiveFixtures::filesUnder(temp);
     bool ok = true;
     bool finished = false;
-    ASSERT_TRUE(view->LoadFromFileAsync(big + QStringLiteral("\tzeros.txt"), ttAuto, -888, -1,
+    ASSERT_TRUE(view->LoadFromFileAsync(TDocAddress::parse(big + QStringLiteral("\tzeros.txt")), ttAuto, -888, -1,
                                         [&](TMuViewText *, bool r) {
                                             ok = r;
                                             finished = true;
@@ -402,7 +402,7 @@ TEST_F(AsyncLoad, AStopInEveryStepEndsTheLoad)
         SCOPED_TRACE(c.name);
         bool finished = false;
         bool ok = true;
-        ASSERT_TRUE(view->LoadFromFileAsync(c.file, ttAuto, -888, -1, [&](TMuViewText *, bool r) {
+        ASSERT_TRUE(view->LoadFromFileAsync(TDocAddress::parse(c.file), ttAuto, -888, -1, [&](TMuViewText *, bool r) {
             ok = r;
             finished = true;
         }));
@@ -440,7 +440,7 @@ TEST_F(AsyncLoad, TheFirstPageShowsBeforeTheRest)
     const QString html = folder + QStringLiteral("/large.html");
     TestEnv::writeBytes(html, "<html><body>" + large + "</body></html>");
     TMuViewText whole;
-    ASSERT_TRUE(whole.LoadFromFile(text, ttAuto, -888, -1));
+    ASSERT_TRUE(whole.LoadFromFile(TDocAddress::parse(text), ttAuto, -888, -1));
 
     enum Act { Nothing, Scroll, Stop };
     const struct {
@@ -486,7 +486,7 @@ TEST_F(AsyncLoad, TheFirstPageShowsBeforeTheRest)
             if (c.act == Stop)
                 view->CancelLoad();
         });
-        ASSERT_TRUE(view->LoadFromFileAsync(c.file, ttAuto, c.pos, -1, [&](TMuViewText *, bool r) {
+        ASSERT_TRUE(view->LoadFromFileAsync(TDocAddress::parse(c.file), ttAuto, c.pos, -1, [&](TMuViewText *, bool r) {
             ok = r;
             finished = true;
         }));
@@ -547,7 +547,7 @@ TEST_F(AsyncLoad, ChangesDuringALoadEndAsAfterIt)
          true},
         {"emptied", [](TMuViewText &v) { v.Text_Clear(); }, true},
         {"freed", [](TMuViewText &v) { v.Free(true); }, true},
-        {"another load", [this](TMuViewText &v) { v.LoadFromFile(path, ttAuto, -888, -1); }, true},
+        {"another load", [this](TMuViewText &v) { v.LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1); }, true},
         {"an encoding chosen", [](TMuViewText &v) { v.SetEncodeType(ttUtf8); }, false},
         {"quotes replaced", [](TMuViewText &v) { v.SetReplaceQuot(true); }, false},
     };
@@ -555,7 +555,7 @@ TEST_F(AsyncLoad, ChangesDuringALoadEndAsAfterIt)
         for (const bool onFirstPage : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (onFirstPage ? ", on the first page" : ", before it"));
             TMuViewText after;
-            ASSERT_TRUE(after.LoadFromFile(text, ttAuto, -888, -1));
+            ASSERT_TRUE(after.LoadFromFile(TDocAddress::parse(text), ttAuto, -888, -1));
             c.act(after);
 
             view = ViewTest::bitmapView(400, 300);
@@ -571,7 +571,7 @@ TEST_F(AsyncLoad, ChangesDuringALoadEndAsAfterIt)
                     c.act(*view);
                 });
             }
-            ASSERT_TRUE(view->LoadFromFileAsync(text, ttAuto, -888, -1, [&](TMuViewText *, bool r) {
+            ASSERT_TRUE(view->LoadFromFileAsync(TDocAddress::parse(text), ttAuto, -888, -1, [&](TMuViewText *, bool r) {
                 ++dones;
                 ok = r;
                 cancelled = view->LoadCancelled();

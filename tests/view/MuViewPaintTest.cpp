@@ -371,7 +371,7 @@ TEST_F(PaintView, TheClientDrawsOverTheCompositeAndGetsTheImages)
 
     // A document of one picture gets the whole page.
     calls.clear();
-    ASSERT_TRUE(view->LoadFromFile(picture, ttAuto, -888, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(picture), ttAuto, -888, -1));
     composite();
     ASSERT_FALSE(calls.empty());
     const Call &whole = calls.back();

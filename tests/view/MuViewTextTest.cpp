@@ -547,18 +547,18 @@ TEST_F(View, LoadsAFileAndGoesToTheAskedPosition)
         asked = pos;
         pos = -999;
     };
-    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, 7, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttAuto, 7, -1));
     EXPECT_EQ(asked, 7);
     EXPECT_EQ(view->GetLineCount(), 50);
     EXPECT_EQ(view->Row(), 40); // the end, with a full last page
     view->SetClient(nullptr);
 
-    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1));
     EXPECT_EQ(view->Row(), 0);
-    ASSERT_TRUE(view->LoadFromFile(path, ttAuto, view->GetPos(12) + 2, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttAuto, view->GetPos(12) + 2, -1));
     EXPECT_EQ(view->Row(), 12);
 
-    EXPECT_FALSE(view->LoadFromFile(dir + QStringLiteral("/missing.txt"), ttAuto, 0, -1));
+    EXPECT_FALSE(view->LoadFromFile(TDocAddress::parse(dir + QStringLiteral("/missing.txt")), ttAuto, 0, -1));
     EXPECT_EQ(view->GetLineCount(), 0);
     EXPECT_EQ(view->GetTextSize(), 0);
 }
@@ -569,13 +569,13 @@ TEST_F(View, LoadsMembersOfArchivesAndChaptersOfBooks)
     const QString zip = dir + QStringLiteral("/set.zip");
     ArchiveFixtures::writeZip(zip,
                               {ArchiveFixtures::utf8(QStringLiteral("vol1/story.txt"), lines(25).toUtf8())});
-    ASSERT_TRUE(view->LoadFromFile(zip + QStringLiteral("/?vol1/story.txt"), ttAuto, -888, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(zip + QStringLiteral("/?vol1/story.txt")), ttAuto, -888, -1));
     EXPECT_EQ(view->GetLineCount(), 25);
     EXPECT_TRUE(view->GetFileName().startsWith(zip + u'\t')) << view->GetFileName().toStdString();
 
     const QString book = dir + QStringLiteral("/book.epub");
     TestEnv::writeBytes(book, EpubFixtures::epub2Bytes());
-    ASSERT_TRUE(view->LoadFromFile(book + QStringLiteral("\tOEBPS/text/c2.xhtml"), ttAuto, -888, -1));
+    ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(book + QStringLiteral("\tOEBPS/text/c2.xhtml")), ttAuto, -888, -1));
     EXPECT_GT(view->GetLineCount(), 0);
     int len = 0;
     const char16_t *row = view->Line_GetData(0, len);
