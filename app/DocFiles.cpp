@@ -47,6 +47,13 @@ TOpenRequest requestOf(const QString &text, int row, bool reload)
     return request;
 }
 
+// The request in place of the current document.
+TOpenRequest inCurrentView(TOpenRequest request)
+{
+    request.inCurrentView = true;
+    return request;
+}
+
 // The disk file of the newest recent-file entry.
 QString recentDiskFile(const TRecentLists &lists)
 {
@@ -255,7 +262,7 @@ void TDocFiles::Open()
         return;
     m_sLastOpened = files.last();
     for (const QString &file : files)
-        m_tabs.OpenFile(requestOf(file, TOpenRequest::kRowSaved, false));
+        m_tabs.Open(requestOf(file, TOpenRequest::kRowSaved, false));
 }
 
 void TDocFiles::OpenWithLargeDialog()
@@ -271,7 +278,7 @@ void TDocFiles::OpenWithLargeDialog()
     QStringList files;
     DialogOpen_GetFiles(&m_window, files);
     for (const QString &file : files)
-        m_tabs.OpenFile(requestOf(file, TOpenRequest::kRowSaved, false));
+        m_tabs.Open(requestOf(file, TOpenRequest::kRowSaved, false));
 }
 
 bool TDocFiles::WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode,
@@ -356,7 +363,7 @@ void TDocFiles::Reload()
     request.address = view->Address();
     request.row = position;
     request.reload = true;
-    m_tabs.OpenFile(request);
+    m_tabs.Open(request);
 }
 
 QString TDocFiles::OpenSiblingFile(bool next)
@@ -378,7 +385,7 @@ bool TDocFiles::OpenNeighbour(bool next)
     // A document still loading gives way at once; its neighbour opens in its place
     // once the stop is through.
     m_tabs.StopCurrentLoad();
-    return m_tabs.LoadView(requestOf(neighbour, TOpenRequest::kRowSaved, true));
+    return m_tabs.Open(inCurrentView(requestOf(neighbour, TOpenRequest::kRowSaved, true)));
 }
 
 void TDocFiles::FileEnd(bool next)
@@ -400,7 +407,8 @@ void TDocFiles::FileEnd(bool next)
     // The question may have outlived the document.
     if (open && CurrentDocument()) {
         m_tabs.StopCurrentLoad();
-        m_tabs.LoadView(requestOf(neighbour, next ? TOpenRequest::kRowTop : TOpenRequest::kRowEnd, true));
+        m_tabs.Open(
+            inCurrentView(requestOf(neighbour, next ? TOpenRequest::kRowTop : TOpenRequest::kRowEnd, true)));
     }
     m_bMsgBoxUp = false;
 }
@@ -443,7 +451,7 @@ void TDocFiles::Delete()
     FileList_Remove(m_lists, address);
     if (closed && Option().FileOpenNextFile && !neighbour.address.isEmpty() &&
         QFileInfo::exists(neighbour.address.file()))
-        m_tabs.OpenFile(neighbour);
+        m_tabs.Open(neighbour);
 }
 
 void TDocFiles::Edit()

@@ -158,21 +158,29 @@ bool TDocTabs::IsPackage(const TDocAddress &address) const
     return address.isBarePath() && address.file().endsWith(QStringLiteral(".quen"), Qt::CaseInsensitive);
 }
 
-bool TDocTabs::OpenFile(const TOpenRequest &request)
+bool TDocTabs::Open(const TOpenRequest &request)
 {
+    ++m_openCount;
     // One load at a time: a request while a long load runs waits for its end.
-    if (DeferWhileLoading(request.address, [this, request] { OpenFile(request); }))
+    if (DeferWhileLoading(request.address, [this, request] { Route(request); }))
         return true;
+    return Route(request);
+}
+
+bool TDocTabs::Route(const TOpenRequest &request)
+{
+    if (request.inCurrentView && HasView())
+        return Load(request, std::nullopt);
     bool opened = false;
     if (!IsPackage(request.address)) {
-        opened = OpenInTab(request);
+        opened = ShowInTab(request);
     } else {
         switch (Lang_MsgBoxIds(mlMsgCaution, mlMsgFileOpenQuen, MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDYES:
             opened = OpenPackage(request);
             break;
         case IDNO:
-            opened = OpenInTab(request);
+            opened = ShowInTab(request);
             break;
         default:
             break;
@@ -204,16 +212,17 @@ bool TDocTabs::OpenPackage(const TOpenRequest &request)
             line = QDir::current().absoluteFilePath(line);
         TOpenRequest member = request;
         member.address = TDocAddress::parse(line);
-        opened = OpenInTab(member) || opened;
+        opened = ShowInTab(member) || opened;
     }
     return opened;
 }
 
-bool TDocTabs::OpenInTab(const TOpenRequest &request)
+bool TDocTabs::ShowInTab(const TOpenRequest &request)
 {
     if (request.address.isEmpty() && request.address.text().isEmpty())
         return false;
-    if (DeferWhileLoading(request.address, [this, request] { OpenInTab(request); }))
+    // A package's documents after the first wait for a long load the one before started.
+    if (DeferWhileLoading(request.address, [this, request] { ShowInTab(request); }))
         return true;
     m_slRequested.append(request.address.textOrLine());
     if (m_state.CurView())
@@ -247,7 +256,7 @@ bool TDocTabs::ShowFoundTab(int index, const TOpenRequest &request)
         // Loading again replaces the text: changes are saved or let go first.
         if (!AskSave())
             return false;
-        return LoadOrDrop(request);
+        return Load(request, TTabLoad{m_state.CurView(), nullptr});
     }
     if (request.row >= 0)
         view->SetRow(view->GetRow(request.row));
@@ -267,7 +276,7 @@ bool TDocTabs::ReuseFirstTab(const TOpenRequest &request)
         return false;
     SetTabCaption(0, request.address);
     view->setEnabled(true);
-    return LoadOrDrop(request);
+    return Load(request, TTabLoad{m_state.CurView(), nullptr});
 }
 
 bool TDocTabs::ShowNewTab(const TOpenRequest &request)
@@ -296,12 +305,7 @@ bool TDocTabs::ShowNewTab(const TOpenRequest &request)
     m_state.AnnounceTabList();
     ShowView(view);
 
-    return LoadOrDrop(request, previous);
-}
-
-bool TDocTabs::LoadOrDrop(const TOpenRequest &request, TMuViewText *shownBefore)
-{
-    return StartLoad(request, TTabLoad{m_state.CurView(), shownBefore});
+    return Load(request, TTabLoad{m_state.CurView(), previous});
 }
 
 void TDocTabs::AfterLoad(const std::optional<TTabLoad> &tab, const TDocAddress &address, bool ok)
@@ -351,20 +355,8 @@ TMuViewText *TDocTabs::CreateView()
     return view;
 }
 
-bool TDocTabs::LoadView(const TOpenRequest &request)
+bool TDocTabs::Load(const TOpenRequest &request, std::optional<TTabLoad> tab)
 {
-    if (DeferWhileLoading(request.address, [this, request] { LoadView(request); }))
-        return true;
-    return StartLoad(request, std::nullopt);
-}
-
-bool TDocTabs::StartLoad(const TOpenRequest &request, std::optional<TTabLoad> tab)
-{
-    if (!HasView()) {
-        const bool opened = OpenFile(request);
-        AfterLoad(tab, request.address, opened);
-        return opened;
-    }
     const TDocAddress &path = request.address;
     TMuEncodeType encode = request.encode;
     if (Option().ViewEncodeMix && (encode == ttAuto || encode == ttMix))
@@ -373,26 +365,13 @@ bool TDocTabs::StartLoad(const TOpenRequest &request, std::optional<TTabLoad> ta
     view->setEnabled(true);
     view->update();
     const int row = ResolveStartRow(path, request.row);
-
-    if (TLoadWait::WantsThread(path)) {
-        if (m_load.Start(view, path, encode, row)) {
-            m_longLoad = TLongLoad{view, path, row, std::move(tab)};
-            return true;
-        }
-        const bool ok = EndLoad(*view, path, row, false, false);
-        AfterLoad(tab, path, ok);
-        return ok;
+    TLongLoad load{view, path, row, std::move(tab)};
+    const std::optional<TLoadWait::Result> ended = m_load.Load(view, path, encode, row);
+    if (!ended) {
+        m_longLoad = std::move(load);
+        return true;
     }
-    bool loaded = false;
-    bool thrown = false;
-    try {
-        loaded = view->LoadFromFile(path, encode, row, -1);
-    } catch (const std::exception &) {
-        thrown = true;
-    }
-    const bool ok = EndLoad(*view, path, row, loaded, thrown);
-    AfterLoad(tab, path, ok);
-    return ok;
+    return LoadEnded(load, *ended);
 }
 
 bool TDocTabs::StopCurrentLoad()
@@ -413,10 +392,16 @@ void TDocTabs::LongLoadEnded(TLoadWait::Result result)
     // Taken out first: what follows the end may start the next load.
     const TLongLoad load = std::move(*m_longLoad);
     m_longLoad.reset();
+    LoadEnded(load, result);
+}
+
+bool TDocTabs::LoadEnded(const TLongLoad &load, TLoadWait::Result result)
+{
     const bool ok = result != TLoadWait::Result::Gone && load.view &&
                     EndLoad(*load.view, load.address, load.row, result == TLoadWait::Result::Loaded,
                             result == TLoadWait::Result::Cancelled);
     AfterLoad(load.tab, load.address, ok);
+    return ok;
 }
 
 bool TDocTabs::EndLoad(TMuViewText &view, const TDocAddress &requested, int row, bool loaded, bool quiet)

@@ -22,12 +22,13 @@ class TRecentLists;
 struct TMuOption;
 
 // The documents of the main window, one tab each. Every tab of the window's tab strip
-// holds a TMuViewText made for its document; the window owns those views. Open
-// requests (an address read once where it came in) come in through OpenFile: a ".quen"
-// package expands into the documents it lists, any other request goes to OpenInTab,
-// which shows the document in the tab that already holds its disk file, or reuses
-// tab 0 when only one document may be open, or makes a new view with the default
-// view's settings. Titles, tab captions and the recent-file list follow every load
+// holds a TMuViewText made for its document; the window owns those views. Every open
+// request (an address read once where it came in) enters through Open: a ".quen"
+// package expands into the documents it lists; a request for the current view loads
+// there; any other document is shown in the tab that already holds its disk file, or
+// in tab 0 when only one document may be open, or in a new view with the default
+// view's settings. Every load then goes through the load wait, which finishes a small
+// file at once and a large one or a container's member on the thread pool. Titles, tab captions and the recent-file list follow every load
 // and close. The tabs are the only ones to change the current view and tab of the
 // window's state, and they announce every change of the tab list there. What they
 // ask of the window they signal.
@@ -55,14 +56,11 @@ public:
     // whether to open it as a package. False when nothing was shown. A request made
     // while a long load runs waits for its end (true): requests are opened in the
     // order they came; asking again for the document that loads stops that load first.
-    // A long load itself answers true when it starts; a failure shows later.
-    bool OpenFile(const TOpenRequest &request);
-    // Shows one document in a tab (found, reused or new) and loads it. A failed
-    // load leaves no tab behind for it and answers false.
-    bool OpenInTab(const TOpenRequest &request);
-    // Loads a document into the current view; without any tab it goes to OpenFile.
-    // A failed load shows why, under the document's file name.
-    bool LoadView(const TOpenRequest &request);
+    // A long load itself answers true when it starts; a failure shows later, under the
+    // document's file name, and leaves no tab behind for it.
+    bool Open(const TOpenRequest &request);
+    // How many requests have entered Open.
+    int OpenCount() const { return m_openCount; }
     // Whether a long load runs, or requests still wait for their turn.
     bool Loading() const { return m_load.Busy(); }
     bool LoadRunning() const { return m_load.Running(); }
@@ -121,7 +119,7 @@ public:
     // Selects the tab showing that address's disk file, when one does.
     void SelectTabOf(const TDocAddress &address);
 
-    // Every document address handed to OpenInTab, in order, as it came in.
+    // Every document address shown in a tab, in order, as it came in.
     const QStringList &RequestedFiles() const { return m_slRequested; }
 
 signals:
@@ -151,20 +149,23 @@ private:
     };
 
     bool IsPackage(const TDocAddress &address) const;
+    // An open request on its way, once it is its turn: the package question, then the
+    // current view or a tab.
+    bool Route(const TOpenRequest &request);
+    // Each document a package lists goes to its tab.
     bool OpenPackage(const TOpenRequest &request);
+    // Shows one document in a tab (found, reused or new) and loads it.
+    bool ShowInTab(const TOpenRequest &request);
     bool ShowFoundTab(int index, const TOpenRequest &request);
     bool ReuseFirstTab(const TOpenRequest &request);
     bool ShowNewTab(const TOpenRequest &request);
-    // Loads into the current view; a failed load closes the tab of that view, wherever
-    // it is by then, at once or when a long load is over (see TTabLoad).
-    bool LoadOrDrop(const TOpenRequest &request, TMuViewText *shownBefore = nullptr);
     // Keeps the request for the end of the running load, when one runs; false when it
     // may run now.
     bool DeferWhileLoading(const TDocAddress &address, std::function<void()> request);
-    // Loads into the current view, at once or on the thread pool; tab (if any) follows
-    // the end.
-    bool StartLoad(const TOpenRequest &request, std::optional<TTabLoad> tab);
-    // The end of a load on the thread pool.
+    // Loads into the current view through the load wait; a failed load closes the tab
+    // of that view, wherever it is by then (see TTabLoad).
+    bool Load(const TOpenRequest &request, std::optional<TTabLoad> tab);
+    // What follows the end of a load, at once or from the thread pool.
     void LongLoadEnded(TLoadWait::Result result);
     void AfterLoad(const std::optional<TTabLoad> &tab, const TDocAddress &address, bool ok);
     // What follows a load into view: the error box, or titles, place, lists and status.
@@ -183,13 +184,14 @@ private:
     void SetCurrent(TMuViewText *view, int index);
     const TMuOption &Option() const;
 
-    // What the end of the load on the thread pool needs.
+    // What the end of a load needs.
     struct TLongLoad {
         QPointer<TMuViewText> view;
         TDocAddress address;
         int row = 0;
         std::optional<TTabLoad> tab;
     };
+    bool LoadEnded(const TLongLoad &load, TLoadWait::Result result);
 
     TMuWindowState &m_state;
     const TMuSettings &m_settings;
@@ -201,6 +203,7 @@ private:
     const QString m_sBaseTitle;
     bool m_bCloseAll = false;
     QStringList m_slRequested;
+    int m_openCount = 0;
     std::optional<TLongLoad> m_longLoad;
 };
 

@@ -290,7 +290,7 @@ void TMarlune::CreateModeCommands()
     connect(modes, &TWindowModeCommands::LanguageRequested, this,
             [this] { Lang_Load(Option().AppLang, this, true); });
     connect(modes, &TWindowModeCommands::OpenRequested, this,
-            [this](const QString &path) { OpenFile(path); });
+            [this](const QString &path) { Open(TOpenRequest::of(path)); });
     connect(modes, &TWindowModeCommands::UrlRequested, this, [this](const QString &address) {
         // The reader asked for this page: say so when no browser took it.
         if (Url_Execute(address, m_urlOpener))
@@ -330,7 +330,7 @@ void TMarlune::CreateReadingCommands()
     connect(reading, &TReadingCommands::MessageRequested, this, &TMarlune::ShowMessagePanel);
     connect(reading, &TReadingCommands::OpenRequested, this,
             [this](const QString &line, int position, bool &opened) {
-                opened = OpenFile(line, ttAuto, position);
+                opened = Open(TOpenRequest::of(line, ttAuto, position));
             });
     connect(reading, &TReadingCommands::FocusViewRequested, this, &TMarlune::FocusView);
     connect(reading, &TReadingCommands::MsgBoxUpChanged, this,
@@ -476,9 +476,9 @@ void TMarlune::CreateTitleListCommands()
     m_pCommands->AddGroup(TTitleListCommands::Rows(), *m_pTitleListCommands);
     TTitleListCommands *list = m_pTitleListCommands.get();
     connect(list, &TTitleListCommands::OpenEntryRequested, this, [this](const QString &entry) {
-        TOpenRequest request;
-        request.address = TDocAddress::parse(entry);
-        m_pDocTabs->LoadView(request);
+        TOpenRequest request = TOpenRequest::of(entry);
+        request.inCurrentView = true;
+        Open(request);
     });
     // The close key is pressed in the title list: the document goes after that key is done.
     connect(
@@ -859,7 +859,7 @@ void TMarlune::smStartTimer(QObject *)
         const QStringList files = m_slCommandLine;
         m_slCommandLine.clear();
         for (const QString &file : files)
-            OpenHandedPath(Instance_AbsolutePath(file));
+            Open(TOpenRequest::handed(Instance_AbsolutePath(file)));
         return;
     }
     OpenStartDocuments();
@@ -886,13 +886,13 @@ void TMarlune::OpenStartDocuments()
             request.row = request.address.position();
             request.reload = true;
             if (!request.address.isEmpty())
-                OpenInTab(request);
+                Open(request);
         }
         m_pDocTabs->SelectTabOf(recent);
         return;
     }
     if (!m_context.Lists().Files.isEmpty())
-        OpenFile(m_context.Lists().Files.first());
+        Open(TOpenRequest::of(m_context.Lists().Files.first()));
 }
 
 void TMarlune::tmAutoFileOpenTimer()
@@ -921,7 +921,7 @@ void TMarlune::AppMessage(int message, int wParam, int, bool &handled)
         QString file;
         // Only a path the second start made absolute is opened.
         if (wParam == 1 && Instance_ReadFile(file) && file.startsWith(QLatin1Char('/')))
-            OpenHandedPath(file);
+            Open(TOpenRequest::handed(file));
         break;
     }
     case UM_FILECLOSE:
@@ -954,31 +954,9 @@ void TMarlune::FocusView()
         m_pState->CurView()->setFocus(Qt::OtherFocusReason);
 }
 
-bool TMarlune::OpenFile(const QString &address, TMuEncodeType encode, int row, bool reload)
+bool TMarlune::Open(const TOpenRequest &request)
 {
-    TOpenRequest request;
-    request.address = TDocAddress::parse(address);
-    request.encode = encode;
-    request.row = row;
-    request.reload = reload;
-    return OpenFile(request);
-}
-
-bool TMarlune::OpenFile(const TOpenRequest &request)
-{
-    return m_pDocTabs->OpenFile(request);
-}
-
-bool TMarlune::OpenHandedPath(const QString &path)
-{
-    TOpenRequest request;
-    request.address = TDocAddress::parseHanded(path);
-    return OpenFile(request);
-}
-
-bool TMarlune::OpenInTab(const TOpenRequest &request)
-{
-    return m_pDocTabs->OpenInTab(request);
+    return m_pDocTabs->Open(request);
 }
 
 const QStringList &TMarlune::RequestedFiles() const
@@ -1096,7 +1074,7 @@ void TMarlune::FileDragDrop(QObject *)
         return;
     }
     for (const QString &path : files)
-        OpenHandedPath(path);
+        Open(TOpenRequest::handed(path));
 }
 
 void TMarlune::TrayIconClick()
@@ -1234,7 +1212,7 @@ void TMarlune::FileMenuItemClick(QObject *sender)
 {
     if (!qobject_cast<QAction *>(sender))
         return;
-    OpenFile(ListMenu_ItemEntry(sender));
+    Open(TOpenRequest::of(ListMenu_ItemEntry(sender)));
 }
 
 void TMarlune::FolderMenuItemClick(QObject *sender)
@@ -1255,7 +1233,7 @@ void TMarlune::FolderMenuItemClick(QObject *sender)
                                           MuDialogs::qtFilter(m_context.Paths().OpenFilter));
     }
     if (!file.isEmpty())
-        OpenHandedPath(file);
+        Open(TOpenRequest::handed(file));
 }
 
 // ---- Saving, reloading and neighbouring files -----------------------------------------

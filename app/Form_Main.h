@@ -149,17 +149,9 @@ public:
     // UM_FILECLOSE, UM_FILEDELETE. handled tells whether the message is used up.
     void AppMessage(int message, int wParam, int lParam, bool &handled);
 
-    // The entry of an open request in text form (a disk path or a file-info line, read
-    // here once), with its encoding, start row (-1: the saved place, -888 the top, -999
-    // the end) and reload.
-    bool OpenFile(const QString &address, TMuEncodeType encode = ttAuto, int row = -1, bool reload = false);
-    // The entry of every open request.
-    bool OpenFile(const TOpenRequest &request);
-    // A path handed over from outside (the command line, a second start, a drop, a file
-    // chooser): an existing file opens as itself whatever its name holds.
-    bool OpenHandedPath(const QString &path);
-    // Shows a document in a tab; false when nothing was opened.
-    bool OpenInTab(const TOpenRequest &request);
+    // The entry of every open request (see TDocTabs::Open); TOpenRequest::of and
+    // TOpenRequest::handed read an address given as text.
+    bool Open(const TOpenRequest &request);
     // The documents asked for so far, in order.
     const QStringList &RequestedFiles() const;
     // The documents in tabs: opening, loading, closing, captions and titles.

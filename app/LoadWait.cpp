@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <exception>
+
 TLoadWait::TLoadWait(QWidget *frozen, QObject *owner) : QObject(owner), m_frozen(frozen)
 {
     m_delay.setSingleShot(true);
@@ -43,6 +45,23 @@ bool TLoadWait::WantsThread(const TDocAddress &address)
     }
     const QFileInfo file(disk);
     return file.isFile() && file.size() >= kThreadBytes;
+}
+
+std::optional<TLoadWait::Result> TLoadWait::Load(TMuViewText *view, const TDocAddress &address,
+                                                 TMuEncodeType encode, int row)
+{
+    if (WantsThread(address)) {
+        if (Start(view, address, encode, row))
+            return std::nullopt;
+        return Result::Failed;
+    }
+    if (!view)
+        return Result::Gone;
+    try {
+        return view->LoadFromFile(address, encode, row, -1) ? Result::Loaded : Result::Failed;
+    } catch (const std::exception &) {
+        return Result::Cancelled;
+    }
 }
 
 bool TLoadWait::Start(TMuViewText *view, const TDocAddress &address, TMuEncodeType encode, int row)

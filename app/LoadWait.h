@@ -11,14 +11,16 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 class QWidget;
 class TMuViewText;
 
-// The tabs' load of a large document or of a member of a container, whose work runs
-// on the thread pool (TMuViewText::LoadFromFileAsync), and the open requests that
-// come in meanwhile. Nothing waits here: Start returns at once, the view's signals
-// bring progress and the end, and Ended follows on the window's thread. While a load
+// The tabs' loads, and the open requests that come in meanwhile. A small plain file
+// loads at once, its result coming back from Load; a large document or a member of a
+// container loads on the thread pool (TMuViewText::LoadFromFileAsync). Nothing waits
+// here: Start returns at once, the view's signals bring progress and the end, and
+// Ended follows on the window's thread. While a load
 // runs, its progress is announced after about a third of a second, Esc asks it to
 // stop, and the frozen widget (the tab strip) is disabled. Requests deferred meanwhile
 // are closures kept in the order they came; they run once it is over, and one of them
@@ -48,8 +50,14 @@ public:
     TLoadWait(const TLoadWait &) = delete;
     TLoadWait &operator=(const TLoadWait &) = delete;
 
-    // Starts loading path into view; Ended follows on this thread. False (and no
-    // Ended) when the load ended at once: the view's LoadError tells why.
+    // Loads address into view. A small plain file (see WantsThread) loads here and
+    // its result comes back at once, with no Ended; anything else goes to Start:
+    // nullopt when Ended follows, Failed when it could not start (the view's
+    // LoadError tells why). A load that threw ends as Cancelled: nothing to tell.
+    std::optional<Result> Load(TMuViewText *view, const TDocAddress &address, TMuEncodeType encode, int row);
+    // Starts loading address into view on the thread pool; Ended follows on this
+    // thread. False (and no Ended) when the load ended at once: the view's LoadError
+    // tells why.
     bool Start(TMuViewText *view, const TDocAddress &address, TMuEncodeType encode, int row);
     bool Running() const { return !m_view.isNull(); }
     // The view whose load runs, or null.

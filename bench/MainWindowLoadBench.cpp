@@ -1,5 +1,5 @@
 // A 100 MB CP949 document opened in a new tab of the main window, the way the open
-// commands do it (TMarlune::OpenFile through the tab code: a new view with the default
+// commands do it (TMarlune::Open through the tab code: a new view with the default
 // view's settings, the load, titles and lists), through to the window's first paint;
 // glibc's iconv reading and converting the same file in the same run is the baseline.
 //
@@ -98,7 +98,7 @@ void BM_MainWindowFirstPaint(benchmark::State &state)
         const int64_t base = statusKb("VmRSS:");
         const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        bool opened = window->OpenFile(path);
+        bool opened = window->Open(TOpenRequest::of(path));
         waitForLoads(*window);
         opened = opened && window->DocTabs().TabCount() > 0;
         const QImage shown = window->grab().toImage();
@@ -171,7 +171,7 @@ OpenWatch openWatched(TMarlune &window, const QString &path, qint64 escAfterMs)
         }
     });
     timer.start();
-    watch.opened = window.OpenFile(path);
+    watch.opened = window.Open(TOpenRequest::of(path));
     waitForLoads(window);
     watch.opened = watch.opened && window.DocTabs().TabCount() > 0;
     watch.seconds = double(clock.elapsed()) / 1000.0;
@@ -283,7 +283,7 @@ PageTimes openToFirstPage(TMarlune &window, const QString &path)
     QApplication::instance()->installEventFilter(&watch);
     QElapsedTimer clock;
     clock.start();
-    const bool taken = window.OpenFile(path);
+    const bool taken = window.Open(TOpenRequest::of(path));
     while (taken && !watch.painted && clock.elapsed() < 120000)
         QApplication::processEvents(QEventLoop::AllEvents, 2);
     times.firstPage = double(clock.nsecsElapsed()) / 1e9;
@@ -368,7 +368,7 @@ void BM_MainWindowEscAt(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
-        window->OpenFile(path);
+        window->Open(TOpenRequest::of(path));
         const qint64 escAtNs = qint64(wholeSeconds * 1e9 * std::max(percent, 0) / 100.0);
         qint64 pressedNs = -1;
         while (window->DocTabs().LoadRunning()) {
@@ -491,7 +491,7 @@ void BM_ZipWindowMemory(benchmark::State &state)
         std::unique_ptr<TMarlune> window = startedWindow();
         resetPeak();
         const int64_t base = statusKb("VmRSS:");
-        const bool opened = window->OpenFile(path);
+        const bool opened = window->Open(TOpenRequest::of(path));
         waitForLoads(*window);
         QApplication::processEvents();
         if (!opened || window->DocTabs().TabCount() == 0 || window->State().CurView()->GetLineCount() == 0) {

@@ -254,7 +254,7 @@ void BM_TitleListWholePath(benchmark::State &state)
         auto window = std::make_unique<TMarlune>(context());
         window->resize(1024, 768);
         window->show();
-        if (!waitFor([&] { return !window->smStart->Enabled(); }, 10000) || !window->OpenFile(path) ||
+        if (!waitFor([&] { return !window->smStart->Enabled(); }, 10000) || !window->Open(TOpenRequest::of(path)) ||
             !waitFor([&] { return !window->DocTabs().Loading(); }, 120000)) {
             state.SkipWithError("the capture did not open");
             break;

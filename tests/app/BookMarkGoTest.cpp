@@ -135,7 +135,7 @@ TEST_F(BookMarkGoTest, EnterTheGoButtonAndADoubleClickTakeTheViewBackToThePlace)
 {
     const QString path = longText();
     TMarlune &w = make();
-    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
     goToLine(1000);
     ASSERT_EQ(view().Row(), 999);
     focusView();
@@ -183,7 +183,7 @@ TEST_F(BookMarkGoTest, WithTheWindowLeftOpenAltXEndsTheProgram)
 {
     const QString path = longText();
     TMarlune &w = make();
-    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
     view().SetRow(300);
     ASSERT_TRUE(w.Commands().Run("actBookMarkAdd"));
     view().SetRow(0);
@@ -205,7 +205,7 @@ TEST_F(BookMarkGoTest, WithBookMarkCloseTheWindowClosesAfterTheGo)
     context.Settings().Set(&TMuOption::BookMarkClose, true);
     TMarlune &w = make();
     context.Settings().Set(&TMuOption::BookMarkClose, true);
-    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
     view().SetRow(500);
     ASSERT_TRUE(w.Commands().Run("actBookMarkAdd"));
     view().SetRow(0);
@@ -237,22 +237,24 @@ TEST_F(BookMarkGoTest, AMemberOfAnArchiveAndAChapterOfABookAreFoundAgain)
         {book + QStringLiteral("\tOEBPS/c2.xhtml"), book + QStringLiteral("\tOEBPS/c1.xhtml"), ""},
     };
     for (const auto &c : cases) {
-        ASSERT_TRUE(w.OpenFile(c.place)) << c.place.toStdString();
+        ASSERT_TRUE(w.Open(TOpenRequest::of(c.place))) << c.place.toStdString();
         ASSERT_TRUE(waitForLoads(w));
         ASSERT_GT(view().GetLineCount(), 1000);
         view().SetRow(800);
         const int row = view().Row();
         ASSERT_TRUE(w.Commands().Run("actBookMarkAdd"));
         // Another member of the same file in the same tab.
-        ASSERT_TRUE(w.OpenFile(c.elsewhere));
+        ASSERT_TRUE(w.Open(TOpenRequest::of(c.elsewhere)));
         ASSERT_TRUE(waitForLoads(w));
         ASSERT_LT(view().GetLineCount(), 10);
 
         TfrmBookMark *bookMarks = openBookMarks();
         ASSERT_NE(bookMarks, nullptr);
         ASSERT_EQ(bookMarks->SelectedIndex(), 0);
+        const int entries = w.DocTabs().OpenCount();
         go(*bookMarks, Go::Enter);
         ASSERT_TRUE(waitForLoads(w));
+        EXPECT_EQ(w.DocTabs().OpenCount(), entries + 1) << "the bookmark's document enters the open path once";
         EXPECT_GT(view().GetLineCount(), 1000) << c.place.toStdString();
         EXPECT_EQ(view().Row(), row) << c.place.toStdString();
         int length = 0;
@@ -269,7 +271,7 @@ TEST_F(BookMarkGoTest, WithoutFileReadPosTheBookmarkStillGivesThePlace)
     const QString path = longText();
     TMarlune &w = make();
     context.Settings().Set(&TMuOption::FileReadPos, false);
-    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
     view().SetRow(700);
     ASSERT_TRUE(w.Commands().Run("actBookMarkAdd"));
     ASSERT_TRUE(w.Commands().Run("actFileClose"));
@@ -295,12 +297,12 @@ TEST_F(BookMarkGoTest, TheStatusBarCountsRowsAndTheBookmarkWindowKeepsThePlacesS
         return open < 0 || !text.endsWith(u')') ? QString() : text.mid(open + 1, text.size() - open - 2);
     };
 
-    ASSERT_TRUE(w.OpenFile(book + QStringLiteral("\tOEBPS/c1.xhtml")));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(book + QStringLiteral("\tOEBPS/c1.xhtml"))));
     ASSERT_TRUE(waitForLoads(w));
     EXPECT_TRUE(AppTest::waitFor([&] { return barPercent() == QStringLiteral("100%"); }))
         << w.StatusBar->btnStatus_LineInfo->text().toStdString();
 
-    ASSERT_TRUE(w.OpenFile(book + QStringLiteral("\tOEBPS/c2.xhtml")));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(book + QStringLiteral("\tOEBPS/c2.xhtml"))));
     ASSERT_TRUE(waitForLoads(w));
     ASSERT_GT(view().GetLineCount(), 500);
     view().SetRow(333);

@@ -154,7 +154,7 @@ TEST_F(DocFilesTest, NextAndPreviousCommandsWalkTheFolderAndSayWhenTheyStop)
     file(QStringLiteral("10.txt"), "ten");
     file(QStringLiteral("2.txt"), "two");
     TMarlune &w = make();
-    ASSERT_TRUE(w.OpenFile(f1));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(f1)));
 
     EXPECT_FALSE(w.OpenNeighbour(false));
     EXPECT_EQ(notice(), QStringLiteral("첫 파일입니다."));
@@ -186,7 +186,7 @@ TEST_F(DocFilesTest, PagingPastEitherEndOpensTheNeighbourAsFileOpenNextSays)
     const QString f2 = file(QStringLiteral("2.txt"), numberedLines("two", 100));
     TMarlune &w = make();
     w.show();
-    ASSERT_TRUE(w.OpenFile(f1));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(f1)));
     ASSERT_GT(view().GetLineCount(), view().GetPageRows());
 
     const auto pageDownToTheEnd = [&] {
@@ -257,7 +257,7 @@ TEST_F(DocFilesTest, ArrowKeysReadANumberedFolderInNaturalOrder)
         file(QString::fromLatin1(name) + QStringLiteral(".txt"), numberedLines(name, 40));
     TMarlune &w = make();
     w.show();
-    ASSERT_TRUE(w.OpenFile(dir + QStringLiteral("/1.txt")));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(dir + QStringLiteral("/1.txt"))));
     context.Settings().Set(&TMuOption::FileOpenNext, 2);
 
     // Each document as it is reached, by its first line.
@@ -287,7 +287,7 @@ TEST_F(DocFilesTest, TheEndHandlerIgnoresCallsWhileItsQuestionIsUp)
     file(QStringLiteral("2.txt"), "two");
     file(QStringLiteral("3.txt"), "three");
     TMarlune &w = make();
-    ASSERT_TRUE(w.OpenFile(f1));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(f1)));
     context.Settings().Set(&TMuOption::FileOpenNext, 1);
     int nested = 0;
     MuDialogs::ScopedHooks reentering([&](const MuDialogs::MessageRequest &) {
@@ -357,7 +357,7 @@ TEST_F(DocFilesTest, SaveWritesAPlainTextInPlaceInItsOwnEncoding)
     for (const auto &e : kEncodings) {
         SCOPED_TRACE(e.name);
         const QString path = file(QStringLiteral("doc-%1.txt").arg(QLatin1String(e.name)), e.bytes);
-        ASSERT_TRUE(w.OpenFile(path, e.encode));
+        ASSERT_TRUE(w.Open(TOpenRequest::of(path, e.encode)));
         ASSERT_EQ(view().GetText(), kKoreanText);
         ASSERT_EQ(view().GetEncodeType(), e.encode);
         EXPECT_TRUE(DocFiles_CanSaveInPlace(&view()));
@@ -408,7 +408,7 @@ TEST_F(DocFilesTest, SaveInPlaceLeavesTheFileAsReadWhenUnchangedOrChangedByTheDi
         c.setting();
         w.ApplyOptions();
         const QString path = file(QStringLiteral("shown.txt"), c.bytes);
-        ASSERT_TRUE(w.OpenFile(path, ttKs));
+        ASSERT_TRUE(w.Open(TOpenRequest::of(path, ttKs)));
         ASSERT_EQ(firstLine(view().GetText()), c.shown);
 
         fileRequests.clear();
@@ -441,7 +441,7 @@ TEST_F(DocFilesTest, SaveInPlaceLeavesTheFileAsReadWhenUnchangedOrChangedByTheDi
     context.Settings().Set(&TMuOption::ReplaceWideChar, false);
     w.ApplyOptions();
     const QString path = file(QStringLiteral("kept.txt"), quotes);
-    ASSERT_TRUE(w.OpenFile(path, ttKs));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path, ttKs)));
     TestEnv::writeBytes(path, "changed on disk");
     view().SetModified(true);
     fileRequests.clear();
@@ -455,7 +455,7 @@ TEST_F(DocFilesTest, SaveAsWritesEachEncodingOfTheTable)
 {
     const QString path = file(QStringLiteral("source.txt"), kEncodings[0].bytes);
     TMarlune &w = make();
-    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
     for (const auto &e : kEncodings) {
         if (e.filterIndex == 0)
             continue;
@@ -469,7 +469,7 @@ TEST_F(DocFilesTest, SaveAsWritesEachEncodingOfTheTable)
 
     // A UTF-16BE document preselects "Unicode", which writes UTF-16LE.
     const QString big = file(QStringLiteral("big.txt"), kEncodings[4].bytes);
-    ASSERT_TRUE(w.OpenFile(big, ttUnicode_Big));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(big, ttUnicode_Big)));
     fileRequests.clear();
     fileAnswer = {true, {dir + QStringLiteral("/from-big.txt")}, 4};
     w.actFileSaveAs->trigger();
@@ -488,7 +488,7 @@ TEST_F(DocFilesTest, SaveWithABlockSelectedWritesOnlyTheBlockUnderANewName)
 {
     const QString path = file(QStringLiteral("doc.txt"), "first second third");
     TMarlune &w = make();
-    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
     view().SetSelStart(6);
     view().SetSelEnd(11);
     ASSERT_TRUE(view().BlockCheck());
@@ -573,7 +573,7 @@ TEST_F(DocFilesTest, InPlaceEncodingOnlyForWhatSaveCanWrite)
     // A Shift-JIS document asks for a name rather than being rewritten in another code.
     const QString path = file(QStringLiteral("jp.txt"), QByteArray("\x82\xA0\x82\xA2\x82\xA4 sjis"));
     TMarlune &w = make();
-    ASSERT_TRUE(w.OpenFile(path, ttJis));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path, ttJis)));
     fileAnswer = {};
     w.actFileSave->trigger();
     EXPECT_EQ(fileRequests.size(), 1);
@@ -584,7 +584,7 @@ TEST_F(DocFilesTest, AFailedSaveShowsMessage14)
 {
     const QString path = file(QStringLiteral("doc.txt"), "text");
     TMarlune &w = make();
-    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
     view().SetModified(true);
     // The file became a folder: nothing can be written there.
     ASSERT_TRUE(QFile::remove(path));
@@ -612,7 +612,7 @@ TEST_F(DocFilesTest, WrappedRowsAreSavedWithTheBreaksTheViewShows)
     const QString path = file(QStringLiteral("wrap.txt"), longLine + "\r\nshort\r\n\r\nlast");
     TMarlune &w = make();
     w.show();
-    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
     ASSERT_GT(view().GetLineCount(), 4) << "the long line wraps";
 
     QStringList rows;
@@ -642,7 +642,7 @@ TEST_F(DocFilesTest, ReloadReadsTheFileAgainAtTheSamePlace)
     const QString path = file(QStringLiteral("long.txt"), numberedLines("old", 300));
     TMarlune &w = make();
     w.show();
-    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
     view().SetRow(120);
     ASSERT_EQ(view().Row(), 120);
     const int position = view().GetPos(120);
@@ -677,7 +677,7 @@ TEST_F(DocFilesTest, DeleteAsksAndMovesTheFileToTheTrashThenOpensTheNext)
     const QString b = file(QStringLiteral("del-b.txt"), "b");
     TMarlune &w = make();
     context.Settings().Set(&TMuOption::FileOpenNextFile, true);
-    ASSERT_TRUE(w.OpenFile(a));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(a)));
 
     answers = {IDNO};
     w.actFileDel->trigger();
@@ -778,7 +778,7 @@ TEST_F(DocFilesTest, TheEditorStartsWithAnArgumentListNeverThroughAShell)
     const QString doc = file(QStringLiteral("a b;$(touch pwned)'q.txt"), "text");
     TMarlune &w = make();
     context.Settings().Set(&TMuOption::Editor, editor);
-    ASSERT_TRUE(w.OpenFile(doc));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(doc)));
     w.actFileEdit->trigger();
     ASSERT_TRUE(AppTest::waitFor([&] { return QFileInfo::exists(log); }));
     EXPECT_EQ(TestEnv::readBytes(log), doc.toUtf8() + "\n");
@@ -807,7 +807,7 @@ TEST_F(DocFilesTest, TheDesktopOpensTheDocumentWithoutAnEditorAndAFailedStartSay
     });
     EXPECT_TRUE(context.Option().Editor.isEmpty()) << "the default is the desktop's application";
     context.Settings().Set(&TMuOption::EditorExecute, 1);
-    ASSERT_TRUE(w.OpenFile(doc));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(doc)));
     w.actFileEdit->trigger();
     EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(doc)}));
     EXPECT_TRUE(messages.isEmpty());
@@ -858,7 +858,7 @@ TEST_F(DocFilesTest, OpenStartsInTheRecentFolderAndOpensEveryFileChosen)
     const QString b = file(QStringLiteral("b.txt"), "b");
     TMarlune &w = make();
     context.Settings().Set(&TMuOption::DialogOpenTablet, false); // the standard chooser
-    ASSERT_TRUE(w.OpenFile(a));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(a)));
     w.actFileCloseAllExecute();
 
     fileAnswer = {true, {a, b}, 1};

@@ -88,8 +88,8 @@ TEST_F(DocTabsTest, EachDocumentGetsATabWithItsCaptionAndTheWindowTitle)
     TMarlune &w = make();
     const QString a = file(QStringLiteral("a.txt"), "first document");
     const QString b = file(QStringLiteral("b&c.txt"), "second document");
-    EXPECT_TRUE(w.OpenFile(a));
-    EXPECT_TRUE(w.OpenFile(b));
+    EXPECT_TRUE(w.Open(TOpenRequest::of(a)));
+    EXPECT_TRUE(w.Open(TOpenRequest::of(b)));
     EXPECT_TRUE(messages.isEmpty());
 
     ASSERT_EQ(strip().count(), 2);
@@ -139,10 +139,10 @@ TEST_F(DocTabsTest, OpeningAnOpenDocumentAgainSwitchesToItsTab)
     TMarlune &w = make();
     const QString a = file(QStringLiteral("a.txt"), "aaa");
     const QString b = file(QStringLiteral("b.txt"), "bbb");
-    w.OpenFile(a);
-    w.OpenFile(b);
+    w.Open(TOpenRequest::of(a));
+    w.Open(TOpenRequest::of(b));
     TMuViewText *first = tabs().TabView(0);
-    EXPECT_TRUE(w.OpenFile(a));
+    EXPECT_TRUE(w.Open(TOpenRequest::of(a)));
     EXPECT_EQ(strip().count(), 2);
     EXPECT_EQ(strip().currentIndex(), 0);
     EXPECT_EQ(w.State().CurView(), first);
@@ -159,7 +159,7 @@ TEST_F(DocTabsTest, OpeningAnOpenDocumentAgainSwitchesToItsTab)
     strip().setCurrentIndex(1);
     w.actFileCloseExecute();
     ASSERT_EQ(strip().count(), 1);
-    EXPECT_TRUE(w.OpenFile(c));
+    EXPECT_TRUE(w.Open(TOpenRequest::of(c)));
     EXPECT_EQ(strip().count(), 1);
     EXPECT_EQ(captions(), QStringList(QStringLiteral("c.txt")));
     EXPECT_EQ(currentText(), QStringLiteral("ccc"));
@@ -168,8 +168,8 @@ TEST_F(DocTabsTest, OpeningAnOpenDocumentAgainSwitchesToItsTab)
 TEST_F(DocTabsTest, ClosingTheLastTabShowsTheDefaultView)
 {
     TMarlune &w = make();
-    w.OpenFile(file(QStringLiteral("a.txt"), "aaa"));
-    w.OpenFile(file(QStringLiteral("b.txt"), "bbb"));
+    w.Open(TOpenRequest::of(file(QStringLiteral("a.txt"), "aaa")));
+    w.Open(TOpenRequest::of(file(QStringLiteral("b.txt"), "bbb")));
     strip().setCurrentIndex(0);
     w.actFileCloseExecute();
     EXPECT_EQ(captions(), QStringList(QStringLiteral("b.txt")));
@@ -198,23 +198,23 @@ TEST_F(DocTabsTest, ADocumentReopensWhereReadingStopped)
     const QString doc = file(QStringLiteral("long.txt"), lines);
     TMarlune &w = make();
     w.resize(700, 500);
-    ASSERT_TRUE(w.OpenFile(doc));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(doc)));
     ASSERT_EQ(w.State().CurView()->Row(), 0);
     w.State().CurView()->SetRow(100);
     ASSERT_EQ(w.State().CurView()->Row(), 100);
     w.actFileCloseExecute();
     ASSERT_FALSE(context.Lists().Files.isEmpty());
 
-    ASSERT_TRUE(w.OpenFile(doc));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(doc)));
     EXPECT_EQ(w.State().CurView()->Row(), 100);
-    EXPECT_TRUE(w.OpenFile(doc, ttAuto, TDocTabs::kRowTop, true));
+    EXPECT_TRUE(w.Open(TOpenRequest::of(doc, ttAuto, TDocTabs::kRowTop, true)));
     EXPECT_EQ(w.State().CurView()->Row(), 0) << "the top, when asked for";
 
     // Without "File.ReadPos" every document starts at the top.
     w.State().CurView()->SetRow(50);
     w.actFileCloseExecute();
     context.Settings().Set(&TMuOption::FileReadPos, false);
-    ASSERT_TRUE(w.OpenFile(doc));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(doc)));
     EXPECT_EQ(w.State().CurView()->Row(), 0);
 }
 
@@ -223,8 +223,8 @@ TEST_F(DocTabsTest, ClosingTheWindowListsTheCurrentDocumentFirstAndTheNextStartS
     const QString a = file(QStringLiteral("a.txt"), "aaa");
     const QString b = file(QStringLiteral("b.txt"), "bbb");
     TMarlune &w = make();
-    w.OpenFile(a);
-    w.OpenFile(b);
+    w.Open(TOpenRequest::of(a));
+    w.Open(TOpenRequest::of(b));
     strip().setCurrentIndex(0);
     EXPECT_TRUE(w.close());
     TMuFileInfo first;
@@ -251,7 +251,7 @@ TEST_F(DocTabsTest, PackageExpandsOnYesAndShowsItselfOnNo)
     TMarlune &w = make();
 
     answers = {IDCANCEL};
-    EXPECT_FALSE(w.OpenFile(package));
+    EXPECT_FALSE(w.Open(TOpenRequest::of(package)));
     EXPECT_FALSE(w.HasView());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].caption, QStringLiteral("주의"));
@@ -259,21 +259,21 @@ TEST_F(DocTabsTest, PackageExpandsOnYesAndShowsItselfOnNo)
     EXPECT_EQ(messages[0].flags, MB_YESNOCANCEL | MB_ICONQUESTION);
 
     answers = {IDYES};
-    EXPECT_TRUE(w.OpenFile(package));
+    EXPECT_TRUE(w.Open(TOpenRequest::of(package)));
     EXPECT_EQ(captions(), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
     EXPECT_EQ(messages.size(), 2) << "no document failed";
     strip().setCurrentIndex(0);
     EXPECT_EQ(currentText(), QStringLiteral("document a"));
 
     answers = {IDNO};
-    EXPECT_TRUE(w.OpenFile(package));
+    EXPECT_TRUE(w.Open(TOpenRequest::of(package)));
     EXPECT_EQ(strip().count(), 3);
     EXPECT_EQ(strip().tabText(2), QStringLiteral("list.QUEN"));
     EXPECT_TRUE(currentText().contains(QStringLiteral("a.txt"))) << "the package shown as text";
 
     // An address from the tabs or the recent-file list is never asked about.
     const QString shown = w.State().CurView()->GetFileName();
-    EXPECT_TRUE(w.OpenFile(shown));
+    EXPECT_TRUE(w.Open(TOpenRequest::of(shown)));
     EXPECT_EQ(messages.size(), 3);
 }
 
@@ -320,8 +320,8 @@ TEST_F(DocTabsTest, FailedLoadSaysWhyUnderTheFileNameAndLeavesNoTab)
     TMarlune &w = make();
     const QString a = file(QStringLiteral("a.txt"), "kept");
     const QString b = file(QStringLiteral("b.txt"), "last tab");
-    w.OpenFile(a);
-    w.OpenFile(b);
+    w.Open(TOpenRequest::of(a));
+    w.Open(TOpenRequest::of(b));
     strip().setCurrentIndex(0);
     const struct {
         QString path;
@@ -335,7 +335,7 @@ TEST_F(DocTabsTest, FailedLoadSaysWhyUnderTheFileNameAndLeavesNoTab)
     };
     for (const auto &c : cases) {
         messages.clear();
-        EXPECT_FALSE(w.OpenFile(c.path)) << c.caption.toStdString();
+        EXPECT_FALSE(w.Open(TOpenRequest::of(c.path))) << c.caption.toStdString();
         ASSERT_EQ(messages.size(), 1) << c.caption.toStdString();
         EXPECT_EQ(messages[0].caption, c.caption) << messages[0].caption.toStdString();
         EXPECT_EQ(messages[0].text, c.text) << messages[0].text.toStdString();
@@ -349,7 +349,7 @@ TEST_F(DocTabsTest, FailedLoadSaysWhyUnderTheFileNameAndLeavesNoTab)
     // A reload that fails closes the document's own tab.
     QFile::remove(a);
     messages.clear();
-    EXPECT_FALSE(w.OpenFile(a, ttAuto, -1, true));
+    EXPECT_FALSE(w.Open(TOpenRequest::of(a, ttAuto, -1, true)));
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(captions(), QStringList(QStringLiteral("b.txt")));
     EXPECT_EQ(w.windowTitle(), b + QStringLiteral(" - ") + kBase);
@@ -375,7 +375,7 @@ TEST_F(DocTabsTest, FailedOpenClosesItsOwnTabWhenAHandOverArrivesDuringItsErrorB
         return IDOK;
     });
 
-    EXPECT_FALSE(w.OpenFile(folder));
+    EXPECT_FALSE(w.Open(TOpenRequest::of(folder)));
     ASSERT_EQ(messages.size(), 1) << "only the failed open says something";
     EXPECT_EQ(captions(), QStringList(QStringLiteral("a.txt")));
     EXPECT_EQ(w.State().CurView(), tabs().TabView(0));
@@ -404,8 +404,8 @@ TEST_F(DocTabsTest, AskSaveAnswers)
     TMarlune &w = make();
     const QString a = file(QStringLiteral("a.txt"), "original a");
     const QString b = file(QStringLiteral("b.txt"), "original b");
-    w.OpenFile(a);
-    w.OpenFile(b);
+    w.Open(TOpenRequest::of(a));
+    w.Open(TOpenRequest::of(b));
     const auto change = [&](int tab, const QString &text) {
         strip().setCurrentIndex(tab);
         w.State().CurView()->SetText(text);
@@ -453,7 +453,7 @@ TEST_F(DocTabsTest, AskSaveAnswers)
     EXPECT_FALSE(w.HasView());
 
     // No closes without saving.
-    w.OpenFile(a);
+    w.Open(TOpenRequest::of(a));
     change(0, QStringLiteral("thrown away"));
     answers = {IDNO};
     EXPECT_TRUE(tabs().CloseView());
@@ -461,21 +461,21 @@ TEST_F(DocTabsTest, AskSaveAnswers)
     EXPECT_EQ(TestEnv::readBytes(a), QByteArray("original a"));
 
     // Loading a changed document again asks first; Cancel keeps the changes.
-    w.OpenFile(a);
+    w.Open(TOpenRequest::of(a));
     change(0, QStringLiteral("edited"));
     answers = {IDCANCEL};
     messages.clear();
-    EXPECT_FALSE(w.OpenFile(a, ttAuto, -1, true));
+    EXPECT_FALSE(w.Open(TOpenRequest::of(a, ttAuto, -1, true)));
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(currentText(), QStringLiteral("edited"));
     EXPECT_TRUE(w.State().CurView()->GetModified());
     answers = {IDNO};
-    EXPECT_TRUE(w.OpenFile(a, ttAuto, -1, true));
+    EXPECT_TRUE(w.Open(TOpenRequest::of(a, ttAuto, -1, true)));
     EXPECT_EQ(currentText(), QStringLiteral("original a"));
     w.actFileCloseExecute();
 
     // A write that fails keeps the document and says so.
-    w.OpenFile(a);
+    w.Open(TOpenRequest::of(a));
     change(0, QStringLiteral("kept"));
     answers = {IDYES};
     fileAnswer = {true, {dir + QStringLiteral("/no/such/folder/x.txt")}, 1};
@@ -536,7 +536,7 @@ TEST_F(DocTabsTest, AnOpenRequestReadsItsAddressOnce)
         // The recent-file list is read entry by entry; an empty one leaves only the request.
         FileList_Clear(context.Lists());
         const int before = FileInfo_ParseCount();
-        ASSERT_TRUE(w.OpenFile(c.address)) << c.address.toStdString();
+        ASSERT_TRUE(w.Open(TOpenRequest::of(c.address))) << c.address.toStdString();
         ASSERT_TRUE(waitForLoads(w));
         EXPECT_EQ(FileInfo_ParseCount() - before, 1) << c.address.toStdString();
         EXPECT_EQ(currentText(), c.text);

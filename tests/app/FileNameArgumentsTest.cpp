@@ -206,7 +206,7 @@ protected:
                 return TDocAddress::parse(entry).levels() == QStringList(path);
             });
             ASSERT_NE(line, lines.end()) << "no recent-list line names the file";
-            ASSERT_TRUE(window->OpenFile(*line));
+            ASSERT_TRUE(window->Open(TOpenRequest::of(*line)));
             ASSERT_TRUE(AppTest::waitForLoads(*window));
             EXPECT_EQ(window->State().CurView()->GetText(), QString::fromLatin1(textOf(name)));
         }

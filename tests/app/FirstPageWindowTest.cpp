@@ -44,7 +44,7 @@ TEST_F(FirstPageWindowTest, TheFirstPageIsTheFinalPage)
     TestEnv::writeBytes(path, bytes);
 
     TMarlune &w = *window;
-    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
     TMuViewText *view = w.State().CurView();
     ASSERT_TRUE(view);
     QImage firstShot;

@@ -1,9 +1,11 @@
 #include "app/Form_Main.h"
+#include "app/FileListMenu.h"
 #include "controls/filedrag.h"
 #include "core/MuConfig.h"
 #include "core/MuThreadTimer.h"
 #include "core/Mufileinfo.h"
 #include "platform/ProgramFolder.h"
+#include "services/FileList.h"
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
 #include "services/MuOption.h"
@@ -28,6 +30,7 @@
 #include <QUrl>
 
 #include <array>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <utility>
@@ -208,6 +211,82 @@ TEST_F(MainWindowTest, OpenFileMessageOpensOnlyAnAbsoluteHandedOverPath)
             EXPECT_EQ(w.RequestedFiles().last(), c.stored);
         }
         EXPECT_TRUE(w.isVisible());
+    }
+}
+
+// Whichever way a document is asked for, its request enters the tabs' one open path
+// once: at the start from the command line or from the saved tabs, later from a second
+// start's hand-over, the open dialog and the recent-file menu (bookmarks: BookMarkGoTest).
+TEST_F(MainWindowTest, EveryWayToOpenADocumentEntersTheOpenPathOnce)
+{
+    const QString dir = TestEnv::freshDir(QStringLiteral("entries"));
+    const auto document = [&dir](const QString &name) {
+        const QString path = dir + QLatin1Char('/') + name;
+        TestEnv::writeBytes(path, "a short document\n");
+        return path;
+    };
+    const QString a = document(QStringLiteral("a.txt"));
+    const QString b = document(QStringLiteral("b.txt"));
+
+    {
+        TMarlune &w = make({a, b});
+        ASSERT_TRUE(started());
+        EXPECT_EQ(w.DocTabs().OpenCount(), 2) << "the command line";
+        window.reset();
+    }
+    resetSettings();
+    TMuFileInfo tabA;
+    tabA.set(0, a);
+    TMuFileInfo tabB;
+    tabB.set(0, b);
+    writeSettings({}, {{QStringLiteral("@FileTab"), tabA.toString() + QStringLiteral("\n") + tabB.toString()}});
+    Instance_Create(AppTest::uniqueBaseName("entries"));
+    Instance_OpenFile();
+    TMarlune &w = make();
+    ASSERT_TRUE(started());
+    EXPECT_EQ(w.DocTabs().OpenCount(), 2) << "the saved tabs";
+
+    const struct {
+        const char *source;
+        std::function<void(const QString &path)> open;
+    } sources[] = {
+        {"a hand-over from a second start",
+         [&w](const QString &path) {
+             ASSERT_TRUE(Instance_SaveFile(path));
+             PostMessage(&w, UM_OPENFILE, 1);
+             ASSERT_TRUE(AppTest::flushPosted());
+         }},
+        {"the open dialog",
+         [&w](const QString &path) {
+             const MuDialogs::ScopedHooks chosen(nullptr, [&path](const MuDialogs::FileRequest &) {
+                 return MuDialogs::FileAnswer{true, {path}, 1};
+             });
+             w.actFileOpen->trigger();
+         }},
+        {"the recent-file menu",
+         [&w](const QString &path) {
+             emit w.pmFile->aboutToShow();
+             QAction *item = nullptr;
+             for (QAction *action : w.pmFile->actions()) {
+                 if (TDocAddress::parse(ListMenu_ItemEntry(action)).file() == path)
+                     item = action;
+             }
+             ASSERT_NE(item, nullptr);
+             item->trigger();
+         }},
+    };
+    // The plain file chooser, which a hook answers.
+    settings.Set(&TMuOption::DialogOpenTablet, false);
+    for (const auto &s : sources) {
+        SCOPED_TRACE(s.source);
+        // A document no tab shows, known to the recent files.
+        const QString path = document(QString::fromLatin1(s.source).replace(u' ', u'_') + QStringLiteral(".txt"));
+        FileList_Add(context.Lists(), TDocAddress::parse(path));
+        const int before = w.DocTabs().OpenCount();
+        s.open(path);
+        ASSERT_TRUE(AppTest::waitForLoads(w));
+        EXPECT_EQ(w.DocTabs().OpenCount(), before + 1);
+        EXPECT_GE(w.DocTabs().FindTab(TDocAddress::parse(path)), 0);
     }
 }
 

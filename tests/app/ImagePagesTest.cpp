@@ -92,7 +92,7 @@ TEST_F(ImagePagesTest, AnImageDocumentIsDrawnFromTheKeptPictureAndLogged)
     context.Settings().Set(&TMuOption::AppDebug, true);
     const QString path = file(QStringLiteral("그림.jpg"), jpegBytes({300, 200}, qRgb(220, 30, 40)));
     TMarlune &w = make();
-    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
     EXPECT_TRUE(near(middle(), qRgb(220, 30, 40)));
     EXPECT_TRUE(near(middle(), qRgb(220, 30, 40)));
     EXPECT_EQ(decoded.size(), 1) << "painting the page again reads nothing";
@@ -112,7 +112,7 @@ TEST_F(ImagePagesTest, EveryResamplingModeDrawsThePage)
 {
     const QString path = file(QStringLiteral("page.jpg"), jpegBytes({900, 600}, qRgb(20, 200, 60)));
     TMarlune &w = make();
-    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
     TMuImagePages &pages = w.ImagePages();
     EXPECT_EQ(pages.ImageResampler(), 0);
     for (int expected : {1, 2, 3, 0}) {
@@ -136,12 +136,12 @@ TEST_F(ImagePagesTest, APictureThatCannotBeDrawnLeavesThePlaceAndSaysWhy)
     const QString big = file(QStringLiteral("big.jpg"), whole);
     TMarlune &w = make();
     const QRgb background = middle();
-    ASSERT_TRUE(w.OpenFile(cut));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(cut)));
     EXPECT_EQ(middle(), background);
     EXPECT_TRUE(logLines().filter(QStringLiteral("onDrawImage #4 err => truncated")).size() >= 1);
 
     w.ImagePages().Pictures().SetLimit(400 * 300 * 4 - 1);
-    ASSERT_TRUE(w.OpenFile(big));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(big)));
     EXPECT_EQ(middle(), background);
     EXPECT_TRUE(logLines().filter(QStringLiteral("too large")).size() >= 1);
 }
@@ -173,7 +173,7 @@ TEST_F(ImagePagesTest, WithoutTheDebugSettingNoLogIsMade)
 {
     const QString path = file(QStringLiteral("quiet.jpg"), jpegBytes({30, 20}, qRgb(0, 0, 200)));
     TMarlune &w = make();
-    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
     middle();
     DebugLog(context.Option().AppDebug, QStringLiteral("nothing"));
     EXPECT_FALSE(QFile::exists(DebugLog_FilePath()));

@@ -581,7 +581,7 @@ TEST_F(KeyActionsTest, ADocumentInATabAnswersTheKeysToo)
     TMarlune &w = make();
     const QString path = TestEnv::freshDir(QStringLiteral("docs")) + QStringLiteral("/long.txt");
     TestEnv::writeBytes(path, lines(400).toUtf8());
-    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
     TMuViewText *doc = w.State().CurView();
     ASSERT_NE(doc, w.State().ViewDef());
     doc->setFocus();

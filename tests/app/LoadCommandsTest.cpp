@@ -120,7 +120,7 @@ protected:
         resetSettings();
         savedPath = TestEnv::freshDir(QStringLiteral("saved")) + QStringLiteral("/saved.txt");
         TMarlune &w = showWindow();
-        EXPECT_TRUE(w.OpenFile(large));
+        EXPECT_TRUE(w.Open(TOpenRequest::of(large)));
         TMuViewText *view = w.State().CurView();
         if (during) {
             EXPECT_TRUE(
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, LoadCommandTableTest, ::testing::Range(size_t
 TEST_F(LoadCommandsTest, EscDropsTheWaitingCommandAndASecondEscTheLoad)
 {
     TMarlune &w = showWindow();
-    ASSERT_TRUE(w.OpenFile(large));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(large)));
     TMuViewText *view = w.State().CurView();
     ASSERT_TRUE(AppTest::waitFor([&] { return view->ShowsFirstPage() || !view->IsLoading(); }, 60000));
     ASSERT_TRUE(view->ShowsFirstPage());

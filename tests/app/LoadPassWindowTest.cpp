@@ -76,7 +76,7 @@ TEST_F(LoadPassWindowTest, OpeningAFileInANewTabIsOnePass)
     TMuViewText *viewDef = window->State().ViewDef();
     viewDef->ResetCounts();
 
-    ASSERT_TRUE(window->OpenFile(path));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(path)));
     ASSERT_NE(&current(), viewDef);
     ASSERT_GT(current().GetLineCount(), 300) << "the lines wrap";
     ViewTest::expectCounts(current(), {1, 1, 0}, "before the first paint");

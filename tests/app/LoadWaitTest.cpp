@@ -69,4 +69,32 @@ TEST(LoadWaitTest, EveryLoadEndsOnceAndTheRequestsKeptMeanwhileRunAfterIt)
     }
 }
 
+TEST(LoadWaitTest, ASmallFileEndsAtOnceAndALargeOneOnThePool)
+{
+    const QString dir = TestEnv::freshDir(QStringLiteral("waitkinds"));
+    const QString small = dir + QStringLiteral("/small.txt");
+    TestEnv::writeBytes(small, QByteArray("a document\r\n").repeated(20));
+    const QString large = dir + QStringLiteral("/large.txt");
+    TestEnv::writeBytes(large, QByteArray("a document\r\n").repeated(TLoadWait::kThreadBytes / 12 + 1));
+    QWidget frozen;
+    TLoadWait wait(&frozen);
+    auto view = std::make_unique<TMuViewText>();
+    int ended = 0;
+    QObject::connect(&wait, &TLoadWait::Ended, [&](TLoadWait::Result) { ++ended; });
+
+    EXPECT_EQ(wait.Load(view.get(), TDocAddress::parse(small), ttAuto, 0), TLoadWait::Result::Loaded);
+    EXPECT_GE(view->GetLineCount(), 20);
+    EXPECT_EQ(wait.Load(view.get(), TDocAddress::parse(dir + QStringLiteral("/none.txt")), ttAuto, 0),
+              TLoadWait::Result::Failed);
+    EXPECT_FALSE(wait.Busy());
+    EXPECT_TRUE(frozen.isEnabled());
+
+    EXPECT_EQ(wait.Load(view.get(), TDocAddress::parse(large), ttAuto, 0), std::nullopt);
+    EXPECT_TRUE(wait.Running());
+    ASSERT_TRUE(AppTest::waitFor([&] { return !wait.Busy(); }));
+    AppTest::flushPosted();
+    EXPECT_EQ(ended, 1) << "only the load on the pool ends later";
+    EXPECT_GT(view->GetLineCount(), 20);
+}
+
 } // namespace

@@ -98,7 +98,7 @@ protected:
                 tick();
         });
         timer.start();
-        const bool taken = window->OpenFile(address);
+        const bool taken = window->Open(TOpenRequest::of(address));
         const qint64 returnedMs = clock.elapsed();
         EXPECT_TRUE(waitForLoads(*window));
         totalMs = clock.elapsed();
@@ -147,7 +147,7 @@ TEST_F(LongLoadTest, TheWindowGoesOnWhileALargeDocumentLoads)
     // The work of an open is the work of a small document's open, on the window's thread.
     const QString small = TestEnv::freshDir(QStringLiteral("small")) + QStringLiteral("/small.txt");
     TestEnv::writeBytes(small, "a small document\r\n");
-    ASSERT_TRUE(window->OpenFile(small));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(small)));
     const TMuViewCounts smallCounts = window->State().CurView()->Counts();
     std::printf("[ figures ] passes of a 60 MB open: %d decodes, %d layouts; of a small one: %d, %d\n",
                 view->Counts().decodes, view->Counts().layouts, smallCounts.decodes, smallCounts.layouts);
@@ -180,7 +180,7 @@ TEST_F(LongLoadTest, EscStopsTheLoadAndLeavesNothingBehind)
 // and the rows grow when the rest comes.
 TEST_F(LongLoadTest, TheFirstPageIsPaintedBeforeTheRestIsLoaded)
 {
-    ASSERT_TRUE(window->OpenFile(large));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(large)));
     TMuViewText *view = window->State().CurView();
     int paintedRows = 0;
     bool stillLoading = false;
@@ -232,7 +232,7 @@ TEST_F(LongLoadTest, CommandsOnTheFirstPageActOnTheWholeText)
     for (const bool esc : {false, true}) {
         SCOPED_TRACE(esc ? "Esc" : "whole text");
         BookMark_Clear(bookMarks);
-        ASSERT_TRUE(window->OpenFile(titled));
+        ASSERT_TRUE(window->Open(TOpenRequest::of(titled)));
         TMuViewText *view = window->State().CurView();
         ASSERT_TRUE(AppTest::waitFor([&] { return view->ShowsFirstPage() || !view->IsLoading(); }, 60000));
         ASSERT_TRUE(view->ShowsFirstPage()) << "the load ended before its first page was seen";
@@ -312,7 +312,7 @@ TEST_F(LongLoadTest, RequestsDuringALoadOpenAfterItInOrder)
     }
     Instance_Create(AppTest::uniqueBaseName("handover"));
     Instance_OpenFile();
-    ASSERT_TRUE(window->OpenFile(large));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(large)));
     ASSERT_TRUE(window->DocTabs().LoadRunning()) << "the open waited for the load";
     for (const QString &file : files) {
         ASSERT_TRUE(Instance_SaveFile(file));
@@ -333,9 +333,9 @@ TEST_F(LongLoadTest, RequestsDuringALoadOpenAfterItInOrder)
 // Asking for the document that loads again stops that load and opens it anew, once.
 TEST_F(LongLoadTest, OpeningTheLoadingDocumentAgainRestartsIt)
 {
-    ASSERT_TRUE(window->OpenFile(large));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(large)));
     ASSERT_TRUE(window->DocTabs().LoadRunning());
-    EXPECT_TRUE(window->OpenFile(large));
+    EXPECT_TRUE(window->Open(TOpenRequest::of(large)));
     ASSERT_TRUE(waitForLoads(*window));
     ASSERT_EQ(window->DocTabs().TabCount(), 1);
     EXPECT_EQ(window->State().CurView()->GetTextSize(), QFile(large).size());
@@ -352,7 +352,7 @@ TEST_F(LongLoadTest, ClosingMidLoadReturnsAtOnce)
     const QString temp = TempFolder::path();
     const QStringList before = ArchiveFixtures::filesUnder(temp);
 
-    ASSERT_TRUE(window->OpenFile(zeros + QStringLiteral("\tzeros.txt")));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(zeros + QStringLiteral("\tzeros.txt"))));
     ASSERT_TRUE(window->DocTabs().LoadRunning());
     QElapsedTimer clock;
     clock.start();
@@ -366,7 +366,7 @@ TEST_F(LongLoadTest, ClosingMidLoadReturnsAtOnce)
     EXPECT_TRUE(messageBoxes.isEmpty());
 
     // The window goes while a load runs.
-    ASSERT_TRUE(window->OpenFile(zeros + QStringLiteral("\tzeros.txt")));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(zeros + QStringLiteral("\tzeros.txt"))));
     ASSERT_TRUE(window->DocTabs().LoadRunning());
     clock.restart();
     window.reset();

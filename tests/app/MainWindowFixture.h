@@ -43,7 +43,7 @@ inline bool waitForLoads(TMarlune &target, int ceilingMs = 120000)
 // Opens an address and waits for its load: whether it left its document in a tab.
 inline bool openAndWait(TMarlune &target, const QString &address)
 {
-    if (!target.OpenFile(address))
+    if (!target.Open(TOpenRequest::of(address)))
         return false;
     return waitForLoads(target) && target.DocTabs().FindTab(TDocAddress::parse(address)) >= 0;
 }

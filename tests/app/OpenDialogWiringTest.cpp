@@ -72,7 +72,7 @@ protected:
 TEST_F(OpenDialogWiringTest, OpenCommandStartsInTheRecentFolderAndOpensEveryFileChosen)
 {
     const QString a = dir + QStringLiteral("/a.txt");
-    ASSERT_TRUE(window->OpenFile(a));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(a)));
     window->actFileCloseAllExecute();
     ASSERT_EQ(window->TabSetFileName->count(), 0);
 

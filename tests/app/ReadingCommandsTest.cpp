@@ -49,7 +49,7 @@ protected:
         for (int i = 0; i < 300; ++i)
             text += "line " + QByteArray::number(i) + "\n";
         TestEnv::writeBytes(path, text);
-        EXPECT_TRUE(window->OpenFile(path));
+        EXPECT_TRUE(window->Open(TOpenRequest::of(path)));
         EXPECT_TRUE(window->HasView());
         return *window;
     }

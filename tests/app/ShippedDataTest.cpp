@@ -141,7 +141,7 @@ TEST_F(ShippedDataTest, TheTitleListFindsThePostsWithTheShippedRules)
 
     TMarlune &w = make();
     w.TitleListCommands().Screens = FakeScreens::panelAtBottom();
-    ASSERT_TRUE(w.OpenFile(capture));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(capture)));
     ASSERT_TRUE(w.Commands().Run("actListTitle"));
     TfrmTitleList *list = w.TitleListCommands().TitleList();
     ASSERT_NE(list, nullptr);

@@ -584,7 +584,7 @@ TEST_F(StatusBarGeometryTest, PercentFollowsAResizeAndANarrowBarDropsButtonsWith
     TMarlune &w = make();
     const QString path = writeText(numberedLines(400));
     w.show();
-    ASSERT_TRUE(w.OpenFile(path, ttAuto, TDocTabs::kRowTop));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path, ttAuto, TDocTabs::kRowTop)));
     TMuViewText *view = w.State().CurView();
     view->SetRow(100);
     w.MuViewDefInfo(&w);

@@ -46,7 +46,7 @@ TEST_F(TextArrangeCommandsTest, TheChosenWayRewritesTheCurrentDocumentAndMarksIt
 {
     ASSERT_NE(action(), nullptr);
     EXPECT_EQ(action()->shortcut(), QKeySequence(Qt::ALT | Qt::Key_L));
-    ASSERT_TRUE(window->OpenFile(path));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(path)));
     ASSERT_FALSE(view().GetModified());
 
     answer([](TfrmTextArrange *dialog) { dialog->btnTextArrange->click(); });
@@ -76,7 +76,7 @@ TEST_F(TextArrangeCommandsTest, CancelAndNoDocumentChangeNothing)
     EXPECT_FALSE(window->TextArrangeCommands().Arrange(TfrmTextArrange::tmParagraph, 1, false));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-    ASSERT_TRUE(window->OpenFile(path));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(path)));
     const QString before = view().GetText();
     answer([](TfrmTextArrange *dialog) { dialog->btnClose->click(); });
     action()->trigger();

@@ -85,7 +85,7 @@ TEST_F(TitleListCommandsTest, TheCommandShowsAndHidesTheWindowMadeOnFirstUse)
     ASSERT_NE(list(), nullptr);
 
     // The key left of 1 in a document's view runs the same command.
-    ASSERT_TRUE(window->OpenFile(document(QStringLiteral("a.txt"), QStringLiteral("alpha"))));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(document(QStringLiteral("a.txt"), QStringLiteral("alpha")))));
     QTest::keyClick(window->State().CurView(), '`');
     EXPECT_TRUE(list()->isVisible());
     EXPECT_TRUE(titles().contains(QStringLiteral("[게시판] alpha")));
@@ -97,8 +97,8 @@ TEST_F(TitleListCommandsTest, TabChangesRebuildOnlyForAnotherDocument)
 {
     const QString a = document(QStringLiteral("a.txt"), QStringLiteral("alpha"));
     const QString b = document(QStringLiteral("b.txt"), QStringLiteral("beta"));
-    ASSERT_TRUE(window->OpenFile(a));
-    ASSERT_TRUE(window->OpenFile(b));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(a)));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(b)));
     commands().ShowTitleList();
     EXPECT_TRUE(titles().contains(QStringLiteral("[게시판] beta")));
     EXPECT_EQ(list()->View(), window->State().CurView());
@@ -124,10 +124,10 @@ TEST_F(TitleListCommandsTest, TabChangesRebuildOnlyForAnotherDocument)
 TEST_F(TitleListCommandsTest, LoadingIntoTheCurrentViewRebuildsAlsoTheSameFile)
 {
     const QString a = document(QStringLiteral("a.txt"), QStringLiteral("alpha"));
-    ASSERT_TRUE(window->OpenFile(a));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(a)));
     commands().ShowTitleList();
     mark();
-    ASSERT_TRUE(window->DocTabs().LoadView({TDocAddress::parse(a), ttAuto, TOpenRequest::kRowSaved, true}));
+    ASSERT_TRUE(window->DocTabs().Open({TDocAddress::parse(a), ttAuto, TOpenRequest::kRowSaved, true, true}));
     EXPECT_FALSE(markerKept());
     EXPECT_FALSE(commands().RebuildRequested());
 
@@ -142,8 +142,8 @@ TEST_F(TitleListCommandsTest, ClosingTheLastDocumentEmptiesTheLists)
 {
     const QString a = document(QStringLiteral("a.txt"), QStringLiteral("alpha"));
     const QString b = document(QStringLiteral("b.txt"), QStringLiteral("beta"));
-    ASSERT_TRUE(window->OpenFile(a));
-    ASSERT_TRUE(window->OpenFile(b));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(a)));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(b)));
     commands().ShowTitleList();
     window->actFileCloseAllExecute();
     EXPECT_EQ(window->DocTabs().TabCount(), 0);
@@ -156,7 +156,7 @@ TEST_F(TitleListCommandsTest, TheWindowsEventsReachTheMainWindow)
 {
     const QString a = document(QStringLiteral("a.txt"), QStringLiteral("alpha"));
     const QString b = document(QStringLiteral("b.txt"), QStringLiteral("beta"));
-    ASSERT_TRUE(window->OpenFile(a));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(a)));
     commands().ShowTitleList();
     TfrmTitleList *titleList = list();
 
@@ -221,7 +221,7 @@ TEST_F(TitleListCommandsTest, TheWindowsOwnKeysGoToItNotToTheMainWindow)
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    ASSERT_TRUE(window->OpenFile(document(QStringLiteral("a.txt"), QStringLiteral("first"))));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(document(QStringLiteral("a.txt"), QStringLiteral("first")))));
     ASSERT_TRUE(window->Commands().Run("actListTitle"));
     ASSERT_TRUE(list()->isVisible());
     list()->pcTab->setCurrentIndex(0);
@@ -269,7 +269,7 @@ TEST_F(TitleListCommandsTest, TheWindowTakesTheKeyboardWhenItOpensAndEscClosesIt
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    ASSERT_TRUE(window->OpenFile(document(QStringLiteral("a.txt"), QStringLiteral("first"))));
+    ASSERT_TRUE(window->Open(TOpenRequest::of(document(QStringLiteral("a.txt"), QStringLiteral("first")))));
     TMuViewText *view = window->State().CurView();
     view->setFocus();
     ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == view; }, 30000));

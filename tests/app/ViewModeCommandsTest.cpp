@@ -49,7 +49,7 @@ protected:
         for (int i = 0; i < 50; ++i)
             text += "line " + QByteArray::number(i) + "\n";
         TestEnv::writeBytes(path, text);
-        EXPECT_TRUE(w.OpenFile(path));
+        EXPECT_TRUE(w.Open(TOpenRequest::of(path)));
         EXPECT_TRUE(w.HasView());
         return w;
     }
@@ -115,7 +115,7 @@ TEST_F(ViewModeTest, AnEncodingChangeRefusedForAFileChangedOnDiskSaysSo)
     w.show();
     const QString path = TestEnv::freshDir(QStringLiteral("docs")) + QStringLiteral("/changed.txt");
     TestEnv::writeBytes(path, QByteArray("\xc7\xd1\xb1\xdb text\n").repeated(40));
-    ASSERT_TRUE(w.OpenFile(path));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
     AppTest::waitForLoads(w);
     const TMuEncodeType before = view().GetEncodeType();
     QWidget *panel = w.pnlMsg;

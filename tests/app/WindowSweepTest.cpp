@@ -97,7 +97,7 @@ protected:
 
         window = std::make_unique<TMarlune>(context);
         window->show();
-        EXPECT_TRUE(window->OpenFile(m_document));
+        EXPECT_TRUE(window->Open(TOpenRequest::of(m_document)));
         QApplication::processEvents();
         return *window;
     }
@@ -183,7 +183,7 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
             }
         } else if (name == QLatin1String("QuickMenuText") || name == QLatin1String("QuickMenuPicture")) {
             if (name == QLatin1String("QuickMenuPicture")) {
-                EXPECT_TRUE(w.OpenFile(m_picture));
+                EXPECT_TRUE(w.Open(TOpenRequest::of(m_picture)));
             }
             QApplication::processEvents();
             // The reader's way in: a click on the hot spot at the view's top right corner,
@@ -201,7 +201,7 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
             w.StatusBar->btnStatus_Encode->click();
             look(&w, name + QStringLiteral("-OneTab"));
             w.StatusBar->btnStatus_Encode->click();
-            EXPECT_TRUE(w.OpenFile(m_folder + QStringLiteral("/notes.txt")));
+            EXPECT_TRUE(w.Open(TOpenRequest::of(m_folder + QStringLiteral("/notes.txt"))));
             QApplication::processEvents();
             w.StatusBar->btnStatus_Encode->click();
             look(&w, name + QStringLiteral("-TwoTabs"));
