@@ -374,7 +374,7 @@ bool TDocTabs::StartLoad(const TOpenRequest &request, std::optional<TTabLoad> ta
     view->update();
     const int row = ResolveStartRow(path, request.row);
 
-    if (TLoadWait::WantsThread(path)) {
+    if (request.onThread || TLoadWait::WantsThread(path)) {
         if (m_load.Start(view, path, encode, row)) {
             m_longLoad = TLongLoad{view, path, row, std::move(tab)};
             return true;

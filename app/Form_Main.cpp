@@ -910,8 +910,12 @@ void TMarlune::smStartTimer(QObject *)
     if (!m_slCommandLine.isEmpty()) {
         const QStringList files = m_slCommandLine;
         m_slCommandLine.clear();
-        for (const QString &file : files)
-            OpenHandedPath(Instance_AbsolutePath(file));
+        for (const QString &file : files) {
+            TOpenRequest request;
+            request.address = TDocAddress::parseHanded(Instance_AbsolutePath(file));
+            request.onThread = files.size() > 1;
+            OpenFile(request);
+        }
         return;
     }
     OpenStartDocuments();

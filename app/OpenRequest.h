@@ -17,4 +17,7 @@ struct TOpenRequest {
     TMuEncodeType encode = ttAuto;
     int row = kRowSaved;
     bool reload = false;
+    // Loads on the thread pool whatever its size, as a large document does: documents
+    // given together load one after another while the window goes on answering.
+    bool onThread = false;
 };
