@@ -12,6 +12,7 @@
 #include "app/StatusBar.h"
 #include "app/TextArrangeCommands.h"
 #include "app/TitleListCommands.h"
+#include "app/ViewClient.h"
 #include "app/WholeTextWait.h"
 #include "containers/Nodeman.h"
 #include "controls/FindFile.h"
@@ -158,9 +159,6 @@ void TMarlune::CreateComponents()
     m_pState = std::make_unique<TMuWindowState>(m_context, viewDef, std::move(hanLib));
     connect(m_pState.get(), &TMuWindowState::TabListChanged, this, [this] { UpdateTabBar(); });
     connect(m_pState.get(), &TMuWindowState::CurViewChanged, this, [this] { MuViewDefInfo(this); });
-    viewDef->OnGetPos = [this](TMuViewText *sender, const QString &fileInfo, int &pos) {
-        MuViewDefGetPos(sender, fileInfo, pos);
-    };
 
     pnlStatusBar = namedPanel("pnlStatusBar", client);
 
@@ -231,6 +229,12 @@ void TMarlune::CreateHelpers()
     m_pKeyActions = std::make_unique<TMuKeyActions>(*m_pState, *m_pCommands, m_context.HotKeys(), *this,
                                                     *pnlQuickMenu, *pnlEncodeTypeMenu, *pnlToolBarTop);
     m_pImagePages = std::make_unique<TMuImagePages>(*m_pState);
+    m_pViewClient =
+        std::make_unique<TViewClient>(*m_pKeyActions, *m_pImagePages, m_pState->ViewDef(),
+                                      [this](TMuViewText *sender, const QString &fileInfo, int &pos) {
+                                          MuViewDefGetPos(sender, fileInfo, pos);
+                                      });
+    m_pState->ViewDef()->SetClient(m_pViewClient.get());
     // The quick-menu hot spot is drawn over every view after its pictures.
     connect(m_pImagePages.get(), &TMuImagePages::PaintingOver, m_pViewMode.get(),
             &TViewModeCommands::MuViewDefPaint);
@@ -242,19 +246,17 @@ void TMarlune::CreateHelpers()
 
 void TMarlune::WireView(TMuViewText *view)
 {
-    view->OnDraw = [this](TMuViewText *sender) { MuViewDefInfo(sender); };
-    view->OnGetPos = [this](TMuViewText *sender, const QString &fileInfo, int &pos) {
-        MuViewDefGetPos(sender, fileInfo, pos);
-    };
-    view->OnUrlExecute = [this](TMuViewText *sender, const QString &address) {
-        MuViewDefUrlExecute(sender, address);
-    };
-    view->OnChange = [this](TMuViewText *sender) { MuViewDefChange(sender); };
-    view->OnFileFirst = [this](TMuViewText *sender) { MuViewDefFileFirst(sender); };
-    view->OnFileLast = [this](TMuViewText *sender) { MuViewDefFileLast(sender); };
-    view->OnFullScreen = [this](TMuViewText *) { m_pModes->Toggle(TWindowModes::Mode::FullScreen); };
-    view->OnMaximize = [this](TMuViewText *) { m_pWindowMode->actMaximizeExecute(); };
-    view->OnMinimize = [this](TMuViewText *) { m_pWindowMode->actMinimizeExecute(); };
+    view->SetClient(m_pViewClient.get());
+    connect(view, &TMuViewText::Drawn, this, [this](TMuViewText *sender) { MuViewDefInfo(sender); });
+    connect(view, &TMuViewText::UrlClicked, this,
+            [this](TMuViewText *sender, const QString &address) { MuViewDefUrlExecute(sender, address); });
+    connect(view, &TMuViewText::Changed, this, &TMarlune::MuViewDefChange, Qt::UniqueConnection);
+    connect(view, &TMuViewText::PreviousFileRequested, this, &TMarlune::MuViewDefFileFirst);
+    connect(view, &TMuViewText::NextFileRequested, this, &TMarlune::MuViewDefFileLast);
+    connect(view, &TMuViewText::FullScreenRequested, this,
+            [this] { m_pModes->Toggle(TWindowModes::Mode::FullScreen); });
+    connect(view, &TMuViewText::MaximizeRequested, this, [this] { m_pWindowMode->actMaximizeExecute(); });
+    connect(view, &TMuViewText::MinimizeRequested, this, [this] { m_pWindowMode->actMinimizeExecute(); });
     m_pKeyActions->AttachView(view);
     m_pImagePages->AttachView(view);
 }
@@ -401,6 +403,7 @@ void TMarlune::ApplyOptionsToOtherViews()
                 Qt::SingleShotConnection);
             continue;
         }
+        ConnectViewChanges(def, view);
         ApplyOptionsToViews(*def, view, true, Option(), checks,
                             [this](TMuViewText *sender) { MuViewDefChange(sender); });
     }
@@ -570,11 +573,9 @@ void TMarlune::FormCreate()
     setWindowTitle(m_sBaseTitle);
     m_sTrayHint = m_sBaseTitle;
 
-    // The default view shows no status and reacts to no click.
-    TMuViewText *viewDef = m_pState->ViewDef();
-    viewDef->OnChange = nullptr;
-    viewDef->OnDraw = nullptr;
-    viewDef->OnClick = nullptr;
+    // The default view shows no status and reacts to no click (its client knows it); its
+    // changes reach the settings once they were applied to it.
+    disconnect(m_pState->ViewDef(), &TMuViewText::Changed, this, &TMarlune::MuViewDefChange);
 
     TabSetFileName->blockSignals(true);
     while (TabSetFileName->count() > 0)
@@ -828,8 +829,17 @@ void TMarlune::ApplyOptions(bool announce)
     checks.FullScreen = m_pModes->FullScreen();
     checks.ChangeHanja = m_pModes->HanjaInHangul();
     checks.ChangeJapan = m_pModes->KanaInHangul();
+    ConnectViewChanges(m_pState->ViewDef(), m_pState->CurView());
     ApplyOptionsToViews(*m_pState->ViewDef(), m_pState->CurView(), HasView(), Option(), checks,
                         [this](TMuViewText *sender) { MuViewDefChange(sender); });
+}
+
+void TMarlune::ConnectViewChanges(TMuViewText *defView, TMuViewText *current)
+{
+    for (TMuViewText *view : {defView, current}) {
+        if (view)
+            connect(view, &TMuViewText::Changed, this, &TMarlune::MuViewDefChange, Qt::UniqueConnection);
+    }
 }
 
 void TMarlune::LoadBitmapFonts()

@@ -46,6 +46,7 @@ class TMuViewText;
 class TMuWindowState;
 class TTextArrangeCommands;
 class TTitleListCommands;
+class TViewClient;
 class TWholeTextWait;
 
 // The program's version text; the window title is the application title, a
@@ -234,6 +235,8 @@ public:
 
     // Whether a document tab exists.
     bool HasView() const;
+    // Connects the window to a document view's signals and gives it the window's client.
+    void WireView(TMuViewText *view);
 
     // Keys and mouse buttons on the views: runs an action code (MuActionCode);
     // the key is consumed (set to 0) when it ran.
@@ -268,7 +271,7 @@ public:
     QAction *actFolderOpen = nullptr;      // drops down pmFolder
     QAction *mnuHistoryClear = nullptr;    // first item of pmFile
     QAction *mnuFavorClear = nullptr;      // first item of pmFolder
-    // A view's request for its start position while it loads (OnGetPos of every view).
+    // A view's request for its start position while it loads (through the view client).
     void MuViewDefGetPos(TMuViewText *sender, const QString &fileInfo, int &pos);
     void actFolderAddExecute() override;
     void actFileOpenHistoryExecute() override;
@@ -302,7 +305,8 @@ public:
     QString OpenSiblingFile(bool next);
     // Loads that neighbour into the current tab; false when there is none.
     bool OpenNeighbour(bool next);
-    // A view paged before its first or past its last row (OnFileFirst, OnFileLast).
+    // A view paged before its first or past its last row (PreviousFileRequested,
+    // NextFileRequested).
     void MuViewDefFileFirst(TMuViewText *sender);
     void MuViewDefFileLast(TMuViewText *sender);
 
@@ -327,6 +331,9 @@ private:
     void ConnectSettings();
     // The views of the open documents other than the current one take the default view's settings.
     void ApplyOptionsToOtherViews();
+    // The views that settings are applied to send their own changes back into the
+    // settings from then on.
+    void ConnectViewChanges(TMuViewText *defView, TMuViewText *current);
     void CreateMenus();
     void CreateListMenus();
     void CreateHelpers();
@@ -335,8 +342,6 @@ private:
     // Hanja or kana read in Hangul (mode) turned on or off: the current view follows,
     // or, on its first page, the mode goes back and the change waits for the whole text.
     void ApplyReadingMode(TWindowModes::Mode mode, bool on);
-    // The window's handlers of a view's events.
-    void WireView(TMuViewText *view);
     void HideToTrayWhenAsked();
     // Hides the quick menu and the encoding menu.
     void HideOverlays();
@@ -384,4 +389,5 @@ private:
     // Destroyed before the other members, while the window and its widgets are still whole.
     std::unique_ptr<TMuKeyActions> m_pKeyActions;
     std::unique_ptr<TMuImagePages> m_pImagePages;
+    std::unique_ptr<TViewClient> m_pViewClient;
 };

@@ -16,21 +16,8 @@ TMuImagePages::TMuImagePages(TMuWindowState &state, QObject *owner) : QObject(ow
 
 void TMuImagePages::AttachView(TMuViewText *view)
 {
-    if (!view)
-        return;
-    view->OnDrawImage = [this](TMuViewText *sender, QPainter *canvas, int row, int left, int top, QRect *rect,
-                               const QString &file, bool fullSize) {
-        if (rect)
-            MuViewDefDrawImage(sender, canvas, row, left, top, *rect, file, fullSize);
-    };
-    view->OnLog = [this](TMuViewText *sender, const QString &message) { MuViewDefLog(sender, message); };
-    view->OnPaint = [this](TMuViewText *sender, QPainter *canvas) { MuViewDefPaint(sender, canvas); };
-    view->OnAutoScroll = [this](TMuViewText *sender) { MuViewDefAutoScroll(sender); };
-    view->OnAutoScrollStart = [this](TMuViewText *sender) { MuViewDefAutoScrollStart(sender); };
-    view->OnAutoScrollStop = [this](TMuViewText *sender) { MuViewDefAutoScrollStop(sender); };
-    view->OnGesture = [this](TMuViewText *sender, const TMuGestureInfo &gesture, bool &handled) {
-        MuViewDefGesture(sender, gesture, handled);
-    };
+    if (view)
+        connect(view, &TMuViewText::Logged, this, &TMuImagePages::MuViewDefLog);
 }
 
 void TMuImagePages::MuViewDefDrawImage(TMuViewText *sender, QPainter *canvas, int nViewRow, int nLeft,

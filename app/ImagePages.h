@@ -2,11 +2,11 @@
 
 // Pictures on the document views: image documents, pictures inside converted pages and
 // the pages of picture archives. The views decode no pictures; for every picture they
-// show they ask the window to draw the file into the place they reserved
-// (OnDrawImage). This unit answers them: the picture is decoded once and kept
+// show they ask the window's view client to draw the file into the place they reserved,
+// and the client hands it here: the picture is decoded once and kept
 // (services/PictureCache.h), fitted to the place (services/ImageFit.h), scaled by the
 // chosen filter (services/ImageResampler.h) and copied onto the view's buffer. It also
-// takes the views' log, paint, auto-scroll and gesture events, and writes the debug log.
+// draws over the views' text through PaintingOver and writes the views' log.
 
 #include "services/PictureCache.h"
 
@@ -17,7 +17,6 @@
 
 class TMuViewText;
 class TMuWindowState;
-struct TMuGestureInfo;
 
 class TMuImagePages : public QObject {
     Q_OBJECT
@@ -28,10 +27,10 @@ public:
     TMuImagePages(const TMuImagePages &) = delete;
     TMuImagePages &operator=(const TMuImagePages &) = delete;
 
-    // Wires a view's picture, log, paint, auto-scroll and gesture events here.
+    // Connects a view's log here.
     void AttachView(TMuViewText *view);
 
-    // OnDrawImage of the views: draws the picture file into the place whose top-left
+    // The pictures of the views: draws the picture file into the place whose top-left
     // corner is (nLeft, nTop) and whose size is rect's. Nothing while the view has no
     // rows, or when the picture cannot be read (the log says why).
     void MuViewDefDrawImage(TMuViewText *sender, QPainter *canvas, int nViewRow, int nLeft, int nTop,
@@ -44,15 +43,10 @@ public:
     // The next mode of the cycle 0, 1, 2, 3, 0; the current view is drawn again.
     void StepImageResampler();
 
-    // OnLog of the views: "VIEW_LOG> " and the message.
+    // The log of the views: "VIEW_LOG> " and the message.
     void MuViewDefLog(TMuViewText *sender, const QString &sMsg);
-    // OnPaint of the views: what is drawn over a view's text (PaintingOver).
+    // What is drawn over a view's text (PaintingOver).
     void MuViewDefPaint(TMuViewText *sender, QPainter *canvas);
-    // The views' auto-scroll and gesture events need nothing of the window.
-    void MuViewDefAutoScroll(TMuViewText *) {}
-    void MuViewDefAutoScrollStart(TMuViewText *) {}
-    void MuViewDefAutoScrollStop(TMuViewText *) {}
-    void MuViewDefGesture(TMuViewText *, const TMuGestureInfo &, bool &) {}
 
     // The pictures decoded and kept.
     TMuPictureCache &Pictures() { return m_pictures; }

@@ -39,9 +39,7 @@ void turnPageOrLeave(TMuViewText &view, bool down)
     const bool moved = down ? view.Text_PageDown() : view.Text_PageUp();
     if (moved)
         return;
-    auto &leave = down ? view.OnFileLast : view.OnFileFirst;
-    if (leave)
-        leave(&view);
+    view.RequestNeighbour(down);
 }
 
 const char16_t *const kActionLabels[kActionCodeCount] = {
@@ -300,24 +298,8 @@ void TMuKeyActions::AttachView(TMuViewText *view)
 {
     if (!view)
         return;
-    view->OnKeyDown = [this](TMuViewText *sender, int &key, Qt::KeyboardModifiers shift) {
-        MuViewDefKeyDown(sender, key, shift);
-    };
-    view->OnKeyUp = [this](TMuViewText *sender, int &key, Qt::KeyboardModifiers shift) {
-        MuViewDefKeyUp(sender, key, shift);
-    };
-    view->OnKeyPress = [this](TMuViewText *sender, QChar &key) { MuViewDefKeyPress(sender, key); };
-    view->OnEnter = [this](TMuViewText *sender) { MuViewDefEnter(sender); };
-    view->OnExit = [this](TMuViewText *sender) { MuViewDefExit(sender); };
-    view->OnClick = [this](TMuViewText *sender) { MuViewDefClick(sender); };
-    view->OnDblClick = [this](TMuViewText *sender) { MuViewDefDblClick(sender); };
-    view->OnMouseDown = [this](TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                               int x, int y) { MuViewDefMouseDown(sender, button, shift, x, y); };
-    view->OnMouseUp = [this](TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
-                             int y) { MuViewDefMouseUp(sender, button, shift, x, y); };
-    view->OnMouseMove = [this](TMuViewText *sender, Qt::KeyboardModifiers shift, int x, int y) {
-        MuViewDefMouseMove(sender, shift, x, y);
-    };
+    connect(view, &TMuViewText::FocusEntered, this, &TMuKeyActions::MuViewDefEnter);
+    connect(view, &TMuViewText::FocusLeft, this, &TMuKeyActions::MuViewDefExit);
 }
 
 bool TMuKeyActions::RunCommand(QAction *action)
@@ -554,7 +536,7 @@ void TMuKeyActions::MuViewDefMouseDown(TMuViewText *sender, Qt::MouseButton butt
     }
 }
 
-void TMuKeyActions::MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton, Qt::KeyboardModifiers, int x,
+bool TMuKeyActions::MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton, Qt::KeyboardModifiers, int x,
                                      int y)
 {
     if (m_state.Option().MouseExit) {
@@ -563,11 +545,9 @@ void TMuKeyActions::MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton, Qt::K
             // menu; and should the exit be refused, the next release is no chord.
             m_nLeftDownTime = 0;
             m_nRightDownTime = 0;
-            if (sender)
-                sender->MouseEventSkip = true;
             int key = 0;
             RunAction(acExit, key);
-            return;
+            return sender != nullptr;
         }
     } else {
         m_nLeftDownTime = 0;
@@ -575,10 +555,10 @@ void TMuKeyActions::MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton, Qt::K
     }
     if (m_state.Option().QuickMenuUse && sender && QuickMenuHit(x, y)) {
         ShowQuickMenu(sender);
-        sender->MouseEventSkip = true;
-    } else {
-        CloseQuickMenu();
+        return true;
     }
+    CloseQuickMenu();
+    return false;
 }
 
 bool TMuKeyActions::QuickMenuHit(int x, int y) const

@@ -103,7 +103,8 @@ public:
     // the real clock back.
     void SetClock(TMuSteadyClock clock);
 
-    // Sets the key, mouse and focus-entry events of a view to these handlers.
+    // Connects a view's focus signals here; its keys, mouse buttons and clicks come
+    // through the window's view client (app/ViewClient.h).
     void AttachView(TMuViewText *view);
 
     // Runs an action code; codes 1 to 13 consume the key (set it to 0) when they ran.
@@ -119,7 +120,8 @@ public:
     void MuViewDefDblClick(TMuViewText *sender);
     void MuViewDefMouseDown(TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                             int y);
-    void MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+    // True when the release was taken over (the exit chord, the quick menu).
+    bool MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                           int y);
     void MuViewDefMouseMove(TMuViewText *sender, Qt::KeyboardModifiers shift, int x, int y);
     // A wheel turn that reached the window outside the current view goes to it.

@@ -490,8 +490,8 @@ void TWindowModeCommands::SwitchFullScreen(bool on, bool maximise)
     TMuViewText *view = m_state.CurView();
     view->ViewPos_Save(kSwitchPosSlot);
     m_bSwitching = true;
-    auto onChange = std::exchange(view->OnChange, nullptr);
-    auto onDraw = std::exchange(view->OnDraw, nullptr);
+    const bool changeHeld = view->HoldChanged(true);
+    const bool drawHeld = view->HoldDrawn(true);
     view->beginUpdateBuf();
     if (on) {
         m_nStateBeforeFull = window->windowState();
@@ -532,8 +532,8 @@ void TWindowModeCommands::SwitchFullScreen(bool on, bool maximise)
     }
     view->endUpdateBuf();
     view->ViewPos_Restore(kSwitchPosSlot);
-    view->OnChange = std::move(onChange);
-    view->OnDraw = std::move(onDraw);
+    view->HoldChanged(changeHeld);
+    view->HoldDrawn(drawHeld);
     m_bSwitching = false;
     emit DropTargetNeeded();
 }

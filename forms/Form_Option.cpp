@@ -587,10 +587,10 @@ void TfrmOption::buildPreview()
     MuView->SetWordWrap(true);
     MuView->endUpdateBuf();
     MuView->setMinimumHeight(160);
-    MuView->OnChange = [this](TMuViewText *) {
+    connect(MuView, &TMuViewText::Changed, this, [this] {
         m_Option.FontSize = MuView->font().pointSize() > 0 ? MuView->font().pointSize() : m_Option.FontSize;
         repaintColorButtons();
-    };
+    });
 }
 
 void TfrmOption::buildPages()

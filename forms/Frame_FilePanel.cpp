@@ -569,7 +569,6 @@ TfraFile::TfraFile(QWidget *parent) : QFrame(parent)
     MuView->SetTabSize(4);
     MuView->SetWordWrapType(wrWindow);
     MuView->SetWordWrap(true);
-    MuView->OnLog = [](TMuViewText *, const QString &) {};
     previewLayout->addWidget(MuView);
     // Until a file is chosen the pane says what it is for instead of standing empty.
     auto *lblPreviewNone =

@@ -108,21 +108,21 @@ void applyPageSettings(TMuViewText &view, const TMuOption &o)
     view.SetTransparent(o.AppTransparent);
 }
 
-// Detaches the change events of both views and opens the default view's batch.
+// Holds the change signals of both views back and opens the default view's batch.
 void beginApply(TMuViewText &defView, TMuViewText *current)
 {
     defView.beginUpdate();
-    defView.OnChange = nullptr;
+    defView.HoldChanged(true);
     if (current)
-        current->OnChange = nullptr;
+        current->HoldChanged(true);
 }
 
-// Gives both views the change event and closes the batch, which raises it.
-void endApply(TMuViewText &defView, TMuViewText *current, const std::function<void(TMuViewText *)> &onChange)
+// Lets the change signals go again and closes the batch, which emits one.
+void endApply(TMuViewText &defView, TMuViewText *current)
 {
-    defView.OnChange = onChange;
+    defView.HoldChanged(false);
     if (current)
-        current->OnChange = onChange;
+        current->HoldChanged(false);
     defView.endUpdate(true);
 }
 
@@ -176,10 +176,10 @@ void ApplyOptionsToViews(TMuViewText &defView, TMuViewText *current, bool docume
                 copyIntoDocumentView(defView, *current, onChange);
         }
     } catch (...) {
-        endApply(defView, current, onChange);
+        endApply(defView, current);
         throw;
     }
-    endApply(defView, current, onChange);
+    endApply(defView, current);
 }
 
 void OptionsFromView(const TMuViewText &view, TMuOption &option)

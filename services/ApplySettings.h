@@ -38,10 +38,10 @@ void InheritParentLook(TMuViewText &view);
 
 // The whole application: option goes into defView (the default view) and from there
 // into current (the selected document's view, or defView itself). With a document
-// open, current is enabled and follows the full-screen check first. The change
-// events of both views are detached meanwhile; afterwards onChange is their change
-// event, also when a setter throws, and it runs once for a current view other than
-// defView after that view has copied defView's settings.
+// open, current is enabled and follows the full-screen check first. The Changed
+// signals of both views are held back meanwhile and let go again afterwards, also when
+// a setter throws; defView's batch then emits one. onChange runs once for a current
+// view other than defView after that view has copied defView's settings.
 void ApplyOptionsToViews(TMuViewText &defView, TMuViewText *current, bool documentOpen,
                          const TMuOption &option, const TMuApplyChecks &checks,
                          const std::function<void(TMuViewText *)> &onChange);

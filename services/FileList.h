@@ -101,7 +101,7 @@ void FolderList_Add(TRecentLists &lists, const QString &path);
 void FolderList_Remove(TRecentLists &lists, const QString &path);
 void FolderList_Clear(TRecentLists &lists);
 
-// A view's request for its start position while it loads (its OnGetPos event): a
+// A view's request for its start position while it loads (its client's viewGetPos): a
 // negative position other than -888 (the top) and -999 (the end) becomes the position
 // saved in the recent-file list for the same address, or 0.
 void FileList_ViewGetPos(TRecentLists &lists, TMuViewText *sender, const QString &fileInfo, int &position);

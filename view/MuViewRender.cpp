@@ -702,3 +702,16 @@ int32_t TMuViewRender::getDimColor(int32_t a, int32_t b, float f)
     return int32_t(_getDimColor(ar, br, f) | (_getDimColor(ag, bg, f) << 8) |
                    (_getDimColor(ab, bb, f) << 16));
 }
+
+int32_t GetDimColor(int32_t a, int32_t b, int percent)
+{
+    const int p = std::clamp(percent, 0, 100);
+    const int pBlue = std::min(p + 30, 100);
+    auto channel = [](int32_t x, int32_t y, int shift, int pct) {
+        const int cx = (x >> shift) & 0xFF;
+        const int cy = (y >> shift) & 0xFF;
+        return (cx + pct * (cy - cx) / 100) << shift;
+    };
+    return int32_t((uint32_t(a) & 0xFF000000u) | uint32_t(channel(a, b, 0, p)) |
+                   uint32_t(channel(a, b, 8, p)) | uint32_t(channel(a, b, 16, pBlue)));
+}

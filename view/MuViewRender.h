@@ -121,6 +121,10 @@ private:
     std::vector<TMuImageInfo> m_list;
 };
 
+// Moves the red and green bytes of a towards b by percent (0..100), the blue byte by
+// percent + 30; the top byte stays a's.
+int32_t GetDimColor(int32_t a, int32_t b, int percent);
+
 class TMuViewRender {
 public:
     using DrawImageEvent = std::function<void(QPainter *canvas, int nViewRow, int nLeft, int nTop,

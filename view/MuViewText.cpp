@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -142,12 +143,6 @@ TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
     m_layout.setBackBufferBaseWidth(TMuTextLayout::backBufferBaseWidthFor(sumWidths, primarySize.width()));
     m_baseHeight = std::max({tallest + 512, primarySize.height() + 512, 4096});
     m_render.setBufferLimit(backBufferBaseWidth() + 1024, m_baseHeight + 256);
-    m_render.OnDrawImage = [this](QPainter *canvas, int row, int left, int top, QRect *rect,
-                                  const QString &file, bool fullSize) {
-        if (OnDrawImage)
-            OnDrawImage(this, canvas, row, left, top, rect, file, fullSize);
-    };
-    makeAutoScrollTimer(nullptr);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
@@ -169,11 +164,7 @@ TMuViewText::~TMuViewText()
     m_destroying = true;
     m_hanLib = nullptr;
     Free(false);
-    if (m_autoScrollTimer) {
-        m_autoScrollTimer->OnTimer = nullptr;
-        m_autoScrollTimer->SetEnabled(false);
-        m_autoScrollTimer.reset();
-    }
+    m_autoScroller.halt();
     TempFile_Clear();
     if (--g_liveViews < 1)
         MuView_Font_Clear();
@@ -235,34 +226,42 @@ void TMuViewText::Loaded()
 
 void TMuViewText::raiseChange()
 {
-    if (OnChange && !m_destroying)
-        OnChange(this);
+    if (!m_holdChanged && !m_destroying)
+        emit Changed(this);
 }
 
 void TMuViewText::raiseDraw()
 {
-    if (OnDraw && !m_destroying)
-        OnDraw(this);
+    if (!m_holdDrawn && !m_destroying)
+        emit Drawn(this);
 }
 
 void TMuViewText::DoLog(const QString &text)
 {
-    if (OnLog)
-        OnLog(this, text);
+    emit Logged(this, text);
 }
 
-void TMuViewText::stopAutoScroll()
+void TMuViewText::SetClient(TMuViewClient *client)
 {
-    if (m_autoScroll)
-        SetAutoScroll(false);
+    m_client = client;
+    // The render measures and places pictures only for a client that draws them.
+    if (client) {
+        m_render.OnDrawImage = [this](QPainter *canvas, int row, int left, int top, QRect *rect,
+                                      const QString &file, bool fullSize) {
+            if (m_client)
+                m_client->viewDrawImage(this, canvas, row, left, top, rect, file, fullSize);
+        };
+    } else {
+        m_render.OnDrawImage = nullptr;
+    }
 }
 
-void TMuViewText::haltAutoScroll()
+void TMuViewText::RequestNeighbour(bool next)
 {
-    m_autoScroll = false;
-    if (m_autoScrollTimer)
-        m_autoScrollTimer->SetEnabled(false);
-    m_scroll.SetPixelCounter(0);
+    if (next)
+        emit NextFileRequested(this);
+    else
+        emit PreviousFileRequested(this);
 }
 
 void TMuViewText::resetSelection()
@@ -272,17 +271,6 @@ void TMuViewText::resetSelection()
 }
 
 // --- Update batches -----------------------------------------------------------------------
-
-void TMuViewText::InitUpdate()
-{
-    m_updateCount = 0;
-    m_textBatch = m_decodeAsked = m_rowsOnly = false;
-}
-
-void TMuViewText::clearBatchWork()
-{
-    m_textBatch = m_decodeAsked = m_rowsOnly = false;
-}
 
 const TMuViewCounts &TMuViewText::Counts() const
 {
@@ -411,14 +399,15 @@ bool TMuViewText::AssignCheck(TMuViewText *other)
     if (ta.TrimLine != tb.TrimLine || ta.IndentSize != tb.IndentSize || ta.Indent != tb.Indent ||
         ta.IgnoreNULL != tb.IgnoreNULL)
         return true;
-    return m_autoScrollTime != other->m_autoScrollTime || m_autoScrollType != other->m_autoScrollType;
+    return GetAutoScrollTime() != other->GetAutoScrollTime() ||
+           GetAutoScrollType() != other->GetAutoScrollType();
 }
 
 void TMuViewText::Assign(TMuViewText *source)
 {
     if (m_destroying || !source || source == this)
         return;
-    auto savedOnChange = std::exchange(OnChange, nullptr);
+    const bool held = HoldChanged(true);
     const bool relayout = AssignCheck(source);
     if (relayout) {
         beginUpdateBuf();
@@ -447,10 +436,9 @@ void TMuViewText::Assign(TMuViewText *source)
     m_epubFontUse = source->m_epubFontUse;
     SetAccelRatio(source->m_accelRatio);
     TurboScroll = source->TurboScroll;
-    SetAutoScrollStop(source->m_autoScrollStop);
-    m_autoScrollTime = source->m_autoScrollTime;
-    m_autoScrollType = source->m_autoScrollType;
-    SetAutoScrollThreadPriority(source->m_autoScrollPriority);
+    SetAutoScrollStop(source->GetAutoScrollStop());
+    m_autoScroller.copyPace(source->m_autoScroller);
+    SetAutoScrollThreadPriority(source->GetAutoScrollThreadPriority());
     m_scrollHorz = source->m_scrollHorz;
     m_showScrollBar = source->m_showScrollBar;
     m_showScrollBarFull = source->m_showScrollBarFull;
@@ -491,7 +479,7 @@ void TMuViewText::Assign(TMuViewText *source)
     m_model.Options.Indent = opt.Indent = source->m_model.Options.Indent;
     m_model.Options.IgnoreNULL = source->m_model.Options.IgnoreNULL;
 
-    OnChange = std::move(savedOnChange);
+    HoldChanged(held);
     if (relayout)
         endUpdateBuf();
 }
@@ -524,14 +512,12 @@ TMuTextModel::GetPosEvent TMuViewText::beginLoad()
     Free(false);
     m_model.Modified = false;
     m_load.clearOutcome();
-    if (!OnGetPos)
+    if (!m_client)
         return {};
-    return [this](const QString &name, int &p) { OnGetPos(this, name, p); };
-}
-
-bool TMuViewText::LoadFromFile(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize)
-{
-    return LoadFromFile(TDocAddress::parse(fileName), encodeType, pos, maxSize);
+    return [this](const QString &name, int &p) {
+        if (m_client)
+            m_client->viewGetPos(this, name, p);
+    };
 }
 
 bool TMuViewText::LoadFromFile(const TDocAddress &address, TMuEncodeType encodeType, int pos, int maxSize)
@@ -541,12 +527,6 @@ bool TMuViewText::LoadFromFile(const TDocAddress &address, TMuEncodeType encodeT
     const bool ok = m_model.LoadFromFile(address, encodeType, start, maxSize, askHost);
     finishLoad(ok, start);
     return ok;
-}
-
-bool TMuViewText::LoadFromFileAsync(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize,
-                                    LoadDoneEvent done)
-{
-    return LoadFromFileAsync(TDocAddress::parse(fileName), encodeType, pos, maxSize, std::move(done));
 }
 
 bool TMuViewText::LoadFromFileAsync(const TDocAddress &address, TMuEncodeType encodeType, int pos,
@@ -559,42 +539,12 @@ bool TMuViewText::LoadFromFileAsync(const TDocAddress &address, TMuEncodeType en
     return m_load.start(address, encodeType, pos, maxSize, askHost, std::move(tell));
 }
 
-void TMuViewText::CancelLoad()
-{
-    m_load.cancel();
-}
-
-void TMuViewText::StopLoad()
-{
-    m_load.stop();
-}
-
-int TMuViewText::LoadProgress() const
-{
-    return m_load.progress();
-}
-
-TMuLoadStep TMuViewText::LoadStep() const
-{
-    return m_load.step();
-}
-
 // --- The load's calls -----------------------------------------------------------------------
-
-TMuTextModel &TMuViewText::loadModel()
-{
-    return m_model;
-}
 
 const TMuTextLayout &TMuViewText::loadLayout()
 {
     syncLayoutInputs();
     return m_layout;
-}
-
-int TMuViewText::loadTopRow() const
-{
-    return m_row;
 }
 
 QSize TMuViewText::expectedPageSize() const
@@ -657,31 +607,10 @@ void TMuViewText::loadFirstPageShown()
     emit FirstPageShown();
 }
 
-void TMuViewText::loadDropFirstPage()
-{
-    resetSelection();
-    Line_Clear();
-}
-
-void TMuViewText::loadFinish(bool ok, int start, TMuTextLayout *rows)
-{
-    finishLoad(ok, start, rows);
-}
-
 void TMuViewText::loadRedecode(TMuEncodeType type)
 {
     m_model.EncodeType = type;
     textBatch([] {});
-}
-
-void TMuViewText::loadProgressed(int percent)
-{
-    emit LoadProgressed(percent);
-}
-
-void TMuViewText::loadEnded(bool ok)
-{
-    emit LoadFinished(ok);
 }
 
 void TMuViewText::finishLoad(bool ok, int start, TMuTextLayout *rows)
@@ -1207,7 +1136,7 @@ bool TMuViewText::adoptRows(TMuTextLayout *rows)
 
 void TMuViewText::beforeNewRows()
 {
-    if (m_autoScrollStop)
+    if (m_autoScroller.stopsOnDraw())
         stopAutoScroll();
     clearImage();
     m_render.invalidate();
@@ -1337,11 +1266,6 @@ void TMuViewText::fitComposite()
     }
 }
 
-bool TMuViewText::canRenderNow() const
-{
-    return isEnabled() && m_updateCount == 0;
-}
-
 void TMuViewText::flushPainting()
 {
     if (m_destroying)
@@ -1390,8 +1314,8 @@ void TMuViewText::composeOnto(QPainter &canvas, QSize size)
     compose.LineThick = m_splitLineThick;
     compose.LineColor = toQColor(m_splitLineColorUser ? m_splitLineColor : GetFontColor());
     TMuViewRender::PaintEvent overlay;
-    if (OnPaint)
-        overlay = [this](QPainter *canvas) { OnPaint(this, canvas); };
+    if (m_client)
+        overlay = [this](QPainter *canvas) { m_client->viewPaintOver(this, canvas); };
     m_render.Paint(canvas, size, compose, overlay);
 }
 
@@ -1402,7 +1326,7 @@ void TMuViewText::Draw(bool stop)
     if (m_destroying)
         return;
     if (canRenderNow()) {
-        if (stop && m_autoScrollStop && m_autoScroll)
+        if (stop && m_autoScroller.stopsOnDraw())
             stopAutoScroll();
         m_renderPending = true;
     }
@@ -1674,101 +1598,13 @@ void TMuViewText::onScrollBarAction(Qt::Orientation orientation, int action)
 
 // --- Auto scroll --------------------------------------------------------------------------
 
-void TMuViewText::makeAutoScrollTimer(std::shared_ptr<TMuTimerClock> clock)
+void TMuViewText::autoScrollSwitched(bool on)
 {
-    m_autoScrollTimer = std::make_unique<TMuThreadTimer>(nullptr, std::move(clock));
-    m_autoScrollTimer->SetInterval(m_autoScrollTime);
-    m_autoScrollTimer->SetThreadPriority(m_autoScrollPriority);
-    m_autoScrollTimer->OnTimer = [this](QObject *) { AutoScrollTimer(); };
-}
-
-void TMuViewText::SetAutoScrollClock(std::shared_ptr<TMuTimerClock> clock)
-{
-    stopAutoScroll();
-    m_autoScrollTimer.reset();
-    makeAutoScrollTimer(std::move(clock));
-}
-
-void TMuViewText::refreshAutoScrollTimer()
-{
-    if (!m_autoScrollTimer)
-        return;
-    m_autoScrollTimer->SetInterval(m_autoScrollTime);
-    m_autoScrollTimer->SetEnabled(m_autoScroll);
-}
-
-void TMuViewText::SetAutoScroll(bool on)
-{
-    if (m_autoScroll == on)
-        return;
-    try {
-        m_autoScroll = on;
-        if (OnAutoScroll)
-            OnAutoScroll(this);
-        if (on && OnAutoScrollStart)
-            OnAutoScrollStart(this);
-        if (!on && OnAutoScrollStop)
-            OnAutoScrollStop(this);
-        refreshAutoScrollTimer();
-        if (!on) {
-            m_scroll.SetPixelCounter(0);
-            Paint();
-        }
-    } catch (...) {
-        // A failing handler leaves the stored state.
-    }
-}
-
-void TMuViewText::SetAutoScrollTime(int ms)
-{
-    if (m_autoScrollTime == ms)
-        return;
-    m_autoScrollTime = ms;
-    refreshAutoScrollTimer();
-    raiseChange();
-}
-
-void TMuViewText::SetAutoScrollType(TAutoScrollType type)
-{
-    if (m_autoScrollType == type)
-        return;
-    m_autoScrollType = type;
-    m_scroll.SetPixelCounter(0);
-    refreshAutoScrollTimer();
-    raiseChange();
-}
-
-void TMuViewText::SetAutoScrollThreadPriority(QThread::Priority priority)
-{
-    if (!m_autoScrollTimer || m_autoScrollPriority == priority)
-        return;
-    m_autoScrollPriority = priority;
-    m_autoScrollTimer->SetThreadPriority(priority);
-    raiseChange();
-}
-
-void TMuViewText::AutoScrollTimer()
-{
-    if (!m_autoScrollTimer || !m_autoScrollTimer->Enabled() || m_destroying)
-        return;
-    switch (m_autoScrollType) {
-    case smPixel:
-        if (m_scroll.PixelTick(m_layout.rowHeight() + m_layout.rowGap()) == TMuViewScroll::PixelStep::Paint)
-            Paint();
-        else if (!Text_ScrollDown(true))
-            SetAutoScroll(false); // the last rows are in view
-        break;
-    case smLine:
-        m_scroll.SetPixelCounter(0);
-        if (!VScrollBarScroll(scLineDown, 0, false))
-            SetAutoScroll(false);
-        break;
-    case smPage:
-        m_scroll.SetPixelCounter(0);
-        if (!VScrollBarScroll(scPageDown, 0, false))
-            SetAutoScroll(false);
-        break;
-    }
+    emit AutoScrollSwitched(this);
+    if (on)
+        emit AutoScrollStarted(this);
+    else
+        emit AutoScrollStopped(this);
 }
 
 // --- Window events ------------------------------------------------------------------------
@@ -1878,8 +1714,8 @@ void TMuViewText::changeEvent(QEvent *event)
 
 void TMuViewText::KeyPress(QChar &key)
 {
-    if (OnKeyPress)
-        OnKeyPress(this, key);
+    if (m_client)
+        m_client->viewKeyPress(this, key);
 }
 
 int TMuViewText::MousePos_Calc(const QPoint &point, int &row, int &x)
@@ -1928,38 +1764,10 @@ void TMuViewText::SetBlockMode(TMuSelectMode mode)
     Draw(false);
 }
 
-void TMuViewText::SetSelStart(int pos)
-{
-    if (m_select.SetSelStart(m_layout, pos, GetTextSize()) == TMuViewSelect::Change::Redraw)
-        Draw(false);
-}
-
-void TMuViewText::SetSelEnd(int pos)
-{
-    if (m_select.SetSelEnd(m_layout, pos, GetTextSize()) == TMuViewSelect::Change::Redraw)
-        Draw(false);
-}
-
-bool TMuViewText::BlockBegin()
-{
-    if (!GetTextData())
-        return false;
-    m_select.Armed = true;
-    return true;
-}
-
 bool TMuViewText::SelectAll(bool redraw)
 {
     if (!m_select.SelectAll(GetTextData(), GetTextSize()))
         return false;
-    if (redraw)
-        Draw(false);
-    return true;
-}
-
-bool TMuViewText::SelectNone(bool redraw)
-{
-    resetSelection();
     if (redraw)
         Draw(false);
     return true;
@@ -1977,8 +1785,7 @@ void TMuViewText::CopyToClipboard()
         clipboard->setText(text);
     if (BlockCopyFree)
         SelectNone(true);
-    if (OnCopyBlock)
-        OnCopyBlock(this, text);
+    emit BlockCopied(this, text);
 }
 
 bool TMuViewText::ClearSelection()
@@ -2040,29 +1847,27 @@ bool TMuViewText::CharSpaceIncDec(int delta)
 void TMuViewText::enterEvent(QEnterEvent *event)
 {
     QAbstractScrollArea::enterEvent(event);
-    if (OnMouseEnter)
-        OnMouseEnter(this);
+    emit PointerEntered(this);
 }
 
 void TMuViewText::leaveEvent(QEvent *event)
 {
     QAbstractScrollArea::leaveEvent(event);
-    if (OnMouseLeave)
-        OnMouseLeave(this);
+    emit PointerLeft(this);
 }
 
 void TMuViewText::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    if (OnEnter && !m_destroying)
-        OnEnter(this);
+    if (!m_destroying)
+        emit FocusEntered(this);
 }
 
 void TMuViewText::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    if (OnExit && !m_destroying)
-        OnExit(this);
+    if (!m_destroying)
+        emit FocusLeft(this);
 }
 
 bool TMuViewText::event(QEvent *event)
@@ -2084,14 +1889,6 @@ bool TMuViewText::viewportEvent(QEvent *event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-bool TMuViewText::raiseGesture(const TMuGestureInfo &info)
-{
-    bool handled = false;
-    if (OnGesture && !m_destroying)
-        OnGesture(this, info, handled);
-    return handled;
-}
-
 // --- What the input asks of the view ------------------------------------------------------
 
 TMuInputOptions TMuViewText::inputOptions() const
@@ -2110,12 +1907,6 @@ TMuInputOptions TMuViewText::inputOptions() const
     o.charSpace = GetCharSpace();
     o.dblClickTime = m_dblClickTime;
     return o;
-}
-
-const char16_t *TMuViewText::inputText(int &length) const
-{
-    length = GetTextSize();
-    return GetTextData();
 }
 
 void TMuViewText::inputStartWindowMove()
@@ -2144,8 +1935,7 @@ bool TMuViewText::inputScrollColumn(int delta)
 {
     if (!HScrollBarScroll(scThumbTrack, m_col + delta))
         return false;
-    if (OnDraw)
-        OnDraw(this);
+    raiseDraw();
     return true;
 }
 
@@ -2157,89 +1947,30 @@ void TMuViewText::inputPopup(QPoint point)
 
 bool TMuViewText::inputMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
 {
-    if (!OnMouseDown) {
+    if (!m_client) {
         if (!GetFullScreen())
             WindowMoveEnabled = true;
         return false;
     }
-    OnMouseDown(this, button, shift, x, y);
-    return std::exchange(MouseEventSkip, false);
+    return m_client->viewMouseDown(this, button, shift, x, y);
 }
 
-bool TMuViewText::inputMouseMove(Qt::KeyboardModifiers shift, int x, int y)
+bool TMuViewText::inputOpensUrls() const
 {
-    if (!OnMouseMove)
-        return false;
-    OnMouseMove(this, shift, x, y);
-    return std::exchange(MouseEventSkip, false);
-}
-
-bool TMuViewText::inputMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
-{
-    if (!OnMouseUp)
-        return false;
-    OnMouseUp(this, button, shift, x, y);
-    return std::exchange(MouseEventSkip, false);
-}
-
-bool TMuViewText::inputClick(bool doubleClick)
-{
-    if (doubleClick && OnDblClick)
-        OnDblClick(this);
-    else if (!doubleClick && OnClick)
-        OnClick(this);
-    return std::exchange(MouseEventSkip, false);
-}
-
-bool TMuViewText::inputWheel(Qt::KeyboardModifiers shift, int delta, QPoint point)
-{
-    bool handled = false;
-    if (OnMouseWheel)
-        OnMouseWheel(this, shift, delta, point, handled);
-    return handled;
-}
-
-void TMuViewText::inputKeyDown(int &key, Qt::KeyboardModifiers shift)
-{
-    if (OnKeyDown)
-        OnKeyDown(this, key, shift);
-}
-
-void TMuViewText::inputKeyUp(int &key, Qt::KeyboardModifiers shift)
-{
-    if (OnKeyUp)
-        OnKeyUp(this, key, shift);
-}
-
-void TMuViewText::inputOpenUrl(const QString &url)
-{
-    if (OnUrlExecute)
-        OnUrlExecute(this, url);
+    return isSignalConnected(QMetaMethod::fromSignal(&TMuViewText::UrlClicked));
 }
 
 void TMuViewText::inputWindowCommand(int action)
 {
-    const auto &event = action == maFullScreen ? OnFullScreen
-                        : action == maMinimize ? OnMinimize
-                                               : OnMaximize;
-    if (event)
-        event(this);
-}
-
-void TMuViewText::inputLeaveDocument(bool forward)
-{
-    const auto &event = forward ? OnFileLast : OnFileFirst;
-    if (event)
-        event(this);
+    if (action == maFullScreen)
+        emit FullScreenRequested(this);
+    else if (action == maMinimize)
+        emit MinimizeRequested(this);
+    else
+        emit MaximizeRequested(this);
 }
 
 // --- Temporary files ----------------------------------------------------------------------
-
-void TMuViewText::TempFile_Add(const QString &path)
-{
-    if (!path.isEmpty() && !m_tempFiles.contains(path))
-        m_tempFiles.append(path);
-}
 
 void TMuViewText::TempFile_Del(const QString &path)
 {
@@ -2253,19 +1984,4 @@ void TMuViewText::TempFile_Clear()
 {
     while (!m_tempFiles.isEmpty())
         QFile::remove(m_tempFiles.takeFirst());
-}
-
-// --- Free functions -----------------------------------------------------------------------
-
-int32_t GetDimColor(int32_t a, int32_t b, int percent)
-{
-    const int p = std::clamp(percent, 0, 100);
-    const int pBlue = std::min(p + 30, 100);
-    auto channel = [](int32_t x, int32_t y, int shift, int pct) {
-        const int cx = (x >> shift) & 0xFF;
-        const int cy = (y >> shift) & 0xFF;
-        return (cx + pct * (cy - cx) / 100) << shift;
-    };
-    return int32_t((uint32_t(a) & 0xFF000000u) | uint32_t(channel(a, b, 0, p)) |
-                   uint32_t(channel(a, b, 8, p)) | uint32_t(channel(a, b, 16, pBlue)));
 }

@@ -9,16 +9,18 @@
 // an update batch: a layout batch (beginUpdate/endUpdate) recomputes the page and
 // redraws, a text batch (beginUpdateBuf/endUpdateBuf) decodes the bytes again, runs
 // the text transforms and re-wraps. Batches nest and share one counter; the work is
-// done once, when the outermost batch ends, and OnChange and OnDraw follow it.
+// done once, when the outermost batch ends, and Changed and Drawn follow it.
 //
-// Events are std::function members taking the view first; answers come back through
-// reference parameters. Colours are 0x00BBGGRR integers (red in the low byte).
+// What only reports goes out as Qt signals, the view first; what answers through a
+// reference or draws into the view goes to the one client its owner sets
+// (TMuViewClient). Colours are 0x00BBGGRR integers (red in the low byte).
 
 #include "core/MuHash.h"
 #include "core/MuThreadTimer.h"
 #include "view/MuGlyphMetrics.h"
 #include "view/MuTextLayout.h"
 #include "view/MuTextModel.h"
+#include "view/MuViewAutoScroll.h"
 #include "view/MuViewInput.h"
 #include "view/MuViewLoad.h"
 #include "view/MuViewRender.h"
@@ -62,7 +64,56 @@ enum TScrollStyle : int { ssNone = 0, ssHorizontal = 1, ssVertical = 2, ssBoth =
 
 class TMuViewText;
 
-class TMuViewText : public QAbstractScrollArea, private TMuViewLoadHost, private TMuViewInputHost {
+// What a view asks of its owner: answers through references, decisions and drawing into
+// the view. Every call comes on the view's thread with the view as sender; the defaults
+// answer nothing and draw nothing.
+class TMuViewClient {
+public:
+    // Draws the picture file of a row's image mark, its top-left at (left, top), in rect.
+    virtual void viewDrawImage(TMuViewText *, QPainter *, int /*row*/, int /*left*/, int /*top*/, QRect *,
+                               const QString & /*fileName*/, bool /*fullSize*/)
+    {
+    }
+    // Draws over the page after its text.
+    virtual void viewPaintOver(TMuViewText *, QPainter *) {}
+    // The start position of a document being loaded; pos may be changed.
+    virtual void viewGetPos(TMuViewText *, const QString & /*fileName*/, int & /*pos*/) {}
+    // A step of a pinch, rotation or swipe; true when the client acted on it.
+    virtual bool viewGesture(TMuViewText *, const TMuGestureInfo &) { return false; }
+    // Keys before the view's own handling (virtual-key numbers, platform/KeyCodes.h):
+    // setting the key to 0 keeps the view from acting.
+    virtual void viewKeyDown(TMuViewText *, int & /*key*/, Qt::KeyboardModifiers) {}
+    virtual void viewKeyUp(TMuViewText *, int & /*key*/, Qt::KeyboardModifiers) {}
+    virtual void viewKeyPress(TMuViewText *, QChar & /*key*/) {}
+    // The mouse before the view's own handling: true takes the event over, and the view
+    // does nothing with it. Without a client a press may move the window (WindowMoveEnabled)
+    // unless in full screen; a client's press decides that itself.
+    virtual bool viewMouseDown(TMuViewText *, Qt::MouseButton, Qt::KeyboardModifiers, int /*x*/, int /*y*/)
+    {
+        return false;
+    }
+    virtual bool viewMouseMove(TMuViewText *, Qt::KeyboardModifiers, int /*x*/, int /*y*/) { return false; }
+    virtual bool viewMouseUp(TMuViewText *, Qt::MouseButton, Qt::KeyboardModifiers, int /*x*/, int /*y*/)
+    {
+        return false;
+    }
+    // A left click, double when it follows the last kept click within the double-click
+    // time; true takes it over, and the last kept click stays where it was.
+    virtual bool viewClick(TMuViewText *, bool /*doubleClick*/) { return false; }
+    // A wheel turn; true when the client handled it.
+    virtual bool viewMouseWheel(TMuViewText *, Qt::KeyboardModifiers, int /*delta*/, const QPoint &)
+    {
+        return false;
+    }
+
+protected:
+    ~TMuViewClient() = default;
+};
+
+class TMuViewText : public QAbstractScrollArea,
+                    private TMuViewLoadHost,
+                    private TMuViewInputHost,
+                    private TMuAutoScrollHost {
     Q_OBJECT
 
 public:
@@ -74,50 +125,16 @@ public:
     explicit TMuViewText(QWidget *parent = nullptr);
     ~TMuViewText() override;
 
-    // ---- Events ----------------------------------------------------------------------
-    std::function<void(TMuViewText *sender, QPainter *canvas, int nViewRow, int nLeft, int nTop, QRect *rect,
-                       const QString &sFileName, bool bFullSize)>
-        OnDrawImage;
-    std::function<void(TMuViewText *sender, const QString &sFileName, int &outPos)> OnGetPos;
-    std::function<void(TMuViewText *sender, QPainter *canvas)> OnPaint;
-    std::function<void(TMuViewText *sender)> OnDraw;
-    std::function<void(TMuViewText *sender)> OnChange;
-    std::function<void(TMuViewText *sender)> OnFullScreen;
-    std::function<void(TMuViewText *sender)> OnMinimize;
-    std::function<void(TMuViewText *sender)> OnMaximize;
-    std::function<void(TMuViewText *sender)> OnFileFirst;
-    std::function<void(TMuViewText *sender)> OnFileLast;
-    std::function<void(TMuViewText *sender)> OnAutoScroll;
-    std::function<void(TMuViewText *sender)> OnAutoScrollStart;
-    std::function<void(TMuViewText *sender)> OnAutoScrollStop;
-    std::function<void(TMuViewText *sender, const QString &sMsg)> OnUrlExecute;
-    std::function<void(TMuViewText *sender, const QString &sMsg)> OnLog;
-    std::function<void(TMuViewText *sender, const QString &sMsg)> OnCopyBlock;
-    // Mouse and keys, raised before the view's own handling; a host sets MouseEventSkip
-    // (mouse) or the key to 0 (keys) to keep the view from acting. Keys are virtual-key
-    // numbers (platform/KeyCodes.h); OnMouseWheel answers through handled.
-    std::function<void(TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
-                       int y)>
-        OnMouseDown;
-    std::function<void(TMuViewText *sender, Qt::KeyboardModifiers shift, int x, int y)> OnMouseMove;
-    std::function<void(TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
-                       int y)>
-        OnMouseUp;
-    std::function<void(TMuViewText *sender)> OnMouseEnter;
-    std::function<void(TMuViewText *sender)> OnMouseLeave;
-    std::function<void(TMuViewText *sender)> OnClick;
-    // Focus comes into the view and leaves it.
-    std::function<void(TMuViewText *sender)> OnEnter;
-    std::function<void(TMuViewText *sender)> OnExit;
-    // Pinches, rotations and swipes; a host that acts on one sets handled.
-    std::function<void(TMuViewText *sender, const TMuGestureInfo &gesture, bool &handled)> OnGesture;
-    std::function<void(TMuViewText *sender)> OnDblClick;
-    std::function<void(TMuViewText *sender, int &key, Qt::KeyboardModifiers shift)> OnKeyDown;
-    std::function<void(TMuViewText *sender, int &key, Qt::KeyboardModifiers shift)> OnKeyUp;
-    std::function<void(TMuViewText *sender, QChar &key)> OnKeyPress;
-    std::function<void(TMuViewText *sender, Qt::KeyboardModifiers shift, int wheelDelta,
-                       const QPoint &mousePos, bool &handled)>
-        OnMouseWheel;
+    // ---- Client --------------------------------------------------------------------
+    // The owner's answers and drawing (see TMuViewClient); none by default. The client
+    // must outlive the view or be taken back first.
+    void SetClient(TMuViewClient *client);
+    // Holds the Changed (Drawn) signal back while on: a host that changes the view in
+    // several steps tells its listeners itself. Returns the state before.
+    bool HoldChanged(bool on) { return std::exchange(m_holdChanged, on); }
+    bool HoldDrawn(bool on) { return std::exchange(m_holdDrawn, on); }
+    // Asks for the next (previous) document, as paging past the last (first) row does.
+    void RequestNeighbour(bool next);
 
     // ---- Plain settings (read by the input and scrolling code) -----------------------
     bool UrlEnable = true;
@@ -128,8 +145,6 @@ public:
     TMouseButtonMode MouseRight = mmPopup;
     TMouseButtonMode MouseMiddle = mmFullScreen;
     TMouseWheelMode MouseWheel = wwScroll;
-    // Set by the host in its mouse-up handler: the view skips its own action once.
-    bool MouseEventSkip = false;
     bool WindowMoveEnabled = false;
     int32_t HanjaColor = 0xFFFF00; // aqua
     bool TurboScroll = true;
@@ -138,12 +153,15 @@ public:
     // ---- Document --------------------------------------------------------------------
     // Loads a document address (a file-info text; "/?" stands for TAB between levels).
     // pos: an offset into the decoded text, -888 the top, -999 the end, another negative
-    // value the position stored in the address (OnGetPos may change it first).
+    // value the position stored in the address (the client may change it first).
     // maxSize > 0 caps the bytes read from a plain file. On failure the view is empty and
     // LoadError tells why when it is known.
     bool LoadFromFile(const TDocAddress &address, TMuEncodeType encodeType, int pos, int maxSize);
     // The same from an address text, read here.
-    bool LoadFromFile(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize);
+    bool LoadFromFile(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize)
+    {
+        return LoadFromFile(TDocAddress::parse(fileName), encodeType, pos, maxSize);
+    }
     const QString &LoadError() const { return m_model.LoadError(); }
     const TExtractError &LoadErrorInfo() const { return m_model.LoadErrorInfo(); }
 
@@ -158,13 +176,16 @@ public:
     bool LoadFromFileAsync(const TDocAddress &address, TMuEncodeType encodeType, int pos, int maxSize,
                            LoadDoneEvent done);
     bool LoadFromFileAsync(const QString &fileName, TMuEncodeType encodeType, int pos, int maxSize,
-                           LoadDoneEvent done);
+                           LoadDoneEvent done)
+    {
+        return LoadFromFileAsync(TDocAddress::parse(fileName), encodeType, pos, maxSize, std::move(done));
+    }
     bool IsLoading() const { return m_load.running(); }
     // Asks the running load to stop; its done follows with false and LoadCancelled().
-    void CancelLoad();
+    void CancelLoad() { m_load.cancel(); }
     // Stops a running load at once and forgets it (its done is never called, no
     // LoadFinished); the view stays empty. Never waits for the worker: it ends alone.
-    void StopLoad();
+    void StopLoad() { m_load.stop(); }
     // Whether the last load ended because it was asked to stop.
     bool LoadCancelled() const { return m_load.cancelled(); }
     // A load on another thread shows the first screenful of a large plain file as soon
@@ -177,11 +198,37 @@ public:
     // reached there instead of the position asked for.
     bool MovedWhileLoading() const { return m_load.movedWhileLoading(); }
     // Percent of the file's bytes read by the running load; -1 without one.
-    int LoadProgress() const;
+    int LoadProgress() const { return m_load.progress(); }
     // The step the running load is at.
-    TMuLoadStep LoadStep() const;
+    TMuLoadStep LoadStep() const { return m_load.step(); }
 
 signals:
+    // The page moved or was drawn anew.
+    void Drawn(TMuViewText *sender);
+    // A display setting changed (once for a whole batch, after it).
+    void Changed(TMuViewText *sender);
+    // A release asked for full screen, for minimising or for maximising the window.
+    void FullScreenRequested(TMuViewText *sender);
+    void MinimizeRequested(TMuViewText *sender);
+    void MaximizeRequested(TMuViewText *sender);
+    // Paging before the first row (past the last one) asks for the previous (next) document.
+    void PreviousFileRequested(TMuViewText *sender);
+    void NextFileRequested(TMuViewText *sender);
+    // Auto scroll was switched (every time), started or stopped.
+    void AutoScrollSwitched(TMuViewText *sender);
+    void AutoScrollStarted(TMuViewText *sender);
+    void AutoScrollStopped(TMuViewText *sender);
+    // A left click on a URL; URLs are looked for under the pointer only while this
+    // signal is connected.
+    void UrlClicked(TMuViewText *sender, const QString &url);
+    void Logged(TMuViewText *sender, const QString &text);
+    // The selection went to the clipboard as text.
+    void BlockCopied(TMuViewText *sender, const QString &text);
+    // The pointer came over the view and left it; the focus came in and left.
+    void PointerEntered(TMuViewText *sender);
+    void PointerLeft(TMuViewText *sender);
+    void FocusEntered(TMuViewText *sender);
+    void FocusLeft(TMuViewText *sender);
     // A load on another thread: its percent read (when it changes, at most ten times
     // a second) and its end, once the document is in place (not after StopLoad).
     void LoadProgressed(int percent);
@@ -227,7 +274,11 @@ public:
     const TMuTextLayout &layout() const { return m_layout; }
 
     // ---- Update batches --------------------------------------------------------------
-    void InitUpdate();
+    void InitUpdate()
+    {
+        m_updateCount = 0;
+        clearBatchWork();
+    }
     void beginUpdate();
     void endUpdate(bool relayout = true);
     void beginUpdateBuf();
@@ -342,18 +393,31 @@ public:
     bool GetShowScrollBar_Full() const { return m_showScrollBarFull; }
     void SetShowScrollBar_Full(bool on);
 
-    bool GetAutoScroll() const { return m_autoScroll; }
-    // Starts or stops auto scroll: OnAutoScroll, then OnAutoScrollStart or OnAutoScrollStop.
-    void SetAutoScroll(bool on);
-    bool GetAutoScrollStop() const { return m_autoScrollStop; }
+    // Auto scroll (view/MuViewAutoScroll.h); a changed setting emits Changed.
+    bool GetAutoScroll() const { return m_autoScroller.running(); }
+    // Starts or stops auto scroll: AutoScrollSwitched, then AutoScrollStarted or AutoScrollStopped.
+    void SetAutoScroll(bool on) { m_autoScroller.setRunning(on); }
+    bool GetAutoScrollStop() const { return m_autoScroller.stopsOnDraw(); }
     // While on, every layout and every Draw that asks for it stops a running auto scroll.
-    void SetAutoScrollStop(bool on) { m_autoScrollStop = on; }
-    int GetAutoScrollTime() const { return m_autoScrollTime; }
-    void SetAutoScrollTime(int ms);
-    TAutoScrollType GetAutoScrollType() const { return m_autoScrollType; }
-    void SetAutoScrollType(TAutoScrollType type);
-    QThread::Priority GetAutoScrollThreadPriority() const { return m_autoScrollPriority; }
-    void SetAutoScrollThreadPriority(QThread::Priority priority);
+    void SetAutoScrollStop(bool on) { m_autoScroller.setStopsOnDraw(on); }
+    int GetAutoScrollTime() const { return m_autoScroller.interval(); }
+    void SetAutoScrollTime(int ms)
+    {
+        if (m_autoScroller.setInterval(ms))
+            raiseChange();
+    }
+    TAutoScrollType GetAutoScrollType() const { return m_autoScroller.type(); }
+    void SetAutoScrollType(TAutoScrollType type)
+    {
+        if (m_autoScroller.setType(type))
+            raiseChange();
+    }
+    QThread::Priority GetAutoScrollThreadPriority() const { return m_autoScroller.priority(); }
+    void SetAutoScrollThreadPriority(QThread::Priority priority)
+    {
+        if (m_autoScroller.setPriority(priority))
+            raiseChange();
+    }
 
     const QString &GetSelectText() const { return m_select.SelectText; }
     TMuSelectMode GetBlockMode() const { return m_select.BlockMode; }
@@ -505,7 +569,7 @@ public:
     void DrawTextLine(int row, bool erase);
     // Fills the text back buffer with the background colour.
     void clear() { m_render.clear(); }
-    // Hands the image of a row's mark to OnDrawImage; once skips an image already drawn
+    // Hands the image of a row's mark to the client; once skips an image already drawn
     // at that screen row since the last full render.
     void showImage(int row, int screenRow, bool rightPage, bool once);
     // The face of the document's own font when one is recorded (none is), else empty.
@@ -531,7 +595,7 @@ public:
     // One row, moving the rendered rows instead of rendering the page again.
     bool Text_ScrollUp(bool updateBar = true);
     bool Text_ScrollDown(bool updateBar = true);
-    // One column; OnDraw when moved.
+    // One column; Drawn when moved.
     bool Text_ScrollLeft();
     bool Text_ScrollRight();
     void SetScrollBarPos(int col, int row);
@@ -546,14 +610,21 @@ public:
     // Pixels the page is drawn above its top row during pixel auto scroll.
     int GetPixelCounter() const { return m_scroll.PixelCounter(); }
     // One tick of auto scroll (the timer's handler).
-    void AutoScrollTimer();
-    TMuThreadTimer *autoScrollTimer() const { return m_autoScrollTimer.get(); }
+    void AutoScrollTimer() { m_autoScroller.tick(); }
+    TMuThreadTimer *autoScrollTimer() const { return m_autoScroller.timer(); }
     // Makes the auto-scroll timer anew on the clock (tests drive it with their own);
     // auto scroll stops first.
-    void SetAutoScrollClock(std::shared_ptr<TMuTimerClock> clock);
+    void SetAutoScrollClock(std::shared_ptr<TMuTimerClock> clock)
+    {
+        m_autoScroller.setClock(std::move(clock));
+    }
 
     // ---- Temporary files of the view ---------------------------------------------------
-    void TempFile_Add(const QString &path);
+    void TempFile_Add(const QString &path)
+    {
+        if (!path.isEmpty() && !m_tempFiles.contains(path))
+            m_tempFiles.append(path);
+    }
     void TempFile_Del(const QString &path);
     void TempFile_Clear();
     const QStringList &tempFiles() const { return m_tempFiles; }
@@ -572,8 +643,8 @@ public:
     {
         m_input->MouseUp(button, shift, x, y);
     }
-    // A left release: OnDblClick when it follows the last click within DblClickTime, else
-    // OnClick.
+    // A left release: the client's click, double when it follows the last click within
+    // DblClickTime.
     void Click() { m_input->Click(); }
     // Double clicks are told apart in Click.
     void DblClick() {}
@@ -616,14 +687,34 @@ public:
     // Selection ends as text positions; -1 when none.
     int GetSelStart() const { return m_select.GetSelStart(GetTextSize()); }
     int GetSelEnd() const { return m_select.GetSelEnd(GetTextSize()); }
-    void SetSelStart(int pos);
-    void SetSelEnd(int pos);
+    void SetSelStart(int pos)
+    {
+        if (m_select.SetSelStart(m_layout, pos, GetTextSize()) == TMuViewSelect::Change::Redraw)
+            Draw(false);
+    }
+    void SetSelEnd(int pos)
+    {
+        if (m_select.SetSelEnd(m_layout, pos, GetTextSize()) == TMuViewSelect::Change::Redraw)
+            Draw(false);
+    }
     // Arms a selection: the next left press starts one. False without a document.
-    bool BlockBegin();
+    bool BlockBegin()
+    {
+        if (!GetTextData())
+            return false;
+        m_select.Armed = true;
+        return true;
+    }
     bool BlockCheck() const { return m_select.BlockCheck(); }
     bool SelectAll(bool redraw = true);
-    bool SelectNone(bool redraw = true);
-    // Copies SelectText without marks to the clipboard and raises OnCopyBlock.
+    bool SelectNone(bool redraw = true)
+    {
+        resetSelection();
+        if (redraw)
+            Draw(false);
+        return true;
+    }
+    // Copies SelectText without marks to the clipboard and emits BlockCopied.
     void CopyToClipboard();
     // Removes the selected units from the text (ruby and image tables stay), keeps the top
     // row and sets Modified. False without a selection or when the text does not fit memory.
@@ -673,13 +764,14 @@ private:
     class BatchGuard;
 
     void raiseChange();
-    bool raiseGesture(const TMuGestureInfo &info);
+    bool raiseGesture(const TMuGestureInfo &info)
+    {
+        return m_client && !m_destroying && m_client->viewGesture(this, info);
+    }
     void raiseDraw();
-    void stopAutoScroll();
+    void stopAutoScroll() { m_autoScroller.stop(); }
     // Stops auto scroll without raising its events.
-    void haltAutoScroll();
-    void makeAutoScrollTimer(std::shared_ptr<TMuTimerClock> clock);
-    void refreshAutoScrollTimer();
+    void haltAutoScroll() { m_autoScroller.halt(); }
     void syncRenderStyle();
     // Painting highlights what the selection state holds.
     void syncRenderMarks();
@@ -695,10 +787,10 @@ private:
     QSize clientSize() const;
     void finishBatch();
     // Forgets the text work a batch has asked for (a document just decoded and laid out).
-    void clearBatchWork();
+    void clearBatchWork() { m_textBatch = m_decodeAsked = m_rowsOnly = false; }
     // Does the render and the composition that Draw and Paint left for the next paint.
     void flushPainting();
-    bool canRenderNow() const;
+    bool canRenderNow() const { return isEnabled() && m_updateCount == 0; }
     // Runs store inside a layout batch or a text batch (closed also when store throws).
     template <typename Store> void layoutBatch(Store store);
     template <typename Store> void textBatch(Store store);
@@ -720,23 +812,38 @@ private:
     TMuTextModel::GetPosEvent beginLoad();
     void finishLoad(bool ok, int start, TMuTextLayout *rows = nullptr);
     // TMuViewLoadHost
-    TMuTextModel &loadModel() override;
+    TMuTextModel &loadModel() override { return m_model; }
     const TMuTextLayout &loadLayout() override;
-    int loadTopRow() const override;
+    int loadTopRow() const override { return m_row; }
     bool loadBufferSizes(QSize &text, QSize &page) override;
     void loadAdoptBuffers(QImage &text, QImage &page) override;
     int loadShowFirstPage(TMuTextModel &first, TMuTextLayout *rows, int start) override;
     void loadFirstPageShown() override;
-    void loadDropFirstPage() override;
-    void loadFinish(bool ok, int start, TMuTextLayout *rows) override;
+    void loadDropFirstPage() override
+    {
+        resetSelection();
+        Line_Clear();
+    }
+    void loadFinish(bool ok, int start, TMuTextLayout *rows) override { finishLoad(ok, start, rows); }
     void loadRedecode(TMuEncodeType type) override;
-    void loadProgressed(int percent) override;
-    void loadEnded(bool ok) override;
+    void loadProgressed(int percent) override { emit LoadProgressed(percent); }
+    void loadEnded(bool ok) override { emit LoadFinished(ok); }
+    // TMuAutoScrollHost
+    bool autoScrollStep(int code) override { return VScrollBarScroll(code, 0, false); }
+    bool autoScrollRow() override { return Text_ScrollDown(true); }
+    void autoScrollPaint() override { Paint(); }
+    int autoScrollRowBand() const override { return m_layout.rowHeight() + m_layout.rowGap(); }
+    void autoScrollSwitched(bool on) override;
+    bool autoScrollAlive() const override { return !m_destroying; }
     // TMuViewInputHost
     TMuInputOptions inputOptions() const override;
     TMuViewSelect &inputSelection() override { return m_select; }
     TMuTextLayout &inputLayout() override { return m_layout; }
-    const char16_t *inputText(int &length) const override;
+    const char16_t *inputText(int &length) const override
+    {
+        length = GetTextSize();
+        return GetTextData();
+    }
     QSize inputClientSize() const override { return viewport()->size(); }
     int inputTopRow() const override { return m_row; }
     int inputCol() const override { return m_col; }
@@ -763,17 +870,34 @@ private:
     bool inputCharSpace(int delta) override { return CharSpaceIncDec(delta); }
     void inputTabSize(int columns) override { SetTabSize(columns); }
     bool inputMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
-    bool inputMouseMove(Qt::KeyboardModifiers shift, int x, int y) override;
-    bool inputMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
-    bool inputClick(bool doubleClick) override;
-    bool inputWheel(Qt::KeyboardModifiers shift, int delta, QPoint point) override;
-    void inputKeyDown(int &key, Qt::KeyboardModifiers shift) override;
-    void inputKeyUp(int &key, Qt::KeyboardModifiers shift) override;
+    bool inputMouseMove(Qt::KeyboardModifiers shift, int x, int y) override
+    {
+        return m_client && m_client->viewMouseMove(this, shift, x, y);
+    }
+    bool inputMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override
+    {
+        return m_client && m_client->viewMouseUp(this, button, shift, x, y);
+    }
+    bool inputClick(bool doubleClick) override { return m_client && m_client->viewClick(this, doubleClick); }
+    bool inputWheel(Qt::KeyboardModifiers shift, int delta, QPoint point) override
+    {
+        return m_client && m_client->viewMouseWheel(this, shift, delta, point);
+    }
+    void inputKeyDown(int &key, Qt::KeyboardModifiers shift) override
+    {
+        if (m_client)
+            m_client->viewKeyDown(this, key, shift);
+    }
+    void inputKeyUp(int &key, Qt::KeyboardModifiers shift) override
+    {
+        if (m_client)
+            m_client->viewKeyUp(this, key, shift);
+    }
     void inputKeyPress(QChar &key) override { KeyPress(key); }
-    bool inputOpensUrls() const override { return static_cast<bool>(OnUrlExecute); }
-    void inputOpenUrl(const QString &url) override;
+    bool inputOpensUrls() const override;
+    void inputOpenUrl(const QString &url) override { emit UrlClicked(this, url); }
     void inputWindowCommand(int action) override;
-    void inputLeaveDocument(bool forward) override;
+    void inputLeaveDocument(bool forward) override { RequestNeighbour(forward); }
     // Takes rows wrapped on another thread when they fit the view as it is now.
     bool adoptRows(TMuTextLayout *rows);
     // What every new set of rows brings: before, the drawn state is dropped and the
@@ -791,6 +915,9 @@ private:
     bool m_decodeAsked = false;
     bool m_rowsOnly = false;
     bool m_destroying = false;
+    TMuViewClient *m_client = nullptr;
+    bool m_holdChanged = false;
+    bool m_holdDrawn = false;
 
     // Painting state: the page is to be rendered again, the composite assembled again.
     bool m_renderPending = true;
@@ -824,11 +951,6 @@ private:
     bool m_japanHelp = false;
     bool m_showScrollBar = false;
     bool m_showScrollBarFull = false;
-    bool m_autoScroll = false;
-    bool m_autoScrollStop = false;
-    int m_autoScrollTime = 50;
-    TAutoScrollType m_autoScrollType = smPixel;
-    QThread::Priority m_autoScrollPriority = QThread::NormalPriority;
     int m_dblClickTime = 300;
 
     int m_row = 0;
@@ -840,8 +962,8 @@ private:
     TMuHash m_viewPos{1024};
     TMuViewRender m_render{m_layout, m_model};
     TMuViewScroll m_scroll;
+    TMuViewAutoScroll m_autoScroller{*this, m_scroll};
     QImage m_composite;
-    std::unique_ptr<TMuThreadTimer> m_autoScrollTimer;
     // Guards against the viewport resizes that showing or hiding a bar causes.
     bool m_updatingBars = false;
     bool m_resizeWhileUpdatingBars = false;
@@ -851,7 +973,3 @@ private:
     QString m_tempPath;
     QStringList m_tempFiles;
 };
-
-// Moves the red and green bytes of a towards b by percent (0..100), the blue byte by
-// percent + 30; the top byte stays a's.
-int32_t GetDimColor(int32_t a, int32_t b, int percent);

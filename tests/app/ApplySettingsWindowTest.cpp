@@ -273,7 +273,6 @@ TEST_F(ApplyWindow, ChangedSettingsReachTheDefaultViewAndTheOpenView)
         EXPECT_EQ(v->font().pointSize(), w.pnlMainBack->font().pointSize());
         EXPECT_EQ(v->GetColor(), context.Option().MemoColor);
         EXPECT_EQ(v->GetFontColor(), context.Option().FontColor);
-        EXPECT_TRUE(v->OnChange);
     }
     EXPECT_TRUE(doc->isEnabled());
     EXPECT_EQ(context.Option(), applied) << "reading the views back changes no setting";
@@ -282,7 +281,6 @@ TEST_F(ApplyWindow, ChangedSettingsReachTheDefaultViewAndTheOpenView)
     doc->SetLineSpace(30);
     EXPECT_EQ(context.Option().SpacingLine, 30);
     EXPECT_EQ(w.State().ViewDef()->GetLineSpace(), 30);
-    EXPECT_TRUE(doc->OnChange && w.State().ViewDef()->OnChange) << "the way back stays open";
 
     // Without a document the default view's own change goes the same way.
     w.State().SetCurView(w.State().ViewDef());

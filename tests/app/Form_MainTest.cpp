@@ -116,9 +116,10 @@ TEST_F(MainWindowTest, TitleComponentsAndTheGlobalWindow)
     EXPECT_EQ(w.findChild<TMuViewText *>(QStringLiteral("MuViewDef")), w.State().ViewDef());
     EXPECT_EQ(w.State().CurView(), w.State().ViewDef());
     EXPECT_TRUE(w.State().ViewDef()->isVisibleTo(&w));
-    EXPECT_TRUE(w.State().ViewDef()->OnChange)
-        << "applying the settings gives the views their change handler";
-    EXPECT_FALSE(w.State().ViewDef()->OnDraw);
+    TMuViewText *viewDef = w.State().ViewDef();
+    viewDef->SetLineSpace(viewDef->GetLineSpace() + 7);
+    EXPECT_EQ(context.Option().SpacingLine, viewDef->GetLineSpace())
+        << "applying the settings connects the default view's changes to them";
     EXPECT_EQ(w.findChild<TMuThreadTimer *>(QStringLiteral("smStart")), w.smStart);
     EXPECT_EQ(w.findChild<QTimer *>(QStringLiteral("tmAutoFileOpen")), w.tmAutoFileOpen);
     EXPECT_EQ(w.findChild<TFileDrag *>(QStringLiteral("FileDrag")), w.FileDrag);

@@ -104,7 +104,7 @@ TEST_F(ImagePagesTest, AnImageDocumentIsDrawnFromTheKeptPictureAndLogged)
     EXPECT_TRUE(lines.value(first + 1).endsWith(QStringLiteral("그림.jpg")));
 
     // The view's own log event, which it never raises itself.
-    view().OnLog(&view(), QStringLiteral("끝"));
+    view().DoLog(QStringLiteral("끝"));
     EXPECT_EQ(logLines().value(logLines().size() - 2), QStringLiteral("VIEW_LOG> 끝"));
 }
 

@@ -391,8 +391,8 @@ TEST_F(KeyActionsTest, PageCodesAtEitherEndReadOnIntoTheNeighbour)
     fillView();
     int last = 0;
     int first = 0;
-    view().OnFileLast = [&](TMuViewText *) { ++last; };
-    view().OnFileFirst = [&](TMuViewText *) { ++first; };
+    QObject::connect(&view(), &TMuViewText::NextFileRequested, [&] { ++last; });
+    QObject::connect(&view(), &TMuViewText::PreviousFileRequested, [&] { ++first; });
     context.Settings().Set(&TMuOption::MouseSpace, acPageDown);
     context.Settings().Set(&TMuOption::MouseBack, acPageUp);
 
@@ -801,10 +801,9 @@ TEST_F(KeyActionsTest, EnteringOrClickingAViewLeavesHangulInputWhenAsked)
     QWidget other(&w);
     other.setFocusPolicy(Qt::StrongFocus);
     other.show();
-    // The default view reacts to no click: a document's view does.
-    EXPECT_FALSE(view().OnClick);
+    // A document's view reacts to a click (the default view to none).
     auto *doc = new TMuViewText(w.pnlMainBack);
-    w.KeyActions().AttachView(doc);
+    w.WireView(doc);
     int64_t clicks = 0;
     doc->SetSteadyClock([&] { return clicks += 10000; }); // no double clicks
     for (const bool change : {false, true}) {

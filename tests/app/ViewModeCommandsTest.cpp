@@ -171,12 +171,7 @@ TEST_F(ViewModeTest, MarginMovesStopAtZeroWithoutTouchingTheView)
     withDocument();
     view().SetViewMargin(QMargins(15, 4, 30, 30));
     int changes = 0;
-    auto handler = view().OnChange;
-    view().OnChange = [&](TMuViewText *sender) {
-        ++changes;
-        if (handler)
-            handler(sender);
-    };
+    QObject::connect(&view(), &TMuViewText::Changed, [&] { ++changes; });
     run("actViewPosLeft");
     EXPECT_EQ(view().GetViewMargin().left(), 5);
     run("actViewPosLeft");

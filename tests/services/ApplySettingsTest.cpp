@@ -45,6 +45,9 @@ protected:
         for (TMuViewText *view : {defView, docView}) {
             view->SetHanLib(&hanLib);
             view->resize(600, 400);
+            // As the window does: every change of a view goes back into the settings.
+            QObject::connect(view, &TMuViewText::Changed,
+                             [this](TMuViewText *sender) { changedBy.append(sender); });
         }
     }
 
@@ -195,9 +198,8 @@ TEST_F(ApplyViews, SettingsReachTheDefaultViewAndTheDocumentView)
     // The handler runs for the document, then for the default view as its batch ends.
     EXPECT_EQ(changedBy, QList<TMuViewText *>({docView, defView}));
     EXPECT_EQ(defView->updateCount(), 0);
-    ASSERT_TRUE(defView->OnChange && docView->OnChange);
-    docView->OnChange(docView);
-    EXPECT_EQ(changedBy.size(), 3);
+    docView->SetLineSpace(docView->GetLineSpace() + 1);
+    EXPECT_EQ(changedBy.size(), 3) << "the document view's signal is not held after the application";
 }
 
 TEST_F(ApplyViews, WithoutADocumentOnlyTheDefaultViewChanges)
@@ -212,7 +214,8 @@ TEST_F(ApplyViews, WithoutADocumentOnlyTheDefaultViewChanges)
     EXPECT_FALSE(defView->GetFullScreen());
     EXPECT_EQ(changedBy, QList<TMuViewText *>({defView})) << "only the end of the batch";
     EXPECT_EQ(docView->GetLineSpace(), TMuViewText().GetLineSpace());
-    ASSERT_TRUE(defView->OnChange);
+    defView->SetLineSpace(defView->GetLineSpace() + 1);
+    EXPECT_EQ(changedBy.size(), 2) << "the signal is not held after the application";
 }
 
 TEST_F(ApplyViews, SplitLineStylesAndBitmapFontKind)
@@ -290,7 +293,10 @@ TEST_F(ApplyViews, AFailingChangeHandlerStillLeavesTheViewsWired)
                  std::runtime_error);
     EXPECT_GE(calls, 1);
     EXPECT_EQ(defView->updateCount(), 0) << "the batch is closed";
-    EXPECT_TRUE(defView->OnChange && docView->OnChange);
+    const qsizetype before = changedBy.size();
+    docView->SetLineSpace(docView->GetLineSpace() + 1);
+    defView->SetLineSpace(defView->GetLineSpace() + 1);
+    EXPECT_EQ(changedBy.size(), before + 2) << "neither view's signal stays held";
 }
 
 TEST_F(ApplyViews, QuotesStayWhileWideLettersAreReplaced)

@@ -400,6 +400,17 @@ TEST_F(FileListTest, ViewStartPositionComesFromTheList)
 
 class FileListViewTest : public FileListTest {
 protected:
+    // The window's answer to a view's question for its start position.
+    struct StartPlace final : TMuViewClient {
+        explicit StartPlace(TRecentLists &lists) : lists(lists) {}
+        void viewGetPos(TMuViewText *sender, const QString &fileInfo, int &position) override
+        {
+            FileList_ViewGetPos(lists, sender, fileInfo, position);
+        }
+        TRecentLists &lists;
+    };
+    StartPlace startPlace{context.Lists()};
+
     void SetUp() override
     {
         FileListTest::SetUp();
@@ -413,9 +424,7 @@ protected:
         view->SetBorderStyle(TMuViewText::bsNone);
         view->SetGlyphMetricsOverride(std::make_shared<TMuBitmapGlyphMetrics>(16));
         view->resize(800, 172);
-        view->OnGetPos = [this](TMuViewText *sender, const QString &fileInfo, int &position) {
-            FileList_ViewGetPos(context.Lists(), sender, fileInfo, position);
-        };
+        view->SetClient(&startPlace);
         return view;
     }
 

@@ -40,8 +40,8 @@ protected:
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), 20000));
         view->SetSteadyClock([this] { return now; });
-        view->OnFileFirst = [this](TMuViewText *) { ++fileFirst; };
-        view->OnFileLast = [this](TMuViewText *) { ++fileLast; };
+        QObject::connect(view.get(), &TMuViewText::PreviousFileRequested, [this] { ++fileFirst; });
+        QObject::connect(view.get(), &TMuViewText::NextFileRequested, [this] { ++fileLast; });
     }
 
     QWidget *port() const { return view->viewport(); }
@@ -79,6 +79,7 @@ protected:
         return event.isAccepted();
     }
 
+    ViewTest::Client client;
     std::unique_ptr<TMuViewText> view;
     int64_t now = 1000;
     int fileFirst = 0;
@@ -190,9 +191,9 @@ TEST_F(Input, ButtonActionsRaiseTheirEvents)
 {
     view->SetText(lines(10));
     int full = 0, minimized = 0, maximized = 0;
-    view->OnFullScreen = [&](TMuViewText *) { ++full; };
-    view->OnMinimize = [&](TMuViewText *) { ++minimized; };
-    view->OnMaximize = [&](TMuViewText *) { ++maximized; };
+    QObject::connect(view.get(), &TMuViewText::FullScreenRequested, [&] { ++full; });
+    QObject::connect(view.get(), &TMuViewText::MinimizeRequested, [&] { ++minimized; });
+    QObject::connect(view.get(), &TMuViewText::MaximizeRequested, [&] { ++maximized; });
     click(Qt::MiddleButton, {400, 300});
     EXPECT_EQ(full, 1);
     view->MouseMiddle = mmMinimize;
@@ -214,20 +215,19 @@ TEST_F(Input, HostCancelsTheViewsOwnHandling)
 {
     view->SetText(lines(200));
     view->SetRow(50);
-    view->OnMouseUp = [](TMuViewText *sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-        sender->MouseEventSkip = true;
-    };
+    view->SetClient(&client);
+    client.mouseUp = [](TMuViewText *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { return true; };
     click(Qt::LeftButton, {400, 500});
     EXPECT_EQ(view->Row(), 50);
-    EXPECT_FALSE(view->MouseEventSkip);
-    view->OnMouseUp = nullptr;
-    view->OnMouseDown = [](TMuViewText *sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-        sender->MouseEventSkip = true;
-    };
+    client.mouseUp = nullptr;
+    client.mouseDown = [](TMuViewText *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { return true; };
     press(Qt::LeftButton, {400, 500}, Qt::ShiftModifier);
     EXPECT_FALSE(view->selection().Armed);
     EXPECT_EQ(view->input().actionCode(), maNone);
-    EXPECT_FALSE(view->MouseEventSkip);
+    // Only the event taken over is skipped: the next release pages again.
+    client.mouseDown = nullptr;
+    click(Qt::LeftButton, {400, 500});
+    EXPECT_GT(view->Row(), 50);
 }
 
 TEST_F(Input, DragScrollFollowsThePointer)
@@ -280,12 +280,12 @@ TEST_F(Input, WindowMoveIsOfferedForOnePressWithoutAHostHandler)
     release(Qt::LeftButton, {420, 320});
     EXPECT_FALSE(view->WindowMoveEnabled);
 
-    // A host with its own press handler decides it itself; full screen never moves.
-    view->OnMouseDown = [](TMuViewText *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {};
+    // A client decides it itself; full screen never moves.
+    view->SetClient(&client);
     press(Qt::LeftButton, {400, 300});
     EXPECT_FALSE(view->WindowMoveEnabled);
     release(Qt::LeftButton, {400, 300});
-    view->OnMouseDown = nullptr;
+    view->SetClient(nullptr);
     view->SetFullScreen(true);
     press(Qt::LeftButton, {400, 300});
     EXPECT_FALSE(view->WindowMoveEnabled);
@@ -297,8 +297,11 @@ TEST_F(Input, WindowMoveIsOfferedForOnePressWithoutAHostHandler)
 TEST_F(Input, TwoClicksWithinTheTimeAreADoubleClick)
 {
     int clicks = 0, doubles = 0;
-    view->OnClick = [&](TMuViewText *) { ++clicks; };
-    view->OnDblClick = [&](TMuViewText *) { ++doubles; };
+    view->SetClient(&client);
+    client.click = [&](TMuViewText *, bool doubleClick) {
+        ++(doubleClick ? doubles : clicks);
+        return false;
+    };
     view->MouseLeft = mmNone;
 
     click(Qt::LeftButton, {400, 300});
@@ -334,11 +337,15 @@ TEST_F(Input, AClickTheHostTookKeepsTheLastClickTime)
 {
     int clicks = 0, doubles = 0;
     view->MouseLeft = mmNone;
-    view->OnClick = [&](TMuViewText *sender) {
+    view->SetClient(&client);
+    client.click = [&](TMuViewText *, bool doubleClick) {
+        if (doubleClick) {
+            ++doubles;
+            return false;
+        }
         ++clicks;
-        sender->MouseEventSkip = clicks == 2;
+        return clicks == 2;
     };
-    view->OnDblClick = [&](TMuViewText *) { ++doubles; };
     click(Qt::LeftButton, {400, 300}); // kept at 1000
     now += 500;
     click(Qt::LeftButton, {400, 300}); // taken over: 1000 stays
@@ -347,7 +354,6 @@ TEST_F(Input, AClickTheHostTookKeepsTheLastClickTime)
     click(Qt::LeftButton, {400, 300}); // 501 after the kept click
     EXPECT_EQ(clicks, 3);
     EXPECT_EQ(doubles, 0);
-    EXPECT_FALSE(view->MouseEventSkip);
 }
 
 // ---- Wheel ---------------------------------------------------------------------------------
@@ -434,10 +440,11 @@ TEST_F(Input, WheelHostAndRefusals)
 {
     int raised = 0;
     bool answer = true;
-    view->OnMouseWheel = [&](TMuViewText *, Qt::KeyboardModifiers, int delta, const QPoint &, bool &handled) {
+    view->SetClient(&client);
+    client.wheel = [&](TMuViewText *, Qt::KeyboardModifiers, int delta, const QPoint &) {
         ++raised;
         EXPECT_EQ(delta, -120);
-        handled = answer;
+        return answer;
     };
     view->SetText(lines(200));
     EXPECT_TRUE(wheel(-120));
@@ -558,15 +565,16 @@ TEST_F(Input, HostKeysComeFirst)
     view->SetText(lines(200));
     view->setFocus();
     std::vector<int> seen;
-    view->OnKeyDown = [&](TMuViewText *, int &key, Qt::KeyboardModifiers) {
+    view->SetClient(&client);
+    client.keyDown = [&](TMuViewText *, int &key, Qt::KeyboardModifiers) {
         seen.push_back(key);
         if (key == 34) // Page Down is the host's
             key = 0;
     };
     QChar typed;
-    view->OnKeyPress = [&](TMuViewText *, QChar &key) { typed = key; };
+    client.keyPress = [&](TMuViewText *, QChar &key) { typed = key; };
     int released = 0;
-    view->OnKeyUp = [&](TMuViewText *, int &key, Qt::KeyboardModifiers) {
+    client.keyUp = [&](TMuViewText *, int &key, Qt::KeyboardModifiers) {
         ++released;
         if (key == '5')
             key = 0;
@@ -660,7 +668,8 @@ TEST_F(Input, AUrlGoesToTheHostOnlyThroughItsEvent)
     view->SetText(QStringLiteral("visit https://example.com/x today\n/home/user/secret.sh\n") + lines(100));
     view->SetRow(0);
     QStringList executed;
-    view->OnUrlExecute = [&](TMuViewText *, const QString &url) { executed << url; };
+    const QMetaObject::Connection opens = QObject::connect(
+        view.get(), &TMuViewText::UrlClicked, [&](TMuViewText *, const QString &url) { executed << url; });
     QApplication::clipboard()->clear();
 
     // Hovering highlights; a left click hands the URL over instead of paging.
@@ -687,12 +696,12 @@ TEST_F(Input, AUrlGoesToTheHostOnlyThroughItsEvent)
     move(cell(0, 30), Qt::NoButton);
     EXPECT_FALSE(view->selection().Url.isSet());
 
-    // Without a handler or with UrlEnable off nothing is found.
+    // Without a connection or with UrlEnable off nothing is found.
     view->UrlEnable = false;
     move(cell(0, 9), Qt::NoButton);
     EXPECT_FALSE(view->selection().Url.isSet());
     view->UrlEnable = true;
-    view->OnUrlExecute = nullptr;
+    QObject::disconnect(opens);
     move(cell(0, 10), Qt::NoButton);
     EXPECT_FALSE(view->selection().Url.isSet());
     EXPECT_FALSE(view->Url_Check(cell(0, 10).x(), cell(0, 10).y()));
@@ -703,7 +712,7 @@ TEST_F(Input, AUrlGoesToTheHostOnlyThroughItsEvent)
 
 TEST_F(Input, UrlIsNotFoundRightOfItsRow)
 {
-    view->OnUrlExecute = [](TMuViewText *, const QString &) {};
+    QObject::connect(view.get(), &TMuViewText::UrlClicked, [] {});
     view->SetText(QStringLiteral("short\nwww.example.com"));
     // Right of "short" the hit is the next row's start; that is not under the pointer.
     EXPECT_FALSE(view->Url_Check(cell(0, 20).x(), cell(0, 20).y()));

@@ -7,6 +7,7 @@
 
 #include "core/MuutilHtml.h"
 #include "tests/support/TestEnv.h"
+#include "tests/view/ViewTestSupport.h"
 
 #include <QFile>
 #include <QPainter>
@@ -91,6 +92,7 @@ protected:
         return QRect(0, top() + k * band(), view->compositeBuffer().width(), band());
     }
 
+    ViewTest::Client client;
     std::unique_ptr<TMuViewText> view;
 };
 
@@ -234,7 +236,7 @@ TEST_F(PaintView, SelectionAndUrlAreInverted)
     // The URL under the mouse, without a selection.
     view->SetBlockMode(bmBlockLine);
     view->SelectNone(true);
-    view->OnUrlExecute = [](TMuViewText *, const QString &) {};
+    QObject::connect(view.get(), &TMuViewText::UrlClicked, [] {});
     ASSERT_TRUE(view->Url_Check(left + 8 * 6 + 2, top() + 2 * 16 + 8));
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(inverted(2, i), i >= 4) << "url cell " << i;
@@ -325,10 +327,11 @@ TEST_F(PaintView, BlankGlyphsAndControlUnits)
     EXPECT_TRUE(inkBox(composite(), QRect(left, top(), 4 * 8, 16)).isNull());
 }
 
-TEST_F(PaintView, OnPaintDrawsOverTheCompositeAndOnDrawImageGetsTheImages)
+TEST_F(PaintView, TheClientDrawsOverTheCompositeAndGetsTheImages)
 {
     int painted = 0;
-    view->OnPaint = [&](TMuViewText *sender, QPainter *canvas) {
+    view->SetClient(&client);
+    client.paintOver = [&](TMuViewText *sender, QPainter *canvas) {
         EXPECT_EQ(sender, view.get());
         canvas->fillRect(QRect(0, 0, 5, 5), Qt::red);
         ++painted;
@@ -348,8 +351,8 @@ TEST_F(PaintView, OnPaintDrawsOverTheCompositeAndOnDrawImageGetsTheImages)
         bool full;
     };
     std::vector<Call> calls;
-    view->OnDrawImage = [&](TMuViewText *, QPainter *canvas, int row, int left, int topY, QRect *rect,
-                            const QString &file, bool full) {
+    client.drawImage = [&](TMuViewText *, QPainter *canvas, int row, int left, int topY, QRect *rect,
+                           const QString &file, bool full) {
         calls.push_back({row, left, topY, *rect, file, full});
         canvas->fillRect(*rect, Qt::blue);
     };

@@ -55,9 +55,10 @@ protected:
         view->SetText(lines(100));
         ASSERT_EQ(view->GetPageRows(), 10);
         ASSERT_EQ(view->GetLineCount(), 100);
-        view->OnDraw = [this](TMuViewText *) { ++draws; };
+        QObject::connect(view.get(), &TMuViewText::Drawn, [this] { ++draws; });
     }
 
+    ViewTest::Client client;
     std::unique_ptr<TMuViewText> view;
     int draws = 0;
 };
@@ -244,7 +245,8 @@ TEST_F(ScrollView, PixelAutoScrollShiftsThePageThenMovesARow)
     view->SetAutoScrollClock(std::make_shared<FakeClock>());
     view->SetPageClipping(true);
     int painted = 0;
-    view->OnPaint = [&](TMuViewText *, QPainter *) { ++painted; };
+    view->SetClient(&client);
+    client.paintOver = [&](TMuViewText *, QPainter *) { ++painted; };
     view->SetAutoScrollType(smPixel);
     view->SetAutoScroll(true);
     ASSERT_TRUE(view->autoScrollTimer()->Enabled());
@@ -283,9 +285,9 @@ TEST_F(ScrollView, PageAutoScrollStopsAtTheEnd)
     view->SetText(lines(30));
     view->SetAutoScrollClock(std::make_shared<FakeClock>());
     int starts = 0, stops = 0, switches = 0;
-    view->OnAutoScroll = [&](TMuViewText *) { ++switches; };
-    view->OnAutoScrollStart = [&](TMuViewText *) { ++starts; };
-    view->OnAutoScrollStop = [&](TMuViewText *) { ++stops; };
+    QObject::connect(view.get(), &TMuViewText::AutoScrollSwitched, [&] { ++switches; });
+    QObject::connect(view.get(), &TMuViewText::AutoScrollStarted, [&] { ++starts; });
+    QObject::connect(view.get(), &TMuViewText::AutoScrollStopped, [&] { ++stops; });
     view->SetAutoScrollType(smPage);
     view->SetAutoScroll(true);
     EXPECT_EQ(starts, 1);
@@ -323,7 +325,7 @@ TEST_F(ScrollView, AutoScrollStopFollowsItsSetting)
 TEST_F(ScrollView, AutoScrollSettings)
 {
     int changes = 0;
-    view->OnChange = [&](TMuViewText *) { ++changes; };
+    QObject::connect(view.get(), &TMuViewText::Changed, [&] { ++changes; });
     view->SetAutoScrollTime(120);
     EXPECT_EQ(view->autoScrollTimer()->GetInterval(), 120);
     EXPECT_FALSE(view->autoScrollTimer()->Enabled());
@@ -342,10 +344,14 @@ TEST_F(ScrollView, AutoScrollTicksArriveOnTheMainThread)
     view->SetAutoScrollType(smLine);
     view->SetAutoScrollTime(50);
     std::atomic<bool> offMainThread{false};
-    view->OnDraw = [&](TMuViewText *) {
-        if (QThread::currentThread() != QCoreApplication::instance()->thread())
-            offMainThread = true;
-    };
+    // Direct: the slot runs on the thread that emits.
+    QObject::connect(
+        view.get(), &TMuViewText::Drawn, view.get(),
+        [&] {
+            if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                offMainThread = true;
+        },
+        Qt::DirectConnection);
     view->SetAutoScroll(true);
     QDeadlineTimer limit(20s);
     while (view->Row() < 5 && !limit.hasExpired()) {

@@ -98,7 +98,8 @@ protected:
         view = ViewTest::bitmapView(800, 600);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), 20000));
-        view->OnCopyBlock = [this](TMuViewText *, const QString &text) { copied << text; };
+        QObject::connect(view.get(), &TMuViewText::BlockCopied,
+                         [this](TMuViewText *, const QString &text) { copied << text; });
     }
 
     static QPoint cell(int row, int col) { return ViewTest::cell(row, col); }

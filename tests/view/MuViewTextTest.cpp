@@ -5,6 +5,7 @@
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/containers/EpubFixtures.h"
 #include "tests/support/TestEnv.h"
+#include "tests/view/ViewTestSupport.h"
 #include "view/MuViewFonts.h"
 
 #include <QApplication>
@@ -34,8 +35,8 @@ protected:
         MuUtils::MuLib_clearImgData();
         view = std::make_unique<TMuViewText>();
         prepare(*view);
-        view->OnChange = [this](TMuViewText *) { ++changes; };
-        view->OnDraw = [this](TMuViewText *) { ++draws; };
+        QObject::connect(view.get(), &TMuViewText::Changed, [this] { ++changes; });
+        QObject::connect(view.get(), &TMuViewText::Drawn, [this] { ++draws; });
     }
 
     static void prepare(TMuViewText &v, int width = 800, int height = 600)
@@ -47,6 +48,7 @@ protected:
 
     void resetCounts() { changes = draws = 0; }
 
+    ViewTest::Client client;
     std::unique_ptr<TMuViewText> view;
     int changes = 0;
     int draws = 0;
@@ -371,14 +373,13 @@ TEST_F(View, AssignCopiesTheDisplaySettings)
     source.SetBlockMode(bmBlockVert);
     source.SetBorderStyle(TMuViewText::bsSingle);
     source.SetScrollBars(ssNone);
-    source.MouseEventSkip = true;
     source.WindowMoveEnabled = true;
 
     view->SetText(lines(50));
     ASSERT_TRUE(view->AssignCheck(&source));
     resetCounts();
     view->Assign(&source);
-    EXPECT_EQ(changes, 1); // one text batch, its OnChange after the copy
+    EXPECT_EQ(changes, 1); // one text batch, its Changed after the copy
     EXPECT_FALSE(view->AssignCheck(&source));
 
     EXPECT_EQ(view->GetLineSpace(), 20);
@@ -437,7 +438,6 @@ TEST_F(View, AssignCopiesTheDisplaySettings)
     EXPECT_EQ(view->GetBlockMode(), bmBlockLine);
     EXPECT_EQ(view->GetBorderStyle(), TMuViewText::bsNone);
     EXPECT_EQ(view->GetScrollBars(), ssBoth);
-    EXPECT_FALSE(view->MouseEventSkip);
     EXPECT_FALSE(view->WindowMoveEnabled);
     EXPECT_EQ(view->GetEncodeType(), ttUnicode);
     EXPECT_GT(view->GetTextSize(), 0); // the document stays
@@ -458,13 +458,14 @@ TEST_F(View, AssignWithoutLayoutChangesOpensNoTextBatch)
     resetCounts();
     view->Assign(&source);
     EXPECT_EQ(view->GetLineSpace(), 50);
-    EXPECT_EQ(changes, 0); // OnChange stays silent while copying
+    EXPECT_EQ(changes, 0); // Changed stays silent while copying
     EXPECT_GE(draws, 1);   // the setters' own layout batches (LineSpace, SplitLineStyle)
     EXPECT_EQ(view->layout().rowGap(), 8);
 
     view->Assign(nullptr);
     EXPECT_EQ(view->GetLineSpace(), 50);
-    EXPECT_TRUE(static_cast<bool>(view->OnChange));
+    view->SetLineSpace(60);
+    EXPECT_EQ(changes, 1) << "the copy lets the signal go again";
 }
 
 TEST_F(View, FullScreenSwapsBorderAndMargins)
@@ -540,7 +541,8 @@ TEST_F(View, LoadsAFileAndGoesToTheAskedPosition)
     f.close();
 
     int asked = 0;
-    view->OnGetPos = [&](TMuViewText *sender, const QString &, int &pos) {
+    view->SetClient(&client);
+    client.getPos = [&](TMuViewText *sender, const QString &, int &pos) {
         EXPECT_EQ(sender, view.get());
         asked = pos;
         pos = -999;
@@ -549,7 +551,7 @@ TEST_F(View, LoadsAFileAndGoesToTheAskedPosition)
     EXPECT_EQ(asked, 7);
     EXPECT_EQ(view->GetLineCount(), 50);
     EXPECT_EQ(view->Row(), 40); // the end, with a full last page
-    view->OnGetPos = nullptr;
+    view->SetClient(nullptr);
 
     ASSERT_TRUE(view->LoadFromFile(path, ttAuto, -888, -1));
     EXPECT_EQ(view->Row(), 0);
@@ -629,8 +631,10 @@ TEST_F(View, RubyAndImageTextArePresentUntilADocumentIsReleased)
 TEST_F(View, FocusRaisesEnterAndExit)
 {
     QStringList seen;
-    view->OnEnter = [&](TMuViewText *sender) { seen << (sender == view.get() ? "enter" : "?"); };
-    view->OnExit = [&](TMuViewText *sender) { seen << (sender == view.get() ? "exit" : "?"); };
+    QObject::connect(view.get(), &TMuViewText::FocusEntered,
+                     [&](TMuViewText *sender) { seen << (sender == view.get() ? "enter" : "?"); });
+    QObject::connect(view.get(), &TMuViewText::FocusLeft,
+                     [&](TMuViewText *sender) { seen << (sender == view.get() ? "exit" : "?"); });
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(view.get(), &in);
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
@@ -642,10 +646,11 @@ TEST_F(View, GesturesReachTheHost)
 {
     std::vector<TMuGestureInfo> got;
     bool answer = true;
-    view->OnGesture = [&](TMuViewText *sender, const TMuGestureInfo &g, bool &handled) {
+    view->SetClient(&client);
+    client.gesture = [&](TMuViewText *sender, const TMuGestureInfo &g) {
         EXPECT_EQ(sender, view.get());
         got.push_back(g);
-        handled = answer;
+        return answer;
     };
     auto native = [&](Qt::NativeGestureType type, double value, QPointF delta) {
         const QPointF at(40, 30);
