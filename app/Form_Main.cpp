@@ -258,7 +258,6 @@ void TMarlune::WireView(TMuViewText *view)
     connect(view, &TMuViewText::MaximizeRequested, this, [this] { m_pWindowMode->actMaximizeExecute(); });
     connect(view, &TMuViewText::MinimizeRequested, this, [this] { m_pWindowMode->actMinimizeExecute(); });
     m_pKeyActions->AttachView(view);
-    m_pImagePages->AttachView(view);
 }
 
 void TMarlune::CreateModeCommands()
