@@ -13,6 +13,7 @@
 #include "app/TextArrangeCommands.h"
 #include "app/TitleListCommands.h"
 #include "app/ViewClient.h"
+#include "app/ViewSettings.h"
 #include "app/WholeTextWait.h"
 #include "containers/Nodeman.h"
 #include "controls/FindFile.h"
@@ -206,7 +207,8 @@ void TMarlune::CreateHelpers()
                                             *TabSetFileName, *pnlMainBack, *this, m_sBaseTitle);
     TDocTabs *tabs = m_pDocTabs.get();
     connect(tabs, &TDocTabs::FocusRequested, this, &TMarlune::FocusView);
-    connect(tabs, &TDocTabs::ApplySettingsRequested, this, [this] { ApplyOptions(false); });
+    connect(tabs, &TDocTabs::ApplySettingsRequested, this,
+            [this] { m_pViewSettings->ApplyToCurrent(false); });
     connect(tabs, &TDocTabs::ViewCreated, this, &TMarlune::WireView);
     connect(tabs, &TDocTabs::StatusRequested, this, [this](TMuViewText *view) { MuViewDefInfo(view); });
     connect(tabs, &TDocTabs::HideOverlaysRequested, this, &TMarlune::HideOverlays);
@@ -217,6 +219,12 @@ void TMarlune::CreateHelpers()
     connect(tabs, &TDocTabs::HintChanged, this, &TMarlune::SetTrayHint);
     connect(tabs, &TDocTabs::DocumentLoaded, this, [this] { m_pTitleListCommands->DocumentLoaded(); });
     connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
+
+    m_pViewSettings = std::make_unique<TViewSettings>(
+        *m_pState, m_settings, *m_pDocTabs, *pnlMainBack, *m_pModes, *m_pWholeText, m_context.Paths().Font,
+        [this](TMuViewText *sender) { MuViewDefChange(sender); },
+        [this](TMuViewText *defView, TMuViewText *view) { ConnectViewChanges(defView, view); });
+    connect(m_pViewSettings.get(), &TViewSettings::Applied, this, [this] { m_pViewMode->SyncChecks(); });
 
     m_pDocFiles = std::make_unique<TDocFiles>(*m_pDocTabs, m_settings, m_context.Lists(), m_context.Config(),
                                               m_context.Paths().OpenFilter, *this);
@@ -357,55 +365,14 @@ void TMarlune::ConnectSettings()
         m_pWindowMode->SyncChecks();
         m_pTitleListCommands->PlaceTitleList();
     });
-    connect(&m_settings, &TMuSettings::PanelChanged, this, [this] {
-        // A font size a view took on its own stays the view's until the settings are applied.
-        if (!m_settings.TakingFromView())
-            DressMainPanel();
-    });
-    connect(&m_settings, &TMuSettings::ViewChanged, this, [this] {
-        // What a view changed itself is already in the views.
-        if (m_settings.TakingFromView())
-            return;
-        ApplyOptions();
-        ApplyOptionsToOtherViews();
-        m_pViewMode->SyncChecks();
-    });
+    connect(&m_settings, &TMuSettings::PanelChanged, this, &TMarlune::DressMainPanel);
     connect(&m_settings, &TMuSettings::StatusBarChanged, this, [this] {
         StatusBar->ApplyOptions();
         MuViewDefInfo(this);
     });
     connect(&m_settings, &TMuSettings::TrayChanged, this, [this] { ApplyTray(); });
-    connect(&m_settings, &TMuSettings::BitmapFontsChanged, this, &TMarlune::LoadBitmapFonts);
     connect(&m_settings, &TMuSettings::HotKeysChanged, this,
             [this] { m_pKeyActions->LoadHotKeys(Option().UserHotKey); });
-}
-
-void TMarlune::ApplyOptionsToOtherViews()
-{
-    TMuViewText *def = m_pState->ViewDef();
-    TMuApplyChecks checks;
-    checks.FullScreen = m_pModes->FullScreen();
-    checks.ChangeHanja = m_pModes->HanjaInHangul();
-    checks.ChangeJapan = m_pModes->KanaInHangul();
-    for (TMuViewText *view : pnlMainBack->findChildren<TMuViewText *>(Qt::FindDirectChildrenOnly)) {
-        if (view == def || view == m_pState->CurView())
-            continue;
-        if (view->IsLoading()) {
-            // The end of its load would undo them: the settings follow that end.
-            const QPointer<TMuViewText> guard(view);
-            connect(
-                view, &TMuViewText::LoadFinished, this,
-                [this, guard] {
-                    if (guard && guard != m_pState->CurView())
-                        ApplyOptionsToOtherViews();
-                },
-                Qt::SingleShotConnection);
-            continue;
-        }
-        ConnectViewChanges(def, view);
-        ApplyOptionsToViews(*def, view, true, Option(), checks,
-                            [this](TMuViewText *sender) { MuViewDefChange(sender); });
-    }
 }
 
 void TMarlune::CreateCommands()
@@ -619,7 +586,7 @@ void TMarlune::LoadOptions()
         env.Monitors << screen.bounds;
     m_context.LoadOptions(m_OptWindow, env);
     m_pKeyActions->LoadHotKeys(Option().UserHotKey);
-    LoadBitmapFonts();
+    m_pViewSettings->LoadBitmapFonts();
     DressMainPanel();
     pnlToolBarTop->setVisible(Option().ShowToolBar);
     SetTheme(Option().AppTheme);
@@ -814,23 +781,7 @@ void TMarlune::actAppThemeExecute()
 
 void TMarlune::ApplyOptions(bool announce)
 {
-    // Settings taken on the first page would be undone by the end of the load.
-    if (TMuViewText *view = HasView() ? m_pState->CurView() : nullptr; view && view->IsLoading()) {
-        if (announce)
-            m_pWholeText->Ready(view, "ApplyOptions", [this] { ApplyOptions(); });
-        else
-            connect(
-                view, &TMuViewText::LoadFinished, this, [this] { ApplyOptions(false); },
-                Qt::SingleShotConnection);
-        return;
-    }
-    TMuApplyChecks checks;
-    checks.FullScreen = m_pModes->FullScreen();
-    checks.ChangeHanja = m_pModes->HanjaInHangul();
-    checks.ChangeJapan = m_pModes->KanaInHangul();
-    ConnectViewChanges(m_pState->ViewDef(), m_pState->CurView());
-    ApplyOptionsToViews(*m_pState->ViewDef(), m_pState->CurView(), HasView(), Option(), checks,
-                        [this](TMuViewText *sender) { MuViewDefChange(sender); });
+    m_pViewSettings->ApplyToCurrent(announce);
 }
 
 void TMarlune::ConnectViewChanges(TMuViewText *defView, TMuViewText *current)
@@ -839,13 +790,6 @@ void TMarlune::ConnectViewChanges(TMuViewText *defView, TMuViewText *current)
         if (view)
             connect(view, &TMuViewText::Changed, this, &TMarlune::MuViewDefChange, Qt::UniqueConnection);
     }
-}
-
-void TMarlune::LoadBitmapFonts()
-{
-    LoadBitmapFontsInto(*m_pState->ViewDef(), Option(), m_context.Paths().Font);
-    if (m_pState->CurView())
-        m_pState->CurView()->Draw(false);
 }
 
 void TMarlune::ApplyTransparency()
@@ -863,16 +807,10 @@ void TMarlune::ApplyTransparency()
 
 void TMarlune::MuViewDefChange(TMuViewText *sender)
 {
-    // What the views change on their own comes back here once: copying it into the
-    // default view raises no change, and the see-through switch may raise one more,
-    // which finds nothing left to take.
-    if (m_bTakingViewChange)
-        return;
-    const QScopedValueRollback taking(m_bTakingViewChange, true);
+    // Copying into the default view raises no change; the see-through switch may raise
+    // one more, which finds nothing left to take.
+    m_pViewSettings->TakeFromView(sender);
     TMuViewText *current = m_pState->CurView();
-    m_settings.TakeFromView(*current);
-    if (sender != m_pState->ViewDef())
-        m_pState->ViewDef()->Assign(current);
     m_pViewMode->UpdateQuickLabels(*current);
     if (Option().AppTransparent)
         ApplyTransparency();

@@ -32,6 +32,7 @@ class QTabBar;
 class QTimer;
 class TDocFiles;
 class TDocTabs;
+class TViewSettings;
 struct TOpenRequest;
 class TFileDrag;
 class TFindFile;
@@ -191,21 +192,18 @@ public:
     void MarkLanguage();
 
     // Applying the settings: the record into MuViewDef and from there into the
-    // current view; the four bitmap fonts; the dark skin (0 off, else on); the
+    // current view (TViewSettings::ApplyToCurrent); the dark skin (0 off, else on); the
     // see-through mode of AppTransparent; the tab strip's visibility and side.
-    // A current document on its first page takes the settings once its whole text is
-    // in (announce: the notice says so).
     void ApplyOptions(bool announce = true);
-    void LoadBitmapFonts();
     void SetTheme(int value);
     void ApplyTransparency();
     void UpdateTabBar();
     void SetTabPosition();
     void actAppThemeExecute() override;
     // The change event of the views, the one way back from a view to the settings:
-    // the current view's settings go into the settings (TMuSettings::TakeFromView) and
-    // into MuViewDef, and the see-through colour follows. The settings reach the views
-    // only through ApplyOptions.
+    // the current view's settings go into the settings and into MuViewDef
+    // (TViewSettings::TakeFromView), and the quick menu and the see-through colour
+    // follow. The settings reach the views only through TViewSettings.
     void MuViewDefChange(TMuViewText *sender);
     // Switches to the language named by the sender's hint.
     void actLangKorExecute(QObject *sender);
@@ -328,8 +326,6 @@ private:
     void CreateReadingCommands();
     // The window, its views, status bar, tray and title list follow the settings' signals.
     void ConnectSettings();
-    // The views of the open documents other than the current one take the default view's settings.
-    void ApplyOptionsToOtherViews();
     // The views that settings are applied to send their own changes back into the
     // settings from then on.
     void ConnectViewChanges(TMuViewText *defView, TMuViewText *current);
@@ -362,6 +358,8 @@ private:
     // Outlives the tabs, which wait for its loads.
     std::unique_ptr<TLoadWait> m_pLoadWait;
     std::unique_ptr<TDocTabs> m_pDocTabs;
+    // The settings into the document views; made after the tabs.
+    std::unique_ptr<TViewSettings> m_pViewSettings;
     std::unique_ptr<TDocFiles> m_pDocFiles;
     QStackedLayout *m_pMainStack = nullptr;
     void DressMainPanel();
@@ -378,7 +376,6 @@ private:
     TMuOptionWindow m_OptWindow;
     TMuTrayState m_Tray;
     bool m_bClosed = false;
-    bool m_bTakingViewChange = false;
     QString m_sTrayHint;
     std::unique_ptr<TTitleListCommands> m_pTitleListCommands;
     std::unique_ptr<TTextArrangeCommands> m_pTextArrangeCommands;

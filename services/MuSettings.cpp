@@ -2,14 +2,19 @@
 
 #include "services/ApplySettings.h"
 
-#include <QScopedValueRollback>
-
 TMuSettings::TMuSettings(TMuOption &record, QObject *owner) : QObject(owner), m_record(record)
 {
     setObjectName(QStringLiteral("Settings"));
 }
 
 int TMuSettings::Commit(const TMuOption &base, const TMuOption &edited)
+{
+    const int groups = Take(base, edited);
+    Announce(groups);
+    return groups;
+}
+
+int TMuSettings::Take(const TMuOption &base, const TMuOption &edited)
 {
     int groups = 0;
     for (const TSettingRow &row : SettingRows()) {
@@ -19,7 +24,6 @@ int TMuSettings::Commit(const TMuOption &base, const TMuOption &edited)
         if (!(row.flags & TSettingRow::Place))
             groups |= GroupBit(row.group);
     }
-    Announce(groups);
     return groups;
 }
 
@@ -35,10 +39,9 @@ void TMuSettings::SetPlace(const QRect &bounds)
 
 int TMuSettings::TakeFromView(const TMuViewText &view)
 {
-    const QScopedValueRollback taking(m_takingFromView, true);
     TMuOption edited = m_record;
     OptionsFromView(view, edited);
-    return Commit(m_record, edited);
+    return Take(m_record, edited);
 }
 
 void TMuSettings::Announce(int groups)

@@ -42,11 +42,10 @@ public:
     void SetPlace(const QRect &bounds);
 
     // The one way back from a view into the record: what a view changes on its own (tab
-    // size, spacing, font kind, draw type, font size, margins, split screen). The groups
-    // are announced as by Commit; TakingFromView() is true meanwhile, so that the views'
-    // owner does not hand the values back to the view they came from.
+    // size, spacing, font kind, draw type, font size, margins, split screen). Announced to
+    // no one: the views' owner, who hands it in, carries it to the other views itself.
+    // Returns the groups of the settings that changed.
     int TakeFromView(const TMuViewText &view);
-    bool TakingFromView() const { return m_takingFromView; }
 
     // Announces groups (bits of GroupBit) in the order the window applies them: window,
     // panel, bitmap fonts, views, status bar, tray, hot keys; then Changed with all of them.
@@ -66,6 +65,8 @@ signals:
     void Changed(int groups);
 
 private:
+    // Copies the settings in which edited differs from base into the record; returns their groups.
+    int Take(const TMuOption &base, const TMuOption &edited);
+
     TMuOption &m_record;
-    bool m_takingFromView = false;
 };

@@ -537,8 +537,8 @@ TEST_F(OptionDialogTest, ExecuteOpensOnTheRequestedPage)
                 dialog->reject();
             }
     });
-    const int result =
-        OptionDialog_Execute(nullptr, opFavor, context, window, [](TfrmOption &dialog) { dialog.OnSaveOptions = nullptr; });
+    const int result = OptionDialog_Execute(nullptr, opFavor, context, window,
+                                            [](TfrmOption &dialog) { dialog.OnSaveOptions = nullptr; });
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_EQ(page, opFavor);
 }

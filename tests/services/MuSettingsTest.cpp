@@ -163,12 +163,11 @@ TEST(MuSettings, AViewHandsBackWhatItChangedItself)
     font.setPointSize(record.FontSize);
     view.setFont(font);
 
-    bool takingSeen = false;
-    QObject::connect(&settings, &TMuSettings::ViewChanged, [&] { takingSeen = settings.TakingFromView(); });
+    // The views' owner hands it in and carries it on itself: nobody is told.
+    Spies spies(settings);
     EXPECT_EQ(settings.TakeFromView(view), TMuSettings::GroupBit(TSettingGroup::View));
     EXPECT_EQ(record.TextTabSize, 7);
-    EXPECT_TRUE(takingSeen);
-    EXPECT_FALSE(settings.TakingFromView());
+    EXPECT_EQ(spies.total() + spies.changed.size(), 0);
     EXPECT_EQ(settings.TakeFromView(view), 0) << "nothing new";
 }
 

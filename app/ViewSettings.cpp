@@ -1,0 +1,95 @@
+#include "app/ViewSettings.h"
+
+#include "app/DocTabs.h"
+#include "app/WholeTextWait.h"
+#include "app/WindowModes.h"
+#include "services/MuSettings.h"
+#include "services/MuWindowState.h"
+#include "view/MuViewText.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <utility>
+
+TViewSettings::TViewSettings(TMuWindowState &state, TMuSettings &settings, const TDocTabs &tabs,
+                             QWidget &viewPanel, const TWindowModes &modes, TWholeTextWait &wholeText,
+                             QString fontFolder, std::function<void(TMuViewText *)> viewChanged,
+                             std::function<void(TMuViewText *, TMuViewText *)> connectViews, QObject *owner)
+    : QObject(owner), m_state(state), m_settings(settings), m_tabs(tabs), m_viewPanel(viewPanel),
+      m_modes(modes), m_wholeText(wholeText), m_fontFolder(std::move(fontFolder)),
+      m_viewChanged(std::move(viewChanged)), m_connectViews(std::move(connectViews))
+{
+    connect(&m_settings, &TMuSettings::BitmapFontsChanged, this, &TViewSettings::LoadBitmapFonts);
+    connect(&m_settings, &TMuSettings::ViewChanged, this, [this] {
+        ApplyToCurrent();
+        ApplyToOthers();
+        emit Applied();
+    });
+}
+
+TMuApplyChecks TViewSettings::Checks() const
+{
+    TMuApplyChecks checks;
+    checks.FullScreen = m_modes.FullScreen();
+    checks.ChangeHanja = m_modes.HanjaInHangul();
+    checks.ChangeJapan = m_modes.KanaInHangul();
+    return checks;
+}
+
+void TViewSettings::ApplyToCurrent(bool announce)
+{
+    // Settings taken on the first page would be undone by the end of the load.
+    if (TMuViewText *view = m_tabs.HasView() ? m_state.CurView() : nullptr; view && view->IsLoading()) {
+        if (announce)
+            m_wholeText.Ready(view, "ApplyOptions", [this] { ApplyToCurrent(); });
+        else
+            connect(
+                view, &TMuViewText::LoadFinished, this, [this] { ApplyToCurrent(false); },
+                Qt::SingleShotConnection);
+        return;
+    }
+    m_connectViews(m_state.ViewDef(), m_state.CurView());
+    ApplyOptionsToViews(*m_state.ViewDef(), m_state.CurView(), m_tabs.HasView(), m_settings.Get(), Checks(),
+                        m_viewChanged);
+}
+
+void TViewSettings::ApplyToOthers()
+{
+    TMuViewText *def = m_state.ViewDef();
+    for (TMuViewText *view : m_viewPanel.findChildren<TMuViewText *>(Qt::FindDirectChildrenOnly)) {
+        if (view == def || view == m_state.CurView())
+            continue;
+        if (view->IsLoading()) {
+            // The end of its load would undo them: the settings follow that end.
+            const QPointer<TMuViewText> loading(view);
+            connect(
+                view, &TMuViewText::LoadFinished, this,
+                [this, loading] {
+                    if (loading && loading != m_state.CurView())
+                        ApplyToOthers();
+                },
+                Qt::SingleShotConnection);
+            continue;
+        }
+        m_connectViews(def, view);
+        ApplyOptionsToViews(*def, view, true, m_settings.Get(), Checks(), m_viewChanged);
+    }
+}
+
+void TViewSettings::LoadBitmapFonts()
+{
+    LoadBitmapFontsInto(*m_state.ViewDef(), m_settings.Get(), m_fontFolder);
+    // A loading view draws at the end of its load.
+    for (TMuViewText *view : m_viewPanel.findChildren<TMuViewText *>(Qt::FindDirectChildrenOnly))
+        if (view == m_state.CurView() || !view->IsLoading())
+            view->Draw(false);
+}
+
+void TViewSettings::TakeFromView(TMuViewText *sender)
+{
+    TMuViewText *current = m_state.CurView();
+    m_settings.TakeFromView(*current);
+    if (sender != m_state.ViewDef())
+        m_state.ViewDef()->Assign(current);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The settings in the document views. The views' owner follows the settings object: a
+// change of the view settings goes into the default view and from there into every
+// document's view, a change of the bitmap fonts into the library they all draw with;
+// what a view changes on its own (keys, wheel) goes back into the settings from here.
+
+#include "services/ApplySettings.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class TDocTabs;
+class TMuSettings;
+class TMuViewText;
+class TMuWindowState;
+class TWholeTextWait;
+class TWindowModes;
+
+class TViewSettings : public QObject {
+    Q_OBJECT
+
+public:
+    // state: the default view, the current view and their bitmap-font library. settings:
+    // followed from now on. tabs: whether a document is open. viewPanel: the views are its
+    // direct children. modes: the reading modes the views take over. wholeText: where an
+    // application to a loading current view waits for its end. fontFolder: where the
+    // bitmap fonts are. viewChanged: run once for a document's view after it copied the
+    // default view's settings; connectViews: before an application, connects the change
+    // signals of the default view and a document's view to the window's handler, which
+    // hands what a view changed to TakeFromView.
+    TViewSettings(TMuWindowState &state, TMuSettings &settings, const TDocTabs &tabs, QWidget &viewPanel,
+                  const TWindowModes &modes, TWholeTextWait &wholeText, QString fontFolder,
+                  std::function<void(TMuViewText *)> viewChanged,
+                  std::function<void(TMuViewText *, TMuViewText *)> connectViews, QObject *owner = nullptr);
+
+    // The settings into the default view and from it into the current document's view.
+    // A current view that is loading takes them at the end of its load, as a command
+    // that waits for the whole text (announce: saying so) or silently.
+    void ApplyToCurrent(bool announce = true);
+    // The same into every other document's view; one that is loading, after its load.
+    void ApplyToOthers();
+    // The bitmap fonts of the settings into the views' library, and every view redrawn.
+    void LoadBitmapFonts();
+    // What the current view changed on its own goes into the settings and the default
+    // view (sender: the view that reported it).
+    void TakeFromView(TMuViewText *sender);
+
+signals:
+    // Every view took the changed settings: the window's checks follow.
+    void Applied();
+
+private:
+    TMuApplyChecks Checks() const;
+
+    TMuWindowState &m_state;
+    TMuSettings &m_settings;
+    const TDocTabs &m_tabs;
+    QWidget &m_viewPanel;
+    const TWindowModes &m_modes;
+    TWholeTextWait &m_wholeText;
+    const QString m_fontFolder;
+    std::function<void(TMuViewText *)> m_viewChanged;
+    std::function<void(TMuViewText *, TMuViewText *)> m_connectViews;
+};
