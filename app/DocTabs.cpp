@@ -366,7 +366,7 @@ bool TDocTabs::Load(const TOpenRequest &request, std::optional<TTabLoad> tab)
     view->update();
     const int row = ResolveStartRow(path, request.row);
     TLongLoad load{view, path, row, std::move(tab)};
-    const std::optional<TLoadWait::Result> ended = m_load.Load(view, path, encode, row);
+    const std::optional<TLoadWait::Result> ended = m_load.Load(view, path, encode, row, request.onThread);
     if (!ended) {
         m_longLoad = std::move(load);
         return true;

@@ -266,7 +266,6 @@ void TMarlune::WireView(TMuViewText *view)
     connect(view, &TMuViewText::MaximizeRequested, this, [this] { m_pWindowMode->actMaximizeExecute(); });
     connect(view, &TMuViewText::MinimizeRequested, this, [this] { m_pWindowMode->actMinimizeExecute(); });
     m_pKeyActions->AttachView(view);
-    m_pImagePages->AttachView(view);
 }
 
 void TMarlune::CreateModeCommands()
@@ -858,8 +857,11 @@ void TMarlune::smStartTimer(QObject *)
     if (!m_slCommandLine.isEmpty()) {
         const QStringList files = m_slCommandLine;
         m_slCommandLine.clear();
-        for (const QString &file : files)
-            Open(TOpenRequest::handed(Instance_AbsolutePath(file)));
+        for (const QString &file : files) {
+            TOpenRequest request = TOpenRequest::handed(Instance_AbsolutePath(file));
+            request.onThread = files.size() > 1;
+            Open(request);
+        }
         return;
     }
     OpenStartDocuments();

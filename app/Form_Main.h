@@ -88,7 +88,6 @@ public:
     // Full screen, the borderless window, staying on top, see-through, Hanja and kana
     // read in Hangul.
     TWindowModes &Modes() const { return *m_pModes; }
-    TAppContext &Context() const { return m_context; }
     TMuSettings &Settings() const { return m_settings; }
     const TMuOption &Option() const { return m_settings.Get(); }
     // The links of the text and the update page open with opener in place of the

@@ -9,16 +9,7 @@
 
 #include <QPainter>
 
-TMuImagePages::TMuImagePages(TMuWindowState &state, QObject *owner) : QObject(owner), m_state(state)
-{
-    AttachView(m_state.ViewDef());
-}
-
-void TMuImagePages::AttachView(TMuViewText *view)
-{
-    if (view)
-        connect(view, &TMuViewText::Logged, this, &TMuImagePages::MuViewDefLog);
-}
+TMuImagePages::TMuImagePages(TMuWindowState &state, QObject *owner) : QObject(owner), m_state(state) {}
 
 void TMuImagePages::MuViewDefDrawImage(TMuViewText *sender, QPainter *canvas, int nViewRow, int nLeft,
                                        int nTop, const QRect &rect, const QString &sFileName, bool bFullSize)
@@ -69,11 +60,6 @@ void TMuImagePages::StepImageResampler()
     SetImageResampler((m_nResampler + 1) % kResampleModeCount);
     if (TMuViewText *view = m_state.CurView())
         view->Draw(false);
-}
-
-void TMuImagePages::MuViewDefLog(TMuViewText *, const QString &sMsg)
-{
-    DebugLog(m_state.Option().AppDebug, QStringLiteral("VIEW_LOG> ") + sMsg);
 }
 
 void TMuImagePages::MuViewDefPaint(TMuViewText *sender, QPainter *canvas)

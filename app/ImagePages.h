@@ -22,13 +22,9 @@ class TMuImagePages : public QObject {
     Q_OBJECT
 
 public:
-    // Attaches the default view at once; the tab views come through AttachView.
     explicit TMuImagePages(TMuWindowState &state, QObject *owner = nullptr);
     TMuImagePages(const TMuImagePages &) = delete;
     TMuImagePages &operator=(const TMuImagePages &) = delete;
-
-    // Connects a view's log here.
-    void AttachView(TMuViewText *view);
 
     // The pictures of the views: draws the picture file into the place whose top-left
     // corner is (nLeft, nTop) and whose size is rect's. Nothing while the view has no
@@ -43,8 +39,6 @@ public:
     // The next mode of the cycle 0, 1, 2, 3, 0; the current view is drawn again.
     void StepImageResampler();
 
-    // The log of the views: "VIEW_LOG> " and the message.
-    void MuViewDefLog(TMuViewText *sender, const QString &sMsg);
     // What is drawn over a view's text (PaintingOver).
     void MuViewDefPaint(TMuViewText *sender, QPainter *canvas);
 

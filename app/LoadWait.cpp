@@ -48,9 +48,9 @@ bool TLoadWait::WantsThread(const TDocAddress &address)
 }
 
 std::optional<TLoadWait::Result> TLoadWait::Load(TMuViewText *view, const TDocAddress &address,
-                                                 TMuEncodeType encode, int row)
+                                                 TMuEncodeType encode, int row, bool onThread)
 {
-    if (WantsThread(address)) {
+    if (onThread || WantsThread(address)) {
         if (Start(view, address, encode, row))
             return std::nullopt;
         return Result::Failed;

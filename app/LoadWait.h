@@ -54,7 +54,8 @@ public:
     // its result comes back at once, with no Ended; anything else goes to Start:
     // nullopt when Ended follows, Failed when it could not start (the view's
     // LoadError tells why). A load that threw ends as Cancelled: nothing to tell.
-    std::optional<Result> Load(TMuViewText *view, const TDocAddress &address, TMuEncodeType encode, int row);
+    std::optional<Result> Load(TMuViewText *view, const TDocAddress &address, TMuEncodeType encode, int row,
+                               bool onThread = false);
     // Starts loading address into view on the thread pool; Ended follows on this
     // thread. False (and no Ended) when the load ended at once: the view's LoadError
     // tells why.

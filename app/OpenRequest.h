@@ -43,4 +43,8 @@ struct TOpenRequest {
         request.address = TDocAddress::parseHanded(path);
         return request;
     }
+
+    // Loads on the thread pool whatever its size, as a large document does: documents
+    // given together load one after another while the window goes on answering.
+    bool onThread = false;
 };

@@ -50,6 +50,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
@@ -475,6 +476,112 @@ void BM_HandOverMemory(benchmark::State &state)
         state.counters["handover_to_command_line"] = handOverPerTab / commandLinePerTab;
 }
 
+// Fifty 2 MB CP949 documents written once for the command-line benches.
+const QStringList &commandLineDocuments()
+{
+    static const QStringList files = [] {
+        constexpr int kDocuments = 50;
+        const QString dir = QDir::tempPath() + QStringLiteral("/marlune-bench-commandline");
+        QDir().mkpath(dir);
+        QFile source(BenchProse::files().cp949);
+        source.open(QIODevice::ReadOnly);
+        const QByteArray block = source.read(qint64(2) << 20);
+        QStringList made;
+        for (int i = 0; i < kDocuments; ++i) {
+            made.append(dir + QStringLiteral("/doc%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+            if (QFile(made.last()).size() == block.size())
+                continue;
+            QFile out(made.last());
+            out.open(QIODevice::WriteOnly);
+            out.write(block);
+        }
+        return made;
+    }();
+    return files;
+}
+
+// CPU seconds of the calling thread.
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// CPU seconds of the whole process.
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The fifty documents given on one command line, from the window's making to the last
+// tab loaded, while a 20 ms timer of the window's thread ticks: longest_gap_ms is the
+// longest the window left a key waiting. The baseline, measured in the same run, is
+// iconv reading and converting the same fifty files; window_thread_share is the part of
+// the process's CPU time spent on the window's thread.
+void BM_CommandLineOpen(benchmark::State &state)
+{
+    const QStringList &files = commandLineDocuments();
+    double iconvSeconds = 0;
+    int64_t bytes = 0;
+    for (const QString &file : files) {
+        iconvSeconds += iconvLoadSeconds(file, false);
+        bytes += QFile(file).size();
+    }
+    double total = 0;
+    double windowCpu = 0;
+    double processCpu = 0;
+    qint64 longestGap = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const double windowStart = threadCpuSeconds();
+        const double processStart = processCpuSeconds();
+        qint64 last = 0;
+        qint64 gap = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            gap = std::max(gap, now - last);
+            last = now;
+        });
+        auto window = std::make_unique<TMarlune>(context(), files);
+        window->resize(1024, 768);
+        window->show();
+        // Keys reach a window once it shows.
+        last = clock.elapsed();
+        ticker.start();
+        // Waits for events rather than polling, so that the window's thread spends only
+        // what the window itself does (the ticker wakes it at least every 20 ms).
+        while ((window->smStart->Enabled() || window->DocTabs().TabCount() < files.size() ||
+                window->DocTabs().Loading()) &&
+               clock.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents();
+        const double took = double(clock.nsecsElapsed()) / 1e9;
+        gap = std::max(gap, clock.elapsed() - last);
+        ticker.stop();
+        windowCpu += threadCpuSeconds() - windowStart;
+        processCpu += processCpuSeconds() - processStart;
+        if (window->DocTabs().TabCount() != files.size()) {
+            state.SkipWithError("a document of the command line did not open");
+            break;
+        }
+        state.PauseTiming();
+        total += took;
+        longestGap = std::max(longestGap, gap);
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_gap_ms"] = double(longestGap);
+    if (processCpu > 0)
+        state.counters["window_thread_share"] = windowCpu / processCpu;
+    reportIconvRatio(state, total, iconvSeconds, bytes);
+}
+
 QString manyMemberArchive(int members)
 {
     return Bench_ManyMemberZip(QStringLiteral("marlune-bench-window-%1.zip").arg(members), members,
@@ -545,6 +652,7 @@ BENCHMARK(BM_MainWindowEscAt)
     ->Arg(-1)
     ->Iterations(3);
 BENCHMARK(BM_HandOverMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CommandLineOpen)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ZipWindowMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

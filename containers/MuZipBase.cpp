@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <malloc.h>
 
 namespace {
 
@@ -148,11 +149,14 @@ bool TMuZipBase::Close()
 
 void TMuZipBase::Clear()
 {
-    m_fileList.clear();
-    m_pending.clear();
-    m_indexMap.clear();
-    m_nameMap.clear();
-    m_sizeMap.clear();
+    // Swapped out, not cleared: the next archive's listing reserves its own room.
+    QString().swap(m_paths);
+    std::vector<Member>().swap(m_members);
+    std::vector<uint32_t>().swap(m_byKey);
+    m_fileList.reset();
+    m_indexMap.reset();
+    m_nameMap.reset();
+    m_sizeMap.reset();
     m_byFileName.clear();
     m_nCount = 0;
     m_nReadIndex = 0;
@@ -284,102 +288,179 @@ void TMuZipBase::damaged(const QString &member)
     m_lastError = {QStringLiteral("ExtractDamaged"), {member}};
 }
 
-void TMuZipBase::addMember(const QString &path, int index, int64_t size)
+void TMuZipBase::reserveMembers(int64_t count)
 {
-    m_fileList.append(path);
-    m_pending.push_back({path.toLower(), index, size});
+    if (count <= 0)
+        return;
+    const auto n = static_cast<size_t>(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
+    m_members.reserve(n);
+    // Most member paths are short; a longer listing grows the text a few times more.
+    m_paths.reserve(static_cast<qsizetype>(std::min<size_t>(n * 24, size_t(1) << 28)));
 }
 
-void TMuZipBase::fillMaps()
+void TMuZipBase::addMember(const QString &path, int index, int64_t size)
 {
-    if (m_pending.empty())
+    const auto at = [this] { return static_cast<uint32_t>(m_paths.size()); };
+    // Beyond what one text can address the listing stops growing.
+    if (m_paths.size() > std::numeric_limits<int32_t>::max() / 2 - 2 * path.size())
         return;
-    std::vector<Pending> pending;
-    pending.swap(m_pending);
-    m_byFileName.clear();
-    // stable: of two members with the same key, the later one's values stay
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const Pending &a, const Pending &b) { return a.key < b.key; });
-    for (const Pending &p : pending) {
-        m_nameMap.add(p.key, QString::number(p.index));
-        m_sizeMap.add(p.key, QString::number(p.size));
+    Member member;
+    member.path = at();
+    member.pathLength = static_cast<uint32_t>(path.size());
+    m_paths.append(path);
+    const QString key = path.toLower();
+    if (key == path) {
+        member.key = member.path;
+        member.keyLength = member.pathLength;
+    } else {
+        member.key = at();
+        member.keyLength = static_cast<uint32_t>(key.size());
+        m_paths.append(key);
     }
-    std::vector<std::pair<QString, const QString *>> byIndex;
-    byIndex.reserve(pending.size());
-    for (const Pending &p : pending)
-        byIndex.emplace_back(QString::number(p.index), &p.key);
-    std::sort(byIndex.begin(), byIndex.end());
-    for (const auto &[index, key] : byIndex)
-        m_indexMap.add(index, *key);
+    member.index = index;
+    member.size = size;
+    m_members.push_back(member);
+    m_fileList.reset();
+    m_indexMap.reset();
+    m_nameMap.reset();
+    m_sizeMap.reset();
+    m_byFileName.clear();
+}
+
+void TMuZipBase::releaseListingMemory() const
+{
+    constexpr size_t kLargeListing = 4096;
+    if (m_members.size() >= kLargeListing)
+        malloc_trim(0);
+}
+
+QStringView TMuZipBase::pathOf(const Member &member) const
+{
+    return QStringView(m_paths).mid(member.path, member.pathLength);
+}
+
+QStringView TMuZipBase::keyOf(const Member &member) const
+{
+    return QStringView(m_paths).mid(member.key, member.keyLength);
+}
+
+QString TMuZipBase::listedPath(int i) const
+{
+    if (i < 0 || static_cast<size_t>(i) >= m_members.size())
+        return QString();
+    return pathOf(m_members[static_cast<size_t>(i)]).toString();
+}
+
+QStringList *TMuZipBase::getFileList()
+{
+    if (!m_fileList) {
+        m_fileList = std::make_unique<QStringList>();
+        m_fileList->reserve(static_cast<qsizetype>(m_members.size()));
+        for (const Member &member : m_members)
+            m_fileList->append(pathOf(member).toString());
+    }
+    return m_fileList.get();
+}
+
+void TMuZipBase::sortKeys()
+{
+    if (m_byKey.size() == m_members.size())
+        return;
+    m_byKey.resize(m_members.size());
+    for (size_t i = 0; i < m_byKey.size(); ++i)
+        m_byKey[i] = static_cast<uint32_t>(i);
+    // stable: of two members with the same key, the later one is found last
+    std::stable_sort(m_byKey.begin(), m_byKey.end(), [this](uint32_t a, uint32_t b) {
+        return keyOf(m_members[a]) < keyOf(m_members[b]);
+    });
 }
 
 TMuHash *TMuZipBase::getFileIndexList()
 {
-    fillMaps();
-    return &m_indexMap;
+    if (!m_indexMap) {
+        m_indexMap = std::make_unique<TMuHash>();
+        std::vector<TMuHash::Pair> pairs;
+        pairs.reserve(m_members.size());
+        for (const Member &member : m_members)
+            pairs.emplace_back(QString::number(member.index), keyOf(member).toString());
+        m_indexMap->addAll(std::move(pairs));
+    }
+    return m_indexMap.get();
 }
 
 TMuHash *TMuZipBase::getFileNameList()
 {
-    fillMaps();
-    return &m_nameMap;
+    if (!m_nameMap) {
+        m_nameMap = std::make_unique<TMuHash>();
+        std::vector<TMuHash::Pair> pairs;
+        pairs.reserve(m_members.size());
+        for (const Member &member : m_members)
+            pairs.emplace_back(keyOf(member).toString(), QString::number(member.index));
+        m_nameMap->addAll(std::move(pairs));
+    }
+    return m_nameMap.get();
 }
 
 TMuHash *TMuZipBase::getFileSizeList()
 {
-    fillMaps();
-    return &m_sizeMap;
+    if (!m_sizeMap) {
+        m_sizeMap = std::make_unique<TMuHash>();
+        std::vector<TMuHash::Pair> pairs;
+        pairs.reserve(m_members.size());
+        for (const Member &member : m_members)
+            pairs.emplace_back(keyOf(member).toString(), QString::number(member.size));
+        m_sizeMap->addAll(std::move(pairs));
+    }
+    return m_sizeMap.get();
 }
 
-const char16_t *TMuZipBase::lookup(const TMuHash &map, const QString &name)
+int TMuZipBase::lookup(const QString &name)
 {
-    fillMaps();
-    if (name.isEmpty())
-        return nullptr;
+    if (name.isEmpty() || m_members.empty())
+        return -1;
+    sortKeys();
     QString key = name;
     key.replace(u'/', u'\\');
     key = key.toLower();
-    if (const char16_t *value = map.get(key, true))
-        return value;
+    const auto lessKey = [this](QStringView a, uint32_t b) { return a < keyOf(m_members[b]); };
+    const auto end = std::upper_bound(m_byKey.begin(), m_byKey.end(), QStringView(key), lessKey);
+    if (end != m_byKey.begin() && keyOf(m_members[*(end - 1)]) == key)
+        return static_cast<int>(*(end - 1));
     if (!m_bOpenLike)
-        return nullptr;
-    // The first listed path with that file name; both maps hold the same paths
-    // in the same order, so one index serves them.
+        return -1;
+    // The first member in key order with that file name (of equal keys the later).
     if (m_byFileName.isEmpty()) {
-        for (int i = map.count - 1; i >= 0; --i)
-            m_byFileName.insert(MuUtils::extractFileName(map.names.at(i)).toLower(), i);
+        for (size_t i = m_byKey.size(); i-- > 0;) {
+            const uint32_t at = m_byKey[i];
+            if (i + 1 < m_byKey.size() && keyOf(m_members[m_byKey[i + 1]]) == keyOf(m_members[at]))
+                continue;
+            m_byFileName.insert(MuUtils::extractFileName(keyOf(m_members[at]).toString()).toLower(),
+                                static_cast<int>(at));
+        }
     }
     const auto found = m_byFileName.constFind(MuUtils::extractFileName(name).toLower());
-    return found == m_byFileName.constEnd() ? nullptr : map.values[found.value()];
+    return found == m_byFileName.constEnd() ? -1 : found.value();
 }
 
 int TMuZipBase::lookupIndex(const QString &name)
 {
-    const char16_t *value = lookup(m_nameMap, name);
-    if (!value)
-        return -1;
-    bool ok = false;
-    const int index = QString::fromUtf16(value).toInt(&ok);
-    return ok ? index : -1;
+    const int at = lookup(name);
+    return at < 0 ? -1 : m_members[static_cast<size_t>(at)].index;
 }
 
 int64_t TMuZipBase::lookupSize(const QString &name)
 {
-    const char16_t *value = lookup(m_sizeMap, name);
-    if (!value)
-        return -1;
-    bool ok = false;
-    const int64_t size = QString::fromUtf16(value).toLongLong(&ok);
-    return ok ? size : -1;
+    const int at = lookup(name);
+    return at < 0 ? -1 : m_members[static_cast<size_t>(at)].size;
 }
 
 QString TMuZipBase::listedName(int index)
 {
-    fillMaps();
     if (index < 0)
         return QString();
-    const char16_t *value = m_indexMap.get(QString::number(index), true);
-    return value ? QString::fromUtf16(value) : QString();
+    const auto found = std::lower_bound(m_members.begin(), m_members.end(), index,
+                                        [](const Member &m, int i) { return m.index < i; });
+    return found != m_members.end() && found->index == index ? keyOf(*found).toString() : QString();
 }
 
 // --- TMuZipOutFile ------------------------------------------------------------------------

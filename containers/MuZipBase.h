@@ -20,19 +20,18 @@ class TMuBufAnsi;
 struct TMuWorkControl;
 
 // The reader interface shared by every archive reader: the listed members and the
-// three lookup maps, and the operations a reader implements. Each default does
-// nothing and reports failure.
+// lookups by path and by entry index, and the operations a reader implements. Each
+// default does nothing and reports failure.
 //
-// Member paths use "\" between folders. The maps hold listed members only and key
-// them by their path lower-cased: index map (decimal entry index -> path), name map
-// (path -> decimal entry index), size map (path -> decimal uncompressed size). The
-// entry index is the reader's own numbering of all entries, folders included.
+// Member paths use "\" between folders. Only listed members are looked up, by their
+// path lower-cased. The entry index is the reader's own numbering of all entries,
+// folders included. The listed paths are held as ranges of one text, with one record
+// of a few numbers per member: an archive of a hundred thousand members costs a few
+// megabytes, not a string object and three map entries per member.
 class TMuZipBase {
 public:
     // The largest member read into memory; bigger members give no data.
     static constexpr int64_t kMaxMemberInMemory = int64_t{256} * 1024 * 1024;
-    // Capacity of each lookup map.
-    static constexpr int kMapCapacity = 2048;
     // The largest member extracted to disk: the most the view can open.
     static constexpr int64_t kMaxMemberOnDisk = int64_t{2} * 1024 * 1024 * 1024;
     // Room an extraction leaves free in the temporary folder's file system.
@@ -80,7 +79,16 @@ public:
     // Empties the list and maps: count and read index 0, not opened.
     void Clear();
 
-    QStringList *getFileList() { return &m_fileList; }
+    // The listed paths in archive order, made on first use from the listing.
+    QStringList *getFileList();
+    // How many members are listed, and the path of the i-th in archive order ("" outside
+    // 0..count-1): the listing read without a list of strings.
+    int listedCount() const { return static_cast<int>(m_members.size()); }
+    QString listedPath(int i) const;
+    // The listing as dictionaries, made on request: index map (decimal entry index ->
+    // path lower-cased), name map (path lower-cased -> decimal entry index; of two
+    // members with the same path the later one), size map (path lower-cased -> decimal
+    // uncompressed size).
     TMuHash *getFileIndexList();
     TMuHash *getFileNameList();
     TMuHash *getFileSizeList();
@@ -137,33 +145,51 @@ protected:
     // set to its size; -1 for a member that is not listed (size left alone), empty or
     // over kMaxMemberInMemory.
     int memberForMemory(const QString &name, int64_t &size);
-    // Lists one member under its entry index.
+    // Makes room for the members an archive says it holds (bounded by the caller by
+    // what its size can hold), so that the listing grows nothing step by step.
+    void reserveMembers(int64_t count);
+    // Lists one member under its entry index; entry indices come in rising order.
     void addMember(const QString &path, int index, int64_t size);
-    // The value stored for a member name in map: "/" read as "\", compared lower-
-    // cased, with the file-name fallback when open-like is set. Null when none.
-    const char16_t *lookup(const TMuHash &map, const QString &name);
+    // After a large listing, hands the memory its passing strings left in the
+    // allocator's pools back to the system: megabytes, in the pool of whichever thread
+    // listed it. A small listing leaves nothing worth the walk through the pools.
+    void releaseListingMemory() const;
+    // The position in the listing of the member a name reads as: "/" read as "\",
+    // compared lower-cased (of equal paths the later member), with the file-name
+    // fallback when open-like is set. -1 when none.
+    int lookup(const QString &name);
     int lookupIndex(const QString &name);
     int64_t lookupSize(const QString &name);
-    // The listed path for an entry index; "" when it was not listed.
+    // The listed path (lower-cased) for an entry index; "" when it was not listed.
     QString listedName(int index);
 
-    QStringList m_fileList;
-    // Members listed but not yet in the maps. The maps keep their pairs sorted, so
-    // they are filled in key order when first needed: one by one in archive order
-    // would cost time quadratic in the number of members.
-    struct Pending {
-        QString key;
-        int index;
-        int64_t size;
+    // One listed member: its path and that path lower-cased as ranges of m_paths (the
+    // same range when lower-casing changes nothing), its entry index and size.
+    struct Member {
+        uint32_t path = 0;
+        uint32_t pathLength = 0;
+        uint32_t key = 0;
+        uint32_t keyLength = 0;
+        int32_t index = 0;
+        int64_t size = 0;
     };
-    std::vector<Pending> m_pending;
-    void fillMaps();
+    QStringView pathOf(const Member &member) const;
+    QStringView keyOf(const Member &member) const;
+    // Sorts the listing's positions by key once the listing has grown since the last sort.
+    void sortKeys();
 
-    TMuHash m_indexMap{kMapCapacity};
-    TMuHash m_nameMap{kMapCapacity};
-    TMuHash m_sizeMap{kMapCapacity};
-    // Lower-cased file name -> first position in the name and size maps, made on
-    // the first look-up by file name.
+    // Every listed path, and each lower-cased path that differs, one after another.
+    QString m_paths;
+    std::vector<Member> m_members;
+    // Positions in m_members in key order (of equal keys, in archive order).
+    std::vector<uint32_t> m_byKey;
+    // The list of strings and the dictionaries, made only when asked for.
+    std::unique_ptr<QStringList> m_fileList;
+    std::unique_ptr<TMuHash> m_indexMap;
+    std::unique_ptr<TMuHash> m_nameMap;
+    std::unique_ptr<TMuHash> m_sizeMap;
+    // Lower-cased file name -> position in m_members of the first member in key order
+    // with that file name, made on the first look-up by file name.
     QHash<QString, int> m_byFileName;
     QString m_sOpenPath;
     TExtractError m_lastError;

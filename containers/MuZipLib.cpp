@@ -104,6 +104,16 @@ QStringList *TMuZipLib::getFileList()
     return m_pZipBase ? m_pZipBase->getFileList() : nullptr;
 }
 
+int TMuZipLib::listedCount() const
+{
+    return m_pZipBase ? m_pZipBase->listedCount() : 0;
+}
+
+QString TMuZipLib::listedPath(int i) const
+{
+    return m_pZipBase ? m_pZipBase->listedPath(i) : QString();
+}
+
 TMuHash *TMuZipLib::getFileIndexList()
 {
     return m_pZipBase ? m_pZipBase->getFileIndexList() : nullptr;

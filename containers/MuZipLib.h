@@ -41,6 +41,11 @@ public:
 
     // The listed members in archive order, paths with "\"; null without a reader.
     QStringList *getFileList();
+    // Whether a reader holds a listing (possibly empty); the count and the i-th path of
+    // the listing, read without making the list of strings.
+    bool hasListing() const { return m_pZipBase != nullptr; }
+    int listedCount() const;
+    QString listedPath(int i) const;
     QStringList *getFolderList() { return getFileList(); }
     TMuHash *getFileIndexList();
     TMuHash *getFileNameList();

@@ -978,7 +978,7 @@ int TMuZip_7z::getFileCount()
 {
     if (!m_pArchive)
         return 0;
-    if (!m_fileList.isEmpty())
+    if (!m_members.empty())
         return m_nCount;
     m_nCount = static_cast<int32_t>(
         std::min<uint32_t>(m_pArchive->itemCount(), std::numeric_limits<int32_t>::max()));
@@ -1042,6 +1042,7 @@ bool TMuZip_7z::ReadList()
         return false;
     while (ReadList_Next()) {
     }
+    releaseListingMemory();
     return true;
 }
 
@@ -1050,6 +1051,7 @@ bool TMuZip_7z::ReadList_First()
     const bool opened = m_bOpened;
     Clear();
     m_bOpened = opened;
+    reserveMembers(getFileCount());
     return ReadList_Next();
 }
 
@@ -1079,7 +1081,7 @@ bool TMuZip_7z::ReadList_Next()
 
 bool TMuZip_7z::ensureListed()
 {
-    return m_pArchive && (!m_fileList.isEmpty() || ReadList());
+    return m_pArchive && (!m_members.empty() || ReadList());
 }
 
 QString TMuZip_7z::GetFileName(int index)

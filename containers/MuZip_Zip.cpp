@@ -254,7 +254,7 @@ bool TMuZip_Zip::Close()
         zipClose(asZip(m_hZip), nullptr);
     m_hZip = nullptr;
     m_memSource.reset();
-    m_positions.clear();
+    std::vector<EntryPos>().swap(m_positions);
     m_password.clear();
     m_sOpenPath.clear();
     return TMuZipBase::Close();
@@ -266,6 +266,7 @@ bool TMuZip_Zip::ReadList()
         return false;
     while (ReadList_Next()) {
     }
+    releaseListingMemory();
     return true;
 }
 
@@ -294,6 +295,15 @@ bool TMuZip_Zip::ReadList_Func(bool first)
         return false;
     m_nCount =
         static_cast<int32_t>(std::min<ZPOS64_T>(global.number_entry, std::numeric_limits<int32_t>::max()));
+    if (first) {
+        // The count the directory states, bounded by what the archive's bytes can hold:
+        // every entry's record in the directory takes at least 46 bytes.
+        constexpr int64_t kSmallestEntry = 46;
+        const int64_t bytes = m_memSource ? m_memSource->stream.size : QFileInfo(m_sOpenPath).size();
+        const int64_t count = std::min<int64_t>(m_nCount, bytes / kSmallestEntry + 1);
+        m_positions.reserve(static_cast<size_t>(count));
+        reserveMembers(count);
+    }
     if (m_nReadIndex >= m_nCount)
         return false;
     const int moved =

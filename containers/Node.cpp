@@ -464,13 +464,14 @@ bool TNode::openZip(TNodeOwner view)
     if (!zip->open(getTempFile(view, this), true))
         return false;
     zip->m_sOpenFile = getName();
-    const QStringList *entries = zip->getFileList();
-    if (!entries)
+    if (!zip->hasListing())
         return true;
     TNodeList *children = getChild();
-    for (const QString &entry : *entries) {
+    const int count = zip->listedCount();
+    children->reserve(count);
+    for (int i = 0; i < count; ++i) {
         auto child = std::make_unique<TNode>(this);
-        child->set(view, entry, false);
+        child->set(view, zip->listedPath(i), false);
         child->m_pParent = this;
         children->append(std::move(child));
     }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     TNode *first() const { return at(0); }
     TNode *last() const { return at(count() - 1); }
     void append(std::unique_ptr<TNode> node);
+    // Makes room for n nodes in all.
+    void reserve(int n) { m_items.reserve(static_cast<size_t>(std::max(n, 0))); }
     // Removes the node at index i and hands it over; null outside 0..count-1.
     std::unique_ptr<TNode> take(int i);
 

@@ -405,7 +405,7 @@ std::unique_ptr<QStringList> TNodeMan::getFileList(TNodeOwner view)
 {
     auto list = std::make_unique<QStringList>();
     TNode *node = getNode_FileList(view);
-    if (!node || !node->m_pZip || !node->m_pZip->getFileList() || !node->m_arrChild)
+    if (!node || !node->m_pZip || !node->m_pZip->hasListing() || !node->m_arrChild)
         return list;
     const TNodeList *children = node->m_arrChild.get();
     const bool book = node->getType() == TYPE_EBOOK;
@@ -449,12 +449,16 @@ namespace {
 QStringList prefixedEntries(TNodeMan &tree, TNodeOwner view, TNode *node)
 {
     QStringList out;
-    if (!node || node->getType() != TYPE_ZIP || !node->m_pZip || !node->m_pZip->getFileList())
+    if (!node || node->getType() != TYPE_ZIP || !node->m_pZip || !node->m_pZip->hasListing())
         return out;
     const QString chain = tree.getFileName(view, node);
     const QString own = node->getName();
-    for (const QString &entry : *node->m_pZip->getFileList())
+    const TMuZipLib &zip = *node->m_pZip;
+    out.reserve(zip.listedCount());
+    for (int i = 0; i < zip.listedCount(); ++i) {
+        const QString entry = zip.listedPath(i);
         out.append(entry == own ? chain : chain + u'\t' + entry);
+    }
     return out;
 }
 

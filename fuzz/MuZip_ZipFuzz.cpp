@@ -2,6 +2,7 @@
 // folder and from memory, listed, and every listed member (up to a bound) read
 // into memory and extracted to a file.
 #include "containers/MuZip_Zip.h"
+#include "core/MuHash.h"
 #include "core/Mubufansi.h"
 #include "fuzz/support/FuzzEnv.h"
 #include "platform/TempFolder.h"
@@ -29,6 +30,27 @@ void readMembers(TMuZip_Zip &zip, bool toDisk)
     }
 }
 
+// The lookups of the listing answer as its dictionaries, the plain form of the same
+// answers, for every listed name (up to a bound).
+void checkLookups(TMuZip_Zip &zip)
+{
+    zip.setOpenLike(false);
+    const QStringList names = *zip.getFileList();
+    if (names.size() != zip.listedCount())
+        __builtin_trap();
+    TMuHash *byName = zip.getFileNameList();
+    TMuHash *bySize = zip.getFileSizeList();
+    TMuHash *byIndex = zip.getFileIndexList();
+    for (int i = 0; i < names.size() && i < kMaxMembers * 8; ++i) {
+        const QString key = names[i].toLower();
+        const int index = zip.GetFileIndex(names[i]);
+        if (zip.listedPath(i) != names[i] || index != QString::fromUtf16(byName->get(key)).toInt() ||
+            zip.GetFileSize(names[i]) != QString::fromUtf16(bySize->get(key)).toLongLong() ||
+            zip.GetFileName(index) != QString::fromUtf16(byIndex->get(QString::number(index))))
+            __builtin_trap();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -38,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     {
         TMuZip_Zip zip;
-        if (zip.Open(path, QString(), true))
+        if (zip.Open(path, QString(), true)) {
+            checkLookups(zip);
             readMembers(zip, true);
+        }
         zip.Close();
     }
     {

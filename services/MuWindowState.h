@@ -28,7 +28,6 @@ public:
     TMuWindowState(const TMuWindowState &) = delete;
     TMuWindowState &operator=(const TMuWindowState &) = delete;
 
-    TAppContext &Context() const { return m_context; }
     TMuSettings &Settings() const;
     const TMuOption &Option() const;
 

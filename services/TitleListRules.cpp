@@ -181,11 +181,6 @@ bool ListType_Add(TTitleListRules &rules, const TListType &rule)
     return rules.types.add(rule);
 }
 
-int ListType_Match(const TTitleListRules &rules, const char16_t *line, int length, int &show, int &dellen)
-{
-    return rules.types.match(line, length, show, dellen);
-}
-
 // ---------------------------------------------------------------- the rule store
 
 namespace {

@@ -163,6 +163,3 @@ bool ListType_FromString(TListType &rule, const QString &text);
 // stops at a NUL unit or after lineLength units.
 const char16_t *TitleList_FindText(const char16_t *line, const char16_t *needle, int lineLength,
                                    int needleLength);
-
-// rules.types.match.
-int ListType_Match(const TTitleListRules &rules, const char16_t *line, int length, int &show, int &dellen);

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -50,4 +51,19 @@ QImage MuPageBuffer::make(QSize size)
     if (image.isNull())
         unmap(mapping);
     return image;
+}
+
+void *MuPageBuffer::allocBlock(size_t bytes)
+{
+    if (bytes < kLargePage)
+        return std::malloc(bytes == 0 ? 1 : bytes);
+    if (bytes > SIZE_MAX - kLargePage)
+        return nullptr;
+    // Whole large pages, so that the hint covers every page the block touches.
+    const size_t length = (bytes + kLargePage - 1) & ~(kLargePage - 1);
+    void *block = nullptr;
+    if (posix_memalign(&block, kLargePage, length) != 0)
+        return nullptr;
+    madvise(block, length, MADV_HUGEPAGE); // a hint: without it the memory is ordinary pages
+    return block;
 }

@@ -10,6 +10,7 @@
 #include "core/MuutilHtml.h"
 #include "hancode/Utf8Decoder.h"
 #include "platform/SafeFile.h"
+#include "view/MuPageBuffer.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -50,9 +51,12 @@ constexpr int64_t kMaxRaw = INT_MAX - 2 * kRawSpare;
 constexpr int kDetectBytes = 102400;
 constexpr int kUnicodeProbe = 1024;
 
+// The large blocks of a load (the bytes read, the decoded text) are written whole right
+// after they are made: in large pages their first touch costs a fault per 2 MB instead
+// of one per 4 KB. Released with std::free like any other.
 template <typename T> T *allocUnits(size_t n)
 {
-    return static_cast<T *>(std::malloc(std::max<size_t>(n, 1) * sizeof(T)));
+    return static_cast<T *>(MuPageBuffer::allocBlock(std::max<size_t>(n, 1) * sizeof(T)));
 }
 
 int unitLength(const char16_t *s)

@@ -236,11 +236,6 @@ void TMuViewText::raiseDraw()
         emit Drawn(this);
 }
 
-void TMuViewText::DoLog(const QString &text)
-{
-    emit Logged(this, text);
-}
-
 void TMuViewText::SetClient(TMuViewClient *client)
 {
     m_client = client;
@@ -1357,25 +1352,6 @@ void TMuViewText::showImage(int row, int screenRow, bool rightPage, bool once)
 {
     syncRenderStyle();
     m_render.showImage(row, screenRow, rightPage, once);
-}
-
-QString TMuViewText::Font_GetName() const
-{
-    if (!m_epubFontUse || m_epubFontFile.isEmpty())
-        return QString();
-    return QFileInfo(m_epubFontFile).completeBaseName();
-}
-
-bool TMuViewText::Font_Apply()
-{
-    const QString face = Font_GetName();
-    if (!face.isEmpty()) {
-        QFont f = font();
-        f.setFamily(face);
-        setFont(f);
-    }
-    syncRenderStyle();
-    return !face.isEmpty();
 }
 
 // --- Scrolling ----------------------------------------------------------------------------

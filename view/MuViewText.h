@@ -211,7 +211,6 @@ signals:
     // A left click on a URL; URLs are looked for under the pointer only while this
     // signal is connected.
     void UrlClicked(TMuViewText *sender, const QString &url);
-    void Logged(TMuViewText *sender, const QString &text);
     // The selection went to the clipboard as text.
     void BlockCopied(TMuViewText *sender, const QString &text);
     // The pointer came over the view and left it; the focus came in and left.
@@ -562,10 +561,6 @@ public:
     // Hands the image of a row's mark to the client; once skips an image already drawn
     // at that screen row since the last full render.
     void showImage(int row, int screenRow, bool rightPage, bool once);
-    // The face of the document's own font when one is recorded (none is), else empty.
-    QString Font_GetName() const;
-    // Gives the painting the view's font; true when a document font was used.
-    bool Font_Apply();
     // The buffers as the next paint would show them (pending work is done first).
     const QImage &textBuffer();
     const QImage &compositeBuffer();
@@ -618,8 +613,6 @@ public:
     void TempFile_Del(const QString &path);
     void TempFile_Clear();
     const QStringList &tempFiles() const { return m_tempFiles; }
-
-    void DoLog(const QString &text);
 
     // ---- Mouse, keys, selection and clipboard -------------------------------------------
     // The view's own handling of the input events (the Qt event handlers call them; tests

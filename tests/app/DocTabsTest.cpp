@@ -298,7 +298,10 @@ TEST_F(DocTabsTest, MembersOfArchivesAndChaptersOfBooksOpenInTabsAndReopenAsThem
 
     ASSERT_TRUE(openAndWait(w, book + QStringLiteral("\tOEBPS/text/c2.xhtml")));
     EXPECT_EQ(strip().count(), 2);
-    EXPECT_TRUE(currentText().contains(QStringLiteral("chapter two"))) << currentText().toStdString();
+    // The chapter's tab becomes current once its text is in; on a busy machine that
+    // may come an event later than the end of the wait.
+    EXPECT_TRUE(AppTest::waitFor([&] { return currentText().contains(QStringLiteral("chapter two")); }))
+        << currentText().toStdString();
     EXPECT_EQ(strip().tabText(1), QStringLiteral("book.epub"));
 
     // Closing saves the tabs at their whole address; the next start reopens them so.

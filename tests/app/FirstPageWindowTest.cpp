@@ -66,4 +66,43 @@ TEST_F(FirstPageWindowTest, TheFirstPageIsTheFinalPage)
     EXPECT_TRUE(firstSize.startsWith(QStringLiteral("6,"))) << firstSize.toStdString();
 }
 
+// A UTF-8 text with a rare malformed sequence reads as UTF-8 on its first page and
+// after the whole text came: the encoding never flips when the load ends.
+TEST_F(FirstPageWindowTest, AFewBadBytesKeepTheFirstPagesEncoding)
+{
+    QByteArray lines;
+    for (int i = 0; lines.size() < (6 << 20); ++i)
+        lines += QStringLiteral("%1 번째 줄입니다. 한글 문서를 읽습니다 and some words\n").arg(i).toUtf8();
+    const QByteArray cutKorean = QStringLiteral("한").toUtf8().left(2);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"one stray byte near the end", lines.left(lines.size() - 100) + '\xFF' + lines.right(100)},
+        {"a character cut before a line break at the start",
+         lines.left(300) + cutKorean + "\n" + lines.mid(300)},
+        {"a character cut at the very end", lines + cutKorean},
+    };
+    const QString folder = TestEnv::freshDir(QStringLiteral("firstutf8"));
+    TMarlune &w = *window;
+    const QString utf8 = StatusBar_EncodeName(ttUtf8);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder + u'/' + QString::fromLatin1(c.name).replace(u' ', u'_') + ".txt";
+        TestEnv::writeBytes(path, c.bytes);
+        ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
+        TMuViewText *view = w.State().CurView();
+        ASSERT_TRUE(view);
+        QString firstEncoding;
+        const QMetaObject::Connection watch = QObject::connect(
+            view, &TMuViewText::FirstPageShown, [&] { firstEncoding = w.StatusBar->btnStatus_Encode->text(); });
+        ASSERT_TRUE(waitForLoads(w));
+        QObject::disconnect(watch);
+        AppTest::flushPosted();
+        EXPECT_EQ(firstEncoding, utf8) << "first page read as " << firstEncoding.toStdString();
+        EXPECT_EQ(w.StatusBar->btnStatus_Encode->text(), utf8);
+    }
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/Form_Main.h"
+#include "app/DocTabs.h"
 #include "app/FileListMenu.h"
 #include "controls/filedrag.h"
 #include "core/MuConfig.h"
@@ -169,6 +170,34 @@ TEST_F(MainWindowTest, StartTimerOpensTheCommandLineFilesOnceInOrder)
     ASSERT_TRUE(AppTest::flushPosted());
     EXPECT_EQ(w.RequestedFiles().size(), 3);
     EXPECT_FALSE(w.tmAutoFileOpen->isActive());
+}
+
+// Documents given together load on the thread pool one after another: the start goes
+// back to the event loop while the first loads (the others wait their turn, so the
+// window answers meanwhile), and each document ends in its own tab, in order.
+TEST_F(MainWindowTest, CommandLineDocumentsLoadOnTheThreadOneAfterAnother)
+{
+    const QString folder = TestEnv::freshDir(QStringLiteral("together"));
+    QStringList files;
+    for (const char *name : {"c.txt", "a.txt", "b.txt"}) {
+        files.append(folder + QLatin1Char('/') + QLatin1String(name));
+        TestEnv::writeBytes(files.last(), QByteArray("document ") + name + "\r\n");
+    }
+    TMarlune &w = make(files);
+    QList<int> tabsAtEachEnd;
+    QObject::connect(&w.DocTabs(), &TDocTabs::ViewCreated, &w, [&](TMuViewText *view) {
+        QObject::connect(view, &TMuViewText::LoadFinished, &w,
+                         [&](bool ok) { tabsAtEachEnd.append(ok ? w.DocTabs().TabCount() : -1); });
+    });
+    ASSERT_TRUE(started());
+    EXPECT_EQ(tabsAtEachEnd, QList<int>({1, 2, 3}));
+    ASSERT_EQ(w.DocTabs().TabCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const TMuViewText *view = w.DocTabs().TabView(i);
+        EXPECT_EQ(view->GetFileName().section(QLatin1Char('\t'), 0, 0), files[i]);
+        EXPECT_GT(view->GetTextSize(), 0);
+    }
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(MainWindowTest, CloseAndDeleteMessagesReachTheirCommands)

@@ -102,10 +102,6 @@ TEST_F(ImagePagesTest, AnImageDocumentIsDrawnFromTheKeptPictureAndLogged)
     ASSERT_GE(first, 0);
     EXPECT_TRUE(lines.value(first + 1).startsWith(QStringLiteral("onDrawImage #1 => ")));
     EXPECT_TRUE(lines.value(first + 1).endsWith(QStringLiteral("그림.jpg")));
-
-    // The view's own log event, which it never raises itself.
-    view().DoLog(QStringLiteral("끝"));
-    EXPECT_EQ(logLines().value(logLines().size() - 2), QStringLiteral("VIEW_LOG> 끝"));
 }
 
 TEST_F(ImagePagesTest, EveryResamplingModeDrawsThePage)

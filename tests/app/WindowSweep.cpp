@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QToolButton>
@@ -610,8 +611,10 @@ void Sweeper::checkCells(QAbstractItemView *view)
             // The text against its row's ground, as the row is now (selected or not,
             // marked or not): the part of the cell right of its icon.
             QRect textArea = (rect & visible).adjusted(icon ? view->iconSize().width() + 4 : 0, 1, 0, -1);
-            if (!index.data(Qt::CheckStateRole).isNull())
+            if (!index.data(Qt::CheckStateRole).isNull()) {
                 textArea.adjust(view->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4, 0, 0, 0);
+                checkCellIndicator(view, index, rect & visible);
+            }
             if (textArea.width() < 2 || textArea.height() < 2)
                 continue;
             const double ink = markContrast(view->viewport()->grab(textArea).toImage());
@@ -625,6 +628,37 @@ void Sweeper::checkCells(QAbstractItemView *view)
                      text);
         }
     }
+}
+
+// A row's check mark against the row's ground, checked and not.
+void Sweeper::checkCellIndicator(QAbstractItemView *view, const QModelIndex &index, const QRect &cell)
+{
+    QAbstractItemModel *model = view->model();
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = cell;
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect mark = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+    const QRect around = mark.adjusted(-3, -3, 3, 3) & cell;
+    if (around.width() < 2 || around.height() < 2)
+        return;
+    const QVariant was = index.data(Qt::CheckStateRole);
+    for (const Qt::CheckState state : {Qt::Checked, Qt::Unchecked}) {
+        {
+            // The view paints from the model when grabbed; nobody else need hear of it.
+            const QSignalBlocker quiet(model);
+            model->setData(index, state, Qt::CheckStateRole);
+        }
+        const double ink = markContrast(view->viewport()->grab(around).toImage());
+        if (ink < kMinIndicatorContrast)
+            fail(view,
+                 QStringLiteral("%1 row indicator contrast %2:1")
+                     .arg(state == Qt::Checked ? QStringLiteral("checked") : QStringLiteral("unchecked"))
+                     .arg(ink, 0, 'f', 2),
+                 index.data(Qt::DisplayRole).toString());
+    }
+    const QSignalBlocker quiet(model);
+    model->setData(index, was, Qt::CheckStateRole);
 }
 
 void Sweeper::checkMenu(QMenu *menu)

@@ -11,6 +11,8 @@
 class QAbstractItemView;
 class QHeaderView;
 class QMenu;
+class QModelIndex;
+class QRect;
 class QTabBar;
 class QWidget;
 
@@ -64,6 +66,7 @@ private:
     void checkHeader(QWidget *top, QHeaderView *header);
     void checkCells(QAbstractItemView *view);
     void checkIndicator(QWidget *button);
+    void checkCellIndicator(QAbstractItemView *view, const QModelIndex &index, const QRect &cell);
     void checkCombo(QWidget *combo);
     void checkMenu(QMenu *menu);
 

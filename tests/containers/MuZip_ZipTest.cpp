@@ -1,4 +1,5 @@
 #include "containers/MuZip_Zip.h"
+#include "core/MuHash.h"
 #include "core/Mubufansi.h"
 #include "core/Muutil.h"
 #include "platform/TempFolder.h"
@@ -380,6 +381,41 @@ TEST(ZipReaderNames, ALaterDuplicateNameWinsTheMaps)
     EXPECT_EQ(zip.getFileNameList()->count, 2);
     EXPECT_EQ(zip.getFileIndexList()->count, 3);
     EXPECT_EQ(zip.GetFileName(0), QStringLiteral("dup.txt"));
+}
+
+TEST(ZipReaderNames, LookupsAnswerAsTheListingsDictionaries)
+{
+    // Paths whose lower case differs in length or only in some letters, duplicates that
+    // differ in case, and names that sort around one another.
+    const QStringList stored{
+        QStringLiteral("İstanbul/Ödev.txt"), QStringLiteral("straße.txt"), QStringLiteral("STRASSE.txt"),
+        QStringLiteral("a/B.txt"),           QStringLiteral("A/b.TXT"),    QStringLiteral("a/b.txt.txt"),
+        QStringLiteral("Ω/σ.txt"),           QStringLiteral("z.txt"),      QStringLiteral("a.txt"),
+    };
+    std::vector<ZipEntry> members;
+    for (const QString &name : stored)
+        members.push_back(utf8(name, name.toUtf8()));
+    const QString path = TestEnv::freshDir(QStringLiteral("lookups")) + QStringLiteral("/l.zip");
+    writeZip(path, members);
+    TMuZip_Zip zip;
+    ASSERT_TRUE(zip.Open(path, QString(), true));
+    const QStringList listed = *zip.getFileList();
+    ASSERT_EQ(listed.size(), zip.listedCount());
+    TMuHash *byName = zip.getFileNameList();
+    TMuHash *bySize = zip.getFileSizeList();
+    TMuHash *byIndex = zip.getFileIndexList();
+    for (int i = 0; i < listed.size(); ++i) {
+        const QString &name = listed[i];
+        EXPECT_EQ(zip.listedPath(i), name);
+        const QString key = name.toLower();
+        const int index = zip.GetFileIndex(name);
+        EXPECT_EQ(index, QString::fromUtf16(byName->get(key)).toInt()) << name.toStdString();
+        EXPECT_EQ(zip.GetFileSize(name), QString::fromUtf16(bySize->get(key)).toLongLong());
+        EXPECT_EQ(zip.GetFileName(index), QString::fromUtf16(byIndex->get(QString::number(index))));
+        EXPECT_EQ(zip.GetFileIndex(key), index) << name.toStdString();
+    }
+    EXPECT_EQ(zip.listedPath(listed.size()), QString());
+    EXPECT_EQ(zip.listedPath(-1), QString());
 }
 
 TEST(ZipWriting, CreatedAndInMemoryArchivesReadBack)

@@ -4,6 +4,10 @@
 
 #include <QPainter>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 TEST(PageBuffer, ImagesOfEverySizeHoldTheirPixelsAndCopyApart)
@@ -25,4 +29,26 @@ TEST(PageBuffer, ImagesOfEverySizeHoldTheirPixelsAndCopyApart)
     }
     EXPECT_TRUE(MuPageBuffer::make(QSize()).isNull());
     EXPECT_TRUE(MuPageBuffer::make(QSize(0, 100)).isNull());
+}
+
+// Blocks of every size hold what is written, large ones start on a large page, and all
+// go back with std::free (the sanitizer checks the pairing).
+TEST(PageBuffer, BlocksOfEverySizeHoldTheirBytesAndFreeAsMallocs)
+{
+    constexpr size_t kLargePage = size_t(2) << 20;
+    const size_t sizes[] = {0, 1, 4096, kLargePage - 1, kLargePage, kLargePage + 1, 5 * kLargePage + 17};
+    for (const size_t size : sizes) {
+        auto *block = static_cast<unsigned char *>(MuPageBuffer::allocBlock(size));
+        ASSERT_NE(block, nullptr) << size;
+        if (size >= kLargePage) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kLargePage, 0u) << size;
+        }
+        if (size > 0) {
+            std::memset(block, 0x5A, size);
+            EXPECT_EQ(block[0], 0x5A);
+            EXPECT_EQ(block[size - 1], 0x5A) << size;
+        }
+        std::free(block);
+    }
+    EXPECT_EQ(MuPageBuffer::allocBlock(SIZE_MAX - 1), nullptr);
 }
