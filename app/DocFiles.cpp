@@ -419,9 +419,7 @@ QString TDocFiles::DeleteQuestion(const TDocAddress &address) const
     if (!address.inContainer())
         return question;
     // The whole container goes, not only the member shown: say which.
-    QString warning = Lang_GetString(QStringLiteral("FileDelContainer"));
-    if (warning.isEmpty())
-        warning = QStringLiteral("이 문서가 들어 있는 파일 전체가 삭제됩니다:");
+    const QString warning = Lang_GetString(QStringLiteral("FileDelContainer"));
     return question + QStringLiteral("\n\n") + warning + QLatin1Char('\n') + address.file();
 }
 
@@ -490,6 +488,5 @@ void TDocFiles::Edit()
 
 QString DocFiles_EditorErrorText()
 {
-    const QString text = Lang_GetString(QStringLiteral("EditorError"));
-    return text.isEmpty() ? QStringLiteral("편집기를 실행할 수 없습니다.") : text;
+    return Lang_GetString(QStringLiteral("EditorError"));
 }

@@ -89,24 +89,6 @@ private:
     const TMuWindowState &m_state;
 };
 
-// The words of a load's failure: the view gives its reason as a key of the language
-// files' "String" lines; these are the designed Korean lines where no file has one.
-QString loadFailureText(const QString &reason)
-{
-    static const QHash<QString, QString> builtIn{
-        {QStringLiteral("LoadUnsupported"), QStringLiteral("지원가능한 형식의 파일이 아닙니다.1")},
-        {QStringLiteral("LoadImageOff"), QStringLiteral("지원가능한 형식의 파일이 아닙니다.2")},
-        {QStringLiteral("LoadUnreadable"), QStringLiteral("파일을 읽을 수 없습니다.")},
-        {QStringLiteral("LoadFolder"), QStringLiteral("폴더는 문서로 열 수 없습니다. 폴더 안의 파일을 여세요.")},
-        {QStringLiteral("LoadTooLarge"), QStringLiteral("파일이 너무 큽니다.")},
-    };
-    const auto known = builtIn.constFind(reason);
-    if (known == builtIn.constEnd())
-        return Lang_GetMsg(mlMsgErrorOpen);
-    const QString text = Lang_GetString(reason);
-    return text.isEmpty() ? *known : text;
-}
-
 } // namespace
 
 QString MakeTabCaption(const TDocAddress &address)
@@ -308,33 +290,6 @@ bool TDocTabs::ShowNewTab(const TOpenRequest &request)
     return Load(request, TTabLoad{m_state.CurView(), previous});
 }
 
-void TDocTabs::AfterLoad(const std::optional<TTabLoad> &tab, const TDocAddress &address, bool ok)
-{
-    if (ok || !tab)
-        return;
-    // The error box of a failed load lets other requests run (a hand-over from a
-    // second start): by the time it closes another tab may be the current one, and a
-    // tab closed while its load ran may be gone. A view another request loaded
-    // meanwhile (one tab only) keeps that document.
-    const TMuViewText *view = tab->view;
-    const int index = view && view->GetTextSize() == 0 && !view->IsLoading() ? IndexOfView(view) : -1;
-    const bool droppedCurrent = index >= 0 && index == m_tabs.currentIndex();
-    if (index >= 0)
-        CloseTab(index);
-    FileList_Remove(m_lists, address);
-    if (!droppedCurrent)
-        return;
-    // The document shown before comes back, not whichever tab took the place; a
-    // tab another request opened meanwhile stays in front.
-    const QPointer<TMuViewText> &shown = tab->shownBefore;
-    for (int i = 0; shown && i < TabCount(); ++i) {
-        if (TabView(i) == shown && i != m_tabs.currentIndex()) {
-            SelectTab(i);
-            TabSetFileNameChange();
-        }
-    }
-}
-
 int TDocTabs::IndexOfView(const TMuViewText *view) const
 {
     for (int i = 0; view && i < TabCount(); ++i) {
@@ -397,27 +352,20 @@ void TDocTabs::LongLoadEnded(TLoadWait::Result result)
 
 bool TDocTabs::LoadEnded(const TLongLoad &load, TLoadWait::Result result)
 {
-    const bool ok = result != TLoadWait::Result::Gone && load.view &&
-                    EndLoad(*load.view, load.address, load.row, result == TLoadWait::Result::Loaded,
-                            result == TLoadWait::Result::Cancelled);
-    AfterLoad(load.tab, load.address, ok);
-    return ok;
+    using Result = TLoadWait::Result;
+    if (result == Result::Loaded && load.view) {
+        ShowLoaded(*load.view, load.row);
+        return true;
+    }
+    // A load the user stopped, or whose view is gone, needs no word about it.
+    if (result == Result::Failed && load.view)
+        TellLoadFailed(*load.view, load.address);
+    DropFailedLoad(load.tab, load.address);
+    return false;
 }
 
-bool TDocTabs::EndLoad(TMuViewText &view, const TDocAddress &requested, int row, bool loaded, bool quiet)
+void TDocTabs::ShowLoaded(TMuViewText &view, int row)
 {
-    // A load the user stopped needs no word about it.
-    if (quiet)
-        return false;
-    if (!loaded) {
-        const QString text = LoadErrorText(view);
-        const QString name = requested.isEmpty()
-                                 ? requested.text().mid(requested.text().lastIndexOf(u'/') + 1)
-                                 : requested.fileName();
-        Lang_MsgBox(name, text, MB_OK | MB_ICONWARNING);
-        return false;
-    }
-
     const TDocAddress address = view.Address();
     const int index = IndexOfView(&view);
     if (&view == m_state.CurView())
@@ -430,7 +378,40 @@ bool TDocTabs::EndLoad(TMuViewText &view, const TDocAddress &requested, int row,
     if (&view == m_state.CurView())
         emit StatusRequested(&view);
     emit DocumentLoaded(&view);
-    return true;
+}
+
+void TDocTabs::TellLoadFailed(const TMuViewText &view, const TDocAddress &requested)
+{
+    const QString name = requested.isEmpty() ? requested.text().mid(requested.text().lastIndexOf(u'/') + 1)
+                                             : requested.fileName();
+    Lang_MsgBox(name, LoadErrorText(view), MB_OK | MB_ICONWARNING);
+}
+
+void TDocTabs::DropFailedLoad(const std::optional<TTabLoad> &tab, const TDocAddress &address)
+{
+    if (!tab)
+        return;
+    // The error box of a failed load lets other requests run (a hand-over from a
+    // second start): by the time it closes another tab may be the current one, and a
+    // tab closed while its load ran may be gone. A view another request loaded
+    // meanwhile (one tab only) keeps that document.
+    const TMuViewText *view = tab->view;
+    const int index = view && view->GetTextSize() == 0 && !view->IsLoading() ? IndexOfView(view) : -1;
+    const bool droppedCurrent = index >= 0 && index == m_tabs.currentIndex();
+    if (index >= 0)
+        CloseTab(index);
+    FileList_Remove(m_lists, address);
+    if (!droppedCurrent)
+        return;
+    // The document shown before comes back, not whichever tab took the place; a
+    // tab another request opened meanwhile stays in front.
+    const QPointer<TMuViewText> &shown = tab->shownBefore;
+    for (int i = 0; shown && i < TabCount(); ++i) {
+        if (TabView(i) == shown && i != m_tabs.currentIndex()) {
+            SelectTab(i);
+            TabSetFileNameChange();
+        }
+    }
 }
 
 QString TDocTabs::LoadErrorText(const TMuViewText &view)
@@ -440,7 +421,9 @@ QString TDocTabs::LoadErrorText(const TMuViewText &view)
         const QString pattern = Lang_GetString(refusal.key);
         return pattern.isEmpty() ? refusal.text() : TExtractError::fill(pattern, refusal.args);
     }
-    return loadFailureText(view.LoadError());
+    // The view gives its reason as a key of the "String" lines.
+    const QString text = Lang_GetString(view.LoadError());
+    return text.isEmpty() ? Lang_GetMsg(mlMsgErrorOpen) : text;
 }
 
 int TDocTabs::ResolveStartRow(const TDocAddress &path, int row)

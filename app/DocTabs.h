@@ -167,10 +167,13 @@ private:
     bool Load(const TOpenRequest &request, std::optional<TTabLoad> tab);
     // What follows the end of a load, at once or from the thread pool.
     void LongLoadEnded(TLoadWait::Result result);
-    void AfterLoad(const std::optional<TTabLoad> &tab, const TDocAddress &address, bool ok);
-    // What follows a load into view: the error box, or titles, place, lists and status.
-    // quiet: stopped or thrown, nothing to tell.
-    bool EndLoad(TMuViewText &view, const TDocAddress &address, int row, bool loaded, bool quiet);
+    // A loaded document's title, caption, place, recent-file line and status.
+    void ShowLoaded(TMuViewText &view, int row);
+    // The error box of a failed load, under the name asked for.
+    void TellLoadFailed(const TMuViewText &view, const TDocAddress &requested);
+    // After a failed or stopped load: its empty tab closes and its address leaves the
+    // recent files.
+    void DropFailedLoad(const std::optional<TTabLoad> &tab, const TDocAddress &address);
     int IndexOfView(const TMuViewText *view) const;
     // Closes one tab (after AskSave of its view); the others keep their selection.
     bool CloseTab(int index);
@@ -191,6 +194,8 @@ private:
         int row = 0;
         std::optional<TTabLoad> tab;
     };
+    // Where both ends of a load meet, at once or from the thread pool: whether the
+    // document is in place.
     bool LoadEnded(const TLongLoad &load, TLoadWait::Result result);
 
     TMuWindowState &m_state;

@@ -294,10 +294,7 @@ void TMarlune::CreateModeCommands()
         // The reader asked for this page: say so when no browser took it.
         if (Url_Execute(address, m_urlOpener))
             return;
-        QString text = Lang_GetString(QStringLiteral("BrowserMissing"));
-        if (text.isEmpty())
-            text = QStringLiteral("웹 브라우저를 열 수 없습니다. 기본 브라우저를 설정하거나 이 주소를 직접 "
-                                  "여십시오:\n%1");
+        const QString text = Lang_GetString(QStringLiteral("BrowserMissing"));
         Lang_MsgBox(Lang_GetMsg(mlMsgCaution), text.arg(address), MB_ICONWARNING);
     });
     connect(modes, &TWindowModeCommands::ActionRequested, this, [this](int code) {

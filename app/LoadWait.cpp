@@ -73,11 +73,11 @@ bool TLoadWait::Start(TMuViewText *view, const TDocAddress &address, TMuEncodeTy
     m_view = view;
     m_started = true;
     m_percent = 0;
-    connect(view, &TMuViewText::LoadFinished, this, [this, view](bool ok) {
-        if (view == m_view)
-            finish(ok ? Result::Loaded : view->LoadCancelled() ? Result::Cancelled : Result::Failed);
+    connect(view, &TMuViewText::LoadFinished, this, [this](TMuViewText *sender, bool ok) {
+        if (sender == m_view)
+            finish(ok ? Result::Loaded : sender->LoadCancelled() ? Result::Cancelled : Result::Failed);
     });
-    connect(view, &TMuViewText::LoadProgressed, this, [this](int percent) {
+    connect(view, &TMuViewText::LoadProgressed, this, [this](TMuViewText *, int percent) {
         m_percent = percent;
         if (!m_delay.isActive())
             showProgress(percent);

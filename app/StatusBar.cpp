@@ -60,13 +60,6 @@ const std::array<const char16_t *, 11> kEncodeNames{
     u"", u"", u"KS", u"KSSM", u"Ascii", u"S-JIS", u"EUC-JP", u"Utf8", u"Unicode", u"Unicode(BE)", u"Mix",
 };
 
-// A caption of the language file's "String" section; builtIn where it has none.
-QString langOr(const QString &key, const QString &builtIn)
-{
-    const QString text = Lang_GetString(key);
-    return text.isEmpty() ? builtIn : text;
-}
-
 bool openWithDesktop(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);
@@ -132,8 +125,7 @@ QString StatusBar_HanjaName(bool on, bool translate)
     const QString builtIn = on ? QStringLiteral("한글") : QStringLiteral("漢字");
     if (!translate)
         return builtIn;
-    return on ? langOr(QStringLiteral("StatusBarHanjaOn"), builtIn)
-              : langOr(QStringLiteral("StatusBarHanja"), builtIn);
+    return on ? Lang_GetString(QStringLiteral("StatusBarHanjaOn")) : Lang_GetString(QStringLiteral("StatusBarHanja"));
 }
 
 QString StatusBar_KanaName(bool on, bool translate)
@@ -141,8 +133,7 @@ QString StatusBar_KanaName(bool on, bool translate)
     const QString builtIn = on ? QStringLiteral("일") : QStringLiteral("あ");
     if (!translate)
         return builtIn;
-    return on ? langOr(QStringLiteral("StatusBarKanaOn"), builtIn)
-              : langOr(QStringLiteral("StatusBarKana"), builtIn);
+    return on ? Lang_GetString(QStringLiteral("StatusBarKanaOn")) : Lang_GetString(QStringLiteral("StatusBarKana"));
 }
 
 QString StatusBar_PercentText(int row, int rowsPerPage, int rowCount)
@@ -165,8 +156,7 @@ QString StatusBar_FileSizeText(int64_t size, int mode)
     case 2:
         return QString::asprintf("%.2f", double(size) / 1048576.0) + QStringLiteral(" MB");
     default: {
-        const QString unit = Lang_GetString(QStringLiteral("FileSizeBytes"));
-        return ConvertComma(size, 0) + u' ' + (unit.isEmpty() ? QStringLiteral("바이트") : unit);
+        return ConvertComma(size, 0) + u' ' + Lang_GetString(QStringLiteral("FileSizeBytes"));
     }
     }
 }
@@ -461,8 +451,7 @@ void TMuStatusBar::Refresh(TMuViewText *view, bool hanja, bool japan)
             m_sPictureAddress = view->GetFileName();
             m_picturePlace = PicturePlace(*view, m_settings.Get().FileOpenAI);
         }
-        const QString word = Lang_GetString(QStringLiteral("StatusBarPicture"));
-        const QString place = (word.isEmpty() ? QStringLiteral("그림") : word) +
+        const QString place = Lang_GetString(QStringLiteral("StatusBarPicture")) +
                               QStringLiteral(" %1/%2").arg(m_picturePlace.number).arg(m_picturePlace.count);
         SetStatusButton(btnStatus_LineInfo, place);
         SetStatusButton(btnStatus_PageInfo, place);
@@ -532,9 +521,7 @@ void TMuStatusBar::ShowProgress(int percent)
         lblStatus_Progress->hide();
         return;
     }
-    QString caption = Lang_GetString(QStringLiteral("LoadProgress"));
-    if (caption.isEmpty())
-        caption = QStringLiteral("여는 중 %1% (Esc: 취소)");
+    const QString caption = Lang_GetString(QStringLiteral("LoadProgress"));
     lblStatus_Progress->setText(caption.arg(std::min(percent, 100)) + u' ');
     lblStatus_Progress->show();
 }

@@ -29,8 +29,7 @@ QString arranged(const QString &text, int mode, int tolerance, bool quoteCheck)
 
 QString tooLargeMessage()
 {
-    const QString text = Lang_GetString(QStringLiteral("TextArrangeTooLarge"));
-    return text.isEmpty() ? QStringLiteral("문서가 너무 커서 정리할 수 없습니다.") : text;
+    return Lang_GetString(QStringLiteral("TextArrangeTooLarge"));
 }
 
 } // namespace

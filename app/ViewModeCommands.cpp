@@ -511,10 +511,7 @@ void TViewModeCommands::btnEncodeClick(TMuEncodeType type)
 
 QString TViewModeCommands::EncodingRefusedText()
 {
-    const QString text = Lang_GetString(QStringLiteral("EncodingRefused"));
-    return text.isEmpty()
-               ? QStringLiteral("파일이 읽은 뒤에 바뀌어 인코딩을 바꿀 수 없습니다. 파일을 다시 여십시오.")
-               : text;
+    return Lang_GetString(QStringLiteral("EncodingRefused"));
 }
 
 void TViewModeCommands::actChangeFontTypeExecute()

@@ -6,16 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-QString langText(const char *key, const char *fallback)
-{
-    const QString text = Lang_GetString(QLatin1String(key));
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
-}
-
-} // namespace
-
 TWholeTextWait::TWholeTextWait(std::function<TMuViewText *()> current) : m_current(std::move(current)) {}
 
 TWholeTextWait::~TWholeTextWait()
@@ -26,20 +16,17 @@ TWholeTextWait::~TWholeTextWait()
 
 QString TWholeTextWait::Notice()
 {
-    return langText(
-        "WholeTextWait",
-        "나머지 글을 읽는 중입니다. 다 읽으면 이어서 합니다. (Esc: 이 명령 취소, 다시 Esc: 읽기 중지)");
+    return Lang_GetString(QStringLiteral("WholeTextWait"));
 }
 
 QString TWholeTextWait::DroppedNotice()
 {
-    return langText("WholeTextWaitDropped",
-                    "기다리던 명령을 취소했습니다. 나머지 글은 계속 읽습니다. (Esc: 읽기 중지)");
+    return Lang_GetString(QStringLiteral("WholeTextWaitDropped"));
 }
 
 QString TWholeTextWait::LeftNotice()
 {
-    return langText("WholeTextWaitLeft", "다른 문서로 옮겨 가서 기다리던 명령을 취소했습니다.");
+    return Lang_GetString(QStringLiteral("WholeTextWaitLeft"));
 }
 
 bool TWholeTextWait::Ready(const std::string &key, std::function<void()> command)
@@ -75,9 +62,7 @@ void TWholeTextWait::watch(TMuViewText *view)
     std::erase_if(m_watched, [](const auto &watched) { return watched.first.isNull(); });
     if (std::any_of(m_watched.begin(), m_watched.end(), [view](const auto &w) { return w.first == view; }))
         return;
-    const QPointer<TMuViewText> guard(view);
-    m_watched.emplace_back(guard, connect(view, &TMuViewText::LoadFinished, this,
-                                          [this, guard](bool ok) { loadEnded(guard, ok); }));
+    m_watched.emplace_back(view, connect(view, &TMuViewText::LoadFinished, this, &TWholeTextWait::loadEnded));
 }
 
 void TWholeTextWait::unwatch(TMuViewText *view)

@@ -21,13 +21,6 @@
 
 namespace {
 
-// A text of the language file, or its built-in Korean one.
-QString langText(const QString &key, const QString &korean)
-{
-    const QString text = Lang_GetString(key);
-    return text.isEmpty() ? korean : text;
-}
-
 // Right-aligned in a column of plain digits: "  2.5%", " 42.8%", "100.0%".
 QString percentText(int32_t position, int32_t size)
 {
@@ -276,8 +269,7 @@ void TfrmBookMark::lvBookMarkDblClick()
     if (m_host.OnOpen)
         m_host.OnOpen(this, line, info.getPos(), opened);
     if (!opened) {
-        const QString question = langText(QStringLiteral("BookMarkOpenFail"),
-                                          QStringLiteral("문서를 열 수 없습니다. 이 책갈피를 지울까요?"));
+        const QString question = Lang_GetString(QStringLiteral("BookMarkOpenFail"));
         const int answer =
             Lang_MsgBox(Lang_GetMsg(mlMsgCaution), question + QStringLiteral("\n") + info.getFile(),
                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
@@ -315,9 +307,9 @@ void TfrmBookMark::btnBookMark_OpenClick()
     MuDialogs::FileRequest request;
     request.kind = MuDialogs::FileDialogKind::OpenFile;
     request.parent = this;
-    request.caption = langText(QStringLiteral("BookMarkOpen"), QStringLiteral("책갈피 파일 열기"));
+    request.caption = Lang_GetString(QStringLiteral("BookMarkOpen"));
     request.directory = ProgramFolder::folder();
-    request.filter = langText(QStringLiteral("BookMarkFilter"), QStringLiteral("책갈피 파일 (*.bmk)"));
+    request.filter = Lang_GetString(QStringLiteral("BookMarkFilter"));
     request.defaultSuffix = QStringLiteral("bmk");
     const MuDialogs::FileAnswer answer = MuDialogs::chooseFile(request);
     if (answer.accepted && !answer.files.isEmpty())
@@ -329,9 +321,9 @@ void TfrmBookMark::btnBookMark_SaveClick()
     MuDialogs::FileRequest request;
     request.kind = MuDialogs::FileDialogKind::SaveFile;
     request.parent = this;
-    request.caption = langText(QStringLiteral("BookMarkSave"), QStringLiteral("책갈피 파일 저장"));
+    request.caption = Lang_GetString(QStringLiteral("BookMarkSave"));
     request.directory = ProgramFolder::folder();
-    request.filter = langText(QStringLiteral("BookMarkFilter"), QStringLiteral("책갈피 파일 (*.bmk)"));
+    request.filter = Lang_GetString(QStringLiteral("BookMarkFilter"));
     request.defaultSuffix = QStringLiteral("bmk");
     const MuDialogs::FileAnswer answer = MuDialogs::chooseFile(request);
     if (answer.accepted && !answer.files.isEmpty())

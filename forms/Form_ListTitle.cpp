@@ -456,8 +456,7 @@ QString TfrmTitleList::currentPositionEntry() const
 
 QString TfrmTitleList::LoadingCaption()
 {
-    const QString text = Lang_GetString(QStringLiteral("TitleListLoading"));
-    return text.isEmpty() ? QStringLiteral("… 나머지 글을 읽는 중입니다. 다 읽으면 제목을 채웁니다.") : text;
+    return Lang_GetString(QStringLiteral("TitleListLoading"));
 }
 
 void TfrmTitleList::resetList()

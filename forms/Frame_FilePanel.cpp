@@ -171,12 +171,6 @@ int sysIconIndex(const QString &path, bool isFile)
     return number;
 }
 
-QString langOr(const QString &key, const QString &builtIn)
-{
-    const QString text = Lang_GetString(key);
-    return text.isEmpty() ? builtIn : text;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- free functions
@@ -475,8 +469,8 @@ protected:
 TfraFile::TfraFile(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("fraFile"));
-    m_sDirLabel = langOr(QStringLiteral("FDIR"), QStringLiteral("폴더"));
-    m_sLinkLabel = langOr(QStringLiteral("FLINK"), QStringLiteral("링크"));
+    m_sDirLabel = Lang_GetString(QStringLiteral("FDIR"));
+    m_sLinkLabel = Lang_GetString(QStringLiteral("FLINK"));
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -803,8 +797,8 @@ void TfraFile::FillRecord(TEntryLine &line)
 
 QString TfraFile::SizeHeaderText(int mode) const
 {
-    return mode == 2 ? langOr(QStringLiteral("Read"), QStringLiteral("읽음"))
-                     : langOr(QStringLiteral("Size"), QStringLiteral("크기"));
+    return mode == 2 ? Lang_GetString(QStringLiteral("Read"))
+                     : Lang_GetString(QStringLiteral("Size"));
 }
 
 void TfraFile::ApplyModePresentation(int mode)
@@ -1016,10 +1010,10 @@ void TfraFile::UpdateStatus()
             ++selFolders;
     }
     const QString text = QStringLiteral(" %1: %2/%3      %4: %5/%6")
-                             .arg(langOr(QStringLiteral("File"), QStringLiteral("파일")))
+                             .arg(Lang_GetString(QStringLiteral("File")))
                              .arg(selFiles)
                              .arg(files)
-                             .arg(langOr(QStringLiteral("Folder"), QStringLiteral("폴더")))
+                             .arg(Lang_GetString(QStringLiteral("Folder")))
                              .arg(selFolders)
                              .arg(folders);
     if (pnlFileStatus->text() != text)
@@ -1122,8 +1116,7 @@ bool TfraFile::OpenFolder(const QString &folder, int mode)
     if (!ListFolder(listed, path, false, true, m_extensions)) {
         MuDialogs::messageBox(this, QString(),
                               QStringLiteral("[%1]").arg(path) +
-                                  langOr(QStringLiteral("FolderListError"),
-                                         QStringLiteral("폴더의 파일목록을 가져올 수 없습니다.")),
+                                  Lang_GetString(QStringLiteral("FolderListError")),
                               MB_OK);
         return false;
     }

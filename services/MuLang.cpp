@@ -75,6 +75,70 @@ constexpr std::array<BuiltInMessage, mlTextAlignOn + 1> kMessages{{
     {"mlTextAlignOn", u"줄바꿈시 여백정렬 기능이 적용되었습니다."},
 }};
 
+struct BuiltInString {
+    const char *key;
+    const char16_t *text;
+};
+
+// Built-in texts of the language file's "String" lines, "|" as line feeds: what
+// Lang_GetString gives when no file is loaded or the loaded one lacks the line. They
+// read as the shipped Korean file does.
+constexpr BuiltInString kStrings[] = {
+    // Loading a document.
+    {"LoadUnsupported", u"지원가능한 형식의 파일이 아닙니다.1"},
+    {"LoadImageOff", u"지원가능한 형식의 파일이 아닙니다.2"},
+    {"LoadUnreadable", u"파일을 읽을 수 없습니다."},
+    {"LoadFolder", u"폴더는 문서로 열 수 없습니다. 폴더 안의 파일을 여세요."},
+    {"LoadTooLarge", u"파일이 너무 큽니다."},
+    {"LoadProgress", u"여는 중 %1% (Esc: 취소)"},
+    {"WholeTextWait", u"나머지 글을 읽는 중입니다. 다 읽으면 이어서 합니다. (Esc: 이 명령 취소, 다시 Esc: 읽기 중지)"},
+    {"WholeTextWaitDropped", u"기다리던 명령을 취소했습니다. 나머지 글은 계속 읽습니다. (Esc: 읽기 중지)"},
+    {"WholeTextWaitLeft", u"다른 문서로 옮겨 가서 기다리던 명령을 취소했습니다."},
+    {"TitleListLoading", u"… 나머지 글을 읽는 중입니다. 다 읽으면 제목을 채웁니다."},
+    // Commands on the document.
+    {"TextArrangeTooLarge", u"문서가 너무 커서 정리할 수 없습니다."},
+    {"EncodingRefused", u"파일이 읽은 뒤에 바뀌어 인코딩을 바꿀 수 없습니다. 파일을 다시 여십시오."},
+    {"FileDelContainer", u"이 문서가 들어 있는 파일 전체가 삭제됩니다:"},
+    {"EditorError", u"편집기를 실행할 수 없습니다."},
+    {"BrowserMissing", u"웹 브라우저를 열 수 없습니다. 기본 브라우저를 설정하거나 이 주소를 직접 여십시오:|%1"},
+    // The status bar.
+    {"StatusBarHanjaOn", u"한글"},
+    {"StatusBarHanja", u"漢字"},
+    {"StatusBarKanaOn", u"일"},
+    {"StatusBarKana", u"あ"},
+    {"StatusBarPicture", u"그림"},
+    {"FileSizeBytes", u"바이트"},
+    // Bookmarks.
+    {"BookMarkOpenFail", u"문서를 열 수 없습니다. 이 책갈피를 지울까요?"},
+    {"BookMarkOpen", u"책갈피 파일 열기"},
+    {"BookMarkSave", u"책갈피 파일 저장"},
+    {"BookMarkFilter", u"책갈피 파일 (*.bmk)"},
+    // The settings dialog.
+    {"FontPreview", u"Marlune 글꼴/색상을 설정합니다."},
+    {"BitmapFontDefault", u"기본"},
+    {"FileExtInvalid", u"확장자는 영문 소문자, 숫자, _, +, - 로 16자까지 쓸 수 있습니다."},
+    {"FileAssocError", u"파일 연결을 기록하지 못했습니다."},
+    {"SelectEditor", u"편집기 선택"},
+    {"EditorNotExecutable", u"실행할 수 있는 프로그램이 아닙니다."},
+    // The file panel.
+    {"FDIR", u"폴더"},
+    {"FLINK", u"링크"},
+    {"Read", u"읽음"},
+    {"Size", u"크기"},
+    {"File", u"파일"},
+    {"Folder", u"폴더"},
+    {"FolderListError", u"폴더의 파일목록을 가져올 수 없습니다."},
+    // The standard buttons of message boxes and dialogs.
+    {"ButtonOk", u"확인"},
+    {"ButtonCancel", u"취소"},
+    {"ButtonYes", u"예(&Y)"},
+    {"ButtonNo", u"아니요(&N)"},
+    {"ButtonAbort", u"중단"},
+    {"ButtonRetry", u"다시 시도"},
+    {"ButtonIgnore", u"무시"},
+    {"ButtonClose", u"닫기"},
+};
+
 constexpr int kLangTableCapacity = 4096;
 const QChar kBar = QLatin1Char('|');
 const QChar kLineFeed = QLatin1Char('\n');
@@ -86,6 +150,15 @@ std::unique_ptr<TMuHash> g_pLangTable;
 QString lineBreaks(QString text)
 {
     return text.replace(kBar, kLineFeed);
+}
+
+QString builtInString(const QString &key)
+{
+    for (const BuiltInString &line : kStrings) {
+        if (key.compare(QLatin1String(line.key), Qt::CaseInsensitive) == 0)
+            return lineBreaks(QString::fromUtf16(line.text));
+    }
+    return {};
 }
 
 QString lookUp(const TMuHash *table, const QString &key)
@@ -278,16 +351,12 @@ public:
         static const struct {
             const char *source;
             const char *key;
-            const char16_t *korean;
-        } buttons[] = {{"OK", "ButtonOk", u"확인"},         {"Cancel", "ButtonCancel", u"취소"},
-                       {"&Yes", "ButtonYes", u"예(&Y)"},    {"&No", "ButtonNo", u"아니요(&N)"},
-                       {"Abort", "ButtonAbort", u"중단"},   {"Retry", "ButtonRetry", u"다시 시도"},
-                       {"Ignore", "ButtonIgnore", u"무시"}, {"Close", "ButtonClose", u"닫기"}};
+        } buttons[] = {{"OK", "ButtonOk"},         {"Cancel", "ButtonCancel"}, {"&Yes", "ButtonYes"},
+                       {"&No", "ButtonNo"},        {"Abort", "ButtonAbort"},   {"Retry", "ButtonRetry"},
+                       {"Ignore", "ButtonIgnore"}, {"Close", "ButtonClose"}};
         for (const auto &b : buttons) {
-            if (qstrcmp(sourceText, b.source) == 0) {
-                const QString text = Lang_GetString(QLatin1String(b.key));
-                return text.isEmpty() ? QString::fromUtf16(b.korean) : text;
-            }
+            if (qstrcmp(sourceText, b.source) == 0)
+                return Lang_GetString(QLatin1String(b.key));
         }
         return QString();
     }
@@ -358,7 +427,8 @@ QString Lang_Get(const QString &section, const QString &key)
 
 QString Lang_GetString(const QString &key)
 {
-    return Lang_Get(QStringLiteral("String"), key);
+    const QString text = Lang_Get(QStringLiteral("String"), key);
+    return text.isEmpty() ? builtInString(key) : text;
 }
 
 QString Lang_GetMsgIn(const QString &section, int number)

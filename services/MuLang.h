@@ -90,6 +90,8 @@ const TMuHash *Lang_Table();
 // The value of section + "." + key (just key without a section), "|" as line feeds;
 // "" when nothing is loaded or the key is missing.
 QString Lang_Get(const QString &section, const QString &key);
+// A "String" line of the loaded file, else its built-in Korean text; "" for a key
+// that has neither.
 QString Lang_GetString(const QString &key);
 
 // The text of a numbered message from that section of the loaded file, else its

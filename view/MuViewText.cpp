@@ -599,7 +599,7 @@ void TMuViewText::loadFirstPageShown()
 {
     Draw(true);
     raiseDraw();
-    emit FirstPageShown();
+    emit FirstPageShown(this);
 }
 
 void TMuViewText::loadRedecode(TMuEncodeType type)

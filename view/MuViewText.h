@@ -220,10 +220,10 @@ signals:
     void FocusLeft(TMuViewText *sender);
     // A load on another thread: its percent read (when it changes, at most ten times
     // a second) and its end, once the document is in place (not after StopLoad).
-    void LoadProgressed(int percent);
-    void LoadFinished(bool ok);
+    void LoadProgressed(TMuViewText *sender, int percent);
+    void LoadFinished(TMuViewText *sender, bool ok);
     // The first page of a load is shown while the rest still loads (see ShowsFirstPage).
-    void FirstPageShown();
+    void FirstPageShown(TMuViewText *sender);
 
 public:
     // Writes the decoded text (text null) or the given units in one of five encodings.
@@ -809,8 +809,8 @@ private:
     }
     void loadFinish(bool ok, int start, TMuTextLayout *rows) override { finishLoad(ok, start, rows); }
     void loadRedecode(TMuEncodeType type) override;
-    void loadProgressed(int percent) override { emit LoadProgressed(percent); }
-    void loadEnded(bool ok) override { emit LoadFinished(ok); }
+    void loadProgressed(int percent) override { emit LoadProgressed(this, percent); }
+    void loadEnded(bool ok) override { emit LoadFinished(this, ok); }
     // TMuAutoScrollHost
     bool autoScrollStep(int code) override { return VScrollBarScroll(code, 0, false); }
     bool autoScrollRow() override { return Text_ScrollDown(true); }

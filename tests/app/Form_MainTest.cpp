@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, CommandLineDocumentsLoadOnTheThreadOneAfterAnother)
     QList<int> tabsAtEachEnd;
     QObject::connect(&w.DocTabs(), &TDocTabs::ViewCreated, &w, [&](TMuViewText *view) {
         QObject::connect(view, &TMuViewText::LoadFinished, &w,
-                         [&](bool ok) { tabsAtEachEnd.append(ok ? w.DocTabs().TabCount() : -1); });
+                         [&](TMuViewText *, bool ok) { tabsAtEachEnd.append(ok ? w.DocTabs().TabCount() : -1); });
     });
     ASSERT_TRUE(started());
     EXPECT_EQ(tabsAtEachEnd, QList<int>({1, 2, 3}));

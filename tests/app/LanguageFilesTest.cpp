@@ -63,20 +63,29 @@ const QStringList kDataCaptions = {
 const QRegularExpression kDriveButton(QStringLiteral("^btnDrive\\d+$"));
 
 // The keys of a language file, in upper case as the language module reads them.
-QSet<QString> keysOf(const QString &file)
+// The lines of a language file, value by key in capitals.
+QMap<QString, QString> linesOf(const QString &file)
 {
     QFile in(file);
     EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
-    QSet<QString> keys;
+    QMap<QString, QString> lines;
     for (QString line : QString::fromUtf8(in.readAll()).split(u'\n')) {
         if (line.startsWith(QChar(0xFEFF)))
             line.remove(0, 1);
+        if (line.endsWith(u'\r'))
+            line.chop(1);
         const qsizetype equals = line.indexOf(u'=');
         if (line.startsWith(u';') || equals <= 0)
             continue;
-        keys.insert(line.left(equals).trimmed().toUpper());
+        lines.insert(line.left(equals).trimmed().toUpper(), line.mid(equals + 1));
     }
-    return keys;
+    return lines;
+}
+
+QSet<QString> keysOf(const QString &file)
+{
+    const QList<QString> keys = linesOf(file).keys();
+    return {keys.cbegin(), keys.cend()};
 }
 
 QTabWidget *tabWidgetOfPage(QWidget *page)
@@ -143,7 +152,7 @@ QStringList stringKeysInSources()
 {
     QStringList keys;
     const QRegularExpression call(
-        QStringLiteral("(?:Lang_GetString|langOr)\\(\\s*QStringLiteral\\(\"(\\w+)\"\\)"));
+        QStringLiteral("Lang_GetString\\(\\s*QStringLiteral\\(\"(\\w+)\"\\)"));
     for (const char *folder : {"app", "services", "forms", "controls"}) {
         QDirIterator files(kSourceRoot + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp")},
                            QDir::Files);
@@ -210,6 +219,22 @@ TEST_F(LanguageFilesTest, BothLanguageFilesHaveALineForEveryTextOfEveryWindow)
         }
         EXPECT_TRUE(missing.isEmpty()) << language.toStdString() << ".lng lacks:\n"
                                        << missing.join(u'\n').toStdString();
+    }
+}
+
+// Where a language file lacks a "String" line, the program says what the shipped
+// Korean file says: every line the code asks for has that built-in text.
+TEST_F(LanguageFilesTest, EveryStringLineHasTheShippedKoreanTextBuiltIn)
+{
+    TestEnv::writeBytes(ProgramFolder::subFolder(QStringLiteral("lang")) + QStringLiteral("/Bare.lng"),
+                        "actFileOpen=Open\n");
+    ASSERT_TRUE(Lang_Load(QStringLiteral("Bare"), nullptr, false));
+    const QMap<QString, QString> korean = linesOf(kLanguageFolder + QStringLiteral("/Korean.lng"));
+    const QStringList keys = stringKeysInSources();
+    ASSERT_TRUE(keys.contains(QStringLiteral("String.BrowserMissing")));
+    for (const QString &key : keys) {
+        const QString shipped = korean.value(key.toUpper()).replace(u'|', u'\n');
+        EXPECT_EQ(Lang_GetString(key.mid(key.indexOf(u'.') + 1)), shipped) << key.toStdString();
     }
 }
 

@@ -164,14 +164,20 @@ const QString kFullFile = QStringLiteral("frmMain=Marlune\n"
 
 } // namespace
 
-TEST_F(MuLangTest, MessagesHaveBuiltInKoreanTexts)
+TEST_F(MuLangTest, MessagesAndStringLinesHaveBuiltInKoreanTexts)
 {
     if (!Lang_Table()) { // nothing loaded yet in this process
         EXPECT_EQ(Lang_GetMsg(mlMsgFileOpenQuen), "Quen 꾸러미 형식입니다.\n꾸러미형식으로 열겠습니까?");
-        EXPECT_EQ(Lang_GetString("Size"), "");
+        EXPECT_EQ(Lang_GetString("Size"), "크기");
     }
-    writeLang("Partial", utf8Bom("Msg.mlMsgError=Error\nMsg.mlMsgSaveOverwrite=Exists.|Overwrite?\n"));
+    writeLang("Partial", utf8Bom("Msg.mlMsgError=Error\nMsg.mlMsgSaveOverwrite=Exists.|Overwrite?\n"
+                                 "String.Size=Size\n"));
     ASSERT_TRUE(Lang_Load("Partial", nullptr, false));
+    EXPECT_EQ(Lang_GetString("Size"), "Size");
+    EXPECT_EQ(Lang_GetString("read"), "읽음") << "a line the file lacks, in any case";
+    EXPECT_EQ(Lang_GetString("BrowserMissing").count(u'\n'), 1) << "\"|\" is a line feed";
+    EXPECT_EQ(Lang_GetString("NoSuchLine"), "");
+    EXPECT_EQ(Lang_GetString(""), "");
     EXPECT_EQ(Lang_GetMsg(mlMsgError), "Error");
     EXPECT_EQ(Lang_GetMsg(mlMsgSaveOverwrite), "Exists.\nOverwrite?");
     EXPECT_EQ(Lang_GetMsg(mlMsgSave), "변경된 내용을 저장하시겠습니까?");

@@ -564,7 +564,7 @@ TEST_F(AsyncLoad, ChangesDuringALoadEndAsAfterIt)
             bool ok = true;
             bool cancelled = false;
             bool acted = false;
-            QObject::connect(view.get(), &TMuViewText::LoadFinished, [&](bool) { ++finishes; });
+            QObject::connect(view.get(), &TMuViewText::LoadFinished, [&](TMuViewText *, bool) { ++finishes; });
             if (onFirstPage) {
                 QObject::connect(view.get(), &TMuViewText::FirstPageShown, [&] {
                     acted = true;
