@@ -1,12 +1,8 @@
 #include "forms/Form_Option.h"
 
-#include "controls/MuListView.h"
-#include "core/MuHash.h"
-#include "core/MulibHotKey.h"
 #include "forms/FileAssoc.h"
-#include "forms/HotKeyEdit.h"
+#include "forms/OptionControls.h"
 #include "services/ApplySettings.h"
-#include "services/FileList.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
 #include "services/TitleListRules.h"
@@ -18,16 +14,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -36,13 +28,14 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+
+using namespace OptionControls;
 
 namespace {
 
@@ -161,34 +154,6 @@ const QStringList kActionItems{QStringLiteral("사용안함"),          QStringL
                                QStringLiteral("프로그램종료"),      QStringLiteral("설정"),
                                QStringLiteral("제목리스트"),        QStringLiteral("이전 페이지(절반)"),
                                QStringLiteral("다음 페이지(절반)"), QStringLiteral("최대화")};
-
-const QStringList kHotKeyFuncItems{
-    QStringLiteral("사용안함"),    QStringLiteral("자동스크롤"),  QStringLiteral("전체화면"),
-    QStringLiteral("이전 페이지"), QStringLiteral("다음 페이지"), QStringLiteral("파일열기"),
-    QStringLiteral("파일닫기"),    QStringLiteral("최소화"),      QStringLiteral("프로그램종료"),
-    QStringLiteral("설정"),        QStringLiteral("제목리스트"),  QStringLiteral("최대화")};
-
-// The action code of the hot-key function combo's last item, minimise or maximise.
-constexpr int kActionMaximize = 13;
-
-const QStringList kTextExts{"txt", "doc", "cap", "gal", "iss", "nfo", "diz"};
-const QStringList kSourceExts{"c",   "cpp",  "sin",  "cs",  "pas", "bas", "java", "pl",
-                              "php", "php4", "html", "htm", "py",  "kt",  "kts"};
-
-// The font folder's extension of each bitmap-font slot, and the combos' names.
-const std::array<const char *, 4> kBitmapExts{".han", ".eng", ".ksg", ".spc"};
-const std::array<const char *, 4> kBitmapComboNames{"ComboHan", "ComboEng", "ComboKgr", "ComboSpc"};
-// The stored name of the built-in bitmap font of a slot; the combo shows it translated.
-const QString kDefaultFont = QStringLiteral("Default");
-
-// The editor path is kept to what the settings record holds.
-constexpr int kEditorPathMax = 4095;
-
-QString messageText(const char *key, const QString &builtIn)
-{
-    const QString translated = Lang_GetString(QLatin1String(key));
-    return translated.isEmpty() ? builtIn : translated;
-}
 
 // The preview's sample: a sentence in the interface's language, then lines of glyphs.
 QStringList previewLines()
@@ -366,21 +331,6 @@ QColor toColor(int value)
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-QPushButton *makeButton(const char *name, const QString &caption, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
-QLabel *namedLabel(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    return label;
-}
-
 // A bold section caption above the control named before.
 void addSection(QWidget *dialog, const char *before, const char *name, const QString &caption)
 {
@@ -444,70 +394,6 @@ void addSectionsAndHints(QWidget *dialog)
             QStringLiteral("마우스로 드래깅하여 화면을 이동할때 이동속도 설정"));
 }
 
-QListWidget *makeCheckList(const char *name, const QStringList &items, QWidget *parent)
-{
-    auto *list = new QListWidget(parent);
-    list->setObjectName(QLatin1String(name));
-    list->setViewMode(QListView::IconMode);
-    list->setFlow(QListView::LeftToRight);
-    list->setGridSize(QSize(90, 22));
-    for (const QString &text : items) {
-        auto *item = new QListWidgetItem(text, list);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
-    return list;
-}
-
-QStringList checkedItems(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked)
-            texts << list->item(i)->text().trimmed().toLower();
-    return texts;
-}
-
-void setAllChecked(QListWidget *list, bool on)
-{
-    for (int i = 0; i < list->count(); ++i)
-        list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-}
-
-QStringList itemTexts(const QListWidget *list, int role = Qt::DisplayRole)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->data(role).toString();
-    return texts;
-}
-
-// Deletes the selected row and selects the one now at its place, or the last.
-void deleteSelected(QListWidget *list)
-{
-    const int row = list->currentRow();
-    if (list->count() == 0 || row < 0)
-        return;
-    delete list->takeItem(row);
-    const int next = qMin(row, list->count() - 1);
-    if (next >= 0)
-        list->setCurrentRow(next);
-}
-
-void sortByRole(QListWidget *list, int role)
-{
-    QList<QListWidgetItem *> items;
-    while (list->count() > 0)
-        items << list->takeItem(0);
-    std::stable_sort(items.begin(), items.end(), [role](QListWidgetItem *a, QListWidgetItem *b) {
-        return a->data(role).toString() < b->data(role).toString();
-    });
-    for (QListWidgetItem *item : items)
-        list->addItem(item);
-    if (list->count() > 0)
-        list->setCurrentRow(0);
-}
-
 } // namespace
 
 const std::vector<TOptionBinding> &OptionBindings()
@@ -523,10 +409,14 @@ TfrmOption::TfrmOption(QWidget *parent, TAppContext &context, const TMuOptionWin
                        std::unique_ptr<TFileAssoc> assoc)
     : QDialog(parent), m_context(context), m_settings(context.Settings()), m_Option(m_settings.Get()),
       m_Base(m_settings.Get()), m_Shown(m_settings.Get()), m_window(window),
-      m_previewFonts(std::make_unique<TMuHanLib>()), m_assoc(std::move(assoc))
+      m_previewFonts(std::make_unique<TMuHanLib>()),
+      m_fontPage(std::make_unique<TOptionFontPage>(context.Paths().Font)),
+      m_buttonsPage(std::make_unique<TOptionButtonsPage>()),
+      m_listsPage(std::make_unique<TOptionListsPage>(this))
 {
-    if (!m_assoc)
-        m_assoc = std::make_unique<TXdgFileAssoc>(QCoreApplication::applicationFilePath());
+    if (!assoc)
+        assoc = std::make_unique<TXdgFileAssoc>(QCoreApplication::applicationFilePath());
+    m_shellPage = std::make_unique<TOptionShellPage>(std::move(assoc), this, m_context.Paths().App);
 
     setObjectName(QStringLiteral("frmOption"));
     setWindowTitle(QStringLiteral("환경설정"));
@@ -551,12 +441,10 @@ TfrmOption::TfrmOption(QWidget *parent, TAppContext &context, const TMuOptionWin
         storeControl(*binding, m_Shown);
     for (const auto &[binding, widget] : m_controls)
         connectLive(*binding);
-    loadLists();
-    LoadBitmapFontList();
-    loadHotKeys();
-    loadUserExtensions();
-    m_sShownExtensions = itemTexts(lbFileExt_User).join(QLatin1Char(','));
-    updateFileExtChecks();
+    m_listsPage->Load(m_context.Lists());
+    m_fontPage->LoadBitmapFontList(m_Option);
+    m_buttonsPage->Load(m_Option);
+    m_shellPage->Load(m_Option);
     previewFontChanged();
     setPreviewColor(m_Option.SystemColor);
     repaintColorButtons();
@@ -654,9 +542,9 @@ void TfrmOption::buildPages()
     }
     addBasicSections(pages[opBasic]);
     addSectionsAndHints(this);
-    buildButtonsPage(pages[opButton]);
-    buildFavorPage(pages[opFavor]);
-    buildShellPage(pages[opShell]);
+    m_buttonsPage->Build(pages[opButton]);
+    m_listsPage->Build(pages[opFavor]);
+    m_shellPage->Build(pages[opShell], static_cast<QLineEdit *>(control(QStringLiteral("edEditor"))));
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -996,231 +884,14 @@ void TfrmOption::resetColors()
 
 void TfrmOption::buildFontPage(QWidget *page)
 {
-    auto *form = static_cast<QFormLayout *>(page->layout());
-    auto *label = new QLabel(QStringLiteral("미리보기"), page);
-    label->setObjectName(QStringLiteral("lblPreview"));
-    form->addRow(label);
-    MuView->setParent(page);
-    form->addRow(MuView);
-
-    auto *fonts = new QGroupBox(QStringLiteral("비트맵 폰트"), page);
-    fonts->setObjectName(QStringLiteral("grpBitmapFont"));
-    auto *grid = new QFormLayout(fonts);
-    static const char *const captions[4] = {"한글", "영문", "그래픽", "특수문자"};
-    for (int slot = 0; slot < 4; ++slot) {
-        auto *box = new QComboBox(fonts);
-        const QString name = QLatin1String(kBitmapComboNames[size_t(slot)]);
-        box->setObjectName(name);
-        BitmapCombos[size_t(slot)] = box;
-        grid->addRow(namedLabel(QStringLiteral("lbl_") + name, QString::fromUtf8(captions[slot]), fonts),
-                     box);
-    }
-    form->addRow(fonts);
-    QPushButton *reset = makeButton("btnResetColor", QStringLiteral("초기화"), page);
-    connect(reset, &QPushButton::clicked, this, [this] { resetColors(); });
-    form->addRow(reset);
+    m_fontPage->Build(page, MuView);
+    connect(m_fontPage.get(), &TOptionFontPage::BitmapFontChosen, this,
+            [this](int slot, const QString &path) { previewBitmapFont(slot, path); });
+    connect(m_fontPage.get(), &TOptionFontPage::ResetColorsClicked, this, [this] { resetColors(); });
 }
 
-// ---------------------------------------------------------------------------------
-// User hot keys
-
-int TfrmOption::HotKeyFuncIndex(int code)
+void TfrmOption::previewBitmapFont(int slot, const QString &path)
 {
-    const int last = int(kHotKeyFuncItems.size()) - 1;
-    if (code == kActionMaximize)
-        return last;
-    return code > 0 && code < last ? code : 0;
-}
-
-int TfrmOption::HotKeyFuncCode(int index)
-{
-    const int last = int(kHotKeyFuncItems.size()) - 1;
-    if (index == last)
-        return kActionMaximize;
-    return index > 0 && index < last ? index : 0;
-}
-
-void TfrmOption::addBasicSections(QWidget *page)
-{
-    auto *form = static_cast<QFormLayout *>(page->layout());
-    const auto section = [page](const char *name, const QString &caption) {
-        QLabel *label = namedLabel(QLatin1String(name), caption, page);
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-        return label;
-    };
-    // The program's own behaviour first, then how documents are opened and shown.
-    int row = 0;
-    QFormLayout::ItemRole role = QFormLayout::SpanningRole;
-    form->getWidgetPosition(control(QStringLiteral("chkEncodeMix")), &row, &role);
-    if (row >= 0)
-        form->insertRow(row, section("grpEtc", QStringLiteral("기타 설정")));
-    form->insertRow(0, section("grpMarlune", QStringLiteral("Marlune")));
-}
-
-void TfrmOption::buildButtonsPage(QWidget *page)
-{
-    auto *form = static_cast<QFormLayout *>(page->layout());
-    chkTurboScroll = new QCheckBox(QStringLiteral("페이지 Up/Down시 터보스크롤 사용"), page);
-    chkTurboScroll->setObjectName(QStringLiteral("chkTurboScroll"));
-    form->addRow(chkTurboScroll);
-    auto *group = new QGroupBox(QStringLiteral("사용자 단축키"), page);
-    group->setObjectName(QStringLiteral("grpUserHotKey"));
-    auto *lay = new QFormLayout(group);
-
-    lvUserHotKey = new TMuListView(group);
-    lvUserHotKey->setObjectName(QStringLiteral("lvUserHotKey"));
-    lvUserHotKey->AddColumn(QStringLiteral("단축키/key"), 115, 0, 0, 115, 115);
-    lvUserHotKey->AddColumn(QStringLiteral("기능/func"), 110, 1);
-    lvUserHotKey->Loaded();
-    lvUserHotKey->header()->setObjectName(QStringLiteral("headUserHotKey"));
-    lvUserHotKey->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvUserHotKey->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvUserHotKey->setMinimumHeight(140);
-    lvUserHotKey->OnColumnData = [](TMuListView *, QTreeWidgetItem *, const TMuHash &, int tag,
-                                    const QString &, QString &data) {
-        if (tag == 1)
-            data = kHotKeyFuncItems[HotKeyFuncIndex(qMax(0, data.toInt()))];
-    };
-    lay->addRow(lvUserHotKey);
-
-    edUserHotKey = new THotKeyEdit(group);
-    edUserHotKey->setObjectName(QStringLiteral("edUserHotKey"));
-    lay->addRow(namedLabel(QStringLiteral("lbl_edUserHotKey"), QStringLiteral("단축키"), group),
-                edUserHotKey);
-    cboUserHotKeyFunc = new QComboBox(group);
-    cboUserHotKeyFunc->setObjectName(QStringLiteral("cboUserHotKeyFunc"));
-    cboUserHotKeyFunc->addItems(kHotKeyFuncItems);
-    lay->addRow(namedLabel(QStringLiteral("lbl_cboUserHotKeyFunc"), QStringLiteral("기  능"), group),
-                cboUserHotKeyFunc);
-    auto *buttons = new QHBoxLayout;
-    QPushButton *add = makeButton("btnUserHotKey_Add", QStringLiteral("추가"), group);
-    QPushButton *del = makeButton("btnUserHotKey_Del", QStringLiteral("선택된 키 삭제"), group);
-    buttons->addWidget(add);
-    buttons->addWidget(del);
-    lay->addRow(buttons);
-    form->addRow(group);
-
-    connect(add, &QPushButton::clicked, this, [this] { btnUserHotKey_AddClick(); });
-    connect(del, &QPushButton::clicked, this, [this] { btnUserHotKey_DelClick(); });
-    connect(lvUserHotKey, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
-        if (!item)
-            return;
-        const std::unique_ptr<TMuHash> rec = lvUserHotKey->GetDataHash(item);
-        if (!rec)
-            return;
-        edUserHotKey->SetHotKey(StringToHotKey(QString::fromUtf16(rec->get(u"key")), true));
-        cboUserHotKeyFunc->setCurrentIndex(HotKeyFuncIndex(rec->getInt(u"func")));
-    });
-}
-
-void TfrmOption::loadHotKeys()
-{
-    cboUserHotKeyFunc->setCurrentIndex(0);
-    lvUserHotKey->clear();
-    TMuHash table(256);
-    QString memo = m_Option.UserHotKey.trimmed();
-    memo.remove(QLatin1Char('\r'));
-    table.parse(memo, u'\n', false);
-    for (int i = 0; i < table.count; ++i) {
-        const QString key = table.names.at(i);
-        const QString func = table.values.at(i);
-        if (key.isEmpty() || func.isEmpty() || func == QLatin1String("0"))
-            continue;
-        TMuHash rec(4);
-        rec.set(u"key", key);
-        rec.set(u"func", func);
-        lvUserHotKey->AddItem(rec);
-    }
-}
-
-void TfrmOption::btnUserHotKey_AddClick()
-{
-    const int index = cboUserHotKeyFunc->currentIndex();
-    if (index < 1)
-        return;
-    const QString text = HotKeyToString(edUserHotKey->HotKey(), true);
-    if (text.isEmpty() || text.contains(QLatin1Char('=')))
-        return;
-    TMuHash rec(4);
-    rec.set(u"key", text);
-    rec.set(u"func", QString::number(HotKeyFuncCode(index)));
-    if (QTreeWidgetItem *row = lvUserHotKey->FindItem(QStringLiteral("key"), text))
-        lvUserHotKey->ApplyItemData(row, rec);
-    else
-        lvUserHotKey->AddItem(rec);
-}
-
-void TfrmOption::btnUserHotKey_DelClick()
-{
-    QTreeWidgetItem *item = lvUserHotKey->currentItem();
-    if (lvUserHotKey->topLevelItemCount() == 0 || !item)
-        return;
-    const int row = lvUserHotKey->indexOfTopLevelItem(item);
-    delete item;
-    const int next = qMin(row, lvUserHotKey->topLevelItemCount() - 1);
-    if (next >= 0)
-        lvUserHotKey->setCurrentItem(lvUserHotKey->topLevelItem(next));
-}
-
-QString TfrmOption::UserHotKeyMemo() const
-{
-    QString memo;
-    for (int i = 0; i < lvUserHotKey->topLevelItemCount(); ++i) {
-        const std::unique_ptr<TMuHash> rec = lvUserHotKey->GetDataHash(lvUserHotKey->topLevelItem(i));
-        if (!rec || rec->count == 0)
-            continue;
-        memo += QString::fromUtf16(rec->get(u"key")) + QLatin1Char('=') +
-                QString::fromUtf16(rec->get(u"func")) + QLatin1Char('\n');
-    }
-    return memo;
-}
-
-// ---------------------------------------------------------------------------------
-// Bitmap fonts
-
-QString TfrmOption::BitmapFontName(const QComboBox *combo)
-{
-    if (!combo || combo->count() == 0 || combo->currentIndex() < 0)
-        return kDefaultFont;
-    const QString name = combo->currentData().toString();
-    return name.isEmpty() ? kDefaultFont : name;
-}
-
-void TfrmOption::LoadBitmapFontList()
-{
-    const std::array<QString, 4> current{m_Option.BitmapFontHan, m_Option.BitmapFontEng,
-                                         m_Option.BitmapFontKgr, m_Option.BitmapFontSpc};
-    const QStringList files = QDir(m_context.Paths().Font).entryList(QDir::Files, QDir::Name);
-    for (int slot = 0; slot < 4; ++slot) {
-        QComboBox *box = BitmapCombos[size_t(slot)];
-        disconnect(box, nullptr, this, nullptr);
-        const QString remembered =
-            box->count() > 0 ? BitmapFontName(box) : QFileInfo(current[size_t(slot)]).fileName();
-        QStringList found;
-        for (const QString &file : files)
-            if (file.endsWith(QLatin1String(kBitmapExts[size_t(slot)]), Qt::CaseInsensitive))
-                found << file;
-        std::sort(found.begin(), found.end(),
-                  [](const QString &a, const QString &b) { return a.toUpper() < b.toUpper(); });
-        box->clear();
-        box->addItem(messageText("BitmapFontDefault", QStringLiteral("기본")), kDefaultFont);
-        // The item shows the name in capitals; the file keeps its own spelling.
-        for (const QString &file : found)
-            box->addItem(file.toUpper(), file);
-        int selected = 0;
-        for (int i = 0; i < box->count(); ++i)
-            if (box->itemData(i).toString().compare(remembered, Qt::CaseInsensitive) == 0)
-                selected = i;
-        box->setCurrentIndex(selected);
-        connect(box, &QComboBox::currentIndexChanged, this, [this, slot] { bitmapComboChanged(slot); });
-    }
-}
-
-void TfrmOption::bitmapComboChanged(int slot)
-{
-    const QString path = BitmapFontPath(m_context.Paths().Font, BitmapFontName(BitmapCombos[size_t(slot)]));
     switch (slot) {
     case 0:
         MuView->FontLoad_Han(path);
@@ -1239,366 +910,25 @@ void TfrmOption::bitmapComboChanged(int slot)
 }
 
 // ---------------------------------------------------------------------------------
-// Favourites and recent files
+// Sections
 
-void TfrmOption::buildFavorPage(QWidget *page)
+void TfrmOption::addBasicSections(QWidget *page)
 {
     auto *form = static_cast<QFormLayout *>(page->layout());
-    auto *folders = new QGroupBox(QStringLiteral("즐겨찾기"), page);
-    folders->setObjectName(QStringLiteral("grpFolder"));
-    auto *fl = new QGridLayout(folders);
-    lbHisFolder = new QListWidget(folders);
-    lbHisFolder->setObjectName(QStringLiteral("lbHisFolder"));
-    fl->addWidget(lbHisFolder, 0, 0, 5, 1);
-    QPushButton *up = makeButton("btnFolderUp", QStringLiteral("▲"), folders);
-    QPushButton *down = makeButton("btnFolderDown", QStringLiteral("▼"), folders);
-    QPushButton *add = makeButton("btnFolderAdd", QStringLiteral("추가"), folders);
-    QPushButton *del = makeButton("btnFolderDel", QStringLiteral("삭제"), folders);
-    QPushButton *sort = makeButton("btnFolderSort", QStringLiteral("정렬"), folders);
-    int row = 0;
-    for (QPushButton *b : {up, down, add, del, sort})
-        fl->addWidget(b, row++, 1);
-    form->addRow(folders);
-    connect(up, &QPushButton::clicked, this, [this] { FavorMove(lbHisFolder->currentRow() - 1); });
-    connect(down, &QPushButton::clicked, this, [this] { FavorMove(lbHisFolder->currentRow() + 1); });
-    connect(add, &QPushButton::clicked, this, [this] { btnFolderAddClick(); });
-    connect(del, &QPushButton::clicked, this, [this] { btnFolderDelClick(); });
-    connect(sort, &QPushButton::clicked, this, [this] { btnFolderSortClick(); });
-
-    auto *files = new QGroupBox(QStringLiteral("최근문서"), page);
-    files->setObjectName(QStringLiteral("grpHistory"));
-    auto *hl = new QGridLayout(files);
-    lbHisFile = new QListWidget(files);
-    lbHisFile->setObjectName(QStringLiteral("lbHisFile"));
-    hl->addWidget(lbHisFile, 0, 0, 3, 1);
-    QPushButton *hsort = makeButton("btnHistorySort", QStringLiteral("정렬"), files);
-    QPushButton *hdel = makeButton("btnHistoryDel", QStringLiteral("삭제"), files);
-    QPushButton *hclear = makeButton("btnHistoryClear", QStringLiteral("초기화"), files);
-    hclear->setEnabled(false);
-    hl->addWidget(hsort, 0, 1);
-    hl->addWidget(hdel, 1, 1);
-    hl->addWidget(hclear, 2, 1);
-    form->addRow(files);
-    connect(hsort, &QPushButton::clicked, this, [this] { btnHistorySortClick(); });
-    connect(hdel, &QPushButton::clicked, this, [this] { btnHistoryDelClick(); });
-}
-
-void TfrmOption::loadLists()
-{
-    lbHisFolder->clear();
-    lbHisFolder->addItems(m_context.Lists().Folders);
-    if (lbHisFolder->count() > 0)
-        lbHisFolder->setCurrentRow(0);
-    lbHisFile->clear();
-    for (const QString &entry : std::as_const(m_context.Lists().Files)) {
-        QString path, file, display, percent;
-        int position = 0;
-        FileList_ParseItem(entry, path, file, display, position, percent);
-        auto *item = new QListWidgetItem(display, lbHisFile);
-        item->setData(Qt::UserRole, entry);
-    }
-    if (lbHisFile->count() > 0)
-        lbHisFile->setCurrentRow(0);
-}
-
-void TfrmOption::FavorMove(int newIndex)
-{
-    const int row = lbHisFolder->currentRow();
-    if (lbHisFolder->count() < 2 || row < 0 || newIndex < 0 || newIndex >= lbHisFolder->count() ||
-        newIndex == row)
-        return;
-    QListWidgetItem *item = lbHisFolder->takeItem(row);
-    lbHisFolder->insertItem(newIndex, item);
-    lbHisFolder->setCurrentRow(newIndex);
-}
-
-bool SelectFolder(QWidget *owner, QString &path)
-{
-    if (path.isEmpty())
-        path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    QString chosen = MuDialogs::getExistingDirectory(owner, Lang_GetMsg(mlFolderSelect), path);
-    if (chosen.isEmpty())
-        return false;
-    if (!QFileInfo(chosen).isDir()) {
-        Lang_MsgBoxIds(mlMsgError, mlMsgErrorFolder, MB_ICONERROR);
-        return false;
-    }
-    if (!chosen.endsWith(QLatin1Char('/')))
-        chosen += QLatin1Char('/');
-    path = chosen;
-    return true;
-}
-
-void TfrmOption::btnFolderAddClick()
-{
-    QListWidgetItem *current = lbHisFolder->currentItem();
-    QString path = current ? current->text() : QString();
-    if (!SelectFolder(this, path))
-        return;
-    for (const QString &entry : itemTexts(lbHisFolder))
-        if (entry.compare(path, Qt::CaseInsensitive) == 0)
-            return;
-    lbHisFolder->addItem(path);
-    lbHisFolder->setCurrentRow(lbHisFolder->count() - 1);
-}
-
-void TfrmOption::btnFolderDelClick()
-{
-    deleteSelected(lbHisFolder);
-}
-
-void TfrmOption::btnFolderSortClick()
-{
-    sortByRole(lbHisFolder, Qt::DisplayRole);
-}
-
-void TfrmOption::btnHistoryDelClick()
-{
-    deleteSelected(lbHisFile);
-}
-
-void TfrmOption::btnHistorySortClick()
-{
-    sortByRole(lbHisFile, Qt::UserRole);
-}
-
-void TfrmOption::storeLists()
-{
-    const QStringList folders = itemTexts(lbHisFolder);
-    TRecentLists &lists = m_context.Lists();
-    FolderList_Clear(lists);
-    for (qsizetype i = folders.size() - 1; i >= 0; --i)
-        FolderList_Add(lists, folders[i]);
-    const QStringList files = itemTexts(lbHisFile, Qt::UserRole);
-    FileList_Clear(lists);
-    for (qsizetype i = files.size() - 1; i >= 0; --i)
-        FileList_AddPos(lists, files[i], QString(), 0);
-}
-
-// ---------------------------------------------------------------------------------
-// File page
-
-void TfrmOption::buildShellPage(QWidget *page)
-{
-    auto *form = static_cast<QFormLayout *>(page->layout());
-    edEditor = static_cast<QLineEdit *>(control(QStringLiteral("edEditor")));
-    edEditor->setMaxLength(kEditorPathMax);
-    QPushButton *browse = makeButton("OpenFileButton", QStringLiteral("..."), page);
-    browse->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    browse->setFixedWidth(std::max(32, browse->fontMetrics().horizontalAdvance(browse->text()) + 16));
-    // The browse button stands beside the path it fills in, not on a row of its own.
-    int row = -1;
-    QFormLayout::ItemRole role = QFormLayout::FieldRole;
-    form->getWidgetPosition(edEditor, &row, &role);
-    if (row >= 0 && role == QFormLayout::FieldRole) {
-        QFormLayout::TakeRowResult taken = form->takeRow(row);
-        auto *line = new QHBoxLayout;
-        line->addWidget(edEditor, 1);
-        line->addWidget(browse);
-        QWidget *label = taken.labelItem ? taken.labelItem->widget() : nullptr;
-        delete taken.fieldItem;
-        delete taken.labelItem;
-        if (label)
-            form->insertRow(row, label, line);
-        else
-            form->insertRow(row, QString(), line);
-    } else {
-        form->addRow(browse);
-    }
-    connect(browse, &QPushButton::clicked, this, [this] { OpenFileButtonClick(); });
-
-    auto *menu = new QGroupBox(QStringLiteral("파일 관리자 메뉴"), page);
-    menu->setObjectName(QStringLiteral("grpShellMenu"));
-    auto *ml = new QHBoxLayout(menu);
-    QPushButton *menuReg = makeButton("btnShellMenuReg", QStringLiteral("등록"), menu);
-    QPushButton *menuDel = makeButton("btnShellMenuDel", QStringLiteral("삭제"), menu);
-    ml->addWidget(menuReg);
-    ml->addWidget(menuDel);
-    form->addRow(menu);
-    connect(menuReg, &QPushButton::clicked, this, [this] { btnShellMenuRegClick(); });
-    connect(menuDel, &QPushButton::clicked, this, [this] { btnShellMenuDelClick(); });
-
-    auto addCheckList = [&](const char *group, const char *caption, const char *name,
-                            const QStringList &items, const char *all, const char *none) {
-        auto *box = new QGroupBox(QString::fromUtf8(caption), page);
-        box->setObjectName(QLatin1String(group));
-        auto *lay = new QGridLayout(box);
-        QListWidget *list = makeCheckList(name, items, box);
-        list->setMinimumHeight(70);
-        lay->addWidget(list, 0, 0, 2, 1);
-        QPushButton *selAll = makeButton(all, QStringLiteral("모두 선택"), box);
-        QPushButton *selNone = makeButton(none, QStringLiteral("모두 해제"), box);
-        lay->addWidget(selAll, 0, 1);
-        lay->addWidget(selNone, 1, 1);
-        connect(selAll, &QPushButton::clicked, list, [list] { setAllChecked(list, true); });
-        connect(selNone, &QPushButton::clicked, list, [list] { setAllChecked(list, false); });
-        form->addRow(box);
-        return list;
+    const auto section = [page](const char *name, const QString &caption) {
+        QLabel *label = namedLabel(QLatin1String(name), caption, page);
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+        return label;
     };
-    chkFileExt_Text = addCheckList("grpFileExt_Text", "텍스트 파일", "chkFileExt_Text", kTextExts,
-                                   "btnFileExt_Text_SelectAll", "btnFileExt_Text_SelectNone");
-    chkFileExt_Src = addCheckList("grpFileExt_Src", "소스 파일", "chkFileExt_Src", kSourceExts,
-                                  "btnFileExt_Src_SelectAll", "btnFileExt_Src_SelectNone");
-
-    auto *user = new QGroupBox(QStringLiteral("사용자 정의"), page);
-    user->setObjectName(QStringLiteral("grpFileExt_User"));
-    auto *ul = new QGridLayout(user);
-    lbFileExt_User = new QListWidget(user);
-    lbFileExt_User->setObjectName(QStringLiteral("lbFileExt_User"));
-    lbFileExt_User->setSortingEnabled(true);
-    lbFileExt_User->setMinimumHeight(70);
-    ul->addWidget(lbFileExt_User, 0, 0, 3, 1);
-    edFileExt_User = new QLineEdit(user);
-    edFileExt_User->setObjectName(QStringLiteral("edFileExt_User"));
-    ul->addWidget(edFileExt_User, 0, 1);
-    QPushButton *userAdd = makeButton("btnFileExt_User_Add", QStringLiteral("추가"), user);
-    QPushButton *userDel = makeButton("btnFileExt_User_Del", QStringLiteral("삭제"), user);
-    ul->addWidget(userAdd, 1, 1);
-    ul->addWidget(userDel, 2, 1);
-    form->addRow(user);
-    connect(userAdd, &QPushButton::clicked, this, [this] { btnFileExt_User_AddClick(); });
-    connect(userDel, &QPushButton::clicked, this, [this] { btnFileExt_User_DelClick(); });
-    connect(lbFileExt_User, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { edFileExt_User->setText(item->text()); });
-
-    auto *reg = new QHBoxLayout;
-    QPushButton *extReg = makeButton("btnExtReg", QStringLiteral("확장자 연결"), page);
-    QPushButton *extDel = makeButton("btnExtRegDel", QStringLiteral("확장자 연결해제"), page);
-    reg->addWidget(extReg);
-    reg->addWidget(extDel);
-    form->addRow(reg);
-    connect(extReg, &QPushButton::clicked, this, [this] { btnExtRegClick(); });
-    connect(extDel, &QPushButton::clicked, this, [this] { btnExtRegDelClick(); });
-}
-
-void TfrmOption::loadUserExtensions()
-{
-    QString stored = m_Option.FileExtUser.toLower().trimmed();
-    stored.replace(QLatin1Char(','), QLatin1Char('\n'));
-    for (const QString &line : stored.split(QLatin1Char('\n'))) {
-        const QString ext = line.trimmed();
-        if (!ext.isEmpty() && lbFileExt_User->findItems(ext, Qt::MatchExactly).isEmpty())
-            lbFileExt_User->addItem(ext);
-    }
-}
-
-void TfrmOption::storeUserExtensions()
-{
-    const QString shown = itemTexts(lbFileExt_User).join(QLatin1Char(','));
-    m_Option.FileExtUser = shown == m_sShownExtensions ? m_Base.FileExtUser : shown.trimmed().toLower();
-}
-
-void TfrmOption::updateFileExtChecks()
-{
-    for (QListWidget *list : {chkFileExt_Text, chkFileExt_Src}) {
-        for (int i = 0; i < list->count(); ++i) {
-            const QString ext = list->item(i)->text().trimmed().toLower();
-            if (!ext.isEmpty())
-                list->item(i)->setCheckState(m_assoc->IsFileExtReg(ext) ? Qt::Checked : Qt::Unchecked);
-        }
-    }
-}
-
-void TfrmOption::btnFileExt_User_AddClick()
-{
-    const QString typed = edFileExt_User->text();
-    const QString ext = FileAssoc_NormalizeExt(typed);
-    if (ext.isEmpty()) {
-        if (!typed.trimmed().isEmpty())
-            Lang_MsgBox(Lang_GetMsg(mlMsgError),
-                        messageText("FileExtInvalid", QStringLiteral("확장자는 영문 소문자, 숫자, _, +, - 로 "
-                                                                     "16자까지 쓸 수 있습니다.")),
-                        MB_ICONERROR);
-        return;
-    }
-    QList<QListWidgetItem *> found = lbFileExt_User->findItems(ext, Qt::MatchExactly);
-    if (found.isEmpty()) {
-        lbFileExt_User->addItem(ext);
-        found = lbFileExt_User->findItems(ext, Qt::MatchExactly);
-    }
-    lbFileExt_User->setCurrentItem(found.front());
-    edFileExt_User->setText(ext);
-}
-
-void TfrmOption::btnFileExt_User_DelClick()
-{
-    if (lbFileExt_User->count() == 0)
-        return;
-    const QList<QListWidgetItem *> found =
-        lbFileExt_User->findItems(FileAssoc_NormalizeExt(edFileExt_User->text()), Qt::MatchExactly);
-    if (found.isEmpty())
-        return;
-    lbFileExt_User->setCurrentItem(found.front());
-    deleteSelected(lbFileExt_User);
-    if (QListWidgetItem *item = lbFileExt_User->currentItem())
-        edFileExt_User->setText(item->text());
-}
-
-QStringList TfrmOption::AssocExtensions() const
-{
-    QStringList exts =
-        checkedItems(chkFileExt_Text) + checkedItems(chkFileExt_Src) + itemTexts(lbFileExt_User);
-    exts.removeAll(QString());
-    exts.removeDuplicates();
-    return exts;
-}
-
-bool TfrmOption::runAssoc(const std::function<bool(QString &)> &step)
-{
-    QString error;
-    if (step(error))
-        return true;
-    Lang_MsgBox(Lang_GetMsg(mlMsgError),
-                messageText("FileAssocError", QStringLiteral("파일 연결을 기록하지 못했습니다.")) +
-                    QLatin1Char('\n') + error,
-                MB_ICONERROR);
-    return false;
-}
-
-void TfrmOption::btnExtRegClick()
-{
-    const QStringList exts = AssocExtensions();
-    runAssoc([&](QString &error) { return m_assoc->Register(exts, error); });
-}
-
-void TfrmOption::btnExtRegDelClick()
-{
-    const QStringList exts = AssocExtensions();
-    runAssoc([&](QString &error) { return m_assoc->Unregister(exts, error); });
-}
-
-void TfrmOption::btnShellMenuRegClick()
-{
-    runAssoc([&](QString &error) { return m_assoc->ShellMenuReg(error); });
-}
-
-void TfrmOption::btnShellMenuDelClick()
-{
-    runAssoc([&](QString &error) { return m_assoc->ShellMenuDel(error); });
-}
-
-void TfrmOption::OpenFileButtonClick()
-{
-    QString folder = QFileInfo(edEditor->text()).absolutePath();
-    if (edEditor->text().isEmpty() || !QFileInfo(folder).isDir())
-        folder = m_context.Paths().App;
-    const QString chosen =
-        MuDialogs::getOpenFileName(this, messageText("SelectEditor", QStringLiteral("편집기 선택")), folder,
-                                   MuDialogs::qtFilter(QStringLiteral("All files(*.*)|*.*")));
-    if (chosen.isEmpty())
-        return;
-    // The editor is started directly with the document as its argument, so it must be
-    // a program.
-    const QFileInfo info(chosen);
-    if (!info.isFile() || !info.isExecutable()) {
-        Lang_MsgBox(
-            Lang_GetMsg(mlMsgError),
-            messageText("EditorNotExecutable", QStringLiteral("실행할 수 있는 프로그램이 아닙니다.")) +
-                QLatin1Char('\n') + chosen,
-            MB_ICONERROR);
-        return;
-    }
-    edEditor->setText(chosen);
+    // The program's own behaviour first, then how documents are opened and shown.
+    int row = 0;
+    QFormLayout::ItemRole role = QFormLayout::SpanningRole;
+    form->getWidgetPosition(control(QStringLiteral("chkEncodeMix")), &row, &role);
+    if (row >= 0)
+        form->insertRow(row, section("grpEtc", QStringLiteral("기타 설정")));
+    form->insertRow(0, section("grpMarlune", QStringLiteral("Marlune")));
 }
 
 // ---------------------------------------------------------------------------------
@@ -1650,7 +980,7 @@ void TfrmOption::btnApplyClick()
 {
     for (const auto &[binding, widget] : m_controls)
         storeIfChanged(*binding);
-    storeUserExtensions();
+    m_shellPage->Store(m_Option, m_Base);
 
     const TMuOption &now = m_settings.Get();
     if (now.FileOpenMulti && !m_Option.FileOpenMulti && OnCloseAllDocuments)
@@ -1661,14 +991,11 @@ void TfrmOption::btnApplyClick()
         m_Option.FontName = now.FontName;
     if (m_Option.AppLang.isEmpty())
         m_Option.AppLang = now.AppLang;
-    m_Option.BitmapFontHan = BitmapFontName(BitmapCombos[0]);
-    m_Option.BitmapFontEng = BitmapFontName(BitmapCombos[1]);
-    m_Option.BitmapFontKgr = BitmapFontName(BitmapCombos[2]);
-    m_Option.BitmapFontSpc = BitmapFontName(BitmapCombos[3]);
-    m_Option.UserHotKey = UserHotKeyMemo();
+    m_fontPage->Store(m_Option);
+    m_buttonsPage->Store(m_Option);
     m_settings.Commit(m_Base, m_Option);
     m_Base = m_Option;
-    storeLists();
+    m_listsPage->Store(m_context.Lists());
 
     bool saved = false;
     if (OnSaveOptions)

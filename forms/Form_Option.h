@@ -1,5 +1,9 @@
 #pragma once
 
+#include "forms/OptionButtonsPage.h"
+#include "forms/OptionFontPage.h"
+#include "forms/OptionListsPage.h"
+#include "forms/OptionShellPage.h"
 #include "services/AppContext.h"
 #include "services/MuOption.h"
 
@@ -14,19 +18,10 @@
 
 class QAbstractButton;
 class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
 class QScrollArea;
 class QStackedWidget;
-class QToolButton;
-class QTreeWidgetItem;
 class TFileAssoc;
-class THotKeyEdit;
 class TMuHanLib;
-class TMuListView;
 class TMuViewText;
 
 // The pages of the settings dialog, by index.
@@ -83,6 +78,10 @@ const std::vector<TOptionBinding> &OptionBindings();
 // too), the favourite-folder and recent-file lists, and through the events what the
 // main window owns and the dialog cannot reach. The preview draws with a bitmap-font
 // library of its own, so that nothing the open views use changes before an apply.
+// The dialog keeps the frame: the page selection, the bound controls of every page,
+// the preview with its colours, and apply. What a page has beyond its bound controls
+// (the bitmap fonts, the hot keys, the two lists, the file types) is its page unit's,
+// which the dialog builds into the page and reads from at apply.
 class TfrmOption : public QDialog {
 public:
     // context: its settings are what the dialog edits and commits to; it edits the lists
@@ -114,55 +113,14 @@ public:
     void btnApplyClick();
     void btnOkClick();
 
-    // The list of the hot-key list as the "@UserHotKey" memo.
-    QString UserHotKeyMemo() const;
-    // Hot-key list operations: adds (or re-binds) the edit's key to the function of
-    // the function combo; deletes the selected row.
-    void btnUserHotKey_AddClick();
-    void btnUserHotKey_DelClick();
-    // The function combo's item of an action code and back ("최대화" is code 13).
-    static int HotKeyFuncIndex(int code);
-    static int HotKeyFuncCode(int index);
+    // The pages with parts of their own beyond the bound controls.
+    TOptionFontPage &FontPage() { return *m_fontPage; }
+    TOptionButtonsPage &ButtonsPage() { return *m_buttonsPage; }
+    TOptionListsPage &ListsPage() { return *m_listsPage; }
+    TOptionShellPage &ShellPage() { return *m_shellPage; }
 
-    // Fills the four bitmap-font combos from the font folder.
-    void LoadBitmapFontList();
-    // The chosen file's name ("Default" for the built-in font) of a combo.
-    static QString BitmapFontName(const QComboBox *combo);
-
-    // Favourites and recent files.
-    void btnFolderAddClick();
-    void btnFolderDelClick();
-    void btnFolderSortClick();
-    void FavorMove(int newIndex);
-    void btnHistoryDelClick();
-    void btnHistorySortClick();
-
-    // File associations.
-    QStringList AssocExtensions() const;
-    void btnExtRegClick();
-    void btnExtRegDelClick();
-    void btnShellMenuRegClick();
-    void btnShellMenuDelClick();
-    void btnFileExt_User_AddClick();
-    void btnFileExt_User_DelClick();
-    void OpenFileButtonClick();
-
-    // Components the tests and the language files reach by name.
+    // The preview of the font and colour page.
     TMuViewText *MuView = nullptr;
-    TMuListView *lvUserHotKey = nullptr;
-    THotKeyEdit *edUserHotKey = nullptr;
-    QComboBox *cboUserHotKeyFunc = nullptr;
-    std::array<QComboBox *, 4> BitmapCombos{}; // ComboHan, ComboEng, ComboKgr, ComboSpc
-    QListWidget *lbHisFolder = nullptr;
-    QListWidget *lbHisFile = nullptr;
-    QListWidget *chkFileExt_Text = nullptr;
-    QListWidget *chkFileExt_Src = nullptr;
-    QListWidget *lbFileExt_User = nullptr;
-    QLineEdit *edFileExt_User = nullptr;
-    QLineEdit *edEditor = nullptr;
-    // Shown on the buttons page but bound to no setting: the views run without turbo
-    // scrolling whatever it shows.
-    QCheckBox *chkTurboScroll = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -170,11 +128,8 @@ protected:
 private:
     void buildPages();
     QWidget *buildControl(const TOptionBinding &binding, QWidget *page);
-    void buildButtonsPage(QWidget *page);
     void addBasicSections(QWidget *page);
     void buildFontPage(QWidget *page);
-    void buildFavorPage(QWidget *page);
-    void buildShellPage(QWidget *page);
     void buildPreview();
     void loadControl(const TOptionBinding &binding);
     // What the control shows, written into target.
@@ -185,21 +140,15 @@ private:
     void connectLive(const TOptionBinding &binding);
     QWidget *control(const QString &name) const;
 
-    void loadHotKeys();
-    void loadLists();
-    void loadUserExtensions();
-    void updateFileExtChecks();
-    void storeUserExtensions();
-    void storeLists();
     void moveStorage(bool fromRegistry, bool toRegistry);
-    void bitmapComboChanged(int slot);
+    // Loads a bitmap font chosen on the font page into the preview's own library.
+    void previewBitmapFont(int slot, const QString &path);
     void selectColor(const QString &buttonName, int TMuOption::*field);
     void resetColors();
     void setColorButton(const QString &name, int color, int captionColor);
     void repaintColorButtons();
     void setPreviewColor(bool system);
     void previewFontChanged();
-    bool runAssoc(const std::function<bool(QString &)> &step);
 
     TAppContext &m_context;
     TMuSettings &m_settings;
@@ -208,21 +157,19 @@ private:
     // controls showed of them before the user touched anything.
     TMuOption m_Base;
     TMuOption m_Shown;
-    QString m_sShownExtensions;
     const TMuOptionWindow &m_window;
     // The preview's bitmap fonts: the combos load into these alone.
     std::unique_ptr<TMuHanLib> m_previewFonts;
-    std::unique_ptr<TFileAssoc> m_assoc;
+    // The pages go before their widgets, so that no widget reports to a page that is gone.
+    std::unique_ptr<TOptionFontPage> m_fontPage;
+    std::unique_ptr<TOptionButtonsPage> m_buttonsPage;
+    std::unique_ptr<TOptionListsPage> m_listsPage;
+    std::unique_ptr<TOptionShellPage> m_shellPage;
     QStackedWidget *pcOption = nullptr;
     QButtonGroup *m_sideButtons = nullptr;
     std::array<QScrollArea *, opPageCount> m_pageBoxes{};
     std::vector<std::pair<const TOptionBinding *, QWidget *>> m_controls;
 };
-
-// The folder chooser of the favourites: asks for a folder over owner, starting at path
-// (the desktop when empty). True with path := the chosen folder ending in "/"; false
-// when cancelled, or after an error message when the folder does not exist.
-bool SelectFolder(QWidget *owner, QString &path);
 
 // Shows the settings dialog modally on a page (TOptionPage) and frees it. wire sets
 // the dialog's events before it shows. The result is QDialog::Accepted after OK.

@@ -51,7 +51,7 @@ ALLOWED = {
     ("services/PictureCache.cpp", None),
     # A date pattern and the file-type filters of the file choosers (patterns with names).
     ("forms/Form_BookMark.cpp", "YY-MM-DD HH24:MI"),
-    ("forms/Form_Option.cpp", "All files(*.*)|*.*"),
+    ("forms/OptionShellPage.cpp", "All files(*.*)|*.*"),
     ("services/AppContext.cpp", None),
     # The caption (subtitle) list is not shown by any window yet.
     ("controls/MuCaption.cpp", None),

@@ -533,9 +533,9 @@ TEST_F(KeyActionsTest, AHotKeyAddedInTheSettingsDialogActsAfterOk)
         if (!dialog)
             return;
         shown = true;
-        dialog->edUserHotKey->SetHotKey(HOTKEY_CTRL | 'E');
-        dialog->cboUserHotKeyFunc->setCurrentIndex(acFullScreen);
-        dialog->btnUserHotKey_AddClick();
+        dialog->ButtonsPage().edUserHotKey->SetHotKey(HOTKEY_CTRL | 'E');
+        dialog->ButtonsPage().cboUserHotKeyFunc->setCurrentIndex(acFullScreen);
+        dialog->ButtonsPage().btnUserHotKey_AddClick();
         dialog->btnOkClick();
     });
     ASSERT_TRUE(w.Commands().Run("actOption"));

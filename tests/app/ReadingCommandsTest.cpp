@@ -186,7 +186,7 @@ TEST_F(ReadingCommandsTest, ABitmapFontTriedInTheSettingsAndCancelledLeavesTheVi
     QString previewed;
     QString shownMeanwhile;
     AppTest::whenModal<TfrmOption>([&](TfrmOption *dialog) {
-        QComboBox *han = dialog->BitmapCombos[0];
+        QComboBox *han = dialog->FontPage().BitmapCombos[0];
         han->setCurrentIndex(han->findData(QStringLiteral("Tried.han")));
         previewed = dialog->MuView->GetHanLib()->HanFontName();
         shownMeanwhile = fonts->HanFontName();

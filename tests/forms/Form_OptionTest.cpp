@@ -293,9 +293,9 @@ TEST_F(OptionDialogTest, OkAppliesOnceMovingTheStorageAndSavingTheHotKeys)
     dialog->findChild<QCheckBox *>("chkMultiWin")->setChecked(false);
     auto *quotes = dialog->findChild<QCheckBox *>("chkReplaceQuot");
     quotes->setChecked(!quotes->isChecked());
-    dialog->edUserHotKey->SetHotKey(HOTKEY_CTRL | 'A');
-    dialog->cboUserHotKeyFunc->setCurrentIndex(2);
-    dialog->btnUserHotKey_AddClick();
+    dialog->ButtonsPage().edUserHotKey->SetHotKey(HOTKEY_CTRL | 'A');
+    dialog->ButtonsPage().cboUserHotKeyFunc->setCurrentIndex(2);
+    dialog->ButtonsPage().btnUserHotKey_AddClick();
 
     dialog->show();
     dialog->findChild<QPushButton *>("btnOk")->click();
@@ -337,26 +337,27 @@ TEST_F(OptionDialogTest, HotKeyListAddsReplacesAndDeletes)
 {
     settings.Set(&TMuOption::UserHotKey, "Ctrl+B=0\nF5=3\nShift+F2=13\n");
     auto dialog = makeDialog();
-    TMuListView *list = dialog->lvUserHotKey;
+    TOptionButtonsPage &hotKeys = dialog->ButtonsPage();
+    TMuListView *list = hotKeys.lvUserHotKey;
     ASSERT_EQ(list->topLevelItemCount(), 2); // a function 0 is no hot key
     EXPECT_EQ(list->topLevelItem(1)->text(1), "최대화");
 
-    dialog->edUserHotKey->SetHotKey(HOTKEY_CTRL | 'A');
-    dialog->cboUserHotKeyFunc->setCurrentIndex(0); // "사용안함" adds nothing
-    dialog->btnUserHotKey_AddClick();
+    hotKeys.edUserHotKey->SetHotKey(HOTKEY_CTRL | 'A');
+    hotKeys.cboUserHotKeyFunc->setCurrentIndex(0); // "사용안함" adds nothing
+    hotKeys.btnUserHotKey_AddClick();
     EXPECT_EQ(list->topLevelItemCount(), 2);
-    dialog->cboUserHotKeyFunc->setCurrentIndex(2);
-    dialog->btnUserHotKey_AddClick();
-    dialog->cboUserHotKeyFunc->setCurrentIndex(11); // "최대화": minimise or maximise
-    dialog->btnUserHotKey_AddClick();
-    EXPECT_EQ(dialog->UserHotKeyMemo(), "F5=3\nShift+F2=13\nCtrl+A=13\n");
+    hotKeys.cboUserHotKeyFunc->setCurrentIndex(2);
+    hotKeys.btnUserHotKey_AddClick();
+    hotKeys.cboUserHotKeyFunc->setCurrentIndex(11); // "최대화": minimise or maximise
+    hotKeys.btnUserHotKey_AddClick();
+    EXPECT_EQ(hotKeys.UserHotKeyMemo(), "F5=3\nShift+F2=13\nCtrl+A=13\n");
 
     list->setCurrentItem(list->topLevelItem(2));
-    dialog->btnUserHotKey_DelClick();
+    hotKeys.btnUserHotKey_DelClick();
     EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
     list->setCurrentItem(list->topLevelItem(0));
-    EXPECT_EQ(dialog->edUserHotKey->text(), "F5");
-    EXPECT_EQ(dialog->cboUserHotKeyFunc->currentIndex(), 3);
+    EXPECT_EQ(hotKeys.edUserHotKey->text(), "F5");
+    EXPECT_EQ(hotKeys.cboUserHotKeyFunc->currentIndex(), 3);
 }
 
 TEST_F(OptionDialogTest, HotKeyEditTakesTheKeyPressed)
@@ -379,13 +380,13 @@ TEST_F(OptionDialogTest, BitmapFontsFoundByTheirOwnNameAndPreviewedApart)
     settings.Set(&TMuOption::BitmapFontHan, "MyFont.han");
     QSignalSpy fonts(&settings, &TMuSettings::BitmapFontsChanged);
     auto dialog = makeDialog();
-    QComboBox *han = dialog->BitmapCombos[0];
+    QComboBox *han = dialog->FontPage().BitmapCombos[0];
     ASSERT_EQ(han->count(), 3);
     EXPECT_EQ(han->itemData(0).toString(), "Default");
     EXPECT_EQ(han->itemText(1), "B.HAN");
     EXPECT_EQ(han->currentText(), "MYFONT.HAN");
-    EXPECT_EQ(TfrmOption::BitmapFontName(han), "myfont.han");
-    EXPECT_EQ(dialog->BitmapCombos[1]->count(), 2);
+    EXPECT_EQ(TOptionFontPage::BitmapFontName(han), "myfont.han");
+    EXPECT_EQ(dialog->FontPage().BitmapCombos[1]->count(), 2);
 
     // The preview loads the choice into its own library; closing commits nothing.
     han->setCurrentIndex(1);
@@ -398,7 +399,7 @@ TEST_F(OptionDialogTest, BitmapFontsFoundByTheirOwnNameAndPreviewedApart)
 
     auto applied = makeDialog();
     EXPECT_NE(applied->MuView->GetHanLib(), dialog->MuView->GetHanLib());
-    applied->BitmapCombos[0]->setCurrentIndex(1);
+    applied->FontPage().BitmapCombos[0]->setCurrentIndex(1);
     applied->btnApplyClick();
     EXPECT_EQ(context.Option().BitmapFontHan, "b.HAN");
     EXPECT_EQ(fonts.size(), 1);
@@ -432,28 +433,29 @@ TEST_F(OptionDialogTest, FavouritesPageEditsTheFolderAndRecentLists)
         return MuDialogs::FileAnswer{true, {chosen}, 1};
     });
     auto dialog = makeDialog();
+    TOptionListsPage &lists = dialog->ListsPage();
     dialog->SelectPage(opFavor);
     EXPECT_EQ(dialog->ActivePage(), opFavor);
     EXPECT_TRUE(dialog->PageButton(opFavor)->isChecked());
-    QListWidget *folders = dialog->lbHisFolder;
+    QListWidget *folders = lists.lbHisFolder;
     ASSERT_EQ(folders->count(), 2);
 
-    dialog->FavorMove(-1); // the first one cannot go higher
+    lists.FavorMove(-1); // the first one cannot go higher
     EXPECT_EQ(folders->item(0)->text(), "/a/");
-    dialog->btnFolderAddClick();
+    lists.btnFolderAddClick();
     EXPECT_EQ(startedIn, "/a/");
     ASSERT_EQ(folders->count(), 3);
     EXPECT_EQ(folders->item(2)->text(), chosen + "/");
-    dialog->btnFolderAddClick(); // already listed
+    lists.btnFolderAddClick(); // already listed
     EXPECT_EQ(folders->count(), 3);
-    dialog->FavorMove(0);
+    lists.FavorMove(0);
     EXPECT_EQ(folders->item(0)->text(), chosen + "/");
     folders->setCurrentRow(1);
-    dialog->btnFolderDelClick();
+    lists.btnFolderDelClick();
     EXPECT_EQ(folders->currentRow(), 1);
 
-    dialog->lbHisFile->setCurrentRow(0);
-    dialog->btnHistoryDelClick();
+    lists.lbHisFile->setCurrentRow(0);
+    lists.btnHistoryDelClick();
     dialog->btnApplyClick();
     EXPECT_EQ(context.Lists().Folders, QStringList({chosen + "/", "/b/"}));
     ASSERT_EQ(context.Lists().Files.size(), 1);
@@ -518,7 +520,7 @@ TEST_F(OptionDialogTest, BasicPageHasItsSectionsAndTurboScrollIsAControlOnly)
     EXPECT_EQ(rowOf(etc) + 1, rowOf(basic->findChild<QLabel *>(QStringLiteral("lblOpenSection"))));
     EXPECT_EQ(rowOf(etc) + 2, rowOf(dialog->findChild<QCheckBox *>(QStringLiteral("chkEncodeMix"))));
 
-    QCheckBox *turbo = dialog->chkTurboScroll;
+    QCheckBox *turbo = dialog->ButtonsPage().chkTurboScroll;
     ASSERT_NE(turbo, nullptr);
     EXPECT_TRUE(dialog->findChild<QWidget *>(QStringLiteral("tsOpt_Button"))->isAncestorOf(turbo));
     EXPECT_EQ(turbo->text(), QStringLiteral("페이지 Up/Down시 터보스크롤 사용"));
@@ -526,6 +528,31 @@ TEST_F(OptionDialogTest, BasicPageHasItsSectionsAndTurboScrollIsAControlOnly)
     turbo->setChecked(true);
     dialog->btnApplyClick();
     EXPECT_FALSE(context.Option().TurboScroll);
+}
+
+TEST_F(OptionDialogTest, EachPageUnitBuildsIntoItsOwnPage)
+{
+    auto dialog = makeDialog();
+    const struct {
+        const char *page;
+        QWidget *widget;
+    } cases[] = {
+        {"tsOpt_Font", dialog->MuView},
+        {"tsOpt_Font", dialog->FontPage().BitmapCombos[3]},
+        {"tsOpt_Font", dialog->findChild<QWidget *>("btnResetColor")},
+        {"tsOpt_Button", dialog->ButtonsPage().lvUserHotKey},
+        {"tsOpt_Button", dialog->ButtonsPage().cboUserHotKeyFunc},
+        {"tsOpt_Favor", dialog->ListsPage().lbHisFolder},
+        {"tsOpt_Favor", dialog->ListsPage().lbHisFile},
+        {"tsOpt_Shell", dialog->ShellPage().chkFileExt_Src},
+        {"tsOpt_Shell", dialog->ShellPage().lbFileExt_User},
+        {"tsOpt_Shell", dialog->findChild<QWidget *>("OpenFileButton")},
+    };
+    for (const auto &c : cases) {
+        ASSERT_NE(c.widget, nullptr) << c.page;
+        SCOPED_TRACE(c.widget->objectName().toStdString());
+        EXPECT_TRUE(dialog->findChild<QWidget *>(c.page)->isAncestorOf(c.widget)) << c.page;
+    }
 }
 
 TEST_F(OptionDialogTest, ExecuteOpensOnTheRequestedPage)
@@ -548,30 +575,31 @@ TEST_F(OptionDialogTest, ShellPageAssociatesTheListedExtensions)
 {
     context.Settings().Set(&TMuOption::FileExtUser, " MD,log ");
     auto dialog = makeDialog();
-    EXPECT_EQ(dialog->chkFileExt_Text->item(0)->checkState(), Qt::Checked); // txt
-    EXPECT_EQ(dialog->chkFileExt_Text->item(1)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(dialog->chkFileExt_Src->item(0)->checkState(), Qt::Checked); // c
+    TOptionShellPage &shell = dialog->ShellPage();
+    EXPECT_EQ(shell.chkFileExt_Text->item(0)->checkState(), Qt::Checked); // txt
+    EXPECT_EQ(shell.chkFileExt_Text->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(shell.chkFileExt_Src->item(0)->checkState(), Qt::Checked); // c
 
-    dialog->edFileExt_User->setText(" .Nfo2, ");
-    dialog->btnFileExt_User_AddClick();
-    EXPECT_EQ(dialog->edFileExt_User->text(), "nfo2");
-    dialog->edFileExt_User->setText("../etc");
-    dialog->btnFileExt_User_AddClick();
+    shell.edFileExt_User->setText(" .Nfo2, ");
+    shell.btnFileExt_User_AddClick();
+    EXPECT_EQ(shell.edFileExt_User->text(), "nfo2");
+    shell.edFileExt_User->setText("../etc");
+    shell.btnFileExt_User_AddClick();
     EXPECT_EQ(messages.size(), 1);
-    EXPECT_EQ(dialog->lbFileExt_User->count(), 3);
+    EXPECT_EQ(shell.lbFileExt_User->count(), 3);
 
-    dialog->btnExtRegClick();
-    dialog->btnExtRegDelClick();
-    dialog->btnShellMenuRegClick();
+    shell.btnExtRegClick();
+    shell.btnExtRegDelClick();
+    shell.btnShellMenuRegClick();
     EXPECT_EQ(assoc->calls, QStringList({"reg txt,c,log,md,nfo2", "unreg txt,c,log,md,nfo2", "menu"}));
 
     assoc->fail = true;
-    dialog->btnExtRegClick();
+    shell.btnExtRegClick();
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages.last().contains("/nowhere"));
 
-    dialog->edFileExt_User->setText("md");
-    dialog->btnFileExt_User_DelClick();
+    shell.edFileExt_User->setText("md");
+    shell.btnFileExt_User_DelClick();
     dialog->btnApplyClick();
     EXPECT_EQ(context.Option().FileExtUser, "log,nfo2");
 }
@@ -594,13 +622,14 @@ TEST_F(OptionDialogTest, EditorMustBeAProgram)
             return MuDialogs::FileAnswer{true, {answer}, 1};
         });
     auto dialog = makeDialog();
-    const QString before = dialog->edEditor->text();
-    dialog->OpenFileButtonClick();
-    EXPECT_EQ(dialog->edEditor->text(), before);
+    TOptionShellPage &shell = dialog->ShellPage();
+    const QString before = shell.edEditor->text();
+    shell.OpenFileButtonClick();
+    EXPECT_EQ(shell.edEditor->text(), before);
     EXPECT_EQ(messages.size(), 1);
     answer = program;
-    dialog->OpenFileButtonClick();
-    EXPECT_EQ(dialog->edEditor->text(), program);
+    shell.OpenFileButtonClick();
+    EXPECT_EQ(shell.edEditor->text(), program);
 }
 
 } // namespace
@@ -720,11 +749,12 @@ TEST_F(OptionDialogTest, SectionLabelsHintsAndFilledInTextsSpeakTheDialogsLangua
         EXPECT_EQ(preview, korean
                                ? QStringLiteral("Marlune 글꼴/색상을 설정합니다.")
                                : QStringLiteral("Marlune: the font and colours you choose look like this."));
-        for (QComboBox *box : dialog->BitmapCombos) {
+        for (QComboBox *box : dialog->FontPage().BitmapCombos) {
             EXPECT_EQ(box->itemText(0), korean ? QStringLiteral("기본") : QStringLiteral("Built-in"));
-            EXPECT_EQ(TfrmOption::BitmapFontName(box), QStringLiteral("Default")) << "the stored name stays";
+            EXPECT_EQ(TOptionFontPage::BitmapFontName(box), QStringLiteral("Default"))
+                << "the stored name stays";
         }
-        auto *head = dialog->lvUserHotKey->headerItem();
+        auto *head = dialog->ButtonsPage().lvUserHotKey->headerItem();
         EXPECT_EQ(head->text(0), korean ? QStringLiteral("단축키") : QStringLiteral("Key"));
         EXPECT_EQ(head->text(1), korean ? QStringLiteral("기능") : QStringLiteral("Function"));
         EXPECT_EQ(dialog->findChild<QLabel *>("lbl_edLineSpace")->text(),
@@ -738,8 +768,8 @@ TEST_F(OptionDialogTest, EditorPathIsCutTo4095Characters)
     const QString longPath = QLatin1Char('/') + QString(5000, QLatin1Char('e'));
     context.Settings().Set(&TMuOption::Editor, longPath);
     auto dialog = makeDialog();
-    EXPECT_EQ(dialog->edEditor->text().size(), 4095);
-    dialog->edEditor->setText(QLatin1Char('/') + QString(4200, QLatin1Char('f')));
+    EXPECT_EQ(dialog->ShellPage().edEditor->text().size(), 4095);
+    dialog->ShellPage().edEditor->setText(QLatin1Char('/') + QString(4200, QLatin1Char('f')));
     dialog->btnApplyClick();
     EXPECT_EQ(context.Option().Editor, QLatin1Char('/') + QString(4094, QLatin1Char('f')));
 }
