@@ -841,9 +841,10 @@ void TMarlune::HideToTrayWhenAsked()
 
 void TMarlune::smStartTimer(QObject *)
 {
-    // A document opened before the start had its turn is still loading: the start's
-    // own documents and tab choice wait until it is in place.
-    if (m_pDocTabs->LoadRunning()) {
+    // A document opened before the start had its turn is still loading, or its end is
+    // still on its way to the tab: the start's own documents and tab choice wait until
+    // it is in place, so that the most recent document is the one the reader opened.
+    if (m_pDocTabs->Loading()) {
         QTimer::singleShot(kStartDelayMs, this, [this] { smStartTimer(smStart); });
         return;
     }

@@ -125,7 +125,8 @@ QString StatusBar_HanjaName(bool on, bool translate)
     const QString builtIn = on ? QStringLiteral("한글") : QStringLiteral("漢字");
     if (!translate)
         return builtIn;
-    return on ? Lang_GetString(QStringLiteral("StatusBarHanjaOn")) : Lang_GetString(QStringLiteral("StatusBarHanja"));
+    return on ? Lang_GetString(QStringLiteral("StatusBarHanjaOn"))
+              : Lang_GetString(QStringLiteral("StatusBarHanja"));
 }
 
 QString StatusBar_KanaName(bool on, bool translate)
@@ -133,7 +134,8 @@ QString StatusBar_KanaName(bool on, bool translate)
     const QString builtIn = on ? QStringLiteral("일") : QStringLiteral("あ");
     if (!translate)
         return builtIn;
-    return on ? Lang_GetString(QStringLiteral("StatusBarKanaOn")) : Lang_GetString(QStringLiteral("StatusBarKana"));
+    return on ? Lang_GetString(QStringLiteral("StatusBarKanaOn"))
+              : Lang_GetString(QStringLiteral("StatusBarKana"));
 }
 
 QString StatusBar_PercentText(int row, int rowsPerPage, int rowCount)

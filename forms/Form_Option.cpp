@@ -158,7 +158,7 @@ const QStringList kActionItems{QStringLiteral("사용안함"),          QStringL
 // The preview's sample: a sentence in the interface's language, then lines of glyphs.
 QStringList previewLines()
 {
-    return {messageText("FontPreview", QStringLiteral("Marlune 글꼴/색상을 설정합니다.")),
+    return {Lang_GetString(QStringLiteral("FontPreview")),
             QStringLiteral("가나다라마바사아자차카타파하"),
             QStringLiteral("1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
             QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"),

@@ -797,8 +797,7 @@ void TfraFile::FillRecord(TEntryLine &line)
 
 QString TfraFile::SizeHeaderText(int mode) const
 {
-    return mode == 2 ? Lang_GetString(QStringLiteral("Read"))
-                     : Lang_GetString(QStringLiteral("Size"));
+    return mode == 2 ? Lang_GetString(QStringLiteral("Read")) : Lang_GetString(QStringLiteral("Size"));
 }
 
 void TfraFile::ApplyModePresentation(int mode)
@@ -1114,10 +1113,9 @@ bool TfraFile::OpenFolder(const QString &folder, int mode)
     // be read.
     TEntryList listed;
     if (!ListFolder(listed, path, false, true, m_extensions)) {
-        MuDialogs::messageBox(this, QString(),
-                              QStringLiteral("[%1]").arg(path) +
-                                  Lang_GetString(QStringLiteral("FolderListError")),
-                              MB_OK);
+        MuDialogs::messageBox(
+            this, QString(),
+            QStringLiteral("[%1]").arg(path) + Lang_GetString(QStringLiteral("FolderListError")), MB_OK);
         return false;
     }
     m_slEntries = std::move(listed);

@@ -1,7 +1,5 @@
 #include "forms/OptionControls.h"
 
-#include "services/MuLang.h"
-
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,12 +19,6 @@ QLabel *namedLabel(const QString &name, const QString &caption, QWidget *parent)
     auto *label = new QLabel(caption, parent);
     label->setObjectName(name);
     return label;
-}
-
-QString messageText(const char *key, const QString &builtIn)
-{
-    const QString translated = Lang_GetString(QLatin1String(key));
-    return translated.isEmpty() ? builtIn : translated;
 }
 
 QStringList itemTexts(const QListWidget *list, int role)

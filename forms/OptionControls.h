@@ -19,9 +19,6 @@ constexpr int kEditorPathMax = 4095;
 QPushButton *makeButton(const char *name, const QString &caption, QWidget *parent);
 QLabel *namedLabel(const QString &name, const QString &caption, QWidget *parent);
 
-// The language file's "String.<key>", or builtIn when it has none.
-QString messageText(const char *key, const QString &builtIn);
-
 // Each row's data of a role, top to bottom.
 QStringList itemTexts(const QListWidget *list, int role = Qt::DisplayRole);
 // Deletes the selected row and selects the one now at its place, or the last.

@@ -2,6 +2,7 @@
 
 #include "forms/OptionControls.h"
 #include "services/ApplySettings.h"
+#include "services/MuLang.h"
 #include "view/MuViewText.h"
 
 #include <QComboBox>
@@ -80,7 +81,7 @@ void TOptionFontPage::LoadBitmapFontList(const TMuOption &option)
         std::sort(found.begin(), found.end(),
                   [](const QString &a, const QString &b) { return a.toUpper() < b.toUpper(); });
         box->clear();
-        box->addItem(messageText("BitmapFontDefault", QStringLiteral("기본")), kDefaultFont);
+        box->addItem(Lang_GetString(QStringLiteral("BitmapFontDefault")), kDefaultFont);
         // The item shows the name in capitals; the file keeps its own spelling.
         for (const QString &file : found)
             box->addItem(file.toUpper(), file);

@@ -193,9 +193,7 @@ void TOptionShellPage::btnFileExt_User_AddClick()
     const QString ext = FileAssoc_NormalizeExt(typed);
     if (ext.isEmpty()) {
         if (!typed.trimmed().isEmpty())
-            Lang_MsgBox(Lang_GetMsg(mlMsgError),
-                        messageText("FileExtInvalid", QStringLiteral("확장자는 영문 소문자, 숫자, _, +, - 로 "
-                                                                     "16자까지 쓸 수 있습니다.")),
+            Lang_MsgBox(Lang_GetMsg(mlMsgError), Lang_GetString(QStringLiteral("FileExtInvalid")),
                         MB_ICONERROR);
         return;
     }
@@ -237,9 +235,7 @@ bool TOptionShellPage::runAssoc(const std::function<bool(QString &)> &step)
     if (step(error))
         return true;
     Lang_MsgBox(Lang_GetMsg(mlMsgError),
-                messageText("FileAssocError", QStringLiteral("파일 연결을 기록하지 못했습니다.")) +
-                    QLatin1Char('\n') + error,
-                MB_ICONERROR);
+                Lang_GetString(QStringLiteral("FileAssocError")) + QLatin1Char('\n') + error, MB_ICONERROR);
     return false;
 }
 
@@ -271,19 +267,17 @@ void TOptionShellPage::OpenFileButtonClick()
     if (edEditor->text().isEmpty() || !QFileInfo(folder).isDir())
         folder = m_appFolder;
     const QString chosen =
-        MuDialogs::getOpenFileName(m_owner, messageText("SelectEditor", QStringLiteral("편집기 선택")),
-                                   folder, MuDialogs::qtFilter(QStringLiteral("All files(*.*)|*.*")));
+        MuDialogs::getOpenFileName(m_owner, Lang_GetString(QStringLiteral("SelectEditor")), folder,
+                                   MuDialogs::qtFilter(QStringLiteral("All files(*.*)|*.*")));
     if (chosen.isEmpty())
         return;
     // The editor is started directly with the document as its argument, so it must be
     // a program.
     const QFileInfo info(chosen);
     if (!info.isFile() || !info.isExecutable()) {
-        Lang_MsgBox(
-            Lang_GetMsg(mlMsgError),
-            messageText("EditorNotExecutable", QStringLiteral("실행할 수 있는 프로그램이 아닙니다.")) +
-                QLatin1Char('\n') + chosen,
-            MB_ICONERROR);
+        Lang_MsgBox(Lang_GetMsg(mlMsgError),
+                    Lang_GetString(QStringLiteral("EditorNotExecutable")) + QLatin1Char('\n') + chosen,
+                    MB_ICONERROR);
         return;
     }
     edEditor->setText(chosen);

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -316,6 +317,35 @@ TEST_F(DocTabsTest, MembersOfArchivesAndChaptersOfBooksOpenInTabsAndReopenAsThem
     strip().setCurrentIndex(1);
     EXPECT_TRUE(currentText().contains(QStringLiteral("chapter two")));
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// The start picks the tab of the most recent document. When its turn comes in the moment
+// between a load's end and that document taking its tab, the document the reader opened
+// last still stays in front.
+TEST_F(DocTabsTest, TheStartLeavesTheDocumentOpenedJustBeforeItInFront)
+{
+    const QString plain = file(QStringLiteral("a.txt"), "plain text");
+    const QString book = file(QStringLiteral("book.epub"), EpubFixtures::epub2Bytes());
+    TMarlune &w = make();
+    ASSERT_TRUE(openAndWait(w, plain));
+
+    bool startRan = false;
+    QObject::connect(&tabs(), &TDocTabs::ViewCreated, &w, [&](TMuViewText *view) {
+        // Queued: it runs after the load wait took the end, before the tab takes the text.
+        QObject::connect(
+            view, &TMuViewText::LoadFinished, &w,
+            [&] {
+                if (!std::exchange(startRan, true))
+                    w.smStartTimer(w.smStart);
+            },
+            Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(openAndWait(w, book + QStringLiteral("\tOEBPS/text/c2.xhtml")));
+    ASSERT_TRUE(startRan);
+    ASSERT_TRUE(AppTest::waitFor([&] { return !w.smStart->Enabled() && !tabs().Loading(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(strip().currentIndex(), 1);
+    EXPECT_TRUE(currentText().contains(QStringLiteral("chapter two"))) << currentText().toStdString();
 }
 
 TEST_F(DocTabsTest, FailedLoadSaysWhyUnderTheFileNameAndLeavesNoTab)

@@ -151,8 +151,7 @@ void collectTexts(QWidget *window, QMap<QString, QString> &texts)
 QStringList stringKeysInSources()
 {
     QStringList keys;
-    const QRegularExpression call(
-        QStringLiteral("Lang_GetString\\(\\s*QStringLiteral\\(\"(\\w+)\"\\)"));
+    const QRegularExpression call(QStringLiteral("Lang_GetString\\(\\s*QStringLiteral\\(\"(\\w+)\"\\)"));
     for (const char *folder : {"app", "services", "forms", "controls"}) {
         QDirIterator files(kSourceRoot + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp")},
                            QDir::Files);
