@@ -67,11 +67,9 @@ protected:
     // test's clock in place.
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>(context);
-        TMarlune &w = *window;
+        TMarlune &w = AppTest::MainWindowTest::make();
         // The open command asks the hooked standard chooser, not the large-button dialog.
         context.Settings().Set(&TMuOption::DialogOpenTablet, false);
-        QObject::connect(&w, &TMarlune::EndProcess, [this](int code) { endCodes.append(code); });
         w.KeyActions().SetClock([this] { return now; });
         w.show();
         w.activateWindow();
@@ -121,7 +119,6 @@ protected:
     void settle() { ASSERT_TRUE(AppTest::flushPosted()); }
 
     std::unique_ptr<MuDialogs::ScopedHooks> fileHook;
-    QList<int> endCodes;
     QStringList ran;
     int64_t now = 100000;
 };

@@ -20,8 +20,6 @@ namespace {
 
 class StartSafetyTest : public AppTest::MainWindowTest {
 protected:
-    static QString settingsFile() { return ProgramFolder::dataFile(QStringLiteral(".ini")); }
-
     // The window of a start with the given settings file, on one 1920 x 1080 monitor
     // whose panel takes the bottom 40 pixels.
     TMarlune &startWith(const QByteArray &settings)
