@@ -488,9 +488,8 @@ TEST_F(KeyActionsTest, AHeldHotKeyRunsAtMostOncePerRepeatTimeAndTheRepeatsReachT
 
 TEST_F(KeyActionsTest, HotKeysComeFromTheSettingsAndWinOverMenuShortcutsAndBuiltInKeys)
 {
-    TMuConfig config;
-    config.setMemo(QStringLiteral("@UserHotKey"), QStringLiteral("Ctrl+Q=8\nEsc=6\nShift+Space=3\nF=14"));
-    ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+    writeSettings({},
+                  {{QStringLiteral("@UserHotKey"), QStringLiteral("Ctrl+Q=8\nEsc=6\nShift+Space=3\nF=14")}});
     TMarlune &w = make();
     EXPECT_EQ(UserHotKey_Code(context.HotKeys(), QStringLiteral("Ctrl+Q")), 8);
     record({"actReplaceQuot", "actFullScreen"});

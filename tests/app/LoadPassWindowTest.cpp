@@ -36,9 +36,7 @@ protected:
         TestEnv::writeBytes(path, AnsiCodePage::toAnsi(lines.join(QStringLiteral("\r\n"))));
         // Lines wrap at the window's width, so that a view laid out at a passing size
         // would have to be laid out again.
-        TMuConfig config;
-        config.set(QStringLiteral("Option"), QStringLiteral("WordWrap.Use"), QStringLiteral("1"));
-        ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+        writeSettings({{QStringLiteral("Option"), QStringLiteral("WordWrap.Use"), QStringLiteral("1")}});
     }
 
     TMarlune &make(const QStringList &files = {})

@@ -48,11 +48,8 @@ protected:
     // shown and active so that its shortcuts reach it.
     TMarlune &make(const QString &language = QString())
     {
-        if (!language.isEmpty()) {
-            TMuConfig config;
-            config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), language);
-            EXPECT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
-        }
+        if (!language.isEmpty())
+            writeSettings({{QStringLiteral("App"), QStringLiteral("App.Lang"), language}});
         window = std::make_unique<TMarlune>(context);
         TMarlune &w = *window;
         w.show();

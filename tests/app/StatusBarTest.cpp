@@ -36,9 +36,7 @@ protected:
     // The designed Korean interface instead of the test system's English one.
     static void koreanInterface()
     {
-        TMuConfig config;
-        config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("korean"));
-        ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+        writeSettings({{QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("korean")}});
     }
 
     TMarlune &make()
@@ -394,9 +392,7 @@ TEST_F(StatusBarTest, ATranslatedInterfaceNamesLinesAndPagesFromTheLanguageFile)
         ProgramFolder::subFolder(QStringLiteral("lang")) + QStringLiteral("English.lng"),
         "\xEF\xBB\xBFMsg.mlLine=line\nMsg.mlPage=page\nbtnStatus_Hanja.Hint=Read Hanja in Hangul\n"
         "String.StatusBarHanja=Hanja\n");
-    TMuConfig config;
-    config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("English"));
-    ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+    writeSettings({{QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("English")}});
     make();
     EXPECT_TRUE(context.Option().Translate);
     EXPECT_EQ(bar().btnStatus_LineInfo->text(), QStringLiteral("0/0 line"));

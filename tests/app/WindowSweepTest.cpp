@@ -77,11 +77,10 @@ protected:
     // document open in a folder of documents.
     TMarlune &start(const Variant &variant)
     {
-        TMuConfig config;
-        config.set(QStringLiteral("App"), QStringLiteral("App.Lang"),
-                   variant.korean ? QStringLiteral("Korean") : QStringLiteral("English"));
-        config.set(QStringLiteral("App"), QStringLiteral("App.Theme"), variant.dark ? 1 : 0);
-        EXPECT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+        writeSettings(
+            {{QStringLiteral("App"), QStringLiteral("App.Lang"),
+              variant.korean ? QStringLiteral("Korean") : QStringLiteral("English")},
+             {QStringLiteral("App"), QStringLiteral("App.Theme"), QString::number(variant.dark ? 1 : 0)}});
         m_folder = TestEnv::freshDir(QStringLiteral("sweep"));
         QByteArray text;
         for (int i = 0; i < 300; ++i)
