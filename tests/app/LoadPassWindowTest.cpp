@@ -41,9 +41,9 @@ protected:
 
     TMarlune &make(const QStringList &files = {})
     {
-        window = std::make_unique<TMarlune>(context, files);
-        window->resize(640, 480);
-        return *window;
+        TMarlune &w = AppTest::MainWindowTest::make(files);
+        w.resize(640, 480);
+        return w;
     }
 
     // Shows the window and lets the start timer tick.

@@ -127,9 +127,7 @@ TEST_F(StartSafetyTest, AFolderOnTheCommandLineSaysWhyInTheChosenLanguage)
         program.emplace();
         messageBoxes.clear();
         TestEnv::writeBytes(settingsFile(), QByteArray("[App]\nApp.Lang=") + language + "\n");
-        window = std::make_unique<TMarlune>(
-            context, CommandLine_Documents({QFile::encodeName(pictures) + "/"}, QByteArray("/")));
-        window->show();
+        make(CommandLine_Documents({QFile::encodeName(pictures) + "/"}, QByteArray("/"))).show();
         ASSERT_TRUE(AppTest::waitFor([&] { return !messageBoxes.isEmpty(); }, 60000));
         const QString text = messageBoxes.first().text;
         const bool english = QByteArray(language) == "English";
