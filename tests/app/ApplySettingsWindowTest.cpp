@@ -3,7 +3,6 @@
 #include "app/StatusBar.h"
 #include "app/TitleListCommands.h"
 #include "controls/MuIndicatorStyle.h"
-#include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
 #include "services/ApplySettings.h"
 #include "services/Instance.h"
@@ -23,7 +22,6 @@
 #include <QTabBar>
 #include <QToolButton>
 
-#include <array>
 #include <gtest/gtest.h>
 #include <memory>
 

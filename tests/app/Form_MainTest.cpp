@@ -30,7 +30,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <array>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>

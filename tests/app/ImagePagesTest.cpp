@@ -4,8 +4,6 @@
 #include "app/DocFiles.h"
 #include "app/Form_Main.h"
 #include "app/StatusBar.h"
-#include "core/MuConfig.h"
-#include "platform/ProgramFolder.h"
 #include "services/DebugLog.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"

@@ -1,5 +1,4 @@
 #include "app/Form_Main.h"
-#include "core/MuConfig.h"
 #include "forms/FileAssoc.h"
 #include "forms/Form_BookMark.h"
 #include "forms/Form_Dialog_Find.h"

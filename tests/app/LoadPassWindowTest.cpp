@@ -3,10 +3,8 @@
 // first paint of the window.
 
 #include "app/Form_Main.h"
-#include "core/MuConfig.h"
 #include "core/MuThreadTimer.h"
 #include "platform/AnsiCodePage.h"
-#include "platform/ProgramFolder.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/services/AppTestSupport.h"

@@ -3,12 +3,10 @@
 // empty: each reader through the real window.
 #include "app/Form_Main.h"
 #include "app/TitleListCommands.h"
-#include "core/MuConfig.h"
 #include "core/Mufileinfo.h"
 #include "forms/Form_ListEdit.h"
 #include "forms/Form_ListSet.h"
 #include "forms/Form_ListTitle.h"
-#include "platform/ProgramFolder.h"
 #include "services/MuWindowState.h"
 #include "services/TitleListRules.h"
 #include "tests/app/MainWindowFixture.h"

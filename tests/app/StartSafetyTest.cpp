@@ -4,7 +4,6 @@
 #include "app/CommandLine.h"
 #include "forms/Form_Dialog_Open.h"
 #include "forms/Frame_FilePanel.h"
-#include "platform/ProgramFolder.h"
 #include "platform/ShellFolders.h"
 #include "services/MuLang.h"
 #include "tests/app/MainWindowFixture.h"

@@ -2,7 +2,6 @@
 
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
-#include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
 #include "services/Instance.h"
 #include "services/MainText.h"

@@ -9,7 +9,6 @@
 #include "app/StatusBar.h"
 #include "app/WindowModeCommands.h"
 #include "controls/MuSpeedButtonS.h"
-#include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
