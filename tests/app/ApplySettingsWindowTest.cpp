@@ -3,7 +3,6 @@
 #include "app/StatusBar.h"
 #include "app/TitleListCommands.h"
 #include "controls/MuIndicatorStyle.h"
-#include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
 #include "services/ApplySettings.h"
 #include "services/Instance.h"
@@ -23,7 +22,6 @@
 #include <QTabBar>
 #include <QToolButton>
 
-#include <array>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -31,22 +29,6 @@ namespace {
 
 class ApplyWindow : public AppTest::MainWindowTest {
 protected:
-    static QString settingsFile() { return ProgramFolder::dataFile(QStringLiteral(".ini")); }
-
-    static void writeSettings(const QList<std::array<QString, 3>> &entries)
-    {
-        TMuConfig config;
-        for (const auto &e : entries)
-            config.set(e[0], e[1], e[2]);
-        ASSERT_EQ(config.SaveToFile(settingsFile()), 1);
-    }
-
-    TMarlune &make()
-    {
-        window = std::make_unique<TMarlune>(context);
-        return *window;
-    }
-
     // The tab strip's place in the window's column, relative to the documents.
     int tabStripOffset() const
     {

@@ -5,9 +5,7 @@
 #include "app/CommandTable.h"
 #include "app/Form_Main.h"
 #include "app/MenuMnemonics.h"
-#include "core/MuConfig.h"
 #include "core/MuThreadTimer.h"
-#include "platform/ProgramFolder.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
@@ -47,18 +45,8 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-class CommandKeysTest : public AppTest::MainWindowTest {
-protected:
-    TMarlune &start(const char *language)
-    {
-        window.reset();
-        TMuConfig config;
-        config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QLatin1String(language));
-        EXPECT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
-        program.emplace();
-        return showWindow();
-    }
-};
+// The window started in either language, as the command names' tests start it.
+using CommandKeysTest = AppTest::MainWindowTest;
 
 } // namespace
 
@@ -88,7 +76,7 @@ TEST_F(CommandKeysTest, EveryShortcutOfTheCommandTableRunsItsCommandInBothLangua
 {
     for (const char *language : {"Korean", "English"}) {
         SCOPED_TRACE(language);
-        TMarlune &w = start(language);
+        TMarlune &w = showWindowIn(QLatin1String(language));
         ASSERT_TRUE(w.MainMenu->isVisible()) << "the menu bar's mnemonics are live only while it shows";
         auto *viewMenu = w.MainMenu->findChild<QMenu *>(QStringLiteral("mnuView"));
         auto *windowMenu = w.MainMenu->findChild<QMenu *>(QStringLiteral("mnuWindow"));
@@ -99,12 +87,7 @@ TEST_F(CommandKeysTest, EveryShortcutOfTheCommandTableRunsItsCommandInBothLangua
         // Only which command ran counts here: what each does is tested with it.
         const TMuCommandTable &table = w.Commands();
         QStringList ran;
-        for (const QString &name : table.Names()) {
-            QAction *action = table.Find(name);
-            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-            QObject::disconnect(action, &QAction::toggled, nullptr, nullptr);
-            QObject::connect(action, &QAction::triggered, &w, [&ran, name] { ran << name; });
-        }
+        recordCommandRuns(w, ran);
 
         WarningCatcher warnings;
         int pressed = 0;
@@ -135,7 +118,7 @@ TEST_F(CommandKeysTest, TheFileMenuShowsTheNeighbourKeysAndTheMenuTitlesKeepThei
     } cases[] = {{"Korean", "보기", "창"}, {"English", "View", "Window"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);
-        TMarlune &w = start(c.language);
+        TMarlune &w = showWindowIn(QLatin1String(c.language));
         EXPECT_EQ(w.actFileOpenPrev->shortcut(), QKeySequence(Qt::Key_Comma));
         EXPECT_EQ(w.actFileOpenNext->shortcut(), QKeySequence(Qt::Key_Period));
         EXPECT_TRUE(w.mnuFile->actions().contains(w.actFileOpenPrev));

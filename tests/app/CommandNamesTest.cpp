@@ -1,14 +1,13 @@
 // What the window calls its commands and choices, in both languages: one name for a
-// command wherever it shows (menu, tool bar, status bar, its dialog's title), and the
-// current language and encoding marked where the reader picks them.
+// command wherever it shows (menu, tool bar, status bar, its dialog's title), each
+// command button running the command it names, and the current language marked where
+// the reader picks it (the encoding's mark: ViewModeCommandsTest).
 
 #include "app/CommandTable.h"
 #include "app/Form_Main.h"
 #include "app/MenuMnemonics.h"
 #include "app/StatusBar.h"
-#include "core/MuConfig.h"
 #include "forms/Form_Text_Arrange.h"
-#include "platform/ProgramFolder.h"
 #include "services/MuLang.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
@@ -44,16 +43,6 @@ QString hintName(const QString &hint)
 
 class CommandNamesTest : public AppTest::MainWindowTest {
 protected:
-    TMarlune &start(const char *language)
-    {
-        window.reset();
-        TMuConfig config;
-        config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QLatin1String(language));
-        EXPECT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
-        program.emplace();
-        return showWindow();
-    }
-
     QString writeText(int lines)
     {
         const QString path = TestEnv::freshDir(QStringLiteral("names")) + QStringLiteral("/doc.txt");
@@ -72,44 +61,63 @@ QStringList checkedItems(const QMenu *menu)
     return items;
 }
 
-QStringList checkedButtons(const QWidget *panel)
-{
-    QStringList names;
-    for (const QToolButton *button : panel->findChildren<QToolButton *>()) {
-        if (button->isChecked())
-            names << button->objectName();
-    }
-    return names;
-}
+// The buttons that run a command, with it: the tool bar's, the status bar's and the
+// quick menus'. Where a button shows a hint, the hint names its command (the quick
+// menus' buttons show none); a click on it triggers the command's action, but for the
+// status bar's buttons, which reach their commands through the status bar's own
+// handlers.
+const struct CommandButton {
+    const char *button;
+    const char *command;
+    bool hinted;
+    bool triggersAction;
+} kCommandButtons[] = {
+    {"btnFileOpen", "actFileOpen", true, true},
+    {"btnFileOpenHistory", "actFileOpenHistory", true, true},
+    {"btnFolderOpen", "actFolderOpen", true, true},
+    {"btnFileClose", "actFileClose", true, true},
+    {"btnBlockCopy", "actBlockCopy", true, true},
+    {"btnTextFind", "actTextFind", true, true},
+    {"btnLineMove", "actLineMove", true, true},
+    {"btnBookMarkAdd", "actBookMarkAdd", true, true},
+    {"btnBookMarkList", "actBookMarkView", true, true},
+    {"btnListTitle", "actListTitle", true, true},
+    {"btnSplitScreen", "actSplitScreen", true, true},
+    {"btnAutoScroll", "actAutoScroll", true, true},
+    {"btnFullScreen", "actFullScreen", true, true},
+    {"btnOption", "actOption", true, true},
+    {"btnStatus_Hanja", "actChangeHanja", true, false},
+    {"btnStatus_Japan", "actChangeJapan", true, false},
+    {"btnStatus_LineInfo", "actLineMove", true, false},
+    {"btnStatus_AutoScroll", "actAutoScroll", true, false},
+    {"btnStatus_Home", "actUpdate", true, false},
+    {"btnQuickAutoScroll", "actAutoScroll", false, true},
+    {"btnQuickFileOpen", "actFileOpen", false, true},
+    {"btnQuickMenu_Find", "actTextFind", false, true},
+    {"btnQuickFullScreen", "actFullScreen", false, true},
+    {"btnQuickLineMove", "actLineMove", false, true},
+    {"btnQuickOption", "actOption", false, true},
+    {"btnQuickImageOpen", "actFileOpen", false, true},
+    {"btnQuickImageFullScreen", "actFullScreen", false, true},
+    {"btnQuickImagePrev", "actFileOpenPrev", false, true},
+    {"btnQuickImageNext", "actFileOpenNext", false, true},
+    {"btnQuickImageOption", "actOption", false, true},
+};
 
 } // namespace
 
 TEST_F(CommandNamesTest, ACommandHasOneNameInItsMenuItemToolButtonStatusButtonAndDialog)
 {
-    // The buttons that run a command, with it.
-    const struct {
-        const char *button;
-        const char *command;
-    } buttons[] = {
-        {"btnFileOpen", "actFileOpen"},         {"btnFileOpenHistory", "actFileOpenHistory"},
-        {"btnFolderOpen", "actFolderOpen"},     {"btnFileClose", "actFileClose"},
-        {"btnBlockCopy", "actBlockCopy"},       {"btnTextFind", "actTextFind"},
-        {"btnLineMove", "actLineMove"},         {"btnBookMarkAdd", "actBookMarkAdd"},
-        {"btnBookMarkList", "actBookMarkView"}, {"btnListTitle", "actListTitle"},
-        {"btnSplitScreen", "actSplitScreen"},   {"btnAutoScroll", "actAutoScroll"},
-        {"btnFullScreen", "actFullScreen"},     {"btnOption", "actOption"},
-        {"btnStatus_Hanja", "actChangeHanja"},  {"btnStatus_Japan", "actChangeJapan"},
-        {"btnStatus_LineInfo", "actLineMove"},  {"btnStatus_AutoScroll", "actAutoScroll"},
-        {"btnStatus_Home", "actUpdate"},
-    };
     for (const char *language : {"Korean", "English"}) {
         SCOPED_TRACE(language);
-        TMarlune &w = start(language);
-        for (const auto &b : buttons) {
+        TMarlune &w = showWindowIn(QLatin1String(language));
+        for (const CommandButton &b : kCommandButtons) {
             auto *button = w.findChild<QToolButton *>(QLatin1String(b.button));
             QAction *command = w.Commands().Find(QLatin1String(b.command));
             ASSERT_TRUE(button && command) << b.button;
-            EXPECT_EQ(hintName(button->toolTip()), commandName(command)) << b.button;
+            if (b.hinted) {
+                EXPECT_EQ(hintName(button->toolTip()), commandName(command)) << b.button;
+            }
         }
 
         // The re-flow dialog is titled as its menu item.
@@ -121,9 +129,30 @@ TEST_F(CommandNamesTest, ACommandHasOneNameInItsMenuItemToolButtonStatusButtonAn
     }
 }
 
+TEST_F(CommandNamesTest, EveryCommandButtonRunsTheActionItNames)
+{
+    TMarlune &w = make();
+    QStringList ran;
+    recordCommandRuns(w, ran);
+    auto *copy = w.findChild<QToolButton *>(QStringLiteral("btnBlockCopy"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->isEnabled()) << "nothing is selected";
+    copy->setEnabled(true);
+    for (const CommandButton &b : kCommandButtons) {
+        if (!b.triggersAction)
+            continue;
+        SCOPED_TRACE(b.button);
+        auto *button = w.findChild<QToolButton *>(QLatin1String(b.button));
+        ASSERT_NE(button, nullptr);
+        ran.clear();
+        button->click();
+        EXPECT_EQ(ran, QStringList{QLatin1String(b.command)});
+    }
+}
+
 TEST_F(CommandNamesTest, TheLanguageMenuChecksTheLanguageShown)
 {
-    TMarlune &w = start("English");
+    TMarlune &w = showWindowIn(QStringLiteral("English"));
     EXPECT_EQ(checkedItems(w.mnuLang), QStringList{QStringLiteral("English")});
     QAction *korean = nullptr;
     for (QAction *item : w.mnuLang->actions()) {
@@ -141,31 +170,4 @@ TEST_F(CommandNamesTest, TheLanguageMenuChecksTheLanguageShown)
     settings.Commit(context.Option(), chosen);
     emit w.mnuLang->aboutToShow();
     EXPECT_EQ(checkedItems(w.mnuLang), QStringList{QStringLiteral("English")});
-}
-
-TEST_F(CommandNamesTest, TheEncodingPanelChecksTheDocumentsEncoding)
-{
-    TMarlune &w = start("Korean");
-    ASSERT_TRUE(openAndWait(w, writeText(30)));
-    TMuViewText *view = w.State().CurView();
-    const struct {
-        TMuEncodeType type;
-        const char *button;
-    } encodings[] = {{ttUtf8, "btnEncode_Utf8"}, {ttKssm, "btnEncode_Kssm"}};
-    for (const auto &e : encodings) {
-        if (view->GetEncodeType() != e.type) {
-            QTest::mouseClick(w.StatusBar->btnStatus_Encode, Qt::LeftButton);
-            ASSERT_TRUE(w.pnlEncodeTypeMenu->isVisible());
-            auto *button = w.pnlEncodeTypeMenu->findChild<QToolButton *>(QLatin1String(e.button));
-            ASSERT_NE(button, nullptr);
-            QTest::mouseClick(button, Qt::LeftButton);
-            ASSERT_TRUE(AppTest::waitFor([&] { return w.State().CurView()->GetEncodeType() == e.type; }));
-            view = w.State().CurView();
-        }
-        QTest::mouseClick(w.StatusBar->btnStatus_Encode, Qt::LeftButton);
-        ASSERT_TRUE(w.pnlEncodeTypeMenu->isVisible());
-        EXPECT_EQ(checkedButtons(w.pnlEncodeTypeMenu), QStringList{QLatin1String(e.button)});
-        QTest::mouseClick(w.StatusBar->btnStatus_Encode, Qt::LeftButton);
-        EXPECT_FALSE(w.pnlEncodeTypeMenu->isVisible());
-    }
 }

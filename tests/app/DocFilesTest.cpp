@@ -2,10 +2,8 @@
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
 #include "app/StatusBar.h"
-#include "core/MuConfig.h"
 #include "core/Mufileinfo.h"
 #include "platform/KeyCodes.h"
-#include "platform/ProgramFolder.h"
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
@@ -38,33 +36,19 @@ namespace {
 
 // The main window with documents of a private folder; every message box and file
 // chooser is answered by the test.
-class DocFilesTest : public ::testing::Test {
+class DocFilesTest : public AppTest::MainWindowTest {
 protected:
     void SetUp() override
     {
-        resetSettings();
+        AppTest::MainWindowTest::SetUp();
         dir = TestEnv::freshDir(QStringLiteral("files"));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        Instance_Free();
-        resetSettings();
-    }
-
-    void resetSettings()
-    {
-        QFile::remove(ProgramFolder::dataFile(QStringLiteral(".ini")));
-        // A new start of the program: only its files carry over.
-        program.emplace();
     }
 
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>(context);
-        QObject::connect(window.get(), &TMarlune::EndProcess, [this](int code) { endCodes.append(code); });
-        window->resize(600, 400);
-        return *window;
+        TMarlune &w = AppTest::MainWindowTest::make();
+        w.resize(600, 400);
+        return w;
     }
     TDocFiles &files() { return window->DocFiles(); }
     TMuViewText &view() { return *window->State().CurView(); }
@@ -84,6 +68,7 @@ protected:
     }
     QString notice() { return window->pnlMsg->isHidden() ? QString() : window->StatusBar->lblMsg->text(); }
 
+    // The answers the message boxes get, in turn (IDNO once they run out).
     QList<int> answers;
     QList<MuDialogs::MessageRequest> messages;
     MuDialogs::FileAnswer fileAnswer;
@@ -98,11 +83,6 @@ protected:
                                  }};
 
     QString dir;
-    QList<int> endCodes;
-    std::optional<TAppContext> program{std::in_place};
-    TAppContext &context = *program;
-    TMuSettings &settings = context.Settings();
-    std::unique_ptr<TMarlune> window;
 };
 
 QByteArray numberedLines(const QByteArray &name, int count)

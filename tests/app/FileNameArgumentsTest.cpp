@@ -90,7 +90,7 @@ TEST_F(FileNameWindowTest, ALineFeedIsPartOfTheNameFromTheCommandLineToTheTab)
 {
     writeAt(folder + "/line\nfeed.txt", "the whole name\r\n");
     writeAt(folder + "/line", "only the first part\r\n");
-    window = std::make_unique<TMarlune>(context, CommandLine_Documents({"line\nfeed.txt"}, folder));
+    make(CommandLine_Documents({"line\nfeed.txt"}, folder));
     start();
     EXPECT_TRUE(messageBoxes.isEmpty());
     ASSERT_EQ(window->DocTabs().TabCount(), 1);
@@ -219,7 +219,7 @@ TEST_F(HandedNameTest, FromTheCommandLine)
     QList<QByteArray> arguments;
     for (const QByteArray &name : kHandedNames)
         arguments << name;
-    window = std::make_unique<TMarlune>(context, CommandLine_Documents(arguments, folder));
+    make(CommandLine_Documents(arguments, folder));
     start();
     expectEveryNameShown();
     expectEveryLineReopensAfterARestart();

@@ -30,7 +30,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <array>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -38,65 +37,9 @@
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override { resetSettings(); }
-    void TearDown() override
-    {
-        window.reset();
-        Instance_Free();
-        resetSettings();
-    }
-
-    // No settings file, store or lists: a first start.
-    void resetSettings()
-    {
-        QFile::remove(settingsFile());
-        QDir(ProgramFolder::subFolder(QStringLiteral("lang"))).removeRecursively();
-        // A new start of the program: only its files carry over.
-        program.emplace();
-    }
-
-    static QString settingsFile() { return ProgramFolder::dataFile(QStringLiteral(".ini")); }
-
-    // A settings file with these entries (section, key, value) and memos.
-    static void writeSettings(const QList<std::array<QString, 3>> &entries,
-                              const QList<std::pair<QString, QString>> &memos = {})
-    {
-        TMuConfig config;
-        for (const auto &e : entries)
-            config.set(e[0], e[1], e[2]);
-        for (const auto &m : memos)
-            config.setMemo(m.first, m.second);
-        ASSERT_EQ(config.SaveToFile(settingsFile()), 1);
-    }
-
-    TMarlune &make(const QStringList &files = {})
-    {
-        window = std::make_unique<TMarlune>(context, files);
-        QObject::connect(window.get(), &TMarlune::EndProcess, [this](int code) { endCodes.append(code); });
-        return *window;
-    }
-
-    // Lets the start timer tick.
-    bool started()
-    {
-        // The start's documents may load on another thread; later ones wait for them.
-        return AppTest::waitFor([&] { return !window->smStart->Enabled() && !window->DocTabs().Loading(); });
-    }
-
-    // Documents that cannot be opened say so in a message box, answered here.
-    QList<MuDialogs::MessageRequest> messages;
-    MuDialogs::ScopedHooks hooks{[this](const MuDialogs::MessageRequest &request) {
-        messages.append(request);
-        return IDOK;
-    }};
-    std::optional<TAppContext> program{std::in_place};
-    TAppContext &context = *program;
-    TMuSettings &settings = context.Settings();
-    std::unique_ptr<TMarlune> window;
-    QList<int> endCodes;
-};
+// The shared set-up of the real main window: make(files), started(), writeSettings and
+// the recorded message boxes and end codes.
+using MainWindowTest = AppTest::MainWindowTest;
 
 TEST_F(MainWindowTest, TitleComponentsAndTheGlobalWindow)
 {
@@ -197,7 +140,7 @@ TEST_F(MainWindowTest, CommandLineDocumentsLoadOnTheThreadOneAfterAnother)
         EXPECT_EQ(view->GetFileName().section(QLatin1Char('\t'), 0, 0), files[i]);
         EXPECT_GT(view->GetTextSize(), 0);
     }
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(messageBoxes.isEmpty());
 }
 
 TEST_F(MainWindowTest, CloseAndDeleteMessagesReachTheirCommands)

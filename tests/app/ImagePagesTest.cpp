@@ -4,8 +4,6 @@
 #include "app/DocFiles.h"
 #include "app/Form_Main.h"
 #include "app/StatusBar.h"
-#include "core/MuConfig.h"
-#include "platform/ProgramFolder.h"
 #include "services/DebugLog.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
@@ -181,9 +179,7 @@ TEST_F(ImagePagesTest, WithoutTheDebugSettingNoLogIsMade)
 // the picture's size, not the lines and bytes of its one-line stand-in text.
 TEST_F(ImagePagesTest, TheStatusBarCountsThePicturesBesideThePage)
 {
-    TMuConfig config;
-    config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("korean"));
-    ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+    writeSettings({{QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("korean")}});
     const QByteArray small = jpegBytes({40, 30}, qRgb(200, 200, 20));
     const QByteArray wide = jpegBytes({50, 30}, qRgb(20, 20, 200));
     for (const char *name : {"p1.jpg", "p10.jpg", "p2.jpg"})

@@ -6,13 +6,11 @@
 #include "app/KeyActions.h"
 #include "app/CommandTable.h"
 #include "app/Form_Main.h"
-#include "core/MuConfig.h"
 #include "core/MuHash.h"
 #include "core/MuThreadTimer.h"
 #include "core/MulibHotKey.h"
 #include "forms/Form_Option.h"
 #include "forms/HotKeyEdit.h"
-#include "platform/ProgramFolder.h"
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
 #include "services/MuOption.h"
@@ -67,11 +65,9 @@ protected:
     // test's clock in place.
     TMarlune &make()
     {
-        window = std::make_unique<TMarlune>(context);
-        TMarlune &w = *window;
+        TMarlune &w = AppTest::MainWindowTest::make();
         // The open command asks the hooked standard chooser, not the large-button dialog.
         context.Settings().Set(&TMuOption::DialogOpenTablet, false);
-        QObject::connect(&w, &TMarlune::EndProcess, [this](int code) { endCodes.append(code); });
         w.KeyActions().SetClock([this] { return now; });
         w.show();
         w.activateWindow();
@@ -121,7 +117,6 @@ protected:
     void settle() { ASSERT_TRUE(AppTest::flushPosted()); }
 
     std::unique_ptr<MuDialogs::ScopedHooks> fileHook;
-    QList<int> endCodes;
     QStringList ran;
     int64_t now = 100000;
 };
@@ -491,9 +486,8 @@ TEST_F(KeyActionsTest, AHeldHotKeyRunsAtMostOncePerRepeatTimeAndTheRepeatsReachT
 
 TEST_F(KeyActionsTest, HotKeysComeFromTheSettingsAndWinOverMenuShortcutsAndBuiltInKeys)
 {
-    TMuConfig config;
-    config.setMemo(QStringLiteral("@UserHotKey"), QStringLiteral("Ctrl+Q=8\nEsc=6\nShift+Space=3\nF=14"));
-    ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+    writeSettings({},
+                  {{QStringLiteral("@UserHotKey"), QStringLiteral("Ctrl+Q=8\nEsc=6\nShift+Space=3\nF=14")}});
     TMarlune &w = make();
     EXPECT_EQ(UserHotKey_Code(context.HotKeys(), QStringLiteral("Ctrl+Q")), 8);
     record({"actReplaceQuot", "actFullScreen"});

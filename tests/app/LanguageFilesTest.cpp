@@ -1,5 +1,4 @@
 #include "app/Form_Main.h"
-#include "core/MuConfig.h"
 #include "forms/FileAssoc.h"
 #include "forms/Form_BookMark.h"
 #include "forms/Form_Dialog_Find.h"
@@ -254,9 +253,7 @@ TEST_F(LanguageFilesTest, ShippedDataIsFoundBesideTheExecutableAndTheMenuSwitche
     ASSERT_TRUE(QFileInfo::exists(beside + QStringLiteral("/lang/Korean.lng")));
     ASSERT_TRUE(QFileInfo::exists(beside + QStringLiteral("/marlune.lst.def")));
 
-    TMuConfig config;
-    config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("English"));
-    ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+    writeSettings({{QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("English")}});
     window = std::make_unique<TMarlune>(context);
     TMarlune &w = *window;
     EXPECT_EQ(QDir(Lang_Folder()), QDir(beside + QStringLiteral("/lang")));

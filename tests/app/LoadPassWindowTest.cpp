@@ -3,10 +3,8 @@
 // first paint of the window.
 
 #include "app/Form_Main.h"
-#include "core/MuConfig.h"
 #include "core/MuThreadTimer.h"
 #include "platform/AnsiCodePage.h"
-#include "platform/ProgramFolder.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
@@ -36,16 +34,14 @@ protected:
         TestEnv::writeBytes(path, AnsiCodePage::toAnsi(lines.join(QStringLiteral("\r\n"))));
         // Lines wrap at the window's width, so that a view laid out at a passing size
         // would have to be laid out again.
-        TMuConfig config;
-        config.set(QStringLiteral("Option"), QStringLiteral("WordWrap.Use"), QStringLiteral("1"));
-        ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+        writeSettings({{QStringLiteral("Option"), QStringLiteral("WordWrap.Use"), QStringLiteral("1")}});
     }
 
     TMarlune &make(const QStringList &files = {})
     {
-        window = std::make_unique<TMarlune>(context, files);
-        window->resize(640, 480);
-        return *window;
+        TMarlune &w = AppTest::MainWindowTest::make(files);
+        w.resize(640, 480);
+        return w;
     }
 
     // Shows the window and lets the start timer tick.

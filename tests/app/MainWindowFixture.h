@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CommandTable.h"
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
 #include "core/MuConfig.h"
@@ -13,6 +14,7 @@
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,9 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace AppTest {
 
@@ -118,19 +122,50 @@ protected:
         Lang_Load(QStringLiteral("Korean"), nullptr, false);
     }
 
+    // No settings file, language files, store or lists: a first start.
     void resetSettings()
     {
-        QFile::remove(ProgramFolder::dataFile(QStringLiteral(".ini")));
+        QFile::remove(settingsFile());
         QDir(ProgramFolder::subFolder(QStringLiteral("lang"))).removeRecursively();
         // A new start of the program: only its files carry over.
         program.emplace();
     }
 
+    static QString settingsFile() { return ProgramFolder::dataFile(QStringLiteral(".ini")); }
+
+    // A settings file with these entries (section, key, value) and memos, for the next
+    // start of the program.
+    static void writeSettings(const QList<std::array<QString, 3>> &entries,
+                              const QList<std::pair<QString, QString>> &memos = {})
+    {
+        TMuConfig config;
+        for (const auto &e : entries)
+            config.set(e[0], e[1], e[2]);
+        for (const auto &m : memos)
+            config.setMemo(m.first, m.second);
+        ASSERT_EQ(config.SaveToFile(settingsFile()), 1);
+    }
+
+    // The window of the test's program with these command-line documents, not yet shown;
+    // the codes it ends the process with go to endCodes.
+    TMarlune &make(const QStringList &files = {})
+    {
+        window = std::make_unique<TMarlune>(context, files);
+        QObject::connect(window.get(), &TMarlune::EndProcess, [this](int code) { endCodes.append(code); });
+        return *window;
+    }
+
+    // Lets the start timer tick: whether the start, and the loads of the documents it
+    // opened on the thread pool, ended within the ceiling.
+    bool started()
+    {
+        return AppTest::waitFor([&] { return !window->smStart->Enabled() && !window->DocTabs().Loading(); });
+    }
+
     // The window of the test's program, shown, active and through its start.
     TMarlune &showWindow()
     {
-        window = std::make_unique<TMarlune>(context);
-        TMarlune &w = *window;
+        TMarlune &w = make();
         w.show();
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -138,10 +173,33 @@ protected:
         return w;
     }
 
+    // A new start of the program in that language (its settings file says so, and
+    // nothing more), its window shown as showWindow shows it.
+    TMarlune &showWindowIn(const QString &language)
+    {
+        window.reset();
+        writeSettings({{QStringLiteral("App"), QStringLiteral("App.Lang"), language}});
+        program.emplace();
+        return showWindow();
+    }
+
     static bool waitForLoads(TMarlune &target) { return AppTest::waitForLoads(target); }
     static bool openAndWait(TMarlune &target, const QString &address)
     {
         return AppTest::openAndWait(target, address);
+    }
+
+    // Only which command ran counts: every command of the window's table adds its name
+    // to ran in place of what it does (full screen and the like stay put, and the modes
+    // follow a toggle's check mark).
+    static void recordCommandRuns(TMarlune &target, QStringList &ran)
+    {
+        for (const QString &name : target.Commands().Names()) {
+            QAction *action = target.Commands().Find(name);
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            QObject::disconnect(action, &QAction::toggled, nullptr, nullptr);
+            QObject::connect(action, &QAction::triggered, &target, [&ran, name] { ran << name; });
+        }
     }
 
     // A document that cannot be opened says so in a message box: every box a test does
@@ -156,6 +214,8 @@ protected:
     TAppContext &context = *program;
     TMuSettings &settings = context.Settings();
     std::unique_ptr<TMarlune> window;
+    // The codes the window of make() ended the process with, in turn.
+    QList<int> endCodes;
 };
 
 } // namespace AppTest

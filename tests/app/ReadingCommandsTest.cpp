@@ -216,12 +216,13 @@ TEST_F(ReadingCommandsTest, OkWritesOnlyTheSettingChangedAndKeepsAFontThatIsNotI
 {
     const QString missing = QStringLiteral("Marlune Missing Serif");
     ASSERT_FALSE(QFontDatabase::families().contains(missing));
-    TMuConfig stored;
-    stored.set(QStringLiteral("Font"), QStringLiteral("FontName"), missing);
-    stored.set(QStringLiteral("Option"), QStringLiteral("FileTab.Type"), 7); // beyond the list's items
-    stored.set(QStringLiteral("Option"), QStringLiteral("Goto.Type"), 5);
-    stored.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("korean"));
-    ASSERT_EQ(stored.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+    // The tab strip's type is beyond the list's items.
+    writeSettings({
+        {QStringLiteral("Font"), QStringLiteral("FontName"), missing},
+        {QStringLiteral("Option"), QStringLiteral("FileTab.Type"), QStringLiteral("7")},
+        {QStringLiteral("Option"), QStringLiteral("Goto.Type"), QStringLiteral("5")},
+        {QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("korean")},
+    });
     window = std::make_unique<TMarlune>(context);
     ASSERT_TRUE(window->SaveOptions());
     const QStringList before = settingsLines();

@@ -3,12 +3,10 @@
 // empty: each reader through the real window.
 #include "app/Form_Main.h"
 #include "app/TitleListCommands.h"
-#include "core/MuConfig.h"
 #include "core/Mufileinfo.h"
 #include "forms/Form_ListEdit.h"
 #include "forms/Form_ListSet.h"
 #include "forms/Form_ListTitle.h"
-#include "platform/ProgramFolder.h"
 #include "services/MuWindowState.h"
 #include "services/TitleListRules.h"
 #include "tests/app/MainWindowFixture.h"
@@ -48,11 +46,8 @@ protected:
     // shown and active so that its shortcuts reach it.
     TMarlune &make(const QString &language = QString())
     {
-        if (!language.isEmpty()) {
-            TMuConfig config;
-            config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), language);
-            EXPECT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
-        }
+        if (!language.isEmpty())
+            writeSettings({{QStringLiteral("App"), QStringLiteral("App.Lang"), language}});
         window = std::make_unique<TMarlune>(context);
         TMarlune &w = *window;
         w.show();

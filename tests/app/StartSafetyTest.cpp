@@ -4,7 +4,6 @@
 #include "app/CommandLine.h"
 #include "forms/Form_Dialog_Open.h"
 #include "forms/Frame_FilePanel.h"
-#include "platform/ProgramFolder.h"
 #include "platform/ShellFolders.h"
 #include "services/MuLang.h"
 #include "tests/app/MainWindowFixture.h"
@@ -20,8 +19,6 @@ namespace {
 
 class StartSafetyTest : public AppTest::MainWindowTest {
 protected:
-    static QString settingsFile() { return ProgramFolder::dataFile(QStringLiteral(".ini")); }
-
     // The window of a start with the given settings file, on one 1920 x 1080 monitor
     // whose panel takes the bottom 40 pixels.
     TMarlune &startWith(const QByteArray &settings)
@@ -129,9 +126,7 @@ TEST_F(StartSafetyTest, AFolderOnTheCommandLineSaysWhyInTheChosenLanguage)
         program.emplace();
         messageBoxes.clear();
         TestEnv::writeBytes(settingsFile(), QByteArray("[App]\nApp.Lang=") + language + "\n");
-        window = std::make_unique<TMarlune>(
-            context, CommandLine_Documents({QFile::encodeName(pictures) + "/"}, QByteArray("/")));
-        window->show();
+        make(CommandLine_Documents({QFile::encodeName(pictures) + "/"}, QByteArray("/"))).show();
         ASSERT_TRUE(AppTest::waitFor([&] { return !messageBoxes.isEmpty(); }, 60000));
         const QString text = messageBoxes.first().text;
         const bool english = QByteArray(language) == "English";

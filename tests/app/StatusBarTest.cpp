@@ -2,7 +2,6 @@
 
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
-#include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
 #include "services/Instance.h"
 #include "services/MainText.h"
@@ -36,9 +35,7 @@ protected:
     // The designed Korean interface instead of the test system's English one.
     static void koreanInterface()
     {
-        TMuConfig config;
-        config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("korean"));
-        ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+        writeSettings({{QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("korean")}});
     }
 
     TMarlune &make()
@@ -394,9 +391,7 @@ TEST_F(StatusBarTest, ATranslatedInterfaceNamesLinesAndPagesFromTheLanguageFile)
         ProgramFolder::subFolder(QStringLiteral("lang")) + QStringLiteral("English.lng"),
         "\xEF\xBB\xBFMsg.mlLine=line\nMsg.mlPage=page\nbtnStatus_Hanja.Hint=Read Hanja in Hangul\n"
         "String.StatusBarHanja=Hanja\n");
-    TMuConfig config;
-    config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("English"));
-    ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+    writeSettings({{QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("English")}});
     make();
     EXPECT_TRUE(context.Option().Translate);
     EXPECT_EQ(bar().btnStatus_LineInfo->text(), QStringLiteral("0/0 line"));

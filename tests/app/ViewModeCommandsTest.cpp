@@ -9,7 +9,6 @@
 #include "app/StatusBar.h"
 #include "app/WindowModeCommands.h"
 #include "controls/MuSpeedButtonS.h"
-#include "core/MuConfig.h"
 #include "platform/ProgramFolder.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
@@ -32,14 +31,19 @@
 
 namespace {
 
+// The object names of the panel's buttons that are checked.
+QStringList checkedButtons(const QWidget *panel)
+{
+    QStringList names;
+    for (const QToolButton *button : panel->findChildren<QToolButton *>()) {
+        if (button->isChecked())
+            names << button->objectName();
+    }
+    return names;
+}
+
 class ViewModeTest : public AppTest::MainWindowTest {
 protected:
-    TMarlune &make()
-    {
-        window = std::make_unique<TMarlune>(context);
-        return *window;
-    }
-
     // The window with a document open.
     TMarlune &withDocument()
     {
@@ -81,6 +85,8 @@ TEST(ViewModeEncoding, TheF2CycleGoesOnFromKsAndWrapsAfterMix)
         EXPECT_EQ(ViewMode_NextEncoding(c.from), c.to) << int(c.from);
 }
 
+// F2 steps the document's encoding on; the status bar's encoding button opens the menu
+// of ten, where a button sets its encoding and the document's encoding is the one checked.
 TEST_F(ViewModeTest, F2AndTheEncodingMenuChangeTheDocumentsEncoding)
 {
     TMarlune &w = withDocument();
@@ -91,21 +97,37 @@ TEST_F(ViewModeTest, F2AndTheEncodingMenuChangeTheDocumentsEncoding)
     run("actChangeHangul");
     EXPECT_EQ(view().GetEncodeType(), ttKs);
 
-    // The status bar's encoding button opens the menu of ten; a button sets its encoding.
     w.resize(700, 500);
     w.show();
-    w.StatusBar->btnStatus_Encode->click();
-    ASSERT_TRUE(w.pnlEncodeTypeMenu->isVisible());
-    EXPECT_EQ(w.pnlEncodeTypeMenu->findChildren<QToolButton *>().size(), 10);
-    QToolButton *kssm = w.ViewMode().EncodeButton(ttKssm);
-    ASSERT_NE(kssm, nullptr);
-    EXPECT_EQ(kssm->property("Tag").toInt(), int(ttKssm));
-    kssm->click();
-    EXPECT_FALSE(w.pnlEncodeTypeMenu->isVisible());
-    EXPECT_EQ(view().GetEncodeType(), ttKssm);
-    w.StatusBar->btnStatus_Encode->click();
-    w.StatusBar->btnStatus_Encode->click();
-    EXPECT_FALSE(w.pnlEncodeTypeMenu->isVisible()) << "a second click hides it";
+    QToolButton *encoding = w.StatusBar->btnStatus_Encode;
+    QWidget *menu = w.pnlEncodeTypeMenu;
+    QTest::mouseClick(encoding, Qt::LeftButton);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->findChildren<QToolButton *>().size(), 10);
+    QTest::mouseClick(encoding, Qt::LeftButton);
+    EXPECT_FALSE(menu->isVisible()) << "a second click hides it";
+
+    const struct {
+        TMuEncodeType type;
+        const char *button;
+    } encodings[] = {{ttUtf8, "btnEncode_Utf8"}, {ttKssm, "btnEncode_Kssm"}};
+    for (const auto &e : encodings) {
+        SCOPED_TRACE(e.button);
+        QToolButton *button = w.ViewMode().EncodeButton(e.type);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->property("Tag").toInt(), int(e.type));
+        QTest::mouseClick(encoding, Qt::LeftButton);
+        ASSERT_TRUE(menu->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_FALSE(menu->isVisible()) << "a choice hides it";
+        ASSERT_TRUE(AppTest::waitFor([&] { return view().GetEncodeType() == e.type; }));
+
+        QTest::mouseClick(encoding, Qt::LeftButton);
+        ASSERT_TRUE(menu->isVisible());
+        EXPECT_EQ(checkedButtons(menu), QStringList{QLatin1String(e.button)});
+        QTest::mouseClick(encoding, Qt::LeftButton);
+        EXPECT_FALSE(menu->isVisible());
+    }
 }
 
 TEST_F(ViewModeTest, AnEncodingChangeRefusedForAFileChangedOnDiskSaysSo)
@@ -234,9 +256,7 @@ TEST_F(ViewModeTest, FullScreenAndBackRestoresTheRectangleWhateverTheStoreHolds)
 
 TEST_F(ViewModeTest, DrawFullScreenStartsTheWindowInFullScreen)
 {
-    TMuConfig config;
-    config.set(QStringLiteral("Option"), QStringLiteral("Draw.FullScreen"), 1);
-    ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+    writeSettings({{QStringLiteral("Option"), QStringLiteral("Draw.FullScreen"), QStringLiteral("1")}});
     TMarlune &w = make();
     w.show();
     ASSERT_TRUE(AppTest::waitFor([&] { return !w.smStart->Enabled(); }));
@@ -431,9 +451,7 @@ TEST_F(ViewModeTest, EveryMenuItemHasACaptionAndReFlowIsInTheViewMenu)
 {
     for (const char *language : {"Korean", "English"}) {
         window.reset();
-        TMuConfig config;
-        config.set(QStringLiteral("App"), QStringLiteral("App.Lang"), QLatin1String(language));
-        ASSERT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+        writeSettings({{QStringLiteral("App"), QStringLiteral("App.Lang"), QLatin1String(language)}});
         program.emplace();
         TMarlune &w = make();
         QList<QMenu *> menus;
@@ -459,47 +477,4 @@ TEST_F(ViewModeTest, EveryMenuItemHasACaptionAndReFlowIsInTheViewMenu)
     }
     EXPECT_EQ(window->Commands().Find(QStringLiteral("actReplaceQuot"))->text(),
               QStringLiteral("Plain Quotes and Full-width Letters"));
-}
-
-TEST_F(ViewModeTest, EveryCommandButtonRunsTheActionItNames)
-{
-    TMarlune &w = make();
-    const struct {
-        const char *button;
-        const char *action;
-    } buttons[] = {
-        {"btnFileOpen", "actFileOpen"},           {"btnFileOpenHistory", "actFileOpenHistory"},
-        {"btnFolderOpen", "actFolderOpen"},       {"btnFileClose", "actFileClose"},
-        {"btnBlockCopy", "actBlockCopy"},         {"btnTextFind", "actTextFind"},
-        {"btnLineMove", "actLineMove"},           {"btnBookMarkAdd", "actBookMarkAdd"},
-        {"btnBookMarkList", "actBookMarkView"},   {"btnListTitle", "actListTitle"},
-        {"btnSplitScreen", "actSplitScreen"},     {"btnAutoScroll", "actAutoScroll"},
-        {"btnFullScreen", "actFullScreen"},       {"btnOption", "actOption"},
-        {"btnQuickAutoScroll", "actAutoScroll"},  {"btnQuickFileOpen", "actFileOpen"},
-        {"btnQuickMenu_Find", "actTextFind"},     {"btnQuickFullScreen", "actFullScreen"},
-        {"btnQuickLineMove", "actLineMove"},      {"btnQuickOption", "actOption"},
-        {"btnQuickImageOpen", "actFileOpen"},     {"btnQuickImageFullScreen", "actFullScreen"},
-        {"btnQuickImagePrev", "actFileOpenPrev"}, {"btnQuickImageNext", "actFileOpenNext"},
-        {"btnQuickImageOption", "actOption"},
-    };
-    // Only which action ran counts: dialogs and modes stay put.
-    QStringList ran;
-    for (const QString &name : w.Commands().Names()) {
-        QAction *action = w.Commands().Find(name);
-        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-        QObject::disconnect(action, &QAction::toggled, nullptr, nullptr);
-        QObject::connect(action, &QAction::triggered, &w, [&ran, name] { ran << name; });
-    }
-    auto *copy = w.findChild<QToolButton *>(QStringLiteral("btnBlockCopy"));
-    ASSERT_NE(copy, nullptr);
-    EXPECT_FALSE(copy->isEnabled()) << "nothing is selected";
-    copy->setEnabled(true);
-    for (const auto &b : buttons) {
-        SCOPED_TRACE(b.button);
-        auto *button = w.findChild<QToolButton *>(QLatin1String(b.button));
-        ASSERT_NE(button, nullptr);
-        ran.clear();
-        button->click();
-        EXPECT_EQ(ran, QStringList{QLatin1String(b.action)});
-    }
 }

@@ -12,7 +12,6 @@
 #include "app/TitleListCommands.h"
 #include "app/ViewModeCommands.h"
 #include "app/WholeTextWait.h"
-#include "core/MuConfig.h"
 #include "forms/Form_BookMark.h"
 #include "forms/Form_Dialog_Find.h"
 #include "forms/Form_Dialog_Open.h"
@@ -23,7 +22,6 @@
 #include "forms/Form_Option.h"
 #include "forms/Form_Text_Arrange.h"
 #include "forms/Frame_FilePanel.h"
-#include "platform/ProgramFolder.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
 #include "services/MuWindowState.h"
@@ -77,11 +75,10 @@ protected:
     // document open in a folder of documents.
     TMarlune &start(const Variant &variant)
     {
-        TMuConfig config;
-        config.set(QStringLiteral("App"), QStringLiteral("App.Lang"),
-                   variant.korean ? QStringLiteral("Korean") : QStringLiteral("English"));
-        config.set(QStringLiteral("App"), QStringLiteral("App.Theme"), variant.dark ? 1 : 0);
-        EXPECT_EQ(config.SaveToFile(ProgramFolder::dataFile(QStringLiteral(".ini"))), 1);
+        writeSettings(
+            {{QStringLiteral("App"), QStringLiteral("App.Lang"),
+              variant.korean ? QStringLiteral("Korean") : QStringLiteral("English")},
+             {QStringLiteral("App"), QStringLiteral("App.Theme"), QString::number(variant.dark ? 1 : 0)}});
         m_folder = TestEnv::freshDir(QStringLiteral("sweep"));
         QByteArray text;
         for (int i = 0; i < 300; ++i)
