@@ -4,6 +4,7 @@
 #include "core/Mubufuni.h"
 #include "core/Mufilebase.h"
 #include "core/Mufileinfo.h"
+#include "core/MulibDisk.h"
 #include "core/MulibFileType.h"
 #include "core/MulibString.h"
 #include "core/Muutil.h"
@@ -1488,6 +1489,18 @@ void TMuTextModel::FinishLoad(int &pos)
 
 // ---------------------------------------------------------------- saving
 
+namespace {
+
+// A file its owner made read-only, or one we may not write: a whole-file write renames
+// its copy over the old name, which the folder allows even then, so it is asked here.
+bool isReadOnlyFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    return info.exists() && (CheckFileAttr(fileName, faReadOnly) || !info.isWritable());
+}
+
+} // namespace
+
 bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len,
                               bool append)
 {
@@ -1552,7 +1565,7 @@ bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const
     default:
         return false;
     }
-    if (fileName.isEmpty() || bytes.isEmpty())
+    if (fileName.isEmpty() || bytes.isEmpty() || isReadOnlyFile(fileName))
         return false;
 
     QByteArray whole;

@@ -246,7 +246,9 @@ public:
     // decoded text; len < 0 means up to the first zero unit. Ruby and image marks
     // are removed. The three Unicode forms get their byte-order mark when the file
     // is new or replaced, never when appending to an existing file. The file is
-    // written whole through a temporary file. False when nothing was written.
+    // written whole through a temporary file; a file that is read-only (its owner has
+    // no write permission, or this process may not write it) is left as it is. False
+    // when nothing was written.
     bool SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len, bool append);
 
 private:

@@ -1,0 +1,119 @@
+// Plain texts through the real window, offscreen, as a reader of Korean web novels and
+// captured bulletin-board text meets them: the encodings a file comes in, saving, and
+// awkward files.
+
+#include "app/DocFiles.h"
+#include "app/DocTabs.h"
+#include "app/Form_Main.h"
+#include "app/StatusBar.h"
+#include "services/MuDialogs.h"
+#include "services/MuWindowState.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/services/AppTestSupport.h"
+#include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReaderTextPathsTest : public AppTest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::MainWindowTest::SetUp();
+        dir = TestEnv::freshDir(QStringLiteral("textpaths"));
+    }
+
+    TMarlune &make()
+    {
+        TMarlune &w = AppTest::MainWindowTest::make();
+        w.resize(600, 400);
+        return w;
+    }
+    TMuViewText &view() { return *window->State().CurView(); }
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir + QLatin1Char('/') + name;
+        TestEnv::writeBytes(path, bytes);
+        return path;
+    }
+
+    // The answers the message boxes get, in turn (IDYES once they run out).
+    QList<int> answers;
+    QList<MuDialogs::MessageRequest> messages;
+    MuDialogs::FileAnswer fileAnswer;
+    QList<MuDialogs::FileRequest> fileRequests;
+    MuDialogs::ScopedHooks hooks{[this](const MuDialogs::MessageRequest &request) {
+                                     messages.append(request);
+                                     return answers.isEmpty() ? IDYES : answers.takeFirst();
+                                 },
+                                 [this](const MuDialogs::FileRequest &request) {
+                                     fileRequests.append(request);
+                                     return fileAnswer;
+                                 }};
+
+    QString dir;
+};
+
+// A file made read-only is never replaced: Ctrl+S and Save As over it say the save
+// failed, and the file keeps its bytes and its mode, whether the answer to "overwrite?"
+// is Yes (replace) or No (append).
+TEST_F(ReaderTextPathsTest, SavingOverAReadOnlyFileSaysSoAndLeavesItAlone)
+{
+    const QByteArray novel("\xC1\xA6"
+                           "1\xC0\xE5\r\n\xB0\xA1\xB3\xAA\xB4\xD9\r\n"); // 제1장, 가나다 in CP949
+    const QByteArray other("locked by its owner\r\n");
+    const QString path = file(QStringLiteral("novel.txt"), novel);
+    const QString locked = file(QStringLiteral("locked.txt"), other);
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    // The mode bits; the "user" flags tell what this process may do, which differs for root.
+    const auto modeOf = [](const QString &p) {
+        return QFile::permissions(p) &
+               ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    };
+    TMarlune &w = showWindow();
+    ASSERT_TRUE(openAndWait(w, path));
+    ASSERT_EQ(view().GetEncodeType(), ttKs);
+    ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+    ASSERT_TRUE(QFile::setPermissions(locked, readOnly));
+
+    view().SetModified(true);
+    view().setFocus();
+    ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &view(); }));
+    QTest::keyClick(&view(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(messages.size(), 1) << "Ctrl+S";
+    EXPECT_EQ(messages[0].text, QStringLiteral("파일 저장 에러"));
+    EXPECT_EQ(TestEnv::readBytes(path), novel);
+    EXPECT_EQ(modeOf(path), readOnly);
+    EXPECT_TRUE(view().GetModified());
+
+    const struct {
+        const char *name;
+        int overwrite;
+    } answersToOverwrite[] = {{"replace", IDYES}, {"append", IDNO}};
+    for (const auto &a : answersToOverwrite) {
+        SCOPED_TRACE(a.name);
+        messages.clear();
+        answers = {a.overwrite};
+        fileAnswer = {true, {locked}, 3};
+        w.actFileSaveAs->trigger();
+        ASSERT_EQ(messages.size(), 2) << "the question, then the failure";
+        EXPECT_EQ(messages[1].text, QStringLiteral("파일 저장 에러"));
+        EXPECT_EQ(TestEnv::readBytes(locked), other);
+        EXPECT_EQ(modeOf(locked), readOnly);
+        EXPECT_TRUE(view().GetModified());
+    }
+    QFile::setPermissions(path, readOnly | QFileDevice::WriteOwner);
+    QFile::setPermissions(locked, readOnly | QFileDevice::WriteOwner);
+}
+
+} // namespace
