@@ -30,6 +30,8 @@ bool isBoxDrawing(char16_t c)
 
 // The lines of a text, found as far as they are asked for, so that a scan that
 // stops early does not walk the rest of the text. A trailing empty piece is no line.
+// Lines end at LF; in a text whose first CR has no LF after it (old captures with CR
+// alone) they end at CR too, as the view's rows do.
 class LineIndex {
 public:
     LineIndex(const char16_t *text, int size) : m_text(text), m_size(size)
@@ -65,29 +67,47 @@ public:
 
     int start(int n) const { return m_starts[size_t(n)]; }
 
-    // The end of line n (which exists), before its LF.
+    // The end of line n (which exists), before its line-end unit.
     int end(int n)
     {
         if (has(n + 1))
             return start(n + 1) - 1;
-        return m_text[m_size - 1] == u'\n' ? m_size - 1 : m_size;
+        return endsLine(m_size - 1) ? m_size - 1 : m_size;
     }
 
 private:
+    // Whether the unit at p ends a line; the first CR settles whether CR alone does.
+    bool endsLine(int p)
+    {
+        const char16_t c = m_text[p];
+        if (c == u'\n')
+            return true;
+        if (c != u'\r')
+            return false;
+        if (m_crOnly < 0)
+            m_crOnly = (p + 1 >= m_size || m_text[p + 1] != u'\n') ? 1 : 0;
+        return m_crOnly == 1;
+    }
+
     void findNext()
     {
-        const char16_t *end = m_text + m_size;
-        const char16_t *lf = std::find(m_text + m_starts.back(), end, u'\n');
-        if (lf == end || lf + 1 == end)
+        int p = m_starts.back();
+        if (m_crOnly == 0)
+            p = int(std::find(m_text + p, m_text + m_size, u'\n') - m_text);
+        else
+            while (p < m_size && !endsLine(p))
+                ++p;
+        if (p + 1 >= m_size)
             m_complete = true;
         else
-            m_starts.push_back(int(lf + 1 - m_text));
+            m_starts.push_back(p + 1);
     }
 
     const char16_t *m_text;
     int m_size;
     std::vector<int> m_starts;
     bool m_complete = false;
+    int m_crOnly = -1; // unknown until the first CR
 };
 
 // Of the box-drawing and block characters only the first stays; TAB becomes a blank.

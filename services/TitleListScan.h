@@ -12,7 +12,8 @@ class TListTypes;
 // rules, each with the title text to show and the position to jump to. Pure: it
 // sees only the text and the rules, so the title-list window and the tests share it.
 //
-// The text is split at LF into lines (a trailing empty piece is no line). Lines of
+// The text is split at LF into lines, and at CR too when its first CR has no LF
+// after it, as the view's rows are (a trailing empty piece is no line). Lines of
 // fewer than 3 units are passed over; the others are classified after their leading
 // blanks (space, U+3000, TAB, CR, LF). A title is the line without those blanks,
 // without trailing CR, LF and spaces, with its blanks folded on request, with only

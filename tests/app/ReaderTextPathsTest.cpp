@@ -6,6 +6,9 @@
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
 #include "app/StatusBar.h"
+#include "app/TitleListCommands.h"
+#include "core/Mufileinfo.h"
+#include "forms/Form_ListTitle.h"
 #include "services/MuDialogs.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
@@ -114,6 +117,48 @@ TEST_F(ReaderTextPathsTest, SavingOverAReadOnlyFileSaysSoAndLeavesItAlone)
     }
     QFile::setPermissions(path, readOnly | QFileDevice::WriteOwner);
     QFile::setPermissions(locked, readOnly | QFileDevice::WriteOwner);
+}
+
+// A captured board text lists one title a post in the title list (T), whether its
+// lines end in CR LF or, as old captures do, in CR alone, which the view shows as
+// lines too; each entry goes to its post.
+TEST_F(ReaderTextPathsTest, TheTitleListFindsEveryPostOfACaptureWithCrAloneAtLineEnds)
+{
+    TMarlune &w = showWindow();
+    for (const QByteArray &eol : {QByteArray("\r\n"), QByteArray("\r")}) {
+        SCOPED_TRACE(eol.size() == 2 ? "CR LF" : "CR");
+        QByteArray capture;
+        for (int post = 1; post <= 3; ++post)
+            capture += "[\xC1\xA6\xB8\xF1] post " + QByteArray::number(post) + eol + // [제목]
+                       "\xBA\xBB\xB9\xAE" + eol + eol;                               // 본문
+        const QString path = file(QStringLiteral("bbs-%1.txt").arg(eol.size()), capture);
+        ASSERT_TRUE(openAndWait(w, path));
+        ASSERT_EQ(view().GetEncodeType(), ttKs);
+        ASSERT_GE(view().GetLineCount(), 9) << "the view shows every line";
+
+        view().setFocus();
+        ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &view(); }));
+        QTest::keyClick(&view(), Qt::Key_T);
+        ASSERT_TRUE(AppTest::waitFor([&] {
+            return w.TitleListCommands().TitleList() && w.TitleListCommands().TitleList()->isVisible();
+        }));
+        TfrmTitleList *list = w.TitleListCommands().TitleList();
+        QStringList titles;
+        QList<int> places;
+        // The first entry is the way back to the current place.
+        const QStringList entries = list->list(TfrmTitleList::liAll)->entries().mid(1);
+        for (const QString &entry : entries)
+            if (const auto info = getSplit(entry)) {
+                titles << info->getMemo();
+                places << TitleList_GetItemPos(entry);
+            }
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("[제목] post 1"), QStringLiteral("[제목] post 2"),
+                                       QStringLiteral("[제목] post 3")}));
+        const QString text = view().GetText();
+        for (int i = 0; i < places.size(); ++i)
+            EXPECT_EQ(places[i], text.indexOf(QStringLiteral("[제목] post %1").arg(i + 1))) << i;
+        w.TitleListCommands().CloseTitleList();
+    }
 }
 
 } // namespace

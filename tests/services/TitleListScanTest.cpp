@@ -104,6 +104,48 @@ TEST_F(TitleListScan, ShortLinesAreSkipped)
     EXPECT_EQ(hits[1].line, 3);
 }
 
+// Lines end where the view's rows end: at LF, and at CR too in a text whose first CR
+// has no LF after it; a CR of a CR LF text is no line end of its own.
+TEST_F(TitleListScan, CrAloneEndsLinesWhenTheFirstCrHasNoLfAfterIt)
+{
+    const struct {
+        const char *name;
+        QString text;
+        QStringList titles;
+        QList<int> lines;
+    } cases[] = {
+        {"CR alone",
+         "본문\r[제 목] 첫 글\r내용\r\r[번 호] 7\r[제 목] 둘째\r",
+         {"[제 목] 첫 글", "[번 호] 7"},
+         {1, 4}},
+        {"CR alone, LF later", "[제 목] 하나\r둘\n[제 목] 셋\r", {"[제 목] 하나", "[제 목] 셋"}, {0, 2}},
+        {"CR LF with a stray CR",
+         "[제 목] 하나\r\n[제 목] 둘\r[제 목] 셋\r\n",
+         {"[제 목] 하나", "[제 목] 둘\r[제 목] 셋"},
+         {0, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TitleScanOptions untrimmed;
+        untrimmed.trimSpace = false;
+        const auto hits = scan(c.text, untrimmed);
+        QStringList titles;
+        QList<int> lines;
+        for (const auto &hit : hits) {
+            titles << hit.title;
+            lines << hit.line;
+        }
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(lines, c.lines);
+    }
+    // The "[번 호]" entry goes to the start of the line after it.
+    const QString text = cases[0].text;
+    const auto hits = scan(text);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].pos, text.indexOf("[제 목] 첫"));
+    EXPECT_EQ(hits[1].pos, text.indexOf("[제 목] 둘째"));
+}
+
 TEST_F(TitleListScan, OnlyTheFirstBoxDrawingCharacterStays)
 {
     const auto hits = scan("[제 목] \u2502 가 \u2502 나 \u2502 \u25A9\u25AA\u2500\n");
