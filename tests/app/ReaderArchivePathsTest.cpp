@@ -102,4 +102,18 @@ TEST_F(ReaderArchivePathsTest, BrokenArchivesAndBooksSayWhyAndLeaveTheDocumentBe
     }
 }
 
+TEST_F(ReaderArchivePathsTest, ABookWithoutItsPackageSaysSoInEnglish)
+{
+    const QByteArray noPackage = EpubFixtures::bookBytes(
+        "missing.opf", "", {{QStringLiteral("c.xhtml"), EpubFixtures::page("<p>x</p>")}});
+    const QString book = file(QStringLiteral("nopackage.epub"), noPackage);
+    TMarlune &w = showWindowIn(QStringLiteral("English"));
+    w.Open(TOpenRequest::of(book));
+    ASSERT_TRUE(waitForLoads(w));
+    ASSERT_EQ(messageBoxes.size(), 1);
+    EXPECT_EQ(messageBoxes[0].text, QStringLiteral("The file cannot be read."));
+    EXPECT_EQ(w.DocTabs().TabCount(), 0);
+    EXPECT_EQ(TestEnv::readBytes(book), noPackage);
+}
+
 } // namespace
