@@ -1375,6 +1375,16 @@ void TMuTextModel::PrepareLoad(const TDocAddress &address, int &pos, const GetPo
     SetAddress(start);
 }
 
+bool TMuTextModel::unopenedContainer()
+{
+    // Its own bytes are no text to show: a book read as text shows its zip bytes.
+    TNode *last = m_nodeMan.getNodeLast();
+    if (!last || last->hasChild())
+        return false;
+    const int type = last->getType();
+    return type == MuFileTypes::TYPE_ZIP || type == MuFileTypes::TYPE_EBOOK;
+}
+
 bool TMuTextModel::ResolveLoad(QString &path)
 {
     const bool resolved = m_nodeMan.setLevels(m_owner, m_address.levels());
@@ -1387,6 +1397,10 @@ bool TMuTextModel::ResolveLoad(QString &path)
     if (!resolved || !m_loadError.isEmpty())
         return false;
     m_documentPath = path;
+    if (unopenedContainer()) {
+        m_loadError = ErrorUnreadable;
+        return false;
+    }
     if (!TMuFileBase::isSupportFile(path, false)) {
         m_loadError = ErrorUnsupported;
         return false;

@@ -72,9 +72,11 @@ public:
     // window turns into words in the chosen language.
     static const QString ErrorUnsupported; // the resolved file is not of a supported kind
     static const QString ErrorImageOff;    // an image file while ImageUse is off
-    static const QString ErrorUnreadable;  // the file cannot be opened or read (no permission, a device)
-    static const QString ErrorFolder;      // the path names a folder
-    static const QString ErrorTooLarge;    // the file does not fit the model (2 GiB and more)
+    // the file cannot be opened or read (no permission, a device, an archive or a book
+    // with nothing that opens inside)
+    static const QString ErrorUnreadable;
+    static const QString ErrorFolder;   // the path names a folder
+    static const QString ErrorTooLarge; // the file does not fit the model (2 GiB and more)
     // A file that changed while it was read fails with LoadErrorInfo key "LoadChanged"
     // (the file's name as its value) rather than open as a text it never held.
 
@@ -269,6 +271,9 @@ private:
     bool setDecodedText(const char16_t *units, int len);
     bool allocRaw(int64_t len);
     bool readPlainFile(const QString &path, int maxSize, TMuLoadControl *control);
+    // Whether the address resolved to an archive or a book the tree could not go into
+    // (damaged, empty, without its package document).
+    bool unopenedContainer();
     void loadImageDocument(const QString &path);
     static void replaceNulls(char *p, int len, TMuEncodeType type);
     bool decodeBytes(TMuEncodeType type, const char *p, int len);

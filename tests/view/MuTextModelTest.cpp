@@ -557,6 +557,41 @@ TEST(MuTextModelLoad, MembersOfArchivesAndChaptersOfBooks)
     EXPECT_FALSE(m.GetText().contains(u'<'));
 }
 
+// An archive or a book with nothing inside that opens is no document: its zip bytes
+// are never shown as its text, and the reason is that the file cannot be read.
+TEST(MuTextModelLoad, ArchivesAndBooksWithNothingToOpenFail)
+{
+    using namespace ArchiveFixtures;
+    const QString dir = TestEnv::freshDir();
+    const QByteArray chapter = EpubFixtures::page("<p>text</p>");
+    const QByteArray noPackage =
+        EpubFixtures::bookBytes("missing.opf", "", {{QStringLiteral("c.xhtml"), chapter}});
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString member; // inside the file: a level of the address
+    } cases[] = {
+        {"empty.zip", zipBytes({}), {}},
+        {"junk.zip", QByteArray(3000, '\x07'), {}},
+        {"nopackage.epub", noPackage, {}},
+        {"junk.epub", QByteArray(3000, '\x07'), {}},
+        {"outer.zip", zipBytes({utf8(QStringLiteral("inner.epub"), noPackage)}), QStringLiteral("inner.epub")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + u'/' + QLatin1String(c.name);
+        TestEnv::writeBytes(path, c.bytes);
+        TMuTextModel m;
+        int pos = 0;
+        const QString address = c.member.isEmpty() ? path : path + u'\t' + c.member;
+        EXPECT_FALSE(m.LoadFromFile(TDocAddress::parse(address), ttAuto, pos, -1));
+        EXPECT_EQ(m.LoadError(), TMuTextModel::ErrorUnreadable);
+        EXPECT_EQ(m.GetTextData(), nullptr);
+        EXPECT_EQ(m.GetFileSize(), 0);
+        EXPECT_EQ(TestEnv::readBytes(path), c.bytes);
+    }
+}
+
 TEST(MuTextModelLoad, MaxSizeCapsTheBytes)
 {
     const QString path = writeFile(QStringLiteral("big.txt"), repeat(QByteArray("0123456789"), 1000));
