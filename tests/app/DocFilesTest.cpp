@@ -36,29 +36,12 @@ namespace {
 
 // The main window with documents of a private folder; every message box and file
 // chooser is answered by the test.
-class DocFilesTest : public AppTest::MainWindowTest {
+class DocFilesTest : public AppTest::DocumentWindowTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::MainWindowTest::SetUp();
-        dir = TestEnv::freshDir(QStringLiteral("files"));
-    }
+    DocFilesTest() { defaultAnswer = IDNO; }
 
-    TMarlune &make()
-    {
-        TMarlune &w = AppTest::MainWindowTest::make();
-        w.resize(600, 400);
-        return w;
-    }
     TDocFiles &files() { return window->DocFiles(); }
-    TMuViewText &view() { return *window->State().CurView(); }
 
-    QString file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = dir + QLatin1Char('/') + name;
-        TestEnv::writeBytes(path, bytes);
-        return path;
-    }
     // The address levels of the current document.
     QStringList levels()
     {
@@ -68,21 +51,6 @@ protected:
     }
     QString notice() { return window->pnlMsg->isHidden() ? QString() : window->StatusBar->lblMsg->text(); }
 
-    // The answers the message boxes get, in turn (IDNO once they run out).
-    QList<int> answers;
-    QList<MuDialogs::MessageRequest> messages;
-    MuDialogs::FileAnswer fileAnswer;
-    QList<MuDialogs::FileRequest> fileRequests;
-    MuDialogs::ScopedHooks hooks{[this](const MuDialogs::MessageRequest &request) {
-                                     messages.append(request);
-                                     return answers.isEmpty() ? IDNO : answers.takeFirst();
-                                 },
-                                 [this](const MuDialogs::FileRequest &request) {
-                                     fileRequests.append(request);
-                                     return fileAnswer;
-                                 }};
-
-    QString dir;
 };
 
 QByteArray numberedLines(const QByteArray &name, int count)

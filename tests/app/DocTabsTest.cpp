@@ -34,28 +34,11 @@ const QString kBase = QStringLiteral("Marlune 3.3.0 redi3");
 
 // The main window with its documents, every message box and file chooser answered
 // by the test.
-class DocTabsTest : public AppTest::MainWindowTest {
+class DocTabsTest : public AppTest::DocumentWindowTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::MainWindowTest::SetUp();
-        dir = TestEnv::freshDir(QStringLiteral("docs"));
-    }
-
-    TMarlune &make()
-    {
-        window = std::make_unique<TMarlune>(context);
-        return *window;
-    }
     TDocTabs &tabs() { return window->DocTabs(); }
     QTabBar &strip() { return *window->TabSetFileName; }
 
-    QString file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = dir + QLatin1Char('/') + name;
-        TestEnv::writeBytes(path, bytes);
-        return path;
-    }
 
     QStringList captions()
     {
@@ -64,24 +47,7 @@ protected:
             out << strip().tabText(i);
         return out;
     }
-    QString currentText() { return window->State().CurView()->GetText(); }
 
-    // The answers the message boxes get, in turn (IDOK once they run out).
-    QList<int> answers;
-    QList<MuDialogs::MessageRequest> messages;
-    // The file choosers' answer.
-    MuDialogs::FileAnswer fileAnswer;
-    QList<MuDialogs::FileRequest> fileRequests;
-    MuDialogs::ScopedHooks hooks{[this](const MuDialogs::MessageRequest &request) {
-                                     messages.append(request);
-                                     return answers.isEmpty() ? IDOK : answers.takeFirst();
-                                 },
-                                 [this](const MuDialogs::FileRequest &request) {
-                                     fileRequests.append(request);
-                                     return fileAnswer;
-                                 }};
-
-    QString dir;
 };
 
 TEST_F(DocTabsTest, EachDocumentGetsATabWithItsCaptionAndTheWindowTitle)

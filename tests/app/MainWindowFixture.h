@@ -9,10 +9,12 @@
 #include "services/AppContext.h"
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
+#include "services/MuWindowState.h"
 #include "services/MuLang.h"
 #include "tests/containers/EpubFixtures.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -216,6 +218,50 @@ protected:
     std::unique_ptr<TMarlune> window;
     // The codes the window of make() ended the process with, in turn.
     QList<int> endCodes;
+};
+
+// Tests of the main window with documents of their own private folder: every message
+// box gets the next of answers, then defaultAnswer; every file chooser gets fileAnswer.
+class DocumentWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        dir = TestEnv::freshDir(QStringLiteral("docs"));
+    }
+
+    // The window of make(), at a size every screen has.
+    TMarlune &make(const QStringList &files = {})
+    {
+        TMarlune &w = MainWindowTest::make(files);
+        w.resize(600, 400);
+        return w;
+    }
+    TMuViewText &view() { return *window->State().CurView(); }
+    QString currentText() { return view().GetText(); }
+
+    // A file of the test's folder with these bytes: its path.
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir + QLatin1Char('/') + name;
+        TestEnv::writeBytes(path, bytes);
+        return path;
+    }
+
+    int defaultAnswer = IDOK;
+    QList<int> answers;
+    QList<MuDialogs::MessageRequest> messages;
+    MuDialogs::FileAnswer fileAnswer;
+    QList<MuDialogs::FileRequest> fileRequests;
+    MuDialogs::ScopedHooks hooks{[this](const MuDialogs::MessageRequest &request) {
+                                     messages.append(request);
+                                     return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
+                                 },
+                                 [this](const MuDialogs::FileRequest &request) {
+                                     fileRequests.append(request);
+                                     return fileAnswer;
+                                 }};
+    QString dir;
 };
 
 } // namespace AppTest

@@ -16,29 +16,7 @@
 
 namespace {
 
-class ReaderArchivePathsTest : public AppTest::MainWindowTest {
-protected:
-    void SetUp() override
-    {
-        AppTest::MainWindowTest::SetUp();
-        dir = TestEnv::freshDir(QStringLiteral("arcpaths"));
-    }
-    TMarlune &make()
-    {
-        TMarlune &w = AppTest::MainWindowTest::make();
-        w.resize(600, 400);
-        return w;
-    }
-    QString file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = dir + QLatin1Char('/') + name;
-        TestEnv::writeBytes(path, bytes);
-        return path;
-    }
-    QString currentText() { return window->State().CurView()->GetText(); }
-
-    QString dir;
-};
+class ReaderArchivePathsTest : public AppTest::DocumentWindowTest {};
 
 // Bytes no compressor makes smaller, so that a cut through the archive cuts its data.
 QByteArray noise(int size)
@@ -90,12 +68,12 @@ TEST_F(ReaderArchivePathsTest, BrokenArchivesAndBooksSayWhyAndLeaveTheDocumentBe
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const QString path = file(c.name, c.bytes);
-        messageBoxes.clear();
+        messages.clear();
         w.Open(TOpenRequest::of(c.member.isEmpty() ? path : path + u'\t' + c.member));
         ASSERT_TRUE(waitForLoads(w));
-        ASSERT_EQ(messageBoxes.size(), 1);
-        EXPECT_EQ(messageBoxes[0].caption, c.caption) << messageBoxes[0].caption.toStdString();
-        EXPECT_EQ(messageBoxes[0].text, c.text) << messageBoxes[0].text.toStdString();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].caption, c.caption) << messages[0].caption.toStdString();
+        EXPECT_EQ(messages[0].text, c.text) << messages[0].text.toStdString();
         EXPECT_EQ(w.DocTabs().TabCount(), 1) << "no tab of the broken file is left";
         EXPECT_EQ(currentText(), QStringLiteral("shown before"));
         EXPECT_EQ(TestEnv::readBytes(path), c.bytes);
@@ -110,8 +88,8 @@ TEST_F(ReaderArchivePathsTest, ABookWithoutItsPackageSaysSoInEnglish)
     TMarlune &w = showWindowIn(QStringLiteral("English"));
     w.Open(TOpenRequest::of(book));
     ASSERT_TRUE(waitForLoads(w));
-    ASSERT_EQ(messageBoxes.size(), 1);
-    EXPECT_EQ(messageBoxes[0].text, QStringLiteral("The file cannot be read."));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("The file cannot be read."));
     EXPECT_EQ(w.DocTabs().TabCount(), 0);
     EXPECT_EQ(TestEnv::readBytes(book), noPackage);
 }

@@ -27,44 +27,9 @@
 
 namespace {
 
-class ReaderTextPathsTest : public AppTest::MainWindowTest {
+class ReaderTextPathsTest : public AppTest::DocumentWindowTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::MainWindowTest::SetUp();
-        dir = TestEnv::freshDir(QStringLiteral("textpaths"));
-    }
-
-    TMarlune &make()
-    {
-        TMarlune &w = AppTest::MainWindowTest::make();
-        w.resize(600, 400);
-        return w;
-    }
-    TMuViewText &view() { return *window->State().CurView(); }
-
-    QString file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = dir + QLatin1Char('/') + name;
-        TestEnv::writeBytes(path, bytes);
-        return path;
-    }
-
-    // The answers the message boxes get, in turn (IDYES once they run out).
-    QList<int> answers;
-    QList<MuDialogs::MessageRequest> messages;
-    MuDialogs::FileAnswer fileAnswer;
-    QList<MuDialogs::FileRequest> fileRequests;
-    MuDialogs::ScopedHooks hooks{[this](const MuDialogs::MessageRequest &request) {
-                                     messages.append(request);
-                                     return answers.isEmpty() ? IDYES : answers.takeFirst();
-                                 },
-                                 [this](const MuDialogs::FileRequest &request) {
-                                     fileRequests.append(request);
-                                     return fileAnswer;
-                                 }};
-
-    QString dir;
+    ReaderTextPathsTest() { defaultAnswer = IDYES; }
 };
 
 // A file made read-only is never replaced: Ctrl+S and Save As over it say the save
