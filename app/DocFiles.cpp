@@ -25,6 +25,7 @@
 #include <QMap>
 #include <QUrl>
 
+#include <algorithm>
 #include <limits>
 
 const QString TDocFiles::kFirstFileText = QStringLiteral("첫 파일입니다.");
@@ -129,6 +130,25 @@ bool DocFiles_DisplayChangesText(TMuViewText *view, const QString &diskFile)
     if (!model.Text_Indent())
         return true;
     return model.GetText() != transformed;
+}
+
+bool DocFiles_TextEndsAtNul(TMuViewText *view, const QString &diskFile)
+{
+    if (view->GetIgnoreNULL())
+        return false;
+    QFile file(diskFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const TMuEncodeType encode = view->GetEncodeType();
+    const qsizetype unit = encode == ttUnicode || encode == ttUnicode_Big ? 2 : 1;
+    for (qsizetype i = 0; i + unit <= bytes.size(); i += unit) {
+        if (bytes[i] != 0 || (unit == 2 && bytes[i + 1] != 0))
+            continue;
+        // Zeros that only pad the file's end take nothing with them.
+        return std::any_of(bytes.cbegin() + i + unit, bytes.cend(), [](char c) { return c != 0; });
+    }
+    return false;
 }
 
 QString DocFiles_FolderNeighbour(const QString &diskFile, bool next, bool natural)
@@ -306,9 +326,9 @@ void TDocFiles::Save()
     if (!view->GetModified())
         return;
     const QString diskFile = view->Address().file();
-    if (DocFiles_DisplayChangesText(view, diskFile)) {
+    if (DocFiles_DisplayChangesText(view, diskFile) || DocFiles_TextEndsAtNul(view, diskFile)) {
         // The text shown is not the file's own: writing it over the file would take
-        // the display's replacements into the user's text.
+        // the display's replacements into the user's text, or drop what followed a NUL.
         SaveAs();
         return;
     }

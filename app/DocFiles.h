@@ -54,7 +54,8 @@ public:
     // Ctrl+S: a selected block goes to SaveAs; a document that may not be written in
     // place (see DocFiles_CanSaveInPlace) asks for a name through SaveAs too. In place
     // only a changed document is written, and only when the display settings leave
-    // the file's text as it is (DocFiles_DisplayChangesText); otherwise a name is asked.
+    // the file's text as it is (DocFiles_DisplayChangesText) and the text holds the
+    // whole file (DocFiles_TextEndsAtNul); otherwise a name is asked.
     void Save();
     // Writes the selected block, else the whole text, to a file and encoding chosen.
     void SaveAs();
@@ -125,6 +126,11 @@ bool DocFiles_CanSaveInPlace(TMuViewText *view);
 // name rather than writing the shown text over the file. False when the file cannot
 // be read back.
 bool DocFiles_DisplayChangesText(TMuViewText *view, const QString &diskFile);
+
+// Whether the view's text ended at a NUL of the disk file with more of the file after
+// it ("Ignore.NULL" off): writing the text over the file would drop that rest. False
+// when the file cannot be read back.
+bool DocFiles_TextEndsAtNul(TMuViewText *view, const QString &diskFile);
 
 // The encoding Save writes a document read in encode with: encode itself for the
 // five writable encodings, KS for plain ASCII (the same bytes), ttAuto when it

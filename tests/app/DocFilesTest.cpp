@@ -50,7 +50,6 @@ protected:
         return info.getFiles();
     }
     QString notice() { return window->pnlMsg->isHidden() ? QString() : window->StatusBar->lblMsg->text(); }
-
 };
 
 QByteArray numberedLines(const QByteArray &name, int count)
@@ -448,6 +447,47 @@ TEST_F(DocFilesTest, SaveWithABlockSelectedWritesOnlyTheBlockUnderANewName)
     EXPECT_EQ(TestEnv::readBytes(target), QByteArray("\xEF\xBB\xBF"
                                                      "second"));
     EXPECT_EQ(TestEnv::readBytes(path), QByteArray("first second third"));
+}
+
+// A NUL ends the text shown ("Ignore.NULL" off): Ctrl+S on such a changed text asks for
+// a name rather than writing it over the file, which would lose all that followed the NUL.
+TEST_F(DocFilesTest, SaveInPlaceKeepsWhatFollowsANulOfTheFile)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool asks;
+    } cases[] = {
+        // 제1장, then a line with a NUL and more after it, in CP949.
+        {"cp949",
+         QByteArray("\xC1\xA6"
+                    "1\xC0\xE5 first line\r\nsecond\0after the nul\r\n",
+                    40),
+         true},
+        {"utf-16",
+         QByteArray("\xFF\xFE"
+                    "a\0b\0\0\0c\0d\0",
+                    12),
+         true},
+        {"zeros only at the end", QByteArray("first line\r\nlast\r\n\0\0", 20), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        TMarlune &w = make();
+        const QString path = file(QStringLiteral("nul.txt"), c.bytes);
+        ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
+        ASSERT_TRUE(DocFiles_CanSaveInPlace(&view()));
+        view().SetModified(true);
+        fileRequests.clear();
+        fileAnswer = {};
+        w.actFileSave->trigger();
+        EXPECT_EQ(fileRequests.size(), c.asks ? 1 : 0);
+        if (c.asks)
+            EXPECT_EQ(TestEnv::readBytes(path), c.bytes);
+        else
+            EXPECT_FALSE(view().GetModified()) << "written in place";
+    }
 }
 
 TEST_F(DocFilesTest, SaveInPlaceIsRefusedForMembersPagesAndImages)
