@@ -151,8 +151,13 @@ bool TDocTabs::Open(const TOpenRequest &request)
 
 bool TDocTabs::Route(const TOpenRequest &request)
 {
-    if (request.inCurrentView && HasView())
+    if (request.inCurrentView && HasView()) {
+        // The document it replaces keeps its reading place in the recent files, as the
+        // document of a reused tab does, so that going back finds the place left.
+        if (TMuViewText *left = m_state.CurView(); left->GetTextSize() > 0 && !left->IsLoading())
+            FileList_SaveView(m_lists, left);
         return Load(request, std::nullopt);
+    }
     bool opened = false;
     if (!IsPackage(request.address)) {
         opened = ShowInTab(request);

@@ -248,6 +248,31 @@ TEST_F(DocFilesTest, TheEndHandlerIgnoresCallsWhileItsQuestionIsUp)
     EXPECT_EQ(view().GetText(), QStringLiteral("two")) << "one step, not two";
 }
 
+// Moving on to the next file and back finds the place left, as a reused tab does.
+TEST_F(DocFilesTest, NextFileAndBackReturnsToThePlaceLeft)
+{
+    const QString a = file(QStringLiteral("a.txt"), AppTest::numberedLines(300));
+    file(QStringLiteral("b.txt"), AppTest::numberedLines(300));
+    TMarlune &w = make();
+    w.show();
+    ASSERT_TRUE(AppTest::openAndWait(w, a));
+    const auto topLine = [this] {
+        const QString text = view().GetText().mid(view().GetPos(view().Row()));
+        return text.left(text.indexOf(u'\n'));
+    };
+    view().SetRow(40);
+    const QString left = topLine();
+    ASSERT_NE(left, QStringLiteral("line 1 가나다"));
+
+    ASSERT_TRUE(w.OpenNeighbour(true));
+    ASSERT_TRUE(AppTest::waitForLoads(w));
+    ASSERT_TRUE(view().GetFileName().startsWith(dir + QStringLiteral("/b.txt")));
+    ASSERT_TRUE(w.OpenNeighbour(false));
+    ASSERT_TRUE(AppTest::waitForLoads(w));
+    ASSERT_TRUE(view().GetFileName().startsWith(a));
+    EXPECT_EQ(topLine(), left);
+}
+
 TEST_F(DocFilesTest, InsideAZipNextGoesThroughTheMembersThenToTheFolder)
 {
     const QString zip = dir + QStringLiteral("/b.zip");
