@@ -153,10 +153,17 @@ bool TDocTabs::Route(const TOpenRequest &request)
 {
     if (request.inCurrentView && HasView()) {
         // The document it replaces keeps its reading place in the recent files, as the
-        // document of a reused tab does, so that going back finds the place left.
-        if (TMuViewText *left = m_state.CurView(); left->GetTextSize() > 0 && !left->IsLoading())
+        // document of a reused tab does, so that going back finds the place left; a
+        // failed load brings it back there.
+        std::optional<TOpenRequest> replaced;
+        if (TMuViewText *left = m_state.CurView(); left->GetTextSize() > 0 && !left->IsLoading()) {
             FileList_SaveView(m_lists, left);
-        return Load(request, std::nullopt);
+            replaced.emplace();
+            replaced->address = left->Address();
+            replaced->encode = left->GetEncodeType();
+            replaced->inCurrentView = true;
+        }
+        return Load(request, std::nullopt, std::move(replaced));
     }
     bool opened = false;
     if (!IsPackage(request.address)) {
@@ -315,7 +322,8 @@ TMuViewText *TDocTabs::CreateView()
     return view;
 }
 
-bool TDocTabs::Load(const TOpenRequest &request, std::optional<TTabLoad> tab)
+bool TDocTabs::Load(const TOpenRequest &request, std::optional<TTabLoad> tab,
+                    std::optional<TOpenRequest> replaced)
 {
     const TDocAddress &path = request.address;
     TMuEncodeType encode = request.encode;
@@ -325,7 +333,7 @@ bool TDocTabs::Load(const TOpenRequest &request, std::optional<TTabLoad> tab)
     view->setEnabled(true);
     view->update();
     const int row = ResolveStartRow(path, request.row);
-    TLongLoad load{view, path, row, std::move(tab)};
+    TLongLoad load{view, path, row, std::move(tab), std::move(replaced)};
     const std::optional<TLoadWait::Result> ended = m_load.Load(view, path, encode, row, request.onThread);
     if (!ended) {
         m_longLoad = std::move(load);
@@ -366,7 +374,22 @@ bool TDocTabs::LoadEnded(const TLongLoad &load, TLoadWait::Result result)
     if (result == Result::Failed && load.view)
         TellLoadFailed(*load.view, load.address);
     DropFailedLoad(load.tab, load.address);
+    if (result == Result::Failed && load.replaced)
+        BringBackReplaced(load.view, *load.replaced);
     return false;
+}
+
+void TDocTabs::BringBackReplaced(const QPointer<TMuViewText> &view, const TOpenRequest &replaced)
+{
+    // After the load's end is through, as a request of its own; only into the view the
+    // failed load left empty, while it is still the one shown.
+    QMetaObject::invokeMethod(
+        this,
+        [this, view, replaced] {
+            if (view && view == m_state.CurView() && view->GetTextSize() == 0 && !view->IsLoading())
+                Open(replaced);
+        },
+        Qt::QueuedConnection);
 }
 
 void TDocTabs::ShowLoaded(TMuViewText &view, int row)

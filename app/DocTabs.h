@@ -28,10 +28,10 @@ struct TMuOption;
 // there; any other document is shown in the tab that already holds its disk file, or
 // in tab 0 when only one document may be open, or in a new view with the default
 // view's settings. Every load then goes through the load wait, which finishes a small
-// file at once and a large one or a container's member on the thread pool. Titles, tab captions and the recent-file list follow every load
-// and close. The tabs are the only ones to change the current view and tab of the
-// window's state, and they announce every change of the tab list there. What they
-// ask of the window they signal.
+// file at once and a large one or a container's member on the thread pool. Titles, tab captions and the
+// recent-file list follow every load and close. The tabs are the only ones to change the current view and tab
+// of the window's state, and they announce every change of the tab list there. What they ask of the window
+// they signal.
 class TDocTabs : public QObject {
     Q_OBJECT
 
@@ -163,8 +163,10 @@ private:
     // may run now.
     bool DeferWhileLoading(const TDocAddress &address, std::function<void()> request);
     // Loads into the current view through the load wait; a failed load closes the tab
-    // of that view, wherever it is by then (see TTabLoad).
-    bool Load(const TOpenRequest &request, std::optional<TTabLoad> tab);
+    // of that view, wherever it is by then (see TTabLoad), or brings back the document
+    // it replaced there.
+    bool Load(const TOpenRequest &request, std::optional<TTabLoad> tab,
+              std::optional<TOpenRequest> replaced = std::nullopt);
     // What follows the end of a load, at once or from the thread pool.
     void LongLoadEnded(TLoadWait::Result result);
     // A loaded document's title, caption, place, recent-file line and status.
@@ -174,6 +176,9 @@ private:
     // After a failed or stopped load: its empty tab closes and its address leaves the
     // recent files.
     void DropFailedLoad(const std::optional<TTabLoad> &tab, const TDocAddress &address);
+    // After a failed load into a view that held a document: that document again, at
+    // the place it was left.
+    void BringBackReplaced(const QPointer<TMuViewText> &view, const TOpenRequest &replaced);
     int IndexOfView(const TMuViewText *view) const;
     // Closes one tab (after AskSave of its view); the others keep their selection.
     bool CloseTab(int index);
@@ -193,6 +198,8 @@ private:
         TDocAddress address;
         int row = 0;
         std::optional<TTabLoad> tab;
+        // The document the load replaced in its view.
+        std::optional<TOpenRequest> replaced;
     };
     // Where both ends of a load meet, at once or from the thread pool: whether the
     // document is in place.

@@ -271,6 +271,20 @@ TEST_F(DocFilesTest, NextFileAndBackReturnsToThePlaceLeft)
     ASSERT_TRUE(AppTest::waitForLoads(w));
     ASSERT_TRUE(view().GetFileName().startsWith(a));
     EXPECT_EQ(topLine(), left);
+
+    // A next file that cannot be opened says why; the document left comes back there.
+    view().SetRow(60);
+    const QString later = topLine();
+    QFile::remove(dir + QStringLiteral("/b.txt"));
+    file(QStringLiteral("b.zip"), "PK\x03\x04 not an archive");
+    messages.clear();
+    ASSERT_TRUE(w.OpenNeighbour(true));
+    ASSERT_TRUE(AppTest::waitFor(
+        [&] { return !messages.isEmpty() && view().GetTextSize() > 0 && !w.DocTabs().Loading(); }));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(view().GetFileName().startsWith(a));
+    EXPECT_EQ(topLine(), later);
+    EXPECT_EQ(w.TabSetFileName->tabText(0), QStringLiteral("a.txt"));
 }
 
 TEST_F(DocFilesTest, InsideAZipNextGoesThroughTheMembersThenToTheFolder)
