@@ -436,6 +436,9 @@ bool AddBookMark(const TBookMarkStore &store, const TBookMarkPlace &place)
     const QString line = BookMark_MakeLine(place);
     if (line.isEmpty())
         return false;
+    // A list file that is there but cannot be read is not written over with one entry.
+    if (!store.regSave && QFile::exists(store.filePath()) && !BookMark_ReadList(store))
+        return false;
     QStringList list = BookMark_Load(store);
     BookMark_Insert(list, line, false);
     return BookMark_Save(store, list);

@@ -123,7 +123,8 @@ bool BookMark_Save(const TBookMarkStore &store, const QStringList &list);
 bool BookMark_Clear(const TBookMarkStore &store);
 
 // Adds a bookmark to the store's list, first, replacing an entry of the same place.
-// False when the place cannot be read or the list could not be written.
+// False when the place cannot be read, a list file is there but cannot be read (it is
+// left as it is), or the list could not be written.
 bool AddBookMark(const TBookMarkStore &store, const TBookMarkPlace &place);
 
 // The add-bookmark command (Alt+Z): takes a bookmark from the view (null: no document)
