@@ -76,7 +76,11 @@ void TReadingCommands::actBookMarkAddExecute()
     if (!WholeText("actBookMarkAdd", [this] { actBookMarkAddExecute(); }))
         return;
     QString message;
-    BookMark_AddCommand(DocumentView(), m_context.BookMarkStore(), message);
+    const bool added = BookMark_AddCommand(DocumentView(), m_context.BookMarkStore(), message);
+    // An open bookmark window of the same list writes its list back on a delete: it
+    // must hold the new entry, or the delete drops it from the store.
+    if (added && m_bookMarks && m_bookMarks->Source().isProgramStore())
+        m_bookMarks->LoadList(m_context.BookMarkStore());
     if (!message.isEmpty())
         emit MessageRequested(message, kBookMarkMessageMs);
 }
