@@ -730,6 +730,8 @@ void TMarlune::actLangKorExecute(QObject *sender)
                 Lang_ApplyControl(table, top);
         }
     }
+    // A title list hidden now is shown later as it is: it takes the language too.
+    m_pTitleListCommands->ApplyLanguage();
     MuViewDefInfo(nullptr);
 }
 
