@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 const QString TDocFiles::kFirstFileText = QStringLiteral("첫 파일입니다.");
 const QString TDocFiles::kLastFileText = QStringLiteral("마지막 파일입니다.");
@@ -68,6 +69,15 @@ MuFileTypes::MuFileType kindOf(const QString &diskFile)
     return TMuFileBase::getFileTypeEx(MuUtils::extractFileName(diskFile).toLower());
 }
 
+// The bytes of a disk file; none when it cannot be read.
+std::optional<QByteArray> readBack(const QString &diskFile)
+{
+    QFile file(diskFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
 } // namespace
 
 // ---- Free helpers -------------------------------------------------------------------------
@@ -104,17 +114,11 @@ bool DocFiles_CanSaveInPlace(TMuViewText *view)
     return DocFiles_InPlaceEncoding(view->GetEncodeType()) != ttAuto;
 }
 
-bool DocFiles_DisplayChangesText(TMuViewText *view, const QString &diskFile)
+bool DocFiles_DisplayChangesText(TMuViewText *view, const QByteArray &bytes)
 {
     const TMuTextOptions &shown = view->model().Options;
     if (!shown.ReplaceQuot && !shown.ReplaceWideChar && !shown.Indent && !shown.TrimLine)
         return false;
-    // A file that cannot be read back is not there to be changed: the write then
-    // makes it anew or reports why it cannot.
-    QFile file(diskFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
     if (bytes.size() > std::numeric_limits<int>::max() - 16)
         return true;
     TMuTextModel model;
@@ -132,14 +136,10 @@ bool DocFiles_DisplayChangesText(TMuViewText *view, const QString &diskFile)
     return model.GetText() != transformed;
 }
 
-bool DocFiles_TextEndsAtNul(TMuViewText *view, const QString &diskFile)
+bool DocFiles_TextEndsAtNul(TMuViewText *view, const QByteArray &bytes)
 {
     if (view->GetIgnoreNULL())
         return false;
-    QFile file(diskFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
     const TMuEncodeType encode = view->GetEncodeType();
     const qsizetype unit = encode == ttUnicode || encode == ttUnicode_Big ? 2 : 1;
     for (qsizetype i = 0; i + unit <= bytes.size(); i += unit) {
@@ -326,7 +326,10 @@ void TDocFiles::Save()
     if (!view->GetModified())
         return;
     const QString diskFile = view->Address().file();
-    if (DocFiles_DisplayChangesText(view, diskFile) || DocFiles_TextEndsAtNul(view, diskFile)) {
+    // A file that cannot be read back is not there to be changed: the write then makes
+    // it anew or reports why it cannot.
+    const std::optional<QByteArray> onDisk = readBack(diskFile);
+    if (onDisk && (DocFiles_DisplayChangesText(view, *onDisk) || DocFiles_TextEndsAtNul(view, *onDisk))) {
         // The text shown is not the file's own: writing it over the file would take
         // the display's replacements into the user's text, or drop what followed a NUL.
         SaveAs();

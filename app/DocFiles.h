@@ -122,15 +122,14 @@ private:
 bool DocFiles_CanSaveInPlace(TMuViewText *view);
 
 // Whether the display settings (quote and full-width replacement, line trimming,
-// indentation) change the text of the disk file the view read: Save then asks for a
-// name rather than writing the shown text over the file. False when the file cannot
-// be read back.
-bool DocFiles_DisplayChangesText(TMuViewText *view, const QString &diskFile);
+// indentation) change the text of the disk file the view read, given as its bytes:
+// Save then asks for a name rather than writing the shown text over the file.
+bool DocFiles_DisplayChangesText(TMuViewText *view, const QByteArray &bytes);
 
-// Whether the view's text ended at a NUL of the disk file with more of the file after
-// it ("Ignore.NULL" off): writing the text over the file would drop that rest. False
-// when the file cannot be read back.
-bool DocFiles_TextEndsAtNul(TMuViewText *view, const QString &diskFile);
+// Whether the view's text ended at a NUL of the disk file, given as its bytes, with
+// more of the file after it ("Ignore.NULL" off): writing the text over the file would
+// drop that rest.
+bool DocFiles_TextEndsAtNul(TMuViewText *view, const QByteArray &bytes);
 
 // The encoding Save writes a document read in encode with: encode itself for the
 // five writable encodings, KS for plain ASCII (the same bytes), ttAuto when it

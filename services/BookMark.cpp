@@ -387,11 +387,14 @@ std::optional<QStringList> BookMark_ReadList(const TBookMarkStore &store)
     return std::move(*lines);
 }
 
-QStringList BookMark_Load(const TBookMarkStore &store, bool *writeBack)
+namespace {
+
+// A list as read, made ready for use; a list in an older form is converted and
+// written back.
+QStringList preparedList(const TBookMarkStore &store, QStringList list, bool *writeBack)
 {
     if (writeBack)
         *writeBack = true;
-    QStringList list = BookMark_ReadList(store).value_or(QStringList());
     // A byte-order mark is dropped by the reader; one left in a registry text is not a
     // character of the first entry.
     if (!list.isEmpty() && list.first().startsWith(QChar(0xFEFF)))
@@ -402,6 +405,13 @@ QStringList BookMark_Load(const TBookMarkStore &store, bool *writeBack)
             *writeBack = saved;
     }
     return list;
+}
+
+} // namespace
+
+QStringList BookMark_Load(const TBookMarkStore &store, bool *writeBack)
+{
+    return preparedList(store, BookMark_ReadList(store).value_or(QStringList()), writeBack);
 }
 
 bool BookMark_Save(const TBookMarkStore &store, const QStringList &list)
@@ -436,10 +446,11 @@ bool AddBookMark(const TBookMarkStore &store, const TBookMarkPlace &place)
     const QString line = BookMark_MakeLine(place);
     if (line.isEmpty())
         return false;
+    std::optional<QStringList> read = BookMark_ReadList(store);
     // A list file that is there but cannot be read is not written over with one entry.
-    if (!store.regSave && QFile::exists(store.filePath()) && !BookMark_ReadList(store))
+    if (!read && !store.regSave && QFile::exists(store.filePath()))
         return false;
-    QStringList list = BookMark_Load(store);
+    QStringList list = preparedList(store, std::move(read).value_or(QStringList()), nullptr);
     BookMark_Insert(list, line, false);
     return BookMark_Save(store, list);
 }
