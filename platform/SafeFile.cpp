@@ -1,6 +1,6 @@
 #include "platform/SafeFile.h"
 
-#include "platform/SharedMemory.h"
+#include "platform/TempFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,11 +43,12 @@ QByteArray randomSuffix()
     return QByteArray::number(QRandomGenerator::global()->generate64(), 36);
 }
 
-// A temporary file's name: ".<target>.marlune-tmp-<pid>-<start>-<random>", the
-// writer's process id and start time (SharedMemory::processStartTime), so that a later
-// writer can tell a file an interrupted save left from one a running process is writing.
-// The program's own mark keeps the hidden copies other programs leave beside their
-// files (".notes.txt.tmp-1a2b") out of every sweep.
+// A temporary file's name: ".<target>.marlune-tmp-<run>-<random>", the writer's run id
+// (TempFolder::instanceId), whose lock tells a later writer whether the run still
+// lives: a file an interrupted save left goes, one a running instance writes stays,
+// even when that instance runs where this one cannot see its processes. The
+// program's own mark keeps the hidden copies other programs leave beside their files
+// (".notes.txt.tmp-1a2b") out of every sweep.
 constexpr QByteArrayView kTempMark = ".marlune-tmp-";
 
 QByteArray tempPrefix(const QByteArray &base)
@@ -57,8 +58,7 @@ QByteArray tempPrefix(const QByteArray &base)
 
 QByteArray ownMark()
 {
-    const qint64 pid = ::getpid();
-    return QByteArray::number(pid) + '-' + QByteArray::number(SharedMemory::processStartTime(pid)) + '-';
+    return TempFolder::instanceId().toLatin1() + '-';
 }
 
 bool isBase36(QByteArrayView text)
@@ -68,33 +68,18 @@ bool isBase36(QByteArrayView text)
     });
 }
 
-bool isNumber(QByteArrayView text)
-{
-    return !text.isEmpty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Whether the part of a temporary file's name after the mark names one that no
-// running process writes. A process that cannot be checked counts as running.
+// Whether the part of a temporary file's name after the mark names one whose run has
+// ended. A run that cannot be checked counts as running.
 bool leftoverByName(QByteArrayView tail)
 {
-    const QList<QByteArrayView> parts = [&] {
-        QList<QByteArrayView> out;
-        qsizetype from = 0;
-        for (qsizetype at; (at = tail.indexOf('-', from)) >= 0; from = at + 1)
-            out << tail.sliced(from, at - from);
-        out << tail.sliced(from);
-        return out;
-    }();
-    if (parts.size() != 3 || !isNumber(parts[0]) || !isNumber(parts[1]) || !isBase36(parts[2]))
+    const qsizetype dash = tail.indexOf('-');
+    if (dash < 0)
         return false;
-    bool ok = false;
-    const qint64 pid = parts[0].toLongLong(&ok);
-    const quint64 start = parts[1].toULongLong();
-    if (!ok || pid <= 0 || start == 0)
+    const QByteArrayView run = tail.first(dash);
+    const QByteArrayView random = tail.sliced(dash + 1);
+    if (!isBase36(run) || !isBase36(random))
         return false;
-    // The process is gone, or its id now names another process.
-    return SharedMemory::processStartTime(pid) != start;
+    return TempFolder::isInstanceGone(QString::fromLatin1(run));
 }
 
 // Removes the left-over temporary files in folder whose names begin with prefix (all
@@ -130,6 +115,28 @@ int removeLeftovers(const QByteArray &folder, const QByteArray &prefix)
     }
     ::closedir(dir);
     return removed;
+}
+
+// What stands at the target now: missing, a file that may be replaced (with its
+// mode), or one that must not be (not a regular file or link, or read-only).
+struct TargetState {
+    bool replaceable = true;
+    bool regular = false;
+    mode_t mode = 0;
+};
+
+TargetState targetState(const QByteArray &target, bool followLink, bool refuseReadOnly)
+{
+    struct stat st {};
+    if ((followLink ? ::stat(target.constData(), &st) : ::lstat(target.constData(), &st)) != 0)
+        return {};
+    TargetState state{.regular = S_ISREG(st.st_mode), .mode = st.st_mode & 07777};
+    if (!state.regular && !S_ISLNK(st.st_mode))
+        state.replaceable = false;
+    else if (refuseReadOnly && state.regular &&
+             (!(st.st_mode & S_IWUSR) || ::access(target.constData(), W_OK) != 0))
+        state.replaceable = false;
+    return state;
 }
 
 bool writeFully(int fd, const char *data, qint64 n)
@@ -183,10 +190,8 @@ bool Writer::open()
     if (m_target.isEmpty())
         return false;
     const QByteArray target = QFile::encodeName(m_target);
-    struct stat old {};
-    const bool exists =
-        (m_options.followLink ? ::stat(target.constData(), &old) : ::lstat(target.constData(), &old)) == 0;
-    if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode))
+    const TargetState old = targetState(target, m_options.followLink, keepsMode());
+    if (!old.replaceable)
         return false;
     const QFileInfo info(m_target);
     const QByteArray folder = QFile::encodeName(info.path());
@@ -211,9 +216,9 @@ bool Writer::open()
     if (m_fd < 0)
         return false;
     // The mode is settled before the first byte lands.
-    const bool keepOld = exists && S_ISREG(old.st_mode);
+    const bool keepOld = old.regular;
     const mode_t mode = m_options.permissions ? modeOf(*m_options.permissions)
-                        : keepOld             ? (old.st_mode & 07777)
+                        : keepOld             ? old.mode
                                               : mode_t(0);
     if ((m_options.permissions || keepOld) && ::fchmod(m_fd, mode) != 0) {
         discard();
@@ -243,6 +248,14 @@ bool Writer::commit(const QDateTime &modified)
         setModified(m_fd, modified);
     if (m_options.sync && ::fsync(m_fd) != 0)
         ok = false;
+    // The target may have changed while the bytes were written: a file made read-only
+    // meanwhile is refused here, just before it would be replaced, and one whose mode
+    // changed otherwise keeps its new mode.
+    if (ok && keepsMode()) {
+        const TargetState now = targetState(QFile::encodeName(m_target), m_options.followLink, true);
+        if (!now.replaceable || (now.regular && ::fchmod(m_fd, now.mode) != 0))
+            ok = false;
+    }
     // close reports errors of delayed writes on some file systems
     if (::close(m_fd) != 0)
         ok = false;

@@ -15,11 +15,12 @@
 // any failure the temporary file is removed and the old file stays byte for byte.
 //
 // A save cut short (the process killed) leaves its temporary file, a hidden copy
-// ".<name>.marlune-tmp-<pid>-<start>-<random>" beside the target; the name tells
-// which process wrote it and that it is the program's own. The next save to the same
-// target removes those of that target whose process no longer runs (files of a running
-// process stay), and removeLeftoverTemporaries clears a whole folder of them. Hidden
-// temporaries of other programs are never touched, whatever their age.
+// ".<name>.marlune-tmp-<run>-<random>" beside the target; the name tells which run
+// wrote it (TempFolder::instanceId) and that it is the program's own. The next save to
+// the same target removes those of that target whose run has ended, told by the run's
+// lock (files of a running instance stay, wherever it runs), and
+// removeLeftoverTemporaries clears a whole folder of them. Hidden temporaries of other
+// programs are never touched, whatever their age.
 namespace SafeFile {
 
 // Read and write for the owner only: files that hold the user's history.
@@ -29,7 +30,8 @@ inline constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | 
 struct Options {
     // The exact mode of the result (a new file and an existing one alike);
     // without it a new file gets the usual mode less the umask and an existing
-    // one keeps its own.
+    // one keeps its own: then a read-only file is never replaced, whether it was
+    // read-only before the write or became so while the bytes were written.
     std::optional<QFileDevice::Permissions> permissions;
     // Flush the bytes to the disk before the rename (throwaway files skip it).
     bool sync = true;
@@ -55,12 +57,15 @@ public:
     bool write(QByteArrayView bytes);
     int64_t written() const { return m_written; }
     // Gives the file its modification time (when valid), syncs, closes and
-    // renames it over the target. False, with the target untouched, on any error.
+    // renames it over the target. False, with the target untouched, on any error,
+    // and when a target that keeps its mode is read-only by now.
     bool commit(const QDateTime &modified = QDateTime());
     // Drops what was written.
     void discard();
 
 private:
+    bool keepsMode() const { return !m_options.permissions.has_value(); }
+
     QString m_target;
     QByteArray m_tempName;
     Options m_options;
@@ -77,7 +82,7 @@ bool writeWhole(const QString &path, QByteArrayView bytes);
 bool writeWhole(const QString &path, QByteArrayView bytes, QFileDevice::Permissions permissions);
 
 // Removes the temporary files in folder that saves cut short left there: those of
-// processes that no longer run. Only the user's own regular files with the program's
+// runs whose lock can be taken. Only the user's own regular files with the program's
 // mark go. The number removed.
 int removeLeftoverTemporaries(const QString &folder);
 

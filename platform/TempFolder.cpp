@@ -5,11 +5,14 @@
 #include <QList>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +29,11 @@ QByteArray baseFolder()
     if (base.isEmpty())
         base = "/tmp";
     return base;
+}
+
+QByteArray usualFolder()
+{
+    return baseFolder() + "/marlune-" + QByteArray::number(::geteuid());
 }
 
 enum class Check { Usable, Missing, Refused };
@@ -104,6 +112,61 @@ QString fallbackFolder(const QByteArray &usual)
     return QFile::decodeName(pattern);
 }
 
+// This run's claim on the usual folder: a lock file named after the run's id, locked
+// for as long as the process lives. The kernel lets the lock go when the process ends
+// however it ends, and every run that shares the folder sees the lock, whichever
+// process ids it can see, so a later start tells a crashed run's files from a live one's.
+constexpr QByteArrayView kLockName = "/.marlune-run-";
+constexpr qsizetype kMaxIdLength = 16;
+
+struct InstanceLock {
+    QMutex mutex;
+    const QString id = QString::number(QRandomGenerator::global()->generate64(), 36);
+    QByteArray file;
+    int fd = -1;
+    bool tried = false;
+
+    ~InstanceLock()
+    {
+        if (fd < 0)
+            return;
+        ::unlink(file.constData());
+        ::close(fd);
+    }
+
+    void takeIn(const QByteArray &folder)
+    {
+        QMutexLocker lock(&mutex);
+        if (tried)
+            return;
+        tried = true;
+        const QByteArray name = folder + kLockName.toByteArray() + id.toLatin1();
+        const int handle = ::open(name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (handle < 0)
+            return;
+        if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+            ::unlink(name.constData());
+            ::close(handle);
+            return;
+        }
+        fd = handle;
+        file = name;
+    }
+};
+
+InstanceLock &instanceLock()
+{
+    static InstanceLock lock;
+    return lock;
+}
+
+bool isIdText(QStringView id)
+{
+    return !id.isEmpty() && id.size() <= kMaxIdLength && std::all_of(id.begin(), id.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z');
+    });
+}
+
 // The longest prefix of text whose UTF-8 form has at most maxBytes bytes,
 // never splitting a surrogate pair.
 QString utf8Prefix(const QString &text, qsizetype maxBytes)
@@ -129,10 +192,45 @@ namespace TempFolder {
 
 QString path()
 {
-    const QByteArray usual = baseFolder() + "/marlune-" + QByteArray::number(::geteuid());
-    if (makeUsualFolder(usual))
+    const QByteArray usual = usualFolder();
+    if (makeUsualFolder(usual)) {
+        instanceLock().takeIn(usual);
         return QFile::decodeName(usual);
+    }
     return fallbackFolder(usual);
+}
+
+QString instanceId()
+{
+    // Only the usual folder, which every run of the user shares, holds locks.
+    const QByteArray usual = usualFolder();
+    if (makeUsualFolder(usual))
+        instanceLock().takeIn(usual);
+    return instanceLock().id;
+}
+
+QString instanceLockPath(const QString &id)
+{
+    const QByteArray usual = usualFolder();
+    if (!isIdText(id) || !makeUsualFolder(usual))
+        return {};
+    return QFile::decodeName(usual + kLockName.toByteArray() + id.toLatin1());
+}
+
+bool isInstanceGone(const QString &id)
+{
+    const QString lockPath = instanceLockPath(id);
+    if (lockPath.isEmpty())
+        return false;
+    const int handle =
+        ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    struct stat st {};
+    const bool ours = ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    const bool gone = ours && ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+    ::close(handle);
+    return gone;
 }
 
 void removeOwnFolders()

@@ -20,6 +20,20 @@ QString path();
 // Removes the folders path() made for this process alone (done at exit too).
 void removeOwnFolders();
 
+// This run's id (lower-case letters and digits), the mark of the temporary files it
+// writes. While the run lives it holds a lock on the file instanceLockPath(id) in the
+// usual folder, taken by the first call of path() or instanceId(); the file goes when
+// the run ends normally. A run that crashed leaves the file, unlocked.
+QString instanceId();
+
+// The lock file of the run with the given id.
+QString instanceLockPath(const QString &id);
+
+// Whether the run with the given id has ended: its lock file exists and can be locked.
+// What cannot be told (no lock file: a run without the usual folder, or one whose
+// folder this run does not see) counts as running, whatever process ids are visible.
+bool isInstanceGone(const QString &id);
+
 // A file name made from outside text (an archive member's name) that stays
 // inside one folder: "/" and NUL become "_", every ".." becomes "._", an empty
 // name and "." become "_", and a name of more than 255 bytes in UTF-8 keeps a prefix,

@@ -3,8 +3,10 @@
 #include "core/MuConfig.h"
 #include "core/Muexec.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TempFolder.h"
 #include "services/Instance.h"
 #include "tests/services/AppTestSupport.h"
+#include "tests/support/RunLock.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>
@@ -155,13 +157,23 @@ TEST_F(RunningProgramTest, ReadersOfTwoProgramFoldersRunSideBySide)
 }
 
 // A start clears what its own interrupted saves left in its folders, and nothing else:
-// another program's hidden temporary beside its file survives, however old.
+// another program's hidden temporary beside its file survives, however old, and so does
+// what a live instance writes, also one whose processes the start cannot see (another
+// pid namespace sharing the folders; the test's lock stands in for it) in the middle
+// of taking a member out of an archive.
 TEST_F(RunningProgramTest, StartClearsOnlyItsOwnLeftoverTemporaries)
 {
     const QString home = TestEnv::freshDir(QStringLiteral("sweep"));
+    TestEnv::RunLock crashed(QStringLiteral("crashedrun"), false);
+    TestEnv::RunLock live(QStringLiteral("liverun"), true);
+    ASSERT_TRUE(crashed.ready() && live.ready());
+    const QString temp = TempFolder::path();
     const QString foreign = home + QStringLiteral("/.notes.txt.tmp-1a2b");
-    const QString own = home + QStringLiteral("/.marlune.ini.marlune-tmp-999999999-12345-gone");
-    for (const QString &path : {foreign, own}) {
+    const QString gone = home + QStringLiteral("/.marlune.ini.marlune-tmp-crashedrun-x1");
+    const QString goneInTemp = temp + QStringLiteral("/.member.txt.marlune-tmp-crashedrun-x2");
+    const QString extracting = temp + QStringLiteral("/.member.txt.marlune-tmp-liverun-x3");
+    const QString saving = home + QStringLiteral("/.marlune.ini.marlune-tmp-liverun-x4");
+    for (const QString &path : {foreign, gone, goneInTemp, extracting, saving}) {
         TestEnv::writeBytes(path, "a hidden copy");
         const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2 * 24 * 3600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
@@ -170,8 +182,11 @@ TEST_F(RunningProgramTest, StartClearsOnlyItsOwnLeftoverTemporaries)
     block.Open();
     QProcess *reader = start({}, home);
     ASSERT_TRUE(becomesRunningInstance(reader, block));
-    EXPECT_FALSE(QFile::exists(own));
+    EXPECT_FALSE(QFile::exists(gone));
+    EXPECT_FALSE(QFile::exists(goneInTemp));
     EXPECT_TRUE(QFile::exists(foreign));
+    EXPECT_TRUE(QFile::exists(extracting));
+    EXPECT_TRUE(QFile::exists(saving));
 }
 
 } // namespace

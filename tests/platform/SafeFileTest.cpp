@@ -1,10 +1,13 @@
 #include "platform/SafeFile.h"
-#include "platform/SharedMemory.h"
+#include "platform/TempFolder.h"
+#include "tests/support/RunLock.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -148,14 +151,17 @@ TEST(SafeFile, KeepsTheModeOfAnExistingFile)
 }
 
 // What a save cut short left beside its target goes with the next save of that
-// target, or with a sweep of the folder; what a running process writes stays.
+// target, or with a sweep of the folder; what a running instance writes stays, told
+// by its lock and not by its process id, so an instance whose processes this one
+// cannot see (another pid namespace sharing the folders) keeps its files.
 TEST(SafeFile, LeftoverTemporariesOfSavesCutShortAreRemoved)
 {
     const QString dir = TestEnv::freshDir();
-    const qint64 pid = ::getpid();
-    const QString own = QString::number(pid) + '-' + QString::number(SharedMemory::processStartTime(pid));
-    const QString earlier =
-        QString::number(pid) + '-' + QString::number(SharedMemory::processStartTime(pid) - 1);
+    const QString own = TempFolder::instanceId();
+    TestEnv::RunLock elsewhere(QStringLiteral("elsewhere1"), true); // a live run we cannot see
+    TestEnv::RunLock crashed(QStringLiteral("crashed1"), false);    // a run that crashed
+    TestEnv::RunLock crashedToo(QStringLiteral("crashed2"), false);
+    ASSERT_TRUE(elsewhere.ready() && crashed.ready() && crashedToo.ready());
     const auto plant = [&](const QString &name, bool dayOld = false) {
         TestEnv::writeBytes(dir + '/' + name, "a hidden copy of the document");
         if (dayOld) {
@@ -164,33 +170,40 @@ TEST(SafeFile, LeftoverTemporariesOfSavesCutShortAreRemoved)
         }
     };
     const QString mark = QStringLiteral(".marlune-tmp-");
-    plant(".doc.txt" + mark + own + "-live1");            // this process: a live writer
-    plant(".doc.txt" + mark + earlier + "-gone1");        // the id now names another process
-    plant(".doc.txt" + mark + "999999999-12345-gone2");   // no such process
+    plant(".doc.txt" + mark + own + "-live1", true);      // this run: a live writer
+    plant(".doc.txt" + mark + "elsewhere1-live2", true);  // a live run in another pid namespace
+    plant(".doc.txt" + mark + "nolock1-live3", true);     // a run without a lock we can see
+    plant(".doc.txt" + mark + "crashed1-gone1");          // its run's lock is free
+    plant(".doc.txt" + mark + "crashed2-gone2");
     plant(".doc.txt" + mark + "notours-1-2-3");           // not a temporary's name
-    plant(".other.txt" + mark + "999999999-12345-gone3"); // another target's
-    plant("doc.txt" + mark + "999999999-12345-visible");  // not hidden: not ours
+    plant(".doc.txt" + mark + "999999999-12345-old");     // an older form: nobody's lock
+    plant(".other.txt" + mark + "crashed1-gone3");        // another target's
+    plant("doc.txt" + mark + "crashed1-visible");         // not hidden: not ours
     // Other programs' hidden copies, however old and however much they look like ours.
     plant(".doc.txt.tmp-k3j2h1", true);
-    plant(".doc.txt.tmp-999999999-12345-gone4", true);
+    plant(".doc.txt.tmp-crashed1-gone4", true);
     plant(".notes.txt.tmp-1a2b", true);
     ASSERT_TRUE(SafeFile::writeWhole(dir + "/doc.txt", QByteArray("saved")));
-    const QStringList kept{".doc.txt" + mark + own + "-live1",
+    const QStringList kept{".doc.txt" + mark + "999999999-12345-old",
+                           ".doc.txt" + mark + "elsewhere1-live2",
+                           ".doc.txt" + mark + "nolock1-live3",
                            ".doc.txt" + mark + "notours-1-2-3",
-                           ".doc.txt.tmp-999999999-12345-gone4",
+                           ".doc.txt" + mark + own + "-live1",
+                           ".doc.txt.tmp-crashed1-gone4",
                            ".doc.txt.tmp-k3j2h1",
                            ".notes.txt.tmp-1a2b",
-                           ".other.txt" + mark + "999999999-12345-gone3",
+                           ".other.txt" + mark + "crashed1-gone3",
                            "doc.txt",
-                           "doc.txt" + mark + "999999999-12345-visible"};
-    EXPECT_EQ(entries(dir), kept);
+                           "doc.txt" + mark + "crashed1-visible"};
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(entries(dir), expected);
 
     EXPECT_EQ(SafeFile::removeLeftoverTemporaries(dir), 1);
-    QStringList swept = kept;
-    swept.removeAll(".other.txt" + mark + "999999999-12345-gone3");
-    EXPECT_EQ(entries(dir), swept);
+    expected.removeAll(".other.txt" + mark + "crashed1-gone3");
+    EXPECT_EQ(entries(dir), expected);
 
-    // A writer's own temporary file names this process, and so survives another
+    // A writer's own temporary file names this run, and so survives another
     // writer's sweep while it is open.
     SafeFile::Writer writer(dir + "/doc.txt");
     ASSERT_TRUE(writer.open());
@@ -199,6 +212,56 @@ TEST(SafeFile, LeftoverTemporariesOfSavesCutShortAreRemoved)
     ASSERT_TRUE(SafeFile::writeWhole(dir + "/doc.txt", QByteArray("other")));
     ASSERT_TRUE(writer.commit());
     EXPECT_EQ(TestEnv::readBytes(dir + "/doc.txt"), "new");
+}
+
+// The target as it stands when it is replaced rules, not as it stood when the write
+// began: a file made read-only meanwhile keeps its bytes and its mode and the write
+// fails; a file whose mode changed otherwise gets the new bytes with its new mode.
+TEST(SafeFile, TheTargetIsJudgedWhereItIsReplaced)
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode & 07777;
+    };
+    const auto setMode = [](const QString &path, mode_t mode) {
+        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    const struct {
+        const char *what;
+        mode_t before;
+        std::optional<mode_t> meanwhile; // set between the write and the commit
+        bool opens;
+        bool replaced;
+        mode_t after;
+    } cases[] = {
+        {"made read-only while written", 0644, 0444, true, false, 0444},
+        {"read-only from the start", 0444, std::nullopt, false, false, 0444},
+        {"given group write while written", 0644, 0664, true, true, 0664},
+        {"left alone", 0640, std::nullopt, true, true, 0640},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = TestEnv::freshDir();
+        const QString path = dir + "/doc.txt";
+        TestEnv::writeBytes(path, "old bytes");
+        ASSERT_TRUE(setMode(path, c.before));
+        {
+            SafeFile::Writer writer(path);
+            ASSERT_EQ(writer.open(), c.opens);
+            if (c.opens) {
+                ASSERT_TRUE(writer.write("new bytes"));
+                if (c.meanwhile) {
+                    ASSERT_TRUE(setMode(path, *c.meanwhile));
+                }
+                EXPECT_EQ(writer.commit(), c.replaced);
+            }
+        }
+        EXPECT_EQ(TestEnv::readBytes(path), c.replaced ? "new bytes" : "old bytes");
+        EXPECT_EQ(modeOf(path), c.after);
+        EXPECT_EQ(entries(dir), QStringList{"doc.txt"}) << "no temporary file is left";
+        setMode(path, 0644);
+    }
 }
 
 } // namespace
