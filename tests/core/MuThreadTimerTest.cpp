@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
@@ -267,16 +268,44 @@ TEST_F(MuThreadTimer, RemovingTheHandlerEndsThePeriodicWorker)
     EXPECT_EQ(ticks.size(), 2u);
 }
 
+// Holds back the calls queued on an object, as an event loop that has not come to them
+// yet would: each one is counted and never run.
+class HeldCalls final : public QObject {
+public:
+    std::atomic<int> held{0};
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MetaCall)
+            return false;
+        ++held;
+        return true;
+    }
+};
+
 TEST_F(MuThreadTimer, DestroyedWithATickQueued)
 {
     countTicks();
     timer->SetInterval(100);
     timer->SetEnabled(true);
-    // Give the worker time to queue its first tick, but do not deliver it.
-    std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(settle(), 200);
+    ASSERT_EQ(ticks, (std::vector<int64_t>{0, 0}));
+
+    // The next tick falls due and is posted; the worker waits for it to be run.
+    HeldCalls queue;
+    timer->installEventFilter(&queue);
+    clock->set(250);
+    ASSERT_TRUE(pumpUntil([&] { return queue.held == 1; })) << "no tick was posted";
+    const QThread *worker = timer->Worker();
+    ASSERT_TRUE(worker->isRunning());
+    std::atomic<bool> workerEnded{false};
+    QObject::connect(worker, &QThread::finished, worker, [&] { workerEnded = true; }, Qt::DirectConnection);
+
     timer.reset();
+    EXPECT_TRUE(workerEnded) << "the worker waiting for its tick ends with the timer";
     QCoreApplication::processEvents();
-    EXPECT_TRUE(ticks.empty());
+    EXPECT_EQ(ticks, (std::vector<int64_t>{0, 0})) << "the queued tick never runs";
 }
 
 TEST_F(MuThreadTimer, DestroyedByItsOwnHandler)
@@ -308,14 +337,28 @@ TEST_F(MuThreadTimer, DestroyedWhilePausedOrNeverStarted)
     idle.SetInterval(5);
 }
 
+// The owner's destruction takes the timer and its worker with it while it ticks: the
+// worker has ended by the time the owner is gone, and nothing ticks afterwards.
 TEST_F(MuThreadTimer, OwnerDestroysTheTimer)
 {
     auto owner = std::make_unique<QObject>();
-    auto *owned = new TMuThreadTimer(owner.get(), clock);
-    owned->OnTimer = [](QObject *) {};
+    QPointer<TMuThreadTimer> owned = new TMuThreadTimer(owner.get(), clock);
+    int count = 0;
+    owned->OnTimer = [&](QObject *) { ++count; };
     owned->SetInterval(50);
     owned->SetEnabled(true);
+    ASSERT_TRUE(pumpUntil([&] { return count == 2 && clock->blockedUntil() == 100; }));
+    std::atomic<bool> workerEnded{false};
+    QObject::connect(owned->Worker(), &QThread::finished, owned->Worker(), [&] { workerEnded = true; },
+                     Qt::DirectConnection);
+
+    clock->set(100); // a tick falls due as the owner goes
     owner.reset();
+    EXPECT_TRUE(owned.isNull());
+    EXPECT_TRUE(workerEnded);
+    clock->set(1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count, 2) << "no tick after the timer is gone";
 }
 
 TEST(MuThreadTimerSteady, OneShotTicksOnTheMainThread)
