@@ -1,6 +1,7 @@
 #include "forms/Form_LineMove.h"
 
 #include "services/MainText.h"
+#include "services/MuDialogs.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
 #include "services/MuSettings.h"
@@ -18,6 +19,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,6 +37,39 @@ double numberOf(const QString &text)
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;
+}
+
+// What a number box holds: a whole number (any number on the percentage page), a
+// percentage ("50%", on any page), or nothing to go by.
+struct TypedPlace {
+    enum Kind { Number, Percent, Nothing } kind = Nothing;
+    double value = 0.0;
+};
+
+TypedPlace typedPlace(const QString &text, bool percentPage)
+{
+    QString body = text.trimmed();
+    const bool percent = percentPage || body.endsWith(QLatin1Char('%'));
+    if (body.endsWith(QLatin1Char('%')))
+        body = body.chopped(1).trimmed();
+    bool ok = false;
+    if (!percent) {
+        const int n = body.toInt(&ok);
+        return ok ? TypedPlace{TypedPlace::Number, double(n)} : TypedPlace{};
+    }
+    const double v = body.toDouble(&ok);
+    return ok && std::isfinite(v) ? TypedPlace{TypedPlace::Percent, v} : TypedPlace{};
+}
+
+// The line at a percentage of the document: 0 to 100, a whole percentage or more
+// than 99 being the end.
+int lineAtPercent(int lineCount, double v)
+{
+    if (std::trunc(v) > 99.0)
+        v = 100.0;
+    else if (v < 0.0)
+        v = 0.0;
+    return int(std::trunc(double(lineCount) * v * 0.01));
 }
 
 // The number on one line, the track bar under it across the whole page, so that the bar
@@ -271,25 +306,27 @@ void TfrmMove::edPerNoExit()
 
 void TfrmMove::btnOkClick()
 {
-    switch (ItemIndex()) {
-    case 0:
-        m_nLine = tbLineNo->value();
-        break;
-    case 1:
-        m_nPage = tbPageNo->value();
-        break;
-    case 2: {
+    const int kind = ItemIndex();
+    if (kind < 0 || kind > 2)
+        return;
+    if (kind == 2)
         edPerNoExit();
-        double v = numberOf(edPerNo->text());
-        if (std::trunc(v) > 99.0)
-            v = 100.0;
-        else if (v < 0.0)
-            v = 0.0;
-        m_nLine = int(std::trunc(double(m_nLineCount) * v * 0.01));
-        break;
+    QLineEdit *const edits[3] = {edLineNo, edPageNo, edPerNo};
+    const TypedPlace typed = typedPlace(edits[kind]->text(), kind == 2);
+    if (typed.kind == TypedPlace::Nothing) {
+        // Nothing to go by: the place stays as it is, and the reader is told why.
+        Lang_MsgBox(windowTitle(), Lang_GetString(QStringLiteral("GotoNotANumber")), MB_ICONWARNING);
+        FocusNumberBox();
+        return;
     }
-    default:
-        break;
+    if (typed.kind == TypedPlace::Percent) {
+        m_nLine = lineAtPercent(m_nLineCount, typed.value);
+        if (kind == 1)
+            m_nPage = std::max(1, (m_nLine + m_nPageRows - 1) / m_nPageRows);
+    } else if (kind == 0) {
+        m_nLine = tbLineNo->value();
+    } else {
+        m_nPage = tbPageNo->value();
     }
     accept();
 }

@@ -115,6 +115,8 @@ constexpr BuiltInString kStrings[] = {
     {"BookMarkOpen", u"책갈피 파일 열기"},
     {"BookMarkSave", u"책갈피 파일 저장"},
     {"BookMarkFilter", u"책갈피 파일 (*.bmk)"},
+    // The go-to dialog.
+    {"GotoNotANumber", u"이동할 곳을 숫자로 입력하십시오. 퍼센트는 50% 처럼 입력합니다."},
     // The settings dialog.
     {"FontPreview", u"Marlune 글꼴/색상을 설정합니다."},
     {"BitmapFontDefault", u"기본"},

@@ -12,6 +12,7 @@
 #include "platform/ProgramFolder.h"
 #include "services/BookMark.h"
 #include "services/MuDialogs.h"
+#include "services/MuLang.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
@@ -124,6 +125,31 @@ TEST_F(ReadingCommandsTest, GoToMovesTheViewFromTheShortcutAndTheStatusBar)
     answerLineMove(QStringLiteral("0"));
     w.StatusBar->btnStatus_LineInfo->click();
     EXPECT_EQ(view().Row(), 0);
+}
+
+// Ctrl+G with "50%" typed on the line page goes to the middle of the document; a word
+// there leaves the reader where they were and says why.
+TEST_F(ReadingCommandsTest, GoToReadsAPercentOnTheLinePageAndKeepsThePlaceForAWord)
+{
+    withDocument();
+    const auto answerOnTheLinePage = [](const QString &typed) {
+        TestEnv::whileModal<TfrmMove>([typed](TfrmMove *d) {
+            d->SetItemIndex(0);
+            d->rgLineMoveTypeClick();
+            d->edLineNo->setText(typed);
+            d->btnOk->click();
+        });
+    };
+    answerOnTheLinePage(QStringLiteral("50%"));
+    run("actLineMove");
+    EXPECT_EQ(view().Row(), 149);
+    EXPECT_TRUE(messageBoxes.isEmpty());
+
+    answerOnTheLinePage(QStringLiteral("middle"));
+    run("actLineMove");
+    EXPECT_EQ(view().Row(), 149);
+    ASSERT_EQ(messageBoxes.size(), 1);
+    EXPECT_EQ(messageBoxes.first().text, Lang_GetString(QStringLiteral("GotoNotANumber")));
 }
 
 TEST_F(ReadingCommandsTest, SettingsOpenOnTheBasicPageAndCancelChangesNothing)

@@ -1,5 +1,7 @@
 #include "forms/Form_LineMove.h"
 
+#include "services/MuDialogs.h"
+#include "services/MuLang.h"
 #include "services/MuOption.h"
 #include "services/MuSettings.h"
 #include "tests/support/ModalDialog.h"
@@ -68,8 +70,9 @@ TEST_F(LineMoveTest, PercentageTargetsAndLimits)
         int line;
         const char *shownAfterExit;
     };
-    const Case cases[] = {
-        {"50", 500, "50"}, {"0", 0, "0"}, {"250", 1000, "100"}, {"-3", 0, "0"}, {"abc", 0, "abc"}};
+    const Case cases[] = {{"50", 500, "50"},     {"50%", 500, "50%"}, {"12.5", 125, "12.5"},
+                          {"0", 0, "0"},         {"250", 1000, "100"}, {"250%", 1000, "250%"},
+                          {"-3", 0, "0"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         auto dialog = shown(1, 1000, 30, 2);
@@ -79,6 +82,47 @@ TEST_F(LineMoveTest, PercentageTargetsAndLimits)
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
         EXPECT_EQ(dialog->m_nLine, c.line);
         EXPECT_EQ(dialog->edPerNo->text(), QString::fromUtf8(c.shownAfterExit));
+    }
+}
+
+// A percentage typed on any page is read as one ("50%" on the line page goes to the
+// middle, not to line 1); text that names no place leaves the place as it is, says why
+// in the interface's language and keeps the dialog open.
+TEST_F(LineMoveTest, APercentTypedOnAnyPageIsReadAsOneAndOtherTextIsRefused)
+{
+    QStringList messages;
+    const MuDialogs::ScopedHooks hooks([&](const MuDialogs::MessageRequest &r) {
+        messages << r.text;
+        return IDOK;
+    });
+    const struct {
+        int kind;
+        const char *typed;
+        bool accepted;
+        int target;
+    } cases[] = {{0, "50%", true, 500}, {1, "50%", true, 50},   {2, "50 %", true, 500},
+                 {0, "abc", false, -1}, {1, "3x", false, -1},   {2, "half", false, -1},
+                 {0, "%", false, -1},   {0, "12.5", false, -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        int kind = c.kind, target = -1;
+        bool openAfterEnter = false;
+        const bool accepted = execute(
+            [&](TfrmMove &d) {
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+                QWidget *box = QApplication::focusWidget();
+                ASSERT_NE(box, nullptr);
+                QTest::keyClicks(box, QLatin1String(c.typed));
+                QTest::keyClick(box, Qt::Key_Return);
+                openAfterEnter = d.isVisible();
+            },
+            kind, target, 10, 1000, 99);
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(openAfterEnter, !c.accepted);
+        EXPECT_EQ(kind, c.kind) << "the kind chosen stays";
+        EXPECT_EQ(target, c.target);
+        EXPECT_EQ(messages, c.accepted ? QStringList() : QStringList{Lang_GetString("GotoNotANumber")});
     }
 }
 
