@@ -475,10 +475,9 @@ void TfrmOption::buildPreview()
     MuView->SetWordWrap(true);
     MuView->endUpdateBuf();
     MuView->setMinimumHeight(160);
-    connect(MuView, &TMuViewText::Changed, this, [this] {
-        m_Option.FontSize = MuView->font().pointSize() > 0 ? MuView->font().pointSize() : m_Option.FontSize;
-        repaintColorButtons();
-    });
+    // The preview follows the font controls, never the other way: its own font
+    // (the widget's default size before the controls are loaded) is no setting.
+    connect(MuView, &TMuViewText::Changed, this, [this] { repaintColorButtons(); });
 }
 
 void TfrmOption::buildPages()
@@ -922,12 +921,8 @@ void TfrmOption::addBasicSections(QWidget *page)
         label->setFont(font);
         return label;
     };
-    // The program's own behaviour first, then how documents are opened and shown.
-    int row = 0;
-    QFormLayout::ItemRole role = QFormLayout::SpanningRole;
-    form->getWidgetPosition(control(QStringLiteral("chkEncodeMix")), &row, &role);
-    if (row >= 0)
-        form->insertRow(row, section("grpEtc", QStringLiteral("기타 설정")));
+    // The program's own behaviour first; the groups on opening and showing documents
+    // follow under their own captions.
     form->insertRow(0, section("grpMarlune", QStringLiteral("Marlune")));
 }
 
@@ -995,6 +990,9 @@ void TfrmOption::btnApplyClick()
     m_buttonsPage->Store(m_Option);
     m_settings.Commit(m_Base, m_Option);
     m_Base = m_Option;
+    for (const auto &[binding, widget] : m_controls)
+        storeControl(*binding, m_Shown);
+    m_shellPage->Applied();
     m_listsPage->Store(m_context.Lists());
 
     bool saved = false;

@@ -153,8 +153,9 @@ private:
     TAppContext &m_context;
     TMuSettings &m_settings;
     TMuOption m_Option;
-    // The settings when the dialog was made (renewed by each apply), and what the
-    // controls showed of them before the user touched anything.
+    // The settings when the dialog was made, and what the controls showed of them
+    // before the user touched anything; each apply renews both, so a change undone
+    // after an apply is a change again.
     TMuOption m_Base;
     TMuOption m_Shown;
     const TMuOptionWindow &m_window;

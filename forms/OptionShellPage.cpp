@@ -176,6 +176,11 @@ void TOptionShellPage::Store(TMuOption &option, const TMuOption &base) const
     option.FileExtUser = shown == m_shownExtensions ? base.FileExtUser : shown.trimmed().toLower();
 }
 
+void TOptionShellPage::Applied()
+{
+    m_shownExtensions = itemTexts(lbFileExt_User).join(QLatin1Char(','));
+}
+
 void TOptionShellPage::updateFileExtChecks()
 {
     for (QListWidget *list : {chkFileExt_Text, chkFileExt_Src}) {

@@ -34,8 +34,10 @@ public:
     // are associated now.
     void Load(const TMuOption &option);
     // The user's extensions into option: base's value while the list shows what Load
-    // put there, so an untouched list changes nothing.
+    // put there (or what was last applied), so an untouched list changes nothing.
     void Store(TMuOption &option, const TMuOption &base) const;
+    // The list as it stands has been applied: later changes are measured against it.
+    void Applied();
 
     // Every checked and user extension, once each.
     QStringList AssocExtensions() const;

@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
@@ -233,6 +234,160 @@ TEST_F(OptionDialogTest, EveryBoundControlShowsItsSettingAndWritesItBack)
         setShown(w, b, second);
         dialog->btnApplyClick();
         EXPECT_EQ(b.get(settings.Get()), second);
+    }
+}
+
+// A change applied with "적용" and undone before "확인" is undone: after an apply,
+// "changed" is measured against what was applied, for every bound control (tick, 적용,
+// untick, 확인 leaves the setting as it was, and the next dialog shows it so).
+TEST_F(OptionDialogTest, AChangeAppliedAndUndoneBeforeOkIsUndone)
+{
+    const QStringList families = QFontDatabase::families().mid(0, 2);
+    const auto click = [](TfrmOption &dialog, const char *button) {
+        dialog.findChild<QPushButton *>(QLatin1String(button))->click();
+    };
+    for (const TOptionBinding &b : OptionBindings()) {
+        SCOPED_TRACE(b.name.toStdString());
+        settings.Commit(settings.Get(), TMuOption());
+        if (b.kind == TBindKind::Text || b.kind == TBindKind::FontName) {
+            if (b.kind == TBindKind::FontName && families.size() < 2)
+                continue;
+            const QString first = b.kind == TBindKind::Text ? "/opt/ed one" : families[0];
+            const QString second = b.kind == TBindKind::Text ? "/opt/ed two" : families[1];
+            settings.Set(b.text, first);
+            auto dialog = makeDialog();
+            dialog->show();
+            QWidget *w = dialog->findChild<QWidget *>(b.name);
+            auto *edit = qobject_cast<QLineEdit *>(w);
+            auto *fonts = qobject_cast<QComboBox *>(w);
+            const auto show = [&](const QString &text) {
+                if (edit)
+                    edit->setText(text);
+                else
+                    fonts->setCurrentIndex(fonts->findText(text));
+            };
+            show(second);
+            click(*dialog, "btnApply");
+            ASSERT_EQ(context.Option().*b.text, second);
+            show(first);
+            click(*dialog, "btnOk");
+            EXPECT_EQ(context.Option().*b.text, first);
+            continue;
+        }
+        const auto [first, second] = twoValues(b);
+        TMuOption edited = settings.Get();
+        b.set(edited, first);
+        settings.Commit(settings.Get(), edited);
+        auto dialog = makeDialog();
+        dialog->show();
+        QWidget *w = dialog->findChild<QWidget *>(b.name);
+        ASSERT_NE(w, nullptr);
+        setShown(w, b, second);
+        click(*dialog, "btnApply");
+        ASSERT_EQ(b.get(settings.Get()), second);
+        setShown(w, b, first);
+        click(*dialog, "btnOk");
+        EXPECT_EQ(b.get(settings.Get()), first);
+        EXPECT_EQ(shownValue(makeDialog()->findChild<QWidget *>(b.name), b), first);
+    }
+}
+
+// The same for the lists the dialog edits: hot keys, user extensions, favourites and
+// bitmap fonts, and for the theme the way a reader meets it.
+TEST_F(OptionDialogTest, AListChangeAppliedAndUndoneBeforeOkIsUndone)
+{
+    context.Settings().Set(&TMuOption::FolderAddAuto, false);
+    settings.Set(&TMuOption::UserHotKey, "F5=3\n");
+    settings.Set(&TMuOption::FileExtUser, "md");
+    FolderList_Add(context.Lists(), "/b/");
+    FolderList_Add(context.Lists(), "/a/");
+    TestEnv::writeBytes(context.Paths().Font + "b.han", "x");
+    const struct {
+        const char *what;
+        std::function<void(TfrmOption &)> change, undo;
+        std::function<QString()> stored;
+    } cases[] = {
+        {"hot keys",
+         [](TfrmOption &d) {
+             d.ButtonsPage().edUserHotKey->SetHotKey(HOTKEY_CTRL | 'A');
+             d.ButtonsPage().cboUserHotKeyFunc->setCurrentIndex(2);
+             d.ButtonsPage().btnUserHotKey_AddClick();
+         },
+         [](TfrmOption &d) {
+             TMuListView *list = d.ButtonsPage().lvUserHotKey;
+             list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1));
+             d.ButtonsPage().btnUserHotKey_DelClick();
+         },
+         [this] { return context.Option().UserHotKey; }},
+        {"user extensions",
+         [](TfrmOption &d) {
+             d.ShellPage().edFileExt_User->setText("log");
+             d.ShellPage().btnFileExt_User_AddClick();
+         },
+         [](TfrmOption &d) {
+             d.ShellPage().edFileExt_User->setText("log");
+             d.ShellPage().btnFileExt_User_DelClick();
+         },
+         [this] { return context.Option().FileExtUser; }},
+        {"favourites",
+         [](TfrmOption &d) {
+             d.ListsPage().lbHisFolder->setCurrentRow(1);
+             d.ListsPage().FavorMove(0);
+         },
+         [](TfrmOption &d) {
+             d.ListsPage().lbHisFolder->setCurrentRow(1);
+             d.ListsPage().FavorMove(0);
+         },
+         [this] { return context.Lists().Folders.join(u'|'); }},
+        {"bitmap fonts", [](TfrmOption &d) { d.FontPage().BitmapCombos[0]->setCurrentIndex(1); },
+         [](TfrmOption &d) { d.FontPage().BitmapCombos[0]->setCurrentIndex(0); },
+         [this] { return context.Option().BitmapFontHan; }},
+        {"theme",
+         [](TfrmOption &d) { d.findChild<QComboBox *>("cboAppTheme")->setCurrentIndex(1); },
+         [](TfrmOption &d) { d.findChild<QComboBox *>("cboAppTheme")->setCurrentIndex(0); },
+         [this] { return QString::number(context.Option().AppTheme); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = c.stored();
+        auto dialog = makeDialog();
+        dialog->show();
+        c.change(*dialog);
+        dialog->findChild<QPushButton *>("btnApply")->click();
+        ASSERT_NE(c.stored(), before) << "the change was applied";
+        c.undo(*dialog);
+        dialog->findChild<QPushButton *>("btnOk")->click();
+        EXPECT_EQ(c.stored(), before);
+    }
+}
+
+// The font size box shows the stored size, and every size can be chosen: from the list
+// or typed, 9 included (the preview's own size before the dialog was filled in).
+TEST_F(OptionDialogTest, FontSizeBoxShowsTheStoredSizeAndTakesEverySize)
+{
+    settings.Set(&TMuOption::FontSize, 22);
+    const struct {
+        int shown;
+        int chosen;
+        bool typed;
+    } cases[] = {{22, 9, false}, {9, 24, true}, {24, 22, false}, {22, 9, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        auto dialog = makeDialog();
+        dialog->show();
+        auto *box = dialog->findChild<QComboBox *>("cboFontSize");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->currentText(), QString::number(c.shown));
+        EXPECT_EQ(dialog->MuView->font().pointSize(), c.shown);
+        if (c.typed) {
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), QString::number(c.chosen));
+        } else {
+            box->setCurrentIndex(box->findText(QString::number(c.chosen)));
+        }
+        EXPECT_EQ(dialog->MuView->font().pointSize(), c.chosen) << "the preview follows";
+        dialog->findChild<QPushButton *>("btnOk")->click();
+        EXPECT_EQ(context.Option().FontSize, c.chosen);
     }
 }
 
@@ -503,8 +658,7 @@ TEST_F(OptionDialogTest, BasicPageHasItsSectionsAndTurboScrollIsAControlOnly)
     auto dialog = makeDialog();
     QWidget *basic = dialog->findChild<QWidget *>(QStringLiteral("tsOption"));
     auto *marlune = basic->findChild<QLabel *>(QStringLiteral("grpMarlune"));
-    auto *etc = basic->findChild<QLabel *>(QStringLiteral("grpEtc"));
-    ASSERT_TRUE(marlune && etc);
+    ASSERT_TRUE(marlune);
     auto *form = qobject_cast<QFormLayout *>(marlune->parentWidget()->layout());
     ASSERT_NE(form, nullptr);
     const auto rowOf = [form](QWidget *widget) {
@@ -514,11 +668,25 @@ TEST_F(OptionDialogTest, BasicPageHasItsSectionsAndTurboScrollIsAControlOnly)
         return row;
     };
     EXPECT_EQ(marlune->text(), QStringLiteral("Marlune"));
-    EXPECT_EQ(etc->text(), QStringLiteral("기타 설정"));
     EXPECT_EQ(rowOf(marlune), 0);
-    // "Other settings" opens with the group on opening documents.
-    EXPECT_EQ(rowOf(etc) + 1, rowOf(basic->findChild<QLabel *>(QStringLiteral("lblOpenSection"))));
-    EXPECT_EQ(rowOf(etc) + 2, rowOf(dialog->findChild<QCheckBox *>(QStringLiteral("chkEncodeMix"))));
+    EXPECT_EQ(rowOf(marlune) + 1, rowOf(dialog->findChild<QCheckBox *>(QStringLiteral("chkSaveSize"))));
+
+    // Every caption heads something: no caption stands right above another one or
+    // last on its page (the first page once had "기타 설정" right above "문서열기").
+    for (QFormLayout *page : dialog->findChildren<QFormLayout *>()) {
+        const auto captionAt = [page](int row) -> QLabel * {
+            QLayoutItem *item = page->itemAt(row, QFormLayout::SpanningRole);
+            auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+            return label && label->font().bold() ? label : nullptr;
+        };
+        for (int row = 0; row < page->rowCount(); ++row) {
+            if (QLabel *caption = captionAt(row)) {
+                EXPECT_LT(row + 1, page->rowCount()) << caption->text().toStdString() << " ends its page";
+                EXPECT_EQ(captionAt(row + 1), nullptr)
+                    << caption->text().toStdString() << " stands right above another caption";
+            }
+        }
+    }
 
     QCheckBox *turbo = dialog->ButtonsPage().chkTurboScroll;
     ASSERT_NE(turbo, nullptr);
