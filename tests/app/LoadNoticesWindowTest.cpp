@@ -17,9 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
-#include <chrono>
+#include <stop_token>
 #include <thread>
 
 namespace {
@@ -110,12 +111,12 @@ TEST_F(LoadNoticesWindowTest, ALogBeingWrittenOpensAsItStoodAndF5ReadsOn)
     const QString path = file(QStringLiteral("log.txt"), start);
 
     std::atomic<int> appended{0};
-    std::atomic<bool> stop{false};
-    std::thread writer([&] {
+    // Stopped and joined however the test ends.
+    std::jthread writer([&](std::stop_token stop) {
         QFile log(path);
         if (!log.open(QIODevice::Append))
             return;
-        for (int i = 0; i < 3000 && !stop; ++i) {
+        for (int i = 0; i < 3000 && !stop.stop_requested(); ++i) {
             log.write("2024-05-01 12:00:01 appended line " + QByteArray::number(i) + "\n");
             log.flush();
             ++appended;
@@ -126,7 +127,7 @@ TEST_F(LoadNoticesWindowTest, ALogBeingWrittenOpensAsItStoodAndF5ReadsOn)
     // sees the file grow.
     const auto growsDuringTheRead = [&](int64_t) {
         const int seen = appended;
-        for (int i = 0; i < 30000 && appended == seen && !stop; ++i)
+        for (int i = 0; i < 30000 && appended == seen && !writer.get_stop_token().stop_requested(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
     TMarlune &w = make();
@@ -153,8 +154,6 @@ TEST_F(LoadNoticesWindowTest, ALogBeingWrittenOpensAsItStoodAndF5ReadsOn)
         messages.clear();
     }
     view().model().SetBlockHook({});
-    stop = true;
-    writer.join();
 }
 
 } // namespace
