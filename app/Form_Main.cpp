@@ -6,6 +6,7 @@
 #include "app/FileListMenu.h"
 #include "app/ImagePages.h"
 #include "app/KeyActions.h"
+#include "app/LoadNotices.h"
 #include "app/LoadWait.h"
 #include "app/MenuMnemonics.h"
 #include "app/ReadingCommands.h"
@@ -56,6 +57,7 @@ namespace {
 
 constexpr int kStartDelayMs = 10;
 constexpr int kOpenDialogDelayMs = 200;
+constexpr int kLoadNoticeMs = 8000;
 constexpr int kMaxTempFiles = 300;
 constexpr int kWindowStateNormal = 0;
 constexpr int kWindowStateMinimized = 1;
@@ -218,6 +220,12 @@ void TMarlune::CreateHelpers()
     });
     connect(tabs, &TDocTabs::HintChanged, this, &TMarlune::SetTrayHint);
     connect(tabs, &TDocTabs::DocumentLoaded, this, [this] { m_pTitleListCommands->DocumentLoaded(); });
+    // A document that is not its whole file says so, once, when it comes.
+    connect(tabs, &TDocTabs::DocumentLoaded, this, [this](TMuViewText *view) {
+        const QString notice = view == m_pState->CurView() ? LoadNotice_For(*view) : QString();
+        if (!notice.isEmpty())
+            ShowMessagePanel(notice, kLoadNoticeMs);
+    });
     connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 
     m_pViewSettings = std::make_unique<TViewSettings>(

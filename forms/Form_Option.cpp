@@ -169,6 +169,20 @@ QStringList previewLines()
             QString()};
 }
 
+const char *const kDialogName = "frmOption";
+const char *const kDialogCaption = "환경설정";
+
+// The buttons beside the pages, each showing its page.
+struct SideButton {
+    const char *name;
+    const char *caption;
+    int page;
+};
+const SideButton sideButtons[] = {
+    {"btnMenu_Option", "기본설정", opBasic},   {"btnMenu_Font", "글꼴/색상", opFont},
+    {"btnMenu_Button", "버튼/기능", opButton}, {"btnMenu_Margin", "줄바꿈/여백", opMargin},
+    {"btnMenu_Favor", "즐겨찾기", opFavor},    {"btnMenu_ShellExt", "파일연결", opShell}};
+
 std::vector<TOptionBinding> makeBindings()
 {
     using K = TBindKind;
@@ -402,6 +416,38 @@ const std::vector<TOptionBinding> &OptionBindings()
     return table;
 }
 
+QString Option_ShownCaption(const QString &name)
+{
+    QString caption, item, hint;
+    Lang_GetControlText(Lang_Table(), name, caption, item, hint);
+    if (!caption.isEmpty())
+        return caption;
+    if (name == QLatin1String(kDialogName))
+        return QString::fromUtf8(kDialogCaption);
+    for (const SideButton &b : sideButtons) {
+        if (name == QLatin1String(b.name))
+            return QString::fromUtf8(b.caption);
+    }
+    for (const TOptionBinding &binding : OptionBindings()) {
+        if (binding.name == name)
+            return binding.caption;
+    }
+    return {};
+}
+
+QString Option_PageButtonName(const QString &name)
+{
+    for (const TOptionBinding &binding : OptionBindings()) {
+        if (binding.name != name)
+            continue;
+        for (const SideButton &b : sideButtons) {
+            if (b.page == binding.page)
+                return QLatin1String(b.name);
+        }
+    }
+    return {};
+}
+
 // ---------------------------------------------------------------------------------
 // Creation
 
@@ -418,8 +464,8 @@ TfrmOption::TfrmOption(QWidget *parent, TAppContext &context, const TMuOptionWin
         assoc = std::make_unique<TXdgFileAssoc>(QCoreApplication::applicationFilePath());
     m_shellPage = std::make_unique<TOptionShellPage>(std::move(assoc), this, m_context.Paths().App);
 
-    setObjectName(QStringLiteral("frmOption"));
-    setWindowTitle(QStringLiteral("환경설정"));
+    setObjectName(QLatin1String(kDialogName));
+    setWindowTitle(QString::fromUtf8(kDialogCaption));
     setSizeGripEnabled(true);
     setMinimumSize(580, 400);
     setMaximumWidth(7500);
@@ -507,15 +553,6 @@ void TfrmOption::buildPages()
         m_pageBoxes[size_t(i)] = box;
     }
 
-    struct SideButton {
-        const char *name;
-        const char *caption;
-        int page;
-    };
-    static const SideButton sideButtons[] = {
-        {"btnMenu_Option", "기본설정", opBasic},   {"btnMenu_Font", "글꼴/색상", opFont},
-        {"btnMenu_Button", "버튼/기능", opButton}, {"btnMenu_Margin", "줄바꿈/여백", opMargin},
-        {"btnMenu_Favor", "즐겨찾기", opFavor},    {"btnMenu_ShellExt", "파일연결", opShell}};
     m_sideButtons = new QButtonGroup(this);
     m_sideButtons->setExclusive(true);
     for (const SideButton &b : sideButtons) {

@@ -71,6 +71,13 @@ struct TOptionBinding {
 // The binding table of every page.
 const std::vector<TOptionBinding> &OptionBindings();
 
+// The caption the settings dialog shows, in the interface's language, for the control
+// named (a setting's control, a page's button, or "frmOption": the dialog's title);
+// empty for a name the dialog does not have.
+QString Option_ShownCaption(const QString &name);
+// The name of the button that shows the page holding the setting's control named.
+QString Option_PageButtonName(const QString &name);
+
 // The modal settings dialog. It edits a copy of the settings and the window's lists;
 // only btnApplyClick gives back what the user changed: the settings he touched in one
 // commit (every other setting stays as it is, also one the controls cannot show, such as

@@ -13,9 +13,11 @@
 #include "platform/SafeFile.h"
 #include "view/MuPageBuffer.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 #include <QMutexLocker>
 #include <QStringList>
 
@@ -570,6 +572,7 @@ void TMuTextModel::releaseText()
 {
     m_text.reset();
     m_textLen = 0;
+    m_endsAtNul = false;
 }
 
 void TMuTextModel::adoptText(char16_t *text, int len)
@@ -635,8 +638,11 @@ bool TMuTextModel::reloadRaw()
     if (m_rawSource.path.isEmpty())
         return false;
     // Only the bytes the text was decoded from: a file that changed since is not read.
+    // One that was growing when it was read is read when it still starts with them.
     const QFileInfo fi(m_rawSource.path);
-    if (!fi.isFile() || fi.size() != m_rawSource.fileSize || fi.lastModified() != m_rawSource.modified)
+    const bool grown = m_rawSource.prefixHash && fi.isFile() && fi.size() >= m_rawSize;
+    if (!grown &&
+        (!fi.isFile() || fi.size() != m_rawSource.fileSize || fi.lastModified() != m_rawSource.modified))
         return false;
     QFile file(m_rawSource.path);
     if (!file.open(QIODevice::ReadOnly))
@@ -652,7 +658,7 @@ bool TMuTextModel::reloadRaw()
             break;
         done += n;
     }
-    if (done != size) {
+    if (done != size || (source.prefixHash && qHash(QByteArrayView(m_raw.get(), size)) != *source.prefixHash)) {
         m_raw.reset();
         return false;
     }
@@ -789,6 +795,12 @@ bool TMuTextModel::decodeRaw(TMuEncodeType type)
     }
 }
 
+void TMuTextModel::noteCutAt(const char *rest, const char *end)
+{
+    // Zeros that only pad the file's end hide nothing.
+    m_endsAtNul = std::any_of(rest, end, [](char c) { return c != 0; });
+}
+
 void TMuTextModel::replaceNulls(char *p, int len, TMuEncodeType type)
 {
     switch (type) {
@@ -893,8 +905,11 @@ bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len)
 {
     // A NUL ends the text (they are spaces by now when IgnoreNULL is on): the last
     // block takes it, so that its decoder reads the text's end as the whole one would.
-    if (const void *nul = std::memchr(p, 0, size_t(len)))
-        len = int(static_cast<const char *>(nul) - p) + 1;
+    if (const void *nul = std::memchr(p, 0, size_t(len))) {
+        const int end = int(static_cast<const char *>(nul) - p) + 1;
+        noteCutAt(p + end, p + len);
+        len = end;
+    }
     // The converters' room; pages never written are never touched.
     char16_t *out = allocUnits<char16_t>(HanEncode_DecodeCapacity(len) + kTail);
     if (!out)
@@ -939,7 +954,8 @@ bool TMuTextModel::decodeMixed(const char *p, int len)
         return false;
     int count = 0;
     int nextCheck = kDecodeBlock;
-    for (int i = 0; i < len && p[i];) {
+    int i = 0;
+    while (i < len && p[i]) {
         if (i >= nextCheck) {
             nextCheck = i + kDecodeBlock;
             if (stopAsked()) {
@@ -962,6 +978,8 @@ bool TMuTextModel::decodeMixed(const char *p, int len)
         count += n;
         i = end;
     }
+    if (i < len)
+        noteCutAt(p + i + 1, p + len);
     std::fill_n(out + count, kTail, u'\0');
     adoptText(shrinkUnits(out, size_t(count) + kTail), count);
     return true;
@@ -987,6 +1005,8 @@ bool TMuTextModel::decodeUtf16(const char *p, int len, bool bigEndian)
     int n = 0;
     while (n < units && (s[2 * n] | s[2 * n + 1]))
         ++n;
+    if (n < units)
+        noteCutAt(p + 2 * n + 2, p + len);
     char16_t *out = allocUnits<char16_t>(size_t(n) + kTail);
     if (!out)
         return false;
@@ -1225,6 +1245,8 @@ void TMuTextModel::setChangedError()
 bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadControl *control)
 {
     // A file saved again while it is read is read again; one that keeps changing fails.
+    // A file that only grows (a log another program writes) opens as it stood when the
+    // read began: a change after the bytes read is no change of the document.
     constexpr int kAttempts = 3;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const QFileInfo fi(path);
@@ -1233,7 +1255,7 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
             m_loadError = fi.isDir() ? ErrorFolder : fi.exists() ? ErrorUnreadable : QString();
             return false;
         }
-        const RawSource before{path, fi.size(), fi.lastModified()};
+        RawSource before{path, fi.size(), fi.lastModified(), std::nullopt};
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             m_loadError = ErrorUnreadable;
@@ -1242,13 +1264,11 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
         int64_t length = file.size();
         if (length < 0)
             return false;
+        // Bytes written between the look and the opening are after the document's end.
+        length = std::min<int64_t>(length, before.fileSize);
         if (maxSize > 0 && maxSize < length)
             length = maxSize;
-        if (length > kMaxRaw) {
-            m_loadError = ErrorTooLarge;
-            return false;
-        }
-        if (!allocRaw(length)) {
+        if (length > kMaxRaw || !allocRaw(length)) {
             m_loadError = ErrorTooLarge;
             return false;
         }
@@ -1276,16 +1296,45 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
         }
         m_rawSize = int(done);
         std::memset(m_raw.get() + done, 0, kTail);
+        if (done < length)
+            continue;
         const QFileInfo after(path);
-        if (done == length && after.size() == before.fileSize && after.lastModified() == before.modified) {
+        if (after.size() == before.fileSize && after.lastModified() == before.modified) {
             // The bytes go once decoded; they are read again from the file when needed.
             m_rawSource = before;
             return true;
+        }
+        if (after.size() > before.fileSize && startsWithRaw(path, done, control)) {
+            before.prefixHash = qHash(QByteArrayView(m_raw.get(), done));
+            m_rawSource = before;
+            return true;
+        }
+        if (control && control->Cancelled()) {
+            Free();
+            return false;
         }
     }
     Free();
     setChangedError();
     return false;
+}
+
+bool TMuTextModel::startsWithRaw(const QString &path, int64_t len, TMuLoadControl *control) const
+{
+    // Opened again by its name: a file put in the place of the one read is compared too.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray block(int(std::min(len, kReadBlock)), Qt::Uninitialized);
+    for (int64_t done = 0; done < len;) {
+        if (control && control->Cancelled())
+            return false;
+        const qint64 n = file.read(block.data(), std::min<int64_t>(len - done, block.size()));
+        if (n <= 0 || std::memcmp(block.constData(), m_raw.get() + done, size_t(n)) != 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 bool TMuTextModel::FileConvert_Iss(const QString &path)
@@ -1472,6 +1521,7 @@ void TMuTextModel::TakeDocument(TMuTextModel &from)
     EncodeType = from.EncodeType;
     m_decodedWith = from.m_decodedWith;
     m_encodingRefused = false;
+    m_endsAtNul = from.m_endsAtNul;
     Options.ViewHtml = from.Options.ViewHtml;
     m_rubyText = from.m_rubyText;
     m_imgText = from.m_imgText;

@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TMuFileInfo;
@@ -77,8 +78,10 @@ public:
     static const QString ErrorUnreadable;
     static const QString ErrorFolder;   // the path names a folder
     static const QString ErrorTooLarge; // the file does not fit the model (2 GiB and more)
-    // A file that changed while it was read fails with LoadErrorInfo key "LoadChanged"
-    // (the file's name as its value) rather than open as a text it never held.
+    // A file that changed while it was read is read again, and fails with LoadErrorInfo
+    // key "LoadChanged" (the file's name as its value) when it keeps changing, rather
+    // than open as a text it never held. A file that only grew (a log being written)
+    // opens with the bytes it had when the read began; GrewWhileRead tells.
 
     TMuTextModel();
     ~TMuTextModel();
@@ -149,6 +152,8 @@ public:
     // far; tests change the file there.
     using BlockHook = std::function<void(int64_t done)>;
     void SetBlockHook(BlockHook hook) { m_blockHook = std::move(hook); }
+    // A load on another thread runs the hook of the view's model there.
+    const BlockHook &GetBlockHook() const { return m_blockHook; }
 
     // Emptied by every load; one of the Error keys above, or an extraction's text.
     const QString &LoadError() const { return m_loadError; }
@@ -174,6 +179,9 @@ public:
     const char *GetRawData() const { return m_raw.get(); }
     // Number of raw bytes (0 without any).
     int GetFileSize() const { return m_rawSize; }
+    // Whether the plain file grew past the bytes read while they were read: what was
+    // written after them is not in the document.
+    bool GrewWhileRead() const { return m_rawSource.prefixHash.has_value(); }
     // Whether the last decoding asked for another encoding than the text's and was
     // refused because the file's bytes could not be read again as they were.
     bool EncodingRefused() const { return m_encodingRefused; }
@@ -186,6 +194,10 @@ public:
     bool Text_CheckCode(TMuEncodeType &encode, int &bomLen);
 
     // ---- Decoded text
+
+    // Whether the last decoding ended the text at a zero byte (unit) of the raw bytes
+    // with more than zeros after it (IgnoreNULL off): the rest is not in the text.
+    bool EndsAtNul() const { return m_endsAtNul; }
 
     // The decoded text; null when there is none. At least four zero units follow
     // it, so readers may look a few units past the end.
@@ -271,6 +283,10 @@ private:
     bool setDecodedText(const char16_t *units, int len);
     bool allocRaw(int64_t len);
     bool readPlainFile(const QString &path, int maxSize, TMuLoadControl *control);
+    // Whether the file at path still starts with the len raw bytes just read.
+    bool startsWithRaw(const QString &path, int64_t len, TMuLoadControl *control) const;
+    // Notes whether the bytes after the zero that ended the text hold anything but zeros.
+    void noteCutAt(const char *rest, const char *end);
     // Whether the address resolved to an archive or a book the tree could not go into
     // (damaged, empty, without its package document).
     bool unopenedContainer();
@@ -301,11 +317,16 @@ private:
         QString path;
         int64_t fileSize = -1;
         QDateTime modified;
+        // Set when the file had grown past the bytes read by the end of the read: the
+        // hash of those bytes, which the file's first bytes must still give to be read
+        // again, since its size and time go on changing.
+        std::optional<size_t> prefixHash;
     };
     RawSource m_rawSource;
     // The encoding the decoded text was read with.
     TMuEncodeType m_decodedWith = ttAuto;
     bool m_encodingRefused = false;
+    bool m_endsAtNul = false;
     int m_decodeBlock = 4 << 20;
     BlockHook m_blockHook;
     Block<char16_t> m_text;

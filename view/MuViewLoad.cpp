@@ -244,6 +244,7 @@ bool TMuViewLoad::start(const TDocAddress &address, TMuEncodeType encodeType, in
     job->done = std::move(done);
     job->model.Options = model.Options;
     job->model.EncodeType = model.EncodeType;
+    job->model.SetBlockHook(model.GetBlockHook());
     job->model.SetAddress(model.Address());
     job->model.SetOwner(model.Owner());
     job->model.NodeMan().swapTree(model.NodeMan());

@@ -7,6 +7,7 @@
 #include "tests/app/WindowSweep.h"
 #include "app/DocTabs.h"
 #include "app/KeyActions.h"
+#include "app/LoadNotices.h"
 #include "app/QuickSpot.h"
 #include "app/StatusBar.h"
 #include "app/TitleListCommands.h"
@@ -294,8 +295,12 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
                                               [&](TfrmTextArrange *dialog) { look(dialog, name); });
         } else if (name == QLatin1String("Notices")) {
             // The notices over the text, the longest first: each shown whole.
-            const QStringList notices{TWholeTextWait::Notice(), TWholeTextWait::DroppedNotice(),
-                                      TWholeTextWait::LeftNotice(), TViewModeCommands::EncodingRefusedText()};
+            const QStringList notices{TWholeTextWait::Notice(),
+                                      TWholeTextWait::DroppedNotice(),
+                                      TWholeTextWait::LeftNotice(),
+                                      TViewModeCommands::EncodingRefusedText(),
+                                      LoadNotice_Grew(QStringLiteral("2024-05-01 server.log")),
+                                      LoadNotice_EndsAtNul()};
             for (int i = 0; i < notices.size(); ++i) {
                 w.ShowMessagePanel(notices[i], 60000);
                 EXPECT_EQ(w.StatusBar->lblMsg->text(), notices[i]);

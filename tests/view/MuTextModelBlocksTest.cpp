@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -322,32 +323,105 @@ TEST(MuTextModelBlocks, FileChangedWhileLoadingIsNeverAnEmptySuccess)
         EXPECT_EQ(m.EncodeType, ttUtf8);
         EXPECT_TRUE(m.GetText() == QString::fromUtf8(bytes)) << m.GetTextSize();
     }
-    // Written to while it is read (between its 4 MB blocks): read again whole, once;
-    // a file that never stops changing fails with the same reason.
+}
+
+// Written to while it is read (between its 4 MB blocks): a file that only grew opens as
+// it stood when the read began; a change inside the bytes already read reads it again,
+// and a file that never stops changing there fails with the same reason.
+TEST(MuTextModelBlocks, FileWrittenWhileReadOpensAsItStoodOrAgain)
+{
+    QString korean;
+    for (int i = 0; i < 3000; ++i)
+        korean += QStringLiteral("%1 한글 문서를 읽는 프로그램입니다\n").arg(i);
     const QByteArray large = korean.toUtf8().repeated(40);
-    for (bool always : {false, true}) {
-        SCOPED_TRACE(always);
+    const auto append = [](QFile &f) { f.seek(f.size()), f.write("appended\n"); };
+    // The first byte already read, changed (to X, or from X to Y), and the file longer.
+    const auto rewrite = [](QFile &f) {
+        const bool wasX = f.peek(1) == "X";
+        f.seek(0);
+        f.write(wasX ? "Y" : "X");
+        f.seek(f.size());
+        f.write("appended\n");
+    };
+    QByteArray changed = large;
+    changed[0] = 'X';
+    struct Case {
+        const char *what;
+        std::function<void(QFile &)> change;
+        bool always;
+        bool opens;
+        QByteArray text;
+        bool grew;
+    } cases[] = {
+        {"appended once", append, false, true, large, true},
+        {"appended at every block", append, true, true, large, true},
+        {"rewritten and longer, once", rewrite, false, true, changed + "appended\n", false},
+        {"rewritten and longer at every block", rewrite, true, false, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         const QString path = writeFile(large);
         TMuTextModel m;
         int writes = 0;
         m.SetBlockHook([&](int64_t done) {
-            if (done % (4 << 20) == 0 && (always || writes == 0)) {
+            if (done % (4 << 20) == 0 && (c.always || writes == 0)) {
                 ++writes;
                 QFile f(path);
-                ASSERT_TRUE(f.open(QIODevice::Append));
-                f.write("appended\n");
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                c.change(f);
             }
         });
         int pos = 0;
         const bool ok = m.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1);
-        EXPECT_EQ(ok, !always);
-        if (always) {
+        EXPECT_GT(writes, 0);
+        ASSERT_EQ(ok, c.opens);
+        if (!c.opens) {
             EXPECT_EQ(m.LoadErrorInfo().key, QStringLiteral("LoadChanged"));
             EXPECT_EQ(m.GetTextSize(), 0);
-        } else {
-            EXPECT_EQ(m.EncodeType, ttUtf8);
-            EXPECT_TRUE(m.GetText() == QString::fromUtf8(large + "appended\n"));
+            continue;
         }
+        EXPECT_EQ(m.EncodeType, ttUtf8);
+        EXPECT_EQ(m.GetFileSize(), c.text.size());
+        EXPECT_TRUE(m.GetText() == QString::fromUtf8(c.text));
+        EXPECT_EQ(m.GrewWhileRead(), c.grew);
+    }
+}
+
+// A file that grew while it was read is decoded again from the bytes it had then, as
+// long as it goes on only growing; a change in those bytes refuses the new encoding.
+TEST(MuTextModelBlocks, AGrownFileDecodesAgainFromTheBytesItHad)
+{
+    const QByteArray large = toKs(QStringLiteral("한글 문서를 읽는 프로그램입니다\n").repeated(300000));
+    ASSERT_GT(large.size(), 4 << 20);
+    for (bool rewritten : {false, true}) {
+        SCOPED_TRACE(rewritten);
+        const QString path = writeFile(large);
+        TMuTextModel m;
+        m.SetBlockHook([&](int64_t done) {
+            QFile f(path);
+            if (done == (4 << 20) && f.open(QIODevice::Append))
+                f.write("appended\n");
+        });
+        int pos = 0;
+        ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(path), ttKs, pos, -1));
+        m.SetBlockHook({});
+        ASSERT_TRUE(m.GrewWhileRead());
+        const QString asKs = m.GetText();
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            if (rewritten)
+                f.write("X");
+            f.seek(f.size());
+            f.write("more\n");
+        }
+        m.EncodeType = ttKssm;
+        m.Text_Indent();
+        EXPECT_EQ(m.EncodingRefused(), rewritten);
+        EXPECT_EQ(m.EncodeType, rewritten ? ttKs : ttKssm);
+        m.EncodeType = ttKs;
+        m.Text_Indent();
+        EXPECT_TRUE(m.GetText() == asKs);
     }
 }
 

@@ -342,6 +342,39 @@ TEST(MuTextModelDecode, ZeroUnitEndsUtf16UnlessIgnored)
     EXPECT_EQ(decode(m, QByteArray("x\0y", 3), ttKs), QStringLiteral("x y"));
 }
 
+// A zero byte (unit) that ends the text is noted when more than zeros follow it: the
+// rest of the file is then not in the text.
+TEST(MuTextModelDecode, ATextEndingBeforeTheRestOfItsBytesSaysSo)
+{
+    const QByteArray nul(1, '\0');
+    const QByteArray le = "\xFF\xFE" + utf16(QStringLiteral("ab"), false);
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        TMuEncodeType type;
+        bool ignoreNul;
+        bool endsAtNul;
+    } cases[] = {
+        {"no zero", "abc", ttKs, false, false},
+        {"CP949, text after a zero", "abc" + nul + "def", ttKs, false, true},
+        {"found UTF-8, text after a zero", kKorean.toUtf8() + nul + "def", ttAuto, false, true},
+        {"mixed lines, text after a zero", toKs(kKorean) + kSjisLine + nul + "def", ttMix, false, true},
+        {"zeros padding the end", "abc" + QByteArray(64, '\0'), ttKs, false, false},
+        {"zeros ignored", "abc" + nul + "def", ttKs, true, false},
+        {"ASCII reads zeros as spaces", "abc" + nul + "def", ttAscii, false, false},
+        {"UTF-16, text after a zero unit", le + QByteArray(2, '\0') + utf16(QStringLiteral("cd"), false),
+         ttAuto, false, true},
+        {"UTF-16, zero units padding the end", le + QByteArray(8, '\0'), ttAuto, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TMuTextModel m;
+        m.Options.IgnoreNULL = c.ignoreNul;
+        decode(m, c.bytes, c.type);
+        EXPECT_EQ(m.EndsAtNul(), c.endsAtNul);
+    }
+}
+
 TEST(MuTextModelDecode, MixedModeDecodesEachLineWithItsOwnConverter)
 {
     TMuTextModel m;

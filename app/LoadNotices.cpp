@@ -1,0 +1,38 @@
+#include "app/LoadNotices.h"
+
+#include "forms/Form_Option.h"
+#include "services/MuLang.h"
+#include "view/MuViewText.h"
+
+#include <QStringList>
+
+namespace {
+
+// The setting that reads a NUL byte as a space, by its control's name.
+const QString kIgnoreNulControl = QStringLiteral("chkIgnoreNULL");
+
+} // namespace
+
+QString LoadNotice_Grew(const QString &fileName)
+{
+    return Lang_GetString(QStringLiteral("LoadGrew")).arg(fileName);
+}
+
+QString LoadNotice_EndsAtNul()
+{
+    return Lang_GetString(QStringLiteral("LoadEndsAtNul"))
+        .arg(Option_ShownCaption(QStringLiteral("frmOption")),
+             Option_ShownCaption(Option_PageButtonName(kIgnoreNulControl)),
+             Option_ShownCaption(kIgnoreNulControl));
+}
+
+QString LoadNotice_For(const TMuViewText &view)
+{
+    QStringList notices;
+    const TMuTextModel &model = view.model();
+    if (model.GrewWhileRead())
+        notices << LoadNotice_Grew(view.Address().fileName());
+    if (model.EndsAtNul())
+        notices << LoadNotice_EndsAtNul();
+    return notices.join(u'\n');
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class TMuViewText;
+
+// What the message panel says of a document that loaded but is not the whole of its
+// file: a file that grew while it was read (a log another program writes) shows what it
+// held when the read began, and a text that ends at a NUL byte of its file leaves the
+// rest of the file out. Each in the interface's language.
+
+// The file named grew while it was read; F5 reads it again.
+QString LoadNotice_Grew(const QString &fileName);
+// The text ends at a NUL byte; the settings dialog's switch that shows the rest, named
+// as the dialog shows it.
+QString LoadNotice_EndsAtNul();
+// The notices for the document the view loaded, one a line; empty when it is whole.
+QString LoadNotice_For(const TMuViewText &view);

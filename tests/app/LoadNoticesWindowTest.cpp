@@ -1,0 +1,159 @@
+// A document that is not the whole of its file says so in the real window: a log that
+// another program writes opens as it stood when the read began, and a text that ends at
+// a NUL byte names the setting that shows the rest.
+#include "app/LoadNotices.h"
+#include "app/StatusBar.h"
+#include "forms/Form_Option.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+namespace {
+
+class LoadNoticesWindowTest : public AppTest::DocumentWindowTest {
+protected:
+    // The message panel's text while it shows, else empty.
+    QString notice() const { return window->pnlMsg->isHidden() ? QString() : window->StatusBar->lblMsg->text(); }
+
+    // The caption of a control of the settings dialog, as the real dialog shows it.
+    QString settingsCaption(const char *name)
+    {
+        // Kept apart from this frame: the poll may outlive it when no dialog comes.
+        auto caption = std::make_shared<std::optional<QString>>();
+        AppTest::whenModal<TfrmOption>([caption, name](TfrmOption *dialog) {
+            if (auto *box = dialog->findChild<QCheckBox *>(QLatin1String(name)))
+                *caption = box->text();
+            else if (auto *button = dialog->findChild<QToolButton *>(QLatin1String(name)))
+                *caption = button->text();
+            else
+                *caption = QString();
+        });
+        window->Commands().Find(QStringLiteral("actOption"))->trigger();
+        EXPECT_TRUE(AppTest::waitFor([&] { return caption->has_value(); }));
+        return caption->value_or(QString());
+    }
+};
+
+TEST_F(LoadNoticesWindowTest, ATextEndingAtANulNamesTheSettingThatShowsTheRest)
+{
+    const QByteArray nul(1, '\0');
+    struct Case {
+        const char *what;
+        const char *language;
+        QByteArray bytes;
+        bool ignoreNul;
+        bool told;
+    } cases[] = {
+        {"Korean, text after the NUL", "Korean", AppTest::numberedLines(50) + nul + AppTest::numberedLines(50),
+         false, true},
+        {"English, text after the NUL", "English", AppTest::numberedLines(50) + nul + AppTest::numberedLines(50),
+         false, true},
+        {"zeros only pad the end", "English", AppTest::numberedLines(50) + QByteArray(4096, '\0'), false, false},
+        {"NUL characters ignored", "English", AppTest::numberedLines(50) + nul + AppTest::numberedLines(50), true,
+         false},
+        {"no NUL", "English", AppTest::numberedLines(100), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        window.reset();
+        writeSettings({{QStringLiteral("App"), QStringLiteral("App.Lang"), QLatin1String(c.language)},
+                       {QStringLiteral("Option"), QStringLiteral("Ignore.NULL"), c.ignoreNul ? "1" : "0"}});
+        program.emplace();
+        TMarlune &w = make();
+        w.show();
+        ASSERT_TRUE(AppTest::waitFor([&w] { return !w.smStart->Enabled(); }));
+        ASSERT_TRUE(openAndWait(w, file(QStringLiteral("cut.txt"), c.bytes)));
+        EXPECT_TRUE(messages.isEmpty());
+        if (!c.told) {
+            EXPECT_EQ(notice(), QString());
+            continue;
+        }
+        EXPECT_EQ(currentText(), QString::fromUtf8(AppTest::numberedLines(50)));
+        const QString told = notice();
+        EXPECT_EQ(told, LoadNotice_EndsAtNul());
+        // The words the settings dialog shows, in the window's language.
+        w.HideMessagePanel();
+        const QString setting = settingsCaption("chkIgnoreNULL");
+        const QString page = settingsCaption("btnMenu_Option");
+        ASSERT_FALSE(setting.isEmpty());
+        EXPECT_TRUE(told.contains(QLatin1Char('"') + setting + QLatin1Char('"'))) << told.toStdString();
+        EXPECT_TRUE(told.contains(page)) << told.toStdString();
+        EXPECT_EQ(setting, QLatin1String(c.language) == QLatin1String("English")
+                               ? QStringLiteral("Ignore NUL characters")
+                               : QStringLiteral("NULL문자 무시"));
+    }
+}
+
+// A log another program appends a line to every 20 ms opens every time, with at least
+// the bytes it had when it was asked for, and says that it grew; F5 reads it on.
+TEST_F(LoadNoticesWindowTest, ALogBeingWrittenOpensAsItStoodAndF5ReadsOn)
+{
+    // Over one block of reading (4 MB), and large enough to load on another thread.
+    QByteArray start;
+    while (start.size() < (6 << 20))
+        start += "2024-05-01 12:00:00 a line the logging program wrote, number " +
+                 QByteArray::number(start.size()) + "\n";
+    const QString path = file(QStringLiteral("log.txt"), start);
+
+    std::atomic<int> appended{0};
+    // Stopped and joined however the test ends.
+    std::jthread writer([&](std::stop_token stop) {
+        QFile log(path);
+        if (!log.open(QIODevice::Append))
+            return;
+        for (int i = 0; i < 3000 && !stop.stop_requested(); ++i) {
+            log.write("2024-05-01 12:00:01 appended line " + QByteArray::number(i) + "\n");
+            log.flush();
+            ++appended;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    // Between the blocks of each read, the writer is let append once more: every read
+    // sees the file grow.
+    const auto growsDuringTheRead = [&](int64_t) {
+        const int seen = appended;
+        for (int i = 0; i < 30000 && appended == seen && !writer.get_stop_token().stop_requested(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    TMarlune &w = make();
+    w.show();
+    QObject::connect(&w.DocTabs(), &TDocTabs::ViewCreated,
+                     [&](TMuViewText *created) { created->model().SetBlockHook(growsDuringTheRead); });
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const qint64 sizeAtStart = QFileInfo(path).size();
+        const int before = appended;
+        if (round == 0)
+            ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
+        else
+            QTest::keyClick(&view(), Qt::Key_F5);
+        ASSERT_TRUE(waitForLoads(w));
+        EXPECT_TRUE(messages.isEmpty()) << (messages.isEmpty() ? "" : messages.first().text.toStdString());
+        ASSERT_EQ(w.DocTabs().TabCount(), 1);
+        EXPECT_GT(appended, before);
+        EXPECT_GE(view().GetFileSize(), sizeAtStart);
+        EXPECT_LT(view().GetFileSize(), QFileInfo(path).size());
+        EXPECT_TRUE(currentText().startsWith(QString::fromLatin1(start)));
+        EXPECT_EQ(notice(), LoadNotice_Grew(QStringLiteral("log.txt")));
+        messages.clear();
+    }
+    view().model().SetBlockHook({});
+}
+
+} // namespace
