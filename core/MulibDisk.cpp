@@ -355,9 +355,10 @@ bool moveToTrashByBytes(const QString &path)
         return false;
     const QByteArray source = encoded(isAbsolute(path) ? path : QDir::currentPath() + kSlash + path);
     const QByteArray name = source.mid(source.lastIndexOf('/') + 1);
-    const QByteArray info = "[Trash Info]\nPath=" + source.toPercentEncoding("/") + "\nDeletionDate=" +
-                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
-                            "\n";
+    const QByteArray stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1();
+    const QByteArray info =
+        "[Trash Info]\nPath=" + source.toPercentEncoding("/") + "\nDeletionDate=" + stamp + "\n";
     const QByteArray folder = QFile::encodeName(trash);
     for (int n = 0; n < 1000; ++n) {
         const QByteArray entry = n == 0 ? name : name + '.' + QByteArray::number(n);

@@ -76,7 +76,11 @@ protected:
         return currentText();
     }
 
-    QString tabCaption() const { return window->TabSetFileName->tabText(window->TabSetFileName->currentIndex()); }
+    QString tabCaption() const
+    {
+        const QTabBar *tabs = window->TabSetFileName;
+        return tabs->tabText(tabs->currentIndex());
+    }
 };
 
 TEST_F(RealFileNameTest, ARealFileIsNamedByItsOwnBytesAlongTheReadersPath)
