@@ -309,7 +309,8 @@ bool TDocFiles::WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeT
                                 int(text->size()), append)
              : view->SaveToFile(fileName, encode, nullptr, -1, append);
     if (!written)
-        Lang_MsgBox(MuUtils::extractFileName(fileName), Lang_GetMsg(mlMsgErrorSave), MB_OK | MB_ICONERROR);
+        Lang_MsgBox(TDocAddress::fromLevels({fileName}).fileName(), Lang_GetMsg(mlMsgErrorSave),
+                    MB_OK | MB_ICONERROR);
     return written;
 }
 
@@ -460,18 +461,19 @@ void TDocFiles::Delete()
         requestOf(address.inContainer() ? DocFiles_FolderNeighbour(diskFile, true, Option().FileOpenAI)
                                         : OpenSiblingFile(true),
                   TOpenRequest::kRowSaved, false);
-    const QFileInfo file(diskFile);
-    if (diskFile.isEmpty() || !file.exists() || file.isDir())
+    // Asked by the name's bytes: Qt's file functions cannot reach a name that is not UTF-8.
+    const uint32_t attributes = MuGetFileAttr(diskFile);
+    if (diskFile.isEmpty() || attributes == kNoFileAttributes || (attributes & faDirectory))
         return;
-    if (Lang_MsgBox(MuUtils::extractFileName(diskFile), DeleteQuestion(address),
+    if (Lang_MsgBox(TDocAddress::fromLevels({diskFile}).fileName(), DeleteQuestion(address),
                     MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (!FileDelete(diskFile, Option().FileDelete == 0) || QFileInfo::exists(diskFile))
+    if (!FileDelete(diskFile, Option().FileDelete == 0) || MuGetFileAttr(diskFile) != kNoFileAttributes)
         return;
     const bool closed = m_tabs.CloseView();
     FileList_Remove(m_lists, address);
     if (closed && Option().FileOpenNextFile && !neighbour.address.isEmpty() &&
-        QFileInfo::exists(neighbour.address.file()))
+        MuGetFileAttr(neighbour.address.file()) != kNoFileAttributes)
         m_tabs.Open(neighbour);
 }
 

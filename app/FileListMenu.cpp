@@ -1,5 +1,7 @@
 #include "app/FileListMenu.h"
 
+#include "core/DocAddress.h"
+#include "core/FileNameBytes.h"
 #include "core/Mufileinfo.h"
 #include "services/FileList.h"
 
@@ -60,7 +62,7 @@ void FileListMenu_Rebuild(QMenu *menu, const QStringList *list)
         QString path, file, display, percent;
         int position = 0;
         FileList_ParseItem(entry, path, file, display, position, percent);
-        addItem(menu, info.getDisplayName(false) + u'\t' + percent + u'%', entry);
+        addItem(menu, TDocAddress::fromRecord(info).displayName(false) + u'\t' + percent + u'%', entry);
     }
 }
 
@@ -74,7 +76,7 @@ void FolderListMenu_Rebuild(QMenu *menu, const QStringList *list)
     for (const QString &line : *list) {
         const QString entry = line.trimmed();
         if (!entry.isEmpty())
-            addItem(menu, entry, entry);
+            addItem(menu, FileNameBytes::shown(entry), entry);
     }
 }
 

@@ -434,11 +434,11 @@ int TMuZipBase::lookup(const QString &name)
             const uint32_t at = m_byKey[i];
             if (i + 1 < m_byKey.size() && keyOf(m_members[m_byKey[i + 1]]) == keyOf(m_members[at]))
                 continue;
-            m_byFileName.insert(MuUtils::extractFileName(keyOf(m_members[at]).toString()).toLower(),
+            m_byFileName.insert(MuUtils::extractMemberName(keyOf(m_members[at]).toString()).toLower(),
                                 static_cast<int>(at));
         }
     }
-    const auto found = m_byFileName.constFind(MuUtils::extractFileName(name).toLower());
+    const auto found = m_byFileName.constFind(MuUtils::extractMemberName(name).toLower());
     return found == m_byFileName.constEnd() ? -1 : found.value();
 }
 

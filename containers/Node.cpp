@@ -615,8 +615,8 @@ QString TNode::getFileName(TNodeOwner, TNode *node, const QString &sep, bool tem
     if (n->m_pParent && n->m_pParent->m_pZip)
         size = n->m_pParent->m_pZip->getSize(n->getName());
     if (m_bThumb || n->m_bThumb || n->getRoot()->m_bThumb) {
-        text = MuUtils::getPathWithSlash(MuUtils::extractFilePath(text)) + QStringLiteral("mu_thumb_") +
-               MuUtils::extractFileName(text);
+        text = MuUtils::getPathWithSlash(MuUtils::extractMemberPath(text)) + QStringLiteral("mu_thumb_") +
+               MuUtils::extractMemberName(text);
     }
     // The view is not handed on: the temporary folder is the same for every caller.
     return MuUtils::getTempFile(nullptr, text, static_cast<int>(std::min<int64_t>(size, INT32_MAX)));

@@ -295,7 +295,7 @@ bool EpubReading::run()
         resolveBookPath(QString(), decodeHref(valueOf(attrs, QStringLiteral("full-path"))));
     if (package.isEmpty())
         return false;
-    m_folder = MuUtils::extractFilePath(package);
+    m_folder = MuUtils::extractMemberPath(package);
 
     TMuBufUni pkg;
     if (!readMember(package, pkg))
@@ -362,7 +362,7 @@ void EpubReading::readManifest(const TMuBufUni &package, Span manifest)
 
 void EpubReading::readContents(const TMuBufUni &contents, const QString &contentsPath)
 {
-    const QString base = MuUtils::extractFilePath(contentsPath);
+    const QString base = MuUtils::extractMemberPath(contentsPath);
     // The navigation document of EPUB 3: its "toc" nav, else its first typed nav.
     Span chosen;
     TMuHash attrs(kDictCapacity);
@@ -781,7 +781,7 @@ QString TNode::chapterText(TNodeOwner view, TNode *book, const char16_t *markup,
         QSet<QString> earlier;
         for (int i = 0; i < images->count; ++i)
             earlier.insert(images->names.at(i));
-        if (!MuUtils::getHtmlToText(&out, markup, MuUtils::extractFilePath(name), true, true))
+        if (!MuUtils::getHtmlToText(&out, markup, MuUtils::extractMemberPath(name), true, true))
             return QString();
         if (MuUtils::MuLib_isImgText()) {
             for (int i = 0; i < images->count; ++i) {
@@ -859,7 +859,7 @@ std::unique_ptr<QStringList> TNode::getImageList(TNode *, const char16_t *markup
 
 QString TNode::getImageFile_FromFile(const QString &file, const QString &image)
 {
-    return MuUtils::getImageFile(MuUtils::extractFilePath(file), image);
+    return MuUtils::getImageFile(MuUtils::extractMemberPath(file), image);
 }
 
 QString TNode::getTempImageFile(TNodeOwner, const QString &)

@@ -193,9 +193,9 @@ TNode *TNodeMan::addNode(TNodeOwner view, TNode *parent, const QString &name, bo
         }
     }
     if (c < 0) {
-        const QString file = MuUtils::extractFileName(wanted).toLower();
+        const QString file = MuUtils::extractMemberName(wanted).toLower();
         for (int i = 0; i < children->count(); ++i) {
-            if (MuUtils::extractFileName(children->at(i)->getName()).toLower() == file)
+            if (MuUtils::extractMemberName(children->at(i)->getName()).toLower() == file)
                 c = i;
         }
     }

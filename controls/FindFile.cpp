@@ -3,8 +3,6 @@
 #include "core/MulibDisk.h"
 #include "platform/ProgramFolder.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 namespace {
@@ -92,11 +90,13 @@ void TFindFile::FindFunc(const QString &folder)
     QString extMask;
     SplitFileName(FExt, nameMask, extMask);
 
-    // Unsorted: entries come in the order the file system gives them.
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QString entry = it.fileName();
+    // Unsorted: entries come in the order the file system gives them, listed by their
+    // names' bytes, so that a name that is not UTF-8 is found as itself.
+    QStringList folders;
+    QStringList files;
+    GetDirList(&folders, &files, folder, true, false);
+    for (const QString &path : std::as_const(folders) + files) {
+        const QString entry = path.mid(folder.size()).chopped(path.endsWith(kSlash) ? 1 : 0);
         const uint32_t attributes = MuGetFileAttr(folder + entry);
         // Gone since it was listed, or a link to nothing.
         if (attributes == kNoAttributes || !(attributes & (faDirectory | faArchive | faSysFile)))

@@ -46,7 +46,7 @@ TDocAddress TDocAddress::parseHanded(const QString &text)
 {
     // The name's own bytes are asked for, so that a name that is not UTF-8 is found too.
     struct stat st {};
-    if (text.isEmpty() || ::stat(FileNameBytes::encode(text).constData(), &st) != 0)
+    if (text.isEmpty() || ::stat(FileNameBytes::systemName(text).constData(), &st) != 0)
         return parse(text);
     TMuFileInfo record;
     record.set(0, text);
@@ -77,9 +77,14 @@ bool TDocAddress::sameFile(const TDocAddress &other) const
     return !isEmpty() && !other.isEmpty() && file().compare(other.file(), Qt::CaseInsensitive) == 0;
 }
 
+QString TDocAddress::displayName(bool nameOnly) const
+{
+    return FileNameBytes::shown(m_record.getDisplayName(nameOnly));
+}
+
 QString TDocAddress::fullName() const
 {
-    return m_record.getFileAll(QStringLiteral("#"), false, false);
+    return FileNameBytes::shown(m_record.getFileAll(QStringLiteral("#"), false, false));
 }
 
 QString TDocAddress::fileName() const

@@ -54,9 +54,12 @@ public:
 
     // The file-info line.
     QString toString() const { return m_record.toString(); }
+    // The names below are texts for a person: a byte of a name that is not UTF-8 and a
+    // control character read as FileNameBytes::shown writes them, so that each names the
+    // very file.
     // The text a tab shows: the file names of the levels joined by "#" (part 0 as its
     // name only with nameOnly), a trailing picture and a level inside a book left out.
-    QString displayName(bool nameOnly) const { return m_record.getDisplayName(nameOnly); }
+    QString displayName(bool nameOnly) const;
     // The levels joined by "#", a level inside a book left out, as titles show them.
     QString fullName() const;
     // The part of fullName after its last "/".

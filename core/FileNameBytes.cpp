@@ -101,6 +101,11 @@ QByteArray encode(const QString &name)
     return bytes;
 }
 
+QByteArray systemName(const QString &name)
+{
+    return name.contains(QChar(u'\0')) ? QByteArray() : encode(name);
+}
+
 bool isText(const QString &name)
 {
     for (qsizetype i = 0; i < name.size(); ++i) {
@@ -112,12 +117,14 @@ bool isText(const QString &name)
 
 QString reachable(const QString &name)
 {
+    const QByteArray target = systemName(name);
+    if (target.isEmpty())
+        return {};
     if (isText(name))
         return name;
     const QString folder = MuUtils::getTempPath();
     if (folder.isEmpty())
         return {};
-    const QByteArray target = encode(name);
     const QString ext = MuUtils::extractFileExt(name);
     const QString link =
         folder + QStringLiteral("name-") +

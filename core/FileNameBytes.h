@@ -16,13 +16,18 @@ QString decode(const QByteArray &bytes);
 // The bytes of a name made by decode (any other text: its UTF-8).
 QByteArray encode(const QString &name);
 
+// The bytes to hand the system for the name: encode's, or none when the name holds a
+// NUL, which the system would read as the name's end and so reach another file. An
+// empty name names no file.
+QByteArray systemName(const QString &name);
+
 // Whether the name holds no escaped byte: Qt's file functions reach it.
 bool isText(const QString &name);
 
 // A path Qt's file functions reach the named file by: the name itself when it is
 // text, else a link to it in the private temporary folder, named from the name's
 // bytes and keeping its extension so that the file's kind reads the same; empty when
-// no link can be made. The link goes with the program's other temporary files.
+// no link can be made or the name holds a NUL. The link goes with the program's other temporary files.
 QString reachable(const QString &name);
 
 // The name for a person to read: each escaped byte as "\xHH", control

@@ -188,7 +188,8 @@ void dropImageInArchive(QStringList &parts)
 }
 
 // The parts joined by sep: the first one reduced to its file name when nameOnly, the
-// others when restNamesOnly. Empty when the first part gives nothing.
+// others when restNamesOnly. Empty when the first part gives nothing. The first part is
+// a disk path, whose names may hold "\"; the others are paths inside containers.
 QString joinParts(const QStringList &parts, const QString &sep, bool nameOnly, bool restNamesOnly)
 {
     if (parts.isEmpty())
@@ -197,7 +198,7 @@ QString joinParts(const QStringList &parts, const QString &sep, bool nameOnly, b
     if (out.isEmpty())
         return QString();
     for (qsizetype i = 1; i < parts.size(); ++i)
-        out += sep + (restNamesOnly ? MuUtils::extractFileName(parts.at(i)) : parts.at(i));
+        out += sep + (restNamesOnly ? MuUtils::extractMemberName(parts.at(i)) : parts.at(i));
     return out;
 }
 
@@ -302,13 +303,13 @@ QString TMuFileInfo::getDisplayName(const QString &line, bool nameOnly)
 
 QString TMuFileInfo::getDisplayName(bool nameOnly) const
 {
-    // The parts as the record's line would read back: up to the first blank one, "\"
-    // as "/".
+    // The parts up to the first blank one; inside containers "\" reads as "/", while
+    // on the disk it is a character of the name.
     QStringList parts;
     for (const QString &part : nonEmptyParts()) {
         if (part.trimmed().isEmpty())
             break;
-        parts << QString(part).replace(u'\\', u'/');
+        parts << (parts.isEmpty() ? part : QString(part).replace(u'\\', u'/'));
     }
     // The trailing image goes before the book test, so a picture inside a chapter shows
     // as the book.
@@ -528,6 +529,18 @@ QString getAddressFile(const QString &address)
             end = std::min(end, at);
     }
     return address.left(end);
+}
+
+// --- Paths in stored lists ---------------------------------------------------------------
+
+QString getStoredPath(const QString &path)
+{
+    return needsEscape(path) ? EscapedLineMark.toString() + escapedPart(path) : path;
+}
+
+QString readStoredPath(const QString &line)
+{
+    return line.startsWith(EscapedLineMark) ? getAddressFile(line) : line;
 }
 
 // --- Comparing chains ------------------------------------------------------------------

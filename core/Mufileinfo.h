@@ -138,6 +138,16 @@ QString getAddressTabForm(const QString &address);
 // "\?" or U+0001; of an escaped line, its first part unescaped.
 QString getAddressFile(const QString &address);
 
+// ---- Paths in stored lists
+// A path as one line of a stored list (the favourite folders): the path itself when the
+// plain form can carry it, else the escaped form of a file-info line's part (U+0001 "%",
+// then the path escaped), so that a name that is not UTF-8 or holds a control character
+// leaves the settings file valid text and reads back as itself.
+QString getStoredPath(const QString &path);
+// The path a stored line stands for: an escaped line's first part unescaped, any other
+// line (as earlier versions wrote them) as it is.
+QString readStoredPath(const QString &line);
+
 // Whether the container chains (parts 1 on, ignoring case) of two records are the same.
 bool check(TMuFileInfo *a, TMuFileInfo *b);
 // Whether the chains differ within the first levels (true also when a record is missing).

@@ -8,6 +8,7 @@
 #include "platform/TempFolder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -34,7 +36,7 @@ bool isAbsolute(const QString &path)
 
 QByteArray encoded(const QString &path)
 {
-    return FileNameBytes::encode(path);
+    return FileNameBytes::systemName(path);
 }
 
 bool statPath(const QString &path, struct stat &st)
@@ -339,6 +341,47 @@ bool MuFileCopy(const QString &destination, const QString &source, TMuFileCopyMo
     return true;
 }
 
+namespace {
+
+// Moves a file whose name Qt cannot reach (not UTF-8) into the user's trash as the
+// desktop lays the trash out: the file under "files", its path (the name's bytes,
+// percent-encoded) and the time under "info". False when the trash cannot be made or
+// lies on another file system; the file then stays where it is.
+bool moveToTrashByBytes(const QString &path)
+{
+    const QString trash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    if (!QDir().mkpath(trash + QStringLiteral("/files")) || !QDir().mkpath(trash + QStringLiteral("/info")))
+        return false;
+    const QByteArray source = encoded(isAbsolute(path) ? path : QDir::currentPath() + kSlash + path);
+    const QByteArray name = source.mid(source.lastIndexOf('/') + 1);
+    const QByteArray stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1();
+    const QByteArray info =
+        "[Trash Info]\nPath=" + source.toPercentEncoding("/") + "\nDeletionDate=" + stamp + "\n";
+    const QByteArray folder = QFile::encodeName(trash);
+    for (int n = 0; n < 1000; ++n) {
+        const QByteArray entry = n == 0 ? name : name + '.' + QByteArray::number(n);
+        const QByteArray infoPath = folder + "/info/" + entry + ".trashinfo";
+        // The info file claims the entry's name: another trashing cannot take it meanwhile.
+        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
+        ::close(fd);
+        if (written && ::rename(source.constData(), (folder + "/files/" + entry).constData()) == 0)
+            return true;
+        ::unlink(infoPath.constData());
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
 bool FileDelete(const QString &given, bool recycle)
 {
     // Without trailing "/", so that a link to a folder is the link itself.
@@ -352,7 +395,10 @@ bool FileDelete(const QString &given, bool recycle)
     if (recycle) {
         // The trash lives in the data folder, which a fresh account may not have yet.
         QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-        QFile::moveToTrash(path);
+        if (FileNameBytes::isText(path))
+            QFile::moveToTrash(path);
+        else
+            moveToTrashByBytes(path);
         return !existsNoFollow(path);
     }
     removeTree(path);

@@ -70,7 +70,10 @@ enum MuFileAttr : uint32_t {
     faSymLink = 0x400,  // a symbolic link (the reparse-point bit)
 };
 
-// The attribute bits of a file or folder; 0xFFFFFFFF when it does not exist.
+// What MuGetFileAttr gives for a name that names nothing.
+inline constexpr uint32_t kNoFileAttributes = 0xFFFFFFFF;
+
+// The attribute bits of a file or folder; kNoFileAttributes when it does not exist.
 uint32_t MuGetFileAttr(const QString &path);
 
 // The file's size in bytes (64-bit); -1 when its status cannot be read.

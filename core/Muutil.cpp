@@ -21,14 +21,24 @@ QString slashed(const QString &path)
     return out;
 }
 
-// Index of the last "/" or "\" in the path, -1 when there is none.
-qsizetype lastSeparator(const QString &path)
+// Index of the last "/" or "\" in a member path, -1 when there is none.
+qsizetype lastMemberSeparator(const QString &path)
 {
     for (qsizetype i = path.size() - 1; i >= 0; --i) {
         if (path.at(i) == u'/' || path.at(i) == u'\\')
             return i;
     }
     return -1;
+}
+
+// The member path's parent folder, ending with "/", as getPrevPath gives a disk path's.
+QString memberParent(const QString &path)
+{
+    QString noSlash = slashed(path);
+    if (noSlash.endsWith(u'/'))
+        noSlash.chop(1);
+    QString parent = noSlash.left(noSlash.lastIndexOf(u'/') + 1);
+    return parent.isEmpty() ? QStringLiteral("/") : parent;
 }
 
 char16_t asciiLower(char16_t c)
@@ -79,25 +89,19 @@ QStringList splitLines(const QString &text)
 
 QString getLastChar(const QString &path)
 {
-    if (path.isEmpty())
-        return QString();
-    const QChar c = path.back();
-    return QString(c == u'\\' ? QChar(u'/') : c);
+    return path.isEmpty() ? QString() : QString(path.back());
 }
 
 QString getPathNoSlash(const QString &path)
 {
     if (path == u"0")
         return QString();
-    QString out = slashed(path);
-    if (out.endsWith(u'/'))
-        out.chop(1);
-    return out;
+    return path.endsWith(u'/') ? path.chopped(1) : path;
 }
 
 QString getPathWithSlash(const QString &path)
 {
-    QString out = path == u"0" ? QString() : slashed(path);
+    QString out = path == u"0" ? QString() : path;
     if (!out.endsWith(u'/'))
         out += u'/';
     return out;
@@ -113,12 +117,22 @@ QString getPrevPath(const QString &path)
 
 QString extractFilePath(const QString &path)
 {
-    return slashed(path.left(lastSeparator(path) + 1));
+    return path.left(path.lastIndexOf(u'/') + 1);
 }
 
 QString extractFileName(const QString &path)
 {
-    return path.mid(lastSeparator(path) + 1);
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString extractMemberPath(const QString &path)
+{
+    return slashed(path.left(lastMemberSeparator(path) + 1));
+}
+
+QString extractMemberName(const QString &path)
+{
+    return path.mid(lastMemberSeparator(path) + 1);
 }
 
 QString extractFileExt(const QString &path)
@@ -303,8 +317,9 @@ int64_t getFileSize(const QString &path)
 
 QString getImageFile(const QString &folder, const QString &image)
 {
+    // Both texts are paths inside a book: "\" separates there too.
     QString ref = image.toLower();
-    QString base = getPathNoSlash(folder);
+    QString base = getPathNoSlash(slashed(folder));
 
     // A reference that already starts with the page's top folder is a path from the top.
     const qsizetype firstSlash = base.indexOf(u'/');
@@ -317,7 +332,7 @@ QString getImageFile(const QString &folder, const QString &image)
     for (;;) {
         if (ref.startsWith(u"../")) {
             ref.remove(0, 3);
-            base = getPathNoSlash(getPrevPath(base));
+            base = getPathNoSlash(memberParent(base));
         } else if (ref.startsWith(u"./")) {
             ref.remove(0, 2);
         } else {

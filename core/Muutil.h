@@ -8,28 +8,33 @@
 class QObject;
 
 // Shared helpers of the container tree, the view, the document-location record and the
-// windows: paths written with "/" (paths inside containers, and disk paths once they have
-// passed through a file-info line), small character and number helpers, a quicksort and a
+// windows: paths written with "/", small character and number helpers, a quicksort and a
 // searcher for string lists, file tests, and the program's temporary files.
 //
-// The "/" path functions accept "\" on input and always answer with "/". Only "/" and "\"
-// separate the parts of a path: on this system ":" is an ordinary character of a name.
+// Paths on this system are separated by "/" alone: "\" and ":" are ordinary characters of
+// a file name, so the path functions below keep them. Paths inside containers follow the
+// containers' own rules, where "\" separates too: the member functions read those.
 namespace MuUtils {
 
 // --- Paths -----------------------------------------------------------------------------
 
-// The last character of the path ("\" read as "/"); an empty text for an empty path.
+// The last character of the path; an empty text for an empty path.
 QString getLastChar(const QString &path);
-// The path with "/" separators and one trailing "/" removed; "0" counts as empty.
+// The path with one trailing "/" removed; "0" counts as empty.
 QString getPathNoSlash(const QString &path);
-// The path with "/" separators and a trailing "/"; "0" and an empty path give "/".
+// The path with a trailing "/"; "0" and an empty path give "/".
 QString getPathWithSlash(const QString &path);
 // The parent folder, ending with "/": a/b/c/ gives a/b/, a/b gives a/, a gives "/".
 QString getPrevPath(const QString &path);
-// Everything up to and including the last separator: a/b/c.txt gives a/b/.
+// Everything up to and including the last "/": a/b/c.txt gives a/b/, a/b\c.txt gives a/.
 QString extractFilePath(const QString &path);
-// Everything after the last separator: a/b/c.txt and a\b\c.txt give c.txt.
+// Everything after the last "/": a/b/c.txt gives c.txt, a/b\c.txt gives b\c.txt.
 QString extractFileName(const QString &path);
+// The same two for a path inside a container, where "\" separates as "/" does (and for
+// Windows paths of earlier settings): the folder part comes with "/" separators
+// (a\b\c.txt gives a/b/ and c.txt).
+QString extractMemberPath(const QString &path);
+QString extractMemberName(const QString &path);
 // The extension of the file-name part, dot included and case kept; empty when none.
 QString extractFileExt(const QString &path);
 // Whether the name's extension is one of the ";"-separated list, compared exactly.

@@ -1,5 +1,6 @@
 #include "forms/Form_BookMark.h"
 
+#include "core/FileNameBytes.h"
 #include "core/Mufileinfo.h"
 #include "core/MulibDate.h"
 #include "platform/ProgramFolder.h"
@@ -100,7 +101,11 @@ QStringList BookMark_RowTexts(const QString &line)
     if (!getSplit(&info, line))
         return {line, QString(), QString(), QString()};
     const QString stamp = DecodeTime(info.getDate() > 0 ? info.getDate() : 0, QStringLiteral("%Y%m%d%H%M%S"));
-    return {info.getFileAll(QStringLiteral("\t"), false, false), info.getMemo().trimmed(),
+    // Each level as a person reads its name (a byte that is not UTF-8 as "\xHH"), the
+    // levels TAB apart.
+    constexpr QChar kLevels = QChar(0xFFFF);
+    const QString levels = FileNameBytes::shown(info.getFileAll(QString(kLevels), false, false));
+    return {QString(levels).replace(kLevels, u'\t'), info.getMemo().trimmed(),
             percentText(info.getPos(), info.getSize()), ParseDate(stamp, QStringLiteral("YY-MM-DD HH24:MI"))};
 }
 

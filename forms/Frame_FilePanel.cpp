@@ -201,7 +201,7 @@ bool ListFolder(TEntryList &list, const QString &folder, bool showHidden, bool i
     const QString base = cleanFolder(folder);
     if (base.isEmpty())
         return false;
-    DIR *dir = ::opendir(FileNameBytes::encode(base).constData());
+    DIR *dir = ::opendir(FileNameBytes::systemName(base).constData());
     if (!dir)
         return false;
     const QSet<QString> &filter = extensions;

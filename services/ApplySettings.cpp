@@ -202,7 +202,9 @@ void OptionsFromView(const TMuViewText &view, TMuOption &option)
 
 QString BitmapFontPath(const QString &fontFolder, const QString &name)
 {
-    const QString file = MuUtils::extractFileName(name.trimmed());
+    // A font is a file of the font folder; a Windows path of earlier settings names it
+    // by its last part.
+    const QString file = MuUtils::extractMemberName(name.trimmed());
     // Only the word itself stands for the built-in font, never a file of that name.
     if (file.isEmpty() || file.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Default");

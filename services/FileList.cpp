@@ -234,7 +234,7 @@ void FileList_Load(const TMuConfig &config, TRecentLists &lists)
         StrList_AddFile(lists, &lists.Files, *line, QString(), 0);
     const QStringList folders = memoLines(config.getMemo(QStringLiteral("@FolderList")));
     for (auto line = folders.crbegin(); line != folders.crend(); ++line)
-        StrList_AddFolder(&lists.Folders, *line, lists.Limits().FolderMax);
+        StrList_AddFolder(&lists.Folders, readStoredPath(*line), lists.Limits().FolderMax);
 }
 
 void FileList_Add(TRecentLists &lists, const TDocAddress &address)

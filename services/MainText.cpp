@@ -24,10 +24,11 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// Where the file name of a path begins: after the last "/" or "\".
+// Where the file name of a disk path begins: after the last "/" ("\" is a character
+// of the name).
 qsizetype fileNameStart(const QString &path)
 {
-    return std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
+    return path.lastIndexOf(u'/') + 1;
 }
 
 QString historyMemoName(const QComboBox *combo)

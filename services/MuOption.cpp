@@ -1,5 +1,6 @@
 #include "services/MuOption.h"
 
+#include "core/Mufileinfo.h"
 #include "core/Muutil.h"
 #include "platform/ProgramFolder.h"
 
@@ -327,8 +328,10 @@ void loadFonts(TMuConfig &config, const TMuOption &defaults, TMuOption &option)
     // The 24-dot switch of older files is folded into "BitmapFont.Use".
     config.Delete(kFont, QStringLiteral("BitmapFont.Use24"));
     option.BitmapFontUse = option.BitmapFontUse != ftTTF ? ftBitmap : ftTTF;
+    // Files of earlier versions named the fonts by Windows paths: only the file name
+    // counts, after either separator.
     for (QString O::*name : {&O::BitmapFontHan, &O::BitmapFontEng, &O::BitmapFontKgr, &O::BitmapFontSpc})
-        option.*name = MuUtils::extractFileName(option.*name);
+        option.*name = MuUtils::extractMemberName(option.*name);
 }
 
 QList<QRect> monitorsOf(const TMuOptionEnv &env)
@@ -560,7 +563,10 @@ bool SaveOptions(TMuConfig &config, TMuOption &option, const QStringList &files,
 
     writeRow(config, rowOfKey(u"@UserHotKey"), option);
     config.setMemo(QStringLiteral("@FileList"), memoText(&files));
-    config.setMemo(QStringLiteral("@FolderList"), memoText(&folders));
+    QStringList storedFolders;
+    for (const QString &folder : folders)
+        storedFolders << getStoredPath(folder);
+    config.setMemo(QStringLiteral("@FolderList"), memoText(&storedFolders));
     config.setMemo(QStringLiteral("@FileTab"), option.FileTabSave ? memoText(&window.FileTabs) : QString());
 
     return config.SaveToFile(QString()) != 0;

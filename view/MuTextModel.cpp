@@ -1445,6 +1445,11 @@ bool TMuTextModel::ResolveLoad(QString &path)
     m_loadError = m_loadErrorInfo.text();
     if (!resolved || !m_loadError.isEmpty())
         return false;
+    // No road reaches the file (its name holds a NUL, or no link could be made).
+    if (path.isEmpty()) {
+        m_loadError = ErrorUnreadable;
+        return false;
+    }
     m_documentPath = path;
     if (unopenedContainer()) {
         m_loadError = ErrorUnreadable;

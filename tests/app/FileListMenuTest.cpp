@@ -122,6 +122,25 @@ TEST(FileListMenu, FavouritesShowTheFolders)
     EXPECT_EQ(ListMenu_ItemEntry(menu.get()), "");
 }
 
+// A name that is not UTF-8 or holds "\\" is shown by its own bytes; the entry behind
+// the item is the name itself.
+TEST(FileListMenu, NamesAreShownByTheirOwnBytes)
+{
+    QAction *clear = nullptr;
+    auto menu = listMenu(clear);
+    const QString folder = QStringLiteral("/docs/caf") + QChar(0xDCE9) + QStringLiteral("/");
+    TMuFileInfo info;
+    info.set(0, folder + QStringLiteral("a\\b.txt"));
+    const QStringList files = {info.toString()};
+    FileListMenu_Rebuild(menu.get(), &files);
+    EXPECT_EQ(captions(*menu), QStringList({"clear", "-", "/docs/caf\\xE9/a\\b.txt\t0.0%"}));
+    EXPECT_EQ(hints(*menu), files);
+    const QStringList folders = {folder};
+    FolderListMenu_Rebuild(menu.get(), &folders);
+    EXPECT_EQ(captions(*menu), QStringList({"clear", "-", "/docs/caf\\xE9/"}));
+    EXPECT_EQ(hints(*menu), folders);
+}
+
 TEST(FileListMenu, DropPointIsBelowTheToolBarAtTheButton)
 {
     QWidget client;

@@ -1,4 +1,8 @@
 #include "core/FileNameBytes.h"
+#include "tests/support/TestEnv.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,32 @@ TEST(FileNameBytes, EveryNameGoesBackToItsBytes)
         const QByteArray bytes = QByteArray("\xEA\xB0\x80") + char(b) + "z";
         EXPECT_EQ(FileNameBytes::encode(FileNameBytes::decode(bytes)), bytes) << b;
     }
+}
+
+// A NUL would end the name where the system reads it, so that the name would reach
+// another file: a name holding one reaches none, with or without a byte escape after it.
+TEST(FileNameBytes, ANameWithANulReachesNoFile)
+{
+    const QString folder = TestEnv::freshDir(QStringLiteral("nul"));
+    TestEnv::writeBytes(folder + QStringLiteral("/real.txt"), "the other file\n");
+    const QString cut = folder + QStringLiteral("/real.txt");
+    const QString names[] = {
+        cut + QChar(0) + QChar(0xDCFF) + QStringLiteral(".txt"),
+        cut + QChar(0) + QStringLiteral(".txt"),
+        cut + QChar(0),
+    };
+    for (const QString &name : names) {
+        SCOPED_TRACE(FileNameBytes::shown(name).toStdString());
+        EXPECT_TRUE(FileNameBytes::systemName(name).isEmpty());
+        EXPECT_TRUE(FileNameBytes::reachable(name).isEmpty());
+        EXPECT_EQ(FileNameBytes::encode(name).left(cut.size()), cut.toUtf8()) << "encode keeps every byte";
+    }
+    // Names without one reach their file, through a link when they are not text.
+    EXPECT_EQ(FileNameBytes::systemName(cut), cut.toUtf8());
+    EXPECT_EQ(FileNameBytes::reachable(cut), cut);
+    const QString linked = FileNameBytes::reachable(folder + QStringLiteral("/a") + QChar(0xDCFF) + ".txt");
+    ASSERT_FALSE(linked.isEmpty());
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
 }
 
 } // namespace

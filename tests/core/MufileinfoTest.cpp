@@ -45,6 +45,9 @@ TEST(TMuFileInfo, DisplayNamesAndChains)
          "D:/comics/c.zip#001.JPG",
          "c.zip#001.JPG",
          "D:/comics/c.zip#P/001.JPG"},
+        // On the disk "\\" is a character of the name; inside an archive it separates.
+        {{"/bs/a\\b.txt"}, "/bs/a\\b.txt", "a\\b.txt", "/bs/a\\b.txt"},
+        {{"/bs/a\\b.zip", "d\\e.txt"}, "/bs/a\\b.zip#e.txt", "a\\b.zip#e.txt", "/bs/a\\b.zip#d\\e.txt"},
     };
     for (const DisplayCase &c : cases) {
         const QString line = lineOf(c.parts);
@@ -397,7 +400,7 @@ TEST(DocumentAddress, NamesThePlainLineCannotCarryAreWrittenEscapedAndReadBack)
         EXPECT_EQ(getAddressFile(line), c.parts.first());
         EXPECT_EQ(TMuFileInfo::getDisplayName(line, true),
                   MuUtils::extractFileName(c.parts.first()) +
-                      (c.parts.size() > 1 ? QStringLiteral("#") + MuUtils::extractFileName(c.parts.last())
+                      (c.parts.size() > 1 ? QStringLiteral("#") + MuUtils::extractMemberName(c.parts.last())
                                           : QString()));
     }
     // The escaped form spelled out, and read with lower-case digits and a stray "%".
@@ -406,6 +409,35 @@ TEST(DocumentAddress, NamesThePlainLineCannotCarryAreWrittenEscapedAndReadBack)
     ASSERT_TRUE(getSplit(&read, Mark + QStringLiteral("%/q/%3fa%5c%ff%4%\t") + Mark + QStringLiteral("7\t")));
     EXPECT_EQ(read.getFile(), QStringLiteral("/q/?a\\") + QChar(0xDCFF) + QStringLiteral("%4%"));
     EXPECT_EQ(read.getPos(), 7);
+}
+
+// A stored folder line is the folder itself when the plain form carries it, else the
+// escaped form: the line is valid text (no lone surrogate, no control character) and
+// reads back to the very folder. Lines of earlier versions read as they are.
+TEST(StoredPath, FoldersAreStoredAsValidTextAndReadBack)
+{
+    const struct {
+        QString path;
+        bool escaped;
+    } cases[] = {
+        {QStringLiteral("/home/u/docs/"), false},
+        {QStringLiteral("/home/u/한글 100%/"), false},
+        {QStringLiteral("/home/u/caf") + QChar(0xDCE9) + QStringLiteral("/"), true},
+        {QStringLiteral("/home/u/a\\b/"), true},
+        {QStringLiteral("/home/u/t\tab/"), true},
+        {QStringLiteral("/home/u/n\nl/"), true},
+        {QStringLiteral("/home/u/") + Mark + QStringLiteral("%41/"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(FileNameBytes::shown(c.path).toStdString());
+        const QString line = getStoredPath(c.path);
+        EXPECT_EQ(line.startsWith(Mark + QStringLiteral("%")), c.escaped);
+        EXPECT_EQ(QString::fromUtf8(line.toUtf8()), line) << "valid text";
+        EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r') || line.contains(u'\t'));
+        EXPECT_EQ(readStoredPath(line), c.path);
+    }
+    EXPECT_EQ(readStoredPath(QStringLiteral("C:\\books\\")), QStringLiteral("C:\\books\\"));
+    EXPECT_EQ(readStoredPath(QStringLiteral("/old/100%41/")), QStringLiteral("/old/100%41/"));
 }
 
 TEST(DocumentAddress, EmptyAndBrokenAddresses)

@@ -34,7 +34,10 @@ TEST(MuUtilsPath, SlashFunctions)
         {"a/b/c/", "a/b/c", "a/b/c/", "a/b/"},
         {"a/b", "a/b", "a/b/", "a/"},
         {"a", "a", "a/", "/"},
-        {"a\\b\\c", "a/b/c", "a/b/c/", "a/b/"},
+        // "\\" is a character of a name on this system, never a separator.
+        {"a\\b\\c", "a\\b\\c", "a\\b\\c/", "/"},
+        {"bs/a\\b.txt", "bs/a\\b.txt", "bs/a\\b.txt/", "bs/"},
+        {"bs/a\\/", "bs/a\\", "bs/a\\/", "bs/"},
         {"/home/u", "/home/u", "/home/u/", "/home/"},
     };
     for (const PathCase &c : cases) {
@@ -55,7 +58,9 @@ TEST(MuUtilsPath, NamePartsAndExtensions)
 {
     const NameCase cases[] = {
         {"a/b/c.txt", "a/b/", "c.txt", ".txt"},
-        {"a\\b\\c.txt", "a/b/", "c.txt", ".txt"},
+        {"a\\b\\c.txt", "", "a\\b\\c.txt", ".txt"},
+        {"bs/a\\b.txt", "bs/", "a\\b.txt", ".txt"},
+        {"bs/a.d\\b", "bs/", "a.d\\b", ".d\\b"},
         {"a.b/c", "a.b/", "c", ""},
         {"c.TXT", "", "c.TXT", ".TXT"},
         {"x.tar.gz", "", "x.tar.gz", ".gz"},
@@ -68,9 +73,29 @@ TEST(MuUtilsPath, NamePartsAndExtensions)
         EXPECT_EQ(extractFileName(c.in), c.name) << c.in;
         EXPECT_EQ(extractFileExt(c.in), c.ext) << c.in;
     }
-    EXPECT_EQ(getLastChar("a\\"), "/");
+    EXPECT_EQ(getLastChar("a\\"), "\\");
     EXPECT_EQ(getLastChar("ab"), "b");
     EXPECT_EQ(getLastChar(""), "");
+}
+
+// Inside a container "\\" separates as "/" does: archives made elsewhere write it.
+TEST(MuUtilsPath, MemberPathsSplitAtEitherSeparator)
+{
+    const struct {
+        const char *in;
+        const char *path;
+        const char *name;
+    } cases[] = {
+        {"a\\b\\c.txt", "a/b/", "c.txt"},
+        {"a/b\\c.txt", "a/b/", "c.txt"},
+        {"vol\\", "vol/", ""},
+        {"c.txt", "", "c.txt"},
+        {"", "", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(extractMemberPath(c.in), c.path) << c.in;
+        EXPECT_EQ(extractMemberName(c.in), c.name) << c.in;
+    }
 }
 
 TEST(MuUtilsPath, CheckFileExtIsExactAndCaseSensitive)

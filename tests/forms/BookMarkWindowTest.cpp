@@ -49,6 +49,26 @@ TEST(BookMarkRowTexts, PercentagesAndDates)
     }
 }
 
+// The file column names each level by its own bytes: a byte that is not UTF-8 and a
+// control character as the tab and the messages show them, "\\" kept in a disk name.
+TEST(BookMarkRowTexts, FileNamesAsTheyAreShown)
+{
+    const struct {
+        QStringList levels;
+        const char *shown; // UTF-8
+    } cases[] = {
+        {{QStringLiteral("/d/caf") + QChar(0xDCE9) + QStringLiteral(".txt")}, "/d/caf\\xE9.txt"},
+        {{QStringLiteral("/d/a\\b.txt")}, "/d/a\\b.txt"},
+        {{QStringLiteral("/d/t\tb.zip"), QStringLiteral("m.txt")}, "/d/t\\tb.zip\tm.txt"},
+    };
+    for (const auto &c : cases) {
+        TMuFileInfo info;
+        for (int i = 0; i < c.levels.size(); ++i)
+            info.set(i, c.levels.at(i));
+        EXPECT_EQ(BookMark_RowTexts(info.toString()).value(0), QString::fromUtf8(c.shown)) << c.shown;
+    }
+}
+
 class BookMarkWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
