@@ -214,6 +214,31 @@ double markContrast(const QImage &image)
     return best;
 }
 
+double stateContrast(const QImage &withState, const QImage &withoutState)
+{
+    if (withState.size() != withoutState.size() || withState.isNull())
+        return -1;
+    const QImage a = withState.convertToFormat(QImage::Format_RGB32);
+    const QImage b = withoutState.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    QRgb mark = 0;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (pa[x] == pb[x])
+                continue;
+            const int n = ++counts[pa[x]];
+            if (n > most) {
+                most = n;
+                mark = pa[x];
+            }
+        }
+    }
+    return most == 0 ? -1 : contrast(mark, dominantColour(b));
+}
+
 double luminance(QRgb colour)
 {
     return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) +
@@ -684,6 +709,25 @@ void Sweeper::checkMenu(QMenu *menu)
         if (ink >= 0 && ink < kMinContrast)
             fail(menu, QStringLiteral("menu item contrast %1:1").arg(ink, 0, 'f', 2), text);
     }
+}
+
+void Sweeper::lookCheckedMark(QAbstractButton *button)
+{
+    const bool checked = button->isChecked();
+    const auto grabIn = [button](bool state) {
+        const QSignalBlocker quiet(button);
+        button->setChecked(state);
+        return button->grab().toImage();
+    };
+    const QImage with = grabIn(true);
+    const QImage without = grabIn(false);
+    {
+        const QSignalBlocker quiet(button);
+        button->setChecked(checked);
+    }
+    const double ink = stateContrast(with, without);
+    if (ink < kMinIndicatorContrast)
+        fail(button, QStringLiteral("checked mark contrast %1:1").arg(ink, 0, 'f', 2), button->text());
 }
 
 void Sweeper::lookToolTip(QWidget *owner)
