@@ -54,11 +54,15 @@ protected:
         QStyleOptionToolButton option;
         initStyleOption(&option);
         option.state &= ~(QStyle::State_On | QStyle::State_Sunken);
+        option.state |= QStyle::State_Raised;
         painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        // Inside the button's own border, on its face.
+        constexpr int kBorder = 1;
         constexpr int kFrame = 2;
         painter.setPen(QPen(TMuIndicatorStyle::OutlineColor(palette()), kFrame));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(rect()).adjusted(kFrame / 2.0, kFrame / 2.0, -kFrame / 2.0, -kFrame / 2.0));
+        constexpr double kInset = kBorder + kFrame / 2.0;
+        painter.drawRect(QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset));
     }
 };
 

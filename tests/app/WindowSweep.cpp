@@ -220,23 +220,27 @@ double stateContrast(const QImage &withState, const QImage &withoutState)
         return -1;
     const QImage a = withState.convertToFormat(QImage::Format_RGB32);
     const QImage b = withoutState.convertToFormat(QImage::Format_RGB32);
-    QHash<QRgb, int> counts;
-    QRgb mark = 0;
-    int most = 0;
+    QHash<QRgb, int> marks, grounds;
+    QRgb mark = 0, ground = 0;
+    int mostMark = 0, mostGround = 0;
+    const auto count = [](QHash<QRgb, int> &counts, QRgb colour, QRgb &best, int &most) {
+        const int n = ++counts[colour];
+        if (n > most) {
+            most = n;
+            best = colour;
+        }
+    };
     for (int y = 0; y < a.height(); ++y) {
         const auto *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
         const auto *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
             if (pa[x] == pb[x])
                 continue;
-            const int n = ++counts[pa[x]];
-            if (n > most) {
-                most = n;
-                mark = pa[x];
-            }
+            count(marks, pa[x], mark, mostMark);
+            count(grounds, pb[x], ground, mostGround);
         }
     }
-    return most == 0 ? -1 : contrast(mark, dominantColour(b));
+    return mostMark == 0 ? -1 : contrast(mark, ground);
 }
 
 double luminance(QRgb colour)

@@ -36,7 +36,7 @@ qsizetype changedPixels(const QImage &a, const QImage &b);
 double markContrast(const QImage &image);
 // What a state adds to a place, from two renderings of it with and without the state:
 // the colour that covers most of the pixels that differ against the colour that covers
-// most of the place without it. -1 when nothing differs.
+// most of those pixels without it. -1 when nothing differs.
 double stateContrast(const QImage &withState, const QImage &withoutState);
 
 // What a language file says, read once.
