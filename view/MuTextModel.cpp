@@ -1244,7 +1244,9 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
         const QFileInfo fi(path);
         // Folders, pipes and devices are no documents; opening a pipe could block.
         if (!fi.exists() || !fi.isFile()) {
-            m_loadError = DiskFileError(path);
+            // A member that was never taken out of a damaged archive is no missing file
+            // of the reader's: only the disk file's own state is a reason.
+            m_loadError = DiskFileError(fi.exists() ? path : m_address.file());
             return false;
         }
         const RawSource before{path, fi.size(), fi.lastModified()};
