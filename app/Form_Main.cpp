@@ -299,11 +299,14 @@ void TMarlune::CreateModeCommands()
     connect(modes, &TWindowModeCommands::OpenRequested, this,
             [this](const QString &path) { Open(TOpenRequest::of(path)); });
     connect(modes, &TWindowModeCommands::UrlRequested, this, [this](const QString &address) {
-        // The reader asked for this page: say so when no browser took it.
-        if (Url_Execute(address, m_urlOpener))
-            return;
-        const QString text = Lang_GetString(QStringLiteral("BrowserMissing"));
-        Lang_MsgBox(Lang_GetMsg(mlMsgCaution), text.arg(address), MB_ICONWARNING);
+        // The reader asked for this page: say so when no browser takes it.
+        Url_Open(
+            address, this,
+            [this, address] {
+                const QString text = Lang_GetString(QStringLiteral("BrowserMissing"));
+                Lang_MsgBox(Lang_GetMsg(mlMsgCaution), text.arg(address), MB_ICONWARNING);
+            },
+            m_urlOpener);
     });
     connect(modes, &TWindowModeCommands::ActionRequested, this, [this](int code) {
         int key = 0;

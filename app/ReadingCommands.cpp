@@ -22,6 +22,8 @@ namespace {
 
 // How long the add-bookmark notice stays.
 constexpr int kBookMarkMessageMs = 500;
+// A bookmark that was not added says why, long enough to read the reason and the file.
+constexpr int kBookMarkFailedMs = 4000;
 
 } // namespace
 
@@ -82,7 +84,7 @@ void TReadingCommands::actBookMarkAddExecute()
     if (added && m_bookMarks && m_bookMarks->Source().isProgramStore())
         m_bookMarks->LoadList(m_context.BookMarkStore());
     if (!message.isEmpty())
-        emit MessageRequested(message, kBookMarkMessageMs);
+        emit MessageRequested(message, added ? kBookMarkMessageMs : kBookMarkFailedMs);
 }
 
 void TReadingCommands::actBookMarkViewExecute()

@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -208,6 +210,44 @@ bool Url_Execute(const QString &address, const TUrlOpener &opener)
     if (!url.isValid())
         return false;
     return opener ? opener(url) : openWithDesktop(url);
+}
+
+void Url_Open(const QString &address, QObject *owner, const std::function<void()> &failed,
+              const TUrlOpener &opener)
+{
+    const QUrl url = Url_Resolve(address);
+    if (!url.isValid() || opener) {
+        if (!url.isValid() || !opener(url))
+            failed();
+        return;
+    }
+    const QString desktopOpener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (desktopOpener.isEmpty()) {
+        if (!openWithDesktop(url))
+            failed();
+        return;
+    }
+    // Owned by owner: a process still running when the window goes is ended with it.
+    auto *process = new QProcess(owner);
+    process->setProgram(desktopOpener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(process, &QProcess::finished, owner,
+                     [process, failed](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status != QProcess::NormalExit || code != 0)
+                             failed();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, owner,
+                     [process, failed](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         process->deleteLater();
+                         failed();
+                     });
+    process->start();
 }
 
 TMuStatusBar::TMuStatusBar(TMuSettings &settings, QWidget *statusBar, QWidget *msgPanel, QObject *owner)

@@ -61,6 +61,12 @@ using TUrlOpener = std::function<bool(const QUrl &url)>;
 // Resolves the address and opens it with opener, QDesktopServices::openUrl when it is
 // empty; false when it was refused or could not be opened.
 bool Url_Execute(const QString &address, const TUrlOpener &opener = {});
+// Resolves the address and hands it to opener or, when that is empty, to the desktop's
+// opener (xdg-open) without waiting for it; failed runs, while owner lives, when the
+// address is refused, no opener starts or the desktop's opener ends in failure (it
+// starts even where no browser is set, and only its exit says so).
+void Url_Open(const QString &address, QObject *owner, const std::function<void()> &failed,
+              const TUrlOpener &opener = {});
 
 class TMuStatusBar : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "app/DocumentViews.h"
 #include "app/QuickSpot.h"
 #include "app/WindowModes.h"
+#include "controls/MuIndicatorStyle.h"
 #include "controls/MuSpeedButtonS.h"
 #include "services/AppContext.h"
 #include "services/MuLang.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,6 +35,36 @@ constexpr int kRefusedMessageMs = 4000;
 // The reading position kept while wrapping changes.
 constexpr int kWrapPosSlot = 8;
 constexpr int kAlignRowSlot = 0;
+
+// A button of the encoding panel. The style marks the checked one with a sunken face a
+// shade off the panel, which hardly shows: it gets a plain face and a frame that stands
+// out from the panel instead.
+class TEncodeButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!isChecked()) {
+            QToolButton::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.state &= ~(QStyle::State_On | QStyle::State_Sunken);
+        option.state |= QStyle::State_Raised;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        // Inside the button's own border, on its face.
+        constexpr int kBorder = 1;
+        constexpr int kFrame = 2;
+        painter.setPen(QPen(TMuIndicatorStyle::OutlineColor(palette()), kFrame));
+        painter.setBrush(Qt::NoBrush);
+        constexpr double kInset = kBorder + kFrame / 2.0;
+        painter.drawRect(QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset));
+    }
+};
 
 struct EncodeButtonSpec {
     const char *name;
@@ -306,7 +339,7 @@ void TViewModeCommands::BuildEncodeMenu()
     row->setSpacing(1);
     menu->setAutoFillBackground(true);
     for (const EncodeButtonSpec &spec : kEncodeButtons) {
-        auto *button = new QToolButton(menu);
+        auto *button = new TEncodeButton(menu);
         button->setObjectName(QLatin1String(spec.name));
         button->setText(QString::fromUtf8(spec.caption));
         button->setProperty("Tag", int(spec.type));

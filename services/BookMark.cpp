@@ -441,18 +441,27 @@ bool BookMark_Clear(const TBookMarkStore &store)
     return !QFile::exists(path) || QFile::remove(path);
 }
 
-bool AddBookMark(const TBookMarkStore &store, const TBookMarkPlace &place)
+bool AddBookMark(const TBookMarkStore &store, const TBookMarkPlace &place, QString *reason)
 {
+    const auto failed = [reason](const char *key) {
+        if (reason)
+            *reason = QLatin1String(key);
+        return false;
+    };
     const QString line = BookMark_MakeLine(place);
     if (line.isEmpty())
-        return false;
+        return failed("");
     std::optional<QStringList> read = BookMark_ReadList(store);
     // A list file that is there but cannot be read is not written over with one entry.
     if (!read && !store.regSave && QFile::exists(store.filePath()))
-        return false;
+        return failed("BookMarkAddUnreadable");
     QStringList list = preparedList(store, std::move(read).value_or(QStringList()), nullptr);
     BookMark_Insert(list, line, false);
-    return BookMark_Save(store, list);
+    if (!BookMark_Save(store, list))
+        return failed("BookMarkAddUnwritable");
+    if (reason)
+        reason->clear();
+    return true;
 }
 
 bool BookMark_AddCommand(const TMuViewText *view, const TBookMarkStore &store, QString &message)
@@ -461,8 +470,13 @@ bool BookMark_AddCommand(const TMuViewText *view, const TBookMarkStore &store, Q
     TBookMarkPlace place;
     if (!GetBookMarkInfo(view, place))
         return false;
-    if (!AddBookMark(store, place)) {
-        message = Lang_GetMsg(mlMsgErrorSave);
+    QString reason;
+    if (!AddBookMark(store, place, &reason)) {
+        message = Lang_GetString(reason);
+        if (message.isEmpty())
+            message = Lang_GetMsg(mlMsgErrorSave);
+        if (!store.regSave)
+            message += QLatin1Char('\n') + store.filePath();
         return false;
     }
     message = Lang_GetMsg(mlBookMarkAdd);

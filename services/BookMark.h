@@ -124,10 +124,12 @@ bool BookMark_Clear(const TBookMarkStore &store);
 
 // Adds a bookmark to the store's list, first, replacing an entry of the same place.
 // False when the place cannot be read, a list file is there but cannot be read (it is
-// left as it is), or the list could not be written.
-bool AddBookMark(const TBookMarkStore &store, const TBookMarkPlace &place);
+// left as it is), or the list could not be written; reason (when given) then receives
+// the key of the "String" line that says which, empty for a place that cannot be read.
+bool AddBookMark(const TBookMarkStore &store, const TBookMarkPlace &place, QString *reason = nullptr);
 
 // The add-bookmark command (Alt+Z): takes a bookmark from the view (null: no document)
-// and adds it to the store. message := the notice to show for 500 ms (message 20 on
-// success, the error otherwise; empty when there was nothing to add). True when added.
+// and adds it to the store. message := the notice to show (message 20 on success; on
+// failure that the bookmark was not added, why, and the list file; empty when there was
+// nothing to add). True when added.
 bool BookMark_AddCommand(const TMuViewText *view, const TBookMarkStore &store, QString &message);

@@ -2,8 +2,10 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 
 #include <utility>
 #include <vector>
@@ -74,9 +76,25 @@ int showMessageBox(const MessageRequest &request)
     return buttons.size() == 1 ? buttons.front().answer : IDCANCEL;
 }
 
+// The details beside each name (size, kind, date) are shown whole, whatever words the
+// language gives them.
+void showFileDetailsWhole(QFileDialog &dialog)
+{
+    auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    QHeaderView *header = details->header();
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
 FileAnswer showFileDialog(const FileRequest &request)
 {
     QFileDialog dialog(request.parent, request.caption, request.directory, request.filter);
+    // The program's own chooser speaks the language chosen in the program, which the
+    // desktop's does not know.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    showFileDetailsWhole(dialog);
     switch (request.kind) {
     case FileDialogKind::OpenFile:
         dialog.setFileMode(QFileDialog::ExistingFile);

@@ -14,7 +14,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QStackedWidget>
@@ -88,6 +90,8 @@ constexpr BuiltInString kStrings[] = {
     {"LoadUnsupported", u"지원가능한 형식의 파일이 아닙니다.1"},
     {"LoadImageOff", u"지원가능한 형식의 파일이 아닙니다.2"},
     {"LoadUnreadable", u"파일을 읽을 수 없습니다."},
+    {"LoadMissing", u"파일을 열 수 없습니다. 그런 파일이 없습니다."},
+    {"LoadNoPermission", u"파일을 열 수 없습니다. 파일을 읽을 권한이 없습니다."},
     {"LoadFolder", u"폴더는 문서로 열 수 없습니다. 폴더 안의 파일을 여세요."},
     {"LoadTooLarge", u"파일이 너무 큽니다."},
     {"LoadGrew", u"\"%1\" 파일이 여는 중에 늘어났습니다. 그 뒤에 쓰인 내용은 보이지 않습니다. F5로 다시 읽으십시오."},
@@ -115,6 +119,8 @@ constexpr BuiltInString kStrings[] = {
     {"FileSizeBytes", u"바이트"},
     // Bookmarks.
     {"BookMarkOpenFail", u"문서를 열 수 없습니다. 이 책갈피를 지울까요?"},
+    {"BookMarkAddUnreadable", u"책갈피를 추가하지 못했습니다. 책갈피 파일을 읽을 수 없습니다."},
+    {"BookMarkAddUnwritable", u"책갈피를 추가하지 못했습니다. 책갈피 파일에 쓸 수 없습니다."},
     {"BookMarkOpen", u"책갈피 파일 열기"},
     {"BookMarkSave", u"책갈피 파일 저장"},
     {"BookMarkFilter", u"책갈피 파일 (*.bmk)"},
@@ -345,45 +351,94 @@ QString Lang_DefaultName(const QLocale &locale)
 
 namespace {
 
-// The toolkit names the standard buttons of message boxes itself ("&Yes", "Cancel"); this
-// answers its requests with the texts of the loaded language, else the built-in Korean.
-class TStandardButtonTexts : public QTranslator {
+// The language Qt knows by that name ("Korean", "english"), or AnyLanguage.
+QLocale::Language toolkitLanguage(const QString &name)
+{
+    for (int language = QLocale::AnyLanguage + 1; language <= QLocale::LastLanguage; ++language) {
+        const auto candidate = QLocale::Language(language);
+        if (QLocale::languageToString(candidate).compare(name, Qt::CaseInsensitive) == 0)
+            return candidate;
+    }
+    return QLocale::AnyLanguage;
+}
+
+// The toolkit's own words in the loaded language. It names the standard buttons of
+// message boxes itself ("&Yes", "Cancel"): those come from the loaded language file,
+// else the built-in Korean. Everything else its windows say (the file, colour and font
+// choosers) comes from Qt's translations of that language, where they are installed.
+class TToolkitTexts : public QTranslator {
 public:
     using QTranslator::QTranslator;
     bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
     {
-        if (!context || !sourceText || qstrcmp(context, "QPlatformTheme") != 0)
+        if (!context || !sourceText)
             return QString();
-        static const struct {
-            const char *source;
-            const char *key;
-        } buttons[] = {{"OK", "ButtonOk"},         {"Cancel", "ButtonCancel"}, {"&Yes", "ButtonYes"},
-                       {"&No", "ButtonNo"},        {"Abort", "ButtonAbort"},   {"Retry", "ButtonRetry"},
-                       {"Ignore", "ButtonIgnore"}, {"Close", "ButtonClose"}};
-        for (const auto &b : buttons) {
-            if (qstrcmp(sourceText, b.source) == 0)
-                return Lang_GetString(QLatin1String(b.key));
+        if (qstrcmp(context, "QPlatformTheme") == 0) {
+            static const struct {
+                const char *source;
+                const char *key;
+            } buttons[] = {{"OK", "ButtonOk"},         {"Cancel", "ButtonCancel"}, {"&Yes", "ButtonYes"},
+                           {"&No", "ButtonNo"},        {"Abort", "ButtonAbort"},   {"Retry", "ButtonRetry"},
+                           {"Ignore", "ButtonIgnore"}, {"Close", "ButtonClose"}};
+            for (const auto &b : buttons) {
+                if (qstrcmp(sourceText, b.source) == 0)
+                    return Lang_GetString(QLatin1String(b.key));
+            }
         }
-        return QString();
+        return m_qt ? m_qt->translate(context, sourceText, disambiguation, n) : QString();
     }
+
+    // Takes Qt's translations of the language of that name; none for a language Qt
+    // does not know or has no translations of. True when that changed what it says.
+    bool SetLanguage(const QString &name)
+    {
+        const QLocale::Language language = toolkitLanguage(name);
+        if (language == m_language)
+            return false;
+        m_language = language;
+        m_qt.reset();
+        if (language == QLocale::AnyLanguage)
+            return true;
+        auto qt = std::make_unique<QTranslator>();
+        if (qt->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            m_qt = std::move(qt);
+        return true;
+    }
+
+private:
+    QLocale::Language m_language = QLocale::AnyLanguage;
+    std::unique_ptr<QTranslator> m_qt;
 };
 
-// Installed once, owned by the application object.
-void installStandardButtonTexts()
+// Installed once, owned by the application object; null without one.
+TToolkitTexts *toolkitTexts()
 {
-    static bool installed = false;
-    if (installed || !QCoreApplication::instance())
+    static QPointer<TToolkitTexts> texts;
+    if (!texts && QCoreApplication::instance()) {
+        texts = new TToolkitTexts(QCoreApplication::instance());
+        QCoreApplication::installTranslator(texts);
+    }
+    return texts;
+}
+
+void setToolkitLanguage(const QString &name)
+{
+    TToolkitTexts *texts = toolkitTexts();
+    if (!texts || !texts->SetLanguage(name))
         return;
-    installed = true;
-    QCoreApplication::installTranslator(new TStandardButtonTexts(QCoreApplication::instance()));
+    // Installing again tells the open windows that the words changed.
+    QCoreApplication::removeTranslator(texts);
+    QCoreApplication::installTranslator(texts);
 }
 
 } // namespace
 
 bool Lang_Load(const QString &name, QWidget *window, bool apply, QString *appLang)
 {
-    installStandardButtonTexts();
+    toolkitTexts();
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
         return false;
     // Painting waits instead of hiding the window: hiding would end a dialog's modal loop.
@@ -399,8 +454,12 @@ bool Lang_Load(const QString &name, QWidget *window, bool apply, QString *appLan
         ReadFile(ProgramFolder::shippedFile(QStringLiteral("lang/") + name + QStringLiteral(".lng")));
     if (text.startsWith(kByteOrderMark))
         text.remove(0, 1);
+    // Korean is also the language of the built-in texts, which stand in for its file.
+    if (text.isEmpty() && toolkitLanguage(name) == QLocale::Korean)
+        setToolkitLanguage(name);
     if (text.isEmpty())
         return false;
+    setToolkitLanguage(name);
 
     if (appLang)
         *appLang = name;

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkgconf python3
   qt6-base-dev zlib1g-dev libminizip-dev p7zip-full
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-nanum fonts-ipafont-gothic xdg-utils
+  xvfb xauth fonts-nanum fonts-ipafont-gothic xdg-utils qt6-translations-l10n
   clang libclang-rt-14-dev
 )
 

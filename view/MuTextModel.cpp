@@ -39,6 +39,8 @@ const QString g_sZipSplitStr = AddressLevelMark.toString();
 const QString TMuTextModel::ErrorUnsupported = QStringLiteral("LoadUnsupported");
 const QString TMuTextModel::ErrorImageOff = QStringLiteral("LoadImageOff");
 const QString TMuTextModel::ErrorUnreadable = QStringLiteral("LoadUnreadable");
+const QString TMuTextModel::ErrorMissing = QStringLiteral("LoadMissing");
+const QString TMuTextModel::ErrorNoPermission = QStringLiteral("LoadNoPermission");
 const QString TMuTextModel::ErrorFolder = QStringLiteral("LoadFolder");
 const QString TMuTextModel::ErrorTooLarge = QStringLiteral("LoadTooLarge");
 
@@ -1242,6 +1244,18 @@ void TMuTextModel::setChangedError()
     m_loadError = m_loadErrorInfo.text();
 }
 
+QString TMuTextModel::DiskFileError(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return ErrorMissing;
+    if (fi.isDir())
+        return ErrorFolder;
+    if (!fi.isReadable())
+        return ErrorNoPermission;
+    return fi.isFile() ? QString() : ErrorUnreadable;
+}
+
 bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadControl *control)
 {
     // A file saved again while it is read is read again; one that keeps changing fails.
@@ -1252,13 +1266,17 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
         const QFileInfo fi(path);
         // Folders, pipes and devices are no documents; opening a pipe could block.
         if (!fi.exists() || !fi.isFile()) {
-            m_loadError = fi.isDir() ? ErrorFolder : fi.exists() ? ErrorUnreadable : QString();
+            // A member that was never taken out of a damaged archive is no missing file
+            // of the reader's: only the disk file's own state is a reason.
+            m_loadError = DiskFileError(fi.exists() ? path : m_address.file());
             return false;
         }
         RawSource before{path, fi.size(), fi.lastModified(), std::nullopt};
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            m_loadError = ErrorUnreadable;
+            m_loadError = DiskFileError(path);
+            if (m_loadError.isEmpty())
+                m_loadError = ErrorUnreadable;
             return false;
         }
         int64_t length = file.size();
@@ -1443,6 +1461,9 @@ bool TMuTextModel::ResolveLoad(QString &path)
     // An extraction the tree refused or stopped: its reason is the load's.
     m_loadErrorInfo = m_nodeMan.getLastErrorInfo();
     m_loadError = m_loadErrorInfo.text();
+    // A disk file that is missing or locked says so rather than fail without a reason.
+    if (!resolved && m_loadError.isEmpty() && !m_address.levels().isEmpty())
+        m_loadError = DiskFileError(m_address.levels().first());
     if (!resolved || !m_loadError.isEmpty())
         return false;
     // No road reaches the file (its name holds a NUL, or no link could be made).

@@ -73,15 +73,21 @@ public:
     // window turns into words in the chosen language.
     static const QString ErrorUnsupported; // the resolved file is not of a supported kind
     static const QString ErrorImageOff;    // an image file while ImageUse is off
-    // the file cannot be opened or read (no permission, a device, an archive or a book
-    // with nothing that opens inside)
+    // the file cannot be opened or read (a device, an archive or a book with nothing
+    // that opens inside)
     static const QString ErrorUnreadable;
-    static const QString ErrorFolder;   // the path names a folder
-    static const QString ErrorTooLarge; // the file does not fit the model (2 GiB and more)
+    static const QString ErrorMissing;      // there is no such file
+    static const QString ErrorNoPermission; // the user may not read the file
+    static const QString ErrorFolder;       // the path names a folder
+    static const QString ErrorTooLarge;     // the file does not fit the model (2 GiB and more)
     // A file that changed while it was read is read again, and fails with LoadErrorInfo
     // key "LoadChanged" (the file's name as its value) when it keeps changing, rather
     // than open as a text it never held. A file that only grew (a log being written)
     // opens with the bytes it had when the read began; GrewWhileRead tells.
+
+    // Why a disk file cannot be read: one of the reasons above, empty when it is a
+    // readable file.
+    static QString DiskFileError(const QString &path);
 
     TMuTextModel();
     ~TMuTextModel();

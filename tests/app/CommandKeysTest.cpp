@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,7 @@ TEST_F(CommandKeysTest, TheFileMenuShowsTheNeighbourKeysAndTheMenuTitlesKeepThei
         SCOPED_TRACE(c.language);
         TMarlune &w = showWindowIn(QLatin1String(c.language));
         EXPECT_EQ(w.actFileOpenPrev->shortcut(), QKeySequence(Qt::Key_Comma));
+        EXPECT_TRUE(w.actFileOpenPrev->shortcuts().contains(QKeySequence(Qt::Key_Less)));
         EXPECT_EQ(w.actFileOpenNext->shortcut(), QKeySequence(Qt::Key_Period));
         EXPECT_TRUE(w.mnuFile->actions().contains(w.actFileOpenPrev));
         EXPECT_TRUE(w.mnuFile->actions().contains(w.actFileOpenNext));
@@ -130,4 +132,20 @@ TEST_F(CommandKeysTest, TheFileMenuShowsTheNeighbourKeysAndTheMenuTitlesKeepThei
         // A menu whose mnemonic no command takes keeps it.
         EXPECT_EQ(QKeySequence::mnemonic(w.mnuFile->title()), QKeySequence(Qt::ALT | Qt::Key_F));
     }
+}
+
+// "<" opens the previous document of the folder, as "," does, pressed on the text.
+TEST_F(CommandKeysTest, LessThanOpensThePreviousDocumentOfTheFolder)
+{
+    const QString folder = TestEnv::freshDir(QStringLiteral("less"));
+    TestEnv::writeBytes(folder + QStringLiteral("/a.txt"), "first text");
+    TestEnv::writeBytes(folder + QStringLiteral("/b.txt"), "second text");
+    TMarlune &w = showWindowIn(QStringLiteral("Korean"));
+    ASSERT_TRUE(openAndWait(w, folder + QStringLiteral("/b.txt")));
+    TMuViewText *view = w.State().CurView();
+    view->setFocus();
+    QTest::keyClick(view, '<');
+    ASSERT_TRUE(waitForLoads(w));
+    EXPECT_EQ(w.State().CurView()->GetText(), QStringLiteral("first text"));
+    EXPECT_EQ(w.TabSetFileName->count(), 1) << "the previous document takes the tab";
 }

@@ -328,7 +328,7 @@ TEST_F(DocTabsTest, FailedLoadSaysWhyUnderTheFileNameAndLeavesNoTab)
         QString text;
     } cases[] = {
         {dir + QStringLiteral("/missing.txt"), QStringLiteral("missing.txt"),
-         QStringLiteral("파일을 열 수 없습니다.")},
+         QStringLiteral("파일을 열 수 없습니다. 그런 파일이 없습니다.")},
         {file(QStringLiteral("song.mp3"), "ID3"), QStringLiteral("song.mp3"),
          QStringLiteral("지원가능한 형식의 파일이 아닙니다.1")},
     };

@@ -214,6 +214,35 @@ double markContrast(const QImage &image)
     return best;
 }
 
+double stateContrast(const QImage &withState, const QImage &withoutState)
+{
+    if (withState.size() != withoutState.size() || withState.isNull())
+        return -1;
+    const QImage a = withState.convertToFormat(QImage::Format_RGB32);
+    const QImage b = withoutState.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> marks, grounds;
+    QRgb mark = 0, ground = 0;
+    int mostMark = 0, mostGround = 0;
+    const auto count = [](QHash<QRgb, int> &counts, QRgb colour, QRgb &best, int &most) {
+        const int n = ++counts[colour];
+        if (n > most) {
+            most = n;
+            best = colour;
+        }
+    };
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (pa[x] == pb[x])
+                continue;
+            count(marks, pa[x], mark, mostMark);
+            count(grounds, pb[x], ground, mostGround);
+        }
+    }
+    return mostMark == 0 ? -1 : contrast(mark, ground);
+}
+
 double luminance(QRgb colour)
 {
     return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) +
@@ -684,6 +713,25 @@ void Sweeper::checkMenu(QMenu *menu)
         if (ink >= 0 && ink < kMinContrast)
             fail(menu, QStringLiteral("menu item contrast %1:1").arg(ink, 0, 'f', 2), text);
     }
+}
+
+void Sweeper::lookCheckedMark(QAbstractButton *button)
+{
+    const bool checked = button->isChecked();
+    const auto grabIn = [button](bool state) {
+        const QSignalBlocker quiet(button);
+        button->setChecked(state);
+        return button->grab().toImage();
+    };
+    const QImage with = grabIn(true);
+    const QImage without = grabIn(false);
+    {
+        const QSignalBlocker quiet(button);
+        button->setChecked(checked);
+    }
+    const double ink = stateContrast(with, without);
+    if (ink < kMinIndicatorContrast)
+        fail(button, QStringLiteral("checked mark contrast %1:1").arg(ink, 0, 'f', 2), button->text());
 }
 
 void Sweeper::lookToolTip(QWidget *owner)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAbstractButton;
 class QAbstractItemView;
 class QHeaderView;
 class QMenu;
@@ -33,6 +34,10 @@ qsizetype changedPixels(const QImage &a, const QImage &b);
 // The highest contrast of any pixel of image against the colour that covers most of it:
 // for a place holding one text (or one indicator) on a plain ground, that mark's contrast.
 double markContrast(const QImage &image);
+// What a state adds to a place, from two renderings of it with and without the state:
+// the colour that covers most of the pixels that differ against the colour that covers
+// most of those pixels without it. -1 when nothing differs.
+double stateContrast(const QImage &withState, const QImage &withoutState);
 
 // What a language file says, read once.
 struct Languages {
@@ -56,6 +61,9 @@ public:
     void look(QWidget *top);
     // One shown tool tip: its colours and language.
     void lookToolTip(QWidget *owner);
+    // The mark that tells a checked button (the current choice of a row of buttons) from
+    // the others: it must stand out 3:1 from the button's ground.
+    void lookCheckedMark(QAbstractButton *button);
     const QStringList &failures() const { return m_failures; }
 
 private:

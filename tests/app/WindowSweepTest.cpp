@@ -35,6 +35,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
@@ -44,6 +45,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +200,14 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
             run("actShowMenu"); // without the menu bar the tabs sit right above the panel's place
             w.StatusBar->btnStatus_Encode->click();
             look(&w, name + QStringLiteral("-OneTab"));
+            int marked = 0;
+            for (QToolButton *button : w.pnlEncodeTypeMenu->findChildren<QToolButton *>()) {
+                if (button->isChecked()) {
+                    sweeper.lookCheckedMark(button);
+                    ++marked;
+                }
+            }
+            EXPECT_EQ(marked, 1) << "the document's encoding is the one checked";
             w.StatusBar->btnStatus_Encode->click();
             EXPECT_TRUE(w.Open(TOpenRequest::of(m_folder + QStringLiteral("/notes.txt"))));
             QApplication::processEvents();
@@ -307,6 +317,22 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
                 look(&w, name + QString::number(i));
             }
             w.HideMessagePanel();
+        } else if (name == QLatin1String("SaveAs")) {
+            // The toolkit's own chooser as the reader meets it, in the words of Qt's
+            // translations for the language.
+            const MuDialogs::ScopedHooks real{MuDialogs::RealDialogs()};
+            bool seen = false;
+            AppTest::whenModal<QFileDialog>([&](QFileDialog *dialog) {
+                seen = true;
+                // The folder is listed on another thread.
+                auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+                ASSERT_NE(details, nullptr);
+                EXPECT_TRUE(
+                    AppTest::waitFor([&] { return details->model()->rowCount(details->rootIndex()) >= 2; }));
+                look(dialog, name);
+            });
+            run("actFileSaveAs");
+            EXPECT_TRUE(seen);
         } else if (name == QLatin1String("MessageBox")) {
             const MuDialogs::ScopedHooks real{MuDialogs::RealDialogs()};
             bool seen = false;
@@ -331,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(WindowSweep, WindowSweepTest,
                                            "EncodingPanel", "FullScreen", "Settings0", "Settings1",
                                            "Settings2", "Settings3", "Settings4", "Settings5", "OpenDialog",
                                            "TitleList", "RuleList", "RuleEditor", "BookMarks", "Find", "GoTo",
-                                           "Reflow", "Notices", "MessageBox"),
+                                           "Reflow", "Notices", "SaveAs", "MessageBox"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param);
                          });
