@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QFileDevice>
@@ -61,7 +62,8 @@ public:
     void discard();
 
 private:
-    QString m_target;
+    // The file written, as the bytes of its name.
+    QByteArray m_target;
     QByteArray m_tempName;
     Options m_options;
     int m_fd = -1;
