@@ -19,9 +19,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -71,26 +74,31 @@ QList<QByteArray> namesIn(const QByteArray &folder)
 // What a file's bytes read as in an encoding, as the program's own decoders read them.
 QString decoded(TMuEncodeType encode, const QByteArray &bytes)
 {
-    int count = 0;
+    using Decoder = std::unique_ptr<char16_t[]> (*)(int &, const char *, int);
+    Decoder decoder = nullptr;
     switch (encode) {
     case ttUtf8:
         return QString::fromUtf8(bytes);
     case ttUnicode:
         return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
     case ttKs:
-        return QString::fromUtf16(HanEncode_KsToUnicode(count, bytes.constData(), int(bytes.size())).get(), count);
+        decoder = HanEncode_KsToUnicode;
+        break;
     case ttKssm:
-        return QString::fromUtf16(HanEncode_KssmToUnicode(count, bytes.constData(), int(bytes.size())).get(),
-                                  count);
+        decoder = HanEncode_KssmToUnicode;
+        break;
     case ttJis:
-        return QString::fromUtf16(HanEncode_JisToUnicode(count, bytes.constData(), int(bytes.size())).get(),
-                                  count);
+        decoder = HanEncode_JisToUnicode;
+        break;
     case ttEucJp:
-        return QString::fromUtf16(HanEncode_EucJpToUnicode(count, bytes.constData(), int(bytes.size())).get(),
-                                  count);
+        decoder = HanEncode_EucJpToUnicode;
+        break;
     default:
         return QStringLiteral("(no decoder)");
     }
+    int count = 0;
+    const std::unique_ptr<char16_t[]> units = decoder(count, bytes.constData(), int(bytes.size()));
+    return QString::fromUtf16(units.get(), count);
 }
 
 // "가나\n다라.\n\n마바\n" and "日本\n語です\n\nかな\n" in the encodings they come in.
@@ -107,6 +115,9 @@ protected:
     TMuViewText &focusedView()
     {
         TMuViewText &doc = view();
+        // A dialog that just closed may have left the window inactive.
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         doc.setFocus();
         EXPECT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &doc; }));
         return doc;
@@ -116,8 +127,9 @@ protected:
     bool reflow()
     {
         const QString before = currentText();
+        TMuViewText &doc = focusedView();
         TestEnv::whileModal<TfrmTextArrange>([](TfrmTextArrange *dialog) { dialog->btnTextArrange->click(); });
-        QTest::keyClick(&focusedView(), Qt::Key_L, Qt::AltModifier);
+        QTest::keyClick(&doc, Qt::Key_L, Qt::AltModifier);
         return view().GetModified() && currentText() != before;
     }
 
@@ -173,8 +185,9 @@ TEST_F(SaveInPlaceWindowTest, ReflowThenCtrlSKeepsTheFilesEncoding)
         EXPECT_TRUE(fileRequests.isEmpty()) << "no name is asked";
         const QByteArray written = TestEnv::readBytes(path);
         EXPECT_TRUE(written.startsWith(c.mark));
-        if (c.mark.isEmpty())
+        if (c.mark.isEmpty()) {
             EXPECT_FALSE(written.startsWith("\xFF\xFE") || written.startsWith("\xEF\xBB\xBF"));
+        }
         EXPECT_EQ(decoded(c.encode, written.mid(c.mark.size())), currentText());
         EXPECT_NE(currentText(), original);
         EXPECT_FALSE(view().GetModified());
@@ -231,6 +244,8 @@ TEST_F(SaveInPlaceWindowTest, CtrlSWritesTheFileOpenedWhateverItsName)
     QList<QByteArray> arguments(std::begin(names), std::end(names));
     make(CommandLine_Documents(arguments, folder));
     window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     ASSERT_TRUE(started());
     ASSERT_EQ(window->DocTabs().TabCount(), int(std::size(names)));
 
@@ -271,11 +286,10 @@ TEST_F(SaveInPlaceWindowTest, ReplacingAChangedDocumentAsksFirst)
 {
     QByteArray lines;
     for (int i = 1; i <= 200; ++i)
-        lines += "line " + QByteArray::number(i) + "\n\n";
+        lines += "line " + QByteArray::number(i) + ".\n";
     file(QStringLiteral("a.txt"), "the first\n");
     const QString middle = file(QStringLiteral("b.txt"), lines);
     file(QStringLiteral("c.txt"), "the last\n");
-    settings.Set(&TMuOption::FileOpenNext, 2);
 
     const struct {
         const char *name;
@@ -288,10 +302,16 @@ TEST_F(SaveInPlaceWindowTest, ReplacingAChangedDocumentAsksFirst)
          [](TMuViewText &doc) { QTest::keyClick(&doc, Qt::Key_Period); }, QStringLiteral("the last")},
         {"previous", [](TMuViewText &doc) { doc.SetRow(10); },
          [](TMuViewText &doc) { QTest::keyClick(&doc, Qt::Key_Comma); }, QStringLiteral("the first")},
-        {"paging past the end", [](TMuViewText &doc) { QTest::keyClick(&doc, Qt::Key_End, Qt::ControlModifier); },
-         [](TMuViewText &doc) { QTest::keyClick(&doc, Qt::Key_Return); }, QStringLiteral("the last")},
+        {"paging past the end",
+         [](TMuViewText &doc) {
+             while (doc.Text_PageDown()) {
+             }
+         },
+         [](TMuViewText &doc) { QTest::keyClick(&doc, Qt::Key_PageDown); }, QStringLiteral("the last")},
     };
     TMarlune &w = showWindow();
+    // Paging past the end opens the next document without asking whether to.
+    settings.Set(&TMuOption::FileOpenNext, 2);
     for (const auto &road : roads) {
         SCOPED_TRACE(road.name);
         ASSERT_TRUE(openAndWait(w, middle));
@@ -299,7 +319,7 @@ TEST_F(SaveInPlaceWindowTest, ReplacingAChangedDocumentAsksFirst)
         const QString changed = currentText();
         road.place(focusedView());
         const int row = view().Row();
-        ASSERT_GT(row, 0);
+        ASSERT_GT(row, 0) << view().GetLineCount() << " rows: " << currentText().left(80).toStdString();
 
         messages.clear();
         answers = {IDCANCEL};
