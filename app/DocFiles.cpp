@@ -3,6 +3,7 @@
 #include "app/DocTabs.h"
 #include "containers/Nodeman.h"
 #include "controls/FindFile.h"
+#include "core/FileNameBytes.h"
 #include "core/Mufilebase.h"
 #include "core/Mufileinfo.h"
 #include "core/MulibDisk.h"
@@ -87,6 +88,8 @@ TMuEncodeType DocFiles_InPlaceEncoding(TMuEncodeType encode)
     switch (encode) {
     case ttKs:
     case ttKssm:
+    case ttJis:
+    case ttEucJp:
     case ttUtf8:
     case ttUnicode:
     case ttUnicode_Big:
@@ -304,13 +307,19 @@ void TDocFiles::OpenWithLargeDialog()
 bool TDocFiles::WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode,
                           const QString *text, bool append)
 {
+    return WriteFile(view, fileName, encode, text, append,
+                     FileNameBytes::shown(TDocAddress::fromLevels({fileName}).fileName()));
+}
+
+bool TDocFiles::WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode,
+                          const QString *text, bool append, const QString &shownName)
+{
     const bool written =
         text ? view->SaveToFile(fileName, encode, reinterpret_cast<const char16_t *>(text->utf16()),
                                 int(text->size()), append)
              : view->SaveToFile(fileName, encode, nullptr, -1, append);
     if (!written)
-        Lang_MsgBox(TDocAddress::fromLevels({fileName}).fileName(), Lang_GetMsg(mlMsgErrorSave),
-                    MB_OK | MB_ICONERROR);
+        Lang_MsgBox(shownName, Lang_GetMsg(mlMsgErrorSave), MB_OK | MB_ICONERROR);
     return written;
 }
 
@@ -326,7 +335,9 @@ void TDocFiles::Save()
     // An unchanged document is the file as read: writing it back could only alter it.
     if (!view->GetModified())
         return;
-    const QString diskFile = view->Address().file();
+    // The file the document was read from, by the road its open took: a name that is
+    // not UTF-8 through its link (none when no link can be made: the write then fails).
+    const QString diskFile = FileNameBytes::reachable(view->Address().file());
     // A file that cannot be read back is not there to be changed: the write then makes
     // it anew or reports why it cannot.
     const std::optional<QByteArray> onDisk = readBack(diskFile);
@@ -336,7 +347,13 @@ void TDocFiles::Save()
         SaveAs();
         return;
     }
-    if (WriteFile(view, diskFile, DocFiles_InPlaceEncoding(view->GetEncodeType()), nullptr, false))
+    // A character the file's encoding has no code for would be lost in it.
+    if (!view->TextFitsEncoding(ttKeep)) {
+        SaveAs();
+        return;
+    }
+    // Written as it was read: the encoding, and a byte-order mark only when it had one.
+    if (WriteFile(view, diskFile, ttKeep, nullptr, false, FileNameBytes::shown(view->Address().fileName())))
         view->SetModified(false);
 }
 

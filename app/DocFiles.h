@@ -53,9 +53,11 @@ public:
     void Open();
     // Ctrl+S: a selected block goes to SaveAs; a document that may not be written in
     // place (see DocFiles_CanSaveInPlace) asks for a name through SaveAs too. In place
-    // only a changed document is written, and only when the display settings leave
-    // the file's text as it is (DocFiles_DisplayChangesText) and the text holds the
-    // whole file (DocFiles_TextEndsAtNul); otherwise a name is asked.
+    // only a changed document is written, to the very file it was read from and in the
+    // encoding (and with the byte-order mark or none) it was read in, and only when the
+    // display settings leave the file's text as it is (DocFiles_DisplayChangesText),
+    // the text holds the whole file (DocFiles_TextEndsAtNul) and every character has a
+    // code in that encoding; otherwise a name is asked.
     void Save();
     // Writes the selected block, else the whole text, to a file and encoding chosen.
     void SaveAs();
@@ -99,6 +101,9 @@ private:
     // message 14; true when written.
     bool WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode, const QString *text,
                    bool append);
+    // The same; the failure's box is captioned shownName.
+    bool WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode, const QString *text,
+                   bool append, const QString &shownName);
     QString DeleteQuestion(const TDocAddress &address) const;
 
     const TMuOption &Option() const;
@@ -132,7 +137,7 @@ bool DocFiles_DisplayChangesText(TMuViewText *view, const QByteArray &bytes);
 bool DocFiles_TextEndsAtNul(TMuViewText *view, const QByteArray &bytes);
 
 // The encoding Save writes a document read in encode with: encode itself for the
-// five writable encodings, KS for plain ASCII (the same bytes), ttAuto when it
+// seven writable encodings, KS for plain ASCII (the same bytes), ttAuto when it
 // cannot be written in its own encoding.
 TMuEncodeType DocFiles_InPlaceEncoding(TMuEncodeType encode);
 

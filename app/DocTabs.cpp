@@ -243,15 +243,11 @@ bool TDocTabs::ShowFoundTab(int index, const TOpenRequest &request)
     if (!view)
         return false;
     SetCurrent(view, index);
-    SetTabCaption(index, request.address);
     FileList_SaveView(m_lists, view);
     view->setEnabled(true);
-    if (request.reload || view->GetFileName() != request.address.textOrLine()) {
-        // Loading again replaces the text: changes are saved or let go first.
-        if (!AskSave())
-            return false;
+    if (request.reload || view->GetFileName() != request.address.textOrLine())
         return Load(request, TTabLoad{m_state.CurView(), nullptr});
-    }
+    SetTabCaption(index, request.address);
     if (request.row >= 0)
         view->SetRow(view->GetRow(request.row));
     return true;
@@ -266,9 +262,6 @@ bool TDocTabs::ReuseFirstTab(const TOpenRequest &request)
         return false;
     SetCurrent(view, 0);
     ShowView(view);
-    if (!AskSave())
-        return false;
-    SetTabCaption(0, request.address);
     view->setEnabled(true);
     return Load(request, TTabLoad{m_state.CurView(), nullptr});
 }
@@ -330,6 +323,14 @@ bool TDocTabs::Load(const TOpenRequest &request, std::optional<TTabLoad> tab,
     if (Option().ViewEncodeMix && (encode == ttAuto || encode == ttMix))
         encode = ttMix;
     TMuViewText *view = m_state.CurView();
+    // Every road that puts another document (or the same one read again) into a view
+    // comes here: a changed document is saved or let go first, and "Cancel" keeps it
+    // where it is.
+    if (!AskSave(view))
+        return false;
+    // A tab names what it loads from the start.
+    if (tab)
+        SetTabCaption(IndexOfView(view), path);
     view->setEnabled(true);
     view->update();
     const int row = ResolveStartRow(path, request.row);
@@ -673,6 +674,23 @@ void TDocTabs::CloseAll()
 bool TDocTabs::AskSave()
 {
     return AskSave(TabView(-1));
+}
+
+bool TDocTabs::AskSaveAll()
+{
+    for (int i = 0; i < TabCount(); ++i) {
+        TMuViewText *view = TabView(i);
+        if (!view || !view->GetModified())
+            continue;
+        // The question is asked in front of the document it is about.
+        if (i != m_tabs.currentIndex()) {
+            SelectTab(i);
+            TabSetFileNameChange();
+        }
+        if (!AskSave(view))
+            return false;
+    }
+    return true;
 }
 
 bool TDocTabs::AskSave(TMuViewText *view)

@@ -105,6 +105,9 @@ public:
     // Save As dialog, No closes without saving; false means stop: Cancel, a cancelled
     // dialog or a failed write.
     bool AskSave();
+    // The same for every changed document, each in front as it is asked about (the
+    // program ends); false at the first that says stop.
+    bool AskSaveAll();
     // Asks where and how to save the current document: a file, its encoding (in:
     // the one to preselect) and whether to append to an existing file. block names
     // the dialog after saving a selected block. False when cancelled.
@@ -162,9 +165,10 @@ private:
     // Keeps the request for the end of the running load, when one runs; false when it
     // may run now.
     bool DeferWhileLoading(const TDocAddress &address, std::function<void()> request);
-    // Loads into the current view through the load wait; a failed load closes the tab
-    // of that view, wherever it is by then (see TTabLoad), or brings back the document
-    // it replaced there.
+    // Loads into the current view through the load wait, after the save question for
+    // a changed document there (false on "Cancel", the document stays); a failed load
+    // closes the tab of that view, wherever it is by then (see TTabLoad), or brings back
+    // the document it replaced there.
     bool Load(const TOpenRequest &request, std::optional<TTabLoad> tab,
               std::optional<TOpenRequest> replaced = std::nullopt);
     // What follows the end of a load, at once or from the thread pool.

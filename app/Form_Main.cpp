@@ -1108,7 +1108,8 @@ bool TMarlune::FormCloseQuery()
         HideToTrayWhenAsked();
         return false;
     }
-    return true;
+    // No change is lost by ending the program.
+    return m_pDocTabs->AskSaveAll();
 }
 
 void TMarlune::closeEvent(QCloseEvent *event)

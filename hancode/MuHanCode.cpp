@@ -111,6 +111,10 @@ struct HanState {
     std::unique_ptr<uint16_t[]> kssmEncode{new uint16_t[0x10000]};
     // EUC-JP pairs (first byte 0x80 or above, except 0x8F) -> UTF-16 unit.
     std::unique_ptr<uint16_t[]> eucDecode{new uint16_t[0x10000]};
+    // UTF-16 unit -> the Shift-JIS or EUC-JP code that decodes to it (a one-byte code
+    // at its byte value); 0 where none does.
+    std::unique_ptr<uint16_t[]> sjisEncode{new uint16_t[0x10000]};
+    std::unique_ptr<uint16_t[]> eucEncode{new uint16_t[0x10000]};
     // Bytes a code takes, by its first byte: 1 below 0x80, else 2; in
     // Shift-JIS also 1 for half-width katakana and for the bytes code page 932
     // never uses as lead bytes.
@@ -323,6 +327,40 @@ void buildEucJp(HanState &st)
     }
 }
 
+// The reverse of a decoding table: each unit gets the first code that decodes to it,
+// one-byte codes before pairs, so that writing a text and reading it again gives the
+// same units. A one-byte code counts when its width is 1, a pair when its lead's is 2.
+void buildReverse(const uint16_t *decode, const std::array<uint8_t, 256> &width, uint16_t *encode)
+{
+    std::fill_n(encode, 0x10000, uint16_t(0));
+    const auto take = [&](unsigned code) {
+        const uint16_t unit = decode[code];
+        if ((unit != Space || code == Space) && encode[unit] == 0)
+            encode[unit] = uint16_t(code);
+    };
+    for (unsigned b = 1; b < 0x100; ++b) {
+        if (width[b] == 1)
+            take(b);
+    }
+    for (unsigned b = 0x80; b < 0x100; ++b) {
+        for (unsigned t = 1; width[b] == 2 && t < 0x100; ++t) {
+            if (!cannotTrail(t))
+                take((b << 8) | t);
+        }
+    }
+}
+
+void buildEncodeTablesJapanese(HanState &st)
+{
+    buildReverse(st.sjisDecode.get(), st.sjisWidth, st.sjisEncode.get());
+    // EUC-JP reads ESC as the start of an escape and 0x8F as the lead of a code it has
+    // no mapping for.
+    std::array<uint8_t, 256> eucWidth{};
+    for (unsigned b = 1; b < 0x100; ++b)
+        eucWidth[b] = b == 0x1B || b == 0x8F ? 0 : b < 0x80 ? 1 : 2;
+    buildReverse(st.eucDecode.get(), eucWidth, st.eucEncode.get());
+}
+
 std::unique_ptr<HanState> buildState()
 {
     auto st = std::make_unique<HanState>();
@@ -350,6 +388,7 @@ std::unique_ptr<HanState> buildState()
         st->kssmDecode[from] = st->kssmDecode[to];
     finishWidths(*st);
     buildEucJp(*st);
+    buildEncodeTablesJapanese(*st);
     return st;
 }
 
@@ -665,6 +704,25 @@ int encodeTwoByte(char *dst, const char16_t *s, size_t n, const uint16_t *table,
     return int(d - reinterpret_cast<unsigned char *>(dst));
 }
 
+// Shift-JIS or EUC-JP through a reverse table; a unit without a code is "?".
+int encodeByTable(char *dst, const char16_t *s, size_t n, const uint16_t *table)
+{
+    unsigned char *d = reinterpret_cast<unsigned char *>(dst);
+    for (size_t i = 0; i < n && s[i]; ++i) {
+        const uint16_t code = table[s[i]];
+        if (code == 0) {
+            *d++ = '?';
+        } else if (code < 0x100) {
+            *d++ = (unsigned char)code;
+        } else {
+            *d++ = (unsigned char)(code >> 8);
+            *d++ = (unsigned char)code;
+        }
+    }
+    *d = 0;
+    return int(d - reinterpret_cast<unsigned char *>(dst));
+}
+
 template <typename Out, typename In, typename Fn>
 std::unique_ptr<Out[]> allocating(int &count, const In *src, int len, size_t capacity, Fn convert)
 {
@@ -885,6 +943,18 @@ char *HanEncode_UnicodeToKssm(char *dst, int &count, const char16_t *src, int le
     return dst;
 }
 
+char *HanEncode_UnicodeToJis(char *dst, int &count, const char16_t *src, int len)
+{
+    count = encodeByTable(dst, src, resolveLength(src, len), state().sjisEncode.get());
+    return dst;
+}
+
+char *HanEncode_UnicodeToEucJp(char *dst, int &count, const char16_t *src, int len)
+{
+    count = encodeByTable(dst, src, resolveLength(src, len), state().eucEncode.get());
+    return dst;
+}
+
 char *HanEncode_UnicodeToUTF8(char *dst, int &count, const char16_t *src, int len)
 {
     HanEncode_Init();
@@ -925,6 +995,8 @@ MU_HAN_DECODER(HanEncode_EucJpToUnicode)
 MU_HAN_DECODER(HanEncode_UTF8ToUnicode)
 MU_HAN_ENCODER(HanEncode_UnicodeToKs, 2, 10)
 MU_HAN_ENCODER(HanEncode_UnicodeToKssm, 2, 10)
+MU_HAN_ENCODER(HanEncode_UnicodeToJis, 2, 10)
+MU_HAN_ENCODER(HanEncode_UnicodeToEucJp, 2, 10)
 MU_HAN_ENCODER(HanEncode_UnicodeToUTF8, 6, 13)
 
 #undef MU_HAN_DECODER

@@ -82,10 +82,14 @@ char16_t *HanEncode_UTF8ToUnicode(char16_t *dst, int &count, const char *src, in
 char16_t *HanEncode_EucJpToUnicode(char16_t *dst, int &count, const char *src, int len, bool &twoByte);
 char *HanEncode_UnicodeToKs(char *dst, int &count, const char16_t *src, int len);
 char *HanEncode_UnicodeToKssm(char *dst, int &count, const char16_t *src, int len);
+// Shift-JIS and EUC-JP: each unit as the code their decoders read back as it; "?"
+// for a unit without one. dst needs room for 2 * len + 1 bytes.
+char *HanEncode_UnicodeToJis(char *dst, int &count, const char16_t *src, int len);
+char *HanEncode_UnicodeToEucJp(char *dst, int &count, const char16_t *src, int len);
 char *HanEncode_UnicodeToUTF8(char *dst, int &count, const char16_t *src, int len);
 
 // ---- Allocating forms: the result belongs to the caller.
-// Sizes: decoders 2 * len + 10 units; KS and KSSM encoders 2 * len + 10 bytes;
+// Sizes: decoders 2 * len + 10 units; KS, KSSM, Shift-JIS and EUC-JP encoders 2 * len + 10 bytes;
 // the UTF-8 encoder 6 * len + 13 bytes (len after resolving a negative one).
 std::unique_ptr<char16_t[]> HanEncode_KsToUnicode(int &count, const char *src, int len);
 std::unique_ptr<char16_t[]> HanEncode_KssmToUnicode(int &count, const char *src, int len);
@@ -94,6 +98,8 @@ std::unique_ptr<char16_t[]> HanEncode_EucJpToUnicode(int &count, const char *src
 std::unique_ptr<char16_t[]> HanEncode_UTF8ToUnicode(int &count, const char *src, int len);
 std::unique_ptr<char[]> HanEncode_UnicodeToKs(int &count, const char16_t *src, int len);
 std::unique_ptr<char[]> HanEncode_UnicodeToKssm(int &count, const char16_t *src, int len);
+std::unique_ptr<char[]> HanEncode_UnicodeToJis(int &count, const char16_t *src, int len);
+std::unique_ptr<char[]> HanEncode_UnicodeToEucJp(int &count, const char16_t *src, int len);
 std::unique_ptr<char[]> HanEncode_UnicodeToUTF8(int &count, const char16_t *src, int len);
 
 // Units a decoder may write for len input bytes, and bytes an encoder may

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
@@ -28,14 +29,37 @@ mode_t modeOf(QFileDevice::Permissions p)
     return static_cast<mode_t>(owner << 6 | ((bits >> 4) & 7) << 3 | (bits & 7));
 }
 
-// The file a write of path lands in: the end of a chain of symbolic links, as
-// with any editor that keeps its settings behind a link.
-QString finalTarget(const QString &path)
+// The folder part of a path's bytes, as QFileInfo::path gives it.
+QByteArray folderOf(const QByteArray &path)
 {
-    QFileInfo info(path);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.isSymLink() ? path : info.filePath();
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+QByteArray nameOf(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// The file a write of path lands in: the end of a chain of symbolic links, as
+// with any editor that keeps its settings behind a link. The links are read as
+// bytes, so that a link to a name that is not UTF-8 leads to that very name; a
+// chain that does not end names the link itself.
+QByteArray finalTarget(const QByteArray &path)
+{
+    QByteArray current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.constData(), target.data(), size_t(target.size()));
+        if (length <= 0 || length >= target.size())
+            return path;
+        target.truncate(length);
+        current = target.startsWith('/') ? target : folderOf(current) + '/' + target;
+    }
+    return path;
 }
 
 QByteArray randomSuffix()
@@ -173,7 +197,8 @@ bool setModified(int fd, const QDateTime &modified)
 namespace SafeFile {
 
 Writer::Writer(const QString &path, Options options)
-    : m_target(options.followLink ? finalTarget(path) : path), m_options(options)
+    : m_target(options.followLink ? finalTarget(QFile::encodeName(path)) : QFile::encodeName(path)),
+      m_options(options)
 {
 }
 
@@ -189,13 +214,11 @@ bool Writer::open()
     m_written = 0;
     if (m_target.isEmpty())
         return false;
-    const QByteArray target = QFile::encodeName(m_target);
-    const TargetState old = targetState(target, m_options.followLink, keepsMode());
+    const TargetState old = targetState(m_target, m_options.followLink, keepsMode());
     if (!old.replaceable)
         return false;
-    const QFileInfo info(m_target);
-    const QByteArray folder = QFile::encodeName(info.path());
-    const QByteArray prefix = tempPrefix(QFile::encodeName(info.fileName()));
+    const QByteArray folder = folderOf(m_target);
+    const QByteArray prefix = tempPrefix(nameOf(m_target));
     // What an interrupted save of this target left goes before it leaves another copy.
     removeLeftovers(folder, prefix);
     const QByteArray mark = ownMark();
@@ -252,7 +275,7 @@ bool Writer::commit(const QDateTime &modified)
     // meanwhile is refused here, just before it would be replaced, and one whose mode
     // changed otherwise keeps its new mode.
     if (ok && keepsMode()) {
-        const TargetState now = targetState(QFile::encodeName(m_target), m_options.followLink, true);
+        const TargetState now = targetState(m_target, m_options.followLink, true);
         if (!now.replaceable || (now.regular && ::fchmod(m_fd, now.mode) != 0))
             ok = false;
     }
@@ -260,7 +283,7 @@ bool Writer::commit(const QDateTime &modified)
     if (::close(m_fd) != 0)
         ok = false;
     m_fd = -1;
-    if (ok && std::rename(m_tempName.constData(), QFile::encodeName(m_target).constData()) != 0)
+    if (ok && std::rename(m_tempName.constData(), m_target.constData()) != 0)
         ok = false;
     if (!ok) {
         ::unlink(m_tempName.constData());
@@ -269,7 +292,7 @@ bool Writer::commit(const QDateTime &modified)
     }
     m_tempName.clear();
     if (m_options.sync) {
-        const int dir = ::open(QFile::encodeName(QFileInfo(m_target).path()).constData(),
+        const int dir = ::open(folderOf(m_target).constData(),
                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             ::fsync(dir);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QFileDevice>
@@ -66,7 +67,8 @@ public:
 private:
     bool keepsMode() const { return !m_options.permissions.has_value(); }
 
-    QString m_target;
+    // The file written, as the bytes of its name.
+    QByteArray m_target;
     QByteArray m_tempName;
     Options m_options;
     int m_fd = -1;

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 
 #if defined(__unix__)
@@ -552,6 +553,7 @@ void TMuTextModel::Free()
     m_rawSource = {};
     m_imageDocument = false;
     m_editedText = false;
+    m_heldAsUnicode = false;
     ClearMarks(false);
 }
 
@@ -614,6 +616,7 @@ void TMuTextModel::SetRawData(const char *data, int len)
     releaseText();
     m_rawSource = {};
     m_imageDocument = false;
+    m_heldAsUnicode = false;
     if (!allocRaw(std::max(len, 0)))
         return;
     if (len > 0)
@@ -696,8 +699,19 @@ QString TMuTextModel::GetText() const
     return QString::fromUtf16(m_text.get(), unitLength(m_text.get(), m_textLen));
 }
 
+namespace {
+
+// An encoding in its own right, as against "detect" and "the one in use".
+bool isNamedEncoding(TMuEncodeType type)
+{
+    return type != ttAuto && type != ttKeep;
+}
+
+} // namespace
+
 void TMuTextModel::SetText(const QString &text)
 {
+    const TMuEncodeType document = isNamedEncoding(EncodeType) ? EncodeType : ttUnicode;
     Free();
     Modified = false;
     const qsizetype units = text.size();
@@ -711,7 +725,8 @@ void TMuTextModel::SetText(const QString &text)
         p[2 + 2 * i] = uint8_t(u & 0xFF);
         p[3 + 2 * i] = uint8_t(u >> 8);
     }
-    EncodeType = ttUnicode;
+    m_heldAsUnicode = true;
+    EncodeType = m_decodedWith = document;
 }
 
 bool TMuTextModel::ReplaceDecodedText(const QString &text)
@@ -736,7 +751,7 @@ bool TMuTextModel::ReplaceDecodedText(const QString &text)
     m_rawSize = int(2 * units + 2);
     m_imageDocument = false;
     m_editedText = true;
-    EncodeType = ttUnicode;
+    m_heldAsUnicode = true;
     return true;
 }
 
@@ -768,6 +783,8 @@ bool TMuTextModel::decodeRaw(TMuEncodeType type)
     else if (type != ttAscii)
         bomLen = markLength(m_raw.get(), m_rawSize);
     EncodeType = type;
+    if (!m_heldAsUnicode)
+        m_readWithMark = bomLen > 0;
 
     char *p = m_raw.get() + bomLen;
     const int len = m_rawSize - bomLen;
@@ -1028,7 +1045,7 @@ bool TMuTextModel::Text_Indent(bool htmlByType)
     // transform applies to it.
     if (m_imageDocument)
         return Text_Encode(ttUnicode);
-    if (!Text_Encode(EncodeType) || !m_text || stopAsked())
+    if (!decodeDocument() || !m_text || stopAsked())
         return false;
     if (htmlByType)
         htmlByType = TMuFileBase::getFileTypeEx(m_documentPath) == MuFileTypes::TYPE_HTML;
@@ -1047,6 +1064,17 @@ bool TMuTextModel::Text_Indent(bool htmlByType)
     else if (Options.TrimLine)
         Text_Trim(0, true);
     return !stopAsked();
+}
+
+bool TMuTextModel::decodeDocument()
+{
+    if (!m_heldAsUnicode)
+        return Text_Encode(EncodeType);
+    // Detection would find the UTF-16 copy: asking for it keeps the encoding in use.
+    const TMuEncodeType document = isNamedEncoding(EncodeType) ? EncodeType : m_decodedWith;
+    const bool decoded = Text_Encode(ttUnicode);
+    EncodeType = m_decodedWith = document;
+    return decoded;
 }
 
 void TMuTextModel::takeMarks(bool ruby, bool image)
@@ -1544,6 +1572,8 @@ void TMuTextModel::TakeDocument(TMuTextModel &from)
     m_textLen = std::exchange(from.m_textLen, 0);
     m_imageDocument = from.m_imageDocument;
     m_editedText = from.m_editedText;
+    m_heldAsUnicode = from.m_heldAsUnicode;
+    m_readWithMark = from.m_readWithMark;
     EncodeType = from.EncodeType;
     m_decodedWith = from.m_decodedWith;
     m_encodingRefused = false;
@@ -1589,7 +1619,93 @@ bool isReadOnlyFile(const QString &fileName)
     return info.exists() && (CheckFileAttr(fileName, faReadOnly) || !info.isWritable());
 }
 
+// The bytes of units in a file encoding, with the byte-order mark a new file of it
+// gets; none for an encoding that cannot be written.
+std::optional<QByteArray> encodedBytes(TMuEncodeType type, const std::u16string &work, QByteArray &mark)
+{
+    const int n = int(work.size());
+    int count = 0;
+    switch (type) {
+    case ttKs:
+    case ttKssm:
+    case ttJis:
+    case ttEucJp: {
+        const auto out = type == ttKs     ? HanEncode_UnicodeToKs(count, work.c_str(), n)
+                         : type == ttKssm ? HanEncode_UnicodeToKssm(count, work.c_str(), n)
+                         : type == ttJis  ? HanEncode_UnicodeToJis(count, work.c_str(), n)
+                                          : HanEncode_UnicodeToEucJp(count, work.c_str(), n);
+        return QByteArray(out.get(), count);
+    }
+    case ttUtf8: {
+        const auto out = HanEncode_UnicodeToUTF8(count, work.c_str(), n);
+        mark = QByteArray("\xEF\xBB\xBF");
+        return QByteArray(out.get(), count);
+    }
+    case ttUnicode:
+    case ttUnicode_Big: {
+        const bool big = type == ttUnicode_Big;
+        QByteArray bytes(qsizetype(n) * 2, '\0');
+        for (int i = 0; i < n; ++i) {
+            bytes[2 * i + (big ? 1 : 0)] = char(work[size_t(i)] & 0xFF);
+            bytes[2 * i + (big ? 0 : 1)] = char(work[size_t(i)] >> 8);
+        }
+        mark = big ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        return bytes;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// The units bytes in a file encoding read as.
+std::u16string decodedUnits(TMuEncodeType type, const QByteArray &bytes)
+{
+    const int n = int(bytes.size());
+    int count = 0;
+    switch (type) {
+    case ttUnicode:
+    case ttUnicode_Big: {
+        std::u16string units(size_t(n / 2), u'\0');
+        const bool big = type == ttUnicode_Big;
+        for (int i = 0; i + 1 < n; i += 2) {
+            const auto lo = uint8_t(bytes[i + (big ? 1 : 0)]);
+            const auto hi = uint8_t(bytes[i + (big ? 0 : 1)]);
+            units[size_t(i / 2)] = char16_t(hi << 8 | lo);
+        }
+        return units;
+    }
+    default: {
+        const auto out = type == ttKs     ? HanEncode_KsToUnicode(count, bytes.constData(), n)
+                         : type == ttKssm ? HanEncode_KssmToUnicode(count, bytes.constData(), n)
+                         : type == ttJis  ? HanEncode_JisToUnicode(count, bytes.constData(), n)
+                         : type == ttEucJp ? HanEncode_EucJpToUnicode(count, bytes.constData(), n)
+                                           : HanEncode_UTF8ToUnicode(count, bytes.constData(), n);
+        return std::u16string(out.get(), size_t(count));
+    }
+    }
+}
+
 } // namespace
+
+TMuEncodeType TMuTextModel::writtenEncoding(TMuEncodeType type) const
+{
+    if (type != ttKeep)
+        return type;
+    // Plain ASCII is the same bytes in KS.
+    return EncodeType == ttAscii ? ttKs : EncodeType;
+}
+
+bool TMuTextModel::TextFitsEncoding(TMuEncodeType type) const
+{
+    if (!m_text || m_textLen <= 0)
+        return true;
+    type = writtenEncoding(type);
+    std::u16string work(m_text.get(), size_t(unitLength(m_text.get(), m_textLen)));
+    work.resize(size_t(Text_RemoveMarks(work.data(), int(work.size()), m_rubyText, m_imgText)));
+    QByteArray mark;
+    const std::optional<QByteArray> bytes = encodedBytes(type, work, mark);
+    return bytes && decodedUnits(type, *bytes) == work;
+}
 
 bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len,
                               bool append)
@@ -1607,8 +1723,10 @@ bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const
     if (work.empty())
         return false;
 
-    if (type == ttKeep) {
-        type = EncodeType;
+    // Written back as read: a file that had no byte-order mark gets none.
+    const bool keep = type == ttKeep;
+    if (keep) {
+        type = writtenEncoding(type);
     } else if (type == ttAuto) {
         int bomLen = 0;
         if (reloadRaw())
@@ -1623,38 +1741,13 @@ bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const
     // The marks point into this view's tables; they mean nothing in a file.
     work.resize(size_t(Text_RemoveMarks(work.data(), int(work.size()), m_rubyText, m_imgText)));
 
-    QByteArray bytes;
     QByteArray mark;
-    const int n = int(work.size());
-    int count = 0;
-    switch (type) {
-    case ttKs:
-    case ttKssm: {
-        auto out = type == ttKs ? HanEncode_UnicodeToKs(count, work.c_str(), n)
-                                : HanEncode_UnicodeToKssm(count, work.c_str(), n);
-        bytes = QByteArray(out.get(), count);
-        break;
-    }
-    case ttUtf8: {
-        auto out = HanEncode_UnicodeToUTF8(count, work.c_str(), n);
-        bytes = QByteArray(out.get(), count);
-        mark = QByteArray("\xEF\xBB\xBF");
-        break;
-    }
-    case ttUnicode:
-    case ttUnicode_Big: {
-        const bool big = type == ttUnicode_Big;
-        bytes.resize(qsizetype(n) * 2);
-        for (int i = 0; i < n; ++i) {
-            bytes[2 * i + (big ? 1 : 0)] = char(work[size_t(i)] & 0xFF);
-            bytes[2 * i + (big ? 0 : 1)] = char(work[size_t(i)] >> 8);
-        }
-        mark = big ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
-        break;
-    }
-    default:
+    const std::optional<QByteArray> encoded = encodedBytes(type, work, mark);
+    if (!encoded)
         return false;
-    }
+    const QByteArray &bytes = *encoded;
+    if (keep && !m_readWithMark)
+        mark.clear();
     if (fileName.isEmpty() || bytes.isEmpty() || isReadOnlyFile(fileName))
         return false;
 

@@ -101,8 +101,10 @@ public:
     const TDocAddress &Address() const { return m_address; }
     // Sets the address and FileName together.
     void SetAddress(const TDocAddress &address);
-    // The encoding of the raw bytes: after decoding, the one found (never ttAuto).
-    // Set it, then run Text_Indent, to decode again with another encoding.
+    // The document's encoding: after decoding, the one found (never ttAuto). Set it,
+    // then run Text_Indent, to decode again with another encoding. A text that replaced
+    // the file's (SetText, ReplaceDecodedText) keeps the encoding the file was read in:
+    // it is what a save writes, and a choice of encoding then only changes that.
     TMuEncodeType EncodeType = ttAuto;
     // Set by the view when it changes the text; cleared by loading and SetText.
     bool Modified = false;
@@ -218,13 +220,14 @@ public:
     // The decoded text up to its first zero unit; empty without raw bytes or text.
     QString GetText() const;
     // Replaces the document by the text, held as UTF-16LE with a byte-order mark
-    // from now on; EncodeType becomes ttUnicode. The decoded text is empty until
-    // the next Text_Indent. Modified is cleared.
+    // from now on; EncodeType stays the document's (ttUnicode for a text that was
+    // never read from a file). The decoded text is empty until the next Text_Indent.
+    // Modified is cleared.
     void SetText(const QString &text);
 
     // Replaces the document by an edited form of its own decoded text (a selection cut out
     // of it): the decoded text is the text as given and the raw bytes become its UTF-16LE
-    // form (EncodeType ttUnicode). The ruby and image tables and flags stay, since the
+    // form (EncodeType stays the document's). The ruby and image tables and flags stay, since the
     // marks in the text point into them; decoding again later skips the HTML and ruby
     // steps, which this text has been through. Modified is left to the caller. False
     // when the text does not fit memory (the document is then unchanged).
@@ -261,15 +264,21 @@ public:
 
     // ---- Saving
 
-    // Writes units to a disk file in ttKs, ttKssm, ttUtf8, ttUnicode or ttUnicode_Big
-    // (ttKeep: EncodeType; ttAuto: detected from the raw bytes). text null means the
-    // decoded text; len < 0 means up to the first zero unit. Ruby and image marks
-    // are removed. The three Unicode forms get their byte-order mark when the file
-    // is new or replaced, never when appending to an existing file. The file is
+    // Writes units to a disk file in ttKs, ttKssm, ttJis, ttEucJp, ttUtf8, ttUnicode or
+    // ttUnicode_Big (ttKeep: the document's encoding as its file was read, ttAscii as KS;
+    // ttAuto: detected from the raw bytes). text null means the decoded text; len < 0
+    // means up to the first zero unit. Ruby and image marks are removed. The three
+    // Unicode forms get their byte-order mark when the file is new or replaced, never
+    // when appending to an existing file; with ttKeep only when the file had one. The file is
     // written whole through a temporary file; a file that is read-only (its owner has
     // no write permission, or this process may not write it) is left as it is. False
     // when nothing was written.
     bool SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len, bool append);
+    // Whether the decoded text (without its marks) reads back the same once written in
+    // type (ttKeep: as SaveToFile takes it): false when a character has no code there.
+    bool TextFitsEncoding(TMuEncodeType type) const;
+    // Whether the file's bytes began with a byte-order mark when they were read.
+    bool ReadWithMark() const { return m_readWithMark; }
 
 private:
     struct FreeDeleter {
@@ -286,6 +295,11 @@ private:
     // Gives back the pages of raw bytes already decoded (only of a plain file's).
     void letDecodedBytesGo(const char *from, const char *to) const;
     bool decodeRaw(TMuEncodeType type);
+    // Decodes the raw bytes for Text_Indent: a replaced text from its UTF-16 form,
+    // keeping the document's encoding.
+    bool decodeDocument();
+    // The encoding and mark SaveToFile writes for type.
+    TMuEncodeType writtenEncoding(TMuEncodeType type) const;
     bool setDecodedText(const char16_t *units, int len);
     bool allocRaw(int64_t len);
     bool readPlainFile(const QString &path, int maxSize, TMuLoadControl *control);
@@ -340,6 +354,10 @@ private:
     bool m_imageDocument = false;
     // The raw bytes hold text that has been through the HTML and ruby steps already.
     bool m_editedText = false;
+    // The raw bytes hold a text that replaced the file's, as UTF-16LE.
+    bool m_heldAsUnicode = false;
+    // The file's bytes began with a byte-order mark.
+    bool m_readWithMark = false;
     int m_decodeCount = 0;
 
     bool m_rubyText = true;

@@ -651,7 +651,7 @@ void TMuViewText::SetText(const QString &text)
     Free(true);
     m_model.Modified = false;
     m_model.SetText(text);
-    textBatch([&] { m_model.EncodeType = ttUnicode; });
+    textBatch([] {});
     SetRow(row);
 }
 

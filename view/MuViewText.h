@@ -226,9 +226,13 @@ signals:
     void FirstPageShown(TMuViewText *sender);
 
 public:
-    // Writes the decoded text (text null) or the given units in one of five encodings.
+    // Writes the decoded text (text null) or the given units in one of the writable
+    // encodings; ttKeep writes the document as its file was read (see TMuTextModel).
     bool SaveToFile(const QString &fileName, TMuEncodeType encodeType, const char16_t *text = nullptr,
                     int len = -1, bool append = false);
+    // Whether the whole text can be written in the encoding (ttKeep: as read) and read
+    // back the same.
+    bool TextFitsEncoding(TMuEncodeType encodeType) const { return m_model.TextFitsEncoding(encodeType); }
     // Stops auto scroll, blanks the display and empties the document.
     void Text_Clear();
     // Empties the document; keepFont keeps the document's font. A load still running
@@ -237,7 +241,8 @@ public:
     void Free(bool keepFont);
 
     QString GetText() const { return m_model.GetText(); }
-    // Replaces the document by the text and lays it out again on the same top row.
+    // Replaces the document by the text and lays it out again on the same top row. The
+    // document keeps the encoding it was read in.
     void SetText(const QString &text);
     const QStringList &GetTextLines() const { return m_textLines; }
     void SetTextLines(const QStringList &lines);

@@ -589,18 +589,19 @@ TEST_F(DocFilesTest, InPlaceEncodingOnlyForWhatSaveCanWrite)
                  {ttUnicode, ttUnicode},
                  {ttUnicode_Big, ttUnicode_Big},
                  {ttAscii, ttKs},
-                 {ttJis, ttAuto},
-                 {ttEucJp, ttAuto},
+                 {ttJis, ttJis},
+                 {ttEucJp, ttEucJp},
                  {ttMix, ttAuto},
                  {ttAuto, ttAuto},
                  {ttKeep, ttAuto}};
     for (const auto &c : cases)
         EXPECT_EQ(DocFiles_InPlaceEncoding(c.in), c.out) << int(c.in);
 
-    // A Shift-JIS document asks for a name rather than being rewritten in another code.
+    // A document read line by line in mixed encodings asks for a name rather than being
+    // rewritten in one code.
     const QString path = file(QStringLiteral("jp.txt"), QByteArray("\x82\xA0\x82\xA2\x82\xA4 sjis"));
     TMarlune &w = make();
-    ASSERT_TRUE(w.Open(TOpenRequest::of(path, ttJis)));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path, ttMix)));
     fileAnswer = {};
     w.actFileSave->trigger();
     EXPECT_EQ(fileRequests.size(), 1);

@@ -864,7 +864,7 @@ TEST(MuTextModelSave, EachEncodingByteForByte)
         ASSERT_TRUE(back.LoadFromFile(TDocAddress::parse(path), ttAuto, pos, -1));
         EXPECT_EQ(back.GetText(), kKorean) << int(c.type);
     }
-    for (TMuEncodeType t : {ttAscii, ttJis, ttEucJp, ttMix, ttAuto})
+    for (TMuEncodeType t : {ttAscii, ttMix, ttAuto})
         EXPECT_FALSE(
             m.SaveToFile(dir + QStringLiteral("/no.txt"), t == ttAuto ? ttMix : t, nullptr, -1, false));
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/no.txt")));
@@ -887,11 +887,13 @@ TEST(MuTextModelSave, KeepAutoAndRefusals)
 {
     TMuTextModel m;
     const QString dir = TestEnv::freshDir();
-    // A Shift-JIS document cannot be written back as such, but as CP949.
+    // A Shift-JIS document is written back as it was read, and as CP949 when asked.
     m.SetRawData(kSjisLine.constData(), int(kSjisLine.size()));
     m.EncodeType = ttJis;
     m.Text_Indent();
-    EXPECT_FALSE(m.SaveToFile(dir + QStringLiteral("/jis.txt"), ttKeep, nullptr, -1, false));
+    EXPECT_TRUE(m.TextFitsEncoding(ttKeep));
+    EXPECT_TRUE(m.SaveToFile(dir + QStringLiteral("/jis.txt"), ttKeep, nullptr, -1, false));
+    EXPECT_EQ(TestEnv::readBytes(dir + QStringLiteral("/jis.txt")), kSjisLine);
     EXPECT_TRUE(m.SaveToFile(dir + QStringLiteral("/ks.txt"), ttKs, nullptr, -1, false));
 
     // ttAuto follows the raw bytes: a UTF-8 mark there gives UTF-8 with a mark.

@@ -593,8 +593,11 @@ TEST_F(AsyncLoad, ChangesDuringALoadEndAsAfterIt)
             EXPECT_EQ(cancelled, c.endsLoad);
             EXPECT_EQ(view->GetTextSize(), after.GetTextSize());
             EXPECT_TRUE(view->GetText() == after.GetText());
+            // A text set keeps the encoding its document was read in; one set before
+            // anything of the file was read has none but its own.
+            const bool setBeforeRead = !onFirstPage && QByteArray(c.name).endsWith("set");
             if (after.GetTextSize() > 0) {
-                EXPECT_EQ(view->GetEncodeType(), after.GetEncodeType());
+                EXPECT_EQ(view->GetEncodeType(), setBeforeRead ? ttUnicode : after.GetEncodeType());
             }
             EXPECT_EQ(view->GetModified(), after.GetModified());
         }
