@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,9 @@ struct Outcome {
     bool hanja = false;
     bool kana = false;
     QByteArray saved;
+    // The place: the top row and the position in the text it starts at.
+    int top = 0;
+    int place = 0;
 };
 
 void expectSame(const Outcome &during, const Outcome &after)
@@ -157,6 +161,8 @@ protected:
             out.html = shown->GetViewHtml();
             out.hanja = shown->GetHanjaMode();
             out.kana = shown->GetJapanMode();
+            out.top = shown->Row();
+            out.place = shown->GetPos(shown->Row());
         }
         QFile saved(savedPath);
         if (saved.open(QIODevice::ReadOnly))
@@ -263,6 +269,88 @@ TEST_P(LoadCommandTableTest, ACommandOnTheFirstPageEndsAsItWouldAfterTheLoad)
 INSTANTIATE_TEST_SUITE_P(Commands, LoadCommandTableTest, ::testing::Range(size_t(0), rows().size()),
                          [](const ::testing::TestParamInfo<size_t> &info) {
                              return std::string(rows()[info.param].id);
+                         });
+
+// Keys pressed through the window on the first page, each counted in the order
+// pressed: the text, its encoding, wrapping, spacing and the place end as the same keys
+// give after the load. Moves past the first page's end go where they go in the whole text.
+struct Press {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    int times = 1;
+};
+
+Act keys(std::vector<Press> presses)
+{
+    return [presses = std::move(presses)](TMarlune &w) {
+        TMuViewText *view = w.State().CurView();
+        for (const Press &press : presses) {
+            for (int i = 0; i < press.times; ++i)
+                QTest::keyClick(view, press.key, press.modifiers);
+        }
+    };
+}
+
+Act then(Act first, Act second)
+{
+    return [first = std::move(first), second = std::move(second)](TMarlune &w) {
+        first(w);
+        second(w);
+    };
+}
+
+void expectSamePlace(const Outcome &during, const Outcome &after)
+{
+    expectSame(during, after);
+    EXPECT_EQ(during.top, after.top);
+    EXPECT_EQ(during.place, after.place);
+}
+
+const std::vector<Row> &keyRows()
+{
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    // The first page holds some 4,500 rows: these go past its end in any window.
+    constexpr int kPastFirstPage = 600;
+    static const std::vector<Row> table{
+        {"EncodingTwice", "F2 twice", keys({{Qt::Key_F2, Qt::NoModifier, 2}})},
+        {"EncodingThrice", "F2 three times", keys({{Qt::Key_F2, Qt::NoModifier, 3}})},
+        {"WrapTwice", "Alt+W twice", keys({{Qt::Key_W, Qt::AltModifier, 2}})},
+        {"LineSpacingThrice", "+ three times", keys({{Qt::Key_Plus, Qt::KeypadModifier, 3}})},
+        {"CharSpacingThrice", "Ctrl++ three times", keys({{Qt::Key_Plus, Qt::ControlModifier, 3}})},
+        {"FontSizeUpAndDown", "Ctrl+Shift++ twice, Ctrl+Shift+- once",
+         keys({{Qt::Key_Plus, ctrlShift, 2}, {Qt::Key_Minus, ctrlShift, 1}})},
+        {"HanjaTwice", "F7 twice", keys({{Qt::Key_F7, Qt::NoModifier, 2}})},
+        {"CtrlEnd", "Ctrl+End", keys({{Qt::Key_End, Qt::ControlModifier}})},
+        {"CtrlEndThenUp", "Ctrl+End, Up three times",
+         keys({{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Up, Qt::NoModifier, 3}})},
+        {"EndPastTheFirstPage", "End past the first page", keys({{Qt::Key_End, Qt::NoModifier, 2 * kPastFirstPage}})},
+        {"PageDownPastTheFirstPage", "Page Down past the first page",
+         keys({{Qt::Key_PageDown, Qt::NoModifier, kPastFirstPage}})},
+        {"EncodingThenPages", "F2, then Page Down twice",
+         keys({{Qt::Key_F2}, {Qt::Key_PageDown, Qt::NoModifier, 2}})},
+        {"MoveThenReflow", "Page Down three times, then re-flow",
+         then(keys({{Qt::Key_PageDown, Qt::NoModifier, 3}}),
+              dialogCommand<TfrmTextArrange>("actTextArrange", [](TfrmTextArrange *d) { d->accept(); }))},
+    };
+    return table;
+}
+
+class LoadKeysTableTest : public LoadCommandsTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(LoadKeysTableTest, KeysOnTheFirstPageEndAsTheyWouldAfterTheLoad)
+{
+    const Row &row = keyRows()[GetParam()];
+    SCOPED_TRACE(row.what);
+    const Outcome after = run(row.act, false);
+    const Outcome during = run(row.act, true);
+    EXPECT_TRUE(actedWhileLoading) << "the load ended before the keys";
+    expectSamePlace(during, after);
+    EXPECT_TRUE(messageBoxes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LoadKeysTableTest, ::testing::Range(size_t(0), keyRows().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return std::string(keyRows()[info.param].id);
                          });
 
 // Esc at a waiting command drops the command and leaves the load going, saying so; the
