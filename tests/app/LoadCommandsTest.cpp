@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -280,6 +281,10 @@ struct Press {
     int times = 1;
 };
 
+// The first page holds some 6,000 rows: this many rows lie well past its end, and well
+// before the end of the whole text.
+constexpr int kRowsPastFirstPage = 12000;
+
 Act keys(std::vector<Press> presses)
 {
     return [presses = std::move(presses)](TMarlune &w) {
@@ -288,6 +293,18 @@ Act keys(std::vector<Press> presses)
             for (int i = 0; i < press.times; ++i)
                 QTest::keyClick(view, press.key, press.modifiers);
         }
+    };
+}
+
+// Presses key as often as it takes to go kRowsPastFirstPage rows in the whole text, at
+// pagesPerPress pages a press: the count comes from the window's page, alike in both runs.
+Act keysPastFirstPage(Qt::Key key, double pagesPerPress)
+{
+    return [key, pagesPerPress](TMarlune &w) {
+        TMuViewText *view = w.State().CurView();
+        const int presses = int(kRowsPastFirstPage / (pagesPerPress * std::max(1, view->GetPageRows()))) + 1;
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(view, key);
     };
 }
 
@@ -309,8 +326,6 @@ void expectSamePlace(const Outcome &during, const Outcome &after)
 const std::vector<Row> &keyRows()
 {
     const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
-    // The first page holds some 4,500 rows: these go past its end in any window.
-    constexpr int kPastFirstPage = 600;
     static const std::vector<Row> table{
         {"EncodingTwice", "F2 twice", keys({{Qt::Key_F2, Qt::NoModifier, 2}})},
         {"EncodingThrice", "F2 three times", keys({{Qt::Key_F2, Qt::NoModifier, 3}})},
@@ -323,13 +338,14 @@ const std::vector<Row> &keyRows()
         {"CtrlEnd", "Ctrl+End", keys({{Qt::Key_End, Qt::ControlModifier}})},
         {"CtrlEndThenUp", "Ctrl+End, Up three times",
          keys({{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Up, Qt::NoModifier, 3}})},
-        {"EndPastTheFirstPage", "End past the first page", keys({{Qt::Key_End, Qt::NoModifier, 2 * kPastFirstPage}})},
-        {"PageDownPastTheFirstPage", "Page Down past the first page",
-         keys({{Qt::Key_PageDown, Qt::NoModifier, kPastFirstPage}})},
-        {"EncodingThenPages", "F2, then Page Down twice",
-         keys({{Qt::Key_F2}, {Qt::Key_PageDown, Qt::NoModifier, 2}})},
-        {"MoveThenReflow", "Page Down three times, then re-flow",
-         then(keys({{Qt::Key_PageDown, Qt::NoModifier, 3}}),
+        {"EndPastTheFirstPage", "End past the first page", keysPastFirstPage(Qt::Key_End, 0.5)},
+        {"PageDownPastTheFirstPage", "Page Down past the first page", keysPastFirstPage(Qt::Key_PageDown, 1)},
+        {"SpacingThenPages", "+ three times, then Page Down twice",
+         keys({{Qt::Key_Plus, Qt::KeypadModifier, 3}, {Qt::Key_PageDown, Qt::NoModifier, 2}})},
+        {"MovesThenReflow", "Page Down three times, Ctrl+End, Up twice, then re-flow",
+         then(keys({{Qt::Key_PageDown, Qt::NoModifier, 3},
+                    {Qt::Key_End, Qt::ControlModifier},
+                    {Qt::Key_Up, Qt::NoModifier, 2}}),
               dialogCommand<TfrmTextArrange>("actTextArrange", [](TfrmTextArrange *d) { d->accept(); }))},
     };
     return table;
