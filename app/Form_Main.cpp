@@ -7,6 +7,7 @@
 #include "app/ImagePages.h"
 #include "app/KeyActions.h"
 #include "app/LoadNotices.h"
+#include "app/LoadPolicy.h"
 #include "app/LoadWait.h"
 #include "app/MenuMnemonics.h"
 #include "app/ReadingCommands.h"
@@ -244,6 +245,12 @@ void TMarlune::CreateHelpers()
     // Made after the command table is complete: it looks its commands up once.
     m_pKeyActions = std::make_unique<TMuKeyActions>(*m_pState, *m_pCommands, m_context.HotKeys(), *this,
                                                     *pnlQuickMenu, *pnlEncodeTypeMenu, *pnlToolBarTop);
+    // A move on a loading document that goes past what is loaded waits for the whole
+    // text, as do the moves after a waiting command: every key then acts in its turn.
+    m_pKeyActions->SetMoveWait([this](TMuViewText &view, bool pastLoaded, std::function<void()> move) {
+        return (!pastLoaded && !m_pWholeText->KeepsFor(&view)) ||
+               m_pWholeText->Ready(&view, "viewMove", std::move(move));
+    });
     m_pImagePages = std::make_unique<TMuImagePages>(*m_pState);
     m_pViewClient =
         std::make_unique<TViewClient>(*m_pKeyActions, *m_pImagePages, m_pState->ViewDef(),
@@ -391,7 +398,9 @@ void TMarlune::CreateCommands()
         std::make_unique<TWholeTextWait>([this] { return HasView() ? m_pState->CurView() : nullptr; });
     connect(m_pWholeText.get(), &TWholeTextWait::MessageRequested, this, &TMarlune::ShowMessagePanel);
     m_pCommands->SetWholeTextWait([this](const QString &key, std::function<void()> command) {
-        return m_pWholeText->Ready(key.toStdString(), std::move(command));
+        return m_pWholeText->Ready(key.toStdString(), std::move(command),
+                                   CommandWaitsOnce(key) ? TWholeTextWait::Repeat::Once
+                                                         : TWholeTextWait::Repeat::Each);
     });
     m_pCommands->AddGroup(FileCommandRows(), static_cast<TFileCommands &>(*this));
     m_pCommands->AddGroup(WindowCommandRows(), static_cast<TWindowCommands &>(*this));
@@ -456,8 +465,9 @@ void TMarlune::ConnectModes()
 void TMarlune::ApplyReadingMode(TWindowModes::Mode mode, bool on)
 {
     const bool hanja = mode == TWindowModes::Mode::HanjaInHangul;
+    // Kept as a toggle: pressed twice while the text loads, the mode ends as it began.
     if (!m_bRevertingMode && !m_pWholeText->Ready(hanja ? "actChangeHanja" : "actChangeJapan",
-                                                  [this, mode, on] { m_pModes->Set(mode, on); })) {
+                                                  [this, mode] { m_pModes->Toggle(mode); })) {
         const QScopedValueRollback reverting(m_bRevertingMode, true);
         m_pModes->Set(mode, !on);
         return;

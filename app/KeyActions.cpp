@@ -315,10 +315,17 @@ void TMuKeyActions::RunAction(int code, int &key)
     bool ran = false;
     switch (code) {
     case acPageUp:
-    case acPageDown:
-        turnPageOrLeave(*m_state.CurView(), code == acPageDown);
+    case acPageDown: {
+        const bool down = code == acPageDown;
+        const QPointer<TMuViewText> view = m_state.CurView();
+        if (MoveNow(*view, down ? scPageDown : scPageUp, [view, down] {
+                if (view)
+                    turnPageOrLeave(*view, down);
+            }))
+            turnPageOrLeave(*view, down);
         ran = true;
         break;
+    }
     case acHalfPageUp:
         PostViewKey(VkHome);
         ran = true;
@@ -344,13 +351,32 @@ void TMuKeyActions::PostViewKey(int vk)
         [this, view, vk] {
             if (!view)
                 return;
-            // The view's own handling only: a hot key on Home or End must not run again.
-            int key = vk;
-            m_bViewKey = true;
-            view->KeyDown(key, Qt::NoModifier);
-            m_bViewKey = false;
+            const std::optional<int> code = TMuViewText::MoveKeyCode(vk, Qt::NoModifier);
+            const auto move = [this, view, vk] {
+                if (view)
+                    KeyToView(*view, vk, Qt::NoModifier);
+            };
+            if (!code || MoveNow(*view, *code, move))
+                move();
         },
         Qt::QueuedConnection);
+}
+
+void TMuKeyActions::KeyToView(TMuViewText &view, int vk, Qt::KeyboardModifiers shift)
+{
+    // The view's own handling only: a hot key on Home or End must not run again.
+    int key = vk;
+    const bool was = m_bViewKey;
+    m_bViewKey = true;
+    view.KeyDown(key, shift);
+    m_bViewKey = was;
+}
+
+bool TMuKeyActions::MoveNow(TMuViewText &view, int code, std::function<void()> move) const
+{
+    if (!m_moveWait || !view.IsLoading())
+        return true;
+    return m_moveWait(view, view.MovePassesLoaded(code), std::move(move));
 }
 
 bool TMuKeyActions::RunUserHotKey(int &key, Qt::KeyboardModifiers shift)
@@ -442,7 +468,7 @@ bool closeOverlayPanels(std::initializer_list<QWidget *> panels)
 
 } // namespace
 
-void TMuKeyActions::MuViewDefKeyDown(TMuViewText *, int &key, Qt::KeyboardModifiers shift)
+void TMuKeyActions::MuViewDefKeyDown(TMuViewText *sender, int &key, Qt::KeyboardModifiers shift)
 {
     if (m_bViewKey)
         return;
@@ -457,6 +483,24 @@ void TMuKeyActions::MuViewDefKeyDown(TMuViewText *, int &key, Qt::KeyboardModifi
     NotePress(key, shift);
     RunShortCut(key, shift, true);
     SetIndentByDigit(key, shift);
+    KeepMoveInTurn(sender, key, shift);
+}
+
+void TMuKeyActions::KeepMoveInTurn(TMuViewText *view, int &key, Qt::KeyboardModifiers shift)
+{
+    const std::optional<int> code = key != 0 && view ? TMuViewText::MoveKeyCode(key, shift) : std::nullopt;
+    if (!code)
+        return;
+    const QPointer<TMuViewText> guard(view);
+    const int vk = key;
+    if (!MoveNow(*view, *code, [this, guard, vk, shift] {
+            if (!guard)
+                return;
+            KeyToView(*guard, vk, shift);
+            // The key was let go before the next one came: no page jump grows from it.
+            guard->ResetTurboScroll();
+        }))
+        key = 0;
 }
 
 void TMuKeyActions::MuViewDefKeyUp(TMuViewText *, int &key, Qt::KeyboardModifiers shift)

@@ -25,6 +25,7 @@
 #include <Qt>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -107,6 +108,12 @@ public:
     // through the window's view client (app/ViewClient.h).
     void AttachView(TMuViewText *view);
 
+    // What decides, while a view's document loads, whether a move of the view's own
+    // (a line, a page, the end) acts now: it gets the view, whether the move asks for
+    // rows past those loaded so far, and the move itself; false when it kept the move
+    // to run in turn once the whole text is in.
+    using MoveWait = std::function<bool(TMuViewText &view, bool pastLoaded, std::function<void()> move)>;
+    void SetMoveWait(MoveWait wait) { m_moveWait = std::move(wait); }
     // Runs an action code; codes 1 to 13 consume the key (set it to 0) when they ran.
     void RunAction(int code, int &key);
 
@@ -169,6 +176,12 @@ private:
     void SetIndentSize(int size);
     // Hands a key to the current view's own key handling, after this event.
     void PostViewKey(int vk);
+    // The view's own handling of a key, without the tables here.
+    void KeyToView(TMuViewText &view, int vk, Qt::KeyboardModifiers shift);
+    // Whether a step of the view (a scroll code) acts now; else move waits its turn.
+    bool MoveNow(TMuViewText &view, int code, std::function<void()> move) const;
+    // A move key of the view that must wait its turn is kept, and consumed here.
+    void KeepMoveInTurn(TMuViewText *view, int &key, Qt::KeyboardModifiers shift);
     bool ExitChordPressed() const;
     bool QuickMenuHit(int x, int y) const;
     void ShowQuickMenu(TMuViewText *view);
@@ -195,6 +208,7 @@ private:
     int64_t m_nLastHotKeyTime = 0;
     // Set while a key handed to the view runs through it.
     bool m_bViewKey = false;
+    MoveWait m_moveWait;
     bool m_bKeyPreview = true;
     // The keys held down that reached the built-in table, with their shortcut value at
     // the press (kMixedPress when the presses of one hold disagreed). A command on a

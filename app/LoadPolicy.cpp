@@ -1,5 +1,6 @@
 #include "app/LoadPolicy.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -105,6 +106,11 @@ constexpr std::array kPolicies{
     std::pair{u"actAbout", Acts},
 };
 
+// The waiting commands that open a dialog.
+constexpr std::array kDialogCommands{
+    u"actFileSaveAs", u"actFileSaveWordWrap", u"actTextFind", u"actLineMove", u"actTextArrange", u"actFilePrint",
+};
+
 } // namespace
 
 std::optional<TLoadPolicy> CommandLoadPolicy(QStringView name)
@@ -114,4 +120,10 @@ std::optional<TLoadPolicy> CommandLoadPolicy(QStringView name)
             return policy;
     }
     return std::nullopt;
+}
+
+bool CommandWaitsOnce(QStringView name)
+{
+    return std::any_of(kDialogCommands.begin(), kDialogCommands.end(),
+                       [name](const char16_t *command) { return name == QStringView(command); });
 }

@@ -21,3 +21,8 @@ enum class TLoadPolicy {
 // The policy of the command of that object name; none for a name not listed, which
 // the command table then treats as waiting.
 std::optional<TLoadPolicy> CommandLoadPolicy(QStringView name);
+
+// Whether a waiting command of that name, asked for again, is kept once: it opens a
+// dialog, and after the load the same keys would find that dialog open. Every other
+// command waits as often as it is asked for.
+bool CommandWaitsOnce(QStringView name);

@@ -1,6 +1,7 @@
 #include "app/ReadingCommands.h"
 
 #include "app/DocumentViews.h"
+#include "app/LoadPolicy.h"
 #include "forms/Form_BookMark.h"
 #include "forms/Form_Dialog_Find.h"
 #include "forms/Form_LineMove.h"
@@ -70,7 +71,9 @@ TMuViewText *TReadingCommands::DocumentView() const
 
 bool TReadingCommands::WholeText(const char *key, std::function<void()> command)
 {
-    return m_wholeText.Ready(DocumentView(), key, std::move(command));
+    return m_wholeText.Ready(DocumentView(), key, std::move(command),
+                             CommandWaitsOnce(QString::fromLatin1(key)) ? TWholeTextWait::Repeat::Once
+                                                                  : TWholeTextWait::Repeat::Each);
 }
 
 void TReadingCommands::actBookMarkAddExecute()

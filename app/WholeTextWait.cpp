@@ -29,27 +29,41 @@ QString TWholeTextWait::LeftNotice()
     return Lang_GetString(QStringLiteral("WholeTextWaitLeft"));
 }
 
-bool TWholeTextWait::Ready(const std::string &key, std::function<void()> command)
+bool TWholeTextWait::Ready(const std::string &key, std::function<void()> command, Repeat repeat)
 {
-    return Ready(m_current(), key, std::move(command));
+    return Ready(m_current(), key, std::move(command), repeat);
 }
 
-bool TWholeTextWait::Ready(TMuViewText *view, const std::string &key, std::function<void()> command)
+bool TWholeTextWait::Ready(TMuViewText *view, const std::string &key, std::function<void()> command,
+                           Repeat repeat)
 {
     if (!view || !view->IsLoading())
         return true;
-    // A view stopped without an end (its load let go) keeps nothing waiting.
-    std::erase_if(m_kept, [](const TKept &kept) { return !kept.view || !kept.view->IsLoading(); });
-    std::erase_if(m_kept, [&key](const TKept &kept) { return kept.key == key; });
-    m_kept.push_back({key, view, std::move(command)});
+    dropStale();
+    const bool waits = std::any_of(m_kept.begin(), m_kept.end(),
+                                   [view, &key](const TKept &kept) { return kept.view == view && kept.key == key; });
+    if (repeat == Repeat::Each || !waits)
+        m_kept.push_back({key, view, std::move(command)});
     watch(view);
     emit MessageRequested(Notice(), kNoticeMs);
     return false;
 }
 
+bool TWholeTextWait::KeepsFor(const TMuViewText *view) const
+{
+    return view && view->IsLoading() &&
+           std::any_of(m_kept.begin(), m_kept.end(), [view](const TKept &kept) { return kept.view == view; });
+}
+
+void TWholeTextWait::dropStale()
+{
+    // A view stopped without an end (its load let go) keeps nothing waiting.
+    std::erase_if(m_kept, [](const TKept &kept) { return !kept.view || !kept.view->IsLoading(); });
+}
+
 bool TWholeTextWait::DropWaiting()
 {
-    std::erase_if(m_kept, [](const TKept &kept) { return !kept.view || !kept.view->IsLoading(); });
+    dropStale();
     if (m_kept.empty())
         return false;
     m_kept.clear();
@@ -94,19 +108,30 @@ void TWholeTextWait::loadEnded(TMuViewText *view, bool ok)
         return;
     // The window takes the loaded document in (its place, its title) after the view's
     // own end: the commands run after that.
-    const QPointer<TMuViewText> guard(view);
     QMetaObject::invokeMethod(
-        this,
-        [this, guard, commands = std::move(commands)] {
-            for (const auto &command : commands) {
-                if (!guard || guard->IsLoading())
-                    return;
-                if (m_current() != guard) {
-                    emit MessageRequested(LeftNotice(), kNoticeMs);
-                    return;
-                }
-                command();
-            }
+        this, [this, guard = QPointer<TMuViewText>(view), commands = std::move(commands)]() mutable {
+            runKept(guard, std::move(commands));
         },
         Qt::QueuedConnection);
+}
+
+void TWholeTextWait::runKept(const QPointer<TMuViewText> &view, std::vector<std::function<void()>> commands)
+{
+    // A command may show a dialog, during which the window may go.
+    const QPointer<TWholeTextWait> self(this);
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (!view || view->IsLoading()) {
+            // Closed, or read again by the one before: the rest were meant for the document that went.
+            if (i > 0)
+                emit MessageRequested(DroppedNotice(), kNoticeMs);
+            return;
+        }
+        if (m_current() != view) {
+            emit MessageRequested(LeftNotice(), kNoticeMs);
+            return;
+        }
+        commands[i]();
+        if (!self)
+            return;
+    }
 }

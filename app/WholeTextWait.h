@@ -17,8 +17,11 @@ class TMuViewText;
 // end of the load. The command is kept and runs once the load has put the whole text in
 // place and the window has taken it in, if that document is still the current one (else
 // it is dropped, saying so). A stopped or failed load drops what was kept; so does Esc,
-// which leaves the load going. The same command asked for again while it waits is kept
-// once.
+// which leaves the load going. Every command asked for waits, each in the order asked,
+// so that the end is what the same keys give after the load: F2 twice is two steps. A
+// command that opens a dialog is kept once: after the load the same keys would find its
+// dialog open. When a command that ran replaces the document, closes it or loads it
+// again, those after it are dropped, saying so.
 class TWholeTextWait : public QObject {
     Q_OBJECT
 
@@ -29,14 +32,21 @@ public:
     TWholeTextWait(const TWholeTextWait &) = delete;
     TWholeTextWait &operator=(const TWholeTextWait &) = delete;
 
+    // Whether a command asked for again while it waits is kept again, or once.
+    enum class Repeat { Each, Once };
+
     // True when view is null or holds its whole text: the caller acts now. Otherwise
-    // keeps command under key (in place of one kept under it before), asks for the
-    // notice and returns false.
-    bool Ready(TMuViewText *view, const std::string &key, std::function<void()> command);
+    // keeps command under key after those kept before it (Once: not when a command of
+    // that key waits already), asks for the notice and returns false.
+    bool Ready(TMuViewText *view, const std::string &key, std::function<void()> command,
+               Repeat repeat = Repeat::Each);
     // The same for the current view.
-    bool Ready(const std::string &key, std::function<void()> command);
+    bool Ready(const std::string &key, std::function<void()> command, Repeat repeat = Repeat::Each);
     // How many commands wait.
     int Waiting() const { return int(m_kept.size()); }
+    // Whether commands wait for the load of view: what the reader does on it next comes
+    // after them.
+    bool KeepsFor(const TMuViewText *view) const;
     // Drops every waiting command, saying so; the load goes on. False when none waited.
     bool DropWaiting();
 
@@ -61,6 +71,8 @@ private:
     void watch(TMuViewText *view);
     void loadEnded(TMuViewText *view, bool ok);
     void unwatch(TMuViewText *view);
+    void runKept(const QPointer<TMuViewText> &view, std::vector<std::function<void()>> commands);
+    void dropStale();
 
     std::function<TMuViewText *()> m_current;
     std::vector<TKept> m_kept;

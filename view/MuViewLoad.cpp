@@ -200,6 +200,14 @@ struct TMuViewLoad::Job {
 
 namespace {
 
+// Whether the two texts hold the same first length units.
+bool sameStart(const TMuTextModel &first, const TMuTextModel &whole, int length)
+{
+    if (length > first.GetTextSize() || length > whole.GetTextSize())
+        return false;
+    return std::equal(first.GetTextData(), first.GetTextData() + length, whole.GetTextData());
+}
+
 // Runs one load on the thread pool; the job is shared with the view until either lets go.
 class LoadRunnable : public QRunnable {
 public:
@@ -299,7 +307,6 @@ void TMuViewLoad::showFirstPage(const Job *id)
     m_partial.fileSize = job.fileSize;
     const bool sameMetrics = job.metrics == m_host.loadLayout().sharedMetrics();
     m_partial.row = m_host.loadShowFirstPage(*job.firstModel, sameMetrics ? job.firstRows.get() : nullptr, job.start);
-    m_partial.encode = m_host.loadModel().EncodeType;
     job.firstModel.reset();
     job.firstRows.reset();
     {
@@ -345,13 +352,20 @@ void TMuViewLoad::complete(const Job *id)
     model.NodeMan().swapTree(job->model.NodeMan());
     m_cancelled = job->control.Cancelled();
     const bool ok = job->ok && !m_cancelled;
-    // Where the reader went on the first page stays the place, not the one asked for.
+    // Where the reader went on the first page stays the place, not the one asked for:
+    // kept as a position in the text, which holds in the whole text as long as the text
+    // up to it reads the same there, even when the whole text's verdict on the encoding
+    // differs from the first page's (an ASCII start of a UTF-8 text reads alike in both).
     int start = job->start;
     const TPartialPage partial = m_partial;
     const int row = m_host.loadTopRow();
-    m_movedWhileLoading = ok && partial.shown && row != partial.row && job->model.EncodeType == partial.encode;
-    if (m_movedWhileLoading)
-        start = m_host.loadLayout().GetPos(row);
+    m_movedWhileLoading = false;
+    if (ok && partial.shown && row != partial.row) {
+        const int place = m_host.loadLayout().GetPos(row);
+        m_movedWhileLoading = place >= 0 && sameStart(m_host.loadModel(), job->model, place);
+        if (m_movedWhileLoading)
+            start = place;
+    }
     // The reader's encoding, or else the load's verdict.
     const TMuEncodeType chosen = m_encodeChosen.value_or(job->model.EncodeType);
     m_encodeChosen.reset();

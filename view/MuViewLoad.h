@@ -114,9 +114,8 @@ private:
     std::optional<TMuEncodeType> m_encodeChosen;
     struct TPartialPage {
         bool shown = false;
-        // The row it was shown at and the encoding it was read with.
+        // The row it was shown at.
         int row = 0;
-        TMuEncodeType encode = ttAuto;
         int64_t fileSize = 0;
     };
     TPartialPage m_partial;

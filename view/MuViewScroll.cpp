@@ -12,6 +12,18 @@ int TMuScrollFrame::lastTop() const
 std::optional<int> TMuViewScroll::VerticalTarget(int code, int pos, const TMuScrollFrame &frame, bool turbo,
                                                  bool pageLastLine) const
 {
+    const std::optional<int> wanted = VerticalWanted(code, pos, frame, turbo, pageLastLine);
+    if (!wanted)
+        return std::nullopt;
+    const int target = std::max(0, std::min(*wanted, frame.lastTop()));
+    if (target == frame.top)
+        return std::nullopt;
+    return target;
+}
+
+std::optional<int> TMuViewScroll::VerticalWanted(int code, int pos, const TMuScrollFrame &frame, bool turbo,
+                                                 bool pageLastLine) const
+{
     const int t = frame.top;
     const int r = frame.pageRows;
     const int page = frame.screenRows();
@@ -48,9 +60,6 @@ std::optional<int> TMuViewScroll::VerticalTarget(int code, int pos, const TMuScr
     default:
         return std::nullopt;
     }
-    target = std::max(0, std::min(target, frame.lastTop()));
-    if (target == t)
-        return std::nullopt;
     return target;
 }
 

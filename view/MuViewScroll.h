@@ -76,6 +76,10 @@ public:
     // bonus to page jumps; pageLastLine keeps the last row of a page on the next one.
     std::optional<int> VerticalTarget(int code, int pos, const TMuScrollFrame &frame, bool turbo,
                                       bool pageLastLine) const;
+    // The top row that step asks for before the clamp (the rows' end for scBottom); none
+    // for a code that does not scroll.
+    std::optional<int> VerticalWanted(int code, int pos, const TMuScrollFrame &frame, bool turbo,
+                                      bool pageLastLine) const;
     // Target column of a horizontal step; none for an unknown code or when Col would not
     // move. While wrapping at the window width the column stays 0.
     static std::optional<int> HorizontalTarget(int code, int pos, int col, int pageCols, int visibleCols,

@@ -1361,6 +1361,39 @@ TMuScrollFrame TMuViewText::scrollFrame() const
     return {m_row, GetLineCount(), GetPageRows(), m_layout.splitInEffect()};
 }
 
+std::optional<int> TMuViewText::MoveKeyCode(int key, Qt::KeyboardModifiers shift)
+{
+    switch (MuKey_DownAction(key, shift)) {
+    case TMuKeyAction::LineUp:
+        return scLineUp;
+    case TMuKeyAction::LineDown:
+        return scLineDown;
+    case TMuKeyAction::PageUp:
+        return scPageUp;
+    case TMuKeyAction::PageDown:
+        return scPageDown;
+    case TMuKeyAction::HalfPageUp:
+        return scHalfPageUp;
+    case TMuKeyAction::HalfPageDown:
+        return scHalfPageDown;
+    case TMuKeyAction::Top:
+        return scTop;
+    case TMuKeyAction::Bottom:
+        return scBottom;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool TMuViewText::MovePassesLoaded(int code) const
+{
+    if (!IsLoading())
+        return false;
+    const TMuScrollFrame frame = scrollFrame();
+    const std::optional<int> wanted = m_scroll.VerticalWanted(code, 0, frame, TurboScroll, m_pageLastLine);
+    return wanted && *wanted > frame.lastTop();
+}
+
 bool TMuViewText::VScrollBarScroll(int code, int pos, bool stop)
 {
     if (m_destroying)

@@ -187,6 +187,12 @@ public:
     // Whether the reader moved on the first page, so that the last load kept the place
     // reached there instead of the position asked for.
     bool MovedWhileLoading() const { return m_load.movedWhileLoading(); }
+    // The vertical step of one of the view's reading keys (a virtual key with its
+    // modifiers: lines, pages, half pages, top and end); none for any other key.
+    static std::optional<int> MoveKeyCode(int key, Qt::KeyboardModifiers shift);
+    // Whether that step, taken while the document loads, asks for rows past those shown
+    // (the first page's, or none yet): in the whole text it goes further.
+    bool MovePassesLoaded(int code) const;
     // Percent of the file's bytes read by the running load; -1 without one.
     int LoadProgress() const { return m_load.progress(); }
     // The step the running load is at.

@@ -7,11 +7,13 @@
 #include "platform/AnsiCodePage.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
 #include <QFile>
 #include <QImage>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -103,6 +105,38 @@ TEST_F(FirstPageWindowTest, AFewBadBytesKeepTheFirstPagesEncoding)
         EXPECT_EQ(firstEncoding, utf8) << "first page read as " << firstEncoding.toStdString();
         EXPECT_EQ(w.StatusBar->btnStatus_Encode->text(), utf8);
     }
+}
+
+// A text whose start is plain ASCII and whose rest is UTF-8 Korean reads as KS on its
+// first page and as UTF-8 once it is whole; the place the reader went to on the first
+// page stays, for the text up to it reads the same either way.
+TEST_F(FirstPageWindowTest, APlaceOnTheFirstPageSurvivesAChangeOfEncoding)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < (300 << 10); ++i)
+        bytes += QByteArray("plain line number ") + QByteArray::number(i) + " of the start\n";
+    for (int i = 0; bytes.size() < (10 << 20); ++i)
+        bytes += QStringLiteral("%1 번째 줄입니다. 한글 문서를 읽습니다\n").arg(i).toUtf8();
+    const QString path = TestEnv::freshDir(QStringLiteral("asciihead")) + QStringLiteral("/head.txt");
+    TestEnv::writeBytes(path, bytes);
+
+    TMarlune &w = *window;
+    ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
+    TMuViewText *view = w.State().CurView();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(AppTest::waitFor([&] { return view->ShowsFirstPage() || !view->IsLoading(); }, 60000));
+    ASSERT_TRUE(view->ShowsFirstPage()) << "the load ended before its first page was seen";
+    const QString firstEncoding = w.StatusBar->btnStatus_Encode->text();
+    for (int i = 0; i < 100; ++i)
+        QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_EQ(view->Row(), 100);
+    const int place = view->GetPos(view->Row());
+    ASSERT_TRUE(waitForLoads(w));
+    AppTest::flushPosted();
+    EXPECT_NE(firstEncoding, w.StatusBar->btnStatus_Encode->text()) << "the verdict did not change";
+    EXPECT_EQ(view->GetEncodeType(), ttUtf8);
+    EXPECT_EQ(view->Row(), 100);
+    EXPECT_EQ(view->GetPos(view->Row()), place);
 }
 
 } // namespace

@@ -24,10 +24,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,6 +76,9 @@ struct Outcome {
     bool hanja = false;
     bool kana = false;
     QByteArray saved;
+    // The place: the top row and the position in the text it starts at.
+    int top = 0;
+    int place = 0;
 };
 
 void expectSame(const Outcome &during, const Outcome &after)
@@ -157,6 +162,8 @@ protected:
             out.html = shown->GetViewHtml();
             out.hanja = shown->GetHanjaMode();
             out.kana = shown->GetJapanMode();
+            out.top = shown->Row();
+            out.place = shown->GetPos(shown->Row());
         }
         QFile saved(savedPath);
         if (saved.open(QIODevice::ReadOnly))
@@ -263,6 +270,103 @@ TEST_P(LoadCommandTableTest, ACommandOnTheFirstPageEndsAsItWouldAfterTheLoad)
 INSTANTIATE_TEST_SUITE_P(Commands, LoadCommandTableTest, ::testing::Range(size_t(0), rows().size()),
                          [](const ::testing::TestParamInfo<size_t> &info) {
                              return std::string(rows()[info.param].id);
+                         });
+
+// Keys pressed through the window on the first page, each counted in the order
+// pressed: the text, its encoding, wrapping, spacing and the place end as the same keys
+// give after the load. Moves past the first page's end go where they go in the whole text.
+struct Press {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    int times = 1;
+};
+
+// The first page holds some 6,000 rows: this many rows lie well past its end, and well
+// before the end of the whole text.
+constexpr int kRowsPastFirstPage = 12000;
+
+Act keys(std::vector<Press> presses)
+{
+    return [presses = std::move(presses)](TMarlune &w) {
+        TMuViewText *view = w.State().CurView();
+        for (const Press &press : presses) {
+            for (int i = 0; i < press.times; ++i)
+                QTest::keyClick(view, press.key, press.modifiers);
+        }
+    };
+}
+
+// Presses key as often as it takes to go kRowsPastFirstPage rows in the whole text, at
+// pagesPerPress pages a press: the count comes from the window's page, alike in both runs.
+Act keysPastFirstPage(Qt::Key key, double pagesPerPress)
+{
+    return [key, pagesPerPress](TMarlune &w) {
+        TMuViewText *view = w.State().CurView();
+        const int presses = int(kRowsPastFirstPage / (pagesPerPress * std::max(1, view->GetPageRows()))) + 1;
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(view, key);
+    };
+}
+
+Act then(Act first, Act second)
+{
+    return [first = std::move(first), second = std::move(second)](TMarlune &w) {
+        first(w);
+        second(w);
+    };
+}
+
+void expectSamePlace(const Outcome &during, const Outcome &after)
+{
+    expectSame(during, after);
+    EXPECT_EQ(during.top, after.top);
+    EXPECT_EQ(during.place, after.place);
+}
+
+const std::vector<Row> &keyRows()
+{
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    static const std::vector<Row> table{
+        {"EncodingTwice", "F2 twice", keys({{Qt::Key_F2, Qt::NoModifier, 2}})},
+        {"EncodingThrice", "F2 three times", keys({{Qt::Key_F2, Qt::NoModifier, 3}})},
+        {"WrapTwice", "Alt+W twice", keys({{Qt::Key_W, Qt::AltModifier, 2}})},
+        {"LineSpacingThrice", "+ three times", keys({{Qt::Key_Plus, Qt::KeypadModifier, 3}})},
+        {"CharSpacingThrice", "Ctrl++ three times", keys({{Qt::Key_Plus, Qt::ControlModifier, 3}})},
+        {"FontSizeUpAndDown", "Ctrl+Shift++ twice, Ctrl+Shift+- once",
+         keys({{Qt::Key_Plus, ctrlShift, 2}, {Qt::Key_Minus, ctrlShift, 1}})},
+        {"HanjaTwice", "F7 twice", keys({{Qt::Key_F7, Qt::NoModifier, 2}})},
+        {"CtrlEnd", "Ctrl+End", keys({{Qt::Key_End, Qt::ControlModifier}})},
+        {"CtrlEndThenUp", "Ctrl+End, Up three times",
+         keys({{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Up, Qt::NoModifier, 3}})},
+        {"EndPastTheFirstPage", "End past the first page", keysPastFirstPage(Qt::Key_End, 0.5)},
+        {"PageDownPastTheFirstPage", "Page Down past the first page", keysPastFirstPage(Qt::Key_PageDown, 1)},
+        {"SpacingThenPages", "+ three times, then Page Down twice",
+         keys({{Qt::Key_Plus, Qt::KeypadModifier, 3}, {Qt::Key_PageDown, Qt::NoModifier, 2}})},
+        {"MovesThenReflow", "Page Down three times, Ctrl+End, Up twice, then re-flow",
+         then(keys({{Qt::Key_PageDown, Qt::NoModifier, 3},
+                    {Qt::Key_End, Qt::ControlModifier},
+                    {Qt::Key_Up, Qt::NoModifier, 2}}),
+              dialogCommand<TfrmTextArrange>("actTextArrange", [](TfrmTextArrange *d) { d->accept(); }))},
+    };
+    return table;
+}
+
+class LoadKeysTableTest : public LoadCommandsTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(LoadKeysTableTest, KeysOnTheFirstPageEndAsTheyWouldAfterTheLoad)
+{
+    const Row &row = keyRows()[GetParam()];
+    SCOPED_TRACE(row.what);
+    const Outcome after = run(row.act, false);
+    const Outcome during = run(row.act, true);
+    EXPECT_TRUE(actedWhileLoading) << "the load ended before the keys";
+    expectSamePlace(during, after);
+    EXPECT_TRUE(messageBoxes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LoadKeysTableTest, ::testing::Range(size_t(0), keyRows().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return std::string(keyRows()[info.param].id);
                          });
 
 // Esc at a waiting command drops the command and leaves the load going, saying so; the
