@@ -114,12 +114,12 @@ void expectSameView(TMuViewText &document, TMuViewText &direct)
 TEST_F(DocumentViewWindowTest, EachDisplaySettingReachesTheOpenDocumentAtOnce)
 {
     shownWithText(3000);
-    // The quick menu's mark is painted by the window's views only.
-    settings.Set(&TMuOption::QuickMenuUse, false);
+    // The quick menu's mark is painted by the window's views only; switched off, it goes at once.
+    commit([](TMuOption &o) { o.QuickMenuUse = false; });
     TMuViewText &document = view();
     TMuViewText direct;
     direct.SetHanLib(window->State().HanLib());
-    direct.setPalette(document.palette());
+    direct.SetColor(document.GetColor());
     direct.SetBorderStyle(document.GetBorderStyle());
     direct.resize(document.size());
     direct.show();
@@ -147,7 +147,11 @@ TEST_F(DocumentViewWindowTest, EachDisplaySettingReachesTheOpenDocumentAtOnce)
          [](TMuViewText &v) { v.SetEpubFontUse(false); }},
         {"Spacing.Line", [](TMuOption &o) { o.SpacingLine = 40; }, [](TMuViewText &v) { v.SetLineSpace(40); }},
         {"Margin.Left", [](TMuOption &o) { o.MarginLeft = 60; },
-         [](TMuViewText &v) { v.SetViewMargin(QMargins(60, v.GetViewMargin().top(), 0, 0)); }},
+         [](TMuViewText &v) {
+             QMargins margin = v.GetViewMargin();
+             margin.setLeft(60);
+             v.SetViewMargin(margin);
+         }},
         {"WordWrap at 10 columns",
          [](TMuOption &o) {
              o.WordWrapUse = true;
@@ -188,6 +192,9 @@ TEST_F(DocumentViewWindowTest, TheScrollBarSwitchInTheSettingsChangesThePageAtOn
             dialog->findChild<QPushButton *>(QStringLiteral("btnApply"))->click();
             applied = true;
         });
+        // The keys reach the window that is active, again after the dialog closed.
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
         ASSERT_TRUE(applied);
         EXPECT_EQ(document.verticalScrollBar()->isVisible(), shown);
