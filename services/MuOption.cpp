@@ -85,14 +85,16 @@ constexpr int kPathLength = 4095;
 const std::vector<R> &rows()
 {
     static const std::vector<R> table = {
-        viewRow(sFont, u"FontRender", &O::FontRender, &S::FontSmoothType, fstDefault).Within(fstNone, fstClearType),
+        viewRow(sFont, u"FontRender", &O::FontRender, &S::FontSmoothType, fstDefault)
+            .Within(fstNone, fstClearType),
         text(sFont, u"FontName", &O::FontName, u"바탕", G::Panel).Within(0, kNameLength),
         row(sFont, u"FontSize", &O::FontSize, 22, G::Panel).Within(kFontSizeMin, kFontSizeMax),
         row(sFont, u"FontStyle", &O::FontStyle, 0, G::Panel).Within(0, 15),
         row(sFont, u"FontColor", &O::FontColor, 0xFFFFFF, G::Panel).Within(kColorMin, kColorMax),
         row(sFont, u"MemoColor", &O::MemoColor, 7882800, G::Panel).Within(kColorMin, kColorMax),
         row(sFont, u"SystemColor", &O::SystemColor, 0, G::Panel),
-        viewRow(sFont, u"HanjaColor", &O::HanjaColor, &S::HanjaColor, 0xFFFF00).Within(kColorMin, kColorMax), // aqua
+        viewRow(sFont, u"HanjaColor", &O::HanjaColor, &S::HanjaColor, 0xFFFF00)
+            .Within(kColorMin, kColorMax), // aqua
         viewRow(sFont, u"BitmapFont.Use", &O::BitmapFontUse, &S::FontType, ftTTF),
         // A folder in front of the name is dropped when loading: the fonts live in the font folder.
         text(sFont, u"BitmapFont.Han", &O::BitmapFontHan, u"Default", G::BitmapFonts).Within(0, kPathLength),
@@ -140,7 +142,8 @@ const std::vector<R> &rows()
         viewRow(sOpt, u"PageClipping", &O::PageClipping, &S::PageClipping, 1),
         viewRow(sOpt, u"SplitScreen.Use", &O::SplitScreenUse, &S::SplitScreen, 0, R::FromView),
         row(sOpt, u"SplitScreen.Line.Style", &O::SplitScreenLineStyle, 2, G::View).Within(0, 5),
-        viewRow(sOpt, u"SplitScreen.Line.Thick", &O::SplitScreenLineThick, &S::SplitLineThick, 1).Within(1, 10),
+        viewRow(sOpt, u"SplitScreen.Line.Thick", &O::SplitScreenLineThick, &S::SplitLineThick, 1)
+            .Within(1, 10),
         viewRow(sOpt, u"SplitScreen.Line.Color.Use", &O::SplitScreenLineColorUse, &S::SplitLineColorUser, 0),
         viewRow(sOpt, u"SplitScreen.Line.Color", &O::SplitScreenLineColor, &S::SplitLineColor, 0xFFFFFF)
             .Within(kColorMin, kColorMax),
@@ -152,15 +155,18 @@ const std::vector<R> &rows()
         viewRow(sOpt, u"Scroll.Time", &O::ScrollTime, &S::AutoScrollTime, 10).Within(1, 3600000),
         viewRow(sOpt, u"Scroll.Type", &O::ScrollType, &S::AutoScrollType, smPixel).Within(smPixel, smPage),
         row(sOpt, u"Editor.Execute", &O::EditorExecute, 0, G::Documents),
-        viewRow(sOpt, u"Mouse.Left", &O::MouseLeft, &S::MouseLeft, mmScrollHorzRev).Within(mmNone, mmMaximize),
-        viewRow(sOpt, u"Mouse.Middle", &O::MouseMiddle, &S::MouseMiddle, mmFullScreen).Within(mmNone, mmMaximize),
+        viewRow(sOpt, u"Mouse.Left", &O::MouseLeft, &S::MouseLeft, mmScrollHorzRev)
+            .Within(mmNone, mmMaximize),
+        viewRow(sOpt, u"Mouse.Middle", &O::MouseMiddle, &S::MouseMiddle, mmFullScreen)
+            .Within(mmNone, mmMaximize),
         viewRow(sOpt, u"Mouse.Right", &O::MouseRight, &S::MouseRight, mmPopup).Within(mmNone, mmMaximize),
         row(sOpt, u"Mouse.DoubleClick", &O::MouseDoubleClick, 2, G::Input).Within(0, kActionCodeMax),
         row(sOpt, u"Mouse.Esc", &O::MouseEsc, 0, G::Input).Within(0, kActionCodeMax),
         row(sOpt, u"Mouse.Enter", &O::MouseEnter, 4, G::Input).Within(0, kActionCodeMax),
         row(sOpt, u"Mouse.Space", &O::MouseSpace, 1, G::Input).Within(0, kActionCodeMax),
         row(sOpt, u"Mouse.Back", &O::MouseBack, 0, G::Input).Within(0, kActionCodeMax),
-        viewRow(sOpt, u"Mouse.MouseWheel", &O::MouseMouseWheel, &S::MouseWheel, wwScroll).Within(wwNone, wwHalfPage),
+        viewRow(sOpt, u"Mouse.MouseWheel", &O::MouseMouseWheel, &S::MouseWheel, wwScroll)
+            .Within(wwNone, wwHalfPage),
         viewRow(sOpt, u"Mouse.AccelRatio", &O::MouseAccelRatio, &S::AccelRatio, 1).Within(1, 10),
         viewRow(sOpt, u"Mouse.ScrollHorz", &O::MouseScrollHorz, &S::ScrollHorz, 0),
         row(sOpt, u"Mouse.Exit", &O::MouseExit, 0, G::Input),
@@ -180,7 +186,8 @@ const std::vector<R> &rows()
         row(sOpt, u"BookMark.Close", &O::BookMarkClose, 0, G::Documents),
         viewRow(sOpt, u"Show.LastLine", &O::ShowLastLine, &S::PageLastLine, 0),
         viewRow(sOpt, u"WordWrap.Use", &O::WordWrapUse, &S::WordWrap, 0),
-        viewRow(sOpt, u"WordWrap.Type", &O::WordWrapType, &S::WordWrapType, wrWindow).Within(wrWindow, wrUser),
+        viewRow(sOpt, u"WordWrap.Type", &O::WordWrapType, &S::WordWrapType, wrWindow)
+            .Within(wrWindow, wrUser),
         viewRow(sOpt, u"WordWrap.Size", &O::WordWrapSize, &S::WordWrapSize, 70).Within(10, 1000),
         viewRow(sOpt, u"WordWrap.Mode", &O::WordWrapMode, &S::WordWrapMode, wtNone).Within(wtNone, wtAll),
         viewRow(sOpt, u"WordWrap.Align", &O::WordWrapAlign, &S::WordWrapAlign, 0),

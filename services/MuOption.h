@@ -55,11 +55,11 @@ using TViewSettingField =
 // default from number, texts from text.
 struct TSettingRow {
     enum Flags : int {
-        Entry = 1,    // read by the program entry before the window exists, not by LoadOptions
-        ReadOnly = 2, // read, never written
-        Place = 4,    // the window's place: written only as "Save.Position"/"Save.Size" allow
-        Unstored = 8, // no key: lives while the program runs
-        Memo = 16,    // a text stored as a memo section of its own, named by the key
+        Entry = 1,     // read by the program entry before the window exists, not by LoadOptions
+        ReadOnly = 2,  // read, never written
+        Place = 4,     // the window's place: written only as "Save.Position"/"Save.Size" allow
+        Unstored = 8,  // no key: lives while the program runs
+        Memo = 16,     // a text stored as a memo section of its own, named by the key
         FromView = 32, // a view changes it on its own (keys, wheel): read back from the view
     };
     const char16_t *section; // "App", "Font" or "Option"; null when unstored or a memo

@@ -463,7 +463,8 @@ void TMuViewText::Assign(TMuViewText *source)
     if (m_destroying || !source || source == this)
         return;
     m_popupMenu = source->m_popupMenu;
-    if (Settings() == source->Settings() && font() == source->font() && GetFontColor() == source->GetFontColor())
+    if (Settings() == source->Settings() && font() == source->font() &&
+        GetFontColor() == source->GetFontColor())
         return;
     const bool held = HoldChanged(true);
     const auto release = qScopeGuard([&] { HoldChanged(held); });

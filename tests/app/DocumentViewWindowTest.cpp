@@ -145,7 +145,8 @@ TEST_F(DocumentViewWindowTest, EachDisplaySettingReachesTheOpenDocumentAtOnce)
          [](TMuViewText &v) { v.SetScrollHorz(true); }},
         {"Ebook.Font.Use off", [](TMuOption &o) { o.EbookFontUse = false; },
          [](TMuViewText &v) { v.SetEpubFontUse(false); }},
-        {"Spacing.Line", [](TMuOption &o) { o.SpacingLine = 40; }, [](TMuViewText &v) { v.SetLineSpace(40); }},
+        {"Spacing.Line", [](TMuOption &o) { o.SpacingLine = 40; },
+         [](TMuViewText &v) { v.SetLineSpace(40); }},
         {"Margin.Left", [](TMuOption &o) { o.MarginLeft = 60; },
          [](TMuViewText &v) {
              QMargins margin = v.GetViewMargin();

@@ -21,9 +21,9 @@
 
 #include <climits>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
 #include <variant>
-#include <stdexcept>
 
 namespace {
 
