@@ -264,12 +264,15 @@ void TMarlune::CreateHelpers()
 
     m_pWindowMode->Setup();
     m_pViewMode->Setup();
+    // The right button's menu; every document's view takes it when it is made.
+    m_pState->ViewDef()->SetPopupMenu(m_pWindowMode->PopupMenuMain);
     connect(StatusBar, &TMuStatusBar::SelectionShown, m_pWindowMode->btnBlockCopy, &QWidget::setEnabled);
 }
 
 void TMarlune::WireView(TMuViewText *view)
 {
     view->SetClient(m_pViewClient.get());
+    view->SetPopupMenu(m_pWindowMode->PopupMenuMain);
     connect(view, &TMuViewText::Drawn, this, [this](TMuViewText *sender) { MuViewDefInfo(sender); });
     connect(view, &TMuViewText::UrlClicked, this,
             [this](TMuViewText *sender, const QString &address) { MuViewDefUrlExecute(sender, address); });

@@ -26,6 +26,8 @@ TViewSettings::TViewSettings(TMuWindowState &state, TMuSettings &settings, const
         ApplyToOthers();
         emit Applied();
     });
+    // The quick menu's mark is painted over every page: its switch shows at once.
+    connect(&m_settings, &TMuSettings::WindowChanged, this, &TViewSettings::RedrawViews);
 }
 
 TMuApplyChecks TViewSettings::Checks() const
@@ -80,7 +82,11 @@ void TViewSettings::ApplyToOthers()
 void TViewSettings::LoadBitmapFonts()
 {
     LoadBitmapFontsInto(*m_state.ViewDef(), m_settings.Get(), m_fontFolder);
-    // A loading view draws at the end of its load.
+    RedrawViews();
+}
+
+void TViewSettings::RedrawViews()
+{
     for (TMuViewText *view : m_viewPanel.findChildren<TMuViewText *>(Qt::FindDirectChildrenOnly))
         if (view == m_state.CurView() || !view->IsLoading())
             view->Draw(false);

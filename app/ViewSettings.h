@@ -55,6 +55,8 @@ signals:
 
 private:
     TMuApplyChecks Checks() const;
+    // Every document's page drawn again (a loading one draws at the end of its load).
+    void RedrawViews();
 
     TMuWindowState &m_state;
     TMuSettings &m_settings;

@@ -41,73 +41,6 @@ QMargins withLeftTop(QMargins margins, int left, int top)
     return margins;
 }
 
-void applyLayoutSettings(TMuViewText &view, const TMuOption &o)
-{
-    view.SetViewMargin(withLeftTop(view.GetViewMargin(), o.MarginLeft, o.MarginTop));
-    view.SetViewMarginFull(withLeftTop(view.GetViewMarginFull(), o.MarginLeftFull, o.MarginTopFull));
-    view.SetDrawType(o.DrawType);
-    view.SetFontSmoothType(o.FontRender);
-    view.SetFontType(o.BitmapFontUse);
-    InheritParentLook(view);
-}
-
-void applyTextSettings(TMuViewText &view, const TMuOption &o, const TMuApplyChecks &checks)
-{
-    view.SetTrimLine(o.TrimLine);
-    view.SetIndentSize(o.IndentSize);
-    view.SetIndent(o.IndentUse);
-    view.SetWordWrapMode(o.WordWrapMode);
-    view.SetWordWrapSize(o.WordWrapSize);
-    view.SetWordWrapType(o.WordWrapType);
-    view.SetWordWrap(o.WordWrapUse);
-    view.SetWordWrapAlign(o.WordWrapAlign);
-    view.SetLineSpace(o.SpacingLine);
-    view.SetCharSpace(o.SpacingChar);
-    view.SetHanjaMode(checks.ChangeHanja);
-    view.SetJapanMode(checks.ChangeJapan);
-    view.HanjaColor = o.HanjaColor;
-    view.SetHanjaHelp(o.HanjaHelp);
-    view.SetJapanHelp(o.JapanHelp);
-    view.SetTabSize(o.TextTabSize);
-}
-
-void applyInputSettings(TMuViewText &view, const TMuOption &o)
-{
-    view.SetAutoScrollStop(o.ScrollStop);
-    view.SetAutoScrollType(o.ScrollType);
-    view.SetAutoScrollTime(o.ScrollTime);
-    view.MouseLeft = o.MouseLeft;
-    view.MouseMiddle = o.MouseMiddle;
-    view.MouseRight = o.MouseRight;
-    view.MouseWheel = o.MouseMouseWheel;
-    view.SetAccelRatio(o.MouseAccelRatio);
-    view.TurboScroll = o.TurboScroll;
-    view.SetScrollHorz(o.MouseScrollHorz);
-}
-
-void applyPageSettings(TMuViewText &view, const TMuOption &o)
-{
-    view.UrlEnable = o.TextUrlUse;
-    view.SetPageClipping(o.PageClipping);
-    view.SetPageLastLine(o.ShowLastLine);
-    view.SetReplaceQuot(o.ReplaceQuot);
-    view.SetReplaceWideChar(o.ReplaceWideChar);
-    view.SetSplitMargin(o.MarginSplit);
-    view.SetSplitScreen(o.SplitScreenUse);
-    view.SetSplitLineStyle(penStyleOf(o.SplitScreenLineStyle));
-    view.SetSplitLineThick(o.SplitScreenLineThick);
-    view.SetSplitLineColorUser(o.SplitScreenLineColorUse);
-    view.SetSplitLineColor(o.SplitScreenLineColor);
-    view.SetIgnoreNULL(o.IgnoreNULL);
-    view.SetEpubFontUse(o.EbookFontUse);
-    view.BlockCopyAuto = o.BlockCopyAuto;
-    view.BlockCopyFree = o.BlockFreeAuto;
-    view.BlockPopup = o.BlockPopupAuto;
-    view.SetShowScrollBar(o.ShowScrollBar);
-    view.SetShowScrollBar_Full(o.ShowScrollBarFull);
-    view.SetTransparent(o.AppTransparent);
-}
-
 // Holds the change signals of both views back and opens the default view's batch.
 void beginApply(TMuViewText &defView, TMuViewText *current)
 {
@@ -129,9 +62,6 @@ void endApply(TMuViewText &defView, TMuViewText *current)
 void copyIntoDocumentView(TMuViewText &defView, TMuViewText &current,
                           const std::function<void(TMuViewText *)> &onChange)
 {
-    if (current.GetFontType() != defView.GetFontType())
-        current.SetFontType(defView.GetFontType());
-    current.SetDrawType(defView.GetDrawType());
     current.ZipLib = defView.ZipLib;
     current.Assign(&defView);
     // Copying the smoothing gives the view a font of its own again.
@@ -142,12 +72,24 @@ void copyIntoDocumentView(TMuViewText &defView, TMuViewText &current,
 
 } // namespace
 
+TMuViewSettings ViewSettingsFor(const TMuOption &option, const TMuApplyChecks &checks, TMuViewSettings base)
+{
+    for (const TSettingRow &row : SettingRows())
+        SettingToView(option, row, base);
+    // What the rows do not carry one to one.
+    base.ViewMargin = withLeftTop(base.ViewMargin, option.MarginLeft, option.MarginTop);
+    base.ViewMarginFull = withLeftTop(base.ViewMarginFull, option.MarginLeftFull, option.MarginTopFull);
+    base.SplitLineStyle = penStyleOf(option.SplitScreenLineStyle);
+    base.SplitLine = base.SplitLineStyle != Qt::NoPen;
+    base.HanjaMode = checks.ChangeHanja;
+    base.JapanMode = checks.ChangeJapan;
+    return base;
+}
+
 void ApplyViewOptions(TMuViewText &view, const TMuOption &option, const TMuApplyChecks &checks)
 {
-    applyLayoutSettings(view, option);
-    applyTextSettings(view, option, checks);
-    applyInputSettings(view, option);
-    applyPageSettings(view, option);
+    view.SetSettings(ViewSettingsFor(option, checks, view.Settings()));
+    InheritParentLook(view);
 }
 
 void InheritParentLook(TMuViewText &view)
@@ -184,11 +126,11 @@ void ApplyOptionsToViews(TMuViewText &defView, TMuViewText *current, bool docume
 
 void OptionsFromView(const TMuViewText &view, TMuOption &option)
 {
-    option.TextTabSize = view.GetTabSize();
-    option.SpacingLine = view.GetLineSpace();
-    option.SpacingChar = view.GetCharSpace();
+    const TMuViewSettings settings = view.Settings();
+    for (const TSettingRow &row : SettingRows())
+        if (row.flags & TSettingRow::FromView)
+            SettingFromView(option, row, settings);
     option.BitmapFontUse = view.GetFontType() == ftTTF ? ftTTF : ftBitmap;
-    option.DrawType = view.GetDrawType();
     if (view.font().pointSize() > 0)
         option.FontSize = view.font().pointSize();
     const QMargins margins = view.GetViewMargin();
@@ -197,7 +139,6 @@ void OptionsFromView(const TMuViewText &view, TMuOption &option)
     const QMargins full = view.GetViewMarginFull();
     option.MarginLeftFull = full.left();
     option.MarginTopFull = full.top();
-    option.SplitScreenUse = view.GetSplitScreen();
 }
 
 QString BitmapFontPath(const QString &fontFolder, const QString &name)

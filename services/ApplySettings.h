@@ -28,8 +28,12 @@ struct TMuApplyChecks {
     bool ChangeJapan = false; // actChangeJapan: kana shown with their Hangul readings
 };
 
-// Sets the display settings of option on one view, margins first and the
-// see-through switch last. The view's font and colours come from its parent.
+// The display settings of option (and the reading modes of checks) over base, the
+// settings a view has: what the record does not hold stays as base has it.
+TMuViewSettings ViewSettingsFor(const TMuOption &option, const TMuApplyChecks &checks, TMuViewSettings base);
+
+// Sets the display settings of option on one view, whole (TMuViewText::SetSettings).
+// The view's font and colours come from its parent.
 void ApplyViewOptions(TMuViewText &view, const TMuOption &option, const TMuApplyChecks &checks);
 
 // The view takes its font and colours from its parent again; only its own font

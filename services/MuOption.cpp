@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <variant>
 
 namespace {
@@ -23,6 +24,7 @@ const QString kOption = QStringLiteral("Option");
 using G = TSettingGroup;
 using R = TSettingRow;
 using O = TMuOption;
+using S = TMuViewSettings;
 
 constexpr const char16_t *sApp = u"App";
 constexpr const char16_t *sFont = u"Font";
@@ -33,6 +35,15 @@ R row(const char16_t *section, const char16_t *key, TSettingField field, int def
     return R{section, key, field, def, nullptr, group, flags};
 }
 
+// A display setting the views take one to one: into is its field of the views' settings.
+template <typename T>
+R viewRow(const char16_t *section, const char16_t *key, T O::*field, T S::*into, int def, int flags = 0)
+{
+    R r = row(section, key, field, def, G::View, flags);
+    r.viewField = into;
+    return r;
+}
+
 R text(const char16_t *section, const char16_t *key, QString O::*field, const char16_t *def, G group)
 {
     return R{section, key, field, 0, def, group, 0};
@@ -41,6 +52,13 @@ R text(const char16_t *section, const char16_t *key, QString O::*field, const ch
 R unstored(TSettingField field, G group)
 {
     return R{nullptr, nullptr, field, 0, nullptr, group, R::Unstored};
+}
+
+R unstoredView(bool O::*field, bool S::*into)
+{
+    R r = unstored(field, G::View);
+    r.viewField = into;
+    return r;
 }
 
 // Ranges of the stored values. Colours are 0x00BBGGRR or a system colour (top byte
@@ -68,15 +86,17 @@ constexpr int kPathLength = 4095;
 const std::vector<R> &rows()
 {
     static const std::vector<R> table = {
-        row(sFont, u"FontRender", &O::FontRender, fstDefault, G::View).Within(fstNone, fstClearType),
+        viewRow(sFont, u"FontRender", &O::FontRender, &S::FontSmoothType, fstDefault)
+            .Within(fstNone, fstClearType),
         text(sFont, u"FontName", &O::FontName, u"바탕", G::Panel).Within(0, kNameLength),
         row(sFont, u"FontSize", &O::FontSize, 22, G::Panel).Within(kFontSizeMin, kFontSizeMax),
         row(sFont, u"FontStyle", &O::FontStyle, 0, G::Panel).Within(0, 15),
         row(sFont, u"FontColor", &O::FontColor, 0xFFFFFF, G::Panel).Within(kColorMin, kColorMax),
         row(sFont, u"MemoColor", &O::MemoColor, 7882800, G::Panel).Within(kColorMin, kColorMax),
         row(sFont, u"SystemColor", &O::SystemColor, 0, G::Panel),
-        row(sFont, u"HanjaColor", &O::HanjaColor, 0xFFFF00, G::View).Within(kColorMin, kColorMax), // aqua
-        row(sFont, u"BitmapFont.Use", &O::BitmapFontUse, ftTTF, G::View),
+        viewRow(sFont, u"HanjaColor", &O::HanjaColor, &S::HanjaColor, 0xFFFF00)
+            .Within(kColorMin, kColorMax), // aqua
+        viewRow(sFont, u"BitmapFont.Use", &O::BitmapFontUse, &S::FontType, ftTTF),
         // A folder in front of the name is dropped when loading: the fonts live in the font folder.
         text(sFont, u"BitmapFont.Han", &O::BitmapFontHan, u"Default", G::BitmapFonts).Within(0, kPathLength),
         text(sFont, u"BitmapFont.Eng", &O::BitmapFontEng, u"Default", G::BitmapFonts).Within(0, kPathLength),
@@ -110,8 +130,8 @@ const std::vector<R> &rows()
         row(sOpt, u"Goto.Type", &O::GotoType, 0, G::StatusBar).Within(0, 2),
         row(sOpt, u"File.Delete", &O::FileDelete, 0, G::Documents),
         text(sOpt, u"Editor", &O::Editor, u"", G::Documents).Within(0, kPathLength),
-        row(sOpt, u"Spacing.Line", &O::SpacingLine, 5, G::View).Within(0, kSpinMax),
-        row(sOpt, u"Spacing.Char", &O::SpacingChar, 0, G::View).Within(0, kSpinMax),
+        viewRow(sOpt, u"Spacing.Line", &O::SpacingLine, &S::LineSpace, 5, R::FromView).Within(0, kSpinMax),
+        viewRow(sOpt, u"Spacing.Char", &O::SpacingChar, &S::CharSpace, 0, R::FromView).Within(0, kSpinMax),
         row(sOpt, u"View.EncodeMix", &O::ViewEncodeMix, 0, G::Documents),
         row(sOpt, u"View.Html", &O::ViewHtml, 0, G::Documents),
         row(sOpt, u"View.Hwp", &O::ViewHwp, 1, G::Documents),
@@ -119,68 +139,73 @@ const std::vector<R> &rows()
         row(sOpt, u"Margin.Top", &O::MarginTop, 30, G::View).Within(0, kSpinMax),
         row(sOpt, u"Margin.Left.Full", &O::MarginLeftFull, 100, G::View).Within(0, kSpinMax),
         row(sOpt, u"Margin.Top.Full", &O::MarginTopFull, 100, G::View).Within(0, kSpinMax),
-        row(sOpt, u"Margin.Split", &O::MarginSplit, 100, G::View).Within(10, 100),
-        row(sOpt, u"PageClipping", &O::PageClipping, 1, G::View),
-        row(sOpt, u"SplitScreen.Use", &O::SplitScreenUse, 0, G::View),
+        viewRow(sOpt, u"Margin.Split", &O::MarginSplit, &S::SplitMargin, 100).Within(10, 100),
+        viewRow(sOpt, u"PageClipping", &O::PageClipping, &S::PageClipping, 1),
+        viewRow(sOpt, u"SplitScreen.Use", &O::SplitScreenUse, &S::SplitScreen, 0, R::FromView),
         row(sOpt, u"SplitScreen.Line.Style", &O::SplitScreenLineStyle, 2, G::View).Within(0, 5),
-        row(sOpt, u"SplitScreen.Line.Thick", &O::SplitScreenLineThick, 1, G::View).Within(1, 10),
-        row(sOpt, u"SplitScreen.Line.Color.Use", &O::SplitScreenLineColorUse, 0, G::View),
-        row(sOpt, u"SplitScreen.Line.Color", &O::SplitScreenLineColor, 0xFFFFFF, G::View)
+        viewRow(sOpt, u"SplitScreen.Line.Thick", &O::SplitScreenLineThick, &S::SplitLineThick, 1)
+            .Within(1, 10),
+        viewRow(sOpt, u"SplitScreen.Line.Color.Use", &O::SplitScreenLineColorUse, &S::SplitLineColorUser, 0),
+        viewRow(sOpt, u"SplitScreen.Line.Color", &O::SplitScreenLineColor, &S::SplitLineColor, 0xFFFFFF)
             .Within(kColorMin, kColorMax),
         row(sOpt, u"FileTab.Save", &O::FileTabSave, 1, G::Documents),
         row(sOpt, u"FileTab.Type", &O::FileTabType, 2, G::Window).Within(0, 2),
         row(sOpt, u"FileTab.Position", &O::FileTabPosition, 0, G::Window),
         row(sOpt, u"QuickMenu.Use", &O::QuickMenuUse, 1, G::Window),
         row(sOpt, u"QuickMenu.Button", &O::QuickMenuButton, 0, G::Window),
-        row(sOpt, u"Scroll.Time", &O::ScrollTime, 10, G::View).Within(1, 3600000),
-        row(sOpt, u"Scroll.Type", &O::ScrollType, smPixel, G::View).Within(smPixel, smPage),
+        viewRow(sOpt, u"Scroll.Time", &O::ScrollTime, &S::AutoScrollTime, 10).Within(1, 3600000),
+        viewRow(sOpt, u"Scroll.Type", &O::ScrollType, &S::AutoScrollType, smPixel).Within(smPixel, smPage),
         row(sOpt, u"Editor.Execute", &O::EditorExecute, 0, G::Documents),
-        row(sOpt, u"Mouse.Left", &O::MouseLeft, mmScrollHorzRev, G::View).Within(mmNone, mmMaximize),
-        row(sOpt, u"Mouse.Middle", &O::MouseMiddle, mmFullScreen, G::View).Within(mmNone, mmMaximize),
-        row(sOpt, u"Mouse.Right", &O::MouseRight, mmPopup, G::View).Within(mmNone, mmMaximize),
+        viewRow(sOpt, u"Mouse.Left", &O::MouseLeft, &S::MouseLeft, mmScrollHorzRev)
+            .Within(mmNone, mmMaximize),
+        viewRow(sOpt, u"Mouse.Middle", &O::MouseMiddle, &S::MouseMiddle, mmFullScreen)
+            .Within(mmNone, mmMaximize),
+        viewRow(sOpt, u"Mouse.Right", &O::MouseRight, &S::MouseRight, mmPopup).Within(mmNone, mmMaximize),
         row(sOpt, u"Mouse.DoubleClick", &O::MouseDoubleClick, 2, G::Input).Within(0, kActionCodeMax),
         row(sOpt, u"Mouse.Esc", &O::MouseEsc, 0, G::Input).Within(0, kActionCodeMax),
         row(sOpt, u"Mouse.Enter", &O::MouseEnter, 4, G::Input).Within(0, kActionCodeMax),
         row(sOpt, u"Mouse.Space", &O::MouseSpace, 1, G::Input).Within(0, kActionCodeMax),
         row(sOpt, u"Mouse.Back", &O::MouseBack, 0, G::Input).Within(0, kActionCodeMax),
-        row(sOpt, u"Mouse.MouseWheel", &O::MouseMouseWheel, wwScroll, G::View).Within(wwNone, wwHalfPage),
-        row(sOpt, u"Mouse.AccelRatio", &O::MouseAccelRatio, 1, G::View).Within(1, 10),
-        row(sOpt, u"Mouse.ScrollHorz", &O::MouseScrollHorz, 0, G::View),
+        viewRow(sOpt, u"Mouse.MouseWheel", &O::MouseMouseWheel, &S::MouseWheel, wwScroll)
+            .Within(wwNone, wwHalfPage),
+        viewRow(sOpt, u"Mouse.AccelRatio", &O::MouseAccelRatio, &S::AccelRatio, 1).Within(1, 10),
+        viewRow(sOpt, u"Mouse.ScrollHorz", &O::MouseScrollHorz, &S::ScrollHorz, 0),
         row(sOpt, u"Mouse.Exit", &O::MouseExit, 0, G::Input),
-        row(sOpt, u"Block.Copy.Auto", &O::BlockCopyAuto, 0, G::View),
-        row(sOpt, u"Block.Popup.Auto", &O::BlockPopupAuto, 0, G::View),
-        row(sOpt, u"Block.Free.Auto", &O::BlockFreeAuto, 0, G::View),
-        row(sOpt, u"Scroll.Stop", &O::ScrollStop, 0, G::View),
+        viewRow(sOpt, u"Block.Copy.Auto", &O::BlockCopyAuto, &S::BlockCopyAuto, 0),
+        viewRow(sOpt, u"Block.Popup.Auto", &O::BlockPopupAuto, &S::BlockPopup, 0),
+        viewRow(sOpt, u"Block.Free.Auto", &O::BlockFreeAuto, &S::BlockCopyFree, 0),
+        viewRow(sOpt, u"Scroll.Stop", &O::ScrollStop, &S::AutoScrollStop, 0),
         row(sOpt, u"File.Open.Multi", &O::FileOpenMulti, 1, G::Documents),
         row(sOpt, u"Folder.Add.Auto", &O::FolderAddAuto, 1, G::Documents),
         row(sOpt, u"File.Open.Dialog", &O::FileOpenDialog, 0, G::Documents),
-        row(sOpt, u"Text.Url.Use", &O::TextUrlUse, 1, G::View),
+        viewRow(sOpt, u"Text.Url.Use", &O::TextUrlUse, &S::UrlEnable, 1),
         row(sOpt, u"Draw.FullScreen", &O::DrawFullScreen, 0, G::Window),
         row(sOpt, u"File.Open.Auto", &O::FileOpenAuto, 1, G::Documents),
         row(sOpt, u"File.Open.NextFile", &O::FileOpenNextFile, 0, G::Documents),
-        row(sOpt, u"Show.ScrollBar", &O::ShowScrollBar, 1, G::View),
-        row(sOpt, u"Show.ScrollBar.Full", &O::ShowScrollBarFull, 0, G::View),
+        viewRow(sOpt, u"Show.ScrollBar", &O::ShowScrollBar, &S::ShowScrollBar, 1),
+        viewRow(sOpt, u"Show.ScrollBar.Full", &O::ShowScrollBarFull, &S::ShowScrollBar_Full, 0),
         row(sOpt, u"BookMark.Close", &O::BookMarkClose, 0, G::Documents),
-        row(sOpt, u"Show.LastLine", &O::ShowLastLine, 0, G::View),
-        row(sOpt, u"WordWrap.Use", &O::WordWrapUse, 0, G::View),
-        row(sOpt, u"WordWrap.Type", &O::WordWrapType, wrWindow, G::View).Within(wrWindow, wrUser),
-        row(sOpt, u"WordWrap.Size", &O::WordWrapSize, 70, G::View).Within(10, 1000),
-        row(sOpt, u"WordWrap.Mode", &O::WordWrapMode, wtNone, G::View).Within(wtNone, wtAll),
-        row(sOpt, u"WordWrap.Align", &O::WordWrapAlign, 0, G::View),
-        row(sOpt, u"Indent.Use", &O::IndentUse, 0, G::View),
-        row(sOpt, u"Indent.Size", &O::IndentSize, 1, G::View).Within(0, kSpinMax),
-        row(sOpt, u"Replace.Quot", &O::ReplaceQuot, 1, G::View),
-        row(sOpt, u"Replace.WideChar", &O::ReplaceWideChar, 1, G::View),
-        row(sOpt, u"Trim.Line", &O::TrimLine, 0, G::View),
+        viewRow(sOpt, u"Show.LastLine", &O::ShowLastLine, &S::PageLastLine, 0),
+        viewRow(sOpt, u"WordWrap.Use", &O::WordWrapUse, &S::WordWrap, 0),
+        viewRow(sOpt, u"WordWrap.Type", &O::WordWrapType, &S::WordWrapType, wrWindow)
+            .Within(wrWindow, wrUser),
+        viewRow(sOpt, u"WordWrap.Size", &O::WordWrapSize, &S::WordWrapSize, 70).Within(10, 1000),
+        viewRow(sOpt, u"WordWrap.Mode", &O::WordWrapMode, &S::WordWrapMode, wtNone).Within(wtNone, wtAll),
+        viewRow(sOpt, u"WordWrap.Align", &O::WordWrapAlign, &S::WordWrapAlign, 0),
+        viewRow(sOpt, u"Indent.Use", &O::IndentUse, &S::Indent, 0),
+        viewRow(sOpt, u"Indent.Size", &O::IndentSize, &S::IndentSize, 1).Within(0, kSpinMax),
+        viewRow(sOpt, u"Replace.Quot", &O::ReplaceQuot, &S::ReplaceQuot, 1),
+        viewRow(sOpt, u"Replace.WideChar", &O::ReplaceWideChar, &S::ReplaceWideChar, 1),
+        viewRow(sOpt, u"Trim.Line", &O::TrimLine, &S::TrimLine, 0),
         row(sOpt, u"File.Open.AI", &O::FileOpenAI, 1, G::Documents),
         row(sOpt, u"File.Open.Next", &O::FileOpenNext, 0, G::Documents),
-        row(sOpt, u"Ignore.NULL", &O::IgnoreNULL, 0, G::View),
+        viewRow(sOpt, u"Ignore.NULL", &O::IgnoreNULL, &S::IgnoreNULL, 0),
         row(sOpt, u"Dialog.Open.Tablet", &O::DialogOpenTablet, 1, G::Documents),
-        row(sOpt, u"Text.Tab.Size", &O::TextTabSize, 4, G::View).Within(1, kTabSizeMax),
-        row(sOpt, u"HanjaHelp", &O::HanjaHelp, 1, G::View),
-        row(sOpt, u"JapanHelp", &O::JapanHelp, 0, G::View),
-        row(sOpt, u"Draw.Type", &O::DrawType, dtAuto, G::View).Within(dtAuto, dtDevice),
-        row(sOpt, u"Ebook.Font.Use", &O::EbookFontUse, 1, G::View),
+        viewRow(sOpt, u"Text.Tab.Size", &O::TextTabSize, &S::TabSize, 4, R::FromView).Within(1, kTabSizeMax),
+        viewRow(sOpt, u"HanjaHelp", &O::HanjaHelp, &S::HanjaHelp, 1),
+        viewRow(sOpt, u"JapanHelp", &O::JapanHelp, &S::JapanHelp, 0),
+        viewRow(sOpt, u"Draw.Type", &O::DrawType, &S::DrawType, dtAuto, R::FromView).Within(dtAuto, dtDevice),
+        viewRow(sOpt, u"Ebook.Font.Use", &O::EbookFontUse, &S::EpubFontUse, 1),
         row(sOpt, u"IME.Change", &O::IMEChange, 0, G::Input),
         text(sOpt, u"File.Ext.User", &O::FileExtUser, u"", G::Documents).Within(0, kPathLength),
         row(sOpt, u"File.ReadPos", &O::FileReadPos, 1, G::Documents, R::ReadOnly),
@@ -191,8 +216,8 @@ const std::vector<R> &rows()
         unstored(&O::FirstRun, G::Store),
         unstored(&O::Translate, G::Window),
         unstored(&O::KoreanUi, G::Window),
-        unstored(&O::TurboScroll, G::View),
-        unstored(&O::AppTransparent, G::View),
+        unstoredView(&O::TurboScroll, &S::TurboScroll),
+        unstoredView(&O::AppTransparent, &S::Transparent),
     };
     return table;
 }
@@ -446,6 +471,35 @@ bool SettingEqual(const TMuOption &a, const TMuOption &b, const TSettingRow &row
 void SettingCopy(TMuOption &target, const TMuOption &source, const TSettingRow &row)
 {
     std::visit([&](auto member) { target.*member = source.*member; }, row.field);
+}
+
+namespace {
+
+// Runs copy(optionField, viewField) when row has a view field of the same type.
+template <typename Copy> void withViewField(const TSettingRow &row, Copy &&copy)
+{
+    std::visit(
+        [&](auto from, auto into) {
+            if constexpr (!std::is_same_v<decltype(into), std::monostate>) {
+                using From = std::remove_reference_t<decltype(std::declval<O &>().*from)>;
+                using Into = std::remove_reference_t<decltype(std::declval<S &>().*into)>;
+                if constexpr (std::is_same_v<From, Into>)
+                    copy(from, into);
+            }
+        },
+        row.field, row.viewField);
+}
+
+} // namespace
+
+void SettingToView(const TMuOption &option, const TSettingRow &row, TMuViewSettings &view)
+{
+    withViewField(row, [&](auto from, auto into) { view.*into = option.*from; });
+}
+
+void SettingFromView(TMuOption &option, const TSettingRow &row, const TMuViewSettings &view)
+{
+    withViewField(row, [&](auto from, auto into) { option.*from = view.*into; });
 }
 
 bool TMuOptionEnv::UserUiLanguageIsKorean()

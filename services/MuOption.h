@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MuConfig.h"
+#include "view/MuViewSettings.h"
 #include "view/MuViewTypes.h"
 
 #include <QList>
@@ -40,16 +41,26 @@ using TSettingField =
                  TMouseWheelMode TMuOption::*, TWordWrapType TMuOption::*, TWordWrapMode TMuOption::*,
                  TMuDrawType TMuOption::*>;
 
+// The field of a view's settings that a setting of the record goes into one to one; none
+// for the settings that reach the views another way (margins, the split line's style).
+using TViewSettingField =
+    std::variant<std::monostate, bool TMuViewSettings::*, int TMuViewSettings::*,
+                 TMuFontSmoothType TMuViewSettings::*, TMuFontType TMuViewSettings::*,
+                 TAutoScrollType TMuViewSettings::*, TMouseButtonMode TMuViewSettings::*,
+                 TMouseWheelMode TMuViewSettings::*, TWordWrapType TMuViewSettings::*,
+                 TWordWrapMode TMuViewSettings::*, TMuDrawType TMuViewSettings::*>;
+
 // One setting: where it is stored, the field that holds it, its default, who reads it
 // and the values it may take. Flags, numbers and the view's enumerations take their
 // default from number, texts from text.
 struct TSettingRow {
     enum Flags : int {
-        Entry = 1,    // read by the program entry before the window exists, not by LoadOptions
-        ReadOnly = 2, // read, never written
-        Place = 4,    // the window's place: written only as "Save.Position"/"Save.Size" allow
-        Unstored = 8, // no key: lives while the program runs
-        Memo = 16,    // a text stored as a memo section of its own, named by the key
+        Entry = 1,     // read by the program entry before the window exists, not by LoadOptions
+        ReadOnly = 2,  // read, never written
+        Place = 4,     // the window's place: written only as "Save.Position"/"Save.Size" allow
+        Unstored = 8,  // no key: lives while the program runs
+        Memo = 16,     // a text stored as a memo section of its own, named by the key
+        FromView = 32, // a view changes it on its own (keys, wheel): read back from the view
     };
     const char16_t *section; // "App", "Font" or "Option"; null when unstored or a memo
     const char16_t *key;
@@ -64,6 +75,8 @@ struct TSettingRow {
     // whose value does not start with a number), loads as the default.
     int lo = INT_MIN;
     int hi = INT_MAX;
+    // Where the views take it (group View).
+    TViewSettingField viewField{};
 
     QString Key() const { return key ? QString::fromUtf16(key) : QString(); }
     QString Section() const { return section ? QString::fromUtf16(section) : QString(); }
@@ -237,6 +250,9 @@ QString SettingText(const TMuOption &option, const TSettingRow &row);
 bool SettingEqual(const TMuOption &a, const TMuOption &b, const TSettingRow &row);
 // Copies the field of row from source into target.
 void SettingCopy(TMuOption &target, const TMuOption &source, const TSettingRow &row);
+// Copies the field of row between the record and its view field; nothing without one.
+void SettingToView(const TMuOption &option, const TSettingRow &row, TMuViewSettings &view);
+void SettingFromView(TMuOption &option, const TSettingRow &row, const TMuViewSettings &view);
 
 // The settings date the program stamps the file with at every save.
 constexpr int kSettingsDate = 20190101;

@@ -94,12 +94,6 @@ bool TMuViewAutoScroll::setPriority(QThread::Priority priority)
     return true;
 }
 
-void TMuViewAutoScroll::copyPace(const TMuViewAutoScroll &source)
-{
-    m_interval = source.m_interval;
-    m_type = source.m_type;
-}
-
 void TMuViewAutoScroll::tick()
 {
     if (!m_timer || !m_timer->Enabled() || !m_host.autoScrollAlive())

@@ -68,8 +68,6 @@ public:
     // The timer thread's priority; unchanged without a timer.
     QThread::Priority priority() const { return m_priority; }
     bool setPriority(QThread::Priority priority);
-    // Takes the interval and the kind of step of another view's, leaving the timer as it is.
-    void copyPace(const TMuViewAutoScroll &source);
 
     // Makes the timer anew on the clock (null: the real one; tests drive it with their
     // own); a run ends first.

@@ -14,6 +14,7 @@
 #include <QMetaMethod>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -361,125 +362,120 @@ bool TMuViewText::Text_Indent(bool, bool htmlByType)
     return ok;
 }
 
-// --- Assign -------------------------------------------------------------------------------
+// --- Settings -----------------------------------------------------------------------------
 
-bool TMuViewText::AssignCheck(TMuViewText *other)
+namespace {
+
+// Every setting of TMuViewSettings with the view's way to read it and to set it, in the
+// order they are set: the page first, the split line's switch after its style. A plain
+// field of the view stands for both.
+template <typename At> void eachSetting(At &&at)
 {
-    if (!other)
-        return false;
-    const TMuLayoutOptions &a = m_layout.options();
-    const TMuLayoutOptions &b = other->m_layout.options();
-    if (a.FullScreen != b.FullScreen)
-        return true;
-    const QMargins &ma = a.FullScreen ? a.ViewMarginFull : a.ViewMargin;
-    const QMargins &mb = b.FullScreen ? b.ViewMarginFull : b.ViewMargin;
-    if (ma.left() != mb.left() || ma.top() != mb.top())
-        return true;
-    if (m_drawType != other->m_drawType || m_fontType != other->m_fontType)
-        return true;
-    const QFont fa = font();
-    const QFont fb = other->font();
-    if (fa.pointSizeF() != fb.pointSizeF() || fa.pixelSize() != fb.pixelSize() ||
-        GetFontColor() != other->GetFontColor() || fa.family() != fb.family() || fa.bold() != fb.bold() ||
-        fa.italic() != fb.italic() || fa.underline() != fb.underline() || fa.strikeOut() != fb.strikeOut())
-        return true;
-    if (m_transparent != other->m_transparent)
-        return true;
-    if (a.CharSpace != b.CharSpace || a.TabSize != b.TabSize || a.WordWrapMode != b.WordWrapMode ||
-        a.WordWrapSize != b.WordWrapSize || a.WordWrapType != b.WordWrapType || a.WordWrap != b.WordWrap ||
-        a.SplitScreen != b.SplitScreen || a.SplitMargin != b.SplitMargin)
-        return true;
-    const TMuTextOptions &ta = m_model.Options;
-    const TMuTextOptions &tb = other->m_model.Options;
-    if (ta.TrimLine != tb.TrimLine || ta.IndentSize != tb.IndentSize || ta.Indent != tb.Indent ||
-        ta.IgnoreNULL != tb.IgnoreNULL)
-        return true;
-    return GetAutoScrollTime() != other->GetAutoScrollTime() ||
-           GetAutoScrollType() != other->GetAutoScrollType();
+    using S = TMuViewSettings;
+    using V = TMuViewText;
+    at(&S::ViewMargin, &V::GetViewMargin, &V::SetViewMargin);
+    at(&S::ViewMarginFull, &V::GetViewMarginFull, &V::SetViewMarginFull);
+    at(&S::DrawType, &V::GetDrawType, &V::SetDrawType);
+    at(&S::FontSmoothType, &V::GetFontSmoothType, &V::SetFontSmoothType);
+    at(&S::FontType, &V::GetFontType, &V::SetFontType);
+    at(&S::TrimLine, &V::GetTrimLine, &V::SetTrimLine);
+    at(&S::IndentSize, &V::GetIndentSize, &V::SetIndentSize);
+    at(&S::Indent, &V::GetIndent, &V::SetIndent);
+    at(&S::WordWrapMode, &V::GetWordWrapMode, &V::SetWordWrapMode);
+    at(&S::WordWrapSize, &V::GetWordWrapSize, &V::SetWordWrapSize);
+    at(&S::WordWrapType, &V::GetWordWrapType, &V::SetWordWrapType);
+    at(&S::WordWrap, &V::GetWordWrap, &V::SetWordWrap);
+    at(&S::WordWrapAlign, &V::GetWordWrapAlign, &V::SetWordWrapAlign);
+    at(&S::LineSpace, &V::GetLineSpace, &V::SetLineSpace);
+    at(&S::CharSpace, &V::GetCharSpace, &V::SetCharSpace);
+    at(&S::HanjaMode, &V::GetHanjaMode, &V::SetHanjaMode);
+    at(&S::JapanMode, &V::GetJapanMode, &V::SetJapanMode);
+    at(&S::HanjaColor, &V::HanjaColor);
+    at(&S::HanjaHelp, &V::GetHanjaHelp, &V::SetHanjaHelp);
+    at(&S::JapanHelp, &V::GetJapanHelp, &V::SetJapanHelp);
+    at(&S::TabSize, &V::GetTabSize, &V::SetTabSize);
+    at(&S::AutoScrollStop, &V::GetAutoScrollStop, &V::SetAutoScrollStop);
+    at(&S::AutoScrollType, &V::GetAutoScrollType, &V::SetAutoScrollType);
+    at(&S::AutoScrollTime, &V::GetAutoScrollTime, &V::SetAutoScrollTime);
+    at(&S::AutoScrollThreadPriority, &V::GetAutoScrollThreadPriority, &V::SetAutoScrollThreadPriority);
+    at(&S::MouseLeft, &V::MouseLeft);
+    at(&S::MouseMiddle, &V::MouseMiddle);
+    at(&S::MouseRight, &V::MouseRight);
+    at(&S::MouseWheel, &V::MouseWheel);
+    at(&S::AccelRatio, &V::GetAccelRatio, &V::SetAccelRatio);
+    at(&S::TurboScroll, &V::TurboScroll);
+    at(&S::ScrollHorz, &V::GetScrollHorz, &V::SetScrollHorz);
+    at(&S::UrlEnable, &V::UrlEnable);
+    at(&S::PageClipping, &V::GetPageClipping, &V::SetPageClipping);
+    at(&S::PageLastLine, &V::GetPageLastLine, &V::SetPageLastLine);
+    at(&S::ReplaceQuot, &V::GetReplaceQuot, &V::SetReplaceQuot);
+    at(&S::ReplaceWideChar, &V::GetReplaceWideChar, &V::SetReplaceWideChar);
+    at(&S::SplitMargin, &V::GetSplitMargin, &V::SetSplitMargin);
+    at(&S::SplitScreen, &V::GetSplitScreen, &V::SetSplitScreen);
+    at(&S::SplitLineStyle, &V::GetSplitLineStyle, &V::SetSplitLineStyle);
+    at(&S::SplitLine, &V::GetSplitLine, &V::SetSplitLine);
+    at(&S::SplitLineThick, &V::GetSplitLineThick, &V::SetSplitLineThick);
+    at(&S::SplitLineColorUser, &V::GetSplitLineColorUser, &V::SetSplitLineColorUser);
+    at(&S::SplitLineColor, &V::GetSplitLineColor, &V::SetSplitLineColor);
+    at(&S::IgnoreNULL, &V::GetIgnoreNULL, &V::SetIgnoreNULL);
+    at(&S::EpubFontUse, &V::GetEpubFontUse, &V::SetEpubFontUse);
+    at(&S::BlockCopyAuto, &V::BlockCopyAuto);
+    at(&S::BlockCopyFree, &V::BlockCopyFree);
+    at(&S::BlockPopup, &V::BlockPopup);
+    at(&S::ShowScrollBar, &V::GetShowScrollBar, &V::SetShowScrollBar);
+    at(&S::ShowScrollBar_Full, &V::GetShowScrollBar_Full, &V::SetShowScrollBar_Full);
+    at(&S::Transparent, &V::GetTransparent, &V::SetTransparent);
+}
+
+} // namespace
+
+TMuViewSettings TMuViewText::Settings() const
+{
+    TMuViewSettings settings;
+    eachSetting([&](auto field, auto get, auto...) {
+        if constexpr (std::is_member_function_pointer_v<decltype(get)>)
+            settings.*field = (this->*get)();
+        else
+            settings.*field = this->*get;
+    });
+    return settings;
+}
+
+void TMuViewText::SetSettings(const TMuViewSettings &settings)
+{
+    if (m_destroying || settings == Settings())
+        return;
+    // The setters' own batches nest in this one, which does the work they asked for once.
+    layoutBatch([&] {
+        const bool held = HoldChanged(true);
+        const auto release = qScopeGuard([&] { HoldChanged(held); });
+        eachSetting([&](auto field, auto get, auto... set) {
+            if constexpr (sizeof...(set) == 0)
+                this->*get = settings.*field;
+            else
+                ((this->*set)(settings.*field), ...);
+        });
+    });
 }
 
 void TMuViewText::Assign(TMuViewText *source)
 {
     if (m_destroying || !source || source == this)
         return;
-    const bool held = HoldChanged(true);
-    const bool relayout = AssignCheck(source);
-    if (relayout) {
-        beginUpdateBuf();
-        m_decodeAsked = true;
-    }
-
-    SetLineSpace(source->GetLineSpace());
-    UrlEnable = source->UrlEnable;
-    SetWordWrapAlign(source->GetWordWrapAlign());
-    m_accelRatio = source->m_accelRatio;
-    SetHanjaMode(source->m_hanjaMode);
-    HanjaColor = source->HanjaColor;
-    SetHanjaHelp(source->m_hanjaHelp);
-    SetJapanHelp(source->m_japanHelp);
-    SetJapanMode(source->m_japanMode);
-    SetReplaceQuot(source->GetReplaceQuot());
-    SetReplaceWideChar(source->GetReplaceWideChar());
-    SetSplitMargin(source->GetSplitMargin());
-    // The style decides the line's switch; the switch itself is copied after it.
-    SetSplitLineStyle(source->m_splitLineStyle);
-    SetSplitLine(source->GetSplitLine());
-    SetSplitLineThick(source->m_splitLineThick);
-    SetSplitLineColorUser(source->m_splitLineColorUser);
-    SetSplitLineColor(source->m_splitLineColor);
-    SetFontSmoothType(source->m_fontSmoothType);
-    m_epubFontUse = source->m_epubFontUse;
-    SetAccelRatio(source->m_accelRatio);
-    TurboScroll = source->TurboScroll;
-    SetAutoScrollStop(source->GetAutoScrollStop());
-    m_autoScroller.copyPace(source->m_autoScroller);
-    SetAutoScrollThreadPriority(source->GetAutoScrollThreadPriority());
-    m_scrollHorz = source->m_scrollHorz;
-    m_showScrollBar = source->m_showScrollBar;
-    m_showScrollBarFull = source->m_showScrollBarFull;
-    m_pageClipping = source->m_pageClipping;
-    m_pageLastLine = source->m_pageLastLine;
-    BlockCopyAuto = source->BlockCopyAuto;
-    BlockCopyFree = source->BlockCopyFree;
-    BlockPopup = source->BlockPopup;
-    MouseLeft = source->MouseLeft;
-    MouseRight = source->MouseRight;
-    MouseMiddle = source->MouseMiddle;
-    MouseWheel = source->MouseWheel;
     m_popupMenu = source->m_popupMenu;
-    SetViewMargin(source->GetViewMargin());
-    SetViewMarginFull(source->GetViewMarginFull());
-    if (m_drawType != source->m_drawType)
-        SetDrawType(source->m_drawType);
-    SetFontType(source->m_fontType);
-
-    // No document font is ever recorded, so the whole font comes from the source.
-    if (font() != source->font())
-        setFont(source->font());
-    SetFontColor(source->GetFontColor());
-
-    SetTransparent(source->m_transparent);
-    TMuLayoutOptions &opt = m_layout.options();
-    const TMuLayoutOptions &src = source->m_layout.options();
-    opt.CharSpace = src.CharSpace;
-    opt.TabSize = src.TabSize;
-    opt.WordWrapMode = src.WordWrapMode;
-    opt.WordWrapSize = src.WordWrapSize;
-    opt.WordWrapType = src.WordWrapType;
-    opt.WordWrap = src.WordWrap;
-    opt.SplitScreen = src.SplitScreen;
-    m_layout.setSplitInEffect(source->m_layout.splitInEffect());
-    m_model.Options.TrimLine = opt.TrimLine = source->m_model.Options.TrimLine;
-    m_model.Options.IndentSize = source->m_model.Options.IndentSize;
-    m_model.Options.Indent = opt.Indent = source->m_model.Options.Indent;
-    m_model.Options.IgnoreNULL = source->m_model.Options.IgnoreNULL;
-
-    HoldChanged(held);
-    if (relayout)
-        endUpdateBuf();
+    if (Settings() == source->Settings() && font() == source->font() &&
+        GetFontColor() == source->GetFontColor())
+        return;
+    const bool held = HoldChanged(true);
+    const auto release = qScopeGuard([&] { HoldChanged(held); });
+    layoutBatch([&] {
+        SetSettings(source->Settings());
+        // No document font is ever recorded, so the whole font comes from the source.
+        if (font() != source->font())
+            setFont(source->font());
+        SetFontColor(source->GetFontColor());
+    });
 }
-
-// --- Document -----------------------------------------------------------------------------
 
 void TMuViewText::Free(bool keepFont)
 {

@@ -26,6 +26,7 @@
 #include "view/MuViewRender.h"
 #include "view/MuViewScroll.h"
 #include "view/MuViewSelect.h"
+#include "view/MuViewSettings.h"
 #include "view/MuViewTypes.h"
 
 #include <QAbstractScrollArea>
@@ -288,11 +289,16 @@ public:
     const TMuViewCounts &Counts() const;
     void ResetCounts();
 
-    // Copies the display settings of source (not the document, the events, the colour,
-    // the border, the encoding or the host's switches).
+    // Every display setting as one value (view/MuViewSettings.h).
+    TMuViewSettings Settings() const;
+    // Takes the value whole through the setters, in one batch: the text is laid out again
+    // once, and only when a setting that shapes the rows changed. One Changed follows
+    // when anything changed.
+    void SetSettings(const TMuViewSettings &settings);
+    // Takes the display settings, the font, the font colour and the popup menu of source
+    // (not the document, the events, the background colour, the border, the encoding or
+    // the host's switches) in one batch, without raising Changed.
     void Assign(TMuViewText *source);
-    // True when other differs in a setting that changes the layout.
-    bool AssignCheck(TMuViewText *other);
 
     // ---- Settings --------------------------------------------------------------------
     QMenu *GetPopupMenu() const { return m_popupMenu; }

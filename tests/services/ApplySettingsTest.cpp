@@ -1,4 +1,5 @@
 #include "services/ApplySettings.h"
+#include "services/MuOption.h"
 
 #include "controls/MuIndicatorStyle.h"
 #include "core/Muutil.h"
@@ -18,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -310,6 +314,40 @@ TEST_F(ApplyViews, QuotesStayWhileWideLettersAreReplaced)
     TestEnv::writeBytes(path, QStringLiteral("\u201CＡＢ１\u201D").toUtf8());
     ASSERT_TRUE(docView->LoadFromFile(TDocAddress::parse(path), ttUtf8, -888, -1));
     EXPECT_EQ(docView->GetText(), QStringLiteral("\u201CAB1\u201D"));
+}
+
+// Every display setting of the record reaches a view: a view setting the table of rows
+// forgot to hand on would leave the view as it was.
+TEST_F(ApplyViews, EveryViewSettingOfTheRecordReachesTheView)
+{
+    const TMuOption defaults;
+    ApplyViewOptions(*defView, defaults, {});
+    const TMuViewSettings before = defView->Settings();
+    for (const TSettingRow &row : SettingRows()) {
+        if (row.group != TSettingGroup::View)
+            continue;
+        SCOPED_TRACE(row.key ? row.Key().toStdString() : std::string("unstored"));
+        TMuOption changed = defaults;
+        std::visit(
+            [&](auto field) {
+                using T = std::remove_reference_t<decltype(changed.*field)>;
+                if constexpr (std::is_same_v<T, bool>) {
+                    changed.*field = !(changed.*field);
+                } else if constexpr (std::is_same_v<T, QString>) {
+                    FAIL() << "no text reaches the views";
+                } else {
+                    // Another value the row accepts: its lowest, or its highest, or the next one.
+                    const int now = int(changed.*field);
+                    const int other = row.lo == INT_MIN ? now + 1 : (now != row.lo ? row.lo : row.hi);
+                    changed.*field = static_cast<T>(other);
+                }
+            },
+            row.field);
+        ApplyViewOptions(*defView, changed, {});
+        EXPECT_FALSE(defView->Settings() == before);
+        ApplyViewOptions(*defView, defaults, {});
+        EXPECT_TRUE(defView->Settings() == before) << "and back";
+    }
 }
 
 TEST_F(ApplyViews, TheChangeHandlerReadsTheViewBackIntoTheSettings)

@@ -376,11 +376,13 @@ TEST_F(View, AssignCopiesTheDisplaySettings)
     source.WindowMoveEnabled = true;
 
     view->SetText(lines(50));
-    ASSERT_TRUE(view->AssignCheck(&source));
+    ASSERT_NE(view->Settings(), source.Settings());
     resetCounts();
+    view->ResetCounts();
     view->Assign(&source);
-    EXPECT_EQ(changes, 1); // one text batch, its Changed after the copy
-    EXPECT_FALSE(view->AssignCheck(&source));
+    EXPECT_EQ(changes, 0) << "a copy raises no Changed";
+    EXPECT_EQ(view->Counts().layouts, 1) << "the copy lays the text out once";
+    EXPECT_EQ(view->Settings(), source.Settings());
 
     EXPECT_EQ(view->GetLineSpace(), 20);
     EXPECT_EQ(view->GetCharSpace(), 2);
@@ -454,18 +456,55 @@ TEST_F(View, AssignWithoutLayoutChangesOpensNoTextBatch)
     source.SetLineSpace(50);
     view->SetText(QString(60, u'x'));
     source.SetText(QStringLiteral("x")); // a layout stores WordWrapSize 0 as 80 in both
-    ASSERT_FALSE(view->AssignCheck(&source));
     resetCounts();
+    view->ResetCounts();
     view->Assign(&source);
     EXPECT_EQ(view->GetLineSpace(), 50);
     EXPECT_EQ(changes, 0); // Changed stays silent while copying
-    EXPECT_GE(draws, 1);   // the setters' own layout batches (LineSpace, SplitLineStyle)
+    EXPECT_GE(draws, 1);   // the page of the new spacing
+    EXPECT_EQ(view->Counts().layouts, 0) << "the row gap needs no new rows";
+    EXPECT_EQ(view->Counts().decodes, 0);
     EXPECT_EQ(view->layout().rowGap(), 8);
 
     view->Assign(nullptr);
     EXPECT_EQ(view->GetLineSpace(), 50);
     view->SetLineSpace(60);
     EXPECT_EQ(changes, 1) << "the copy lets the signal go again";
+}
+
+TEST_F(View, SetSettingsTakesTheWholeValueAndLaysOutOnce)
+{
+    view->SetText(lines(200));
+    TMuViewSettings s = view->Settings();
+    resetCounts();
+    view->ResetCounts();
+    view->SetSettings(s);
+    EXPECT_EQ(changes + draws + view->Counts().layouts, 0) << "the same value does nothing";
+
+    // Settings that only draw: no new rows, one Changed.
+    s.PageClipping = !s.PageClipping;
+    s.MouseLeft = mmBlock;
+    s.BlockPopup = true;
+    view->SetSettings(s);
+    EXPECT_EQ(view->Settings(), s);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(view->Counts().layouts, 0);
+    EXPECT_EQ(view->Counts().decodes, 0);
+
+    // Several that shape the rows: one decoding and one layout for all of them.
+    resetCounts();
+    s.TabSize = 8;
+    s.CharSpace = 2;
+    s.TrimLine = true;
+    s.WordWrap = true;
+    s.WordWrapType = wrUser;
+    s.WordWrapSize = 20;
+    view->SetSettings(s);
+    EXPECT_EQ(view->Settings(), s);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(view->Counts().layouts, 1);
+    EXPECT_EQ(view->Counts().decodes, 1);
+    EXPECT_GT(view->GetLineCount(), 200) << "the rows are wrapped at 20 columns";
 }
 
 TEST_F(View, FullScreenSwapsBorderAndMargins)
