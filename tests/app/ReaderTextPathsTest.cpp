@@ -104,8 +104,10 @@ TEST_F(ReaderTextPathsTest, TheTitleListFindsEveryPostOfACaptureWithCrAloneAtLin
         view().setFocus();
         ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &view(); }));
         QTest::keyClick(&view(), Qt::Key_T);
+        // The list is shown before its scan of the text ends: wait for the posts too.
         ASSERT_TRUE(AppTest::waitFor([&] {
-            return w.TitleListCommands().TitleList() && w.TitleListCommands().TitleList()->isVisible();
+            TfrmTitleList *shown = w.TitleListCommands().TitleList();
+            return shown && shown->isVisible() && shown->list(TfrmTitleList::liAll)->entries().size() >= 4;
         }));
         TfrmTitleList *list = w.TitleListCommands().TitleList();
         QStringList titles;
