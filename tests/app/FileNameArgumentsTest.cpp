@@ -13,6 +13,7 @@
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
+#include "tests/support/ByteNamedFiles.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
@@ -30,14 +31,7 @@
 
 namespace {
 
-// Writes a document at a name given as bytes: Qt cannot make a name that is not UTF-8.
-void writeAt(const QByteArray &path, const QByteArray &content)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0) << path.toHex().constData();
-    ASSERT_EQ(::write(fd, content.constData(), static_cast<size_t>(content.size())), content.size());
-    ::close(fd);
-}
+using TestFiles::writeAt;
 
 TEST(CommandLine, NamesKeepTheirBytesAndRelativeOnesJoinTheFolder)
 {

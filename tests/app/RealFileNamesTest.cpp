@@ -7,6 +7,7 @@
 #include "services/FileList.h"
 #include "services/MuOption.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/ByteNamedFiles.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
@@ -19,20 +20,8 @@
 
 namespace {
 
-// Writes a file at a name given as bytes: Qt cannot make a name that is not UTF-8.
-void writeAt(const QByteArray &path, const QByteArray &content)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0) << path.toHex().constData();
-    ASSERT_EQ(::write(fd, content.constData(), static_cast<size_t>(content.size())), content.size());
-    ::close(fd);
-}
-
-bool existsAt(const QByteArray &path)
-{
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0;
-}
+using TestFiles::writeAt;
+using TestFiles::existsAt;
 
 struct NameCase {
     const char *what;

@@ -14,6 +14,7 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/ModalDialog.h"
+#include "tests/support/ByteNamedFiles.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
@@ -33,27 +34,8 @@
 
 namespace {
 
-// Writes a file at a name given as bytes: Qt cannot make a name that is not UTF-8.
-void writeAt(const QByteArray &path, const QByteArray &content)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0) << path.toHex().constData();
-    ASSERT_EQ(::write(fd, content.constData(), static_cast<size_t>(content.size())), content.size());
-    ::close(fd);
-}
-
-QByteArray readAt(const QByteArray &path)
-{
-    QByteArray bytes;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "(cannot be read)";
-    char block[4096];
-    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;)
-        bytes.append(block, n);
-    ::close(fd);
-    return bytes;
-}
+using TestFiles::writeAt;
+using TestFiles::readAt;
 
 // The names in a folder, as bytes, sorted.
 QList<QByteArray> namesIn(const QByteArray &folder)
