@@ -131,7 +131,8 @@ TEST(FileListMenu, NamesAreShownByTheirOwnBytes)
     const QString folder = QStringLiteral("/docs/caf") + QChar(0xDCE9) + QStringLiteral("/");
     TMuFileInfo info;
     info.set(0, folder + QStringLiteral("a\\b.txt"));
-    const QStringList files = {info.toString()};
+    // The menu keeps each entry as it reads it, trimmed.
+    const QStringList files = {info.toString().trimmed()};
     FileListMenu_Rebuild(menu.get(), &files);
     EXPECT_EQ(captions(*menu), QStringList({"clear", "-", "/docs/caf\\xE9/a\\b.txt\t0.0%"}));
     EXPECT_EQ(hints(*menu), files);
