@@ -318,11 +318,12 @@ void TMuKeyActions::RunAction(int code, int &key)
     case acPageDown: {
         const bool down = code == acPageDown;
         const QPointer<TMuViewText> view = m_state.CurView();
-        if (MoveNow(*view, down ? scPageDown : scPageUp, [view, down] {
-                if (view)
-                    turnPageOrLeave(*view, down);
-            }))
-            turnPageOrLeave(*view, down);
+        const auto turn = [view, down] {
+            if (view)
+                turnPageOrLeave(*view, down);
+        };
+        if (MoveNow(*view, down ? scPageDown : scPageUp, turn))
+            turn();
         ran = true;
         break;
     }
