@@ -328,13 +328,14 @@ bool TDocTabs::Load(const TOpenRequest &request, std::optional<TTabLoad> tab,
     // where it is.
     if (!AskSave(view))
         return false;
-    // A tab names what it loads from the start.
-    if (tab)
-        SetTabCaption(IndexOfView(view), path);
+    // The tab and the title name what loads from the start, on every road; an end
+    // without the document puts back what the view then shows.
+    const TDocAddress heldBefore = view->Address();
+    NameView(*view, path);
     view->setEnabled(true);
     view->update();
     const int row = ResolveStartRow(path, request.row);
-    TLongLoad load{view, path, row, std::move(tab), std::move(replaced)};
+    TLongLoad load{view, path, row, std::move(tab), std::move(replaced), heldBefore};
     const std::optional<TLoadWait::Result> ended = m_load.Load(view, path, encode, row, request.onThread);
     if (!ended) {
         m_longLoad = std::move(load);
@@ -371,6 +372,8 @@ bool TDocTabs::LoadEnded(const TLongLoad &load, TLoadWait::Result result)
         ShowLoaded(*load.view, load.row);
         return true;
     }
+    if (load.view)
+        NameView(*load.view, load.view->GetTextSize() > 0 ? load.view->Address() : load.heldBefore);
     // A load the user stopped, or whose view is gone, needs no word about it.
     if (result == Result::Failed && load.view)
         TellLoadFailed(*load.view, load.address);
@@ -520,6 +523,16 @@ void TDocTabs::SetTabCaption(int index, const TDocAddress &path)
     const QString caption = MakeTabCaption(path);
     if (m_tabs.tabText(index) != caption)
         m_tabs.setTabText(index, caption);
+}
+
+void TDocTabs::NameView(const TMuViewText &view, const TDocAddress &address)
+{
+    const int index = IndexOfView(&view);
+    if (index < 0 || address.isEmpty())
+        return;
+    SetTabCaption(index, address);
+    if (&view == m_state.CurView())
+        UpdateTitle(address);
 }
 
 void TDocTabs::UpdateTitle(const TDocAddress &path)

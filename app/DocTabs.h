@@ -173,6 +173,9 @@ private:
               std::optional<TOpenRequest> replaced = std::nullopt);
     // What follows the end of a load, at once or from the thread pool.
     void LongLoadEnded(TLoadWait::Result result);
+    // The caption of the view's tab and, when it is the current view, the titles name
+    // the address; nothing for an empty address or a view without a tab.
+    void NameView(const TMuViewText &view, const TDocAddress &address);
     // A loaded document's title, caption, place, recent-file line and status.
     void ShowLoaded(TMuViewText &view, int row);
     // The error box of a failed load, under the name asked for.
@@ -204,6 +207,8 @@ private:
         std::optional<TTabLoad> tab;
         // The document the load replaced in its view.
         std::optional<TOpenRequest> replaced;
+        // What the view held when the load started (empty: nothing).
+        TDocAddress heldBefore;
     };
     // Where both ends of a load meet, at once or from the thread pool: whether the
     // document is in place.

@@ -1,6 +1,7 @@
 #include "app/Form_Main.h"
 
 #include "app/CommandTable.h"
+#include "app/DesktopOpener.h"
 #include "app/DocFiles.h"
 #include "app/DocTabs.h"
 #include "app/FileListMenu.h"
@@ -121,6 +122,8 @@ TMarlune::TMarlune(TAppContext &context, const QStringList &files, QWidget *owne
 
 TMarlune::~TMarlune()
 {
+    // Nothing a child hears from now on opens a box on a window that is going.
+    m_pDesktopOpener->LetGo();
     if (smStart)
         smStart->SetEnabled(false);
     Instance_SetReceiver(nullptr);
@@ -308,10 +311,11 @@ void TMarlune::CreateModeCommands()
             [this] { Lang_Load(Option().AppLang, this, true); });
     connect(modes, &TWindowModeCommands::OpenRequested, this,
             [this](const QString &path) { Open(TOpenRequest::of(path)); });
+    m_pDesktopOpener = new TDesktopOpener(this);
     connect(modes, &TWindowModeCommands::UrlRequested, this, [this](const QString &address) {
         // The reader asked for this page: say so when no browser takes it.
         Url_Open(
-            address, this,
+            address, *m_pDesktopOpener,
             [this, address] {
                 const QString text = Lang_GetString(QStringLiteral("BrowserMissing"));
                 Lang_MsgBox(Lang_GetMsg(mlMsgCaution), text.arg(address), MB_ICONWARNING);
@@ -1155,6 +1159,7 @@ void TMarlune::changeEvent(QEvent *event)
 void TMarlune::FormClose()
 {
     m_bClosed = true;
+    m_pDesktopOpener->LetGo();
     if (m_pState->CurView())
         m_pState->CurView()->SetAutoScroll(false);
     m_pDocTabs->SaveViewsToList();

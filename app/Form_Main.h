@@ -41,6 +41,7 @@ class TMuCommandTable;
 class TMuImagePages;
 class TMuKeyActions;
 class TReadingCommands;
+class TDesktopOpener;
 class TMuStatusBar;
 class TMuThreadTimer;
 class TMuViewText;
@@ -340,6 +341,8 @@ private:
     // The language the window was last translated into by a settings change.
     QString m_sAppliedLang;
     TUrlOpener m_urlOpener;
+    // Runs of the desktop's opener for the pages the reader asked for (a child).
+    TDesktopOpener *m_pDesktopOpener = nullptr;
     QStringList m_slCommandLine;
     std::unique_ptr<TMuWindowState> m_pState;
     std::unique_ptr<TMuCommandTable> m_pCommands;

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWheelEvent>
 
@@ -102,7 +103,7 @@ constexpr Step kNothing{};
 constexpr Step kConsume{Does::Consume, nullptr, nullptr};
 
 // The built-in shortcuts; the first row of a value is the one that acts.
-const std::array<ShortCutRow, 31> kShortCuts{{
+const std::array<ShortCutRow, 35> kShortCuts{{
     {VkMultiply, command("actAutoScrollFast"), kConsume},
     {VkDivide, command("actAutoScrollSlow"), kConsume},
     {kCtrl + VkLeft, command("actViewPosLeft"), kNothing},
@@ -124,6 +125,14 @@ const std::array<ShortCutRow, 31> kShortCuts{{
     {VkNumpad0, command("actListTitle"), kNothing},
     {VkAdd, command("actLineSpaceInc"), kNothing},
     {VkSubtract, command("actLineSpaceDec"), kNothing},
+    // Shift+Ctrl with "+" or "-", on the keypad or the main keyboard (which gives "=" and
+    // "_" as well), is the font size, as the menu says. Taken here, it never reaches the
+    // menu shortcuts, where a desktop offers Shift+Ctrl+"=" as Ctrl+"+" (letter spacing)
+    // too; the view's own step on the release is consumed.
+    {kShift + kCtrl + VkAdd, command("actFontSizeInc"), kConsume},
+    {kShift + kCtrl + VkOemPlus, command("actFontSizeInc"), kConsume},
+    {kShift + kCtrl + VkSubtract, command("actFontSizeDec"), kConsume},
+    {kShift + kCtrl + VkOemMinus, command("actFontSizeDec"), kConsume},
     {kCtrl + 'R', kNothing, command("actFileReload")},
     {'F', kNothing, command("actFullScreen")},
     {'O', kNothing, command("actFileOpen")},
@@ -300,6 +309,7 @@ void TMuKeyActions::AttachView(TMuViewText *view)
         return;
     connect(view, &TMuViewText::FocusEntered, this, &TMuKeyActions::MuViewDefEnter);
     connect(view, &TMuViewText::FocusLeft, this, &TMuKeyActions::MuViewDefExit);
+    view->viewport()->installEventFilter(this);
 }
 
 bool TMuKeyActions::RunCommand(QAction *action)
@@ -560,11 +570,54 @@ void TMuKeyActions::MuViewDefDblClick(TMuViewText *)
     RunAction(m_state.Option().MouseDoubleClick, key);
 }
 
+void TMuKeyActions::NotePressStamp(const QMouseEvent &event)
+{
+    m_stampButton = event.button();
+    m_nStamp = static_cast<int64_t>(event.timestamp());
+}
+
+void TMuKeyActions::NoteButtonDown(Qt::MouseButton button)
+{
+    Press press;
+    press.handled = m_clock();
+    if (button == m_stampButton)
+        press.stamp = m_nStamp;
+    m_stampButton = Qt::NoButton;
+    m_nStamp = 0;
+    m_chordHeld.setFlag(button, false);
+    if (button == Qt::LeftButton)
+        m_leftDown = press;
+    else if (button == Qt::RightButton)
+        m_rightDown = press;
+}
+
 bool TMuKeyActions::ExitChordPressed() const
 {
-    const int64_t left = m_nLeftDownTime;
-    const int64_t right = m_nRightDownTime;
-    return left != 0 && right != 0 && std::abs(left - right) < kExitChordMs;
+    if (!m_leftDown || !m_rightDown)
+        return false;
+    // When the reader pressed counts, not when a busy window got round to it; only a
+    // press that came without a stamp (a synthetic one) is judged by the clock.
+    const bool stamped = m_leftDown->stamp != 0 && m_rightDown->stamp != 0;
+    const int64_t apart =
+        stamped ? m_leftDown->stamp - m_rightDown->stamp : m_leftDown->handled - m_rightDown->handled;
+    return std::abs(apart) < kExitChordMs;
+}
+
+void TMuKeyActions::ForgetChordPresses()
+{
+    m_leftDown.reset();
+    m_rightDown.reset();
+}
+
+void TMuKeyActions::TakeExitChord(Qt::MouseButton released)
+{
+    // Should the exit be refused, the next release is no chord, and the other button's
+    // release neither pages nor opens the pop-up menu.
+    ForgetChordPresses();
+    m_chordHeld = Qt::MouseButtons(Qt::LeftButton | Qt::RightButton);
+    m_chordHeld.setFlag(released, false);
+    int key = 0;
+    RunAction(acExit, key);
 }
 
 void TMuKeyActions::MuViewDefMouseDown(TMuViewText *sender, Qt::MouseButton button,
@@ -573,30 +626,25 @@ void TMuKeyActions::MuViewDefMouseDown(TMuViewText *sender, Qt::MouseButton butt
     m_encodeMenu.hide();
     if (sender)
         sender->WindowMoveEnabled = !m_window.isMaximized();
-    if (!(shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
-        if (button == Qt::LeftButton)
-            m_nLeftDownTime = m_clock();
-        else if (button == Qt::RightButton)
-            m_nRightDownTime = m_clock();
-    }
+    if (!(shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+        NoteButtonDown(button);
+    m_stampButton = Qt::NoButton;
 }
 
-bool TMuKeyActions::MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton, Qt::KeyboardModifiers, int x,
-                                     int y)
+bool TMuKeyActions::MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers,
+                                     int x, int y)
 {
+    if (m_chordHeld.testFlag(button)) {
+        m_chordHeld.setFlag(button, false);
+        return sender != nullptr;
+    }
     if (m_state.Option().MouseExit) {
         if (ExitChordPressed()) {
-            // The release that ends the program neither pages nor opens the pop-up
-            // menu; and should the exit be refused, the next release is no chord.
-            m_nLeftDownTime = 0;
-            m_nRightDownTime = 0;
-            int key = 0;
-            RunAction(acExit, key);
+            TakeExitChord(button);
             return sender != nullptr;
         }
     } else {
-        m_nLeftDownTime = 0;
-        m_nRightDownTime = 0;
+        ForgetChordPresses();
     }
     if (m_state.Option().QuickMenuUse && sender && QuickMenuHit(x, y)) {
         ShowQuickMenu(sender);
@@ -703,8 +751,13 @@ bool TMuKeyActions::eventFilter(QObject *watched, QEvent *event)
     // button of the bar.
     if (watched == &m_toolBar && event->type() == QEvent::Leave)
         ToolBarMouseLeave();
-    if (watched != &m_window)
+    if (watched != &m_window) {
+        // Only the views' viewports are watched besides.
+        if (watched != &m_toolBar &&
+            (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+            NotePressStamp(*static_cast<QMouseEvent *>(event));
         return false;
+    }
     if (event->type() == QEvent::WindowActivate && !m_window.focusWidget()) {
         // The window's shortcuts act where its focus is: it is never left without one.
         if (TMuViewText *view = m_state.CurView())

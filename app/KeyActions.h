@@ -27,9 +27,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QChar;
+class QMouseEvent;
 class QWidget;
 class TMuCommandTable;
 class TMuHash;
@@ -100,12 +102,13 @@ public:
     // Rebuilds the user hot-key table from the memo text (UserHotKey_Load) and takes it on.
     void LoadHotKeys(const QString &memo);
 
-    // Milliseconds of a steady clock for the repeat guard and the chord; null gives
-    // the real clock back.
+    // Milliseconds of a steady clock for the repeat guard, and for the chord of presses
+    // that came without a time stamp of their own; null gives the real clock back.
     void SetClock(TMuSteadyClock clock);
 
-    // Connects a view's focus signals here; its keys, mouse buttons and clicks come
-    // through the window's view client (app/ViewClient.h).
+    // Connects a view's focus signals here and watches its presses for their time
+    // stamps; its keys, mouse buttons and clicks come through the window's view client
+    // (app/ViewClient.h).
     void AttachView(TMuViewText *view);
 
     // What decides, while a view's document loads, whether a move of the view's own
@@ -127,7 +130,8 @@ public:
     void MuViewDefDblClick(TMuViewText *sender);
     void MuViewDefMouseDown(TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                             int y);
-    // True when the release was taken over (the exit chord, the quick menu).
+    // True when the release was taken over (the exit chord and the other button's
+    // release after it, the quick menu).
     bool MuViewDefMouseUp(TMuViewText *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                           int y);
     void MuViewDefMouseMove(TMuViewText *sender, Qt::KeyboardModifiers shift, int x, int y);
@@ -143,9 +147,10 @@ public:
     // edge opens the quick menu ("Mouse.QuickMenu"). Empty: none.
     const QRect &QuickSpot() const { return m_rcQuickSpot; }
     void SetQuickSpot(const QRect &spot) { m_rcQuickSpot = spot; }
-    // When the left and right buttons went down last (0: not since the last chord).
-    int64_t LeftDownTime() const { return m_nLeftDownTime; }
-    int64_t RightDownTime() const { return m_nRightDownTime; }
+    // When the left and right buttons went down last by the clock, as the handlers saw
+    // them (0: not since the last chord).
+    int64_t LeftDownTime() const { return m_leftDown ? m_leftDown->handled : 0; }
+    int64_t RightDownTime() const { return m_rightDown ? m_rightDown->handled : 0; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -182,7 +187,14 @@ private:
     bool MoveNow(TMuViewText &view, int code, std::function<void()> move) const;
     // A move key of the view that must wait its turn is kept, and consumed here.
     void KeepMoveInTurn(TMuViewText *view, int &key, Qt::KeyboardModifiers shift);
+    // A press of a view's viewport: its time stamp, for the handler that follows.
+    void NotePressStamp(const QMouseEvent &event);
+    void NoteButtonDown(Qt::MouseButton button);
     bool ExitChordPressed() const;
+    void ForgetChordPresses();
+    // Takes the chord: the program is asked to end, and the button still held gives
+    // its release to no one.
+    void TakeExitChord(Qt::MouseButton released);
     bool QuickMenuHit(int x, int y) const;
     void ShowQuickMenu(TMuViewText *view);
     void CloseQuickMenu();
@@ -200,8 +212,20 @@ private:
     QWidget &m_toolBar;
     std::unique_ptr<Resolved> m_resolved;
     TMuSteadyClock m_clock;
-    int64_t m_nLeftDownTime = 0;
-    int64_t m_nRightDownTime = 0;
+    // A button's last press: its own time stamp (0 when it came without one) and the
+    // clock's time when the handlers saw it. A busy window handles presses late; the
+    // reader pressed them when their stamps say.
+    struct Press {
+        int64_t stamp = 0;
+        int64_t handled = 0;
+    };
+    std::optional<Press> m_leftDown;
+    std::optional<Press> m_rightDown;
+    // The stamp of the press being delivered to a view, until its handler takes it.
+    Qt::MouseButton m_stampButton = Qt::NoButton;
+    int64_t m_nStamp = 0;
+    // The buttons of a taken chord still held: their releases are no clicks.
+    Qt::MouseButtons m_chordHeld;
     QRect m_rcQuickSpot;
     // The repeat guard: the last hot key that ran and when.
     QString m_sLastHotKey;

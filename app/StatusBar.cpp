@@ -1,5 +1,7 @@
 #include "app/StatusBar.h"
 
+#include "app/DesktopOpener.h"
+
 #include "core/MulibDate.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
@@ -14,14 +16,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrlQuery>
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -212,7 +213,7 @@ bool Url_Execute(const QString &address, const TUrlOpener &opener)
     return opener ? opener(url) : openWithDesktop(url);
 }
 
-void Url_Open(const QString &address, QObject *owner, const std::function<void()> &failed,
+void Url_Open(const QString &address, TDesktopOpener &desktop, std::function<void()> failed,
               const TUrlOpener &opener)
 {
     const QUrl url = Url_Resolve(address);
@@ -221,33 +222,7 @@ void Url_Open(const QString &address, QObject *owner, const std::function<void()
             failed();
         return;
     }
-    const QString desktopOpener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (desktopOpener.isEmpty()) {
-        if (!openWithDesktop(url))
-            failed();
-        return;
-    }
-    // Owned by owner: a process still running when the window goes is ended with it.
-    auto *process = new QProcess(owner);
-    process->setProgram(desktopOpener);
-    process->setArguments({url.toString(QUrl::FullyEncoded)});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QObject::connect(process, &QProcess::finished, owner,
-                     [process, failed](int code, QProcess::ExitStatus status) {
-                         process->deleteLater();
-                         if (status != QProcess::NormalExit || code != 0)
-                             failed();
-                     });
-    QObject::connect(process, &QProcess::errorOccurred, owner,
-                     [process, failed](QProcess::ProcessError error) {
-                         if (error != QProcess::FailedToStart)
-                             return;
-                         process->deleteLater();
-                         failed();
-                     });
-    process->start();
+    desktop.Open(url, std::move(failed));
 }
 
 TMuStatusBar::TMuStatusBar(TMuSettings &settings, QWidget *statusBar, QWidget *msgPanel, QObject *owner)

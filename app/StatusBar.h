@@ -17,6 +17,7 @@ class QLabel;
 class QTimer;
 class QToolButton;
 class QWidget;
+class TDesktopOpener;
 class TMuSettings;
 class TMuViewText;
 
@@ -62,10 +63,9 @@ using TUrlOpener = std::function<bool(const QUrl &url)>;
 // empty; false when it was refused or could not be opened.
 bool Url_Execute(const QString &address, const TUrlOpener &opener = {});
 // Resolves the address and hands it to opener or, when that is empty, to the desktop's
-// opener (xdg-open) without waiting for it; failed runs, while owner lives, when the
-// address is refused, no opener starts or the desktop's opener ends in failure (it
-// starts even where no browser is set, and only its exit says so).
-void Url_Open(const QString &address, QObject *owner, const std::function<void()> &failed,
+// opener without waiting for it; failed runs when the address is refused, no opener
+// takes it, or the desktop's opener ends in failure before desktop lets go of it.
+void Url_Open(const QString &address, TDesktopOpener &desktop, std::function<void()> failed,
               const TUrlOpener &opener = {});
 
 class TMuStatusBar : public QObject {

@@ -28,7 +28,10 @@ enum VirtualKeyNumber : int {
     VkMultiply = 106,
     VkAdd = 107,
     VkSubtract = 109,
-    VkDivide = 111
+    VkDivide = 111,
+    // The main keyboard's "=" / "+" and "-" / "_" keys.
+    VkOemPlus = 187,
+    VkOemMinus = 189
 };
 
 // The virtual-key number of a Qt key; 0 when the key has none. Keys of the numeric

@@ -21,10 +21,16 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTabBar>
+#include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -39,7 +45,6 @@ protected:
     TDocTabs &tabs() { return window->DocTabs(); }
     QTabBar &strip() { return *window->TabSetFileName; }
 
-
     QStringList captions()
     {
         QStringList out;
@@ -47,7 +52,6 @@ protected:
             out << strip().tabText(i);
         return out;
     }
-
 };
 
 TEST_F(DocTabsTest, EachDocumentGetsATabWithItsCaptionAndTheWindowTitle)
@@ -98,6 +102,71 @@ TEST_F(DocTabsTest, EachDocumentGetsATabWithItsCaptionAndTheWindowTitle)
         tabs().UpdateTitle(w.State().CurView()->Address());
         EXPECT_EQ(w.windowTitle(), t.caption) << t.type;
         EXPECT_EQ(w.m_sAppTitle, t.appTitle) << t.type;
+    }
+}
+
+// A large neighbour opened with "," or a large document opened in a new tab: the tab
+// and the title name it from the moment its load starts, held here at its first block,
+// and still when it is in.
+TEST_F(DocTabsTest, TheTabAndTitleNameTheDocumentBeingOpenedFromTheStartOfItsLoad)
+{
+    TMarlune &w = make();
+    w.show();
+    QByteArray large;
+    while (large.size() < (5 << 20))
+        large += "a line of the large neighbour, long enough to fill the first blocks\n";
+    const QString first = file(QStringLiteral("a.txt"), large);
+    const QString second = file(QStringLiteral("b.txt"), "the document read before");
+    const QString third = file(QStringLiteral("c.txt"), large);
+
+    const struct {
+        const char *road;
+        std::function<void()> open;
+        QString loads;
+        QStringList tabs;
+    } cases[] = {
+        {",", [&] { QTest::keyClick(&view(), Qt::Key_Comma); }, first, {QStringLiteral("a.txt")}},
+        {"new tab",
+         [&] { w.Open(TOpenRequest::of(third)); },
+         third,
+         {QStringLiteral("b.txt"), QStringLiteral("c.txt")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.road);
+        tabs().CloseAll();
+        context.Settings().Set(&TMuOption::FileOpenMulti, true);
+        ASSERT_TRUE(openAndWait(w, second));
+        view().setFocus();
+        // Each load is held at its first block until the test has looked.
+        auto gate = std::make_shared<std::atomic<bool>>(false);
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        const TMuTextModel::BlockHook hold = [gate, reached](int64_t) {
+            *reached = true;
+            while (!*gate)
+                QThread::msleep(1);
+        };
+        view().model().SetBlockHook(hold);
+        const QMetaObject::Connection created =
+            QObject::connect(&tabs(), &TDocTabs::ViewCreated, &w,
+                             [hold](TMuViewText *made) { made->model().SetBlockHook(hold); });
+        const auto release = qScopeGuard([&] {
+            *gate = true;
+            waitForLoads(w);
+            QObject::disconnect(created);
+            for (int i = 0; i < tabs().TabCount(); ++i)
+                tabs().TabView(i)->model().SetBlockHook({});
+        });
+
+        c.open();
+        ASSERT_TRUE(AppTest::waitFor([&] { return reached->load(); }));
+        EXPECT_EQ(captions(), c.tabs) << "while it loads";
+        EXPECT_EQ(w.windowTitle(), c.loads + QStringLiteral(" - ") + kBase) << "while it loads";
+
+        *gate = true;
+        ASSERT_TRUE(waitForLoads(w));
+        EXPECT_EQ(captions(), c.tabs);
+        EXPECT_EQ(w.windowTitle(), c.loads + QStringLiteral(" - ") + kBase);
+        EXPECT_EQ(view().Address().file(), c.loads);
     }
 }
 

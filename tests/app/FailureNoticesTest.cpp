@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -203,5 +204,45 @@ TEST_F(FailureNoticesTest, UpdateWithoutABrowserSaysSoOnceTheOpenerGivesUp)
         EXPECT_TRUE(messageBoxes.first().text.startsWith(QString::fromUtf8(c.says)))
             << messageBoxes.first().text.toStdString();
         EXPECT_TRUE(messageBoxes.first().text.contains(WindowMode_UpdateUrl().toString()));
+    }
+}
+
+// Help > Update, then the window goes while the desktop's opener has not returned (a
+// slow opener that would fail): the program ends without a box and without a crash,
+// and the opener does not outlive the window as the window's own. Alt+X closes the
+// window before it goes; a window destroyed without being closed goes the same way.
+TEST_F(FailureNoticesTest, AnOpenerStillRunningWhenTheWindowGoesIsEndedWithoutABox)
+{
+    const QString bin = TestEnv::freshDir(QStringLiteral("slowbin"));
+    const QString started = bin + QStringLiteral("/started");
+    const QString opener = bin + QStringLiteral("/xdg-open");
+    TestEnv::writeBytes(opener,
+                        "#!/bin/sh\necho $$ > '" + QFile::encodeName(started) + "'\nsleep 20\nexit 3\n");
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+
+    for (const bool closedFirst : {true, false}) {
+        SCOPED_TRACE(closedFirst ? "Alt+X" : "destroyed");
+        QFile::remove(started);
+        messageBoxes.clear();
+        endCodes.clear();
+        TMarlune &w = startIn(QStringLiteral("English"));
+        TMuViewText *view = w.State().CurView();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_U, Qt::AltModifier);
+        ASSERT_TRUE(AppTest::waitFor([&] { return TestEnv::readBytes(started).endsWith('\n'); }, 30000));
+        const pid_t pid = TestEnv::readBytes(started).trimmed().toInt();
+        ASSERT_GT(pid, 0);
+
+        if (closedFirst) {
+            QTest::keyClick(view, Qt::Key_X, Qt::AltModifier);
+            EXPECT_EQ(endCodes, QList<int>{0});
+        }
+        window.reset();
+        QApplication::processEvents();
+        EXPECT_TRUE(messageBoxes.isEmpty()) << messageBoxes.value(0).text.toStdString();
+        EXPECT_TRUE(AppTest::waitFor([pid] { return ::kill(pid, 0) != 0; }, 30000)) << "the opener was ended";
     }
 }

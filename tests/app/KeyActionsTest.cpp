@@ -26,6 +26,8 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -692,6 +694,101 @@ TEST_F(KeyActionsTest, LeftAndRightTogetherEndTheProgramWhenTheSettingIsOn)
     EXPECT_EQ(endCodes, QList<int>({0}));
     EXPECT_EQ(view().Row(), 3 * rows);
     EXPECT_EQ(w.KeyActions().LeftDownTime(), 0) << "a refused exit would not repeat on the next release";
+}
+
+// A busy window handles the presses late: the chord is judged by when the reader
+// pressed, the presses' own time stamps, and the right button's release after a chord
+// opens no pop-up menu, whichever button is let go first.
+TEST_F(KeyActionsTest, TheExitChordCountsThePressesByTheirOwnTimeStamps)
+{
+    const struct {
+        Qt::MouseButton first;
+        int stampsApart;
+        int handledApart;
+        bool ends;
+    } cases[] = {
+        {Qt::LeftButton, 50, 500, true},
+        {Qt::RightButton, 50, 500, true},
+        {Qt::LeftButton, 300, 10, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " first, " << c.stampsApart << " ms apart");
+        window.reset();
+        endCodes.clear();
+        TMarlune &w = make();
+        context.Settings().Set(&TMuOption::MouseExit, true);
+        ASSERT_EQ(view().MouseRight, mmPopup);
+        auto *menu = w.findChild<QMenu *>(QStringLiteral("PopupMenuMain"));
+        ASSERT_NE(menu, nullptr);
+        const Qt::MouseButton second = c.first == Qt::LeftButton ? Qt::RightButton : Qt::LeftButton;
+        QWidget *viewport = view().viewport();
+        const QPointF at(20, 20);
+        quint64 stamp = 7000000;
+        const auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
+            event.setTimestamp(stamp);
+            QApplication::sendEvent(viewport, &event);
+        };
+
+        send(QEvent::MouseButtonPress, c.first, c.first);
+        now += c.handledApart;
+        stamp += c.stampsApart;
+        send(QEvent::MouseButtonPress, second, c.first | second);
+        stamp += 40;
+        send(QEvent::MouseButtonRelease, second, c.first);
+        stamp += 40;
+        send(QEvent::MouseButtonRelease, c.first, Qt::NoButton);
+
+        EXPECT_EQ(w.ExitRequested(), c.ends);
+        EXPECT_EQ(endCodes, c.ends ? QList<int>{0} : QList<int>{});
+        EXPECT_EQ(menu->isVisible(), !c.ends) << "the right button's release alone opens the menu";
+        menu->hide();
+    }
+}
+
+// Shift+Ctrl with "+" or "-" steps the font size once, on the keypad and on the main
+// keyboard, however the keyboard names the key there ("=" and "_" with Shift); Ctrl
+// alone steps the letter spacing.
+TEST_F(KeyActionsTest, ShiftCtrlPlusAndMinusStepTheFontSizeAsTheMenuSays)
+{
+    TMarlune &w = make();
+    const QString path = TestEnv::freshDir(QStringLiteral("docs")) + QStringLiteral("/short.txt");
+    TestEnv::writeBytes(path, lines(20).toUtf8());
+    ASSERT_TRUE(openAndWait(w, path));
+    TMuViewText *doc = w.State().CurView();
+    ASSERT_NE(doc, w.State().ViewDef());
+    doc->setFocus();
+    ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == doc; }));
+    const auto fontSize = [doc] {
+        const QFont font = doc->font();
+        return font.pointSize() > 0 ? font.pointSize() : font.pixelSize();
+    };
+
+    const Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers shift;
+        int font;
+        int letters;
+    } cases[] = {
+        {Qt::Key_Plus, shiftCtrl, 1, 0},
+        {Qt::Key_Equal, shiftCtrl, 1, 0},
+        {Qt::Key_Plus, shiftCtrl | Qt::KeypadModifier, 1, 0},
+        {Qt::Key_Minus, shiftCtrl, -1, 0},
+        {Qt::Key_Underscore, shiftCtrl, -1, 0},
+        {Qt::Key_Minus, shiftCtrl | Qt::KeypadModifier, -1, 0},
+        {Qt::Key_Equal, Qt::ControlModifier, 0, 1},
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.shift).toString().toStdString());
+        const int font = fontSize();
+        const int letters = doc->GetCharSpace();
+        QTest::keyClick(doc, c.key, c.shift);
+        QApplication::processEvents();
+        EXPECT_EQ(fontSize(), font + c.font);
+        EXPECT_EQ(doc->GetCharSpace(), letters + c.letters);
+    }
 }
 
 TEST_F(KeyActionsTest, TheQuickMenuHotSpotShowsTheMenuInsteadOfPaging)
