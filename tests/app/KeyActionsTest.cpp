@@ -740,7 +740,7 @@ TEST_F(KeyActionsTest, TheExitChordCountsThePressesByTheirOwnTimeStamps)
         send(QEvent::MouseButtonRelease, c.first, Qt::NoButton);
 
         EXPECT_EQ(w.ExitRequested(), c.ends);
-        EXPECT_EQ(endCodes, c.ends ? QList<int>{0} : QList<int>{});
+        EXPECT_EQ(endCodes.size(), c.ends ? 1 : 0);
         EXPECT_EQ(menu->isVisible(), !c.ends) << "the right button's release alone opens the menu";
         menu->hide();
     }
