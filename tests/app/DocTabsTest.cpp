@@ -170,6 +170,42 @@ TEST_F(DocTabsTest, TheTabAndTitleNameTheDocumentBeingOpenedFromTheStartOfItsLoa
     }
 }
 
+// A neighbour's load stopped with Esc, which leaves the view empty: the tab and the
+// title name again what they named before it, not the document that was stopped.
+TEST_F(DocTabsTest, AStoppedLoadPutsBackTheNameOfWhatTheTabThenShows)
+{
+    TMarlune &w = make();
+    w.show();
+    QByteArray large;
+    while (large.size() < (5 << 20))
+        large += "a line of the large neighbour, long enough to fill the first blocks\n";
+    const QString first = file(QStringLiteral("a.txt"), large);
+    const QString second = file(QStringLiteral("b.txt"), "the document read before");
+    ASSERT_TRUE(openAndWait(w, second));
+    view().setFocus();
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    view().model().SetBlockHook([gate, reached](int64_t) {
+        *reached = true;
+        while (!*gate)
+            QThread::msleep(1);
+    });
+    const auto release = qScopeGuard([&] {
+        *gate = true;
+        waitForLoads(w);
+        view().model().SetBlockHook({});
+    });
+
+    QTest::keyClick(&view(), Qt::Key_Comma);
+    ASSERT_TRUE(AppTest::waitFor([&] { return reached->load(); }));
+    QTest::keyClick(&view(), Qt::Key_Escape);
+    *gate = true;
+    ASSERT_TRUE(waitForLoads(w));
+    EXPECT_EQ(view().GetTextSize(), 0) << "the stopped neighbour is not shown";
+    EXPECT_EQ(captions(), QStringList{QStringLiteral("b.txt")});
+    EXPECT_EQ(w.windowTitle(), second + QStringLiteral(" - ") + kBase);
+}
+
 TEST_F(DocTabsTest, OpeningAnOpenDocumentAgainSwitchesToItsTab)
 {
     TMarlune &w = make();
