@@ -375,6 +375,23 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
                            header->viewport()->width();
                 });
                 look(dialog, name);
+                // Every column whole inside the view, and the side panel's names whole.
+                const QAbstractItemView *cells = details;
+                for (int column = 0; column < header->count(); ++column) {
+                    if (header->isSectionHidden(column))
+                        continue;
+                    EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
+                              header->viewport()->width())
+                        << name.toStdString() << " " << variant.tag().toStdString() << ": column " << column
+                        << " runs past the view's edge";
+                    EXPECT_LE(cells->sizeHintForColumn(column), header->sectionSize(column) + 1)
+                        << name.toStdString() << " " << variant.tag().toStdString() << ": column " << column
+                        << " narrower than what it holds";
+                }
+                const auto *side = dialog->findChild<QAbstractItemView *>(QStringLiteral("sidebar"));
+                ASSERT_NE(side, nullptr);
+                EXPECT_LE(side->sizeHintForColumn(0), side->viewport()->width())
+                    << name.toStdString() << " " << variant.tag().toStdString() << ": the side panel cuts its names";
                 // The kind of each entry is said in the interface's language, the
                 // toolkit's word for a folder too.
                 QAbstractItemModel *model = details->model();
