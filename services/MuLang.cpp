@@ -133,7 +133,7 @@ constexpr BuiltInString kStrings[] = {
     {"FilterHwp", u"한글 파일"},
     {"FilterSource", u"소스 파일"},
     {"FilterHtml", u"HTML 파일"},
-    {"FilterIss", u"ISS 파일"},
+    {"FilterIss", u"설치 스크립트 파일"},
     {"FilterEbook", u"전자책 파일"},
     {"FilterArchive", u"압축 파일"},
     {"FilterQuen", u"Quen 문서 꾸러미"},
