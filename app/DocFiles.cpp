@@ -240,9 +240,9 @@ TEditorCommand DocFiles_EditorCommand(const QString &editor, const QString &disk
 // ---- The commands -------------------------------------------------------------------------
 
 TDocFiles::TDocFiles(TDocTabs &tabs, const TMuSettings &settings, TRecentLists &lists, TMuConfig &store,
-                     QString openFilter, QWidget &window, QObject *owner)
+                     std::function<QString()> openFilter, QWidget &window, QObject *owner)
     : QObject(owner), m_tabs(tabs), m_settings(settings), m_lists(lists), m_store(store),
-      m_sOpenFilter(std::move(openFilter)), m_window(window)
+      m_openFilter(std::move(openFilter)), m_window(window)
 {
 }
 
@@ -280,7 +280,7 @@ void TDocFiles::Open()
     }
     const QStringList files =
         MuDialogs::getOpenFileNames(&m_window, Lang_GetMsg(mlMsgFileOpen), ShellFolders::startFolder(folder),
-                                    MuDialogs::qtFilter(m_sOpenFilter));
+                                    MuDialogs::qtFilter(m_openFilter()));
     if (files.isEmpty())
         return;
     m_sLastOpened = files.last();
@@ -292,7 +292,7 @@ void TDocFiles::OpenWithLargeDialog()
 {
     // The dialog keeps its folder between uses; only its first showing starts at the
     // most recent document's folder.
-    DialogOpen_Create(&m_window, SystemVolumes, {&m_store, &m_lists, m_sOpenFilter});
+    DialogOpen_Create(&m_window, SystemVolumes, {&m_store, &m_lists, m_openFilter()});
     if (!DialogOpen_IsShown(&m_window)) {
         const QString recent = recentDiskFile(m_lists);
         if (!recent.isEmpty())

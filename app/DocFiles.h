@@ -42,9 +42,9 @@ public:
 
     // lists: the recent files (the open dialog's start folder, a deleted document
     // leaves them); store and openFilter: the large open dialog's store and the
-    // choosers' filter text; window: the owner of the dialogs.
+    // choosers' filter text, read as a chooser opens; window: the owner of the dialogs.
     TDocFiles(TDocTabs &tabs, const TMuSettings &settings, TRecentLists &lists, TMuConfig &store,
-              QString openFilter, QWidget &window, QObject *owner = nullptr);
+              std::function<QString()> openFilter, QWidget &window, QObject *owner = nullptr);
     TDocFiles(const TDocFiles &) = delete;
     TDocFiles &operator=(const TDocFiles &) = delete;
 
@@ -112,7 +112,7 @@ private:
     const TMuSettings &m_settings;
     TRecentLists &m_lists;
     TMuConfig &m_store;
-    const QString m_sOpenFilter;
+    const std::function<QString()> m_openFilter;
     QWidget &m_window;
     TFileOpener m_opener;
     bool m_bMsgBoxUp = false;

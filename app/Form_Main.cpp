@@ -239,7 +239,7 @@ void TMarlune::CreateHelpers()
     connect(m_pViewSettings.get(), &TViewSettings::Applied, this, [this] { m_pViewMode->SyncChecks(); });
 
     m_pDocFiles = std::make_unique<TDocFiles>(*m_pDocTabs, m_settings, m_context.Lists(), m_context.Config(),
-                                              m_context.Paths().OpenFilter, *this);
+                                              &TAppPaths::OpenFilter, *this);
     TDocFiles *files = m_pDocFiles.get();
     connect(files, &TDocFiles::HideOverlaysRequested, this, &TMarlune::HideOverlays);
     connect(files, &TDocFiles::MessageRequested, this, &TMarlune::ShowMessagePanel);
@@ -1257,12 +1257,12 @@ void TMarlune::FolderMenuItemClick(QObject *sender)
     QString file;
     if (Option().DialogOpenTablet) {
         DialogOpen_Create(this, SystemVolumes,
-                          {&m_context.Config(), &m_context.Lists(), m_context.Paths().OpenFilter});
+                          {&m_context.Config(), &m_context.Lists(), TAppPaths::OpenFilter()});
         DialogOpen_SetPath(this, folder);
         file = DialogOpen_GetFile(this);
     } else {
         file = MuDialogs::getOpenFileName(this, Lang_GetMsg(mlMsgFileOpen), folder,
-                                          MuDialogs::qtFilter(m_context.Paths().OpenFilter));
+                                          MuDialogs::qtFilter(TAppPaths::OpenFilter()));
     }
     if (!file.isEmpty())
         Open(TOpenRequest::handed(file));

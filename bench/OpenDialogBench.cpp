@@ -51,7 +51,7 @@ BENCHMARK(BM_QDirListingBaseline)->Unit(benchmark::kMillisecond);
 void BM_FilePanelListAndSort(benchmark::State &state)
 {
     TfraFile panel;
-    panel.SetSources(nullptr, TAppPaths::OfProgramFolder().OpenFilter);
+    panel.SetSources(nullptr, TAppPaths::OpenFilter());
     panel.resize(700, 500);
     panel.m_nSortColumn = int(state.range(0));
     for (auto _ : state) {
@@ -66,7 +66,7 @@ BENCHMARK(BM_FilePanelListAndSort)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchma
 void BM_FilePanelResort(benchmark::State &state)
 {
     TfraFile panel;
-    panel.SetSources(nullptr, TAppPaths::OfProgramFolder().OpenFilter);
+    panel.SetSources(nullptr, TAppPaths::OpenFilter());
     panel.resize(700, 500);
     panel.OpenFolder(g_folder, 0);
     for (auto _ : state) {

@@ -454,9 +454,14 @@ Seq sequence(const unsigned char *s, size_t avail, char32_t &out, int &used)
 
 } // namespace
 
+bool Tally::borne(size_t malformed, size_t multi)
+{
+    return malformed * kMalformedRatio <= multi || (malformed <= kFewMalformed && malformed * kFewRatio <= multi);
+}
+
 bool Tally::mostlyUtf8() const
 {
-    return (multi > 0 || cut) && malformed * kMalformedRatio <= multi;
+    return (multi > 0 || cut) && borne(malformed, multi);
 }
 
 int text(char16_t *dst, const unsigned char *s, size_t n, Kernel kernel, Tally *tally)
@@ -520,7 +525,7 @@ Tally scan(const unsigned char *s, size_t n, bool decideOnly)
         }
         // Past the point where even every byte left as a whole sequence could not
         // outweigh the malformed ones found.
-        if (decideOnly && t.malformed * Tally::kMalformedRatio > t.multi + (n - i))
+        if (decideOnly && !Tally::borne(t.malformed, t.multi + (n - i)))
             return t;
         char32_t cp;
         int used;

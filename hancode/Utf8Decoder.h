@@ -34,10 +34,16 @@ struct Tally {
     // A malformed sequence is borne for every kMalformedRatio whole ones: texts
     // written as UTF-8 and damaged here and there (a cut tail, a stray byte) stay
     // UTF-8, while CP949, Johab and Shift-JIS give about as many malformed
-    // sequences as whole ones. Pure ASCII is not UTF-8 by itself; ASCII ending in
-    // a cut sequence (a preview's end) is.
+    // sequences as whole ones. A short note has too few characters for that
+    // ratio, so up to kFewMalformed are also borne while whole ones outnumber them
+    // kFewRatio to one, which those encodings do not reach either. Pure ASCII is
+    // not UTF-8 by itself; ASCII ending in a cut sequence (a preview's end) is.
     static constexpr size_t kMalformedRatio = 64;
+    static constexpr size_t kFewMalformed = 8;
+    static constexpr size_t kFewRatio = 4;
     bool mostlyUtf8() const;
+    // Whether malformed sequences among multi whole ones still read as UTF-8.
+    static bool borne(size_t malformed, size_t multi);
 };
 
 // Decodes n bytes into dst (room for n + 1 units), NUL-terminated; returns the

@@ -1,31 +1,54 @@
 #include "services/AppContext.h"
 
 #include "platform/ProgramFolder.h"
+#include "services/MuLang.h"
 
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 namespace {
 
-const char *const kOpenFilter =
-    "All supported format|*.txt;*.cap;*.doc;*.now;*.hwp;*.cpp;*.c;*.pas;*.java;*.for;*.bas;*.cob;*.ini;*.htm;"
-    "*.html;*.inf;*.iss;*.quen;*.epub;*.zip;*.cbz|All files(*.*)|*.*|Text files (*.txt)|*.txt|Capture files "
-    "(*.cap)|*.cap;*.now;*.gal|Document files(*.doc)|*.doc|Hwp files(*.hwp)|*.hwp|Source "
-    "files|*.c;*.cpp;*.pas;*.for;*.bas;*.cob;*.java;*.sin;*.pl;*.py;*.kt;*.kts|HTML "
-    "files(*.htm)|*.htm;*.html;*.php;*.php3;*.php4|ISS files(*.iss)|*.iss|EBook "
-    "files(*.epub)|*.epub;*.cbz;*.cbr|ZIP "
-    "files(*.zip)|*.zip;*.bz2;*.rar;*.arj;*.z;*.lzh;*.7z;*.cab;*.wim;*.iso;*.bkf;*.chm;*.tar;*.gzip;*.epub;*."
-    "cbz;*.cbr|Quen 문서 꾸러미|*.quen";
+// Each kind of document the choosers offer: the "String" line of its caption and its
+// masks.
+struct FilterRow {
+    const char *caption;
+    const char *masks;
+};
+
+constexpr FilterRow kOpenFilterRows[] = {
+    {"FilterSupported", "*.txt;*.cap;*.doc;*.now;*.hwp;*.cpp;*.c;*.pas;*.java;*.for;*.bas;*.cob;*.ini;*.htm;*.html;"
+                        "*.inf;*.iss;*.quen;*.epub;*.zip;*.cbz"},
+    {"FilterAll", "*.*"},
+    {"FilterText", "*.txt"},
+    {"FilterCapture", "*.cap;*.now;*.gal"},
+    {"FilterDocument", "*.doc"},
+    {"FilterHwp", "*.hwp"},
+    {"FilterSource", "*.c;*.cpp;*.pas;*.for;*.bas;*.cob;*.java;*.sin;*.pl;*.py;*.kt;*.kts"},
+    {"FilterHtml", "*.htm;*.html;*.php;*.php3;*.php4"},
+    {"FilterIss", "*.iss"},
+    {"FilterEbook", "*.epub;*.cbz;*.cbr"},
+    {"FilterArchive", "*.zip;*.bz2;*.rar;*.arj;*.z;*.lzh;*.7z;*.cab;*.wim;*.iso;*.bkf;*.chm;*.tar;*.gzip;*.epub;*.cbz;"
+                      "*.cbr"},
+    {"FilterQuen", "*.quen"},
+};
 
 } // namespace
 
 TAppPaths TAppPaths::OfProgramFolder()
 {
     TAppPaths paths;
-    paths.OpenFilter = QString::fromUtf8(kOpenFilter);
     paths.App = ProgramFolder::folder() + QLatin1Char('/');
     paths.Font = ProgramFolder::shippedSubFolder(QStringLiteral("font"));
     paths.BookMarkFile = ProgramFolder::dataFile(QStringLiteral(".bmk"));
     return paths;
+}
+
+QString TAppPaths::OpenFilter()
+{
+    QStringList parts;
+    for (const FilterRow &row : kOpenFilterRows)
+        parts << Lang_GetString(QLatin1String(row.caption)) << QLatin1String(row.masks);
+    return parts.join(QLatin1Char('|'));
 }
 
 TAppDesktop TAppDesktop::System()

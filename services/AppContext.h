@@ -19,7 +19,11 @@ struct TAppPaths {
     QString App;          // the program folder
     QString Font;         // bitmap fonts
     QString BookMarkFile; // the bookmark list
-    QString OpenFilter;   // the open dialog's filter text, read by the file panel
+
+    // The choosers' filter text for opening ("caption|masks|caption|masks..."), the
+    // captions in the loaded language: read each time a chooser opens, so that a
+    // change of language reaches it.
+    static QString OpenFilter();
 
     // The paths of the program folder in use (platform/ProgramFolder.h).
     static TAppPaths OfProgramFolder();

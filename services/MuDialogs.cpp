@@ -2,11 +2,18 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -88,6 +95,56 @@ void showFileDetailsWhole(QFileDialog &dialog)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
+// The toolkit sizes its chooser for its English words and an empty folder: the names
+// of the side panel and the columns of a listed folder may need more. The chooser
+// grows (never past its screen) until the side panel's names and every column show
+// whole, the names column holding at least a short name.
+void growToShowColumns(QFileDialog &dialog)
+{
+    auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    auto *side = dialog.findChild<QListView *>(QStringLiteral("sidebar"));
+    auto *splitter = dialog.findChild<QSplitter *>(QStringLiteral("splitter"));
+    if (!details || !side || !splitter || splitter->count() < 2)
+        return;
+    const int sideWanted = side->sizeHintForColumn(0) + 2 * side->frameWidth() +
+                           side->verticalScrollBar()->sizeHint().width();
+    const int sideMissing = std::max(0, sideWanted - side->width());
+
+    QHeaderView *header = details->header();
+    // The width each column's cells want (public on the item view, not the tree).
+    const QAbstractItemView *cells = details;
+    const int shortName = details->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12;
+    const int nameWanted = std::clamp(cells->sizeHintForColumn(0), shortName, 2 * shortName);
+    int wanted = nameWanted + details->verticalScrollBar()->sizeHint().width();
+    for (int column = 1; column < header->count(); ++column) {
+        if (!header->isSectionHidden(column))
+            wanted += std::max(header->sectionSizeHint(column), cells->sizeHintForColumn(column));
+    }
+    const int detailsMissing = std::max(0, wanted - details->viewport()->width());
+    if (sideMissing + detailsMissing == 0)
+        return;
+    QList<int> sizes = splitter->sizes();
+    sizes[0] += sideMissing;
+    sizes[1] += detailsMissing;
+    int width = dialog.width() + sideMissing + detailsMissing;
+    if (const QScreen *screen = dialog.screen())
+        width = std::min(width, screen->availableGeometry().width());
+    dialog.resize(width, dialog.height());
+    splitter->setSizes(sizes);
+    header->resizeSection(0, nameWanted);
+}
+
+// Grows the chooser as it opens and again when the folder it lists has come in.
+void showColumnsWhole(QFileDialog &dialog)
+{
+    auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (auto *files = details ? qobject_cast<QFileSystemModel *>(details->model()) : nullptr)
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog, [&dialog] {
+            growToShowColumns(dialog);
+        });
+    QTimer::singleShot(0, &dialog, [&dialog] { growToShowColumns(dialog); });
+}
+
 FileAnswer showFileDialog(const FileRequest &request)
 {
     QFileDialog dialog(request.parent, request.caption, request.directory, request.filter);
@@ -95,6 +152,7 @@ FileAnswer showFileDialog(const FileRequest &request)
     // desktop's does not know.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     showFileDetailsWhole(dialog);
+    showColumnsWhole(dialog);
     switch (request.kind) {
     case FileDialogKind::OpenFile:
         dialog.setFileMode(QFileDialog::ExistingFile);

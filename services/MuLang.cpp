@@ -124,6 +124,19 @@ constexpr BuiltInString kStrings[] = {
     {"BookMarkOpen", u"책갈피 파일 열기"},
     {"BookMarkSave", u"책갈피 파일 저장"},
     {"BookMarkFilter", u"책갈피 파일 (*.bmk)"},
+    // The kinds of document the open choosers offer.
+    {"FilterSupported", u"지원하는 모든 형식"},
+    {"FilterAll", u"모든 파일"},
+    {"FilterText", u"텍스트 파일"},
+    {"FilterCapture", u"캡처 파일"},
+    {"FilterDocument", u"문서 파일"},
+    {"FilterHwp", u"한글 파일"},
+    {"FilterSource", u"소스 파일"},
+    {"FilterHtml", u"HTML 파일"},
+    {"FilterIss", u"설치 스크립트 파일"},
+    {"FilterEbook", u"전자책 파일"},
+    {"FilterArchive", u"압축 파일"},
+    {"FilterQuen", u"Quen 문서 꾸러미"},
     // The go-to dialog.
     {"GotoNotANumber", u"이동할 곳을 숫자로 입력하십시오. 퍼센트는 50% 처럼 입력합니다."},
     // The settings dialog.
@@ -387,7 +400,10 @@ public:
                     return Lang_GetString(QLatin1String(b.key));
             }
         }
-        return m_qt ? m_qt->translate(context, sourceText, disambiguation, n) : QString();
+        if (!m_qt)
+            return QString();
+        const QString text = m_qt->translate(context, sourceText, disambiguation, n);
+        return text.isEmpty() ? formerTranslation(context, sourceText, n) : text;
     }
 
     // Takes Qt's translations of the language of that name; none for a language Qt
@@ -399,6 +415,9 @@ public:
             return false;
         m_language = language;
         m_qt.reset();
+        // The toolkit names kinds of file (the choosers' type column) in the language
+        // of the default locale.
+        QLocale::setDefault(language == QLocale::AnyLanguage ? QLocale::system() : QLocale(language));
         if (language == QLocale::AnyLanguage)
             return true;
         auto qt = std::make_unique<QTranslator>();
@@ -409,6 +428,22 @@ public:
     }
 
 private:
+    // Qt 6 took some words of its file chooser into a class of their own ("Folder",
+    // "Drive" in the type column); translations made for the chooser before that
+    // keep them under the chooser's name, so they are looked for there too.
+    QString formerTranslation(const char *context, const char *sourceText, int n) const
+    {
+        static const struct {
+            const char *now;
+            const char *before;
+        } moved[] = {{"QAbstractFileIconProvider", "QFileDialog"}, {"QFileIconProvider", "QFileDialog"}};
+        for (const auto &m : moved) {
+            if (qstrcmp(context, m.now) == 0)
+                return m_qt->translate(m.before, sourceText, nullptr, n);
+        }
+        return QString();
+    }
+
     QLocale::Language m_language = QLocale::AnyLanguage;
     std::unique_ptr<QTranslator> m_qt;
 };

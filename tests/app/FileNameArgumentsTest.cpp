@@ -228,7 +228,7 @@ TEST_F(HandedNameTest, FromTheOpenDialog)
                       [] {
                           return QList<TVolume>{{QStringLiteral("/"), QStringLiteral("/")}};
                       },
-                      {&context.Config(), &context.Lists(), context.Paths().OpenFilter});
+                      {&context.Config(), &context.Lists(), TAppPaths::OpenFilter()});
     DialogOpen_SetPath(window.get(), QFile::decodeName(folder));
     for (const QByteArray &name : kHandedNames) {
         QString chosen;

@@ -93,7 +93,7 @@ TEST_F(MainWindowTest, TitleComponentsAndTheGlobalWindow)
     EXPECT_TRUE(context.Paths().Font.endsWith(QStringLiteral("/font/")));
     EXPECT_TRUE(context.Paths().BookMarkFile.endsWith(QStringLiteral("/marlune.bmk")));
     EXPECT_TRUE(ListType_DefaultDefFile().endsWith(QStringLiteral("/marlune.lst.def")));
-    EXPECT_TRUE(context.Paths().OpenFilter.endsWith(QStringLiteral("|Quen 문서 꾸러미|*.quen")));
+    EXPECT_TRUE(TAppPaths::OpenFilter().endsWith(QStringLiteral("|*.quen")));
 }
 
 TEST_F(MainWindowTest, StartTimerOpensTheCommandLineFilesOnceInOrder)

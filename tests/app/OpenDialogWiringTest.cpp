@@ -54,7 +54,7 @@ protected:
                           [] {
                               return QList<TVolume>{{QStringLiteral("/"), QStringLiteral("/")}};
                           },
-                          {&context.Config(), &context.Lists(), context.Paths().OpenFilter});
+                          {&context.Config(), &context.Lists(), TAppPaths::OpenFilter()});
     }
 
     void TearDown() override

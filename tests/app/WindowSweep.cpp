@@ -23,6 +23,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cmath>
@@ -314,8 +315,10 @@ QStringList translatedEnglish(const QString &text, const Languages &languages)
                                     QStringLiteral("Page"),  QStringLiteral("Tab"),   QStringLiteral("Enter"),
                                     QStringLiteral("Space"), QStringLiteral("Back"),  QStringLiteral("Esc"),
                                     QStringLiteral("Ctrl"),  QStringLiteral("Shift"), QStringLiteral("Alt")};
+    // File masks (*.now, *.for) name extensions, not words.
+    static const QRegularExpression masks(QStringLiteral("\\*\\.\\w+"));
     QStringList found;
-    for (const QString &word : wordsOf(text)) {
+    for (const QString &word : wordsOf(QString(text).remove(masks))) {
         if (languages.translatedWords.contains(word) && !keys.contains(word))
             found << word;
     }
@@ -588,6 +591,23 @@ void Sweeper::checkHeader(QWidget *top, QHeaderView *header)
                                  header->height())
                          : QRect(0, header->sectionViewportPosition(logical), header->width(),
                                  header->sectionSize(logical));
+        // A column that runs past the view's right edge shows only part of what it holds.
+        if (header->orientation() == Qt::Horizontal && rect.left() + rect.width() > header->viewport()->width())
+            fail(header,
+                 QStringLiteral("column cut at the view's right edge (%1 + %2 > %3 px)")
+                     .arg(rect.left())
+                     .arg(rect.width())
+                     .arg(header->viewport()->width()),
+                 text);
+        // A column narrower than its widest cell cuts it short (or elides it).
+        if (const QAbstractItemView *tree = qobject_cast<QTreeView *>(header->parentWidget());
+            tree && header->orientation() == Qt::Horizontal && tree->model() &&
+            tree->sizeHintForColumn(logical) > header->sectionSize(logical) + 1)
+            fail(header,
+                 QStringLiteral("column narrower than what it holds (%1 > %2 px)")
+                     .arg(tree->sizeHintForColumn(logical))
+                     .arg(header->sectionSize(logical)),
+                 text);
         rect = rect.translated(origin) & with.rect();
         if (rect.isEmpty())
             continue;

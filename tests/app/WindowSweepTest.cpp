@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
@@ -76,12 +77,14 @@ class WindowSweepTest : public AppTest::MainWindowTest, public ::testing::WithPa
 protected:
     // Starts the program with its settings file saying language and theme, and a
     // document open in a folder of documents.
-    TMarlune &start(const Variant &variant)
+    TMarlune &start(const Variant &variant, const QList<std::array<QString, 3>> &settings = {})
     {
         writeSettings(
-            {{QStringLiteral("App"), QStringLiteral("App.Lang"),
-              variant.korean ? QStringLiteral("Korean") : QStringLiteral("English")},
-             {QStringLiteral("App"), QStringLiteral("App.Theme"), QString::number(variant.dark ? 1 : 0)}});
+            QList<std::array<QString, 3>>{
+                {QStringLiteral("App"), QStringLiteral("App.Lang"),
+                 variant.korean ? QStringLiteral("Korean") : QStringLiteral("English")},
+                {QStringLiteral("App"), QStringLiteral("App.Theme"), QString::number(variant.dark ? 1 : 0)}} +
+            settings);
         m_folder = TestEnv::freshDir(QStringLiteral("sweep"));
         QByteArray text;
         for (int i = 0; i < 300; ++i)
@@ -90,6 +93,7 @@ protected:
         m_document = m_folder + QStringLiteral("/story.txt");
         TestEnv::writeBytes(m_document, text);
         TestEnv::writeBytes(m_folder + QStringLiteral("/notes.txt"), QByteArray(102400, 'n'));
+        QDir(m_folder).mkdir(QStringLiteral("chapters"));
         QImage picture(64, 48, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
         m_picture = m_folder + QStringLiteral("/picture.png");
@@ -132,6 +136,34 @@ protected:
 
 using Step = std::function<void(WindowSweepTest &, WindowSweep::Sweeper &, const Variant &)>;
 
+// The rows of a view that a reader cannot read whole: wider than the page, so cut at
+// the right edge, or (wrapped) broken inside a word.
+QStringList cutRows(const TMuViewText &view, bool wrapped)
+{
+    QStringList cut;
+    // The page between the margins, the width that wrapping keeps to.
+    const int page = view.GetPageWidth();
+    for (int row = 0; row < view.GetLineCount(); ++row) {
+        int len = 0;
+        const char16_t *data = view.Line_GetData(row, len);
+        QString text = QString::fromUtf16(data, len);
+        const bool lineEnds = text.endsWith(u'\n') || row + 1 == view.GetLineCount();
+        while (text.endsWith(u'\n') || text.endsWith(u'\r'))
+            text.chop(1);
+        const int width = view.TextWidth(text);
+        if (width > page)
+            cut << QStringLiteral("row wider than the page (%1 > %2 px): %3").arg(width).arg(page).arg(text);
+        if (wrapped && !lineEnds && !text.isEmpty()) {
+            int nextLen = 0;
+            const char16_t *next = view.Line_GetData(row + 1, nextLen);
+            if (nextLen > 0 && !text.back().isSpace() && !QChar(next[0]).isSpace() && text.back().isLetterOrNumber() &&
+                QChar(next[0]).isLetterOrNumber())
+                cut << QStringLiteral("word broken at the row's end: %1").arg(text);
+        }
+    }
+    return cut;
+}
+
 } // namespace
 
 TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
@@ -144,7 +176,12 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
     for (const Variant variant :
          {Variant{true, false}, Variant{false, false}, Variant{true, true}, Variant{false, true}}) {
         WindowSweep::Sweeper sweeper(name + QLatin1Char(' ') + variant.tag(), variant.korean, languages);
-        TMarlune &w = start(variant);
+        // The toolkit's open chooser stands in for the large open dialog when that is off.
+        const bool chooser = name == QLatin1String("OpenChooser");
+        TMarlune &w = start(variant, chooser ? QList<std::array<QString, 3>>{{QStringLiteral("Option"),
+                                                                               QStringLiteral("Dialog.Open.Tablet"),
+                                                                               QStringLiteral("0")}}
+                                             : QList<std::array<QString, 3>>{});
         const auto look = [&](QWidget *top, const QString &picture) {
             this->look(top, picture, sweeper, variant);
         };
@@ -317,9 +354,9 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
                 look(&w, name + QString::number(i));
             }
             w.HideMessagePanel();
-        } else if (name == QLatin1String("SaveAs")) {
+        } else if (name == QLatin1String("SaveAs") || chooser) {
             // The toolkit's own chooser as the reader meets it, in the words of Qt's
-            // translations for the language.
+            // translations for the language, at the size it opens with.
             const MuDialogs::ScopedHooks real{MuDialogs::RealDialogs()};
             bool seen = false;
             AppTest::whenModal<QFileDialog>([&](QFileDialog *dialog) {
@@ -328,11 +365,67 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
                 auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
                 ASSERT_NE(details, nullptr);
                 EXPECT_TRUE(
-                    AppTest::waitFor([&] { return details->model()->rowCount(details->rootIndex()) >= 2; }));
+                    AppTest::waitFor([&] { return details->model()->rowCount(details->rootIndex()) >= 3; }));
+                // The chooser makes room for what came in: up to the ceiling for its last
+                // column to end inside the view, which the look then judges.
+                QHeaderView *header = details->header();
+                AppTest::waitFor([&] {
+                    const int last = header->logicalIndex(header->count() - 1);
+                    return header->sectionViewportPosition(last) + header->sectionSize(last) <=
+                           header->viewport()->width();
+                });
                 look(dialog, name);
+                // Every column whole inside the view, and the side panel's names whole.
+                const QAbstractItemView *cells = details;
+                for (int column = 0; column < header->count(); ++column) {
+                    if (header->isSectionHidden(column))
+                        continue;
+                    EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
+                              header->viewport()->width())
+                        << name.toStdString() << " " << variant.tag().toStdString() << ": column " << column
+                        << " runs past the view's edge";
+                    EXPECT_LE(cells->sizeHintForColumn(column), header->sectionSize(column) + 1)
+                        << name.toStdString() << " " << variant.tag().toStdString() << ": column " << column
+                        << " narrower than what it holds";
+                }
+                const auto *side = dialog->findChild<QAbstractItemView *>(QStringLiteral("sidebar"));
+                ASSERT_NE(side, nullptr);
+                EXPECT_LE(side->sizeHintForColumn(0), side->viewport()->width())
+                    << name.toStdString() << " " << variant.tag().toStdString() << ": the side panel cuts its names";
+                // The kind of each entry is said in the interface's language, the
+                // toolkit's word for a folder too.
+                QAbstractItemModel *model = details->model();
+                for (int row = 0; row < model->rowCount(details->rootIndex()) && variant.korean; ++row) {
+                    const QString kind = model->index(row, 2, details->rootIndex()).data().toString();
+                    EXPECT_TRUE(WindowSweep::hasHangul(kind))
+                        << name.toStdString() << ": the kind of "
+                        << model->index(row, 0, details->rootIndex()).data().toString().toStdString() << " is \""
+                        << kind.toStdString() << "\"";
+                }
             });
-            run("actFileSaveAs");
+            run(chooser ? "actFileOpen" : "actFileSaveAs");
             EXPECT_TRUE(seen);
+        } else if (name == QLatin1String("Help")) {
+            // Each help document at the window's first size and the first settings, then
+            // wrapped (Alt+W): every row ends inside the page, and wrapping breaks no word.
+            for (const char *command : {"actMuHelp", "actMarlune", "actUpdateText", "actUpdateHistory"}) {
+                ASSERT_TRUE(run(command));
+                ASSERT_TRUE(waitForLoads(w));
+                ASSERT_TRUE(view().GetFileName().contains(QStringLiteral("/help/"))) << command;
+                for (const bool wrapped : {false, true}) {
+                    if (wrapped)
+                        run("actWordWrap");
+                    QApplication::processEvents();
+                    for (const QString &row : cutRows(view(), wrapped))
+                        failures << QStringLiteral("%1 %2%3: %4")
+                                        .arg(name + QLatin1Char(' ') + variant.tag(), QLatin1String(command),
+                                             wrapped ? QStringLiteral(" wrapped") : QString(), row);
+                    look(&w, name + QLatin1Char('-') + QLatin1String(command) +
+                                 (wrapped ? QStringLiteral("-Wrapped") : QString()));
+                    if (wrapped)
+                        run("actWordWrap");
+                }
+            }
         } else if (name == QLatin1String("MessageBox")) {
             const MuDialogs::ScopedHooks real{MuDialogs::RealDialogs()};
             bool seen = false;
@@ -357,7 +450,8 @@ INSTANTIATE_TEST_SUITE_P(WindowSweep, WindowSweepTest,
                                            "EncodingPanel", "FullScreen", "Settings0", "Settings1",
                                            "Settings2", "Settings3", "Settings4", "Settings5", "OpenDialog",
                                            "TitleList", "RuleList", "RuleEditor", "BookMarks", "Find", "GoTo",
-                                           "Reflow", "Notices", "SaveAs", "MessageBox"),
+                                           "Reflow", "Notices", "SaveAs", "OpenChooser", "Help",
+                                           "MessageBox"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param);
                          });

@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         // The lists it marks and changes, and the open filter the listing reads.
-        panel.SetSources(&context.Lists(), context.Paths().OpenFilter);
+        panel.SetSources(&context.Lists(), TAppPaths::OpenFilter());
         root = TestEnv::freshDir(QStringLiteral("panel"));
         QDir(root).mkpath(QStringLiteral("a"));
         QDir(root).mkpath(QStringLiteral("b"));
@@ -176,7 +176,7 @@ TEST(FilePanelTexts, ExtensionFilterOfTheOpenFilter)
 TEST_F(FilePanel, HiddenAndUnmatchedFilesAreLeftOut)
 {
     TEntryList list;
-    ASSERT_TRUE(ListFolder(list, root, false, true, ExtensionFilterOf(context.Paths().OpenFilter)));
+    ASSERT_TRUE(ListFolder(list, root, false, true, ExtensionFilterOf(TAppPaths::OpenFilter())));
     QStringList names;
     for (const TEntryLine &line : list)
         names.append(QFileInfo(line.line).fileName());
@@ -184,7 +184,7 @@ TEST_F(FilePanel, HiddenAndUnmatchedFilesAreLeftOut)
     EXPECT_EQ(names, (QStringList{QStringLiteral(".."), QStringLiteral("a"), QStringLiteral("b"),
                                   QStringLiteral("x.txt"), QStringLiteral("y.TXT")}));
     ASSERT_TRUE(
-        ListFolder(list, QStringLiteral("/"), false, true, ExtensionFilterOf(context.Paths().OpenFilter)));
+        ListFolder(list, QStringLiteral("/"), false, true, ExtensionFilterOf(TAppPaths::OpenFilter())));
     for (const TEntryLine &line : list)
         EXPECT_NE(line.line, QStringLiteral("/..")); // the root has no parent row
 }

@@ -210,3 +210,29 @@ TEST(Utf8DecoderTest, EveryKernelDecodesLongMixturesLikeOneByteAtATime)
 }
 
 } // namespace
+
+TEST(Utf8DecoderTest, AFewMalformedSequencesAreBorneAmongManyWholeOnes)
+{
+    // Whole sequences, malformed ones and whether a stopped scan gives the same verdict.
+    const std::string hangul = "\xED\x95\x9C", stray = "\xFF";
+    const auto text = [&](int whole, int malformed) {
+        std::string s;
+        for (int k = 0; k < std::max(whole, malformed); ++k)
+            s += (k < whole ? hangul : "") + (k < malformed ? stray : "") + "a";
+        return s;
+    };
+    const struct {
+        int whole, malformed;
+        bool utf8;
+    } cases[] = {
+        {1, 0, true},    {0, 0, false},   {4, 1, true},    {3, 1, false},  {30, 1, true},
+        {12, 3, true},   {11, 3, false},  {32, 8, true},   {31, 8, false}, {40, 9, false},
+        {576, 9, true},  {575, 9, false}, {0, 1, false},
+    };
+    for (const auto &c : cases) {
+        const std::string s = text(c.whole, c.malformed);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(s.data());
+        EXPECT_EQ(Utf8Decoder::scan(bytes, s.size(), false).mostlyUtf8(), c.utf8) << c.whole << "/" << c.malformed;
+        EXPECT_EQ(Utf8Decoder::scan(bytes, s.size(), true).mostlyUtf8(), c.utf8) << c.whole << "/" << c.malformed;
+    }
+}

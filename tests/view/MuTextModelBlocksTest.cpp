@@ -212,9 +212,10 @@ TEST(MuTextModelBlocks, OverlongNulIsMalformedNotTheEnd)
 
 TEST(MuTextModelBlocks, Utf8WithRareMalformedBytesStaysUtf8)
 {
-    // The threshold, one malformed sequence per 64 whole ones, against texts as they
-    // come: damaged UTF-8 stays UTF-8; the legacy encodings, written by the program's
-    // own converter, keep their verdicts, whether long or short.
+    // The thresholds, one malformed sequence per 64 whole ones, or up to eight while
+    // whole ones outnumber them four to one, against texts as they come: damaged UTF-8
+    // stays UTF-8; the legacy encodings, written by the program's own converter, keep
+    // their verdicts, whether long or short.
     QString prose;
     for (int i = 0; i < 2000; ++i)
         prose += QStringLiteral("%1번째 줄: 오늘은 날씨가 맑고, 漢字도 조금 섞인 글입니다. (테스트) 끝\r\n").arg(i);
@@ -227,6 +228,7 @@ TEST(MuTextModelBlocks, Utf8WithRareMalformedBytesStaysUtf8)
     const int lineEnd = int(truncatedBeforeBreak.indexOf("\r\n", 70000));
     truncatedBeforeBreak.remove(lineEnd - 1, 1); // "끝" loses its last byte
     const QByteArray whole64 = QByteArray("\xEA\xB0\x80").repeated(64), whole63 = whole64.left(63 * 3);
+    const QByteArray whole576 = QByteArray("\xEA\xB0\x80").repeated(576), whole575 = whole576.left(575 * 3);
     const QString japanese = QStringLiteral("これは日本語の文章です。漢字とかなが混ざっています。\r\n").repeated(100);
     struct Case {
         const char *what;
@@ -237,7 +239,11 @@ TEST(MuTextModelBlocks, Utf8WithRareMalformedBytesStaysUtf8)
         {"one stray 0xFF in a short note", strayFF, ttUtf8},
         {"a truncated character before a line break, 150 KB", truncatedBeforeBreak, ttUtf8},
         {"64 whole sequences and one malformed", whole64 + "\xFF", ttUtf8},
-        {"63 whole sequences and one malformed", whole63 + "\xFF", ttAuto},
+        {"63 whole sequences and one malformed", whole63 + "\xFF", ttUtf8},
+        {"four whole sequences and one malformed", whole64.left(4 * 3) + "\xFF", ttUtf8},
+        {"three whole sequences and one malformed", whole64.left(3 * 3) + "\xFF", ttAuto},
+        {"576 whole sequences and nine malformed", whole576 + QByteArray(9, '\xFF'), ttUtf8},
+        {"575 whole sequences and nine malformed", whole575 + QByteArray(9, '\xFF'), ttAuto},
         {"CP949 prose", toKs(prose), ttKs},
         {"CP949, one word in ASCII", "Hello " + toKs(QStringLiteral("안녕하세요")) + " world\r\n", ttKs},
         {"Johab prose", toKssm(prose), ttKssm},

@@ -240,6 +240,61 @@ TEST(MuTextModelDetect, CutUtf8SequenceEndsTheData)
     EXPECT_EQ(m.GetText(), QStringLiteral("abc 한"));
 }
 
+TEST(MuTextModelDetect, ShortTextsWithStrayBytesKeepTheirEncoding)
+{
+    // Prose in each encoding, cut to a length (inside a character, as a preview is),
+    // with stray bytes put between characters: a few of them in a short UTF-8 note do
+    // not outweigh its whole characters, nor make a text in another encoding UTF-8.
+    const QString korean = QStringLiteral(
+        "오늘은 비가 내려서 집에서 책을 읽었다. 창밖으로 빗소리가 들리고, 따뜻한 차 한 잔을 마시며 "
+        "오래된 소설의 마지막 장을 넘겼다. 주인공은 먼 길을 돌아 고향으로 돌아왔고, 그곳에서 잊고 "
+        "지냈던 친구들을 다시 만났다.\n");
+    const QString japanese = QStringLiteral(
+        "今日は雨が降っていたので、家で本を読みました。窓の外から雨の音が聞こえ、温かいお茶を飲みながら"
+        "古い小説の最後の章をめくりました。主人公は長い旅を終えて故郷に帰り、そこで忘れていた友達と再会しました。\n");
+    const auto jis = [](const QString &s) {
+        int n = 0;
+        auto p = HanEncode_UnicodeToJis(n, reinterpret_cast<const char16_t *>(s.utf16()), int(s.size()));
+        return QByteArray(p.get(), n);
+    };
+    struct Encoding {
+        const char *name;
+        TMuEncodeType type;
+        QString text;
+        std::function<QByteArray(const QString &)> encode;
+    } encodings[] = {
+        {"UTF-8", ttUtf8, korean, [](const QString &s) { return s.toUtf8(); }},
+        {"CP949", ttKs, korean, toKs},
+        {"Johab", ttKssm, korean, toKssm},
+        {"Shift-JIS", ttJis, japanese, jis},
+    };
+    const char strays[] = {'\xFF', '\x80', '\xC0'};
+    for (const Encoding &e : encodings) {
+        const QString text = repeat(e.text, 20);
+        for (int size : {64, 100, 256, 1024, 4096}) {
+            for (int count : {0, 1, 3}) {
+                // count strays spread over the first size bytes.
+                const qsizetype step = e.text.size() * size / e.encode(e.text).size() / (count + 1);
+                QByteArray bytes;
+                for (int k = 0; k <= count; ++k) {
+                    bytes += e.encode(text.mid(k * step, k == count ? -1 : step));
+                    if (k < count)
+                        bytes += strays[k % 3];
+                }
+                bytes.truncate(size);
+                EXPECT_EQ(detect(bytes), e.type) << e.name << ", " << size << " bytes, " << count << " stray";
+            }
+        }
+    }
+    // A note of thirty syllables and one stray byte.
+    const QByteArray note = QStringLiteral("가나다라마바사아자차카타파하거너더러머버서어저처커터퍼허고노\n").toUtf8() +
+                            "odd:\xff|end\n";
+    EXPECT_EQ(detect(note), ttUtf8);
+    TMuTextModel m;
+    EXPECT_EQ(decode(m, note, ttAuto), QStringLiteral("가나다라마바사아자차카타파하거너더러머버서어저처커터퍼허고노\n"
+                                                      "odd:\uFFFD|end\n"));
+}
+
 // ---------------------------------------------------------------- decoding
 
 TEST(MuTextModelDecode, EachEncodingGivesTheText)
