@@ -559,9 +559,24 @@ bool TNode::unzip(TNode *parent, const QString &tempFile, const QString &name)
 
 // ------------------------------------------------------------- addresses, temporary files
 
-QString TNode::getFileName(TNodeOwner view, TNode *node)
+QString TNode::getFileName(TNodeOwner, TNode *node)
 {
-    return getFileName(view, node, QStringLiteral("\t"), false);
+    return addressOf(getLevels(node));
+}
+
+QString TNode::addressOf(const QStringList &levels)
+{
+    // Inside a container "\" is the folder mark the plain form reads as "/"; only the
+    // disk name holds "\" as a character.
+    TMuFileInfo record;
+    for (int i = 0; i < levels.size() && i < TMuFileInfo::MaxParts; ++i)
+        record.set(i, i == 0 ? levels.at(i) : QString(levels.at(i)).replace(u'\\', u'/'));
+    // The escaped line's path section ends where its fields begin.
+    constexpr QStringView escapedMark = u"\x01%";
+    const QString line = getMerge(&record);
+    if (!line.startsWith(escapedMark))
+        return levels.join(u'\t');
+    return line.left(line.indexOf(QChar(0x0001), escapedMark.size()));
 }
 
 QStringList TNode::getLevels(TNode *node)

@@ -452,12 +452,13 @@ QStringList prefixedEntries(TNodeMan &tree, TNodeOwner view, TNode *node)
     if (!node || node->getType() != TYPE_ZIP || !node->m_pZip || !node->m_pZip->hasListing())
         return out;
     const QString chain = tree.getFileName(view, node);
+    const QStringList levels = node->getLevels(node);
     const QString own = node->getName();
     const TMuZipLib &zip = *node->m_pZip;
     out.reserve(zip.listedCount());
     for (int i = 0; i < zip.listedCount(); ++i) {
         const QString entry = zip.listedPath(i);
-        out.append(entry == own ? chain : chain + u'\t' + entry);
+        out.append(entry == own ? chain : TNode::addressOf(levels + QStringList(entry)));
     }
     return out;
 }
