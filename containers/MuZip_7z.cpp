@@ -1,5 +1,6 @@
 #include "containers/MuZip_7z.h"
 
+#include "core/FileNameBytes.h"
 #include "core/MuWorkControl.h"
 #include "core/Mufilebase.h"
 #include "core/Muutil.h"
@@ -434,11 +435,11 @@ public:
             ::close(m_fd);
     }
 
-    bool open(const QString &path)
+    bool open(const FileNameBytes::SystemPath &path)
     {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        m_fd = FileNameBytes::openRegularFile(path);
         struct stat st {};
-        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
             return false;
         m_size = st.st_size;
         return true;
@@ -929,7 +930,8 @@ bool TMuZip_7z::Open(const QString &path, const QString &, bool readList)
     Close();
     const Library *lib = currentLibrary();
     const std::vector<Format> formats = formatsFor(lib, path);
-    if (formats.empty() || !QFileInfo(path).isFile())
+    const FileNameBytes::SystemPath disk(path);
+    if (formats.empty() || !FileNameBytes::factsOf(disk).regular)
         return false;
     for (const Format &format : formats) {
         auto archive = std::make_unique<Archive>();
@@ -940,7 +942,7 @@ bool TMuZip_7z::Open(const QString &path, const QString &, bool readList)
         }
         archive->setSingleThread();
         Ref stream(new InFileStream(lib->extraSlots));
-        if (!stream->open(path))
+        if (!stream->open(disk))
             return false;
         Ref callback(new OpenCallback(lib->extraSlots));
         if (archive->open(&stream->inStream(), &callback->callback()) != kOk) {

@@ -1,5 +1,6 @@
 #include "containers/MuZip_Zip.h"
 
+#include "core/FileNameBytes.h"
 #include "core/Mubufansi.h"
 #include "core/Mufilebase.h"
 #include "core/Muutil.h"
@@ -15,8 +16,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+
+#include <unistd.h>
 
 namespace {
 
@@ -173,6 +177,29 @@ zlib_filefunc64_def memFunctions(MemStream *stream)
     return def;
 }
 
+// minizip's own file functions, except that the archive is opened by its name's bytes
+// (the "name" minizip hands back is the SystemPath) and only when it is a regular file.
+voidpf ZCALLBACK openRegular(voidpf, const void *path, int mode)
+{
+    if (!path || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    const int fd = FileNameBytes::openRegularFile(*static_cast<const FileNameBytes::SystemPath *>(path));
+    if (fd < 0)
+        return nullptr;
+    FILE *file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+zlib_filefunc64_def diskFunctions()
+{
+    zlib_filefunc64_def def{};
+    fill_fopen64_filefunc(&def);
+    def.zopen64_file = openRegular;
+    return def;
+}
+
 // Adds one entry holding n bytes at data to an archive being written.
 bool addEntry(zipFile zip, const QString &entryName, const char *data, int64_t n, const QDateTime &time,
               const QByteArray &password)
@@ -236,7 +263,9 @@ bool TMuZip_Zip::openHandle(void *handle, const QString &password)
 bool TMuZip_Zip::Open(const QString &path, const QString &password, bool readList)
 {
     Close();
-    if (path.isEmpty() || !openHandle(unzOpen64(QFile::encodeName(path).constData()), password))
+    const FileNameBytes::SystemPath disk(path);
+    zlib_filefunc64_def functions = diskFunctions();
+    if (disk.isEmpty() || !openHandle(unzOpen2_64(&disk, &functions), password))
         return false;
     m_sOpenPath = path;
     if (readList)
@@ -299,7 +328,9 @@ bool TMuZip_Zip::ReadList_Func(bool first)
         // The count the directory states, bounded by what the archive's bytes can hold:
         // every entry's record in the directory takes at least 46 bytes.
         constexpr int64_t kSmallestEntry = 46;
-        const int64_t bytes = m_memSource ? m_memSource->stream.size : QFileInfo(m_sOpenPath).size();
+        const int64_t bytes = m_memSource
+                                  ? m_memSource->stream.size
+                                  : FileNameBytes::factsOf(FileNameBytes::SystemPath(m_sOpenPath)).size;
         const int64_t count = std::min<int64_t>(m_nCount, bytes / kSmallestEntry + 1);
         m_positions.reserve(static_cast<size_t>(count));
         reserveMembers(count);
@@ -534,7 +565,8 @@ bool TMuZip_Zip::MemUnzip(TMuBufAnsi &out, int index)
 bool TMuZip_Zip::Create(const QString &path, const QString &password)
 {
     Close();
-    m_hZip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    const FileNameBytes::SystemPath disk(path);
+    m_hZip = disk.isEmpty() ? nullptr : zipOpen64(disk.c_str(), APPEND_STATUS_CREATE);
     if (!m_hZip)
         return false;
     m_password = AnsiCodePage::toAnsi(password);

@@ -2,6 +2,7 @@
 
 #include "containers/MuZipBase.h"
 #include "containers/MuZipLib.h"
+#include "core/FileNameBytes.h"
 #include "core/MuWorkControl.h"
 #include "core/Mubufansi.h"
 #include "core/Mubufuni.h"
@@ -72,16 +73,10 @@ struct FileStamp {
 
 FileStamp stampOf(const QString &path)
 {
-    struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    const FileNameBytes::FileFacts facts = FileNameBytes::factsOf(FileNameBytes::SystemPath(path));
+    if (!facts.regular)
         return {};
-    FileStamp s;
-    s.exists = true;
-    s.device = static_cast<uint64_t>(st.st_dev);
-    s.inode = static_cast<uint64_t>(st.st_ino);
-    s.size = static_cast<int64_t>(st.st_size);
-    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return s;
+    return {true, facts.device, facts.inode, facts.size, facts.mtimeNs};
 }
 
 // A member this run extracted: from which container file in which state, and the
@@ -488,7 +483,8 @@ bool TNode::reopenOn(TNode *container, const QString &containerFile)
     // container whose temporary file was deleted meanwhile is extracted again.
     zip->closeAll();
     TNode *outer = container->m_pParent;
-    if (!QFileInfo::exists(containerFile) && outer && outer->m_pZip && outer->getType() == TYPE_ZIP)
+    if (!FileNameBytes::factsOf(FileNameBytes::SystemPath(containerFile)).exists && outer && outer->m_pZip &&
+        outer->getType() == TYPE_ZIP)
         unzip(outer, containerFile, name);
     zip->setOpenLike(true);
     if (!zip->open(containerFile, true))
@@ -548,7 +544,7 @@ bool TNode::unzip(TNode *parent, const QString &tempFile, const QString &name)
     if (!zip->lastErrorInfo().isEmpty())
         root->m_lastError = zip->lastErrorInfo();
     if (extracted)
-        root->m_nExtracted += QFileInfo(tempFile).size();
+        root->m_nExtracted += FileNameBytes::factsOf(FileNameBytes::SystemPath(tempFile)).size;
     if (!extracted) {
         // Whatever an earlier extraction left there is not this member now.
         forgetExtraction(tempFile);
@@ -563,9 +559,24 @@ bool TNode::unzip(TNode *parent, const QString &tempFile, const QString &name)
 
 // ------------------------------------------------------------- addresses, temporary files
 
-QString TNode::getFileName(TNodeOwner view, TNode *node)
+QString TNode::getFileName(TNodeOwner, TNode *node)
 {
-    return getFileName(view, node, QStringLiteral("\t"), false);
+    return addressOf(getLevels(node));
+}
+
+QString TNode::addressOf(const QStringList &levels)
+{
+    // Inside a container "\" is the folder mark the plain form reads as "/"; only the
+    // disk name holds "\" as a character.
+    TMuFileInfo record;
+    for (int i = 0; i < levels.size() && i < TMuFileInfo::MaxParts; ++i)
+        record.set(i, i == 0 ? levels.at(i) : QString(levels.at(i)).replace(u'\\', u'/'));
+    // The escaped line's path section ends where its fields begin.
+    constexpr QStringView escapedMark = u"\x01%";
+    const QString line = getMerge(&record);
+    if (!line.startsWith(escapedMark))
+        return levels.join(u'\t');
+    return line.left(line.indexOf(QChar(0x0001), escapedMark.size()));
 }
 
 QStringList TNode::getLevels(TNode *node)
@@ -596,7 +607,7 @@ QString TNode::getFileName(TNodeOwner, TNode *node, const QString &sep, bool tem
         if (at < 0)
             return -1;
         const QString folder = MuUtils::extractFilePath(text.left(at + marker.size()));
-        return QFileInfo(folder).isDir() ? -1 : at;
+        return FileNameBytes::factsOf(FileNameBytes::SystemPath(folder)).folder ? -1 : at;
     };
     const int pdfAt = markerAt(QStringLiteral(".pdf/"));
     const int epubAt = markerAt(QStringLiteral(".epub/"));
@@ -618,8 +629,11 @@ QString TNode::getFileName(TNodeOwner, TNode *node, const QString &sep, bool tem
         text = MuUtils::getPathWithSlash(MuUtils::extractMemberPath(text)) + QStringLiteral("mu_thumb_") +
                MuUtils::extractMemberName(text);
     }
-    // The view is not handed on: the temporary folder is the same for every caller.
-    return MuUtils::getTempFile(nullptr, text, static_cast<int>(std::min<int64_t>(size, INT32_MAX)));
+    // The view is not handed on: the temporary folder is the same for every caller. The
+    // file is made through Qt, which names only text: the bytes of a container's name
+    // that are not UTF-8 are written out as their digits.
+    return MuUtils::getTempFile(nullptr, FileNameBytes::asText(text),
+                                static_cast<int>(std::min<int64_t>(size, INT32_MAX)));
 }
 
 QString TNode::getTempFile(TNodeOwner view, TNode *node)

@@ -91,8 +91,12 @@ public:
 
     // --- Addresses and temporary files --------------------------------------------------
 
-    // The chain of names from the root down to node (null: this node) joined with TAB.
+    // The chain of names from the root down to node (null: this node) as an address
+    // the open road reads back: see addressOf.
     QString getFileName(TNodeOwner view, TNode *node);
+    // The levels joined with TAB; when that form would be misread (it reads "\" as "/",
+    // and a control character as a separator) the file-info line's escaped form of them.
+    static QString addressOf(const QStringList &levels);
     // The chain joined with sep; with temp set, the temporary file that holds node
     // (the disk path itself for a root).
     QString getFileName(TNodeOwner view, TNode *node, const QString &sep, bool temp);

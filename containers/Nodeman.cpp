@@ -2,13 +2,13 @@
 
 #include "containers/MuZipBase.h"
 #include "containers/MuZipLib.h"
+#include "core/FileNameBytes.h"
 #include "core/MuWorkControl.h"
 #include "core/Mufilebase.h"
 #include "core/Mufileinfo.h"
 #include "core/Muutil.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 TNodeMan NodeMan;
 
@@ -26,10 +26,9 @@ bool isEmptyName(const QString &name)
 }
 
 // The modification time of a disk file in ms since 1970; 0 when it is missing.
-int64_t modifiedMs(const QString &path)
+int64_t modifiedMs(const FileNameBytes::FileFacts &facts)
 {
-    const QFileInfo info(path);
-    return info.isFile() ? info.lastModified().toMSecsSinceEpoch() : 0;
+    return facts.regular ? facts.mtimeNs / 1000000 : 0;
 }
 
 // The neighbour of the current node step places away; at either end of a container
@@ -118,8 +117,9 @@ bool TNodeMan::setLevels(TNodeOwner view, QStringList parts)
     root->m_pWorkControl = m_pControl;
 
     // The tree is kept only for the same disk file, unchanged since it was read.
-    const int64_t size = MuUtils::getFileSize(disk);
-    const int64_t time = modifiedMs(disk);
+    const FileNameBytes::FileFacts facts = FileNameBytes::factsOf(FileNameBytes::SystemPath(disk));
+    const int64_t size = facts.size;
+    const int64_t time = modifiedMs(facts);
     if (isEmptyName(root->m_sName) || root->m_sName.toLower() != disk.toLower() || size != root->m_nSize ||
         time != root->m_nTime)
         root->clearNode(root);
@@ -452,12 +452,13 @@ QStringList prefixedEntries(TNodeMan &tree, TNodeOwner view, TNode *node)
     if (!node || node->getType() != TYPE_ZIP || !node->m_pZip || !node->m_pZip->hasListing())
         return out;
     const QString chain = tree.getFileName(view, node);
+    const QStringList levels = node->getLevels(node);
     const QString own = node->getName();
     const TMuZipLib &zip = *node->m_pZip;
     out.reserve(zip.listedCount());
     for (int i = 0; i < zip.listedCount(); ++i) {
         const QString entry = zip.listedPath(i);
-        out.append(entry == own ? chain : chain + u'\t' + entry);
+        out.append(entry == own ? chain : TNode::addressOf(levels + QStringList(entry)));
     }
     return out;
 }

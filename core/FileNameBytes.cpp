@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -143,6 +145,22 @@ QString reachable(const QString &name)
     return link;
 }
 
+QString asText(const QString &name)
+{
+    if (isText(name))
+        return name;
+    QString text;
+    text.reserve(name.size() + 8);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (isEscape(name, i))
+            text += QStringLiteral("\\x") +
+                    QString::number(name.at(i).unicode() - kEscapeBase, 16).toUpper().rightJustified(2, u'0');
+        else
+            text += name.at(i);
+    }
+    return text;
+}
+
 QString shown(const QString &name)
 {
     QString text;
@@ -166,6 +184,39 @@ QString shown(const QString &name)
             text += c;
     }
     return text;
+}
+
+FileFacts factsOf(const SystemPath &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(path.c_str(), &st) != 0)
+        return {};
+    FileFacts facts;
+    facts.exists = true;
+    facts.regular = S_ISREG(st.st_mode);
+    facts.folder = S_ISDIR(st.st_mode);
+    facts.size = facts.regular ? static_cast<int64_t>(st.st_size) : 0;
+    facts.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    facts.device = static_cast<uint64_t>(st.st_dev);
+    facts.inode = static_cast<uint64_t>(st.st_ino);
+    return facts;
+}
+
+int openRegularFile(const SystemPath &path)
+{
+    if (path.isEmpty())
+        return -1;
+    // Not blocking while the kind is unknown: a pipe's open waits for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 } // namespace FileNameBytes

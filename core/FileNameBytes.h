@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 // File names as the system hands them over: bytes, mostly UTF-8 but not always.
 // A name that is not UTF-8 keeps each byte that does not decode as one unit
 // U+DC80..U+DCFF (which valid UTF-8 never yields), so the text goes back to the
@@ -33,5 +35,64 @@ QString reachable(const QString &name);
 // The name for a person to read: each escaped byte as "\xHH", control
 // characters (a line feed, a tab) as "\n", "\t" or "\xHH".
 QString shown(const QString &name);
+
+// Text that stands for the name within the name of a file the program makes (a
+// temporary file): each escaped byte as "\xHH", the rest as it is.
+QString asText(const QString &name);
+
+// One file's three names, each its own type so that none stands in for another: the
+// bytes the system reaches the file by, a path Qt's file functions reach it by (the
+// name itself or a link to it), and the text a person reads. Each is made from the
+// name as decode gives it, never from another of the three.
+
+// The bytes every system call is handed; none when the name names no file.
+class SystemPath {
+public:
+    SystemPath() = default;
+    explicit SystemPath(const QString &name) : m_bytes(systemName(name)) {}
+    bool isEmpty() const { return m_bytes.isEmpty(); }
+    const char *c_str() const { return m_bytes.constData(); }
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+// A path for Qt's file functions: see reachable.
+class ReachedPath {
+public:
+    explicit ReachedPath(const QString &name) : m_path(reachable(name)) {}
+    bool isEmpty() const { return m_path.isEmpty(); }
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// The name as a person reads it: see shown. No file function takes it.
+class ShownName {
+public:
+    explicit ShownName(const QString &name) : m_text(shown(name)) {}
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// What the system says of the file at path, following links.
+struct FileFacts {
+    bool exists = false;
+    bool regular = false;
+    bool folder = false;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+FileFacts factsOf(const SystemPath &path);
+
+// A descriptor for reading the regular file at path, or -1. Anything else (a pipe, a
+// device) is refused before it could block the open.
+int openRegularFile(const SystemPath &path);
 
 } // namespace FileNameBytes

@@ -111,13 +111,13 @@ uint32_t attributesOf(const QString &name, const struct stat &st, bool link)
 // Fills a record from the file system; false when the path does not exist.
 bool statRecord(const QString &path, TFileEntry &entry)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const FileNameBytes::SystemPath native(path);
     struct stat st {};
     struct stat lst {};
-    if (::lstat(native.constData(), &lst) != 0)
+    if (native.isEmpty() || ::lstat(native.c_str(), &lst) != 0)
         return false;
     const bool link = S_ISLNK(lst.st_mode);
-    if (!link || ::stat(native.constData(), &st) != 0)
+    if (!link || ::stat(native.c_str(), &st) != 0)
         st = lst;
     entry.attributes = attributesOf(lastComponent(path), st, link);
     entry.size = S_ISDIR(st.st_mode) ? 0 : int64_t(st.st_size);
@@ -157,11 +157,11 @@ int sysIconIndex(const QString &path, bool isFile)
     const auto found = cache.numbers.constFind(key);
     if (found != cache.numbers.constEnd())
         return found.value();
-    const QFileInfo info(path);
-    if (!info.exists())
+    // Known by its bytes; the provider reads only the kind and the name's extension.
+    if (!FileNameBytes::factsOf(FileNameBytes::SystemPath(path)).exists)
         return -1;
     static QFileIconProvider provider;
-    cache.icons.append(provider.icon(info));
+    cache.icons.append(provider.icon(QFileInfo(path)));
     const int number = int(cache.icons.size());
     cache.numbers.insert(key, number);
     const QString name = lastComponent(path);
@@ -723,8 +723,8 @@ bool TfraFile::GetItemMark(int row) const
 QString TfraFile::GetItemCaption(int row) const
 {
     if (m_nMode != 0)
-        return noSlash(GetItemPath(row));
-    return IsItemParent(row) ? kParent : GetItemName(row);
+        return FileNameBytes::ShownName(noSlash(GetItemPath(row))).text();
+    return IsItemParent(row) ? kParent : FileNameBytes::ShownName(GetItemName(row)).text();
 }
 
 QString TfraFile::GetItemSizeText(int row) const
@@ -1133,7 +1133,7 @@ void TfraFile::OpenTypedPath(const QString &typed)
     const QString path = ResolveFolder(typed, name);
     // A typed file is chosen as it is, whatever the list's filter shows; anything else
     // is listed as a folder.
-    if (!typed.trimmed().isEmpty() && QFileInfo(path).isFile()) {
+    if (!typed.trimmed().isEmpty() && FileNameBytes::factsOf(FileNameBytes::SystemPath(path)).regular) {
         emit fileChosen(path);
         return;
     }
@@ -1158,8 +1158,7 @@ void TfraFile::LoadPreview(const QString &path)
         return;
     m_sPreviewPath = path;
     // Only regular files: opening a pipe or a device could block or never end.
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!FileNameBytes::factsOf(FileNameBytes::SystemPath(path)).regular) {
         MuView->Text_Clear();
         showPreviewText(MuView, false);
         return;
@@ -1339,7 +1338,7 @@ QStringList FilePanel_Folders(const TRecentLists *lists)
         return list;
     for (const QString &folder : lists->Folders) {
         const QString path = noSlash(folder.trimmed());
-        if (!path.isEmpty() && QFileInfo(path).isDir())
+        if (FileNameBytes::factsOf(FileNameBytes::SystemPath(path)).folder)
             list.append(path == QLatin1String("/") ? path : path + u'/');
     }
     return list;

@@ -1,6 +1,7 @@
 #include "containers/Nodeman.h"
 #include "containers/MuZip_7z.h"
 #include "containers/Node.h"
+#include "core/FileNameBytes.h"
 #include "core/Mufilebase.h"
 #include "core/Mufileinfo.h"
 #include "core/Muutil.h"
@@ -440,6 +441,79 @@ TEST_F(Tree, ExtractionIsBounded)
     EXPECT_TRUE(tree.getLastError().isEmpty());
     EXPECT_EQ(tree.getExtracted(), 5);
     EXPECT_EQ(TNodeMan().getExtractLimit(), int64_t{4} * 1024 * 1024 * 1024);
+}
+
+// A container is reached by its own name's bytes, whatever they are: two names that
+// differ in one byte that is not UTF-8 are two files, each read and extracted as
+// itself, and an unchanged one is not extracted again.
+TEST_F(Tree, AContainerIsReachedByItsNamesBytes)
+{
+    const bool sevenZip = have7zCommand() && TMuZip_7z().isLoadDll();
+    const QByteArray base = QFile::encodeName(folder) + "/";
+    const QByteArray book = EpubFixtures::epub2Bytes();
+    for (const QByteArray &stem : {QByteArray("m\xFF"), QByteArray("\xC7\xD1\xB1\xDB"), QByteArray("m\\b")}) {
+        for (const char *ext : {".zip", ".epub", ".7z"}) {
+            if (QByteArray(ext) == ".7z" && !sevenZip)
+                continue;
+            SCOPED_TRACE((stem + ext).toHex().toStdString());
+            // One file under the name, another under the name with one byte changed.
+            const QByteArray names[] = {base + stem + ext, base + stem + "\xFE" + ext};
+            QStringList paths;
+            for (const QByteArray &name : names) {
+                const QString plain = file(QStringLiteral("plain") + QLatin1String(ext));
+                const QByteArray text = name.toHex();
+                if (QByteArray(ext) == ".zip")
+                    writeZip(plain, {utf8(QStringLiteral("inner.zip"),
+                                          zipBytes({utf8(QStringLiteral("a.txt"), text)}))});
+                else if (QByteArray(ext) == ".7z")
+                    ASSERT_TRUE(write7z(plain, {{QStringLiteral("a.txt"), text}}));
+                else
+                    TestEnv::writeBytes(plain, book);
+                ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), name.constData()), 0);
+                paths << FileNameBytes::decode(name);
+            }
+            for (const QString &path : paths) {
+                if (QByteArray(ext) == ".epub") {
+                    ASSERT_TRUE(tree.setLevels(nullptr, {path, QStringLiteral("OEBPS/text/c2.xhtml")}));
+                    EXPECT_EQ(EpubFixtures::chapterFileText(tree.getTempFile(nullptr)),
+                              QStringLiteral("chapter two"));
+                    continue;
+                }
+                const QStringList address =
+                    QByteArray(ext) == ".zip"
+                        ? QStringList{path, QStringLiteral("inner.zip"), QStringLiteral("a.txt")}
+                        : QStringList{path, QStringLiteral("a.txt")};
+                // Levels as a document's address holds them: "\" is a character of a disk name.
+                ASSERT_TRUE(tree.setLevels(nullptr, address));
+                EXPECT_EQ(TestEnv::readBytes(tree.getTempFile(nullptr)), FileNameBytes::encode(path).toHex());
+                EXPECT_EQ(resolved(tree), address);
+                // The temporary file is named by text, and reused while the container is unchanged.
+                const QString temp = tree.getTempFile(nullptr);
+                EXPECT_TRUE(FileNameBytes::isText(temp)) << FileNameBytes::shown(temp).toStdString();
+                struct stat before {};
+                ASSERT_EQ(::stat(QFile::encodeName(temp).constData(), &before), 0);
+                TNodeMan other;
+                ASSERT_TRUE(other.setLevels(nullptr, address));
+                struct stat after {};
+                ASSERT_EQ(::stat(QFile::encodeName(temp).constData(), &after), 0);
+                EXPECT_EQ(before.st_ino, after.st_ino) << "extracted again";
+            }
+        }
+    }
+}
+
+// A pipe named like an archive is no archive: it is refused at once rather than
+// waited on for a writer.
+TEST_F(Tree, APipeNamedLikeAnArchiveIsRefusedAtOnce)
+{
+    for (const char *name : {"/pipe.zip", "/pipe.epub", "/pipe.7z"}) {
+        SCOPED_TRACE(name);
+        const QString pipe = folder + QLatin1String(name);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        TNodeMan fresh;
+        fresh.set(nullptr, chain({pipe, QStringLiteral("a.txt")}), -1);
+        EXPECT_FALSE(fresh.getRoot()->hasChild());
+    }
 }
 
 // The inner archive read only to reach its member counts against the budget.

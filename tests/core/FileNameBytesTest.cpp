@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(FileNameBytes, EveryNameGoesBackToItsBytes)
@@ -76,6 +80,52 @@ TEST(FileNameBytes, ANameWithANulReachesNoFile)
     const QString linked = FileNameBytes::reachable(folder + QStringLiteral("/a") + QChar(0xDCFF) + ".txt");
     ASSERT_FALSE(linked.isEmpty());
     EXPECT_TRUE(QFileInfo(linked).isSymLink());
+}
+
+// The bytes of a name reach its file, whatever they are; a pipe, a folder and a name
+// holding a NUL open nothing, and the pipe's open does not wait for a writer.
+TEST(FileNameBytes, AFileIsOpenedByItsNamesBytesAndOnlyWhenRegular)
+{
+    const QByteArray folder = QFile::encodeName(TestEnv::freshDir(QStringLiteral("bytes")));
+    const QByteArray named = folder + "/a\xFF\xC7\xD1.zip";
+    {
+        QFile plain(QFile::decodeName(folder + "/plain"));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.write("12345");
+    }
+    ASSERT_EQ(::rename((folder + "/plain").constData(), named.constData()), 0);
+    ASSERT_EQ(::mkfifo((folder + "/pipe.zip").constData(), 0600), 0);
+    const struct {
+        const char *what;
+        QString name;
+        bool regular;
+        bool isFolder;
+        int64_t size;
+    } cases[] = {
+        {"regular", FileNameBytes::decode(named), true, false, 5},
+        {"folder", FileNameBytes::decode(folder), false, true, 0},
+        {"pipe", FileNameBytes::decode(folder + "/pipe.zip"), false, false, 0},
+        {"NUL", FileNameBytes::decode(named) + QChar(0) + QStringLiteral("x"), false, false, 0},
+        {"missing", FileNameBytes::decode(folder + "/gone.zip"), false, false, 0},
+    };
+    // The text a temporary file's name is made from keeps a tab and writes out the byte.
+    EXPECT_EQ(FileNameBytes::asText(FileNameBytes::decode("a\xFF\tb")), QStringLiteral("a\\xFF\tb"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const FileNameBytes::SystemPath path(c.name);
+        const FileNameBytes::FileFacts facts = FileNameBytes::factsOf(path);
+        EXPECT_EQ(facts.regular, c.regular);
+        EXPECT_EQ(facts.folder, c.isFolder);
+        EXPECT_EQ(facts.size, c.size);
+        const int fd = FileNameBytes::openRegularFile(path);
+        EXPECT_EQ(fd >= 0, c.regular);
+        if (fd >= 0) {
+            char data[8] = {};
+            EXPECT_EQ(::read(fd, data, sizeof data), 5);
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "a plain descriptor again";
+            ::close(fd);
+        }
+    }
 }
 
 } // namespace

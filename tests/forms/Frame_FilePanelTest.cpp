@@ -1,7 +1,10 @@
 #include "forms/Frame_FilePanel.h"
 
+#include "core/DocAddress.h"
+#include "core/FileNameBytes.h"
 #include "core/MuConfig.h"
 #include "services/AppContext.h"
+#include "services/FileList.h"
 #include "services/MuDialogs.h"
 #include "services/MuOption.h"
 #include "tests/support/TestEnv.h"
@@ -341,6 +344,67 @@ TEST_F(FilePanel, HistoryModeShowsRecentFilesAndRemovesThem)
     panel.popHistoryDelClick();
     EXPECT_EQ(panel.RowCount(), 1);
     EXPECT_EQ(panel.GetItemPath(0), hidden);
+}
+
+// A file or folder named by bytes that are not UTF-8, or by a tab, is listed in every
+// mode with its name as a person reads it, its record from the disk, and the path that reaches it,
+// so that choosing it opens the very file.
+TEST_F(FilePanel, NamesThatAreNotTextAreShownReadablyAndChosenAsThemselves)
+{
+    const QByteArray base = QFile::encodeName(root);
+    const QByteArray zip = base + "/m\xFF"
+                                  "b.zip";
+    const QByteArray book = base + "/m\tb.epub";
+    const QByteArray folder = base + "/caf\xE9";
+    for (const QByteArray &file : {zip, book}) {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, "1234567", 7), 7);
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const struct {
+        const char *what;
+        int mode;
+        QByteArray bytes;
+        QString caption;
+    } cases[] = {
+        {"folder listing, not UTF-8", 0, zip, QStringLiteral("m\\xFFb")},
+        {"folder listing, tab", 0, book, QStringLiteral("m\\tb")},
+        {"folder listing, folder", 0, folder, QStringLiteral("caf\\xE9")},
+        {"favourites", 1, folder,
+         FileNameBytes::decode(folder).replace(QChar(0xDCE9), QStringLiteral("\\xE9"))},
+        {"recent files", 2, zip, FileNameBytes::decode(zip).replace(QChar(0xDCFF), QStringLiteral("\\xFF"))},
+    };
+    context.Lists().Folders = QStringList{FileNameBytes::decode(folder + "/")};
+    FileList_Add(context.Lists(), TDocAddress::fromLevels({FileNameBytes::decode(zip)}));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = FileNameBytes::decode(c.bytes);
+        if (c.mode == 0) {
+            ASSERT_TRUE(panel.OpenFolder(root, 0));
+        } else {
+            panel.m_slEntries.clear();
+            for (const QString &line :
+                 c.mode == 1 ? FilePanel_Folders(&context.Lists()) : FilePanel_History(&context.Lists()))
+                panel.m_slEntries.push_back({line, nullptr});
+            panel.FillList(c.mode, false);
+        }
+        int row = -1;
+        for (int r = 0; r < panel.RowCount(); ++r) {
+            if (panel.GetItemPath(r) == path || panel.GetItemPath(r) == path + u'/')
+                row = r;
+        }
+        ASSERT_GE(row, 0) << "listed";
+        // The caption the list draws from; a setting may leave a file's extension out.
+        const QString caption = panel.lvFile->model()->index(row, 0).data(Qt::UserRole).toString();
+        EXPECT_TRUE(caption.startsWith(c.caption)) << caption.toStdString();
+        // Its record comes from the disk: its kind, and a file's date.
+        EXPECT_EQ(panel.IsItemFile(row), c.bytes != folder);
+        if (c.bytes != folder) {
+            EXPECT_FALSE(panel.lvFile->model()->index(row, 3).data().toString().isEmpty());
+        }
+    }
 }
 
 TEST_F(FilePanel, PreviewVisibilityReportsAChange)
