@@ -93,6 +93,17 @@ void ApplyOptionsToViews(TMuViewText &defView, TMuViewText *current, bool docume
                          const TMuOption &option, const TMuApplyChecks &checks,
                          const std::function<void(TMuViewText *)> &onChange)
 {
+    // The signals wait for the whole application: the document view reports through
+    // onChange, the default view once as its batch ends, also when a step throws.
+    defView.beginUpdate();
+    const bool defHeld = defView.HoldChanged(true);
+    const bool held = current ? current->HoldChanged(true) : false;
+    const auto release = qScopeGuard([&] {
+        if (current)
+            current->HoldChanged(held);
+        defView.HoldChanged(defHeld);
+        defView.endUpdate(true);
+    });
     if (documentOpen && current) {
         current->setEnabled(true);
         current->SetFullScreen(checks.FullScreen);
@@ -101,12 +112,7 @@ void ApplyOptionsToViews(TMuViewText &defView, TMuViewText *current, bool docume
     if (!current || current == &defView)
         return;
     current->ZipLib = defView.ZipLib;
-    {
-        // onChange is the one report of the document view's change.
-        const bool held = current->HoldChanged(true);
-        const auto release = qScopeGuard([&] { current->HoldChanged(held); });
-        ApplyViewOptions(*current, option, checks);
-    }
+    ApplyViewOptions(*current, option, checks);
     if (onChange)
         onChange(current);
 }

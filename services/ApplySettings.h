@@ -44,9 +44,9 @@ void InheritParentLook(TMuViewText &view);
 // The whole application: option goes into defView (the view shown without a document)
 // and into current (the selected document's view, or defView itself), each straight
 // from the record. With a document open, current is enabled and follows the
-// full-screen check first. defView reports a change with its own signal; for a current
-// view other than defView, whose signal is held back meanwhile, onChange runs once
-// after it took the settings.
+// full-screen check first. The Changed signals of both views are held back meanwhile
+// and let go again afterwards, also when a step throws; defView's batch then emits one.
+// onChange runs once for a current view other than defView after it took the settings.
 void ApplyOptionsToViews(TMuViewText &defView, TMuViewText *current, bool documentOpen,
                          const TMuOption &option, const TMuApplyChecks &checks,
                          const std::function<void(TMuViewText *)> &onChange);

@@ -202,8 +202,8 @@ TEST_F(ApplyViews, SettingsReachTheDefaultViewAndTheDocumentView)
     EXPECT_TRUE(docView->GetFullScreen());
     EXPECT_FALSE(defView->GetFullScreen()) << "full screen belongs to the document view";
 
-    // Each view reports once: the default view by its signal, the document by the handler.
-    EXPECT_EQ(changedBy, QList<TMuViewText *>({defView, docView}));
+    // The handler runs for the document, then for the default view as its batch ends.
+    EXPECT_EQ(changedBy, QList<TMuViewText *>({docView, defView}));
     EXPECT_EQ(defView->updateCount(), 0);
     docView->SetLineSpace(docView->GetLineSpace() + 1);
     EXPECT_EQ(changedBy.size(), 3) << "the document view's signal is not held after the application";
