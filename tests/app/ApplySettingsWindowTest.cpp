@@ -419,10 +419,10 @@ TEST_F(ApplyWindow, SeeThroughModeFollowsTheViewColour)
 }
 
 // The settings as the window saved them last.
-TMuConfig savedSettings()
+std::unique_ptr<TMuConfig> savedSettings()
 {
-    TMuConfig stored;
-    stored.LoadFromFile(ProgramFolder::dataFile(QStringLiteral(".ini")));
+    auto stored = std::make_unique<TMuConfig>();
+    stored->LoadFromFile(ProgramFolder::dataFile(QStringLiteral(".ini")));
     return stored;
 }
 
@@ -537,12 +537,12 @@ TEST_F(SettingsFlowWindow, EveryDisplayChangeIsKeptBesideAFontOrColourChange)
                     showAnotherValue(dialog->findChild<QWidget *>(b.name), b);
                     dialog->findChild<QPushButton *>(QLatin1String(button))->click();
                 }));
-                const TMuConfig saved = savedSettings();
+                const std::unique_ptr<TMuConfig> saved = savedSettings();
                 for (const TSettingRow *row : {lookRow, b.row}) {
                     SCOPED_TRACE(row->Key().toStdString());
                     const int now = SettingNumber(settings.Get(), *row);
                     EXPECT_NE(now, row == lookRow ? lookBefore : fieldBefore);
-                    EXPECT_EQ(savedNumber(saved, *row), now);
+                    EXPECT_EQ(savedNumber(*saved, *row), now);
                 }
                 expectViewsFollowTheSettings();
                 ++pairs;
@@ -580,7 +580,7 @@ TEST_F(SettingsFlowWindow, SpacingMarginsAndSplitScreenStayWithBoldOrSystemColou
         QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
         ASSERT_TRUE(shown);
 
-        const TMuConfig saved = savedSettings();
+        const std::unique_ptr<TMuConfig> saved = savedSettings();
         const struct {
             int TMuOption::*field;
             int value;
@@ -591,10 +591,10 @@ TEST_F(SettingsFlowWindow, SpacingMarginsAndSplitScreenStayWithBoldOrSystemColou
         for (const auto &k : kept) {
             const TSettingRow &row = *SettingRowOf(k.field);
             EXPECT_EQ(settings.Get().*k.field, k.value) << row.Key().toStdString();
-            EXPECT_EQ(savedNumber(saved, row), k.value) << row.Key().toStdString();
+            EXPECT_EQ(savedNumber(*saved, row), k.value) << row.Key().toStdString();
         }
         EXPECT_TRUE(settings.Get().SplitScreenUse);
-        EXPECT_EQ(savedNumber(saved, *SettingRowOf(&TMuOption::SplitScreenUse)), 1);
+        EXPECT_EQ(savedNumber(*saved, *SettingRowOf(&TMuOption::SplitScreenUse)), 1);
         EXPECT_EQ(view().GetLineSpace(), 14);
         EXPECT_EQ(view().GetCharSpace(), 3);
         EXPECT_EQ(view().GetTabSize(), 6);
@@ -685,10 +685,12 @@ TEST_F(SettingsFlowWindow, KeysMenusAndTheQuickMenuChangeTheSettingsOfEveryView)
     expectViewsFollowTheSettings();
 
     ASSERT_TRUE(w.SaveOptions());
-    const TMuConfig saved = savedSettings();
-    for (const TSettingRow &row : SettingRows())
-        if (row.key && !(row.flags & (TSettingRow::Memo | TSettingRow::Place)) && row.group == TSettingGroup::View)
-            EXPECT_EQ(savedNumber(saved, row), SettingNumber(settings.Get(), row)) << row.Key().toStdString();
+    const std::unique_ptr<TMuConfig> saved = savedSettings();
+    for (const TSettingRow &row : SettingRows()) {
+        if (row.key && !(row.flags & (TSettingRow::Memo | TSettingRow::Place)) && row.group == TSettingGroup::View) {
+            EXPECT_EQ(savedNumber(*saved, row), SettingNumber(settings.Get(), row)) << row.Key().toStdString();
+        }
+    }
 }
 
 } // namespace
