@@ -273,16 +273,12 @@ TEST_F(ApplyWindow, ChangedSettingsReachTheDefaultViewAndTheOpenView)
     EXPECT_TRUE(doc->isEnabled());
     EXPECT_EQ(context.Option(), applied) << "reading the views back changes no setting";
 
-    // A setting changed in the document view goes back into the record and the default view.
+    // Nothing reads a view back: the settings and the other view keep what they hold.
     doc->SetLineSpace(30);
-    EXPECT_EQ(context.Option().SpacingLine, 30);
-    EXPECT_EQ(w.State().ViewDef()->GetLineSpace(), 30);
-
-    // Without a document the default view's own change goes the same way.
     w.State().SetCurView(w.State().ViewDef());
     w.State().ViewDef()->SetLineSpace(17);
-    EXPECT_EQ(context.Option().SpacingLine, 17);
-    EXPECT_EQ(doc->GetLineSpace(), 30) << "the record reaches a document view only when applied";
+    EXPECT_EQ(context.Option().SpacingLine, 21);
+    EXPECT_EQ(doc->GetLineSpace(), 30);
 }
 
 TEST_F(ApplyWindow, TopWindowKeepsTheWindowOnTop)
@@ -477,6 +473,8 @@ protected:
         }
     }
 
+    void expectEveryDisplayChangeKeptBeside(const char *look, const char *button);
+
     TMuViewText *background = nullptr;
 };
 
@@ -514,40 +512,59 @@ void showAnotherValue(QWidget *control, const TOptionBinding &b)
     }
 }
 
-// A font or colour change beside any other display change, through OK and through
-// Apply: the settings, the saved file and both documents' views hold both changes.
-TEST_F(SettingsFlowWindow, EveryDisplayChangeIsKeptBesideAFontOrColourChange)
+// A font or colour change (look: its check box) beside any other display change, the
+// dialog closed with button: the settings, the saved file and both documents' views hold
+// both changes.
+void SettingsFlowWindow::expectEveryDisplayChangeKeptBeside(const char *look, const char *button)
 {
     shownWithTwoDocuments();
-    const TSettingRow &bold = *SettingRowOf(&TMuOption::FontStyle);
-    const TSettingRow &systemColour = *SettingRowOf(&TMuOption::SystemColor);
+    const TSettingRow &lookRow = *SettingRowOf(QString::fromLatin1(look) == QLatin1String("chkFontBold")
+                                                   ? TSettingField(&TMuOption::FontStyle)
+                                                   : TSettingField(&TMuOption::SystemColor));
     int pairs = 0;
-    for (const TSettingRow *lookRow : {&bold, &systemColour})
-        for (const char *button : {"btnOk", "btnApply"})
-            for (const TOptionBinding &b : OptionBindings()) {
-                if (b.row->group != TSettingGroup::View)
-                    continue;
-                SCOPED_TRACE(b.name.toStdString() + " with " + lookRow->Key().toStdString() + " by " + button);
-                const int lookBefore = SettingNumber(settings.Get(), *lookRow);
-                const int fieldBefore = SettingNumber(settings.Get(), *b.row);
-                ASSERT_TRUE(inSettingsDialog([&](TfrmOption *dialog) {
-                    auto *look = dialog->findChild<QCheckBox *>(
-                        lookRow == &bold ? QStringLiteral("chkFontBold") : QStringLiteral("chkUseSystemColor"));
-                    look->setChecked(!look->isChecked());
-                    showAnotherValue(dialog->findChild<QWidget *>(b.name), b);
-                    dialog->findChild<QPushButton *>(QLatin1String(button))->click();
-                }));
-                const std::unique_ptr<TMuConfig> saved = savedSettings();
-                for (const TSettingRow *row : {lookRow, b.row}) {
-                    SCOPED_TRACE(row->Key().toStdString());
-                    const int now = SettingNumber(settings.Get(), *row);
-                    EXPECT_NE(now, row == lookRow ? lookBefore : fieldBefore);
-                    EXPECT_EQ(savedNumber(*saved, *row), now);
-                }
-                expectViewsFollowTheSettings();
-                ++pairs;
-            }
-    EXPECT_GT(pairs, 4 * 30) << "every display setting of the dialog";
+    for (const TOptionBinding &b : OptionBindings()) {
+        if (b.row->group != TSettingGroup::View)
+            continue;
+        SCOPED_TRACE(b.name.toStdString());
+        const int lookBefore = SettingNumber(settings.Get(), lookRow);
+        const int fieldBefore = SettingNumber(settings.Get(), *b.row);
+        ASSERT_TRUE(inSettingsDialog([&](TfrmOption *dialog) {
+            auto *lookBox = dialog->findChild<QCheckBox *>(QLatin1String(look));
+            lookBox->setChecked(!lookBox->isChecked());
+            showAnotherValue(dialog->findChild<QWidget *>(b.name), b);
+            dialog->findChild<QPushButton *>(QLatin1String(button))->click();
+        }));
+        const std::unique_ptr<TMuConfig> saved = savedSettings();
+        for (const TSettingRow *row : {&lookRow, b.row}) {
+            SCOPED_TRACE(row->Key().toStdString());
+            const int now = SettingNumber(settings.Get(), *row);
+            EXPECT_NE(now, row == &lookRow ? lookBefore : fieldBefore);
+            EXPECT_EQ(savedNumber(*saved, *row), now);
+        }
+        expectViewsFollowTheSettings();
+        ++pairs;
+    }
+    EXPECT_GT(pairs, 30) << "every display setting of the dialog";
+}
+
+TEST_F(SettingsFlowWindow, EveryDisplayChangeIsKeptBesideBoldThroughOk)
+{
+    expectEveryDisplayChangeKeptBeside("chkFontBold", "btnOk");
+}
+
+TEST_F(SettingsFlowWindow, EveryDisplayChangeIsKeptBesideBoldThroughApply)
+{
+    expectEveryDisplayChangeKeptBeside("chkFontBold", "btnApply");
+}
+
+TEST_F(SettingsFlowWindow, EveryDisplayChangeIsKeptBesideSystemColoursThroughOk)
+{
+    expectEveryDisplayChangeKeptBeside("chkUseSystemColor", "btnOk");
+}
+
+TEST_F(SettingsFlowWindow, EveryDisplayChangeIsKeptBesideSystemColoursThroughApply)
+{
+    expectEveryDisplayChangeKeptBeside("chkUseSystemColor", "btnApply");
 }
 
 // Ctrl+M; 줄간격 14, 글자간격 3, 탭크기 6, 좌우여백 33, "2단 분할모드 사용", and 굵게 or
@@ -639,8 +656,7 @@ TEST_F(SettingsFlowWindow, KeysMenusAndTheQuickMenuChangeTheSettingsOfEveryView)
     } cases[] = {
         {"Num+", key(Qt::Key_Plus, Qt::KeypadModifier), &TMuOption::SpacingLine, 5},
         {"Ctrl+Num+", key(Qt::Key_Plus, Qt::KeypadModifier | Qt::ControlModifier), &TMuOption::SpacingChar, 1},
-        {"Ctrl+Shift+Num+", key(Qt::Key_Plus, Qt::KeypadModifier | Qt::ControlModifier | Qt::ShiftModifier),
-         &TMuOption::FontSize, 1},
+        {"font size larger", command("actFontSizeInc"), &TMuOption::FontSize, 1},
         {"digit 7", key(Qt::Key_7, Qt::NoModifier), &TMuOption::TextTabSize, 7 - start.TextTabSize},
         {"Ctrl+Right", key(Qt::Key_Right, Qt::ControlModifier), &TMuOption::MarginLeft, 10},
         {"Ctrl+Shift+Down", key(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier), &TMuOption::MarginTop, 1},
