@@ -3,6 +3,7 @@
 #include "app/StatusBar.h"
 #include "app/TitleListCommands.h"
 #include "controls/MuIndicatorStyle.h"
+#include "controls/MuSpeedButtonS.h"
 #include "core/MuConfig.h"
 #include "forms/Form_Option.h"
 #include "platform/ProgramFolder.h"
@@ -645,7 +646,10 @@ TEST_F(SettingsFlowWindow, KeysMenusAndTheQuickMenuChangeTheSettingsOfEveryView)
         return [&w, name] { w.Commands().Find(QLatin1String(name))->trigger(); };
     };
     const auto quickButton = [&w](const char *name) {
-        return [&w, name] { w.findChild<QAbstractButton *>(QLatin1String(name))->click(); };
+        return [&w, name] {
+            auto *button = w.pnlQuickMenu->findChild<TsMuSpeedButton *>(QLatin1String(name));
+            button->OnClick(button);
+        };
     };
     const TMuOption start = settings.Get();
     const struct {
