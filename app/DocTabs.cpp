@@ -275,7 +275,6 @@ bool TDocTabs::ShowNewTab(const TOpenRequest &request)
     CurrentViewBatch batch(m_state);
 
     view->SetHanLib(m_state.HanLib());
-    view->Assign(m_state.ViewDef());
     MainStack()->addWidget(view);
 
     {
@@ -311,7 +310,6 @@ TMuViewText *TDocTabs::CreateView()
     view->setEnabled(true);
     view->setFocusPolicy(Qt::StrongFocus);
     view->SetCtl3D(false);
-    view->SetDrawType(m_state.ViewDef()->GetDrawType());
     return view;
 }
 

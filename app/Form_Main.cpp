@@ -260,6 +260,8 @@ void TMarlune::CreateHelpers()
                                       [this](TMuViewText *sender, const QString &fileInfo, int &pos) {
                                           MuViewDefGetPos(sender, fileInfo, pos);
                                       });
+    m_pViewClient->SetSettingStep(
+        [this](TMuSettingStep step, int value) { return m_pViewMode->StepSetting(step, value); });
     m_pState->ViewDef()->SetClient(m_pViewClient.get());
     // The quick-menu hot spot is drawn over every view after its pictures.
     connect(m_pImagePages.get(), &TMuImagePages::PaintingOver, m_pViewMode.get(),
@@ -565,7 +567,7 @@ void TMarlune::FormCreate()
     m_sTrayHint = m_sBaseTitle;
 
     // The default view shows no status and reacts to no click (its client knows it); its
-    // changes reach the settings once they were applied to it.
+    // changes are heard once the settings were applied to it.
     disconnect(m_pState->ViewDef(), &TMuViewText::Changed, this, &TMarlune::MuViewDefChange);
 
     TabSetFileName->blockSignals(true);
@@ -832,11 +834,8 @@ void TMarlune::ApplyTransparency()
         TransparentColorValue = view->GetColor();
 }
 
-void TMarlune::MuViewDefChange(TMuViewText *sender)
+void TMarlune::MuViewDefChange(TMuViewText *)
 {
-    // Copying into the default view raises no change; the see-through switch may raise
-    // one more, which finds nothing left to take.
-    m_pViewSettings->TakeFromView(sender);
     TMuViewText *current = m_pState->CurView();
     m_pViewMode->UpdateQuickLabels(*current);
     if (Option().AppTransparent)

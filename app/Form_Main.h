@@ -193,10 +193,9 @@ public:
     void UpdateTabBar();
     void SetTabPosition();
     void actAppThemeExecute() override;
-    // The change event of the views, the one way back from a view to the settings:
-    // the current view's settings go into the settings and into MuViewDef
-    // (TViewSettings::TakeFromView), and the quick menu and the see-through colour
-    // follow. The settings reach the views only through TViewSettings.
+    // The change event of the views: the quick menu and the see-through colour follow the
+    // current view. Nothing goes back into the settings, which reach the views only
+    // through TViewSettings.
     void MuViewDefChange(TMuViewText *sender);
     // Switches to the language named by the sender's hint.
     void actLangKorExecute(QObject *sender);
@@ -319,8 +318,8 @@ private:
     void CreateReadingCommands();
     // The window, its views, status bar, tray and title list follow the settings' signals.
     void ConnectSettings();
-    // The views that settings are applied to send their own changes back into the
-    // settings from then on.
+    // The views that settings are applied to report their changes to MuViewDefChange
+    // from then on.
     void ConnectViewChanges(TMuViewText *defView, TMuViewText *current);
     void CreateMenus();
     void CreateListMenus();

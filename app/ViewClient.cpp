@@ -69,3 +69,11 @@ bool TViewClient::viewClick(TMuViewText *sender, bool doubleClick)
         m_keys.MuViewDefClick(sender);
     return false;
 }
+
+bool TViewClient::viewSettingStep(TMuViewText *, TMuSettingStep step, int value)
+{
+    // Taken also when refused at a limit: the view never changes a setting on its own.
+    if (m_settingStep)
+        m_settingStep(step, value);
+    return bool(m_settingStep);
+}

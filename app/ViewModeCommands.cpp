@@ -6,6 +6,7 @@
 #include "controls/MuIndicatorStyle.h"
 #include "controls/MuSpeedButtonS.h"
 #include "services/AppContext.h"
+#include "services/ApplySettings.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
@@ -553,7 +554,6 @@ void TViewModeCommands::actChangeFontTypeExecute()
         return;
     m_bChangingFont = true;
     const TMuFontType type = m_state.Option().BitmapFontUse == ftTTF ? ftBitmap : ftTTF;
-    Current()->SetFontType(type);
     m_state.Settings().Set(&TMuOption::BitmapFontUse, type);
     m_bChangingFont = false;
 }
@@ -667,78 +667,79 @@ void TViewModeCommands::actViewHtmlExecute()
 
 void TViewModeCommands::actSplitScreenExecute()
 {
-    TMuViewText *view = Current();
-    view->SetSplitScreen(!view->GetSplitScreen());
+    const bool on = !m_state.Option().SplitScreenUse;
+    m_state.Settings().Set(&TMuOption::SplitScreenUse, on);
     if (QAction *action = Action("actSplitScreen"))
-        action->setChecked(view->GetSplitScreen());
+        action->setChecked(on);
+}
+
+bool TViewModeCommands::StepSetting(TMuSettingStep step, int value)
+{
+    TMuOption edited = m_state.Option();
+    if (!StepDisplaySetting(edited, step, value))
+        return false;
+    m_state.Settings().Commit(m_state.Option(), edited);
+    return true;
 }
 
 void TViewModeCommands::actFontSizeIncExecute()
 {
     if (HasView())
-        Current()->FontSizeInc();
+        StepSetting(TMuSettingStep::FontSize, 1);
 }
 
 void TViewModeCommands::actFontSizeDecExecute()
 {
     if (HasView())
-        Current()->FontSizeDec();
+        StepSetting(TMuSettingStep::FontSize, -1);
 }
 
 void TViewModeCommands::btnFontSizeStep(int delta)
 {
     if (!m_commands.WholeTextFirst(QStringLiteral("btnFontSize"), [this, delta] { btnFontSizeStep(delta); }))
         return;
-    TMuViewText *view = Current();
-    const QFont font = view->font();
-    const int size = std::abs(font.pointSize() > 0 ? font.pointSize() : font.pixelSize()) + delta;
+    const int size = m_state.Option().FontSize + delta;
     if (size < kQuickFontSizeMin || size > kQuickFontSizeMax)
         return;
-    view->FontSizeIncDec(delta);
+    StepSetting(TMuSettingStep::FontSize, delta);
 }
 
 void TViewModeCommands::actLineSpaceIncExecute()
 {
-    Current()->LineSpaceInc();
+    StepSetting(TMuSettingStep::LineSpace, 5);
 }
 
 void TViewModeCommands::actLineSpaceDecExecute()
 {
-    Current()->LineSpaceDec();
+    StepSetting(TMuSettingStep::LineSpace, -5);
 }
 
 void TViewModeCommands::StepLineSpace(int delta)
 {
     if (!m_commands.WholeTextFirst(QStringLiteral("btnLineSpace"), [this, delta] { StepLineSpace(delta); }))
         return;
-    Current()->LineSpaceIncDec(delta);
+    StepSetting(TMuSettingStep::LineSpace, delta);
 }
 
 void TViewModeCommands::actCharSpaceIncExecute()
 {
-    Current()->CharSpaceInc();
+    StepSetting(TMuSettingStep::CharSpace, 1);
 }
 
 void TViewModeCommands::actCharSpaceDecExecute()
 {
-    Current()->CharSpaceDec();
+    StepSetting(TMuSettingStep::CharSpace, -1);
 }
 
 void TViewModeCommands::MoveMargin(int dx, int dy)
 {
-    TMuViewText *view = Current();
-    const bool full = view->GetFullScreen();
-    QMargins margins = full ? view->GetViewMarginFull() : view->GetViewMargin();
-    const int left = std::max(0, margins.left() + dx);
-    const int top = std::max(0, margins.top() + dy);
-    if (left == margins.left() && top == margins.top())
-        return;
-    margins.setLeft(left);
-    margins.setTop(top);
-    if (full)
-        view->SetViewMarginFull(margins);
-    else
-        view->SetViewMargin(margins);
+    TMuOption edited = m_state.Option();
+    const bool full = Current()->GetFullScreen();
+    int &left = full ? edited.MarginLeftFull : edited.MarginLeft;
+    int &top = full ? edited.MarginTopFull : edited.MarginTop;
+    left = std::max(0, left + dx);
+    top = std::max(0, top + dy);
+    m_state.Settings().Commit(m_state.Option(), edited);
 }
 
 void TViewModeCommands::MuViewDefPaint(TMuViewText *sender, QPainter *canvas)

@@ -12,6 +12,7 @@
 
 #include "app/CommandTable.h"
 #include "hancode/MuHanCode.h"
+#include "view/MuViewTypes.h"
 
 #include <QObject>
 #include <QRect>
@@ -99,8 +100,11 @@ public:
     void actFontSizeDecExecute();
     void actLineSpaceIncExecute();
     void actLineSpaceDecExecute();
-    // The line space of the current view by delta, kept within 0 ... 200.
+    // The line space by delta, kept within 0 ... 200.
     void StepLineSpace(int delta);
+    // A display setting stepped in the settings, which carry it to every view
+    // (StepDisplaySetting); false where the step is refused at a limit.
+    bool StepSetting(TMuSettingStep step, int value);
     void actCharSpaceIncExecute();
     void actCharSpaceDecExecute();
     void actViewPosLeftExecute() { MoveMargin(-10, 0); }
@@ -133,8 +137,8 @@ private:
     QAction *Action(const char *name) const;
     // The new state of a toggle, setting turned over; its action's check follows.
     bool Toggle(const char *name, bool setting) const;
-    // Moves the left or top margin (the full-screen pair in full screen), never
-    // below 0; the view is only called when the margin changes.
+    // Moves the left or top margin of the settings (the full-screen pair in full
+    // screen), never below 0.
     void MoveMargin(int dx, int dy);
     void StepScrollTime(int delta);
 

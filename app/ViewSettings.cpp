@@ -91,11 +91,3 @@ void TViewSettings::RedrawViews()
         if (view == m_state.CurView() || !view->IsLoading())
             view->Draw(false);
 }
-
-void TViewSettings::TakeFromView(TMuViewText *sender)
-{
-    TMuViewText *current = m_state.CurView();
-    m_settings.TakeFromView(*current);
-    if (sender != m_state.ViewDef())
-        m_state.ViewDef()->Assign(current);
-}

@@ -1,9 +1,10 @@
 #pragma once
 
 // The settings in the document views. The views' owner follows the settings object: a
-// change of the view settings goes into the default view and from there into every
-// document's view, a change of the bitmap fonts into the library they all draw with;
-// what a view changes on its own (keys, wheel) goes back into the settings from here.
+// change of the view settings goes from the record into every view, the one shown
+// without a document among them, and a change of the bitmap fonts into the library they
+// all draw with. Nothing flows back: a key or a menu that changes the display changes
+// the record.
 
 #include "services/ApplySettings.h"
 
@@ -28,16 +29,15 @@ public:
     // followed from now on. tabs: whether a document is open. viewPanel: the views are its
     // direct children. modes: the reading modes the views take over. wholeText: where an
     // application to a loading current view waits for its end. fontFolder: where the
-    // bitmap fonts are. viewChanged: run once for a document's view after it copied the
-    // default view's settings; connectViews: before an application, connects the change
-    // signals of the default view and a document's view to the window's handler, which
-    // hands what a view changed to TakeFromView.
+    // bitmap fonts are. viewChanged: run once for a document's view after it took the
+    // settings; connectViews: before an application, connects the change signals of the
+    // default view and a document's view to the window's handler.
     TViewSettings(TMuWindowState &state, TMuSettings &settings, const TDocTabs &tabs, QWidget &viewPanel,
                   const TWindowModes &modes, TWholeTextWait &wholeText, QString fontFolder,
                   std::function<void(TMuViewText *)> viewChanged,
                   std::function<void(TMuViewText *, TMuViewText *)> connectViews, QObject *owner = nullptr);
 
-    // The settings into the default view and from it into the current document's view.
+    // The settings into the default view and into the current document's view.
     // A current view that is loading takes them at the end of its load, as a command
     // that waits for the whole text (announce: saying so) or silently.
     void ApplyToCurrent(bool announce = true);
@@ -45,9 +45,6 @@ public:
     void ApplyToOthers();
     // The bitmap fonts of the settings into the views' library, and every view redrawn.
     void LoadBitmapFonts();
-    // What the current view changed on its own goes into the settings and the default
-    // view (sender: the view that reported it).
-    void TakeFromView(TMuViewText *sender);
 
 signals:
     // Every view took the changed settings: the window's checks follow.

@@ -41,9 +41,9 @@ struct TAppDesktop {
 
 // What the program runs with, owned by the program entry and handed to the main window,
 // which hands its parts on to its helpers and dialogs: the paths, the settings store,
-// the settings (read through Settings(), changed only through its Set, Commit and
-// TakeFromView), the recent-file and favourite-folder lists, the title-list rules and
-// the user hot-key table (hot-key texts to action codes, which the key handlers build).
+// the settings (read through Settings(), changed only through its Set and Commit), the
+// recent-file and favourite-folder lists, the title-list rules and the user hot-key
+// table (hot-key texts to action codes, which the key handlers build).
 class TAppContext {
 public:
     explicit TAppContext(TAppPaths paths = TAppPaths::OfProgramFolder());

@@ -5,6 +5,7 @@
 #include "view/MuViewText.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QBoxLayout>
 #include <QStyle>
 #include <QTabBar>
@@ -41,34 +42,21 @@ QMargins withLeftTop(QMargins margins, int left, int top)
     return margins;
 }
 
-// Holds the change signals of both views back and opens the default view's batch.
-void beginApply(TMuViewText &defView, TMuViewText *current)
+// The bounds a stepped setting keeps to: a step is refused only where it would go
+// further out.
+bool stepWithin(int &value, int delta, int lo, int hi)
 {
-    defView.beginUpdate();
-    defView.HoldChanged(true);
-    if (current)
-        current->HoldChanged(true);
+    const int next = value + delta;
+    if ((next < lo && next < value) || (next > hi && next > value))
+        return false;
+    value = next;
+    return true;
 }
 
-// Lets the change signals go again and closes the batch, which emits one.
-void endApply(TMuViewText &defView, TMuViewText *current)
-{
-    defView.HoldChanged(false);
-    if (current)
-        current->HoldChanged(false);
-    defView.endUpdate(true);
-}
-
-void copyIntoDocumentView(TMuViewText &defView, TMuViewText &current,
-                          const std::function<void(TMuViewText *)> &onChange)
-{
-    current.ZipLib = defView.ZipLib;
-    current.Assign(&defView);
-    // Copying the smoothing gives the view a font of its own again.
-    InheritParentLook(current);
-    if (onChange)
-        onChange(&current);
-}
+constexpr int kStepFontSizeMin = 8;
+constexpr int kStepFontSizeMax = 96;
+constexpr int kStepLineSpaceMax = 200;
+constexpr int kStepCharSpaceMax = 10;
 
 } // namespace
 
@@ -105,40 +93,46 @@ void ApplyOptionsToViews(TMuViewText &defView, TMuViewText *current, bool docume
                          const TMuOption &option, const TMuApplyChecks &checks,
                          const std::function<void(TMuViewText *)> &onChange)
 {
-    beginApply(defView, current);
-    try {
-        if (documentOpen && current) {
-            current->setEnabled(true);
-            current->SetFullScreen(checks.FullScreen);
-        }
-        ApplyViewOptions(defView, option, checks);
-        if (current) {
-            InheritParentLook(*current);
-            if (current != &defView)
-                copyIntoDocumentView(defView, *current, onChange);
-        }
-    } catch (...) {
-        endApply(defView, current);
-        throw;
+    // The signals wait for the whole application: the document view reports through
+    // onChange, the default view once as its batch ends, also when a step throws.
+    defView.beginUpdate();
+    const bool defHeld = defView.HoldChanged(true);
+    const bool held = current ? current->HoldChanged(true) : false;
+    const auto release = qScopeGuard([&] {
+        if (current)
+            current->HoldChanged(held);
+        defView.HoldChanged(defHeld);
+        defView.endUpdate(true);
+    });
+    if (documentOpen && current) {
+        current->setEnabled(true);
+        current->SetFullScreen(checks.FullScreen);
     }
-    endApply(defView, current);
+    ApplyViewOptions(defView, option, checks);
+    if (!current || current == &defView)
+        return;
+    current->ZipLib = defView.ZipLib;
+    ApplyViewOptions(*current, option, checks);
+    if (onChange)
+        onChange(current);
 }
 
-void OptionsFromView(const TMuViewText &view, TMuOption &option)
+bool StepDisplaySetting(TMuOption &option, TMuSettingStep step, int value)
 {
-    const TMuViewSettings settings = view.Settings();
-    for (const TSettingRow &row : SettingRows())
-        if (row.flags & TSettingRow::FromView)
-            SettingFromView(option, row, settings);
-    option.BitmapFontUse = view.GetFontType() == ftTTF ? ftTTF : ftBitmap;
-    if (view.font().pointSize() > 0)
-        option.FontSize = view.font().pointSize();
-    const QMargins margins = view.GetViewMargin();
-    option.MarginLeft = margins.left();
-    option.MarginTop = margins.top();
-    const QMargins full = view.GetViewMarginFull();
-    option.MarginLeftFull = full.left();
-    option.MarginTopFull = full.top();
+    switch (step) {
+    case TMuSettingStep::FontSize:
+        return stepWithin(option.FontSize, value, kStepFontSizeMin, kStepFontSizeMax);
+    case TMuSettingStep::LineSpace:
+        return stepWithin(option.SpacingLine, value, 0, kStepLineSpaceMax);
+    case TMuSettingStep::CharSpace:
+        return stepWithin(option.SpacingChar, value, 0, kStepCharSpaceMax);
+    case TMuSettingStep::TabSize:
+        if (const TSettingRow *row = SettingRowOf(&TMuOption::TextTabSize); !row || !row->Accepts(value))
+            return false;
+        option.TextTabSize = value;
+        return true;
+    }
+    return false;
 }
 
 QString BitmapFontPath(const QString &fontFolder, const QString &name)

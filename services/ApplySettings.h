@@ -7,6 +7,7 @@
 
 #include "controls/DoviAutoPos.h"
 #include "services/MuOption.h"
+#include "view/MuViewTypes.h"
 
 #include <QList>
 #include <QMargins>
@@ -40,19 +41,22 @@ void ApplyViewOptions(TMuViewText &view, const TMuOption &option, const TMuApply
 // smoothing stays.
 void InheritParentLook(TMuViewText &view);
 
-// The whole application: option goes into defView (the default view) and from there
-// into current (the selected document's view, or defView itself). With a document
-// open, current is enabled and follows the full-screen check first. The Changed
-// signals of both views are held back meanwhile and let go again afterwards, also when
-// a setter throws; defView's batch then emits one. onChange runs once for a current
-// view other than defView after that view has copied defView's settings.
+// The whole application: option goes into defView (the view shown without a document)
+// and into current (the selected document's view, or defView itself), each straight
+// from the record. With a document open, current is enabled and follows the
+// full-screen check first. The Changed signals of both views are held back meanwhile
+// and let go again afterwards, also when a step throws; defView's batch then emits one.
+// onChange runs once for a current view other than defView after it took the settings.
 void ApplyOptionsToViews(TMuViewText &defView, TMuViewText *current, bool documentOpen,
                          const TMuOption &option, const TMuApplyChecks &checks,
                          const std::function<void(TMuViewText *)> &onChange);
 
-// From the current view back into the settings: tab size, spacing, font kind, draw
-// type, font size, the two pairs of margins and the split screen.
-void OptionsFromView(const TMuViewText &view, TMuOption &option);
+// A step of a display setting from a key, the wheel or a command, made in option: the
+// font size by value points within 8..96, the line spacing by value within 0..200, the
+// letter spacing by value within 0..10, the tab size set to value where its row takes it.
+// A step that would leave those bounds (a step back towards them is taken) changes
+// nothing and answers false.
+bool StepDisplaySetting(TMuOption &option, TMuSettingStep step, int value);
 
 // The path a bitmap-font name loads from: the font folder joined with the name's
 // file part; "Default" (any case) and an empty name stay "Default", the built-in

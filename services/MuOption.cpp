@@ -130,8 +130,8 @@ const std::vector<R> &rows()
         row(sOpt, u"Goto.Type", &O::GotoType, 0, G::StatusBar).Within(0, 2),
         row(sOpt, u"File.Delete", &O::FileDelete, 0, G::Documents),
         text(sOpt, u"Editor", &O::Editor, u"", G::Documents).Within(0, kPathLength),
-        viewRow(sOpt, u"Spacing.Line", &O::SpacingLine, &S::LineSpace, 5, R::FromView).Within(0, kSpinMax),
-        viewRow(sOpt, u"Spacing.Char", &O::SpacingChar, &S::CharSpace, 0, R::FromView).Within(0, kSpinMax),
+        viewRow(sOpt, u"Spacing.Line", &O::SpacingLine, &S::LineSpace, 5).Within(0, kSpinMax),
+        viewRow(sOpt, u"Spacing.Char", &O::SpacingChar, &S::CharSpace, 0).Within(0, kSpinMax),
         row(sOpt, u"View.EncodeMix", &O::ViewEncodeMix, 0, G::Documents),
         row(sOpt, u"View.Html", &O::ViewHtml, 0, G::Documents),
         row(sOpt, u"View.Hwp", &O::ViewHwp, 1, G::Documents),
@@ -141,7 +141,7 @@ const std::vector<R> &rows()
         row(sOpt, u"Margin.Top.Full", &O::MarginTopFull, 100, G::View).Within(0, kSpinMax),
         viewRow(sOpt, u"Margin.Split", &O::MarginSplit, &S::SplitMargin, 100).Within(10, 100),
         viewRow(sOpt, u"PageClipping", &O::PageClipping, &S::PageClipping, 1),
-        viewRow(sOpt, u"SplitScreen.Use", &O::SplitScreenUse, &S::SplitScreen, 0, R::FromView),
+        viewRow(sOpt, u"SplitScreen.Use", &O::SplitScreenUse, &S::SplitScreen, 0),
         row(sOpt, u"SplitScreen.Line.Style", &O::SplitScreenLineStyle, 2, G::View).Within(0, 5),
         viewRow(sOpt, u"SplitScreen.Line.Thick", &O::SplitScreenLineThick, &S::SplitLineThick, 1)
             .Within(1, 10),
@@ -201,10 +201,10 @@ const std::vector<R> &rows()
         row(sOpt, u"File.Open.Next", &O::FileOpenNext, 0, G::Documents),
         viewRow(sOpt, u"Ignore.NULL", &O::IgnoreNULL, &S::IgnoreNULL, 0),
         row(sOpt, u"Dialog.Open.Tablet", &O::DialogOpenTablet, 1, G::Documents),
-        viewRow(sOpt, u"Text.Tab.Size", &O::TextTabSize, &S::TabSize, 4, R::FromView).Within(1, kTabSizeMax),
+        viewRow(sOpt, u"Text.Tab.Size", &O::TextTabSize, &S::TabSize, 4).Within(1, kTabSizeMax),
         viewRow(sOpt, u"HanjaHelp", &O::HanjaHelp, &S::HanjaHelp, 1),
         viewRow(sOpt, u"JapanHelp", &O::JapanHelp, &S::JapanHelp, 0),
-        viewRow(sOpt, u"Draw.Type", &O::DrawType, &S::DrawType, dtAuto, R::FromView).Within(dtAuto, dtDevice),
+        viewRow(sOpt, u"Draw.Type", &O::DrawType, &S::DrawType, dtAuto).Within(dtAuto, dtDevice),
         viewRow(sOpt, u"Ebook.Font.Use", &O::EbookFontUse, &S::EpubFontUse, 1),
         row(sOpt, u"IME.Change", &O::IMEChange, 0, G::Input),
         text(sOpt, u"File.Ext.User", &O::FileExtUser, u"", G::Documents).Within(0, kPathLength),
@@ -495,11 +495,6 @@ template <typename Copy> void withViewField(const TSettingRow &row, Copy &&copy)
 void SettingToView(const TMuOption &option, const TSettingRow &row, TMuViewSettings &view)
 {
     withViewField(row, [&](auto from, auto into) { view.*into = option.*from; });
-}
-
-void SettingFromView(TMuOption &option, const TSettingRow &row, const TMuViewSettings &view)
-{
-    withViewField(row, [&](auto from, auto into) { option.*from = view.*into; });
 }
 
 bool TMuOptionEnv::UserUiLanguageIsKorean()

@@ -60,7 +60,6 @@ struct TSettingRow {
         Place = 4,     // the window's place: written only as "Save.Position"/"Save.Size" allow
         Unstored = 8,  // no key: lives while the program runs
         Memo = 16,     // a text stored as a memo section of its own, named by the key
-        FromView = 32, // a view changes it on its own (keys, wheel): read back from the view
     };
     const char16_t *section; // "App", "Font" or "Option"; null when unstored or a memo
     const char16_t *key;
@@ -250,9 +249,8 @@ QString SettingText(const TMuOption &option, const TSettingRow &row);
 bool SettingEqual(const TMuOption &a, const TMuOption &b, const TSettingRow &row);
 // Copies the field of row from source into target.
 void SettingCopy(TMuOption &target, const TMuOption &source, const TSettingRow &row);
-// Copies the field of row between the record and its view field; nothing without one.
+// Copies the field of row from the record into its view field; nothing without one.
 void SettingToView(const TMuOption &option, const TSettingRow &row, TMuViewSettings &view);
-void SettingFromView(TMuOption &option, const TSettingRow &row, const TMuViewSettings &view);
 
 // The settings date the program stamps the file with at every save.
 constexpr int kSettingsDate = 20190101;

@@ -1,6 +1,5 @@
 #include "services/MuSettings.h"
 
-#include "services/ApplySettings.h"
 
 TMuSettings::TMuSettings(TMuOption &record, QObject *owner) : QObject(owner), m_record(record)
 {
@@ -35,13 +34,6 @@ void TMuSettings::SetPlace(const QRect &bounds)
     edited.AppWidth = bounds.width();
     edited.AppHeight = bounds.height();
     Commit(m_record, edited);
-}
-
-int TMuSettings::TakeFromView(const TMuViewText &view)
-{
-    TMuOption edited = m_record;
-    OptionsFromView(view, edited);
-    return Take(m_record, edited);
 }
 
 void TMuSettings::Announce(int groups)

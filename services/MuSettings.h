@@ -7,8 +7,6 @@
 
 #include <utility>
 
-class TMuViewText;
-
 // The settings the program runs with, as one object: typed reading of the record, and
 // every change announced once to the part of the program that reads it (its group in
 // SettingRows()). The program entry owns it and hands it to the window, the views' owner
@@ -40,12 +38,6 @@ public:
 
     // The window's normal bounds as the window reports them ("App.Left" to "App.Height").
     void SetPlace(const QRect &bounds);
-
-    // The one way back from a view into the record: what a view changes on its own (tab
-    // size, spacing, font kind, draw type, font size, margins, split screen). Announced to
-    // no one: the views' owner, who hands it in, carries it to the other views itself.
-    // Returns the groups of the settings that changed.
-    int TakeFromView(const TMuViewText &view);
 
     // Announces groups (bits of GroupBit) in the order the window applies them: window,
     // panel, bitmap fonts, views, status bar, tray, hot keys; then Changed with all of them.

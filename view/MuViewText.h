@@ -106,6 +106,10 @@ public:
     {
         return false;
     }
+    // A key or the wheel steps a display setting by value (TabSize: sets it to value):
+    // true when the client carries the step into the settings it hands its views, and
+    // the view leaves itself as it is; on false the view changes itself.
+    virtual bool viewSettingStep(TMuViewText *, TMuSettingStep, int /*value*/) { return false; }
 
 protected:
     ~TMuViewClient() = default;
@@ -865,10 +869,27 @@ private:
     void inputCopySelection() override { CopyToClipboard(); }
     bool inputHasPopup() const override { return m_popupMenu != nullptr; }
     void inputPopup(QPoint point) override;
-    bool inputFontSize(int delta) override { return FontSizeIncDec(delta); }
-    bool inputLineSpace(int delta) override { return LineSpaceIncDec(delta); }
-    bool inputCharSpace(int delta) override { return CharSpaceIncDec(delta); }
-    void inputTabSize(int columns) override { SetTabSize(columns); }
+    bool inputFontSize(int delta) override
+    {
+        return clientSteps(TMuSettingStep::FontSize, delta) || FontSizeIncDec(delta);
+    }
+    bool inputLineSpace(int delta) override
+    {
+        return clientSteps(TMuSettingStep::LineSpace, delta) || LineSpaceIncDec(delta);
+    }
+    bool inputCharSpace(int delta) override
+    {
+        return clientSteps(TMuSettingStep::CharSpace, delta) || CharSpaceIncDec(delta);
+    }
+    void inputTabSize(int columns) override
+    {
+        if (!clientSteps(TMuSettingStep::TabSize, columns))
+            SetTabSize(columns);
+    }
+    bool clientSteps(TMuSettingStep step, int value)
+    {
+        return m_client && m_client->viewSettingStep(this, step, value);
+    }
     bool inputMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
     bool inputMouseMove(Qt::KeyboardModifiers shift, int x, int y) override
     {

@@ -56,3 +56,6 @@ enum TMouseButtonMode : int {
 };
 
 enum TMouseWheelMode : int { wwNone = 0, wwScroll = 1, wwPage = 2, wwHalfPage = 3 };
+
+// A display setting the reader steps with a key or the wheel on a view.
+enum class TMuSettingStep : int { FontSize, LineSpace, CharSpace, TabSize };

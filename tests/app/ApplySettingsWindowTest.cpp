@@ -3,9 +3,13 @@
 #include "app/StatusBar.h"
 #include "app/TitleListCommands.h"
 #include "controls/MuIndicatorStyle.h"
+#include "controls/MuSpeedButtonS.h"
+#include "core/MuConfig.h"
+#include "forms/Form_Option.h"
 #include "platform/ProgramFolder.h"
 #include "services/ApplySettings.h"
 #include "services/Instance.h"
+#include "services/MuDialogs.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
@@ -16,13 +20,24 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -259,16 +274,12 @@ TEST_F(ApplyWindow, ChangedSettingsReachTheDefaultViewAndTheOpenView)
     EXPECT_TRUE(doc->isEnabled());
     EXPECT_EQ(context.Option(), applied) << "reading the views back changes no setting";
 
-    // A setting changed in the document view goes back into the record and the default view.
+    // Nothing reads a view back: the settings and the other view keep what they hold.
     doc->SetLineSpace(30);
-    EXPECT_EQ(context.Option().SpacingLine, 30);
-    EXPECT_EQ(w.State().ViewDef()->GetLineSpace(), 30);
-
-    // Without a document the default view's own change goes the same way.
     w.State().SetCurView(w.State().ViewDef());
     w.State().ViewDef()->SetLineSpace(17);
-    EXPECT_EQ(context.Option().SpacingLine, 17);
-    EXPECT_EQ(doc->GetLineSpace(), 30) << "the record reaches a document view only when applied";
+    EXPECT_EQ(context.Option().SpacingLine, 21);
+    EXPECT_EQ(doc->GetLineSpace(), 30);
 }
 
 TEST_F(ApplyWindow, TopWindowKeepsTheWindowOnTop)
@@ -402,6 +413,304 @@ TEST_F(ApplyWindow, SeeThroughModeFollowsTheViewColour)
     EXPECT_FALSE(v.GetTransparent());
     EXPECT_FALSE(w.centralWidget()->autoFillBackground());
     EXPECT_EQ(backgroundAlpha(v), 255);
+}
+
+// The settings as the window saved them last.
+std::unique_ptr<TMuConfig> savedSettings()
+{
+    auto stored = std::make_unique<TMuConfig>();
+    stored->LoadFromFile(ProgramFolder::dataFile(QStringLiteral(".ini")));
+    return stored;
+}
+
+int savedNumber(const TMuConfig &stored, const TSettingRow &row)
+{
+    return stored.getInt(row.Section(), row.Key(), INT_MIN);
+}
+
+// The settings dialog over a window with a document open: what the dialog, the keys and
+// the menus change is kept in the settings, saved, and shown by every document's view.
+class SettingsFlowWindow : public AppTest::DocumentWindowTest {
+protected:
+    // The window shown with two documents, the second in front; the text's colour is
+    // one the system's is not, so that the system colours show.
+    TMarlune &shownWithTwoDocuments()
+    {
+        writeSettings({{{"Font", "FontColor", QString::number(0x0000FF)}}});
+        program.emplace();
+        TMarlune &w = make();
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_TRUE(openAndWait(w, file(QStringLiteral("first.txt"), AppTest::numberedLines(300))));
+        background = w.State().CurView();
+        EXPECT_TRUE(openAndWait(w, file(QStringLiteral("second.txt"), AppTest::numberedLines(300))));
+        EXPECT_NE(background, w.State().CurView());
+        return w;
+    }
+
+    // Runs step on the settings dialog the command opens; false when none came up.
+    bool inSettingsDialog(const std::function<void(TfrmOption *)> &step)
+    {
+        bool shown = false;
+        AppTest::whenModal<TfrmOption>([&](TfrmOption *dialog) {
+            shown = true;
+            step(dialog);
+        });
+        window->Commands().Find(QStringLiteral("actOption"))->trigger();
+        return shown;
+    }
+
+    // Every document's view shows the settings as they are now.
+    void expectViewsFollowTheSettings()
+    {
+        for (TMuViewText *v : {window->State().CurView(), background}) {
+            SCOPED_TRACE(v == background ? "the tab behind" : "the tab in front");
+            EXPECT_TRUE(v->Settings() == ViewSettingsFor(settings.Get(), {}, v->Settings()));
+            EXPECT_EQ(v->font().pointSize(), settings.Get().FontSize);
+            EXPECT_EQ(v->font().bold(), settings.Get().FontStyle != 0);
+            const QColor text = settings.Get().SystemColor ? QApplication::palette().color(QPalette::Text)
+                                                           : QColor(Qt::red);
+            EXPECT_EQ(v->palette().color(QPalette::Text), text);
+        }
+    }
+
+    void expectEveryDisplayChangeKeptBeside(const char *look, const char *button);
+
+    TMuViewText *background = nullptr;
+};
+
+// Sets the control of a binding to another value it can show.
+void showAnotherValue(QWidget *control, const TOptionBinding &b)
+{
+    const auto step = [](int value, int singleStep, int max) {
+        return value + singleStep <= max ? value + singleStep : value - singleStep;
+    };
+    if (auto *check = qobject_cast<QCheckBox *>(control)) {
+        check->setChecked(!check->isChecked());
+    } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        combo->setCurrentIndex((combo->currentIndex() + 1) % combo->count());
+    } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
+        const QList<QRadioButton *> buttons = group->findChildren<QRadioButton *>();
+        for (qsizetype i = 0; i < buttons.size(); ++i)
+            if (buttons[i]->isChecked()) {
+                buttons[(i + 1) % buttons.size()]->click();
+                break;
+            }
+    } else if (auto *spin = qobject_cast<QSpinBox *>(control)) {
+        spin->setValue(step(spin->value(), spin->singleStep(), spin->maximum()));
+    } else if (auto *slider = qobject_cast<QSlider *>(control)) {
+        slider->setValue(step(slider->value(), slider->singleStep(), slider->maximum()));
+    } else if (auto *button = qobject_cast<QPushButton *>(control)) {
+        const int next = control->property("muColor").toInt() == 0x123456 ? 0x654321 : 0x123456;
+        const MuDialogs::ScopedHooks chooser([](const MuDialogs::MessageRequest &) { return IDOK; }, nullptr,
+                                             [next](QWidget *, int &color) {
+                                                 color = next;
+                                                 return true;
+                                             });
+        button->click();
+    } else {
+        ADD_FAILURE() << "no way to change " << b.name.toStdString();
+    }
+}
+
+// A font or colour change (look: its check box) beside any other display change, the
+// dialog closed with button: the settings, the saved file and both documents' views hold
+// both changes.
+void SettingsFlowWindow::expectEveryDisplayChangeKeptBeside(const char *look, const char *button)
+{
+    shownWithTwoDocuments();
+    const TSettingRow &lookRow = *SettingRowOf(QString::fromLatin1(look) == QLatin1String("chkFontBold")
+                                                   ? TSettingField(&TMuOption::FontStyle)
+                                                   : TSettingField(&TMuOption::SystemColor));
+    int pairs = 0;
+    for (const TOptionBinding &b : OptionBindings()) {
+        if (b.row->group != TSettingGroup::View)
+            continue;
+        SCOPED_TRACE(b.name.toStdString());
+        const int lookBefore = SettingNumber(settings.Get(), lookRow);
+        const int fieldBefore = SettingNumber(settings.Get(), *b.row);
+        ASSERT_TRUE(inSettingsDialog([&](TfrmOption *dialog) {
+            auto *lookBox = dialog->findChild<QCheckBox *>(QLatin1String(look));
+            lookBox->setChecked(!lookBox->isChecked());
+            showAnotherValue(dialog->findChild<QWidget *>(b.name), b);
+            dialog->findChild<QPushButton *>(QLatin1String(button))->click();
+        }));
+        const std::unique_ptr<TMuConfig> saved = savedSettings();
+        for (const TSettingRow *row : {&lookRow, b.row}) {
+            SCOPED_TRACE(row->Key().toStdString());
+            const int now = SettingNumber(settings.Get(), *row);
+            EXPECT_NE(now, row == &lookRow ? lookBefore : fieldBefore);
+            EXPECT_EQ(savedNumber(*saved, *row), now);
+        }
+        expectViewsFollowTheSettings();
+        ++pairs;
+    }
+    EXPECT_GT(pairs, 30) << "every display setting of the dialog";
+}
+
+TEST_F(SettingsFlowWindow, EveryDisplayChangeIsKeptBesideBoldThroughOk)
+{
+    expectEveryDisplayChangeKeptBeside("chkFontBold", "btnOk");
+}
+
+TEST_F(SettingsFlowWindow, EveryDisplayChangeIsKeptBesideBoldThroughApply)
+{
+    expectEveryDisplayChangeKeptBeside("chkFontBold", "btnApply");
+}
+
+TEST_F(SettingsFlowWindow, EveryDisplayChangeIsKeptBesideSystemColoursThroughOk)
+{
+    expectEveryDisplayChangeKeptBeside("chkUseSystemColor", "btnOk");
+}
+
+TEST_F(SettingsFlowWindow, EveryDisplayChangeIsKeptBesideSystemColoursThroughApply)
+{
+    expectEveryDisplayChangeKeptBeside("chkUseSystemColor", "btnApply");
+}
+
+// Ctrl+M; 줄간격 14, 글자간격 3, 탭크기 6, 좌우여백 33, "2단 분할모드 사용", and 굵게 or
+// "시스템 색상 사용"; 확인 or 적용: every one of them is kept.
+TEST_F(SettingsFlowWindow, SpacingMarginsAndSplitScreenStayWithBoldOrSystemColours)
+{
+    TMarlune &w = shownWithTwoDocuments();
+    const struct {
+        const char *look;
+        const char *button;
+    } cases[] = {{"chkFontBold", "btnOk"}, {"chkUseSystemColor", "btnApply"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.look);
+        bool shown = false;
+        AppTest::whenModal<TfrmOption>([&](TfrmOption *dialog) {
+            shown = true;
+            const auto spin = [dialog](const char *name, int value) {
+                dialog->findChild<QSpinBox *>(QLatin1String(name))->setValue(value);
+            };
+            spin("edLineSpace", 14);
+            spin("edCharSpace", 3);
+            spin("edTabSize", 6);
+            spin("edLeftGap", 33);
+            dialog->findChild<QCheckBox *>(QStringLiteral("chkSplitScreen"))->setChecked(true);
+            dialog->findChild<QCheckBox *>(QLatin1String(c.look))->setChecked(true);
+            dialog->findChild<QPushButton *>(QLatin1String(c.button))->click();
+        });
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
+        ASSERT_TRUE(shown);
+
+        const std::unique_ptr<TMuConfig> saved = savedSettings();
+        const struct {
+            int TMuOption::*field;
+            int value;
+        } kept[] = {{&TMuOption::SpacingLine, 14},
+                    {&TMuOption::SpacingChar, 3},
+                    {&TMuOption::TextTabSize, 6},
+                    {&TMuOption::MarginLeft, 33}};
+        for (const auto &k : kept) {
+            const TSettingRow &row = *SettingRowOf(k.field);
+            EXPECT_EQ(settings.Get().*k.field, k.value) << row.Key().toStdString();
+            EXPECT_EQ(savedNumber(*saved, row), k.value) << row.Key().toStdString();
+        }
+        EXPECT_TRUE(settings.Get().SplitScreenUse);
+        EXPECT_EQ(savedNumber(*saved, *SettingRowOf(&TMuOption::SplitScreenUse)), 1);
+        EXPECT_EQ(view().GetLineSpace(), 14);
+        EXPECT_EQ(view().GetCharSpace(), 3);
+        EXPECT_EQ(view().GetTabSize(), 6);
+        EXPECT_EQ(view().GetViewMargin().left(), 33);
+        EXPECT_TRUE(view().GetSplitScreen());
+        expectViewsFollowTheSettings();
+        // The next case starts from the file's first values again.
+        TMuOption first = settings.Get();
+        first.SpacingLine = 5;
+        first.SpacingChar = 0;
+        first.TextTabSize = 4;
+        first.MarginLeft = 30;
+        first.SplitScreenUse = false;
+        settings.Commit(settings.Get(), first);
+    }
+    EXPECT_TRUE(settings.Get().FontStyle != 0 && settings.Get().SystemColor);
+}
+
+// The keys, the menu commands and the quick menu change the settings, which reach every
+// document's view and the saved file.
+TEST_F(SettingsFlowWindow, KeysMenusAndTheQuickMenuChangeTheSettingsOfEveryView)
+{
+    TMarlune &w = shownWithTwoDocuments();
+    const auto key = [this](Qt::Key k, Qt::KeyboardModifiers shift) {
+        return [this, k, shift] {
+            QTest::keyPress(&view(), k, shift);
+            QTest::keyRelease(&view(), k, shift);
+        };
+    };
+    const auto command = [&w](const char *name) {
+        return [&w, name] { w.Commands().Find(QLatin1String(name))->trigger(); };
+    };
+    const auto quickButton = [&w](const char *name) {
+        return [&w, name] {
+            auto *button = w.pnlQuickMenu->findChild<TsMuSpeedButton *>(QLatin1String(name));
+            button->OnClick(button);
+        };
+    };
+    const TMuOption start = settings.Get();
+    const struct {
+        const char *what;
+        std::function<void()> press;
+        int TMuOption::*field;
+        int change;
+    } cases[] = {
+        {"Num+", key(Qt::Key_Plus, Qt::KeypadModifier), &TMuOption::SpacingLine, 5},
+        {"Ctrl+Num+", key(Qt::Key_Plus, Qt::KeypadModifier | Qt::ControlModifier), &TMuOption::SpacingChar, 1},
+        {"font size larger", command("actFontSizeInc"), &TMuOption::FontSize, 1},
+        {"digit 7", key(Qt::Key_7, Qt::NoModifier), &TMuOption::TextTabSize, 7 - start.TextTabSize},
+        {"Ctrl+Right", key(Qt::Key_Right, Qt::ControlModifier), &TMuOption::MarginLeft, 10},
+        {"Ctrl+Shift+Down", key(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier), &TMuOption::MarginTop, 1},
+        {"font size smaller", command("actFontSizeDec"), &TMuOption::FontSize, -1},
+        {"line spacing smaller", command("actLineSpaceDec"), &TMuOption::SpacingLine, -5},
+        {"letter spacing larger", command("actCharSpaceInc"), &TMuOption::SpacingChar, 1},
+        {"quick menu line spacing +1", quickButton("btnLineSpaceInc1"), &TMuOption::SpacingLine, 1},
+        {"quick menu font size +", quickButton("btnFontSizeInc"), &TMuOption::FontSize, 1},
+        {"quick menu letter spacing -", quickButton("btnCharSpaceDec"), &TMuOption::SpacingChar, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = settings.Get().*c.field;
+        c.press();
+        ASSERT_TRUE(AppTest::waitFor([&] { return settings.Get().*c.field == before + c.change; }));
+        expectViewsFollowTheSettings();
+    }
+
+    const struct {
+        const char *what;
+        std::function<void()> press;
+        bool TMuOption::*field;
+    } toggles[] = {
+        {"Alt+1", [&w] { QTest::keyClick(&w, Qt::Key_1, Qt::AltModifier); }, &TMuOption::SplitScreenUse},
+        {"split screen from the menu", command("actSplitScreen"), &TMuOption::SplitScreenUse},
+        {"W", key(Qt::Key_W, Qt::NoModifier), &TMuOption::WordWrapUse},
+    };
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (const auto &t : toggles) {
+        SCOPED_TRACE(t.what);
+        const bool before = settings.Get().*t.field;
+        t.press();
+        ASSERT_TRUE(AppTest::waitFor([&] { return settings.Get().*t.field != before; }));
+        expectViewsFollowTheSettings();
+    }
+
+    // The font kind flips in the settings, and every view draws with it.
+    const TMuFontType kind = settings.Get().BitmapFontUse;
+    command("actChangeFontType")();
+    EXPECT_NE(settings.Get().BitmapFontUse, kind);
+    expectViewsFollowTheSettings();
+
+    ASSERT_TRUE(w.SaveOptions());
+    const std::unique_ptr<TMuConfig> saved = savedSettings();
+    for (const TSettingRow &row : SettingRows()) {
+        if (row.key && !(row.flags & (TSettingRow::Memo | TSettingRow::Place)) && row.group == TSettingGroup::View) {
+            EXPECT_EQ(savedNumber(*saved, row), SettingNumber(settings.Get(), row)) << row.Key().toStdString();
+        }
+    }
 }
 
 } // namespace

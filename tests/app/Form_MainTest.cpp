@@ -63,9 +63,9 @@ TEST_F(MainWindowTest, TitleComponentsAndTheGlobalWindow)
     EXPECT_EQ(w.State().CurView(), w.State().ViewDef());
     EXPECT_TRUE(w.State().ViewDef()->isVisibleTo(&w));
     TMuViewText *viewDef = w.State().ViewDef();
+    const int spacing = context.Option().SpacingLine;
     viewDef->SetLineSpace(viewDef->GetLineSpace() + 7);
-    EXPECT_EQ(context.Option().SpacingLine, viewDef->GetLineSpace())
-        << "applying the settings connects the default view's changes to them";
+    EXPECT_EQ(context.Option().SpacingLine, spacing) << "nothing reads a view back into the settings";
     EXPECT_EQ(w.findChild<TMuThreadTimer *>(QStringLiteral("smStart")), w.smStart);
     EXPECT_EQ(w.findChild<QTimer *>(QStringLiteral("tmAutoFileOpen")), w.tmAutoFileOpen);
     EXPECT_EQ(w.findChild<TFileDrag *>(QStringLiteral("FileDrag")), w.FileDrag);

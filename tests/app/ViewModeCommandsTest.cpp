@@ -174,14 +174,14 @@ TEST_F(ViewModeTest, ScrollTimeAndSpacingStayWithinTheirLimits)
     EXPECT_EQ(context.Option().ScrollTime, 9);
     EXPECT_EQ(w.ViewMode().lblAutoScrollTimeCur->text(), QStringLiteral("9"));
 
-    view().SetLineSpace(200);
+    settings.Set(&TMuOption::SpacingLine, 200);
     run("actLineSpaceInc");
     EXPECT_EQ(view().GetLineSpace(), 200);
     run("actLineSpaceDec");
     EXPECT_EQ(view().GetLineSpace(), 195);
-    EXPECT_EQ(context.Option().SpacingLine, 195) << "mirrored by the change handler";
+    EXPECT_EQ(context.Option().SpacingLine, 195) << "the settings carry the step to the view";
     EXPECT_EQ(w.ViewMode().lblLineSpaceCur->text(), QStringLiteral("195"));
-    view().SetCharSpace(0);
+    settings.Set(&TMuOption::SpacingChar, 0);
     run("actCharSpaceDec");
     EXPECT_EQ(view().GetCharSpace(), 0);
     run("actCharSpaceInc");
@@ -191,6 +191,8 @@ TEST_F(ViewModeTest, ScrollTimeAndSpacingStayWithinTheirLimits)
 TEST_F(ViewModeTest, MarginMovesStopAtZeroWithoutTouchingTheView)
 {
     withDocument();
+    settings.Set(&TMuOption::MarginLeft, 15);
+    settings.Set(&TMuOption::MarginTop, 4);
     view().SetViewMargin(QMargins(15, 4, 30, 30));
     int changes = 0;
     QObject::connect(&view(), &TMuViewText::Changed, [&] { ++changes; });
@@ -428,7 +430,7 @@ TEST_F(ViewModeTest, QuickMenuStepButtonsRepeatAtTheirOwnPace)
         {"btnFontSizeInc", 200, 0},    {"btnFontSizeDec", 200, 0},    {"btnCharSpaceInc", 200, 0},
         {"btnCharSpaceDec", 200, 0},
     };
-    view().SetLineSpace(100);
+    settings.Set(&TMuOption::SpacingLine, 100);
     for (const auto &b : buttons) {
         auto *button = window->pnlQuickMenu->findChild<TsMuSpeedButton *>(QLatin1String(b.name));
         ASSERT_NE(button, nullptr) << b.name;
@@ -442,7 +444,7 @@ TEST_F(ViewModeTest, QuickMenuStepButtonsRepeatAtTheirOwnPace)
     }
     // The fine steps keep the limits of the line space.
     auto *up = window->pnlQuickMenu->findChild<TsMuSpeedButton *>(QStringLiteral("btnLineSpaceInc1"));
-    view().SetLineSpace(200);
+    settings.Set(&TMuOption::SpacingLine, 200);
     up->OnClick(up);
     EXPECT_EQ(view().GetLineSpace(), 200);
 }

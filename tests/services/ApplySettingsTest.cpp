@@ -19,9 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -316,8 +319,53 @@ TEST_F(ApplyViews, QuotesStayWhileWideLettersAreReplaced)
     EXPECT_EQ(docView->GetText(), QStringLiteral("\u201CAB1\u201D"));
 }
 
-// Every display setting of the record reaches a view: a view setting the table of rows
-// forgot to hand on would leave the view as it was.
+// The stored number of a split-line style as the views draw it.
+int storedLineStyle(const TMuViewSettings &s)
+{
+    const Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine,      Qt::DotLine,
+                                   Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen};
+    for (int stored = 0; stored < int(std::size(styles)); ++stored)
+        if (styles[stored] == s.SplitLineStyle)
+            return stored;
+    return -1;
+}
+
+// The settings the views do not copy one to one: the field of the views' settings each
+// is worked out into, and the number that field shows of it.
+struct WorkedOut {
+    TSettingField record;
+    const char *field;
+    int (*shown)(const TMuViewSettings &);
+};
+const WorkedOut kWorkedOut[] = {
+    {&TMuOption::MarginLeft, "ViewMargin", [](const TMuViewSettings &s) { return s.ViewMargin.left(); }},
+    {&TMuOption::MarginTop, "ViewMargin", [](const TMuViewSettings &s) { return s.ViewMargin.top(); }},
+    {&TMuOption::MarginLeftFull, "ViewMarginFull",
+     [](const TMuViewSettings &s) { return s.ViewMarginFull.left(); }},
+    {&TMuOption::MarginTopFull, "ViewMarginFull", [](const TMuViewSettings &s) { return s.ViewMarginFull.top(); }},
+    {&TMuOption::SplitScreenLineStyle, "SplitLineStyle", storedLineStyle},
+    {&TMuOption::SplitScreenLineStyle, "SplitLine",
+     [](const TMuViewSettings &s) { return s.SplitLine ? storedLineStyle(s) : 5; }},
+};
+
+// The number the views' settings show of a row: its own field, or what it is worked into.
+std::optional<int> shownOf(const TSettingRow &row, const TMuViewSettings &s)
+{
+    std::optional<int> shown;
+    std::visit(
+        [&](auto into) {
+            if constexpr (!std::is_same_v<decltype(into), std::monostate>)
+                shown = int(s.*into);
+        },
+        row.viewField);
+    for (const WorkedOut &w : kWorkedOut)
+        if (!shown && w.record == row.field)
+            shown = w.shown(s);
+    return shown;
+}
+
+// Every display setting of the record reaches a view, each into the field its row names:
+// a row the views forgot, or one that went into another field, leaves that field as it was.
 TEST_F(ApplyViews, EveryViewSettingOfTheRecordReachesTheView)
 {
     const TMuOption defaults;
@@ -344,36 +392,154 @@ TEST_F(ApplyViews, EveryViewSettingOfTheRecordReachesTheView)
             },
             row.field);
         ApplyViewOptions(*defView, changed, {});
-        EXPECT_FALSE(defView->Settings() == before);
+        const std::optional<int> shown = shownOf(row, defView->Settings());
+        ASSERT_TRUE(shown.has_value()) << "a display setting no field of the views shows";
+        EXPECT_EQ(*shown, SettingNumber(changed, row));
+        EXPECT_NE(*shown, SettingNumber(defaults, row));
         ApplyViewOptions(*defView, defaults, {});
         EXPECT_TRUE(defView->Settings() == before) << "and back";
     }
 }
 
-TEST_F(ApplyViews, TheChangeHandlerReadsTheViewBackIntoTheSettings)
+// Stands for any value in a brace list: counts the fields of an aggregate.
+struct AnyValue {
+    template <typename T> operator T() const;
+};
+template <typename T, typename... Fields> constexpr int fieldCount()
 {
-    docView->SetTabSize(6);
-    docView->SetLineSpace(33);
-    docView->SetCharSpace(4);
-    docView->SetFontType(ftBitmap);
-    docView->SetDrawType(dtDevice);
-    docView->SetViewMargin(QMargins(5, 6, 0, 0));
-    docView->SetViewMarginFull(QMargins(7, 8, 0, 0));
-    docView->SetSplitScreen(true);
+    if constexpr (requires { T{Fields{}..., AnyValue{}}; })
+        return fieldCount<T, Fields..., AnyValue>();
+    else
+        return int(sizeof...(Fields));
+}
 
-    TMuOption o;
-    OptionsFromView(*docView, o);
-    EXPECT_EQ(o.TextTabSize, 6);
-    EXPECT_EQ(o.SpacingLine, 33);
-    EXPECT_EQ(o.SpacingChar, 4);
-    EXPECT_EQ(o.BitmapFontUse, ftBitmap);
-    EXPECT_EQ(o.DrawType, dtDevice);
-    EXPECT_EQ(o.FontSize, 14);
-    EXPECT_EQ(o.MarginLeft, 5);
-    EXPECT_EQ(o.MarginTop, 6);
-    EXPECT_EQ(o.MarginLeftFull, 7);
-    EXPECT_EQ(o.MarginTopFull, 8);
-    EXPECT_TRUE(o.SplitScreenUse);
+// Each field of the views' settings and the setting of the record it comes from: copied
+// through the row's view field, worked out of the row (kWorkedOut), or not from the record
+// at all (the window's reading modes, the auto-scroll thread's priority).
+TEST(ViewSettingsFields, EachFieldIsTiedToItsRowOfTheSettings)
+{
+    using S = TMuViewSettings;
+    using O = TMuOption;
+    const struct {
+        const char *field;
+        TViewSettingField into;
+        std::optional<TSettingField> record;
+    } ties[] = {
+        {"ViewMargin", {}, &O::MarginLeft},
+        {"ViewMarginFull", {}, &O::MarginLeftFull},
+        {"DrawType", &S::DrawType, &O::DrawType},
+        {"FontSmoothType", &S::FontSmoothType, &O::FontRender},
+        {"FontType", &S::FontType, &O::BitmapFontUse},
+        {"Transparent", &S::Transparent, &O::AppTransparent},
+        {"ShowScrollBar", &S::ShowScrollBar, &O::ShowScrollBar},
+        {"ShowScrollBar_Full", &S::ShowScrollBar_Full, &O::ShowScrollBarFull},
+        {"PageClipping", &S::PageClipping, &O::PageClipping},
+        {"PageLastLine", &S::PageLastLine, &O::ShowLastLine},
+        {"TrimLine", &S::TrimLine, &O::TrimLine},
+        {"IndentSize", &S::IndentSize, &O::IndentSize},
+        {"Indent", &S::Indent, &O::IndentUse},
+        {"WordWrapMode", &S::WordWrapMode, &O::WordWrapMode},
+        {"WordWrapSize", &S::WordWrapSize, &O::WordWrapSize},
+        {"WordWrapType", &S::WordWrapType, &O::WordWrapType},
+        {"WordWrap", &S::WordWrap, &O::WordWrapUse},
+        {"WordWrapAlign", &S::WordWrapAlign, &O::WordWrapAlign},
+        {"LineSpace", &S::LineSpace, &O::SpacingLine},
+        {"CharSpace", &S::CharSpace, &O::SpacingChar},
+        {"TabSize", &S::TabSize, &O::TextTabSize},
+        {"ReplaceQuot", &S::ReplaceQuot, &O::ReplaceQuot},
+        {"ReplaceWideChar", &S::ReplaceWideChar, &O::ReplaceWideChar},
+        {"IgnoreNULL", &S::IgnoreNULL, &O::IgnoreNULL},
+        {"EpubFontUse", &S::EpubFontUse, &O::EbookFontUse},
+        {"UrlEnable", &S::UrlEnable, &O::TextUrlUse},
+        {"HanjaMode", {}, {}},
+        {"JapanMode", {}, {}},
+        {"HanjaColor", &S::HanjaColor, &O::HanjaColor},
+        {"HanjaHelp", &S::HanjaHelp, &O::HanjaHelp},
+        {"JapanHelp", &S::JapanHelp, &O::JapanHelp},
+        {"SplitMargin", &S::SplitMargin, &O::MarginSplit},
+        {"SplitScreen", &S::SplitScreen, &O::SplitScreenUse},
+        {"SplitLineStyle", {}, &O::SplitScreenLineStyle},
+        {"SplitLine", {}, &O::SplitScreenLineStyle},
+        {"SplitLineThick", &S::SplitLineThick, &O::SplitScreenLineThick},
+        {"SplitLineColorUser", &S::SplitLineColorUser, &O::SplitScreenLineColorUse},
+        {"SplitLineColor", &S::SplitLineColor, &O::SplitScreenLineColor},
+        {"AutoScrollStop", &S::AutoScrollStop, &O::ScrollStop},
+        {"AutoScrollType", &S::AutoScrollType, &O::ScrollType},
+        {"AutoScrollTime", &S::AutoScrollTime, &O::ScrollTime},
+        {"AutoScrollThreadPriority", {}, {}},
+        {"MouseLeft", &S::MouseLeft, &O::MouseLeft},
+        {"MouseMiddle", &S::MouseMiddle, &O::MouseMiddle},
+        {"MouseRight", &S::MouseRight, &O::MouseRight},
+        {"MouseWheel", &S::MouseWheel, &O::MouseMouseWheel},
+        {"AccelRatio", &S::AccelRatio, &O::MouseAccelRatio},
+        {"TurboScroll", &S::TurboScroll, &O::TurboScroll},
+        {"ScrollHorz", &S::ScrollHorz, &O::MouseScrollHorz},
+        {"BlockCopyAuto", &S::BlockCopyAuto, &O::BlockCopyAuto},
+        {"BlockCopyFree", &S::BlockCopyFree, &O::BlockFreeAuto},
+        {"BlockPopup", &S::BlockPopup, &O::BlockPopupAuto},
+    };
+    EXPECT_EQ(int(std::size(ties)), fieldCount<S>()) << "a field of the views' settings tied to no setting";
+
+    int copied = 0;
+    for (const auto &tie : ties) {
+        SCOPED_TRACE(tie.field);
+        if (!tie.record)
+            continue;
+        const TSettingRow *row = SettingRowOf(*tie.record);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->group, TSettingGroup::View);
+        EXPECT_TRUE(row->viewField == tie.into) << "the row goes into another field";
+        if (std::holds_alternative<std::monostate>(tie.into)) {
+            const bool workedOut = std::ranges::any_of(kWorkedOut, [&](const WorkedOut &w) {
+                return w.record == *tie.record && tie.field == std::string_view(w.field);
+            });
+            EXPECT_TRUE(workedOut);
+        } else {
+            ++copied;
+        }
+    }
+    const auto intoAField = [](const TSettingRow &row) {
+        return !std::holds_alternative<std::monostate>(row.viewField);
+    };
+    EXPECT_EQ(std::ranges::count_if(SettingRows(), intoAField), copied) << "two rows go into one field";
+}
+
+// A key, the wheel or a command steps a setting within the bounds the keys keep to; a
+// value beyond them (set in the dialog) may only come back towards them.
+TEST(StepDisplaySetting, StepsWithinTheKeysBounds)
+{
+    const struct {
+        TMuSettingStep step;
+        int TMuOption::*field;
+        int from;
+        int value;
+        bool taken;
+        int to;
+    } cases[] = {
+        {TMuSettingStep::FontSize, &TMuOption::FontSize, 22, 1, true, 23},
+        {TMuSettingStep::FontSize, &TMuOption::FontSize, 8, -1, false, 8},
+        {TMuSettingStep::FontSize, &TMuOption::FontSize, 96, 1, false, 96},
+        {TMuSettingStep::FontSize, &TMuOption::FontSize, 200, -1, true, 199},
+        {TMuSettingStep::LineSpace, &TMuOption::SpacingLine, 5, -5, true, 0},
+        {TMuSettingStep::LineSpace, &TMuOption::SpacingLine, 0, -1, false, 0},
+        {TMuSettingStep::LineSpace, &TMuOption::SpacingLine, 198, 5, false, 198},
+        {TMuSettingStep::LineSpace, &TMuOption::SpacingLine, 500, -5, true, 495},
+        {TMuSettingStep::CharSpace, &TMuOption::SpacingChar, 9, 1, true, 10},
+        {TMuSettingStep::CharSpace, &TMuOption::SpacingChar, 10, 1, false, 10},
+        {TMuSettingStep::CharSpace, &TMuOption::SpacingChar, 0, -1, false, 0},
+        {TMuSettingStep::TabSize, &TMuOption::TextTabSize, 4, 7, true, 7},
+        {TMuSettingStep::TabSize, &TMuOption::TextTabSize, 4, 0, false, 4},
+        {TMuSettingStep::TabSize, &TMuOption::TextTabSize, 4, 100, false, 4},
+    };
+    for (const auto &c : cases) {
+        TMuOption option;
+        option.*c.field = c.from;
+        const TMuOption before = option;
+        EXPECT_EQ(StepDisplaySetting(option, c.step, c.value), c.taken) << int(c.step) << " from " << c.from;
+        EXPECT_EQ(option.*c.field, c.to) << int(c.step) << " from " << c.from;
+        option.*c.field = c.from;
+        EXPECT_TRUE(option == before) << "nothing else changes";
+    }
 }
 
 TEST(BitmapFonts, NamesBecomePathsInTheFontFolder)

@@ -147,28 +147,4 @@ TEST(MuSettings, OnlyTheSettingsTheEditorChangedAreCommitted)
     EXPECT_EQ(seenSpacing, 4);
 }
 
-TEST(MuSettings, AViewHandsBackWhatItChangedItself)
-{
-    TMuOption record;
-    TMuSettings settings(record);
-    TMuViewText view;
-    view.SetTabSize(7);
-    view.SetLineSpace(record.SpacingLine);
-    view.SetCharSpace(record.SpacingChar);
-    view.SetFontType(record.BitmapFontUse);
-    view.SetDrawType(record.DrawType);
-    view.SetViewMargin(QMargins(record.MarginLeft, record.MarginTop, 0, 0));
-    view.SetViewMarginFull(QMargins(record.MarginLeftFull, record.MarginTopFull, 0, 0));
-    QFont font = view.font();
-    font.setPointSize(record.FontSize);
-    view.setFont(font);
-
-    // The views' owner hands it in and carries it on itself: nobody is told.
-    Spies spies(settings);
-    EXPECT_EQ(settings.TakeFromView(view), TMuSettings::GroupBit(TSettingGroup::View));
-    EXPECT_EQ(record.TextTabSize, 7);
-    EXPECT_EQ(spies.total() + spies.changed.size(), 0);
-    EXPECT_EQ(settings.TakeFromView(view), 0) << "nothing new";
-}
-
 } // namespace
