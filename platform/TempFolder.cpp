@@ -130,6 +130,12 @@ struct InstanceLock {
     int fd = -1;
     bool tried = false;
 
+    bool held()
+    {
+        QMutexLocker lock(&mutex);
+        return fd >= 0;
+    }
+
     ~InstanceLock()
     {
         if (fd < 0)
@@ -242,6 +248,10 @@ QString runFolder()
     const QString base = path();
     if (base.isEmpty())
         return {};
+    // Without a lock nothing tells this run's folder from a dead one's: the folder
+    // itself then stands in (a private folder of this process, or one without sweeps).
+    if (!instanceLock().held())
+        return base;
     const QByteArray folder = QFile::encodeName(base) + kRunFolderName.toByteArray() + instanceId().toLatin1();
     if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
         return {};
@@ -268,7 +278,13 @@ int removeDeadRuns(int64_t lockGraceSeconds)
             continue;
         const QString id = QString::fromLatin1(name.sliced(folderMark.size()));
         const QByteArray folder = usual + '/' + name;
-        if (id == instanceLock().id || checkFolder(folder) != Check::Usable || !isInstanceGone(id))
+        // A run makes its folder only once it holds its lock: a folder without a lock
+        // file is a run's that ended.
+        struct stat lock {};
+        const bool ended = ::lstat((usual + kLockName.toByteArray() + id.toLatin1()).constData(), &lock) != 0
+                               ? errno == ENOENT
+                               : isInstanceGone(id);
+        if (id == instanceLock().id || checkFolder(folder) != Check::Usable || !ended)
             continue;
         if (QDir(QFile::decodeName(folder)).removeRecursively())
             ++removed;

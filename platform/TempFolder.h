@@ -37,11 +37,13 @@ bool isInstanceGone(const QString &id);
 
 // This run's own folder inside path(): "run-<id>" (instanceId), mode 0700, made when
 // first asked for. Files taken out of archives live here, so that a later start can
-// tell a dead run's files by its lock. Empty when it cannot be made.
+// tell a dead run's files by its lock. A run without its lock uses path() itself;
+// empty when neither can be had.
 QString runFolder();
 
-// Clears what runs that ended without cleaning up (killed, crashed) left in the usual
-// folder: their run folders with everything in them, and the lock files of runs dead
+// Clears what runs that ended left in the usual folder: their run folders with
+// everything in them (a run folder whose lock file is gone is an ended run's: a run
+// takes its lock before it makes its folder), and the lock files of runs dead
 // for more than lockGraceSeconds by the lock's time (a dead run's lock lets the next
 // save beside a document tell that run's temporary copy from a live one's, so it stays
 // a while). The folders and locks of live runs, and of runs that cannot be told, stay.

@@ -127,8 +127,9 @@ TEST(TempFolder, CreatesFilesOnlyWhenNew)
 }
 
 // What runs that died left: their run folders (the members they took out of archives)
-// go at once, their locks once they are older than the grace; a live run's folder and
-// lock stay, and so do this run's and a folder whose run cannot be told.
+// go at once, and so do those of runs that ended and took their locks with them;
+// the locks of dead runs go once they are older than the grace; a live run's folder
+// and lock stay, and so does this run's folder.
 TEST(TempFolder, DeadRunsFoldersAndOldLocksAreRemoved)
 {
     const QString temp = TempFolder::path();
@@ -147,7 +148,7 @@ TEST(TempFolder, DeadRunsFoldersAndOldLocksAreRemoved)
     } members[] = {
         {own + "/mine.txt", true},
         {temp + "/run-liverun7/big.txt", true},
-        {temp + "/run-nolock7/unknown.txt", true},
+        {temp + "/run-nolock7/ended.txt", false},
         {temp + "/run-deadold7/killed.txt", false},
         {temp + "/run-deadnew7/sub/killed.txt", false},
     };
@@ -162,7 +163,6 @@ TEST(TempFolder, DeadRunsFoldersAndOldLocksAreRemoved)
     EXPECT_TRUE(QFileInfo::exists(lockOf("liverun7")));
     EXPECT_FALSE(QFileInfo::exists(lockOf("deadold7")));
     EXPECT_TRUE(QFileInfo::exists(lockOf("deadnew7"))) << "a fresh lock still tells its run's copies";
-    QDir(temp + "/run-nolock7").removeRecursively();
 }
 
 // Run as a child of the test below: takes the temporary folder under the base it
