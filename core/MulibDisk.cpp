@@ -372,8 +372,9 @@ QByteArray trashEntryName(const QByteArray &name, int n)
     const qsizetype dot = name.lastIndexOf('.');
     const QByteArray extension =
         dot > 0 && name.size() - dot <= kMaxKeptExtensionBytes ? name.mid(dot) : QByteArray();
-    const QByteArray tail =
-        '~' + QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(16) + number + extension;
+    const QByteArray tail = '~' +
+                            QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(16) +
+                            number + extension;
     return bytePrefix(name, kMaxTrashEntryBytes - tail.size()) + tail;
 }
 
@@ -417,7 +418,8 @@ bool makePrivateFolder(const QByteArray &path)
 // every name is tried at most kTrashNameAttempts times.
 TTrashFailure moveToTrash(const QString &path)
 {
-    const QByteArray data = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    const QByteArray data =
+        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     const QByteArray folder = data + "/Trash";
     QDir().mkpath(QFile::decodeName(data));
     if (!makePrivateFolder(folder) || !makePrivateFolder(folder + "/files") ||
@@ -443,7 +445,8 @@ TTrashFailure moveToTrash(const QString &path)
     for (int n = 0; n < kTrashNameAttempts; ++n) {
         const QByteArray entry = trashEntryName(name, n);
         const QByteArray infoPath = folder + "/info/" + entry + ".trashinfo";
-        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

@@ -106,7 +106,7 @@ bool MuFileCopy(const QString &destination, const QString &source, TMuFileCopyMo
 // Why the trash did not take a file.
 enum class TTrashFailure {
     None,
-    OtherFileSystem, // the file lies on another file system than the user's trash
+    OtherFileSystem,  // the file lies on another file system than the user's trash
     TrashUnwritable,  // the trash may not be changed
     FolderUnwritable, // the file's folder may not be changed
     Other,

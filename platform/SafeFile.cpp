@@ -426,7 +426,8 @@ bool Writer::copyIntoTarget()
         ok = failWith(errno, true);
     bool touched = false;
     for (int64_t at = 0; ok && at < m_written;) {
-        const ssize_t n = ::pread(source, block.data(), size_t(std::min<int64_t>(block.size(), m_written - at)), at);
+        const ssize_t n =
+            ::pread(source, block.data(), size_t(std::min<int64_t>(block.size(), m_written - at)), at);
         if (n <= 0) {
             ok = failWith(n < 0 ? errno : EIO, true);
             break;

@@ -781,9 +781,9 @@ TEST_F(DocFilesTest, DeleteReturnsForLongNamesAndSaysWhenTheTrashCannotTakeTheFi
     w.actFileDel->trigger();
     EXPECT_FALSE(QFileInfo::exists(longFile));
     const QStringList trashed = trashedNames();
-    EXPECT_TRUE(std::any_of(trashed.begin(), trashed.end(),
-                            [](const QString &name) { return name.startsWith(QString(40, QChar(0xAC00))); }))
-        << trashed.join(u' ').toStdString();
+    EXPECT_TRUE(std::any_of(trashed.begin(), trashed.end(), [](const QString &name) {
+        return name.startsWith(QString(40, QChar(0xAC00)));
+    })) << trashed.join(u' ').toStdString();
     EXPECT_EQ(messages.size(), 1) << "only the question";
 
     QByteArray pattern = "/dev/shm/marlune-del-XXXXXX";
@@ -793,8 +793,8 @@ TEST_F(DocFilesTest, DeleteReturnsForLongNamesAndSaysWhenTheTrashCannotTakeTheFi
     const auto removeElsewhere = qScopeGuard([&] { QDir(elsewhere).removeRecursively(); });
     struct stat there {};
     struct stat trash {};
-    if (::stat(pattern.constData(), &there) != 0 || ::stat(QFile::encodeName(TestEnv::root()).constData(), &trash) != 0 ||
-        there.st_dev == trash.st_dev)
+    if (::stat(pattern.constData(), &there) != 0 ||
+        ::stat(QFile::encodeName(TestEnv::root()).constData(), &trash) != 0 || there.st_dev == trash.st_dev)
         GTEST_SKIP() << "/dev/shm is on the trash's file system";
     const QString far = elsewhere + QStringLiteral("/far.txt");
     TestEnv::writeBytes(far, "far away");
@@ -804,8 +804,9 @@ TEST_F(DocFilesTest, DeleteReturnsForLongNamesAndSaysWhenTheTrashCannotTakeTheFi
     w.actFileDel->trigger();
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[1].caption, QStringLiteral("far.txt"));
-    EXPECT_EQ(messages[1].text, QStringLiteral("\"far.txt\" 파일을 휴지통으로 옮기지 못했습니다. 휴지통과 다른 파일 "
-                                               "시스템에 있습니다. 파일은 그대로 두었습니다."));
+    EXPECT_EQ(messages[1].text,
+              QStringLiteral("\"far.txt\" 파일을 휴지통으로 옮기지 못했습니다. 휴지통과 다른 파일 "
+                             "시스템에 있습니다. 파일은 그대로 두었습니다."));
     EXPECT_EQ(TestEnv::readBytes(far), "far away");
     EXPECT_TRUE(w.HasView());
 }

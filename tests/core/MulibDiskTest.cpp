@@ -376,7 +376,8 @@ TEST(MulibDisk, TheTrashTakesEveryNameAndLosesNoEntry)
         if (c.orphanInFiles) {
             ASSERT_TRUE(writeRaw(files + c.name, orphan));
         }
-        const std::optional<bool> deleted = trashWithin(FileNameBytes::decode(path), std::chrono::seconds(60));
+        const std::optional<bool> deleted =
+            trashWithin(FileNameBytes::decode(path), std::chrono::seconds(60));
         ASSERT_TRUE(deleted.has_value()) << "the trash never returned";
         EXPECT_TRUE(*deleted);
         struct stat st {};

@@ -67,8 +67,8 @@ void runAsChild(const QString &extraName = {}, const QString &extraValue = {})
         environment.insert(extraName, extraValue);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(unshare, {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                          setpriv, QStringLiteral("--bounding-set"),
+    child.start(unshare, {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                          QStringLiteral("private"), setpriv, QStringLiteral("--bounding-set"),
                           QStringLiteral("-dac_override,-dac_read_search,-chown,-fowner"),
                           QCoreApplication::applicationFilePath(),
                           QStringLiteral("--gtest_filter=%1.%2")
