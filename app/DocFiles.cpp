@@ -485,8 +485,20 @@ void TDocFiles::Delete()
     if (Lang_MsgBox(TDocAddress::fromLevels({diskFile}).fileName(), DeleteQuestion(address),
                     MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (!FileDelete(diskFile, Option().FileDelete == 0) || MuGetFileAttr(diskFile) != kNoFileAttributes)
+    const bool toTrash = Option().FileDelete == 0;
+    TTrashFailure why = TTrashFailure::None;
+    if (!FileDelete(diskFile, toTrash, &why) || MuGetFileAttr(diskFile) != kNoFileAttributes) {
+        // The file stays: say so, and why the trash did not take it.
+        const QString text =
+            !toTrash                                 ? Lang_GetString(QStringLiteral("FileDelFailed"))
+            : why == TTrashFailure::OtherFileSystem  ? Lang_GetString(QStringLiteral("TrashOtherFileSystem"))
+            : why == TTrashFailure::TrashUnwritable  ? Lang_GetString(QStringLiteral("TrashUnwritable"))
+            : why == TTrashFailure::FolderUnwritable ? Lang_GetString(QStringLiteral("TrashFolderUnwritable"))
+                                                     : Lang_GetString(QStringLiteral("TrashFailed"));
+        const QString name = TDocAddress::fromLevels({diskFile}).fileName();
+        Lang_MsgBox(name, text.arg(name), MB_OK | MB_ICONERROR);
         return;
+    }
     const bool closed = m_tabs.CloseView();
     FileList_Remove(m_lists, address);
     if (closed && Option().FileOpenNextFile && !neighbour.address.isEmpty() &&

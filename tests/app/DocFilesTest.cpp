@@ -23,14 +23,18 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -761,6 +765,49 @@ TEST_F(DocFilesTest, DeletingAMemberNamesTheContainerThatGoes)
     ASSERT_TRUE(QFile::remove(after));
     w.actFileDel->trigger();
     EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(w.HasView());
+}
+
+// Del + "예" always returns: a name of 250 bytes in UTF-8 (too long for the trash's
+// index under its own name) goes to the trash; a file on another file system than the
+// trash stays open and on the disk, and the reader is told so and why.
+TEST_F(DocFilesTest, DeleteReturnsForLongNamesAndSaysWhenTheTrashCannotTakeTheFile)
+{
+    const QString longName = QString(82, QChar(0xAC00)) + QStringLiteral(".txt");
+    const QString longFile = file(longName, "a long name");
+    TMarlune &w = make();
+    ASSERT_TRUE(w.Open(TOpenRequest::of(longFile)));
+    answers = {IDYES};
+    w.actFileDel->trigger();
+    EXPECT_FALSE(QFileInfo::exists(longFile));
+    const QStringList trashed = trashedNames();
+    EXPECT_TRUE(std::any_of(trashed.begin(), trashed.end(), [](const QString &name) {
+        return name.startsWith(QString(40, QChar(0xAC00)));
+    })) << trashed.join(u' ').toStdString();
+    EXPECT_EQ(messages.size(), 1) << "only the question";
+
+    QByteArray pattern = "/dev/shm/marlune-del-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        GTEST_SKIP() << "no /dev/shm here";
+    const QString elsewhere = QFile::decodeName(pattern);
+    const auto removeElsewhere = qScopeGuard([&] { QDir(elsewhere).removeRecursively(); });
+    struct stat there {};
+    struct stat trash {};
+    if (::stat(pattern.constData(), &there) != 0 ||
+        ::stat(QFile::encodeName(TestEnv::root()).constData(), &trash) != 0 || there.st_dev == trash.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the trash's file system";
+    const QString far = elsewhere + QStringLiteral("/far.txt");
+    TestEnv::writeBytes(far, "far away");
+    ASSERT_TRUE(w.Open(TOpenRequest::of(far)));
+    messages.clear();
+    answers = {IDYES};
+    w.actFileDel->trigger();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1].caption, QStringLiteral("far.txt"));
+    EXPECT_EQ(messages[1].text,
+              QStringLiteral("\"far.txt\" 파일을 휴지통으로 옮기지 못했습니다. 휴지통과 다른 파일 "
+                             "시스템에 있습니다. 파일은 그대로 두었습니다."));
+    EXPECT_EQ(TestEnv::readBytes(far), "far away");
     EXPECT_TRUE(w.HasView());
 }
 

@@ -173,11 +173,18 @@ TEST_F(RunningProgramTest, StartClearsOnlyItsOwnLeftoverTemporaries)
     const QString goneInTemp = temp + QStringLiteral("/.member.txt.marlune-tmp-crashedrun-x2");
     const QString extracting = temp + QStringLiteral("/.member.txt.marlune-tmp-liverun-x3");
     const QString saving = home + QStringLiteral("/.marlune.ini.marlune-tmp-liverun-x4");
-    for (const QString &path : {foreign, gone, goneInTemp, extracting, saving}) {
+    // Members taken out of archives: a killed run's goes with its lock (old enough to
+    // have told every copy of that run), a live run's stays.
+    const QString killedMember = temp + QStringLiteral("/run-crashedrun/member.txt");
+    const QString liveMember = temp + QStringLiteral("/run-liverun/member.txt");
+    const QString crashedLock = TempFolder::instanceLockPath(QStringLiteral("crashedrun"));
+    for (const QString &path : {foreign, gone, goneInTemp, extracting, saving, killedMember, liveMember}) {
         TestEnv::writeBytes(path, "a hidden copy");
         const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2 * 24 * 3600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     }
+    const timespec longAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 8 * 24 * 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(crashedLock).constData(), longAgo, 0), 0);
     TMuExec block(keyOf(home));
     block.Open();
     QProcess *reader = start({}, home);
@@ -187,6 +194,10 @@ TEST_F(RunningProgramTest, StartClearsOnlyItsOwnLeftoverTemporaries)
     EXPECT_TRUE(QFile::exists(foreign));
     EXPECT_TRUE(QFile::exists(extracting));
     EXPECT_TRUE(QFile::exists(saving));
+    EXPECT_FALSE(QFile::exists(killedMember));
+    EXPECT_FALSE(QFile::exists(crashedLock));
+    EXPECT_TRUE(QFile::exists(liveMember));
+    EXPECT_TRUE(QFile::exists(TempFolder::instanceLockPath(QStringLiteral("liverun"))));
 }
 
 } // namespace
