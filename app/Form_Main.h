@@ -2,6 +2,7 @@
 
 #include "app/DocumentViews.h"
 #include "app/FileCommands.h"
+#include "app/LoadNotices.h"
 #include "app/ListCommands.h"
 #include "app/StatusBar.h"
 #include "app/ViewCommands.h"
@@ -341,6 +342,9 @@ private:
     QString m_sAppliedLang;
     TUrlOpener m_urlOpener;
     QStringList m_slCommandLine;
+    // The load notices of documents loaded behind another tab; outlives the state whose
+    // changes of the current view hand them out.
+    TKeptLoadNotices m_loadNotices;
     std::unique_ptr<TMuWindowState> m_pState;
     std::unique_ptr<TMuCommandTable> m_pCommands;
     std::unique_ptr<TWindowModes> m_pModes;

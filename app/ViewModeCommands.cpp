@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QStyleOptionToolButton>
@@ -527,8 +528,7 @@ void TViewModeCommands::actChangeHangulExecute()
     m_bChangingEncoding = true;
     Current()->SetEncodeType(ViewMode_NextEncoding(Current()->GetEncodeType()));
     m_bChangingEncoding = false;
-    if (Current()->EncodingRefused())
-        emit MessageRequested(EncodingRefusedText(), kRefusedMessageMs);
+    TellIfEncodingRefused(*Current());
 }
 
 void TViewModeCommands::btnEncodeClick(TMuEncodeType type)
@@ -538,8 +538,27 @@ void TViewModeCommands::btnEncodeClick(TMuEncodeType type)
         !m_commands.WholeTextFirst(QStringLiteral("btnEncode"), [this, type] { btnEncodeClick(type); }))
         return;
     Current()->SetEncodeType(type);
-    if (Current()->EncodingRefused())
-        emit MessageRequested(EncodingRefusedText(), kRefusedMessageMs);
+    TellIfEncodingRefused(*Current());
+}
+
+void TViewModeCommands::TellIfEncodingRefused(TMuViewText &view)
+{
+    if (view.updateCount() == 0) {
+        if (view.EncodingRefused())
+            emit MessageRequested(EncodingRefusedText(), kRefusedMessageMs);
+        return;
+    }
+    if (m_bRefusalCheckPending)
+        return;
+    m_bRefusalCheckPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, guard = QPointer<TMuViewText>(&view)] {
+            m_bRefusalCheckPending = false;
+            if (guard && guard->EncodingRefused())
+                emit MessageRequested(EncodingRefusedText(), kRefusedMessageMs);
+        },
+        Qt::QueuedConnection);
 }
 
 QString TViewModeCommands::EncodingRefusedText()
