@@ -43,8 +43,10 @@ bool TWholeTextWait::Ready(TMuViewText *view, const std::string &key, std::funct
     if (!view || !view->IsLoading())
         return true;
     dropStale();
-    if (dialogWaits(view)) {
-        emit MessageRequested(DroppedNotice(), kNoticeMs);
+    if (const TKept *dialog = waitingDialog(view)) {
+        // The same dialog asked for again is the one that waits; anything else would
+        // have gone to that dialog.
+        emit MessageRequested(dialog->key == key ? Notice() : DroppedNotice(), kNoticeMs);
         return false;
     }
     const auto last = lastKept(view);
@@ -57,11 +59,12 @@ bool TWholeTextWait::Ready(TMuViewText *view, const std::string &key, std::funct
     return false;
 }
 
-bool TWholeTextWait::dialogWaits(const TMuViewText *view) const
+const TWholeTextWait::TKept *TWholeTextWait::waitingDialog(const TMuViewText *view) const
 {
-    return std::any_of(m_kept.begin(), m_kept.end(), [view](const TKept &kept) {
+    const auto found = std::find_if(m_kept.begin(), m_kept.end(), [view](const TKept &kept) {
         return kept.view == view && kept.kind == TWaitKind::OpensDialog;
     });
+    return found == m_kept.end() ? nullptr : &*found;
 }
 
 std::vector<TWholeTextWait::TKept>::iterator TWholeTextWait::lastKept(const TMuViewText *view)

@@ -24,7 +24,8 @@ class TMuViewText;
 // how the text reads (app/LoadPolicy.h) and come one after another run in one batch of
 // the view, which decodes and lays the text out once for all of them; a toggle asked for
 // again at once is no change at all. After a command that opens a dialog, the keys that
-// follow would go to that dialog after the load: they are dropped, saying so. When a
+// follow would go to that dialog after the load: they are dropped, saying so (the same
+// dialog asked for again is the one that waits). When a
 // command that ran replaces the document, closes it or loads it again, those after it
 // are dropped, saying so.
 class TWholeTextWait : public QObject {
@@ -71,8 +72,8 @@ private:
         std::function<void()> command;
         TWaitKind kind = TWaitKind::InTurn;
     };
-    // Whether a command kept for view opens a dialog.
-    bool dialogWaits(const TMuViewText *view) const;
+    // The command kept for view that opens a dialog, or null.
+    const TKept *waitingDialog(const TMuViewText *view) const;
     // The last command kept for view, or end.
     std::vector<TKept>::iterator lastKept(const TMuViewText *view);
     void watch(TMuViewText *view);
