@@ -230,11 +230,12 @@ void TMarlune::CreateHelpers()
         if (shown && !notice.isEmpty())
             ShowMessagePanel(notice, kLoadNoticeMs);
     });
-    connect(m_pState.get(), &TMuWindowState::CurViewChanged, this, [this](TMuWindowState *, TMuViewText *view) {
-        const QString notice = m_loadNotices.Take(view);
-        if (!notice.isEmpty())
-            ShowMessagePanel(notice, kLoadNoticeMs);
-    });
+    connect(m_pState.get(), &TMuWindowState::CurViewChanged, this,
+            [this](TMuWindowState *, TMuViewText *view) {
+                const QString notice = m_loadNotices.Take(view);
+                if (!notice.isEmpty())
+                    ShowMessagePanel(notice, kLoadNoticeMs);
+            });
     connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 
     m_pViewSettings = std::make_unique<TViewSettings>(
@@ -477,7 +478,8 @@ void TMarlune::ApplyReadingMode(TWindowModes::Mode mode, bool on)
     // Kept as a toggle: pressed twice while the text loads, the mode ends as it began.
     const char *key = hanja ? "actChangeHanja" : "actChangeJapan";
     if (!m_bRevertingMode &&
-        !m_pWholeText->Ready(key, [this, mode] { m_pModes->Toggle(mode); }, CommandWaitKind(QString::fromLatin1(key)))) {
+        !m_pWholeText->Ready(
+            key, [this, mode] { m_pModes->Toggle(mode); }, CommandWaitKind(QString::fromLatin1(key)))) {
         const QScopedValueRollback reverting(m_bRevertingMode, true);
         m_pModes->Set(mode, !on);
         return;

@@ -2,8 +2,8 @@
 
 #include "app/DocumentViews.h"
 #include "app/FileCommands.h"
-#include "app/LoadNotices.h"
 #include "app/ListCommands.h"
+#include "app/LoadNotices.h"
 #include "app/StatusBar.h"
 #include "app/ViewCommands.h"
 #include "app/ViewModeCommands.h"

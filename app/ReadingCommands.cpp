@@ -71,7 +71,8 @@ TMuViewText *TReadingCommands::DocumentView() const
 
 bool TReadingCommands::WholeText(const char *key, std::function<void()> command)
 {
-    return m_wholeText.Ready(DocumentView(), key, std::move(command), CommandWaitKind(QString::fromLatin1(key)));
+    return m_wholeText.Ready(DocumentView(), key, std::move(command),
+                             CommandWaitKind(QString::fromLatin1(key)));
 }
 
 void TReadingCommands::actBookMarkAddExecute()

@@ -17,8 +17,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>

@@ -178,7 +178,8 @@ void TWholeTextWait::runKept(const QPointer<TMuViewText> &view, std::vector<TKep
     }
 }
 
-void TWholeTextWait::runStateCommands(TMuViewText &view, std::vector<TKept> &commands, size_t first, size_t last)
+void TWholeTextWait::runStateCommands(TMuViewText &view, std::vector<TKept> &commands, size_t first,
+                                      size_t last)
 {
     // Each setter inside the batch only notes its change; the end of the batch decodes
     // and lays the text out once, as the last of them left it.

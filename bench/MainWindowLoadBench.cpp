@@ -723,7 +723,11 @@ BENCHMARK(BM_MainWindowEscAt)
     ->Arg(90)
     ->Arg(-1)
     ->Iterations(3);
-BENCHMARK(BM_MainWindowEncodingKeysDuringLoad)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MainWindowEncodingKeysDuringLoad)
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_HandOverMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CommandLineOpen)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ZipWindowMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);

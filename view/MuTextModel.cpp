@@ -645,7 +645,8 @@ bool TMuTextModel::reloadRaw()
     // Only the bytes the text was decoded from: a file that changed since is not read,
     // unless it still starts with them (it only grew, or was written over with the same).
     const QFileInfo fi(m_rawSource.path);
-    const bool same = fi.isFile() && fi.size() == m_rawSource.fileSize && fi.lastModified() == m_rawSource.modified;
+    const bool same =
+        fi.isFile() && fi.size() == m_rawSource.fileSize && fi.lastModified() == m_rawSource.modified;
     const bool mayHoldThem = m_rawSource.prefixHash && fi.isFile() && fi.size() >= m_rawSize;
     if (!same && !mayHoldThem)
         return false;

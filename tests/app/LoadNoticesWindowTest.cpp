@@ -4,8 +4,8 @@
 #include "app/CommandTable.h"
 #include "app/DocTabs.h"
 #include "app/LoadNotices.h"
-#include "app/ViewModeCommands.h"
 #include "app/StatusBar.h"
+#include "app/ViewModeCommands.h"
 #include "forms/Form_Option.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
@@ -168,8 +168,8 @@ TEST_F(LoadNoticesWindowTest, ANoticeOfADocumentLoadedBehindShowsWhenItsTabComes
 {
     QByteArray log;
     while (log.size() < (5 << 20))
-        log += "2024-05-01 12:00:00 a line the logging program wrote, number " + QByteArray::number(log.size()) +
-               "\n";
+        log += "2024-05-01 12:00:00 a line the logging program wrote, number " +
+               QByteArray::number(log.size()) + "\n";
     struct Case {
         const char *what;
         QString name;
@@ -261,7 +261,8 @@ TEST_F(LoadNoticesWindowTest, AFileThatOnlyGrewAfterItsLoadChangesEncoding)
         TestEnv::writeBytes(path, c.after);
         QFile touched(path);
         ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(
+            touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
         touched.close();
         w.HideMessagePanel();
 
