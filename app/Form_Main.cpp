@@ -224,12 +224,21 @@ void TMarlune::CreateHelpers()
     });
     connect(tabs, &TDocTabs::HintChanged, this, &TMarlune::SetTrayHint);
     connect(tabs, &TDocTabs::DocumentLoaded, this, [this] { m_pTitleListCommands->DocumentLoaded(); });
-    // A document that is not its whole file says so, once, when it comes.
+    // A document that is not its whole file says so, once, when it comes: at once in
+    // front, else when its tab comes to the front.
     connect(tabs, &TDocTabs::DocumentLoaded, this, [this](TMuViewText *view) {
-        const QString notice = view == m_pState->CurView() ? LoadNotice_For(*view) : QString();
-        if (!notice.isEmpty())
+        const QString notice = LoadNotice_For(*view);
+        const bool shown = view == m_pState->CurView();
+        m_loadNotices.Keep(view, shown ? QString() : notice);
+        if (shown && !notice.isEmpty())
             ShowMessagePanel(notice, kLoadNoticeMs);
     });
+    connect(m_pState.get(), &TMuWindowState::CurViewChanged, this,
+            [this](TMuWindowState *, TMuViewText *view) {
+                const QString notice = m_loadNotices.Take(view);
+                if (!notice.isEmpty())
+                    ShowMessagePanel(notice, kLoadNoticeMs);
+            });
     connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 
     m_pViewSettings = std::make_unique<TViewSettings>(
@@ -407,9 +416,7 @@ void TMarlune::CreateCommands()
         std::make_unique<TWholeTextWait>([this] { return HasView() ? m_pState->CurView() : nullptr; });
     connect(m_pWholeText.get(), &TWholeTextWait::MessageRequested, this, &TMarlune::ShowMessagePanel);
     m_pCommands->SetWholeTextWait([this](const QString &key, std::function<void()> command) {
-        return m_pWholeText->Ready(key.toStdString(), std::move(command),
-                                   CommandWaitsOnce(key) ? TWholeTextWait::Repeat::Once
-                                                         : TWholeTextWait::Repeat::Each);
+        return m_pWholeText->Ready(key.toStdString(), std::move(command), CommandWaitKind(key));
     });
     m_pCommands->AddGroup(FileCommandRows(), static_cast<TFileCommands &>(*this));
     m_pCommands->AddGroup(WindowCommandRows(), static_cast<TWindowCommands &>(*this));
@@ -475,8 +482,10 @@ void TMarlune::ApplyReadingMode(TWindowModes::Mode mode, bool on)
 {
     const bool hanja = mode == TWindowModes::Mode::HanjaInHangul;
     // Kept as a toggle: pressed twice while the text loads, the mode ends as it began.
-    if (!m_bRevertingMode && !m_pWholeText->Ready(hanja ? "actChangeHanja" : "actChangeJapan",
-                                                  [this, mode] { m_pModes->Toggle(mode); })) {
+    const char *key = hanja ? "actChangeHanja" : "actChangeJapan";
+    if (!m_bRevertingMode &&
+        !m_pWholeText->Ready(
+            key, [this, mode] { m_pModes->Toggle(mode); }, CommandWaitKind(QString::fromLatin1(key)))) {
         const QScopedValueRollback reverting(m_bRevertingMode, true);
         m_pModes->Set(mode, !on);
         return;

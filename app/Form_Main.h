@@ -3,6 +3,7 @@
 #include "app/DocumentViews.h"
 #include "app/FileCommands.h"
 #include "app/ListCommands.h"
+#include "app/LoadNotices.h"
 #include "app/StatusBar.h"
 #include "app/ViewCommands.h"
 #include "app/ViewModeCommands.h"
@@ -343,6 +344,9 @@ private:
     // Runs of the desktop's opener for the pages the reader asked for (a child).
     TDesktopOpener *m_pDesktopOpener = nullptr;
     QStringList m_slCommandLine;
+    // The load notices of documents loaded behind another tab; outlives the state whose
+    // changes of the current view hand them out.
+    TKeptLoadNotices m_loadNotices;
     std::unique_ptr<TMuWindowState> m_pState;
     std::unique_ptr<TMuCommandTable> m_pCommands;
     std::unique_ptr<TWindowModes> m_pModes;

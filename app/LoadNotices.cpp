@@ -36,3 +36,21 @@ QString LoadNotice_For(const TMuViewText &view)
         notices << LoadNotice_EndsAtNul();
     return notices.join(u'\n');
 }
+
+void TKeptLoadNotices::Keep(TMuViewText *view, const QString &notice)
+{
+    Take(view);
+    if (view && !notice.isEmpty())
+        m_kept.emplace_back(view, notice);
+}
+
+QString TKeptLoadNotices::Take(const TMuViewText *view)
+{
+    QString notice;
+    std::erase_if(m_kept, [view, &notice](const auto &kept) {
+        if (kept.first == view && view)
+            notice = kept.second;
+        return kept.first.isNull() || kept.first == view;
+    });
+    return notice;
+}

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+
+#include <utility>
+#include <vector>
 
 class TMuViewText;
 
@@ -16,3 +20,16 @@ QString LoadNotice_Grew(const QString &fileName);
 QString LoadNotice_EndsAtNul();
 // The notices for the document the view loaded, one a line; empty when it is whole.
 QString LoadNotice_For(const TMuViewText &view);
+
+// The notices of documents that finished loading in a tab behind another, each kept with
+// its document until its tab comes to the front: every notice reaches the reader.
+class TKeptLoadNotices {
+public:
+    // Keeps notice for view in place of the one kept before; an empty notice keeps none.
+    void Keep(TMuViewText *view, const QString &notice);
+    // The notice kept for view, which is kept no more; empty when none.
+    QString Take(const TMuViewText *view);
+
+private:
+    std::vector<std::pair<QPointer<TMuViewText>, QString>> m_kept;
+};

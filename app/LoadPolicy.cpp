@@ -1,6 +1,5 @@
 #include "app/LoadPolicy.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -106,9 +105,47 @@ constexpr std::array kPolicies{
     std::pair{u"actAbout", Acts},
 };
 
-// The waiting commands that open a dialog.
-constexpr std::array kDialogCommands{
-    u"actFileSaveAs", u"actFileSaveWordWrap", u"actTextFind", u"actLineMove", u"actTextArrange", u"actFilePrint",
+using enum TWaitKind;
+
+constexpr std::array kWaitKinds{
+    std::pair{u"actFileSaveAs", OpensDialog},
+    std::pair{u"actFileSaveWordWrap", OpensDialog},
+    std::pair{u"actTextFind", OpensDialog},
+    std::pair{u"actLineMove", OpensDialog},
+    std::pair{u"actTextArrange", OpensDialog},
+    std::pair{u"actFilePrint", OpensDialog},
+    // Stepped or chosen: run again they step on, so each runs, all in one layout.
+    std::pair{u"actChangeHangul", SetsState},
+    std::pair{u"btnEncode", SetsState},
+    std::pair{u"actFontSizeInc", SetsState},
+    std::pair{u"actFontSizeDec", SetsState},
+    std::pair{u"btnFontSize", SetsState},
+    std::pair{u"actLineSpaceInc", SetsState},
+    std::pair{u"actLineSpaceDec", SetsState},
+    std::pair{u"btnLineSpace", SetsState},
+    std::pair{u"actCharSpaceInc", SetsState},
+    std::pair{u"actCharSpaceDec", SetsState},
+    std::pair{u"actIndentSize", SetsState},
+    std::pair{u"actViewPosLeft", SetsState},
+    std::pair{u"actViewPosRight", SetsState},
+    std::pair{u"actViewPosUp", SetsState},
+    std::pair{u"actViewPosDown", SetsState},
+    std::pair{u"actViewPosPixelLeft", SetsState},
+    std::pair{u"actViewPosPixelRight", SetsState},
+    std::pair{u"actViewPosPixelUp", SetsState},
+    std::pair{u"actViewPosPixelDown", SetsState},
+    // Sets both replacements from one of them: twice need not give back what was.
+    std::pair{u"actReplaceQuot", SetsState},
+    std::pair{u"actWordWrap", Toggles},
+    std::pair{u"actWordWrapMode", Toggles},
+    std::pair{u"actWordWrapAlign", Toggles},
+    std::pair{u"actIndent", Toggles},
+    std::pair{u"actTrimLine", Toggles},
+    std::pair{u"actViewHtml", Toggles},
+    std::pair{u"actSplitScreen", Toggles},
+    std::pair{u"actChangeFontType", Toggles},
+    std::pair{u"actChangeHanja", Toggles},
+    std::pair{u"actChangeJapan", Toggles},
 };
 
 } // namespace
@@ -122,8 +159,11 @@ std::optional<TLoadPolicy> CommandLoadPolicy(QStringView name)
     return std::nullopt;
 }
 
-bool CommandWaitsOnce(QStringView name)
+TWaitKind CommandWaitKind(QStringView name)
 {
-    return std::any_of(kDialogCommands.begin(), kDialogCommands.end(),
-                       [name](const char16_t *command) { return name == QStringView(command); });
+    for (const auto &[command, kind] : kWaitKinds) {
+        if (name == QStringView(command))
+            return kind;
+    }
+    return InTurn;
 }

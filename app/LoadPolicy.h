@@ -22,7 +22,21 @@ enum class TLoadPolicy {
 // the command table then treats as waiting.
 std::optional<TLoadPolicy> CommandLoadPolicy(QStringView name);
 
-// Whether a waiting command of that name, asked for again, is kept once: it opens a
-// dialog, and after the load the same keys would find that dialog open. Every other
-// command waits as often as it is asked for.
-bool CommandWaitsOnce(QStringView name);
+// How a command of that name is kept while it waits for the whole text, and how it
+// meets the commands kept around it.
+enum class TWaitKind {
+    // Runs in its turn on its own: a move, a save, a search.
+    InTurn,
+    // Opens a dialog: after the load the keys pressed after it would go to that dialog,
+    // not to the document.
+    OpensDialog,
+    // Only sets a state of how the text reads (encoding, spacing, font size): a run of
+    // such commands ends in the state they leave, at the cost of one layout.
+    SetsState,
+    // Sets a state that the same command, run again at once, sets back.
+    Toggles,
+};
+// The kind of the command of that name; InTurn for a name not listed. Ways into a
+// command that are not its action (a panel's button, a key the window handles) are
+// listed under the names they wait by.
+TWaitKind CommandWaitKind(QStringView name);

@@ -72,8 +72,7 @@ TMuViewText *TReadingCommands::DocumentView() const
 bool TReadingCommands::WholeText(const char *key, std::function<void()> command)
 {
     return m_wholeText.Ready(DocumentView(), key, std::move(command),
-                             CommandWaitsOnce(QString::fromLatin1(key)) ? TWholeTextWait::Repeat::Once
-                                                                  : TWholeTextWait::Repeat::Each);
+                             CommandWaitKind(QString::fromLatin1(key)));
 }
 
 void TReadingCommands::actBookMarkAddExecute()

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -528,8 +529,7 @@ void TViewModeCommands::actChangeHangulExecute()
     m_bChangingEncoding = true;
     Current()->SetEncodeType(ViewMode_NextEncoding(Current()->GetEncodeType()));
     m_bChangingEncoding = false;
-    if (Current()->EncodingRefused())
-        emit MessageRequested(EncodingRefusedText(), kRefusedMessageMs);
+    TellIfEncodingRefused(*Current());
 }
 
 void TViewModeCommands::btnEncodeClick(TMuEncodeType type)
@@ -539,8 +539,27 @@ void TViewModeCommands::btnEncodeClick(TMuEncodeType type)
         !m_commands.WholeTextFirst(QStringLiteral("btnEncode"), [this, type] { btnEncodeClick(type); }))
         return;
     Current()->SetEncodeType(type);
-    if (Current()->EncodingRefused())
-        emit MessageRequested(EncodingRefusedText(), kRefusedMessageMs);
+    TellIfEncodingRefused(*Current());
+}
+
+void TViewModeCommands::TellIfEncodingRefused(TMuViewText &view)
+{
+    if (view.updateCount() == 0) {
+        if (view.EncodingRefused())
+            emit MessageRequested(EncodingRefusedText(), kRefusedMessageMs);
+        return;
+    }
+    if (m_bRefusalCheckPending)
+        return;
+    m_bRefusalCheckPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, guard = QPointer<TMuViewText>(&view)] {
+            m_bRefusalCheckPending = false;
+            if (guard && guard->EncodingRefused())
+                emit MessageRequested(EncodingRefusedText(), kRefusedMessageMs);
+        },
+        Qt::QueuedConnection);
 }
 
 QString TViewModeCommands::EncodingRefusedText()

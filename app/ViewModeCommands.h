@@ -130,6 +130,9 @@ signals:
     void QuickSpotChanged(const QRect &spot);
 
 private:
+    // Says so when the view refused the encoding just asked for; inside a batch of the
+    // view the decoding runs at its end, and the answer is looked at then.
+    void TellIfEncodingRefused(TMuViewText &view);
     void BuildEncodeMenu();
     void BuildQuickMenu();
     TMuViewText *Current() const;
@@ -151,5 +154,7 @@ private:
     // The quick menu's buttons with the commands they run, until Setup connects them.
     std::vector<std::pair<QToolButton *, const char *>> m_commandButtons;
     bool m_bChangingEncoding = false;
+    // A check of a refused encoding waits for the end of the view's batch.
+    bool m_bRefusalCheckPending = false;
     bool m_bChangingFont = false;
 };

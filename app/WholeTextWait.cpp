@@ -3,7 +3,10 @@
 #include "services/MuLang.h"
 #include "view/MuViewText.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 TWholeTextWait::TWholeTextWait(std::function<TMuViewText *()> current) : m_current(std::move(current)) {}
@@ -29,24 +32,46 @@ QString TWholeTextWait::LeftNotice()
     return Lang_GetString(QStringLiteral("WholeTextWaitLeft"));
 }
 
-bool TWholeTextWait::Ready(const std::string &key, std::function<void()> command, Repeat repeat)
+bool TWholeTextWait::Ready(const std::string &key, std::function<void()> command, TWaitKind kind)
 {
-    return Ready(m_current(), key, std::move(command), repeat);
+    return Ready(m_current(), key, std::move(command), kind);
 }
 
 bool TWholeTextWait::Ready(TMuViewText *view, const std::string &key, std::function<void()> command,
-                           Repeat repeat)
+                           TWaitKind kind)
 {
     if (!view || !view->IsLoading())
         return true;
     dropStale();
-    const bool waits = std::any_of(m_kept.begin(), m_kept.end(),
-                                   [view, &key](const TKept &kept) { return kept.view == view && kept.key == key; });
-    if (repeat == Repeat::Each || !waits)
-        m_kept.push_back({key, view, std::move(command)});
+    if (const TKept *dialog = waitingDialog(view)) {
+        // The same dialog asked for again is the one that waits; anything else would
+        // have gone to that dialog.
+        emit MessageRequested(dialog->key == key ? Notice() : DroppedNotice(), kNoticeMs);
+        return false;
+    }
+    const auto last = lastKept(view);
+    if (kind == TWaitKind::Toggles && last != m_kept.end() && last->key == key)
+        m_kept.erase(last);
+    else
+        m_kept.push_back({key, view, std::move(command), kind});
     watch(view);
     emit MessageRequested(Notice(), kNoticeMs);
     return false;
+}
+
+const TWholeTextWait::TKept *TWholeTextWait::waitingDialog(const TMuViewText *view) const
+{
+    const auto found = std::find_if(m_kept.begin(), m_kept.end(), [view](const TKept &kept) {
+        return kept.view == view && kept.kind == TWaitKind::OpensDialog;
+    });
+    return found == m_kept.end() ? nullptr : &*found;
+}
+
+std::vector<TWholeTextWait::TKept>::iterator TWholeTextWait::lastKept(const TMuViewText *view)
+{
+    const auto found =
+        std::find_if(m_kept.rbegin(), m_kept.rend(), [view](const TKept &kept) { return kept.view == view; });
+    return found == m_kept.rend() ? m_kept.end() : std::prev(found.base());
 }
 
 bool TWholeTextWait::KeepsFor(const TMuViewText *view) const
@@ -94,11 +119,11 @@ void TWholeTextWait::unwatch(TMuViewText *view)
 void TWholeTextWait::loadEnded(TMuViewText *view, bool ok)
 {
     unwatch(view);
-    std::vector<std::function<void()>> commands;
+    std::vector<TKept> commands;
     for (auto it = m_kept.begin(); it != m_kept.end();) {
         if (it->view == view || it->view.isNull()) {
             if (it->view == view)
-                commands.push_back(std::move(it->command));
+                commands.push_back(std::move(*it));
             it = m_kept.erase(it);
         } else {
             ++it;
@@ -115,11 +140,20 @@ void TWholeTextWait::loadEnded(TMuViewText *view, bool ok)
         Qt::QueuedConnection);
 }
 
-void TWholeTextWait::runKept(const QPointer<TMuViewText> &view, std::vector<std::function<void()>> commands)
+namespace {
+
+bool setsState(TWaitKind kind)
+{
+    return kind == TWaitKind::SetsState || kind == TWaitKind::Toggles;
+}
+
+} // namespace
+
+void TWholeTextWait::runKept(const QPointer<TMuViewText> &view, std::vector<TKept> commands)
 {
     // A command may show a dialog, during which the window may go.
     const QPointer<TWholeTextWait> self(this);
-    for (size_t i = 0; i < commands.size(); ++i) {
+    for (size_t i = 0; i < commands.size();) {
         if (!view || view->IsLoading()) {
             // Closed, or read again by the one before: the rest were meant for the document that went.
             if (i > 0)
@@ -130,8 +164,31 @@ void TWholeTextWait::runKept(const QPointer<TMuViewText> &view, std::vector<std:
             emit MessageRequested(LeftNotice(), kNoticeMs);
             return;
         }
-        commands[i]();
+        size_t next = i + 1;
+        if (setsState(commands[i].kind)) {
+            while (next < commands.size() && setsState(commands[next].kind))
+                ++next;
+            runStateCommands(*view, commands, i, next);
+        } else {
+            commands[i].command();
+        }
         if (!self)
             return;
+        i = next;
     }
+}
+
+void TWholeTextWait::runStateCommands(TMuViewText &view, std::vector<TKept> &commands, size_t first,
+                                      size_t last)
+{
+    // Each setter inside the batch only notes its change; the end of the batch decodes
+    // and lays the text out once, as the last of them left it.
+    const QPointer<TMuViewText> guard(&view);
+    view.beginUpdate();
+    const auto end = qScopeGuard([&guard] {
+        if (guard)
+            guard->endUpdate();
+    });
+    for (size_t i = first; i < last && guard; ++i)
+        commands[i].command();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/LoadPolicy.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,11 +19,15 @@ class TMuViewText;
 // end of the load. The command is kept and runs once the load has put the whole text in
 // place and the window has taken it in, if that document is still the current one (else
 // it is dropped, saying so). A stopped or failed load drops what was kept; so does Esc,
-// which leaves the load going. Every command asked for waits, each in the order asked,
-// so that the end is what the same keys give after the load: F2 twice is two steps. A
-// command that opens a dialog is kept once: after the load the same keys would find its
-// dialog open. When a command that ran replaces the document, closes it or loads it
-// again, those after it are dropped, saying so.
+// which leaves the load going. The commands run in the order asked, so that the end is
+// what the same keys give after the load: F2 twice is two steps. Commands that only set
+// how the text reads (app/LoadPolicy.h) and come one after another run in one batch of
+// the view, which decodes and lays the text out once for all of them; a toggle asked for
+// again at once is no change at all. After a command that opens a dialog, the keys that
+// follow would go to that dialog after the load: they are dropped, saying so (the same
+// dialog asked for again is the one that waits). When a
+// command that ran replaces the document, closes it or loads it again, those after it
+// are dropped, saying so.
 class TWholeTextWait : public QObject {
     Q_OBJECT
 
@@ -32,16 +38,13 @@ public:
     TWholeTextWait(const TWholeTextWait &) = delete;
     TWholeTextWait &operator=(const TWholeTextWait &) = delete;
 
-    // Whether a command asked for again while it waits is kept again, or once.
-    enum class Repeat { Each, Once };
-
     // True when view is null or holds its whole text: the caller acts now. Otherwise
-    // keeps command under key after those kept before it (Once: not when a command of
-    // that key waits already), asks for the notice and returns false.
+    // keeps command under key after those kept before it, as its kind says, asks for the
+    // notice and returns false.
     bool Ready(TMuViewText *view, const std::string &key, std::function<void()> command,
-               Repeat repeat = Repeat::Each);
+               TWaitKind kind = TWaitKind::InTurn);
     // The same for the current view.
-    bool Ready(const std::string &key, std::function<void()> command, Repeat repeat = Repeat::Each);
+    bool Ready(const std::string &key, std::function<void()> command, TWaitKind kind = TWaitKind::InTurn);
     // How many commands wait.
     int Waiting() const { return int(m_kept.size()); }
     // Whether commands wait for the load of view: what the reader does on it next comes
@@ -67,11 +70,18 @@ private:
         std::string key;
         QPointer<TMuViewText> view;
         std::function<void()> command;
+        TWaitKind kind = TWaitKind::InTurn;
     };
+    // The command kept for view that opens a dialog, or null.
+    const TKept *waitingDialog(const TMuViewText *view) const;
+    // The last command kept for view, or end.
+    std::vector<TKept>::iterator lastKept(const TMuViewText *view);
     void watch(TMuViewText *view);
     void loadEnded(TMuViewText *view, bool ok);
     void unwatch(TMuViewText *view);
-    void runKept(const QPointer<TMuViewText> &view, std::vector<std::function<void()>> commands);
+    void runKept(const QPointer<TMuViewText> &view, std::vector<TKept> commands);
+    // Runs commands[first, last) in one batch of view.
+    void runStateCommands(TMuViewText &view, std::vector<TKept> &commands, size_t first, size_t last);
     void dropStale();
 
     std::function<TMuViewText *()> m_current;

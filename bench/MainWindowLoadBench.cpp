@@ -14,6 +14,9 @@
 // BM_HandOverMemory compares the memory of tabs handed over one by one with the same
 // documents on one command line.
 //
+// BM_MainWindowEncodingKeysDuringLoad presses F2 once and 100 times on the first page
+// of a 40 MB load: the CPU spent after the load's end, the many presses against the one.
+//
 // BM_ZipWindowMemory opens an archive of 100,000 small members in the window (its first
 // member shown, the archive listed) and reports the peak resident memory that adds.
 //
@@ -24,9 +27,11 @@
 // the load and reports how long the stop took and whether anything was left behind.
 //
 //   build/release/bin/bench_MainWindowLoad [--benchmark_filter=...]
+#include "app/CommandTable.h"
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
 #include "app/StatusBar.h"
+#include "app/WholeTextWait.h"
 #include "bench/BenchIconv.h"
 #include "bench/BenchProse.h"
 #include "bench/BenchWidgets.h"
@@ -411,6 +416,73 @@ void BM_MainWindowEscAt(benchmark::State &state)
     state.counters["nothing_left"] = clean ? 1 : 0;
 }
 
+// The CPU time of the whole process (every thread), in seconds.
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// Lets the window's events run until its loads and the commands kept for them are over.
+void waitForKeptCommands(TMarlune &window)
+{
+    waitForLoads(window);
+    while (window.WholeTextWait().Waiting() > 0)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// F2 pressed state.range(0) times on the first page of a 40 MB CP949 load: the CPU the
+// process spends from the end of the load until the keys are done, as a ratio to one F2
+// pressed the same way (the run with range 1) and to one F2 on the loaded document.
+void BM_MainWindowEncodingKeysDuringLoad(benchmark::State &state)
+{
+    static double oneKeyAfterLoad = 0;
+    static std::map<int, double> byPresses;
+    const int presses = int(state.range(0));
+    const QString path = BenchProse::cp949Sized(40);
+    if (oneKeyAfterLoad == 0) {
+        std::unique_ptr<TMarlune> window = startedWindow();
+        window->Open(TOpenRequest::of(path));
+        waitForLoads(*window);
+        const double start = cpuSeconds();
+        window->Commands().Run("actChangeHangul");
+        waitForKeptCommands(*window);
+        oneKeyAfterLoad = cpuSeconds() - start;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TMarlune> window = startedWindow();
+        window->Open(TOpenRequest::of(path));
+        TMuViewText *view = window->State().CurView();
+        while (view->IsLoading() && !view->ShowsFirstPage())
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!view->IsLoading()) {
+            state.SkipWithError("the load ended before its first page");
+            break;
+        }
+        double loadEnded = -1;
+        QObject::connect(view, &TMuViewText::LoadFinished, view, [&loadEnded] { loadEnded = cpuSeconds(); });
+        for (int i = 0; i < presses; ++i)
+            window->Commands().Run("actChangeHangul");
+        state.ResumeTiming();
+        waitForKeptCommands(*window);
+        state.PauseTiming();
+        total += cpuSeconds() - loadEnded;
+        window.reset();
+        state.ResumeTiming();
+    }
+    const double mean = total / std::max<double>(1, double(state.iterations()));
+    byPresses[presses] = mean;
+    state.counters["cpu_after_load_ms"] = 1000.0 * mean;
+    state.counters["one_key_after_load_ms"] = 1000.0 * oneKeyAfterLoad;
+    if (byPresses.count(1) && byPresses[1] > 0)
+        state.counters["ratio_to_one_key_during_load"] = mean / byPresses[1];
+    if (oneKeyAfterLoad > 0)
+        state.counters["ratio_to_one_key_after_load"] = mean / oneKeyAfterLoad;
+}
+
 // Fifty 2 MB documents, opened one by one as a second start hands each over, against the
 // same documents given on one command line: resident memory added per tab, and the ratio.
 void BM_HandOverMemory(benchmark::State &state)
@@ -650,6 +722,11 @@ BENCHMARK(BM_MainWindowEscAt)
     ->Arg(50)
     ->Arg(90)
     ->Arg(-1)
+    ->Iterations(3);
+BENCHMARK(BM_MainWindowEncodingKeysDuringLoad)
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_HandOverMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CommandLineOpen)->Unit(benchmark::kMillisecond)->Iterations(2);

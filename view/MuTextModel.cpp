@@ -642,12 +642,13 @@ bool TMuTextModel::reloadRaw()
         return true;
     if (m_rawSource.path.isEmpty())
         return false;
-    // Only the bytes the text was decoded from: a file that changed since is not read.
-    // One that was growing when it was read is read when it still starts with them.
+    // Only the bytes the text was decoded from: a file that changed since is not read,
+    // unless it still starts with them (it only grew, or was written over with the same).
     const QFileInfo fi(m_rawSource.path);
-    const bool grown = m_rawSource.prefixHash && fi.isFile() && fi.size() >= m_rawSize;
-    if (!grown &&
-        (!fi.isFile() || fi.size() != m_rawSource.fileSize || fi.lastModified() != m_rawSource.modified))
+    const bool same =
+        fi.isFile() && fi.size() == m_rawSource.fileSize && fi.lastModified() == m_rawSource.modified;
+    const bool mayHoldThem = m_rawSource.prefixHash && fi.isFile() && fi.size() >= m_rawSize;
+    if (!same && !mayHoldThem)
         return false;
     QFile file(m_rawSource.path);
     if (!file.open(QIODevice::ReadOnly))
@@ -663,7 +664,8 @@ bool TMuTextModel::reloadRaw()
             break;
         done += n;
     }
-    if (done != size || (source.prefixHash && qHash(QByteArrayView(m_raw.get(), size)) != *source.prefixHash)) {
+    if (done != size ||
+        (!same && source.prefixHash && qHash(QByteArrayView(m_raw.get(), size)) != *source.prefixHash)) {
         m_raw.reset();
         return false;
     }
@@ -1347,11 +1349,13 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
         const QFileInfo after(path);
         if (after.size() == before.fileSize && after.lastModified() == before.modified) {
             // The bytes go once decoded; they are read again from the file when needed.
+            before.prefixHash = qHash(QByteArrayView(m_raw.get(), done));
             m_rawSource = before;
             return true;
         }
         if (after.size() > before.fileSize && startsWithRaw(path, done, control)) {
             before.prefixHash = qHash(QByteArrayView(m_raw.get(), done));
+            before.grew = true;
             m_rawSource = before;
             return true;
         }

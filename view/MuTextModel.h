@@ -189,7 +189,7 @@ public:
     int GetFileSize() const { return m_rawSize; }
     // Whether the plain file grew past the bytes read while they were read: what was
     // written after them is not in the document.
-    bool GrewWhileRead() const { return m_rawSource.prefixHash.has_value(); }
+    bool GrewWhileRead() const { return m_rawSource.grew; }
     // Whether the last decoding asked for another encoding than the text's and was
     // refused because the file's bytes could not be read again as they were.
     bool EncodingRefused() const { return m_encodingRefused; }
@@ -337,10 +337,12 @@ private:
         QString path;
         int64_t fileSize = -1;
         QDateTime modified;
-        // Set when the file had grown past the bytes read by the end of the read: the
-        // hash of those bytes, which the file's first bytes must still give to be read
-        // again, since its size and time go on changing.
+        // The hash of the bytes read, which the file's first bytes must still give to be
+        // read again once its size or time changed: a file that only grew since (a log
+        // being written) still holds them.
         std::optional<size_t> prefixHash;
+        // The file had grown past the bytes read by the end of the read.
+        bool grew = false;
     };
     RawSource m_rawSource;
     // The encoding the decoded text was read with.

@@ -10,6 +10,7 @@
 #include "app/StatusBar.h"
 #include "app/ViewModeCommands.h"
 #include "app/WholeTextWait.h"
+#include "forms/Form_LineMove.h"
 #include "forms/Form_Option.h"
 #include "forms/Form_Text_Arrange.h"
 #include "services/MuDialogs.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -316,6 +318,37 @@ Act then(Act first, Act second)
     };
 }
 
+// Presses opener, which shows a dialog, then the keys after it, and Esc at the dialog
+// once it shows. Shown at once, the dialog takes the keys after the opener; shown after
+// the load, it finds them pressed already.
+template <class Dialog> Act dialogThenKeys(Press opener, std::vector<Press> after)
+{
+    return [opener, after = std::move(after)](TMarlune &w) {
+        TMuViewText *view = w.State().CurView();
+        auto pending = std::make_shared<std::vector<Press>>(after);
+        auto answered = std::make_shared<bool>(false);
+        const auto press = [](QWidget *target, const Press &p) {
+            for (int i = 0; i < p.times; ++i)
+                QTest::keyClick(target, p.key, p.modifiers);
+        };
+        AppTest::whenModal<Dialog>(
+            [pending, answered, press](Dialog *dialog) {
+                QWidget *focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+                for (const Press &p : *pending)
+                    press(focus, p);
+                pending->clear();
+                QTest::keyClick(focus, Qt::Key_Escape);
+                *answered = true;
+            },
+            120000);
+        QTest::keyClick(view, opener.key, opener.modifiers);
+        for (const Press &p : *pending)
+            press(view, p);
+        pending->clear();
+        EXPECT_TRUE(AppTest::waitFor([&] { return *answered; }, 120000)) << "no dialog showed";
+    };
+}
+
 void expectSamePlace(const Outcome &during, const Outcome &after)
 {
     expectSame(during, after);
@@ -330,6 +363,9 @@ const std::vector<Row> &keyRows()
         {"EncodingTwice", "F2 twice", keys({{Qt::Key_F2, Qt::NoModifier, 2}})},
         {"EncodingThrice", "F2 three times", keys({{Qt::Key_F2, Qt::NoModifier, 3}})},
         {"WrapTwice", "Alt+W twice", keys({{Qt::Key_W, Qt::AltModifier, 2}})},
+        {"WrapThrice", "Alt+W three times", keys({{Qt::Key_W, Qt::AltModifier, 3}})},
+        {"EncodingAndWrapInterleaved", "F2, Alt+W, F2, Alt+W twice",
+         keys({{Qt::Key_F2}, {Qt::Key_W, Qt::AltModifier}, {Qt::Key_F2}, {Qt::Key_W, Qt::AltModifier, 2}})},
         {"LineSpacingThrice", "+ three times", keys({{Qt::Key_Plus, Qt::KeypadModifier, 3}})},
         {"CharSpacingThrice", "Ctrl++ three times", keys({{Qt::Key_Plus, Qt::ControlModifier, 3}})},
         {"FontSizeUpAndDown", "Ctrl+Shift++ twice, Ctrl+Shift+- once",
@@ -347,6 +383,10 @@ const std::vector<Row> &keyRows()
                     {Qt::Key_End, Qt::ControlModifier},
                     {Qt::Key_Up, Qt::NoModifier, 2}}),
               dialogCommand<TfrmTextArrange>("actTextArrange", [](TfrmTextArrange *d) { d->accept(); }))},
+        {"GoToLineThenEncoding", "Ctrl+G, F2, then Esc at the dialog",
+         dialogThenKeys<TfrmMove>({Qt::Key_G, Qt::ControlModifier}, {{Qt::Key_F2}})},
+        {"ReflowThenPageDown", "Alt+L, Page Down, then Esc at the dialog",
+         dialogThenKeys<TfrmTextArrange>({Qt::Key_L, Qt::AltModifier}, {{Qt::Key_PageDown}})},
     };
     return table;
 }
@@ -368,6 +408,66 @@ INSTANTIATE_TEST_SUITE_P(Keys, LoadKeysTableTest, ::testing::Range(size_t(0), ke
                          [](const ::testing::TestParamInfo<size_t> &info) {
                              return std::string(keyRows()[info.param].id);
                          });
+
+// What the whole text cost once the load ended, and what the keys left.
+struct StateCost {
+    int decodes = 0;
+    int layouts = 0;
+    TMuEncodeType loadedAs = ttAuto;
+    TMuEncodeType encode = ttAuto;
+    bool wrap = false;
+};
+
+// Keys that only set how the text reads, pressed on the first page, cost the whole text
+// one decoding and one layout together, as one such key does; a toggle pressed twice
+// costs nothing. The encoding is the one the presses step to from the loaded one.
+TEST_F(LoadCommandsTest, StateKeysOnTheFirstPageCostOneLayout)
+{
+    const auto cost = [this](const std::vector<Press> &presses) {
+        window.reset();
+        resetSettings();
+        TMarlune &w = showWindow();
+        StateCost out;
+        EXPECT_TRUE(w.Open(TOpenRequest::of(large)));
+        TMuViewText *view = w.State().CurView();
+        EXPECT_TRUE(AppTest::waitFor([&] { return view->ShowsFirstPage() || !view->IsLoading(); }, 60000));
+        EXPECT_TRUE(view->ShowsFirstPage()) << "the load ended before its first page was seen";
+        QObject::connect(view, &TMuViewText::LoadFinished, view, [&out, view] {
+            view->ResetCounts();
+            out.loadedAs = view->GetEncodeType();
+        });
+        keys(presses)(w);
+        EXPECT_TRUE(waitForLoads(w));
+        EXPECT_TRUE(AppTest::waitFor([&] { return w.WholeTextWait().Waiting() == 0; }, 60000));
+        EXPECT_TRUE(AppTest::flushPosted());
+        out.decodes = view->Counts().decodes;
+        out.layouts = view->Counts().layouts;
+        out.encode = view->GetEncodeType();
+        out.wrap = view->GetWordWrap();
+        return out;
+    };
+    const auto stepped = [](TMuEncodeType from, int steps) {
+        for (int i = 0; i < steps; ++i)
+            from = ViewMode_NextEncoding(from);
+        return from;
+    };
+    const StateCost none = cost({});
+    const StateCost one = cost({{Qt::Key_F2}, {Qt::Key_W, Qt::AltModifier}});
+    EXPECT_EQ(one.encode, stepped(one.loadedAs, 1));
+    EXPECT_NE(one.wrap, none.wrap);
+
+    const StateCost many = cost({{Qt::Key_F2, Qt::NoModifier, 100}, {Qt::Key_W, Qt::AltModifier, 3}});
+    EXPECT_EQ(many.decodes, one.decodes);
+    EXPECT_EQ(many.layouts, one.layouts);
+    EXPECT_EQ(many.encode, stepped(many.loadedAs, 100));
+    EXPECT_EQ(many.wrap, one.wrap);
+
+    const StateCost wrapTwice = cost({{Qt::Key_W, Qt::AltModifier, 2}});
+    EXPECT_EQ(wrapTwice.decodes, none.decodes);
+    EXPECT_EQ(wrapTwice.layouts, none.layouts);
+    EXPECT_EQ(wrapTwice.wrap, none.wrap);
+    EXPECT_TRUE(messageBoxes.isEmpty());
+}
 
 // Esc at a waiting command drops the command and leaves the load going, saying so; the
 // next Esc stops the load. A command left waiting for a document that is no longer the

@@ -1,14 +1,20 @@
 // A document that is not the whole of its file says so in the real window: a log that
 // another program writes opens as it stood when the read began, and a text that ends at
 // a NUL byte names the setting that shows the rest.
+#include "app/CommandTable.h"
+#include "app/DocTabs.h"
 #include "app/LoadNotices.h"
 #include "app/StatusBar.h"
+#include "app/ViewModeCommands.h"
 #include "forms/Form_Option.h"
+#include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTest>
@@ -154,6 +160,133 @@ TEST_F(LoadNoticesWindowTest, ALogBeingWrittenOpensAsItStoodAndF5ReadsOn)
         messages.clear();
     }
     view().model().SetBlockHook({});
+}
+
+// A document that finishes loading in a tab behind another keeps its notice until its
+// tab comes to the front, and shows it once then.
+TEST_F(LoadNoticesWindowTest, ANoticeOfADocumentLoadedBehindShowsWhenItsTabComesForward)
+{
+    QByteArray log;
+    while (log.size() < (5 << 20))
+        log += "2024-05-01 12:00:00 a line the logging program wrote, number " +
+               QByteArray::number(log.size()) + "\n";
+    struct Case {
+        const char *what;
+        QString name;
+        QByteArray bytes;
+        bool grows;
+    } cases[] = {
+        {"a text that ends at a NUL", QStringLiteral("nul.txt"),
+         AppTest::numberedLines(50) + QByteArray(1, '\0') + AppTest::numberedLines(50), false},
+        {"a log that grows while it is read", QStringLiteral("growing.txt"), log, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        window.reset();
+        TMarlune &w = make();
+        w.show();
+        ASSERT_TRUE(AppTest::waitFor([&w] { return !w.smStart->Enabled(); }));
+        ASSERT_TRUE(openAndWait(w, file(QStringLiteral("front.txt"), AppTest::numberedLines(10))));
+        const QString path = file(c.name, c.bytes);
+        // Between the blocks of the read, a line is appended.
+        const auto grow = [path](int64_t) {
+            QFile appended(path);
+            if (appended.open(QIODevice::Append))
+                appended.write("2024-05-01 12:00:01 appended\n");
+        };
+        const QMetaObject::Connection hook =
+            QObject::connect(&w.DocTabs(), &TDocTabs::ViewCreated, [&](TMuViewText *created) {
+                if (c.grows)
+                    created->model().SetBlockHook(grow);
+            });
+        TOpenRequest request = TOpenRequest::of(path);
+        request.onThread = true;
+        ASSERT_TRUE(w.Open(request));
+        QObject::disconnect(hook);
+        TMuViewText *behind = w.State().CurView();
+        ASSERT_TRUE(behind && behind->IsLoading());
+        ASSERT_TRUE(w.Commands().Run("actTabPrev"));
+        ASSERT_NE(w.State().CurView(), behind);
+        ASSERT_TRUE(waitForLoads(w));
+        ASSERT_TRUE(AppTest::flushPosted());
+        behind->model().SetBlockHook({});
+        ASSERT_EQ(w.DocTabs().TabCount(), 2);
+        const QString expected = c.grows ? LoadNotice_Grew(c.name) : LoadNotice_EndsAtNul();
+        EXPECT_NE(notice(), expected) << "told over the document in front";
+
+        ASSERT_TRUE(w.Commands().Run("actTabNext"));
+        ASSERT_EQ(w.State().CurView(), behind);
+        EXPECT_EQ(notice(), expected);
+        // Once: the tab coming forward again says nothing more.
+        w.HideMessagePanel();
+        ASSERT_TRUE(w.Commands().Run("actTabPrev"));
+        ASSERT_TRUE(w.Commands().Run("actTabNext"));
+        EXPECT_EQ(notice(), QString());
+        EXPECT_TRUE(messages.isEmpty());
+    }
+}
+
+// A file that only grew since it was read changes its encoding, decoding the bytes it
+// was read with; one whose bytes read changed refuses, saying so.
+TEST_F(LoadNoticesWindowTest, AFileThatOnlyGrewAfterItsLoadChangesEncoding)
+{
+    // Korean in CP949: another encoding reads other characters.
+    QByteArray start;
+    for (int i = 0; i < 200; ++i)
+        start += "line " + QByteArray::number(i) + " \xB0\xA1\xB3\xAA\xB4\xD9 \xC7\xD1\xB1\xDB\r\n";
+    QByteArray changedStart = start;
+    changedStart[0] = 'L';
+    struct Case {
+        const char *what;
+        QByteArray after;
+        bool changes;
+    } cases[] = {
+        {"appended to", start + "appended line\r\n", true},
+        {"written over with the same bytes", start, true},
+        {"written over at the same size", changedStart, false},
+        {"written over and grown", changedStart + "appended line\r\n", false},
+    };
+    TMarlune &w = make();
+    w.show();
+    ASSERT_TRUE(AppTest::waitFor([&w] { return !w.smStart->Enabled(); }));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = file(QStringLiteral("log-%1.txt").arg(&c - cases), start);
+        ASSERT_TRUE(openAndWait(w, path));
+        TMuViewText &shown = view();
+        const TMuEncodeType before = shown.GetEncodeType();
+        const QString textBefore = shown.GetText();
+        // A later time as well as other bytes: the file is seen as changed.
+        QFile::remove(path);
+        TestEnv::writeBytes(path, c.after);
+        QFile touched(path);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        touched.close();
+        w.HideMessagePanel();
+
+        QTest::keyClick(&shown, Qt::Key_F2);
+        ASSERT_TRUE(AppTest::flushPosted());
+        if (!c.changes) {
+            EXPECT_EQ(shown.GetEncodeType(), before);
+            EXPECT_EQ(shown.GetText(), textBefore);
+            EXPECT_EQ(notice(), TViewModeCommands::EncodingRefusedText());
+            continue;
+        }
+        const TMuEncodeType next = ViewMode_NextEncoding(before);
+        EXPECT_EQ(shown.GetEncodeType(), next);
+        EXPECT_NE(notice(), TViewModeCommands::EncodingRefusedText());
+        // What the bytes read give in that encoding, opened apart.
+        const QString copy = file(QStringLiteral("copy-%1.txt").arg(&c - cases), start);
+        ASSERT_TRUE(w.Open(TOpenRequest::of(copy, next)));
+        ASSERT_TRUE(waitForLoads(w));
+        ASSERT_EQ(view().Address().file(), copy);
+        EXPECT_EQ(view().GetEncodeType(), next);
+        EXPECT_EQ(shown.GetText(), view().GetText());
+        EXPECT_NE(shown.GetText(), textBefore);
+    }
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 } // namespace

@@ -259,8 +259,9 @@ TEST_F(LongLoadTest, CommandsOnTheFirstPageActOnTheWholeText)
         TfrmTitleList *list = window->TitleListCommands().TitleList();
         ASSERT_TRUE(list && list->isVisible());
         EXPECT_TRUE(memos(TfrmTitleList::liBoard).contains(TfrmTitleList::LoadingCaption()));
-        ASSERT_TRUE(window->Commands().Run("actLineMove"));
+        // A key after the dialog's would go to the dialog: the bookmark comes first.
         ASSERT_TRUE(window->Commands().Run("actBookMarkAdd"));
+        ASSERT_TRUE(window->Commands().Run("actLineMove"));
         ASSERT_TRUE(window->Commands().Run("actLineMove")) << "asked twice, shown once";
         EXPECT_EQ(dialogsShown, 0);
         EXPECT_EQ(window->StatusBar->lblMsg->text(), TWholeTextWait::Notice());
