@@ -592,7 +592,6 @@ void TMuTextModel::releaseText()
 {
     m_text.reset();
     m_textLen = 0;
-    m_endsAtNul = false;
 }
 
 void TMuTextModel::adoptText(char16_t *text, int len)
@@ -801,6 +800,7 @@ bool TMuTextModel::decodeRaw(TMuEncodeType type)
     EncodeType = type;
     if (!m_heldAsUnicode) {
         m_readWithMark = bomLen > 0;
+        m_endsAtNul = false;
         m_readLoss = {};
         // Another encoding's mark is read past, and no save of this one writes it.
         if (bomLen > 0 && !ownsMark(type, m_raw.get()))
@@ -856,8 +856,9 @@ void TMuTextModel::noteLineEnds()
 
 void TMuTextModel::noteCutAt(const char *rest, const char *end)
 {
-    // Zeros that only pad the file's end hide nothing.
-    m_endsAtNul = std::any_of(rest, end, [](char c) { return c != 0; });
+    // Zeros that only pad the file's end hide nothing. A text that replaced the file's
+    // keeps the file's note.
+    m_endsAtNul = m_endsAtNul || std::any_of(rest, end, [](char c) { return c != 0; });
 }
 
 void TMuTextModel::TReadLoss::add(qint64 offset, qint64 n)
@@ -1275,11 +1276,12 @@ bool TMuTextModel::Text_Ruby()
 
 bool TMuTextModel::writesLineEndBack(const char16_t *p, int end, int len) const
 {
-    // Trimming ends every line in an LF, which a save writes as the file's line end.
+    // Trimming ends every line in an LF, which a save writes as the file's line end:
+    // CR LF when the file's lines end so, whatever the text held there before.
     if (end >= len)
         return false;
     if (p[end] == u'\n')
-        return !m_linesEndCrlf;
+        return true;
     return end + 1 < len && p[end + 1] == u'\n' && m_linesEndCrlf;
 }
 

@@ -206,8 +206,9 @@ public:
 
     // ---- Decoded text
 
-    // Whether the last decoding ended the text at a zero byte (unit) of the raw bytes
-    // with more than zeros after it (IgnoreNULL off): the rest is not in the text.
+    // Whether the last decoding of the file's bytes ended the text at a zero byte (unit)
+    // with more than zeros after it (IgnoreNULL off): the rest is not in the text. A text
+    // that replaced the file's (SetText, ReplaceDecodedText) keeps the note.
     bool EndsAtNul() const { return m_endsAtNul; }
     // The bytes of the file the reading could not keep: read as a space or U+FFFD, as a
     // character whose writing gives other bytes, or dropped (a cut character at the

@@ -52,22 +52,22 @@ bool needsCr(const char16_t *s, size_t i, bool crlf)
 size_t encodeByTable(const char16_t *s, size_t from, size_t to, bool crlf, const uint16_t *table,
                      unsigned char *&d)
 {
+    // Both bytes are stored and the pointer moves by the code's width: text that
+    // switches between one-byte and two-byte codes at every word costs no mispredicted
+    // branch.
     for (size_t i = from; i < to; ++i) {
         const char16_t u = s[i];
-        const uint16_t code = table[u];
-        if (code >= 0x100) {
-            d[0] = (unsigned char)(code >> 8);
-            d[1] = (unsigned char)code;
-            d += 2;
-        } else if (code != 0) {
+        const unsigned code = table[u];
+        if (code == 0 || code == '\n') [[unlikely]] {
+            if (code == 0 && u != 0)
+                return i;
             if (code == '\n' && needsCr(s, i, crlf))
                 *d++ = '\r';
-            *d++ = (unsigned char)code;
-        } else if (u == 0) {
-            *d++ = 0;
-        } else {
-            return i;
         }
+        const bool wide = code >= 0x100;
+        d[0] = (unsigned char)(wide ? code >> 8 : code);
+        d[1] = (unsigned char)code;
+        d += 1 + wide;
     }
     return to;
 }

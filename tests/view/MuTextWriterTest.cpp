@@ -173,7 +173,7 @@ TEST(MuTextWriter, BlocksGiveTheBytesOfTheWholeText)
         const auto ks = HanEncode_UnicodeToKs(n, text.data(), int(text.size()));
         const std::string wholeKs(ks.get(), size_t(n));
         const Written cp949 = write(text, {ttKs, false, false});
-        if (text.find(u'😀') == text.npos) {
+        if (text.find(u"😀") == text.npos) {
             EXPECT_EQ(cp949.bytes, wholeKs);
             EXPECT_EQ(cp949.bytes, iconvOf(text, "CP949"));
         }
