@@ -1814,8 +1814,10 @@ bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const
             type = EncodeType;
         letRawGo();
     }
+    // ASCII is a reading, no encoding to choose for a file (ttKeep writes it as KS).
     TTextWriteFormat format = SaveFormat(type);
-    if (!MuTextWriter_Writable(format.encode) || fileName.isEmpty() || isReadOnlyFile(fileName))
+    if (type == ttAscii || !MuTextWriter_Writable(format.encode) || fileName.isEmpty() ||
+        isReadOnlyFile(fileName))
         return false;
 
     // One pass: a character without a code ends the write before the commit, and the
