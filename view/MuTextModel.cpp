@@ -1817,6 +1817,9 @@ bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const
     }
     // ASCII is a reading, no encoding to choose for a file (ttKeep writes it as KS).
     TTextWriteFormat format = SaveFormat(type);
+    // A text of the caller's own (wrapped rows, a selection) is written with the line
+    // ends it holds.
+    format.crlf = format.crlf && !text;
     if (type == ttAscii || !MuTextWriter_Writable(format.encode) || fileName.isEmpty() ||
         isReadOnlyFile(fileName))
         return false;
