@@ -346,7 +346,7 @@ TEST_F(DocFilesTest, SaveWritesAPlainTextInPlaceInItsOwnEncoding)
         ASSERT_TRUE(w.Open(TOpenRequest::of(path, e.encode)));
         ASSERT_EQ(view().GetText(), kKoreanText);
         ASSERT_EQ(view().GetEncodeType(), e.encode);
-        EXPECT_TRUE(DocFiles_CanSaveInPlace(&view()));
+        EXPECT_TRUE(DocSave_CanSaveInPlace(&view()));
         // The file on disk changes meanwhile: Save writes the view's text over it.
         TestEnv::writeBytes(path, "something else");
         view().SetModified(true);
@@ -516,7 +516,7 @@ TEST_F(DocFilesTest, SaveInPlaceKeepsWhatFollowsANulOfTheFile)
         TMarlune &w = make();
         const QString path = file(QStringLiteral("nul.txt"), c.bytes);
         ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
-        ASSERT_TRUE(DocFiles_CanSaveInPlace(&view()));
+        ASSERT_TRUE(DocSave_CanSaveInPlace(&view()));
         view().SetModified(true);
         fileRequests.clear();
         fileAnswer = {};
@@ -555,7 +555,7 @@ TEST_F(DocFilesTest, SaveInPlaceIsRefusedForMembersPagesAndImages)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.disk.toStdString());
         ASSERT_TRUE(AppTest::openAndWait(w, c.open));
-        EXPECT_FALSE(DocFiles_CanSaveInPlace(&view()));
+        EXPECT_FALSE(DocSave_CanSaveInPlace(&view()));
         fileRequests.clear();
         fileAnswer = {};
         view().SetModified(true);
@@ -595,7 +595,7 @@ TEST_F(DocFilesTest, InPlaceEncodingOnlyForWhatSaveCanWrite)
                  {ttAuto, ttAuto},
                  {ttKeep, ttAuto}};
     for (const auto &c : cases)
-        EXPECT_EQ(DocFiles_InPlaceEncoding(c.in), c.out) << int(c.in);
+        EXPECT_EQ(DocSave_InPlaceEncoding(c.in), c.out) << int(c.in);
 
     // A document read line by line in mixed encodings asks for a name rather than being
     // rewritten in one code.

@@ -503,14 +503,12 @@ TEST_F(DocTabsTest, SaveAsProposesTheDocumentsOwnNameWithATextExtension)
     for (const auto &c : cases) {
         ASSERT_TRUE(openAndWait(w, c.address)) << c.proposed.toStdString();
         fileRequests.clear();
-        TMuEncodeType encode = ttUnicode_Big;
-        bool append = true;
-        QString chosen;
-        EXPECT_FALSE(tabs().SaveAsDialog(encode, append, chosen));
+        fileAnswer = {};
+        EXPECT_FALSE(tabs().Saver().SaveAs(&view()));
         ASSERT_EQ(fileRequests.size(), 1);
         EXPECT_EQ(fileRequests[0].fileName, c.proposed);
         EXPECT_EQ(fileRequests[0].directory, dir + QLatin1Char('/'));
-        EXPECT_EQ(fileRequests[0].filterIndex, 4);
+        EXPECT_EQ(fileRequests[0].filterIndex, 1) << "plain ASCII is written as KS, the same bytes";
         EXPECT_EQ(fileRequests[0].caption, QStringLiteral("새이름으로 저장"));
     }
 }

@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
+#include "app/StatusBar.h"
 #include "core/FileNameBytes.h"
 #include "forms/Form_Text_Arrange.h"
 #include "hancode/MuHanCode.h"
@@ -12,6 +13,7 @@
 #include "services/MuLang.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/SaveWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/ModalDialog.h"
 #include "tests/support/ByteNamedFiles.h"
@@ -20,8 +22,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,94 +41,15 @@ namespace {
 using TestFiles::writeAt;
 using TestFiles::readAt;
 
-// The names in a folder, as bytes, sorted.
-QList<QByteArray> namesIn(const QByteArray &folder)
-{
-    QList<QByteArray> names;
-    if (DIR *dir = ::opendir(folder.constData())) {
-        while (const dirent *entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names << name;
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// What a file's bytes read as in an encoding, as the program's own decoders read them.
-QString decoded(TMuEncodeType encode, const QByteArray &bytes)
-{
-    using Decoder = std::unique_ptr<char16_t[]> (*)(int &, const char *, int);
-    Decoder decoder = nullptr;
-    switch (encode) {
-    case ttUtf8:
-        return QString::fromUtf8(bytes);
-    case ttUnicode:
-        return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
-    case ttKs:
-        decoder = HanEncode_KsToUnicode;
-        break;
-    case ttKssm:
-        decoder = HanEncode_KssmToUnicode;
-        break;
-    case ttJis:
-        decoder = HanEncode_JisToUnicode;
-        break;
-    case ttEucJp:
-        decoder = HanEncode_EucJpToUnicode;
-        break;
-    default:
-        return QStringLiteral("(no decoder)");
-    }
-    int count = 0;
-    const std::unique_ptr<char16_t[]> units = decoder(count, bytes.constData(), int(bytes.size()));
-    return QString::fromUtf16(units.get(), count);
-}
-
-// "가나\n다라.\n\n마바\n" and "日本\n語です\n\nかな\n" in the encodings they come in.
-const QByteArray kKs = QByteArray::fromHex("b0a1b3aa0ab4d9b6f32e0a0ab8b6b9d90a");
-const QByteArray kJohab = QByteArray::fromHex("886190610a94619c612e0a0aa061a4610a");
-const QByteArray kUtf8 = QStringLiteral("가나\n다라.\n\n마바\n").toUtf8();
-const QByteArray kUtf16 = QByteArray::fromHex("fffe00ac98b00a00e4b27cb72e000a000a00c8b914bc0a00");
-const QByteArray kSjis = QByteArray::fromHex("93fa967b0a8cea82c582b70a0a82a982c80a");
-const QByteArray kEucJp = QByteArray::fromHex("c6fccbdc0ab8eca4c7a4b90a0aa4aba4ca0a");
-
-class SaveInPlaceWindowTest : public AppTest::DocumentWindowTest {
-protected:
-    // The document of the current tab, with the keyboard focus.
-    TMuViewText &focusedView()
-    {
-        TMuViewText &doc = view();
-        // A dialog that just closed may have left the window inactive.
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        doc.setFocus();
-        EXPECT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &doc; }));
-        return doc;
-    }
-
-    // Alt+L, "문단별 문서 정리": the paragraphs re-flowed; whether the text changed.
-    bool reflow()
-    {
-        const QString before = currentText();
-        TMuViewText &doc = focusedView();
-        TestEnv::whileModal<TfrmTextArrange>([](TfrmTextArrange *dialog) { dialog->btnTextArrange->click(); });
-        QTest::keyClick(&doc, Qt::Key_L, Qt::AltModifier);
-        return view().GetModified() && currentText() != before;
-    }
-
-    void ctrlS() { QTest::keyClick(&focusedView(), Qt::Key_S, Qt::ControlModifier); }
-
-    // The save question asked, of all the boxes shown.
-    int saveQuestions() const
-    {
-        return int(std::count_if(messages.begin(), messages.end(), [](const MuDialogs::MessageRequest &m) {
-            return m.text == Lang_GetMsg(mlMsgSave);
-        }));
-    }
-};
+using SaveTest::decoded;
+using SaveTest::kEucJp;
+using SaveTest::kJohab;
+using SaveTest::kKs;
+using SaveTest::kSjis;
+using SaveTest::kUtf16;
+using SaveTest::kUtf8;
+using SaveTest::namesIn;
+using SaveInPlaceWindowTest = SaveTest::SaveWindowTest;
 
 } // namespace
 
@@ -203,8 +128,11 @@ TEST_F(SaveInPlaceWindowTest, ACharacterTheEncodingCannotHoldAsksForAName)
         view().SetModified(true);
         ASSERT_EQ(view().GetEncodeType(), c.encode);
         fileRequests.clear();
+        messages.clear();
         fileAnswer = {};
         ctrlS();
+        ASSERT_EQ(messages.size(), 1) << "it says why it asks";
+        EXPECT_TRUE(messages[0].text.contains(c.added)) << messages[0].text.toStdString();
         ASSERT_EQ(fileRequests.size(), 1) << "Save As asks where";
         EXPECT_EQ(fileRequests[0].caption, Lang_GetMsg(mlMsgSaveAs));
         EXPECT_EQ(TestEnv::readBytes(path), c.bytes) << "the file is left as it was";
@@ -347,4 +275,39 @@ TEST_F(SaveInPlaceWindowTest, EndingTheProgramAsksForAChangedDocument)
     EXPECT_EQ(saveQuestions(), 1);
     EXPECT_EQ(endCodes, QList<int>{0});
     EXPECT_EQ(TestEnv::readBytes(path), kKs);
+}
+
+// A large save runs beside the window: its timers keep firing and the status bar shows
+// the save. Alt+X meanwhile waits for the save to end, and the file ends whole.
+TEST_F(SaveInPlaceWindowTest, TheWindowGoesOnDuringALargeSaveAndExitWaitsForIt)
+{
+    QByteArray large;
+    while (large.size() < (24 << 20))
+        large += kKs;
+    const QString path = file(QStringLiteral("large.txt"), large);
+    TMarlune &w = showWindow();
+    ASSERT_TRUE(openAndWait(w, path));
+    TMuViewText &doc = focusedView();
+    doc.SetModified(true);
+    const TDocSave &saver = w.DocTabs().Saver();
+
+    int ticks = 0;
+    bool progressShown = false;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!saver.Running())
+            return;
+        progressShown = progressShown || w.StatusBar->lblStatus_Progress->isVisible();
+        if (++ticks == 2)
+            QTest::keyClick(&doc, Qt::Key_X, Qt::AltModifier);
+    });
+    tick.start();
+    ctrlS();
+    tick.stop();
+    EXPECT_GE(ticks, 2) << "the window's timers fired while the save ran";
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(endCodes, QList<int>{0}) << "Alt+X ended the program once the save was over";
+    EXPECT_EQ(saveQuestions(), 0);
+    EXPECT_EQ(TestEnv::readBytes(path), large);
 }
