@@ -2,7 +2,7 @@
 // as a document's raw bytes, decoded with a chosen or detected encoding, then
 // converted as HTML, with ruby notation, quote and width replacement and indent as
 // the option bits ask; and the same decoding in small blocks, which must give the
-// text and the encoding of the single pass.
+// text, the encoding and the count of bytes it could not keep of the single pass.
 #include "fuzz/support/FuzzEnv.h"
 #include "view/MuTextModel.h"
 
@@ -72,6 +72,10 @@ void blocksDecodeAlike(uint8_t encodingByte, uint8_t bits, uint8_t block, const 
     parts.SetRawData(bytes.data(), int(bytes.size()));
     parts.Text_Indent();
     if (parts.GetText() != text || parts.EncodeType != whole.EncodeType)
+        __builtin_trap();
+    // The bytes the reading could not keep are the same whatever the blocks.
+    if (parts.ReadLoss().bytes != whole.ReadLoss().bytes ||
+        parts.ReadLoss().firstOffset != whole.ReadLoss().firstOffset)
         __builtin_trap();
     parts.ClearMarks(true);
 }

@@ -962,6 +962,225 @@ char *HanEncode_UnicodeToUTF8(char *dst, int &count, const char16_t *src, int le
     return dst;
 }
 
+namespace {
+
+// Keeps of the encoder's table only the codes that its decoder reads back as the unit.
+std::unique_ptr<uint16_t[]> exactWriteTable(TMuEncodeType type)
+{
+    const HanState &st = state();
+    const uint16_t *encode = type == ttKs     ? st.ksEncode.get()
+                             : type == ttKssm ? st.kssmEncode.get()
+                             : type == ttJis  ? st.sjisEncode.get()
+                                              : st.eucEncode.get();
+    auto table = std::make_unique<uint16_t[]>(0x10000);
+    for (unsigned u = 1; u < 0x10000; ++u) {
+        const uint16_t code = u < 0x80 && (type == ttKs || type == ttKssm) ? uint16_t(u) : encode[u];
+        if (code == 0)
+            continue;
+        const char bytes[3] = {char(code >> 8), char(code & 0xFF), 0};
+        const char *from = code < 0x100 ? bytes + 1 : bytes;
+        char16_t back[8] = {};
+        int n = 0;
+        switch (type) {
+        case ttKs:
+            HanEncode_KsToUnicode(back, n, from, -1);
+            break;
+        case ttKssm:
+            HanEncode_KssmToUnicode(back, n, from, -1);
+            break;
+        case ttJis:
+            HanEncode_JisToUnicode(back, n, from, -1);
+            break;
+        default:
+            HanEncode_EucJpToUnicode(back, n, from, -1);
+            break;
+        }
+        if (n == 1 && back[0] == u)
+            table[u] = code;
+    }
+    return table;
+}
+
+} // namespace
+
+namespace {
+
+// Whether the writer's code of unit is the code read.
+bool writesBack(const uint16_t *exact, char16_t unit, unsigned code)
+{
+    return code != 0 && exact[unit] == code;
+}
+
+// Mirrors decodeTwoByte character by character.
+THanLoss twoByteLoss(const unsigned char *s, size_t n, const uint8_t *width, const uint16_t *table,
+                     const uint16_t *exact)
+{
+    THanLoss loss;
+    size_t i = 0;
+    while (i < n) {
+        const unsigned b = s[i];
+        if (width[b] == 1) {
+            if (b == 0)
+                break;
+            if (!writesBack(exact, table[b], b))
+                loss.add(int64_t(i), 1);
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n || s[i + 1] == 0) {
+            loss.add(int64_t(i), 1);
+            break;
+        }
+        if (cannotTrail(s[i + 1])) {
+            loss.add(int64_t(i), 1);
+            ++i;
+            continue;
+        }
+        const unsigned code = (b << 8) | s[i + 1];
+        if (!writesBack(exact, table[code], code))
+            loss.add(int64_t(i), 2);
+        i += 2;
+    }
+    return loss;
+}
+
+// Mirrors decodeEucJp's careful loop. Escapes and what two-byte mode reads are
+// written back otherwise (as EUC-JP's own codes, without escapes).
+THanLoss eucJpLoss(const unsigned char *s, size_t n, const HanState &st, const uint16_t *exact, bool &twoByte)
+{
+    THanLoss loss;
+    size_t i = 0;
+    while (i < n) {
+        const unsigned b = s[i];
+        if (b == 0x1B) {
+            if (i + 1 < n)
+                twoByte = s[i + 1] == '$' ? true : s[i + 1] == '(' ? false : twoByte;
+            loss.add(int64_t(i), int64_t(std::min<size_t>(3, n - i)));
+            i += 3;
+            continue;
+        }
+        if (b == 0)
+            break;
+        if (twoByte ? cannotTrail(b) : b < 0x80) {
+            if (!writesBack(exact, char16_t(b), b))
+                loss.add(int64_t(i), 1);
+            ++i;
+            continue;
+        }
+        const size_t need = b == 0x8F && !twoByte ? 3 : 2;
+        size_t k = 1;
+        while (k < need && i + k < n && !cannotTrail(s[i + k]))
+            ++k;
+        if (k < need && i + k < n) {
+            loss.add(int64_t(i), int64_t(k));
+            i += k;
+            continue;
+        }
+        if (i + need > n || s[i + 1] == 0 || (need == 3 && s[i + 2] == 0)) {
+            size_t end = i;
+            while (end < n && s[end])
+                ++end;
+            loss.add(int64_t(i), int64_t(end - i));
+            break;
+        }
+        const unsigned code = (b << 8) | s[i + 1];
+        if (twoByte || need == 3 || !writesBack(exact, st.eucDecode[code], code))
+            loss.add(int64_t(i), int64_t(need));
+        i += need;
+    }
+    return loss;
+}
+
+// Mirrors the UTF-8 decoder's careful loop: what is not a whole sequence of a valid
+// value, and the UTF-8 forms of surrogates, which no writer gives.
+THanLoss utf8Loss(const unsigned char *s, size_t n)
+{
+    constexpr char32_t least[4] = {0, 0x80, 0x800, 0x10000};
+    THanLoss loss;
+    size_t i = 0;
+    while (i < n) {
+        const unsigned b = s[i];
+        if (b < 0x80) {
+            if (b == 0)
+                break;
+            ++i;
+            continue;
+        }
+        if (b < 0xC0 || b >= 0xF8) {
+            loss.add(int64_t(i), 1);
+            ++i;
+            continue;
+        }
+        const int more = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        char32_t value = b & (0x3F >> more);
+        int used = more + 1;
+        bool whole = true;
+        for (int k = 1; k <= more; ++k) {
+            if (i + size_t(k) >= n || s[i + k] == 0) { // cut: the text ends here
+                loss.add(int64_t(i), k);
+                return loss;
+            }
+            if ((s[i + k] & 0xC0) != 0x80) {
+                used = k;
+                whole = false;
+                break;
+            }
+            value = value << 6 | (s[i + k] & 0x3F);
+        }
+        if (!whole || value < least[more] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            loss.add(int64_t(i), used);
+        i += size_t(used);
+    }
+    return loss;
+}
+
+} // namespace
+
+THanLoss HanEncode_LostBytes(TMuEncodeType type, const char *src, int len, bool &twoByte)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(src);
+    const size_t n = resolveLength(src, len);
+    const HanState &st = state();
+    switch (type) {
+    case ttKs:
+        return twoByteLoss(s, n, st.twoByteWidth.data(), st.ksDecode.get(), HanEncode_WriteTable(ttKs));
+    case ttKssm:
+        return twoByteLoss(s, n, st.twoByteWidth.data(), st.kssmDecode.get(), HanEncode_WriteTable(ttKssm));
+    case ttJis:
+        return twoByteLoss(s, n, st.sjisWidth.data(), st.sjisDecode.get(), HanEncode_WriteTable(ttJis));
+    case ttEucJp:
+        return eucJpLoss(s, n, st, HanEncode_WriteTable(ttEucJp), twoByte);
+    case ttUtf8:
+        return utf8Loss(s, n);
+    default:
+        return {};
+    }
+}
+
+const uint16_t *HanEncode_WriteTable(TMuEncodeType type)
+{
+    switch (type) {
+    case ttKs: {
+        static const auto t = exactWriteTable(ttKs);
+        return t.get();
+    }
+    case ttKssm: {
+        static const auto t = exactWriteTable(ttKssm);
+        return t.get();
+    }
+    case ttJis: {
+        static const auto t = exactWriteTable(ttJis);
+        return t.get();
+    }
+    case ttEucJp: {
+        static const auto t = exactWriteTable(ttEucJp);
+        return t.get();
+    }
+    default:
+        return nullptr;
+    }
+}
+
 size_t HanEncode_DecodeCapacity(int len)
 {
     return 2 * size_t(std::max(len, 0)) + 10;

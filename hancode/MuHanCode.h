@@ -88,6 +88,34 @@ char *HanEncode_UnicodeToJis(char *dst, int &count, const char16_t *src, int len
 char *HanEncode_UnicodeToEucJp(char *dst, int &count, const char16_t *src, int len);
 char *HanEncode_UnicodeToUTF8(char *dst, int &count, const char16_t *src, int len);
 
+// The codes a writer of ttKs, ttKssm, ttJis or ttEucJp gives each UTF-16 unit: entry u
+// is the code (first byte high; below 0x100 a single byte) that the decoder of that
+// encoding reads back as u alone, 0 when there is none (a surrogate, a character the
+// encoding cannot hold). Entry 0 is 0. Null for any other encoding. Built once, then
+// read-only: any thread may use it.
+const uint16_t *HanEncode_WriteTable(TMuEncodeType type);
+
+// ---- What a decoding could not keep.
+// The bytes of src (len bytes, or up to a NUL) that the decoder of type (ttKs, ttKssm,
+// ttJis, ttEucJp, ttUtf8) reads as something a writer of the same encoding would not
+// write back as those bytes: a code without a character (read as a space), a lead byte
+// alone or cut by the end, a malformed or cut UTF-8 sequence (U+FFFD), a second code
+// of a character that has another, EUC-JP's three-byte codes and escapes. The walk
+// stops where the decoder stops (a NUL). EUC-JP goes on from the escape mode twoByte,
+// which it updates, as HanEncode_EucJpToUnicode does. first is the offset of the first
+// byte counted, -1 when none; the bytes counted are returned.
+struct THanLoss {
+    int64_t bytes = 0;
+    int64_t first = -1;
+    void add(int64_t at, int64_t n)
+    {
+        if (n > 0 && first < 0)
+            first = at;
+        bytes += n;
+    }
+};
+THanLoss HanEncode_LostBytes(TMuEncodeType type, const char *src, int len, bool &twoByte);
+
 // ---- Allocating forms: the result belongs to the caller.
 // Sizes: decoders 2 * len + 10 units; KS, KSSM, Shift-JIS and EUC-JP encoders 2 * len + 10 bytes;
 // the UTF-8 encoder 6 * len + 13 bytes (len after resolving a negative one).

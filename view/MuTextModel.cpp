@@ -226,6 +226,22 @@ bool isUtf8(const unsigned char *s, int len)
     return hasUtf8Mark(s, len) || Utf8Decoder::scan(s, size_t(verdictLength(s, len)), true).mostlyUtf8();
 }
 
+// Whether the mark at data is the one a save in type writes.
+bool ownsMark(TMuEncodeType type, const char *data)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(data);
+    switch (type) {
+    case ttUtf8:
+        return s[0] == 0xEF;
+    case ttUnicode:
+        return s[0] == 0xFF;
+    case ttUnicode_Big:
+        return s[0] == 0xFE;
+    default:
+        return false;
+    }
+}
+
 // The byte-order mark at the start of data: 3 for UTF-8, 2 for UTF-16, else 0.
 int markLength(const char *data, int len)
 {
@@ -576,7 +592,6 @@ void TMuTextModel::releaseText()
 {
     m_text.reset();
     m_textLen = 0;
-    m_endsAtNul = false;
 }
 
 void TMuTextModel::adoptText(char16_t *text, int len)
@@ -783,8 +798,14 @@ bool TMuTextModel::decodeRaw(TMuEncodeType type)
     else if (type != ttAscii)
         bomLen = markLength(m_raw.get(), m_rawSize);
     EncodeType = type;
-    if (!m_heldAsUnicode)
+    if (!m_heldAsUnicode) {
         m_readWithMark = bomLen > 0;
+        m_endsAtNul = false;
+        m_readLoss = {};
+        // Another encoding's mark is read past, and no save of this one writes it.
+        if (bomLen > 0 && !ownsMark(type, m_raw.get()))
+            m_readLoss.add(0, bomLen);
+    }
 
     char *p = m_raw.get() + bomLen;
     const int len = m_rawSize - bomLen;
@@ -794,6 +815,14 @@ bool TMuTextModel::decodeRaw(TMuEncodeType type)
         replaceNulls(p, len, type);
 
     releaseText();
+    const bool decoded = decodeRawAs(asked, type, p, len);
+    if (decoded && !m_heldAsUnicode)
+        noteLineEnds();
+    return decoded;
+}
+
+bool TMuTextModel::decodeRawAs(TMuEncodeType asked, TMuEncodeType type, const char *p, int len)
+{
     if (asked == ttMix && (type == ttKs || type == ttKssm || type == ttJis || type == ttMix)) {
         EncodeType = ttMix;
         return decodeMixed(p, len);
@@ -814,32 +843,73 @@ bool TMuTextModel::decodeRaw(TMuEncodeType type)
     }
 }
 
+void TMuTextModel::noteLineEnds()
+{
+    const std::u16string_view text(m_text.get(), size_t(std::max(m_textLen, 0)));
+    size_t lf = 0, crlf = 0;
+    for (size_t at = text.find(u'\n'); at != text.npos; at = text.find(u'\n', at + 1)) {
+        ++lf;
+        crlf += at > 0 && text[at - 1] == u'\r';
+    }
+    m_linesEndCrlf = crlf > 0 && crlf == lf;
+}
+
 void TMuTextModel::noteCutAt(const char *rest, const char *end)
 {
-    // Zeros that only pad the file's end hide nothing.
-    m_endsAtNul = std::any_of(rest, end, [](char c) { return c != 0; });
+    // Zeros that only pad the file's end hide nothing. A text that replaced the file's
+    // keeps the file's note.
+    m_endsAtNul = m_endsAtNul || std::any_of(rest, end, [](char c) { return c != 0; });
+}
+
+void TMuTextModel::TReadLoss::add(qint64 offset, qint64 n)
+{
+    if (n > 0 && firstOffset < 0)
+        firstOffset = offset;
+    bytes += n;
+}
+
+void TMuTextModel::countLoss(TMuEncodeType type, const char *p, int len, bool &twoByte)
+{
+    if (m_heldAsUnicode)
+        return;
+    const THanLoss loss = HanEncode_LostBytes(type, p, len, twoByte);
+    m_readLoss.add(qint64(p - m_raw.get()) + loss.first, loss.bytes);
 }
 
 void TMuTextModel::replaceNulls(char *p, int len, TMuEncodeType type)
 {
+    const qint64 base = qint64(p - m_raw.get());
+    const auto lost = [&](int at, int n) {
+        if (!m_heldAsUnicode)
+            m_readLoss.add(base + at, n);
+    };
     switch (type) {
+    case ttAscii: // read as spaces there, and counted
+        return;
     case ttKs:
     case ttKssm:
     case ttJis:
     case ttEucJp:
     case ttUtf8:
     case ttMix:
-        std::replace(p, p + len, '\0', ' ');
+        for (char *z = p; (z = static_cast<char *>(std::memchr(z, 0, size_t(p + len - z))));) {
+            lost(int(z - p), 1);
+            *z++ = ' ';
+        }
         return;
     case ttUnicode:
         for (int i = 0; i + 1 < len; i += 2)
-            if (p[i] == 0 && p[i + 1] == 0)
+            if (p[i] == 0 && p[i + 1] == 0) {
+                lost(i, 2);
                 p[i] = ' ';
+            }
         return;
     default:
         for (int i = 0; i + 1 < len; i += 2)
-            if (p[i] == 0 && p[i + 1] == 0)
+            if (p[i] == 0 && p[i + 1] == 0) {
+                lost(i, 2);
                 p[i + 1] = ' ';
+            }
         return;
     }
 }
@@ -949,11 +1019,13 @@ bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len)
             m_control->Done = i;
         const int end = decodeBlockEnd(type, p, i, len);
         int n = 0;
+        bool lossMode = twoByte;
         if (type == ttEucJp) {
             HanEncode_EucJpToUnicode(out + count, n, p + i, end - i, twoByte);
         } else {
             decode(out + count, n, p + i, end - i);
         }
+        countLoss(type, p + i, end - i, lossMode);
         letDecodedBytesGo(p + i, p + end);
         count += n;
         i = end;
@@ -992,8 +1064,10 @@ bool TMuTextModel::decodeMixed(const char *p, int len)
         ::Text_CheckCode(lineType, bom, const_cast<char *>(p + i), end - i, false, false);
         int n = 0;
         // Without the Unicode tests a line is CP949, Johab or Shift-JIS.
-        const DecodeFn decode = decoderFor(lineType == ttUtf8 ? ttKs : lineType);
-        decode(out + count, n, p + i, end - i);
+        const TMuEncodeType readAs = lineType == ttUtf8 ? ttKs : lineType;
+        decoderFor(readAs)(out + count, n, p + i, end - i);
+        bool oneByteMode = false;
+        countLoss(readAs, p + i, end - i, oneByteMode);
         count += n;
         i = end;
     }
@@ -1009,8 +1083,12 @@ bool TMuTextModel::decodeAscii(const char *p, int len)
     char16_t *out = allocUnits<char16_t>(size_t(len) + kTail);
     if (!out)
         return false;
-    for (int i = 0; i < len; ++i)
+    // A byte from 0x80 reads as the Latin-1 character, which KS writes otherwise.
+    for (int i = 0; i < len; ++i) {
         out[i] = p[i] ? char16_t(uint8_t(p[i])) : u' ';
+        if (out[i] >= 0x80 || !p[i])
+            lostByte(p + i);
+    }
     std::fill_n(out + len, kTail, u'\0');
     adoptText(out, len);
     return true;
@@ -1026,6 +1104,8 @@ bool TMuTextModel::decodeUtf16(const char *p, int len, bool bigEndian)
         ++n;
     if (n < units)
         noteCutAt(p + 2 * n + 2, p + len);
+    else if (len % 2)
+        lostByte(p + len - 1); // half a unit
     char16_t *out = allocUnits<char16_t>(size_t(n) + kTail);
     if (!out)
         return false;
@@ -1045,6 +1125,8 @@ bool TMuTextModel::Text_Indent(bool htmlByType)
     // transform applies to it.
     if (m_imageDocument)
         return Text_Encode(ttUnicode);
+    if (!m_heldAsUnicode)
+        m_displayChanged = false;
     if (!decodeDocument() || !m_text || stopAsked())
         return false;
     if (htmlByType)
@@ -1124,22 +1206,27 @@ bool TMuTextModel::Text_Replace_Quot()
         case 0xFF07:
         case 0x2032:
             p[i] = u'\'';
+            m_displayChanged = true;
             break;
         case 0x201C:
         case 0x201D:
         case 0xFF02:
         case 0x2033:
             p[i] = u'"';
+            m_displayChanged = true;
             break;
         case 0xFF01:
             p[i] = u'!';
+            m_displayChanged = true;
             break;
         case 0xFF1F:
             p[i] = u'?';
+            m_displayChanged = true;
             break;
         case 0x3000:
         case 0x00A0:
             p[i] = u' ';
+            m_displayChanged = true;
             break;
         default:
             break;
@@ -1159,8 +1246,10 @@ bool TMuTextModel::Text_Replace_WideChar()
         if ((i & kStopCheckMask) == 0 && stopAsked())
             return false;
         const char16_t c = p[i];
-        if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A) || (c >= 0xFF10 && c <= 0xFF19))
+        if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A) || (c >= 0xFF10 && c <= 0xFF19)) {
             p[i] = char16_t(c - 0xFEE0);
+            m_displayChanged = true;
+        }
     }
     return true;
 }
@@ -1183,6 +1272,17 @@ bool TMuTextModel::Text_Ruby()
         return false;
     takeMarks(true, false);
     return true;
+}
+
+bool TMuTextModel::writesLineEndBack(const char16_t *p, int end, int len) const
+{
+    // Trimming ends every line in an LF, which a save writes as the file's line end:
+    // CR LF when the file's lines end so, whatever the text held there before.
+    if (end >= len)
+        return false;
+    if (p[end] == u'\n')
+        return true;
+    return end + 1 < len && p[end + 1] == u'\n' && m_linesEndCrlf;
 }
 
 bool TMuTextModel::Text_Trim(int indentSize, bool trimEnd)
@@ -1218,6 +1318,8 @@ bool TMuTextModel::Text_Trim(int indentSize, bool trimEnd)
             out.put(from, size_t(n));
         }
         out.put(u'\n');
+        if (!m_displayChanged)
+            m_displayChanged = n != end - i || (n > 0 && indent > 0) || !writesLineEndBack(p, end, len);
         i = end;
         if (i < len && p[i] == u'\r')
             ++i;
@@ -1574,6 +1676,9 @@ void TMuTextModel::TakeDocument(TMuTextModel &from)
     m_editedText = from.m_editedText;
     m_heldAsUnicode = from.m_heldAsUnicode;
     m_readWithMark = from.m_readWithMark;
+    m_linesEndCrlf = from.m_linesEndCrlf;
+    m_readLoss = from.m_readLoss;
+    m_displayChanged = from.m_displayChanged;
     EncodeType = from.EncodeType;
     m_decodedWith = from.m_decodedWith;
     m_encodingRefused = false;
@@ -1619,70 +1724,27 @@ bool isReadOnlyFile(const QString &fileName)
     return info.exists() && (CheckFileAttr(fileName, faReadOnly) || !info.isWritable());
 }
 
-// The bytes of units in a file encoding, with the byte-order mark a new file of it
-// gets; none for an encoding that cannot be written.
-std::optional<QByteArray> encodedBytes(TMuEncodeType type, const std::u16string &work, QByteArray &mark)
+bool holdsMarks(std::u16string_view text, bool ruby, bool image)
 {
-    const int n = int(work.size());
-    int count = 0;
-    switch (type) {
-    case ttKs:
-    case ttKssm:
-    case ttJis:
-    case ttEucJp: {
-        const auto out = type == ttKs     ? HanEncode_UnicodeToKs(count, work.c_str(), n)
-                         : type == ttKssm ? HanEncode_UnicodeToKssm(count, work.c_str(), n)
-                         : type == ttJis  ? HanEncode_UnicodeToJis(count, work.c_str(), n)
-                                          : HanEncode_UnicodeToEucJp(count, work.c_str(), n);
-        return QByteArray(out.get(), count);
-    }
-    case ttUtf8: {
-        const auto out = HanEncode_UnicodeToUTF8(count, work.c_str(), n);
-        mark = QByteArray("\xEF\xBB\xBF");
-        return QByteArray(out.get(), count);
-    }
-    case ttUnicode:
-    case ttUnicode_Big: {
-        const bool big = type == ttUnicode_Big;
-        QByteArray bytes(qsizetype(n) * 2, '\0');
-        for (int i = 0; i < n; ++i) {
-            bytes[2 * i + (big ? 1 : 0)] = char(work[size_t(i)] & 0xFF);
-            bytes[2 * i + (big ? 0 : 1)] = char(work[size_t(i)] >> 8);
-        }
-        mark = big ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
-        return bytes;
-    }
-    default:
-        return std::nullopt;
-    }
+    return (ruby && text.find(u'\x7F') != text.npos) || (image && text.find(u'}') != text.npos);
 }
 
-// The units bytes in a file encoding read as.
-std::u16string decodedUnits(TMuEncodeType type, const QByteArray &bytes)
+// Copies the file's bytes into the writer, block by block.
+bool copyInto(SafeFile::Writer &writer, const QString &fileName)
 {
-    const int n = int(bytes.size());
-    int count = 0;
-    switch (type) {
-    case ttUnicode:
-    case ttUnicode_Big: {
-        std::u16string units(size_t(n / 2), u'\0');
-        const bool big = type == ttUnicode_Big;
-        for (int i = 0; i + 1 < n; i += 2) {
-            const auto lo = uint8_t(bytes[i + (big ? 1 : 0)]);
-            const auto hi = uint8_t(bytes[i + (big ? 0 : 1)]);
-            units[size_t(i / 2)] = char16_t(hi << 8 | lo);
-        }
-        return units;
-    }
-    default: {
-        const auto out = type == ttKs     ? HanEncode_KsToUnicode(count, bytes.constData(), n)
-                         : type == ttKssm ? HanEncode_KssmToUnicode(count, bytes.constData(), n)
-                         : type == ttJis  ? HanEncode_JisToUnicode(count, bytes.constData(), n)
-                         : type == ttEucJp ? HanEncode_EucJpToUnicode(count, bytes.constData(), n)
-                                           : HanEncode_UTF8ToUnicode(count, bytes.constData(), n);
-        return std::u16string(out.get(), size_t(count));
-    }
-    }
+    QFile old(fileName);
+    if (!old.open(QIODevice::ReadOnly))
+        return false;
+    for (QByteArray block; !(block = old.read(4 << 20)).isEmpty();)
+        if (!writer.write(block))
+            return false;
+    return old.error() == QFileDevice::NoError;
+}
+
+// The units up to the first zero unit within len.
+std::u16string_view untilZero(const char16_t *text, int len)
+{
+    return std::u16string_view(text, size_t(unitLength(text, len)));
 }
 
 } // namespace
@@ -1695,39 +1757,56 @@ TMuEncodeType TMuTextModel::writtenEncoding(TMuEncodeType type) const
     return EncodeType == ttAscii ? ttKs : EncodeType;
 }
 
+TTextWriteFormat TMuTextModel::SaveFormat(TMuEncodeType type) const
+{
+    TTextWriteFormat format;
+    format.encode = writtenEncoding(type);
+    // Written back as read: a UTF-8 file that had no byte-order mark gets none. UTF-16
+    // always has its mark, or no reader could tell its byte order.
+    format.byteOrderMark = type != ttKeep || m_readWithMark || format.encode == ttUnicode ||
+                           format.encode == ttUnicode_Big;
+    format.crlf = m_linesEndCrlf;
+    return format;
+}
+
+std::u16string_view TMuTextModel::TextToSave(std::u16string &holder) const
+{
+    if (!m_text)
+        return {};
+    const std::u16string_view text = untilZero(m_text.get(), m_textLen);
+    // The marks point into this view's tables; they mean nothing in a file.
+    if (!holdsMarks(text, m_rubyText, m_imgText))
+        return text;
+    holder.assign(text);
+    holder.resize(size_t(Text_RemoveMarks(holder.data(), int(holder.size()), m_rubyText, m_imgText)));
+    return holder;
+}
+
 bool TMuTextModel::TextFitsEncoding(TMuEncodeType type) const
 {
-    if (!m_text || m_textLen <= 0)
-        return true;
-    type = writtenEncoding(type);
-    std::u16string work(m_text.get(), size_t(unitLength(m_text.get(), m_textLen)));
-    work.resize(size_t(Text_RemoveMarks(work.data(), int(work.size()), m_rubyText, m_imgText)));
-    QByteArray mark;
-    const std::optional<QByteArray> bytes = encodedBytes(type, work, mark);
-    return bytes && decodedUnits(type, *bytes) == work;
+    std::u16string holder;
+    return MuTextWriter_Encode(TextToSave(holder), SaveFormat(type), nullptr).fits;
 }
 
 bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len,
                               bool append)
 {
-    const char16_t *src = text ? text : m_text.get();
-    if (!src)
-        return false;
-    if (!text)
-        len = m_textLen;
-    else if (len < 0)
-        len = unitLength(text);
-    if (len <= 0)
-        return false;
-    std::u16string work(src, size_t(unitLength(src, len)));
-    if (work.empty())
+    std::u16string holder;
+    std::u16string_view units;
+    if (text) {
+        units = untilZero(text, len < 0 ? INT_MAX : len);
+        if (holdsMarks(units, m_rubyText, m_imgText)) {
+            holder.assign(units);
+            holder.resize(size_t(Text_RemoveMarks(holder.data(), int(holder.size()), m_rubyText, m_imgText)));
+            units = holder;
+        }
+    } else {
+        units = TextToSave(holder);
+    }
+    if (units.empty())
         return false;
 
-    // Written back as read: a file that had no byte-order mark gets none.
-    const bool keep = type == ttKeep;
-    if (keep) {
-        type = writtenEncoding(type);
-    } else if (type == ttAuto) {
+    if (type == ttAuto) {
         int bomLen = 0;
         if (reloadRaw())
             ::Text_CheckCode(type, bomLen, m_raw.get(), m_rawSize, true, false);
@@ -1735,33 +1814,26 @@ bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const
             type = EncodeType;
         letRawGo();
     }
-    if (type <= ttAuto)
+    TTextWriteFormat format = SaveFormat(type);
+    if (!MuTextWriter_Writable(format.encode) || fileName.isEmpty() || isReadOnlyFile(fileName))
         return false;
 
-    // The marks point into this view's tables; they mean nothing in a file.
-    work.resize(size_t(Text_RemoveMarks(work.data(), int(work.size()), m_rubyText, m_imgText)));
-
-    QByteArray mark;
-    const std::optional<QByteArray> encoded = encodedBytes(type, work, mark);
-    if (!encoded)
+    // One pass: a character without a code ends the write before the commit, and the
+    // file stays as it was.
+    SafeFile::Writer writer(fileName);
+    if (!writer.open())
         return false;
-    const QByteArray &bytes = *encoded;
-    if (keep && !m_readWithMark)
-        mark.clear();
-    if (fileName.isEmpty() || bytes.isEmpty() || isReadOnlyFile(fileName))
-        return false;
-
-    QByteArray whole;
     if (append && QFileInfo::exists(fileName)) {
-        QFile old(fileName);
-        if (!old.open(QIODevice::ReadOnly))
+        if (!copyInto(writer, fileName))
             return false;
-        whole = old.readAll();
-        if (old.error() != QFileDevice::NoError)
-            return false;
-    } else {
-        whole = mark;
+        // What follows goes on in the file: a mark belongs only at its start.
+        if (writer.written() > 0)
+            format.byteOrderMark = false;
     }
-    whole += bytes;
-    return SafeFile::writeWhole(fileName, whole);
+    size_t skip = format.byteOrderMark ? 0 : MuTextWriter_Mark(format).size();
+    const TTextEncodeResult result = MuTextWriter_Encode(units, format, [&](const char *data, size_t size) {
+        const size_t n = std::exchange(skip, 0);
+        return writer.write(QByteArrayView(data + n, qsizetype(size - n)));
+    });
+    return result.fits && !result.stopped && writer.commit();
 }

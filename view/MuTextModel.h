@@ -28,6 +28,7 @@
 #include "core/MuHash.h"
 #include "core/MuWorkControl.h"
 #include "core/MuutilHtml.h"
+#include "view/MuTextWriter.h"
 #include "view/MuViewTypes.h"
 
 #include <QDateTime>
@@ -38,6 +39,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class TMuFileInfo;
@@ -203,9 +206,27 @@ public:
 
     // ---- Decoded text
 
-    // Whether the last decoding ended the text at a zero byte (unit) of the raw bytes
-    // with more than zeros after it (IgnoreNULL off): the rest is not in the text.
+    // Whether the last decoding of the file's bytes ended the text at a zero byte (unit)
+    // with more than zeros after it (IgnoreNULL off): the rest is not in the text. A text
+    // that replaced the file's (SetText, ReplaceDecodedText) keeps the note.
     bool EndsAtNul() const { return m_endsAtNul; }
+    // The bytes of the file the reading could not keep: read as a space or U+FFFD, as a
+    // character whose writing gives other bytes, or dropped (a cut character at the
+    // end, a zero byte IgnoreNULL turned into a space); the text written back would not
+    // hold them. firstOffset is the file offset of the first (-1: none). Counted at
+    // every decoding of the file's own bytes, the same whatever the size of the blocks;
+    // kept when the text is replaced (SetText, ReplaceDecodedText), as the file's.
+    struct TReadLoss {
+        qint64 bytes = 0;
+        qint64 firstOffset = -1;
+        void add(qint64 offset, qint64 n);
+    };
+    const TReadLoss &ReadLoss() const { return m_readLoss; }
+    // Whether the display settings (quote and full-width replacement, trimming and
+    // indent) changed the file's text when it was last decoded: the text shown is then
+    // not the file's, and written back would not give its bytes. A replaced text keeps
+    // the mark, and gains it when the settings change that text.
+    bool DisplayChangedText() const { return m_displayChanged; }
 
     // The decoded text; null when there is none. At least four zero units follow
     // it, so readers may look a few units past the end.
@@ -262,23 +283,35 @@ public:
     // process-wide tables of the HTML converter too (switching ViewHtml off does).
     void ClearMarks(bool programWide);
 
-    // ---- Saving
+    // ---- Saving (the writing itself is MuTextWriter's)
 
     // Writes units to a disk file in ttKs, ttKssm, ttJis, ttEucJp, ttUtf8, ttUnicode or
     // ttUnicode_Big (ttKeep: the document's encoding as its file was read, ttAscii as KS;
     // ttAuto: detected from the raw bytes). text null means the decoded text; len < 0
-    // means up to the first zero unit. Ruby and image marks are removed. The three
-    // Unicode forms get their byte-order mark when the file is new or replaced, never
-    // when appending to an existing file; with ttKeep only when the file had one. The file is
-    // written whole through a temporary file; a file that is read-only (its owner has
-    // no write permission, or this process may not write it) is left as it is. False
-    // when nothing was written.
+    // means up to the first zero unit. Ruby and image marks are removed. The format is
+    // SaveFormat's: UTF-16 with its byte-order mark, UTF-8 with one unless ttKeep writes
+    // a file read without one, the file's line ends. Appending to an existing file adds
+    // no mark. The file is written whole through a temporary file; a file that is
+    // read-only (its owner has no write permission, or this process may not write it)
+    // is left as it is. False when nothing was written, also when a character has no
+    // code in the encoding (nothing is ever written as a fill).
     bool SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len, bool append);
-    // Whether the decoded text (without its marks) reads back the same once written in
-    // type (ttKeep: as SaveToFile takes it): false when a character has no code there.
+    // Whether the decoded text (without its marks) can be written in type (ttKeep: as
+    // SaveToFile takes it) and read back the same.
     bool TextFitsEncoding(TMuEncodeType type) const;
+    // How SaveToFile writes the document in type (ttKeep: its own encoding, with a
+    // UTF-8 mark only when the file had one); the line ends are always the file's.
+    TTextWriteFormat SaveFormat(TMuEncodeType type) const;
+    // The decoded text as a save writes it: up to its first zero unit, without ruby
+    // and image marks. The marks are taken out of a copy in holder only when the text
+    // has any; else the view points into the model's text (valid until it changes).
+    std::u16string_view TextToSave(std::u16string &holder) const;
     // Whether the file's bytes began with a byte-order mark when they were read.
     bool ReadWithMark() const { return m_readWithMark; }
+    // Whether the file's lines ended in CR LF when it was read: it had at least one and
+    // no LF without a CR before it (a file of mixed ends is written as its text holds
+    // them). Kept when the text is replaced, like ReadWithMark.
+    bool LinesEndCrlf() const { return m_linesEndCrlf; }
 
 private:
     struct FreeDeleter {
@@ -295,6 +328,7 @@ private:
     // Gives back the pages of raw bytes already decoded (only of a plain file's).
     void letDecodedBytesGo(const char *from, const char *to) const;
     bool decodeRaw(TMuEncodeType type);
+    bool decodeRawAs(TMuEncodeType asked, TMuEncodeType type, const char *p, int len);
     // Decodes the raw bytes for Text_Indent: a replaced text from its UTF-16 form,
     // keeping the document's encoding.
     bool decodeDocument();
@@ -311,7 +345,15 @@ private:
     // (damaged, empty, without its package document).
     bool unopenedContainer();
     void loadImageDocument(const QString &path);
-    static void replaceNulls(char *p, int len, TMuEncodeType type);
+    // Turns the zero bytes (units) into spaces; the bytes so lost are counted.
+    void replaceNulls(char *p, int len, TMuEncodeType type);
+    // Counts what decoding len bytes at p (an offset into the raw bytes) lost.
+    void countLoss(TMuEncodeType type, const char *p, int len, bool &twoByte);
+    void lostByte(const char *p)
+    {
+        if (!m_heldAsUnicode)
+            m_readLoss.add(qint64(p - m_raw.get()), 1);
+    }
     bool decodeBytes(TMuEncodeType type, const char *p, int len);
     int decodeBlockEnd(TMuEncodeType type, const char *p, int from, int len) const;
     // The load's failure for a file that changed while it was read.
@@ -319,6 +361,11 @@ private:
     bool decodeMixed(const char *p, int len);
     bool decodeAscii(const char *p, int len);
     bool decodeUtf16(const char *p, int len, bool bigEndian);
+    // Notes the line ends of a text just decoded from the file's own bytes.
+    void noteLineEnds();
+    // Whether the line end at p[end] (a text of len units) is written back as it is
+    // once trimming has made it an LF.
+    bool writesLineEndBack(const char16_t *p, int end, int len) const;
     // Copies the conversion's marks into the view's tables.
     void takeMarks(bool ruby, bool image);
     // Whether the load running the decode was asked to stop.
@@ -358,6 +405,9 @@ private:
     bool m_heldAsUnicode = false;
     // The file's bytes began with a byte-order mark.
     bool m_readWithMark = false;
+    bool m_linesEndCrlf = false;
+    TReadLoss m_readLoss;
+    bool m_displayChanged = false;
     int m_decodeCount = 0;
 
     bool m_rubyText = true;

@@ -1,0 +1,227 @@
+#include "view/MuTextWriter.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Units encoded between two looks at the stop flag and two hand-overs to the sink. A
+// unit takes at most four bytes (a UTF-16 LF written as CR LF), so a block of bytes
+// stays within a megabyte.
+constexpr size_t kBlockUnits = 256 * 1024;
+constexpr size_t kMaxBytesPerUnit = 4;
+
+constexpr std::string_view kUtf8Mark{"\xEF\xBB\xBF", 3};
+constexpr std::string_view kUtf16LeMark{"\xFF\xFE", 2};
+constexpr std::string_view kUtf16BeMark{"\xFE\xFF", 2};
+
+bool isHigh(char16_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool isLow(char16_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+TMuEncodeType writtenAs(TMuEncodeType encode)
+{
+    return encode == ttAscii ? ttKs : encode;
+}
+
+// The code point of the character at i: a whole surrogate pair as one.
+char32_t codePointAt(std::u16string_view text, size_t i)
+{
+    const char16_t u = text[i];
+    if (isHigh(u) && i + 1 < text.size() && isLow(text[i + 1]))
+        return 0x10000 + ((char32_t(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    return u;
+}
+
+// A CR goes before an LF written as CR LF unless the text has one there already.
+bool needsCr(const char16_t *s, size_t i, bool crlf)
+{
+    return crlf && (i == 0 || s[i - 1] != u'\r');
+}
+
+// One block of units [from, to) through a unit-to-code table; the index of the first
+// unit without a code, or to.
+size_t encodeByTable(const char16_t *s, size_t from, size_t to, bool crlf, const uint16_t *table,
+                     unsigned char *&d)
+{
+    // Both bytes are stored and the pointer moves by the code's width: text that
+    // switches between one-byte and two-byte codes at every word costs no mispredicted
+    // branch.
+    for (size_t i = from; i < to; ++i) {
+        const char16_t u = s[i];
+        const unsigned code = table[u];
+        if (code == 0 || code == '\n') [[unlikely]] {
+            if (code == 0 && u != 0)
+                return i;
+            if (code == '\n' && needsCr(s, i, crlf))
+                *d++ = '\r';
+        }
+        const bool wide = code >= 0x100;
+        d[0] = (unsigned char)(wide ? code >> 8 : code);
+        d[1] = (unsigned char)code;
+        d += 1 + wide;
+    }
+    return to;
+}
+
+size_t encodeUtf8(const char16_t *s, size_t from, size_t to, bool crlf, unsigned char *&d)
+{
+    for (size_t i = from; i < to; ++i) {
+        const char32_t u = s[i];
+        if (u < 0x80) {
+            if (u == '\n' && needsCr(s, i, crlf))
+                *d++ = '\r';
+            *d++ = (unsigned char)u;
+        } else if (u < 0x800) {
+            d[0] = (unsigned char)(0xC0 | (u >> 6));
+            d[1] = (unsigned char)(0x80 | (u & 0x3F));
+            d += 2;
+        } else if (u < 0xD800 || u > 0xDFFF) {
+            d[0] = (unsigned char)(0xE0 | (u >> 12));
+            d[1] = (unsigned char)(0x80 | ((u >> 6) & 0x3F));
+            d[2] = (unsigned char)(0x80 | (u & 0x3F));
+            d += 3;
+        } else if (isHigh(char16_t(u)) && i + 1 < to && isLow(s[i + 1])) {
+            const char32_t cp = 0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            d[0] = (unsigned char)(0xF0 | (cp >> 18));
+            d[1] = (unsigned char)(0x80 | ((cp >> 12) & 0x3F));
+            d[2] = (unsigned char)(0x80 | ((cp >> 6) & 0x3F));
+            d[3] = (unsigned char)(0x80 | (cp & 0x3F));
+            d += 4;
+            ++i;
+        } else {
+            return i; // a lone surrogate has no UTF-8 form
+        }
+    }
+    return to;
+}
+
+// UTF-16 holds every unit, a lone surrogate too.
+size_t encodeUtf16(const char16_t *s, size_t from, size_t to, bool crlf, bool bigEndian, unsigned char *&d)
+{
+    if (!crlf && !bigEndian && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        std::memcpy(d, s + from, (to - from) * 2);
+        d += (to - from) * 2;
+        return to;
+    }
+    const auto put = [&](char16_t u) {
+        if (bigEndian)
+            qToBigEndian(u, d);
+        else
+            qToLittleEndian(u, d);
+        d += 2;
+    };
+    for (size_t i = from; i < to; ++i) {
+        if (s[i] == u'\n' && needsCr(s, i, crlf))
+            put(u'\r');
+        put(s[i]);
+    }
+    return to;
+}
+
+// The end of the block from from: a surrogate pair is never cut.
+size_t blockEnd(std::u16string_view text, size_t from)
+{
+    size_t to = std::min(text.size(), from + kBlockUnits);
+    if (to < text.size() && to > from + 1 && isHigh(text[to - 1]))
+        --to;
+    return to;
+}
+
+} // namespace
+
+bool MuTextWriter_Writable(TMuEncodeType encode)
+{
+    switch (writtenAs(encode)) {
+    case ttKs:
+    case ttKssm:
+    case ttJis:
+    case ttEucJp:
+    case ttUtf8:
+    case ttUnicode:
+    case ttUnicode_Big:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string_view MuTextWriter_Mark(const TTextWriteFormat &format)
+{
+    switch (writtenAs(format.encode)) {
+    case ttUtf8:
+        return format.byteOrderMark ? kUtf8Mark : std::string_view();
+    case ttUnicode:
+        return kUtf16LeMark;
+    case ttUnicode_Big:
+        return kUtf16BeMark;
+    default:
+        return {};
+    }
+}
+
+TTextEncodeResult MuTextWriter_Encode(std::u16string_view text, const TTextWriteFormat &format,
+                                      const TTextSink &sink, const std::atomic_bool *stop)
+{
+    TTextEncodeResult result;
+    const TMuEncodeType encode = writtenAs(format.encode);
+    if (!MuTextWriter_Writable(encode)) {
+        result.fits = false;
+        return result;
+    }
+    const uint16_t *table = HanEncode_WriteTable(encode);
+    const std::string_view mark = MuTextWriter_Mark(format);
+    const size_t room = std::min(text.size(), kBlockUnits) * kMaxBytesPerUnit + mark.size();
+    // One block's room, written over block after block (a check alone too).
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[std::max<size_t>(room, 1)]);
+    unsigned char *const out = buffer.get();
+
+    const char16_t *s = text.data();
+    bool first = true;
+    for (size_t from = 0; from < text.size() || first;) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            result.stopped = true;
+            return result;
+        }
+        unsigned char *d = out;
+        if (first) {
+            std::memcpy(d, mark.data(), mark.size());
+            d += mark.size();
+            first = false;
+        }
+        const size_t to = blockEnd(text, from);
+        size_t end = to;
+        switch (encode) {
+        case ttUtf8:
+            end = encodeUtf8(s, from, to, format.crlf, d);
+            break;
+        case ttUnicode:
+        case ttUnicode_Big:
+            end = encodeUtf16(s, from, to, format.crlf, encode == ttUnicode_Big, d);
+            break;
+        default:
+            end = encodeByTable(s, from, to, format.crlf, table, d);
+            break;
+        }
+        if (end < to) {
+            result.fits = false;
+            result.unfitIndex = qint64(end);
+            result.unfitChar = codePointAt(text, end);
+            return result;
+        }
+        if (sink && d > out && !sink(reinterpret_cast<const char *>(out), size_t(d - out))) {
+            result.stopped = true;
+            return result;
+        }
+        from = to;
+    }
+    return result;
+}
