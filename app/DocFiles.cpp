@@ -233,7 +233,7 @@ void TDocFiles::SaveAs()
     QString selection = view->GetSelectText();
     if (selection.isEmpty())
         selection = view->selection().selectedText(view->layout());
-    m_tabs.Saver().SaveAs(view, &selection, true);
+    m_tabs.Saver().SaveAs(view, TDocSave::TSaveWhat::Block, selection);
 }
 
 void TDocFiles::SaveWordWrap()
@@ -242,7 +242,7 @@ void TDocFiles::SaveWordWrap()
     if (!view || view->GetLineCount() < 1)
         return;
     const QString text = DocFiles_WrappedText(view);
-    m_tabs.Saver().SaveAs(view, &text);
+    m_tabs.Saver().SaveAs(view, TDocSave::TSaveWhat::WrappedRows, text);
 }
 
 void TDocFiles::Reload()

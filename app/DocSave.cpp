@@ -37,21 +37,11 @@ struct TSaveText {
 
 TSaveText documentText(const TMuViewText &view)
 {
+    auto holder = std::make_shared<std::u16string>();
     TSaveText text;
-    const TMuTextModel &model = view.model();
-    const char16_t *data = model.GetTextData();
-    if (!data || model.GetTextSize() <= 0)
-        return text;
-    std::u16string_view units(data, size_t(model.GetTextSize()));
-    units = units.substr(0, units.find(u'\0'));
-    if (!model.IsRubyText() && !model.IsImgText()) {
-        text.units = units;
-        return text;
-    }
-    auto copy = std::make_shared<std::u16string>(units);
-    copy->resize(size_t(Text_RemoveMarks(copy->data(), int(copy->size()), model.IsRubyText(), model.IsImgText())));
-    text.units = *copy;
-    text.own = std::move(copy);
+    text.units = view.model().TextToSave(*holder);
+    if (!holder->empty())
+        text.own = std::move(holder);
     return text;
 }
 
@@ -101,34 +91,6 @@ TMuEncodeType encodingOfFile(const QString &reachable, TMuEncodeType preferred)
     if (detected == ttAscii)
         return preferred == ttUnicode || preferred == ttUnicode_Big ? ttUtf8 : preferred;
     return DocSave_InPlaceEncoding(detected) == ttAuto ? preferred : detected;
-}
-
-// Whether the display settings (quote and full-width replacement, line trimming,
-// indentation) change the text of the file the view read.
-bool displayChangesText(TMuViewText &view)
-{
-    const TMuTextOptions &shown = view.model().Options;
-    if (!shown.ReplaceQuot && !shown.ReplaceWideChar && !shown.Indent && !shown.TrimLine)
-        return false;
-    QFile file(FileNameBytes::reachable(view.Address().file()));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() > std::numeric_limits<int>::max() - 16)
-        return true;
-    TMuTextModel model;
-    model.Options = shown;
-    model.Options.RubyUse = false;
-    model.SetRawData(bytes.constData(), static_cast<int>(bytes.size()));
-    model.EncodeType = view.GetEncodeType();
-    if (!model.Text_Indent())
-        return true;
-    const QString transformed = model.GetText();
-    model.Options.ReplaceQuot = model.Options.ReplaceWideChar = model.Options.Indent = model.Options.TrimLine =
-        false;
-    if (!model.Text_Indent())
-        return true;
-    return model.GetText() != transformed;
 }
 
 QString unfitText(const QString &key, TMuEncodeType encode, char32_t c)
@@ -223,9 +185,13 @@ QString DocSave_CharacterText(char32_t c)
 QString DocSave_InPlaceRefusal(TMuViewText *view)
 {
     const TMuTextModel &model = view->model();
+    if (model.ReadLoss().bytes > 0)
+        return Lang_GetString(QStringLiteral("SaveLostBytes"))
+            .arg(model.ReadLoss().bytes)
+            .arg(model.ReadLoss().firstOffset);
     if (model.EndsAtNul())
         return Lang_GetString(QStringLiteral("SaveEndsAtNul"));
-    if (displayChangesText(*view))
+    if (model.DisplayChangedText())
         return Lang_GetString(QStringLiteral("SaveDisplayChanged"));
     return {};
 }
@@ -299,7 +265,7 @@ void TDocSave::Save(TMuViewText *view)
         // A block set by its ends rather than by the mouse has no text of its own yet.
         if (selection.isEmpty())
             selection = view->selection().selectedText(view->layout());
-        SaveAs(view, &selection, true);
+        SaveAs(view, TSaveWhat::Block, selection);
         return;
     }
     if (!DocSave_CanSaveInPlace(view)) {
@@ -311,19 +277,16 @@ void TDocSave::Save(TMuViewText *view)
         return;
     const QString refusal = DocSave_InPlaceRefusal(view);
     if (!refusal.isEmpty()) {
-        SaveAs(view, nullptr, false, refusal);
+        SaveAs(view, TSaveWhat::Document, {}, refusal);
         return;
     }
-    const TMuTextModel &model = view->model();
     const QString shownName = FileNameBytes::shown(view->Address().fileName());
     TSaveOrder order;
     // The file the document was read from, by the road its open took: a name that is
     // not UTF-8 through its link (none when no link can be made: the write then fails).
     order.path = FileNameBytes::reachable(view->Address().file());
-    order.encode = DocSave_InPlaceEncoding(view->GetEncodeType());
-    // UTF-16 always carries its mark; UTF-8 keeps the file's choice.
-    order.byteOrderMark =
-        order.encode == ttUnicode || order.encode == ttUnicode_Big || (order.encode == ttUtf8 && model.ReadWithMark());
+    // As it was read: the encoding, a UTF-8 mark only when it had one, its line ends.
+    order.format = view->model().SaveFormat(ttKeep);
     const TSaveText text = documentText(*view);
     order.text = text.units;
     order.own = text.own;
@@ -333,7 +296,7 @@ void TDocSave::Save(TMuViewText *view)
         return;
     if (!result->fits) {
         // Nothing was written: the file stays as it was.
-        SaveAs(view, nullptr, false,
+        SaveAs(view, TSaveWhat::Document, {},
                unfitText(QStringLiteral("SaveUnfitInPlace"), DocSave_InPlaceEncoding(view->GetEncodeType()),
                          result->unfitChar));
         return;
@@ -342,10 +305,9 @@ void TDocSave::Save(TMuViewText *view)
 
 bool TDocSave::CheckChoice(TChoice &choice, std::u16string_view text)
 {
-    TSaveOrder order;
-    order.text = text;
-    order.encode = choice.encode;
-    TSaveResult fit = SaveJob_Check(order);
+    TTextWriteFormat format;
+    format.encode = choice.encode;
+    TTextEncodeResult fit = MuTextWriter_Encode(text, format, nullptr);
     if (!fit.fits) {
         Lang_MsgBox(Lang_GetMsg(mlMsgSaveAs),
                     unfitText(QStringLiteral("SaveUnfitType"), choice.encode, fit.unfitChar),
@@ -364,33 +326,34 @@ bool TDocSave::CheckChoice(TChoice &choice, std::u16string_view text)
         return false;
     }
     // An append keeps the file in one encoding: its own.
-    order.encode = encodingOfFile(FileNameBytes::reachable(choice.name), choice.encode);
-    fit = SaveJob_Check(order);
+    format.encode = encodingOfFile(FileNameBytes::reachable(choice.name), choice.encode);
+    fit = MuTextWriter_Encode(text, format, nullptr);
     if (!fit.fits) {
         Lang_MsgBox(Lang_GetMsg(mlMsgSaveAs),
-                    unfitText(QStringLiteral("SaveUnfitAppend"), order.encode, fit.unfitChar),
+                    unfitText(QStringLiteral("SaveUnfitAppend"), format.encode, fit.unfitChar),
                     MB_OK | MB_ICONWARNING);
         return false;
     }
-    choice.encode = order.encode;
+    choice.encode = format.encode;
     choice.append = true;
     return true;
 }
 
-bool TDocSave::SaveAs(TMuViewText *view, const QString *text, bool block, const QString &reason)
+bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, const QString &reason)
 {
-    if (!view || view->GetLineCount() < 1 || (!text && view->IsLoading()))
+    const bool whole = what == TSaveWhat::Document;
+    if (!view || view->GetLineCount() < 1 || (whole && view->IsLoading()))
         return false;
     const TDocAddress &address = view->Address();
     if (!reason.isEmpty())
         Lang_MsgBox(FileNameBytes::shown(address.fileName()), reason, MB_OK | MB_ICONINFORMATION);
-    const TSaveText units = text ? ownText(*text) : documentText(*view);
+    const TSaveText units = whole ? documentText(*view) : ownText(piece);
 
     TChoice choice;
     MuDialogs::FileRequest request;
     request.kind = MuDialogs::FileDialogKind::SaveFile;
     request.parent = &m_window;
-    request.caption = Lang_GetMsg(block ? mlMsgSaveBlock : mlMsgSaveAs);
+    request.caption = Lang_GetMsg(what == TSaveWhat::Block ? mlMsgSaveBlock : mlMsgSaveAs);
     if (!address.levels().isEmpty()) {
         request.directory = DocSave_ProposedFolder(address.file());
         request.fileName = DocSave_ProposedName(address.levels().last());
@@ -414,12 +377,14 @@ bool TDocSave::SaveAs(TMuViewText *view, const QString *text, bool block, const 
 
     TSaveOrder order;
     order.path = FileNameBytes::reachable(choice.name);
-    order.encode = choice.encode;
+    order.format = view->model().SaveFormat(choice.encode);
+    // Wrapped rows are joined by LF alone.
+    if (what == TSaveWhat::WrappedRows)
+        order.format.crlf = false;
     order.append = choice.append;
-    order.byteOrderMark = choice.encode == ttUtf8 || choice.encode == ttUnicode || choice.encode == ttUnicode_Big;
     order.text = units.units;
     order.own = units.own;
     const QString shownName = FileNameBytes::shown(TDocAddress::fromLevels({choice.name}).fileName());
-    const std::optional<TSaveResult> result = Write(std::move(order), view, !text, shownName);
+    const std::optional<TSaveResult> result = Write(std::move(order), view, whole, shownName);
     return result && result->written;
 }

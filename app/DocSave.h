@@ -36,10 +36,12 @@ public:
     // read, the display's replacements, what followed a NUL, a character the encoding
     // cannot hold. Documents that are not plain text files ask for a name too.
     void Save(TMuViewText *view);
-    // Save As: asks a name and a type and writes the whole document (text null) or
-    // the text given (block: a selected block, named so in the chooser). reason, when
-    // not empty, is said first. True when written.
-    bool SaveAs(TMuViewText *view, const QString *text = nullptr, bool block = false,
+    // What Save As writes: the whole document, or a piece of text of its own.
+    enum class TSaveWhat { Document, Block, WrappedRows };
+    // Save As: asks a name and a type and writes the document, or piece (a selected
+    // block, named so in the chooser; the wrapped rows, joined by LF alone). reason,
+    // when not empty, is said first. True when written.
+    bool SaveAs(TMuViewText *view, TSaveWhat what = TSaveWhat::Document, const QString &piece = QString(),
                 const QString &reason = QString());
 
     // Whether a save runs, and the document it writes.

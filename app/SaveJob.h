@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hancode/MuHanCode.h"
+#include "view/MuTextWriter.h"
 
 #include <QObject>
 #include <QString>
@@ -15,12 +15,8 @@
 struct TSaveOrder {
     // The path the system's calls reach the file by (FileNameBytes::reachable).
     QString path;
-    // One of the encodings the program writes (never ttKeep, ttAuto or ttMix).
-    TMuEncodeType encode = ttUtf8;
-    // A byte-order mark first; never written when appending.
-    bool byteOrderMark = false;
-    // Each LF written as CR LF.
-    bool crlf = false;
+    // The encoding, its mark and the line ends; an append writes no mark.
+    TTextWriteFormat format;
     // After the bytes the file holds now, else in their place.
     bool append = false;
     // The units written. They stay alive and unchanged until the save ends: own holds
@@ -37,7 +33,7 @@ struct TSaveResult {
     // False when the encoding has no code for the character at unfitIndex (a unit
     // index into the text); nothing was written.
     bool fits = true;
-    qsizetype unfitIndex = -1;
+    qint64 unfitIndex = -1;
     char32_t unfitChar = 0;
 };
 
@@ -79,7 +75,3 @@ private:
 // The save itself, on the calling thread: what the job runs. stop ends it early
 // (nothing written); percent follows the units written.
 TSaveResult SaveJob_Write(const TSaveOrder &order, const std::atomic_bool *stop, std::atomic_int *percent);
-
-// Whether the order's text fits its encoding, without writing: one encoding pass.
-// written tells that it fits whole.
-TSaveResult SaveJob_Check(const TSaveOrder &order);

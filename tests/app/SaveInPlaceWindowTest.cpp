@@ -311,3 +311,96 @@ TEST_F(SaveInPlaceWindowTest, TheWindowGoesOnDuringALargeSaveAndExitWaitsForIt)
     EXPECT_EQ(saveQuestions(), 0);
     EXPECT_EQ(TestEnv::readBytes(path), large);
 }
+
+// Bytes the reading could not read would be written back as spaces: Ctrl+S after a
+// change says how many there are and asks for a name, and the file keeps every byte.
+TEST_F(SaveInPlaceWindowTest, UnreadableBytesAreNeverWrittenOverTheFile)
+{
+    QByteArray utf8WithCp949Tail = kUtf8;
+    for (int i = 0; i < 3; ++i)
+        utf8WithCp949Tail += kKs;
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        TMuEncodeType encode;
+    } cases[] = {
+        {"CP949 user-defined", QByteArray::fromHex("b0a1c9a1b3aa0ab4d9b6f32e0a0ab8b6b9d90a"), ttKs},
+        {"CP949 lone lead", QByteArray::fromHex("b0a1b37cb3aa0ab4d9b6f32e0a0ab8b6b9d90a"), ttKs},
+        {"Johab", QByteArray::fromHex("88619061ffff0a94619c612e0a0aa061a4610a"), ttKssm},
+        {"Shift-JIS unassigned", QByteArray::fromHex("93fa8540967b0a8cea82c582b70a0a82a982c80a"), ttJis},
+        {"EUC-JP three bytes", QByteArray::fromHex("c6fc8fb0a1cbdc0ab8eca4c7a4b90a0aa4aba4ca0a"), ttEucJp},
+        {"UTF-8 stray", QStringLiteral("가나\n다라.\n\n마바\n").toUtf8().insert(3, '\xFF'), ttUtf8},
+        {"UTF-8 with a CP949 tail", utf8WithCp949Tail, ttUtf8},
+    };
+    TMarlune &w = showWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("lossy.txt"), c.bytes);
+        ASSERT_TRUE(w.Open(TOpenRequest::of(path, c.encode)));
+        ASSERT_TRUE(waitForLoads(w));
+        const qint64 lost = view().model().ReadLoss().bytes;
+        ASSERT_GT(lost, 0);
+        ASSERT_TRUE(reflow());
+
+        messages.clear();
+        fileRequests.clear();
+        fileAnswer = {};
+        ctrlS();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].text.contains(QString::number(lost))) << messages[0].text.toStdString();
+        EXPECT_EQ(fileRequests.size(), 1) << "a name is asked";
+        EXPECT_EQ(TestEnv::readBytes(path), c.bytes) << "the file keeps every byte";
+        EXPECT_TRUE(view().GetModified());
+        view().SetModified(false);
+        w.DocTabs().CloseView();
+    }
+}
+
+// F2 after a re-flow turns the document to each encoding in turn; Ctrl+S then writes it
+// so that the reader opens the file again as the same text: UTF-16 with its mark, and
+// the file's CRLF line ends kept.
+TEST_F(SaveInPlaceWindowTest, EveryEncodingF2ReachesSavesWhatReopensTheSame)
+{
+    // "日本 語\r\n文字.\r\n\r\n漢字\r\n" in CP949: every encoding the program writes holds it.
+    const QByteArray cp949 = QByteArray::fromHex("c0cfbabb20beee0d0abdaec0da2e0d0a0d0ac7d1c0da0d0a");
+    TMarlune &w = showWindow();
+    QList<TMuEncodeType> saved;
+    for (int presses = 1; presses <= 9; ++presses) {
+        const QString path = file(QStringLiteral("f2.txt"), cp949);
+        ASSERT_TRUE(w.Open(TOpenRequest::of(path, ttKs)));
+        ASSERT_TRUE(waitForLoads(w));
+        ASSERT_TRUE(reflow());
+        const QString text = currentText();
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(&focusedView(), Qt::Key_F2);
+        const TMuEncodeType encode = view().GetEncodeType();
+        SCOPED_TRACE(int(encode));
+        ASSERT_EQ(currentText(), text) << "a changed text keeps its characters";
+        if (DocSave_InPlaceEncoding(encode) == ttAuto) {
+            view().SetModified(false);
+            w.DocTabs().CloseView();
+            continue;
+        }
+        messages.clear();
+        ctrlS();
+        ASSERT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+        saved << DocSave_InPlaceEncoding(encode);
+        const QByteArray written = TestEnv::readBytes(path);
+        EXPECT_EQ(written.count("\n"), written.count("\r\n")) << "CRLF kept";
+        if (encode == ttUnicode_Big) {
+            EXPECT_TRUE(written.startsWith("\xFE\xFF"));
+        }
+
+        // Read again as the reader reads it: detected where detection can tell, else in
+        // the encoding chosen.
+        const bool marked = encode == ttUtf8 || encode == ttUnicode || encode == ttUnicode_Big;
+        w.DocTabs().CloseView();
+        ASSERT_TRUE(w.Open(TOpenRequest::of(path, marked ? ttAuto : DocSave_InPlaceEncoding(encode))));
+        ASSERT_TRUE(waitForLoads(w));
+        EXPECT_EQ(currentText().remove(QLatin1Char('\r')), QString(text).remove(QLatin1Char('\r')));
+        w.DocTabs().CloseView();
+    }
+    std::sort(saved.begin(), saved.end());
+    saved.erase(std::unique(saved.begin(), saved.end()), saved.end());
+    EXPECT_EQ(saved.size(), 7) << "each encoding the program writes was reached";
+}
