@@ -1134,12 +1134,76 @@ THanLoss utf8Loss(const unsigned char *s, size_t n)
     return loss;
 }
 
+// Units that some code reads as, but that the writer writes as another code: a second
+// code of a character (CP932's NEC and IBM duplicates, Johab's fill-composed jamo).
+std::unique_ptr<uint8_t[]> secondCodeUnits(TMuEncodeType type)
+{
+    const HanState &st = state();
+    const uint16_t *decode = type == ttKs ? st.ksDecode.get() : type == ttKssm ? st.kssmDecode.get() : st.sjisDecode.get();
+    const uint8_t *width = type == ttJis ? st.sjisWidth.data() : st.twoByteWidth.data();
+    const uint16_t *exact = HanEncode_WriteTable(type);
+    auto units = std::make_unique<uint8_t[]>(0x10000);
+    for (unsigned code = 1; code < 0x10000; ++code) {
+        const bool single = code < 0x100;
+        if (single ? width[code] != 1 : width[code >> 8] != 2 || cannotTrail(code & 0xFF) || (code & 0xFF) == 0)
+            continue;
+        const char16_t unit = decode[code];
+        if (unit != Space && exact[unit] != code)
+            units[unit] = 1;
+    }
+    return units;
+}
+
+const uint8_t *secondCodeTable(TMuEncodeType type)
+{
+    static const auto ks = secondCodeUnits(ttKs);
+    static const auto kssm = secondCodeUnits(ttKssm);
+    static const auto sjis = secondCodeUnits(ttJis);
+    return type == ttKs ? ks.get() : type == ttKssm ? kssm.get() : sjis.get();
+}
+
+size_t countSpaces(const unsigned char *s, size_t n)
+{
+    size_t spaces = 0;
+    for (size_t i = 0; i < n; ++i)
+        spaces += s[i] == ' ';
+    return spaces;
+}
+
+// Whether the decoded units show that the bytes were read whole. In KS, Johab and
+// Shift-JIS every byte read as nothing becomes a space, and a space byte is never a
+// trail byte: more spaces than space bytes means a loss. UTF-8 gives U+FFFD for a
+// malformed sequence, a surrogate for a surrogate's form (a pair for four bytes, looked
+// at by the walk) and a zero unit for a cut one. EUC-JP is always walked.
+bool keptWhole(TMuEncodeType type, const unsigned char *s, size_t n, const char16_t *decoded, size_t count)
+{
+    if (type == ttUtf8) {
+        char16_t high = 0;
+        for (size_t i = 0; i < count; ++i)
+            high = std::max(high, decoded[i]);
+        return high < 0xD800 && (count == 0 || decoded[count - 1] != 0);
+    }
+    if (type != ttKs && type != ttKssm && type != ttJis)
+        return false;
+    const uint8_t *second = secondCodeTable(type);
+    size_t spaces = 0;
+    unsigned seconds = 0;
+    for (size_t i = 0; i < count; ++i) {
+        spaces += decoded[i] == u' ';
+        seconds |= second[decoded[i]];
+    }
+    return seconds == 0 && spaces == countSpaces(s, n);
+}
+
 } // namespace
 
-THanLoss HanEncode_LostBytes(TMuEncodeType type, const char *src, int len, bool &twoByte)
+THanLoss HanEncode_LostBytes(TMuEncodeType type, const char *src, int len, bool &twoByte,
+                             const char16_t *decoded, int count)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(src);
     const size_t n = resolveLength(src, len);
+    if (decoded && count >= 0 && keptWhole(type, s, n, decoded, size_t(count)))
+        return {};
     const HanState &st = state();
     switch (type) {
     case ttKs:

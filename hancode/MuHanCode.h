@@ -114,7 +114,10 @@ struct THanLoss {
         bytes += n;
     }
 };
-THanLoss HanEncode_LostBytes(TMuEncodeType type, const char *src, int len, bool &twoByte);
+// decoded, when given, is what the decoder made of the same bytes (count units): a
+// look at it tells most texts that lost nothing without the walk.
+THanLoss HanEncode_LostBytes(TMuEncodeType type, const char *src, int len, bool &twoByte,
+                             const char16_t *decoded = nullptr, int count = 0);
 
 // ---- Allocating forms: the result belongs to the caller.
 // Sizes: decoders 2 * len + 10 units; KS, KSSM, Shift-JIS and EUC-JP encoders 2 * len + 10 bytes;

@@ -868,11 +868,12 @@ void TMuTextModel::TReadLoss::add(qint64 offset, qint64 n)
     bytes += n;
 }
 
-void TMuTextModel::countLoss(TMuEncodeType type, const char *p, int len, bool &twoByte)
+void TMuTextModel::countLoss(TMuEncodeType type, const char *p, int len, bool &twoByte, const char16_t *units,
+                             int count)
 {
     if (m_heldAsUnicode)
         return;
-    const THanLoss loss = HanEncode_LostBytes(type, p, len, twoByte);
+    const THanLoss loss = HanEncode_LostBytes(type, p, len, twoByte, units, count);
     m_readLoss.add(qint64(p - m_raw.get()) + loss.first, loss.bytes);
 }
 
@@ -1025,7 +1026,7 @@ bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len)
         } else {
             decode(out + count, n, p + i, end - i);
         }
-        countLoss(type, p + i, end - i, lossMode);
+        countLoss(type, p + i, end - i, lossMode, out + count, n);
         letDecodedBytesGo(p + i, p + end);
         count += n;
         i = end;
@@ -1067,7 +1068,7 @@ bool TMuTextModel::decodeMixed(const char *p, int len)
         const TMuEncodeType readAs = lineType == ttUtf8 ? ttKs : lineType;
         decoderFor(readAs)(out + count, n, p + i, end - i);
         bool oneByteMode = false;
-        countLoss(readAs, p + i, end - i, oneByteMode);
+        countLoss(readAs, p + i, end - i, oneByteMode, out + count, n);
         count += n;
         i = end;
     }
@@ -1814,8 +1815,10 @@ bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const
             type = EncodeType;
         letRawGo();
     }
+    // ASCII is a reading, no encoding to choose for a file (ttKeep writes it as KS).
     TTextWriteFormat format = SaveFormat(type);
-    if (!MuTextWriter_Writable(format.encode) || fileName.isEmpty() || isReadOnlyFile(fileName))
+    if (type == ttAscii || !MuTextWriter_Writable(format.encode) || fileName.isEmpty() ||
+        isReadOnlyFile(fileName))
         return false;
 
     // One pass: a character without a code ends the write before the commit, and the

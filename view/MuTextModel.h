@@ -347,8 +347,9 @@ private:
     void loadImageDocument(const QString &path);
     // Turns the zero bytes (units) into spaces; the bytes so lost are counted.
     void replaceNulls(char *p, int len, TMuEncodeType type);
-    // Counts what decoding len bytes at p (an offset into the raw bytes) lost.
-    void countLoss(TMuEncodeType type, const char *p, int len, bool &twoByte);
+    // Counts what decoding len bytes at p (an offset into the raw bytes) into count
+    // units lost.
+    void countLoss(TMuEncodeType type, const char *p, int len, bool &twoByte, const char16_t *units, int count);
     void lostByte(const char *p)
     {
         if (!m_heldAsUnicode)

@@ -193,7 +193,8 @@ TTextEncodeResult MuTextWriter_Encode(std::u16string_view text, const TTextWrite
         }
         unsigned char *d = out;
         if (first) {
-            std::memcpy(d, mark.data(), mark.size());
+            if (!mark.empty())
+                std::memcpy(d, mark.data(), mark.size());
             d += mark.size();
             first = false;
         }

@@ -89,7 +89,9 @@ TEST(MuTextModelReadLoss, UnreadableBytesAreCountedWithTheFirstOffset)
         {"UTF-8 overlong", QByteArray("a\xC0\x80"), ttUtf8, 2, 1},
         {"UTF-8 surrogate form", QByteArray("a\xED\xA0\x80"), ttUtf8, 3, 1},
         {"UTF-8 cut at the end", utf8Korean + QByteArray("\xED\x95"), ttUtf8, 2, utf8Korean.size()},
-        {"UTF-8 file with a CP949 tail", utf8Korean + toKs(QStringLiteral("한글")), ttUtf8, 4,
+        // C7 D1 B1 DB: C7 is broken by D1, D1 B1 is a whole sequence (a Cyrillic letter,
+        // written back as itself), DB is cut by the end.
+        {"UTF-8 file with a CP949 tail", utf8Korean + toKs(QStringLiteral("한글")), ttUtf8, 2,
          utf8Korean.size()},
         {"UTF-16 half a unit", QByteArray("\xFF\xFE" "a\0b", 5), ttUnicode, 1, 4},
         {"UTF-16BE read whole", QByteArray("\xFE\xFF\0a\xAC\0", 6), ttUnicode_Big, 0, -1},

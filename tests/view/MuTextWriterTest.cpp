@@ -54,6 +54,17 @@ std::string iconvOf(std::u16string_view text, const char *code)
     return out;
 }
 
+std::string utf16(std::u16string_view text, bool big)
+{
+    std::string out;
+    for (char16_t u : text) {
+        const char lo = char(u & 0xFF), hi = char(u >> 8);
+        out += big ? hi : lo;
+        out += big ? lo : hi;
+    }
+    return out;
+}
+
 constexpr size_t kBlock = 256 * 1024; // the writer's block, in units
 
 } // namespace
@@ -137,9 +148,8 @@ TEST(MuTextWriter, MarksAndLineEnds)
         {{ttUtf8, false, true}, "\xEA\xB0\x80\r\nb\r\nc\rd\r\n"},
         {{ttUtf8, true, false}, "\xEF\xBB\xBF\xEA\xB0\x80\nb\r\nc\rd\n"},
         // UTF-16 always has its mark.
-        {{ttUnicode, false, false}, std::string("\xFF\xFE\x00\xAC\n\0b\0\r\0\n\0c\0\r\0d\0\n\0", 22)},
-        {{ttUnicode_Big, false, true},
-         std::string("\xFE\xFF\xAC\x00\0\r\0\n\0b\0\r\0\n\0c\0\r\0d\0\r\0\n", 26)},
+        {{ttUnicode, false, false}, "\xFF\xFE" + utf16(text, false)},
+        {{ttUnicode_Big, false, true}, "\xFE\xFF" + utf16(u"가\r\nb\r\nc\rd\r\n", true)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.format.encode));
