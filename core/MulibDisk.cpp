@@ -8,6 +8,7 @@
 #include "platform/TempFolder.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -343,47 +346,127 @@ bool MuFileCopy(const QString &destination, const QString &source, TMuFileCopyMo
 
 namespace {
 
-// Moves a file whose name Qt cannot reach (not UTF-8) into the user's trash as the
-// desktop lays the trash out: the file under "files", its path (the name's bytes,
-// percent-encoded) and the time under "info". False when the trash cannot be made or
-// lies on another file system; the file then stays where it is.
-bool moveToTrashByBytes(const QString &path)
+// The longest name an entry of the trash may have: its info file adds ".trashinfo".
+constexpr qsizetype kMaxTrashEntryBytes = NAME_MAX - 10;
+constexpr int kTrashNameAttempts = 1000;
+constexpr qsizetype kMaxKeptExtensionBytes = 32;
+
+// The first bytes of name, at most maxBytes, not ending inside a UTF-8 sequence.
+QByteArray bytePrefix(const QByteArray &name, qsizetype maxBytes)
 {
-    const QString trash =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
-    if (!QDir().mkpath(trash + QStringLiteral("/files")) || !QDir().mkpath(trash + QStringLiteral("/info")))
-        return false;
+    qsizetype end = std::min(maxBytes, name.size());
+    if (end < name.size())
+        while (end > 0 && (static_cast<unsigned char>(name.at(end)) & 0xC0) == 0x80)
+            --end;
+    return name.left(end);
+}
+
+// The trash entry's name for the n-th try: the file's own name, ".n" after it from the
+// second try on; a name too long for the info file keeps its start, a hash of the whole
+// name and its extension (any unique name will do: the info file holds the real path).
+QByteArray trashEntryName(const QByteArray &name, int n)
+{
+    const QByteArray number = n == 0 ? QByteArray() : '.' + QByteArray::number(n);
+    if (name.size() + number.size() <= kMaxTrashEntryBytes)
+        return name + number;
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray extension =
+        dot > 0 && name.size() - dot <= kMaxKeptExtensionBytes ? name.mid(dot) : QByteArray();
+    const QByteArray tail =
+        '~' + QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(16) + number + extension;
+    return bytePrefix(name, kMaxTrashEntryBytes - tail.size()) + tail;
+}
+
+// rename(2) that never replaces what stands at to; EEXIST when something does.
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: checked, then renamed.
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+TTrashFailure trashFailureOf(int error)
+{
+    switch (error) {
+    case EXDEV:
+        return TTrashFailure::OtherFileSystem;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return TTrashFailure::TrashUnwritable;
+    default:
+        return TTrashFailure::Other;
+    }
+}
+
+bool makePrivateFolder(const QByteArray &path)
+{
+    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// Moves a file or folder into the user's trash as the desktop lays it out: the entry
+// under "files", its original path (the name's bytes, percent-encoded) and the time in
+// "info/<entry>.trashinfo". The entry's name is free in both folders: the info file
+// claims it, and the rename never replaces an entry that lost its info file. Bounded:
+// every name is tried at most kTrashNameAttempts times.
+TTrashFailure moveToTrash(const QString &path)
+{
+    const QByteArray data = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    const QByteArray folder = data + "/Trash";
+    QDir().mkpath(QFile::decodeName(data));
+    if (!makePrivateFolder(folder) || !makePrivateFolder(folder + "/files") ||
+        !makePrivateFolder(folder + "/info"))
+        return trashFailureOf(errno);
     const QByteArray source = encoded(isAbsolute(path) ? path : QDir::currentPath() + kSlash + path);
-    const QByteArray name = source.mid(source.lastIndexOf('/') + 1);
+    struct stat file {};
+    struct stat trash {};
+    if (::lstat(source.constData(), &file) != 0)
+        return TTrashFailure::Other;
+    if (::stat((folder + "/files").constData(), &trash) != 0)
+        return trashFailureOf(errno);
+    if (file.st_dev != trash.st_dev)
+        return TTrashFailure::OtherFileSystem;
+    const qsizetype slash = source.lastIndexOf('/');
+    if (::access(slash == 0 ? "/" : source.left(slash).constData(), W_OK) != 0)
+        return TTrashFailure::FolderUnwritable;
+    const QByteArray name = source.mid(slash + 1);
     const QByteArray stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1();
     const QByteArray info =
         "[Trash Info]\nPath=" + source.toPercentEncoding("/") + "\nDeletionDate=" + stamp + "\n";
-    const QByteArray folder = QFile::encodeName(trash);
-    for (int n = 0; n < 1000; ++n) {
-        const QByteArray entry = n == 0 ? name : name + '.' + QByteArray::number(n);
+    for (int n = 0; n < kTrashNameAttempts; ++n) {
+        const QByteArray entry = trashEntryName(name, n);
         const QByteArray infoPath = folder + "/info/" + entry + ".trashinfo";
-        // The info file claims the entry's name: another trashing cannot take it meanwhile.
-        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return false;
+            return trashFailureOf(errno);
         }
         const bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
-        ::close(fd);
-        if (written && ::rename(source.constData(), (folder + "/files/" + entry).constData()) == 0)
-            return true;
+        const int closed = ::close(fd);
+        const int error = !written || closed != 0 ? EIO : renameNoReplace(source, folder + "/files/" + entry);
+        if (error == 0)
+            return TTrashFailure::None;
         ::unlink(infoPath.constData());
-        return false;
+        if (error != EEXIST)
+            return trashFailureOf(error);
     }
-    return false;
+    return TTrashFailure::Other;
 }
 
 } // namespace
 
-bool FileDelete(const QString &given, bool recycle)
+bool FileDelete(const QString &given, bool recycle, TTrashFailure *why)
 {
+    if (why)
+        *why = TTrashFailure::None;
     // Without trailing "/", so that a link to a folder is the link itself.
     QString path = given;
     while (path.size() > 1 && path.endsWith(kSlash))
@@ -393,12 +476,9 @@ bool FileDelete(const QString &given, bool recycle)
     if (!existsNoFollow(path))
         return true;
     if (recycle) {
-        // The trash lives in the data folder, which a fresh account may not have yet.
-        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-        if (FileNameBytes::isText(path))
-            QFile::moveToTrash(path);
-        else
-            moveToTrashByBytes(path);
+        const TTrashFailure failure = moveToTrash(path);
+        if (why)
+            *why = failure;
         return !existsNoFollow(path);
     }
     removeTree(path);

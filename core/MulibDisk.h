@@ -103,12 +103,23 @@ enum TMuFileCopyMode : int32_t {
 // modification times.
 bool MuFileCopy(const QString &destination, const QString &source, TMuFileCopyMode mode);
 
+// Why the trash did not take a file.
+enum class TTrashFailure {
+    None,
+    OtherFileSystem, // the file lies on another file system than the user's trash
+    TrashUnwritable,  // the trash may not be changed
+    FolderUnwritable, // the file's folder may not be changed
+    Other,
+};
+
 // Deletes a file or a folder with everything in it, to the desktop's trash when
-// recycle is set. A symbolic link is deleted itself, never what it points to. When the
-// trash cannot take the path, it stays where it is (false): it is never removed for
-// good instead. True when the path no longer exists afterwards. The root folder and an
-// empty path are refused.
-bool FileDelete(const QString &path, bool recycle);
+// recycle is set (the user's trash in the data folder, laid out as the desktop does;
+// a name too long for the trash's index is kept there under a shortened one). A
+// symbolic link is deleted itself, never what it points to. When the trash cannot take
+// the path, it stays where it is (false, with the reason in *why): it is never removed
+// for good instead. True when the path no longer exists afterwards. The root folder and
+// an empty path are refused.
+bool FileDelete(const QString &path, bool recycle, TTrashFailure *why = nullptr);
 
 // Adds the full path of every file below folder, at any depth, to list. Linked folders
 // are followed, but no folder is entered twice (so link loops end).

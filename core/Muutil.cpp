@@ -383,16 +383,17 @@ QString getTempFile(const QObject *owner, const QString &name)
     return getTempFile(owner, name, 0);
 }
 
-QString getTempFile(const QObject *owner, const QString &name, int)
+QString getTempFile(const QObject *, const QString &name, int)
 {
-    const QString folder = getTempPath(owner);
+    // In this run's own folder: a later start removes it if this run dies.
+    const QString folder = TempFolder::runFolder();
     if (folder.isEmpty())
         return QString();
     QString flat = name.toLower();
     flat += extractFileExt(flat).toLower();
     for (char16_t c : {u'\\', u'/', u':', u'?', u'%'})
         flat.replace(QChar(c), u'_');
-    return folder + TempFolder::safeName(flat);
+    return folder + u'/' + TempFolder::safeName(flat);
 }
 
 void initTempFiles(int limit)

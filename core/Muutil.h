@@ -87,7 +87,8 @@ QString getImageFile(const QString &folder, const QString &image);
 // The owner is accepted for the callers' convenience and not used.
 QString getTempPath(const QObject *owner = nullptr);
 // The temporary file that holds a copy of the member name: the same name always gives
-// the same path, and the path always lies directly inside the temporary folder.
+// the same path, and the path always lies directly inside this run's folder of the
+// temporary folder (TempFolder::runFolder).
 QString getTempFile(const QObject *owner, const QString &name);
 QString getTempFile(const QObject *owner, const QString &name, int unused);
 

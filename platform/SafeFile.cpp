@@ -74,6 +74,8 @@ QByteArray randomSuffix()
 // program's own mark keeps the hidden copies other programs leave beside their files
 // (".notes.txt.tmp-1a2b") out of every sweep.
 constexpr QByteArrayView kTempMark = ".marlune-tmp-";
+// The whole new text of a copy into the file itself while it runs; never swept.
+constexpr QByteArrayView kNewCopyMark = ".marlune-new-";
 
 QByteArray tempPrefix(const QByteArray &base)
 {
@@ -142,11 +144,16 @@ int removeLeftovers(const QByteArray &folder, const QByteArray &prefix)
 }
 
 // What stands at the target now: missing, a file that may be replaced (with its
-// mode), or one that must not be (not a regular file or link, or read-only).
+// mode, owner, group and number of links), or one that must not be (not a regular
+// file or link, or read-only).
 struct TargetState {
     bool replaceable = true;
+    bool readOnly = false;
     bool regular = false;
     mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    nlink_t links = 1;
 };
 
 TargetState targetState(const QByteArray &target, bool followLink, bool refuseReadOnly)
@@ -154,13 +161,33 @@ TargetState targetState(const QByteArray &target, bool followLink, bool refuseRe
     struct stat st {};
     if ((followLink ? ::stat(target.constData(), &st) : ::lstat(target.constData(), &st)) != 0)
         return {};
-    TargetState state{.regular = S_ISREG(st.st_mode), .mode = st.st_mode & 07777};
+    TargetState state{.regular = S_ISREG(st.st_mode),
+                      .mode = st.st_mode & 07777,
+                      .owner = st.st_uid,
+                      .group = st.st_gid,
+                      .links = st.st_nlink};
     if (!state.regular && !S_ISLNK(st.st_mode))
         state.replaceable = false;
     else if (refuseReadOnly && state.regular &&
              (!(st.st_mode & S_IWUSR) || ::access(target.constData(), W_OK) != 0))
-        state.replaceable = false;
+        state.replaceable = false, state.readOnly = true;
     return state;
+}
+
+// Whether the new file, renamed over the old one, would lose what the old one is:
+// its other links, or an owner or group that the new file cannot be given.
+bool renameLoses(const TargetState &old, int newFile)
+{
+    if (!old.regular)
+        return false;
+    if (old.links > 1)
+        return true;
+    struct stat st {};
+    if (::fstat(newFile, &st) != 0)
+        return true;
+    if (st.st_uid == old.owner && st.st_gid == old.group)
+        return false;
+    return ::fchown(newFile, old.owner, old.group) != 0;
 }
 
 bool writeFully(int fd, const char *data, qint64 n)
@@ -169,10 +196,31 @@ bool writeFully(int fd, const char *data, qint64 n)
         const ssize_t done = ::write(fd, data, static_cast<size_t>(n));
         if (done < 0 && errno == EINTR)
             continue;
-        if (done <= 0)
+        if (done <= 0) {
+            if (done == 0)
+                errno = EIO;
             return false;
+        }
         data += done;
         n -= done;
+    }
+    return true;
+}
+
+bool writeAt(int fd, const char *data, qint64 n, int64_t at)
+{
+    while (n > 0) {
+        const ssize_t done = ::pwrite(fd, data, static_cast<size_t>(n), off_t(at));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            if (done == 0)
+                errno = EIO;
+            return false;
+        }
+        data += done;
+        n -= done;
+        at += done;
     }
     return true;
 }
@@ -196,6 +244,26 @@ bool setModified(int fd, const QDateTime &modified)
 
 namespace SafeFile {
 
+TWriteFailure failureOfError(int error, bool onFolder)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return onFolder ? TWriteFailure::ReadOnlyFolder : TWriteFailure::ReadOnlyFile;
+    case ENOSPC:
+    case EDQUOT:
+        return TWriteFailure::NoSpace;
+    case ENOENT:
+    case ENOTDIR:
+    case ESTALE:
+        return TWriteFailure::Gone;
+    default:
+        return TWriteFailure::Other;
+    }
+}
+
 Writer::Writer(const QString &path, Options options)
     : m_target(options.followLink ? finalTarget(QFile::encodeName(path)) : QFile::encodeName(path)),
       m_options(options)
@@ -207,45 +275,61 @@ Writer::~Writer()
     discard();
 }
 
+bool Writer::fail(TWriteFailure reason)
+{
+    m_failed = true;
+    m_failure = reason;
+    return false;
+}
+
+bool Writer::failWith(int error, bool onFolder)
+{
+    return fail(failureOfError(error, onFolder));
+}
+
 bool Writer::open()
 {
     discard();
     m_failed = false;
+    m_failure = TWriteFailure::None;
     m_written = 0;
     if (m_target.isEmpty())
-        return false;
+        return fail(TWriteFailure::Other);
     const TargetState old = targetState(m_target, m_options.followLink, keepsMode());
     if (!old.replaceable)
-        return false;
+        return fail(old.readOnly ? TWriteFailure::ReadOnlyFile : TWriteFailure::Other);
     const QByteArray folder = folderOf(m_target);
     const QByteArray prefix = tempPrefix(nameOf(m_target));
     // What an interrupted save of this target left goes before it leaves another copy.
     removeLeftovers(folder, prefix);
     const QByteArray mark = ownMark();
     const mode_t createMode = m_options.permissions ? 0600 : 0666;
+    int error = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         QByteArray name = folder + '/' + prefix + mark + randomSuffix();
         const int fd =
             ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
         if (fd < 0) {
-            if (errno == EEXIST || errno == ELOOP)
+            error = errno;
+            if (error == EEXIST || error == ELOOP)
                 continue;
-            return false;
+            return failWith(error, true);
         }
         m_fd = fd;
         m_tempName = std::move(name);
         break;
     }
     if (m_fd < 0)
-        return false;
+        return failWith(error, true);
     // The mode is settled before the first byte lands.
     const bool keepOld = old.regular;
     const mode_t mode = m_options.permissions ? modeOf(*m_options.permissions)
                         : keepOld             ? old.mode
                                               : mode_t(0);
     if ((m_options.permissions || keepOld) && ::fchmod(m_fd, mode) != 0) {
+        error = errno;
         discard();
-        return false;
+        return failWith(error, true);
     }
     return true;
 }
@@ -254,10 +338,8 @@ bool Writer::write(QByteArrayView bytes)
 {
     if (m_fd < 0 || m_failed)
         return false;
-    if (!writeFully(m_fd, bytes.data(), bytes.size())) {
-        m_failed = true;
-        return false;
-    }
+    if (!writeFully(m_fd, bytes.data(), bytes.size()))
+        return failWith(errno, true);
     m_written += bytes.size();
     return true;
 }
@@ -270,35 +352,114 @@ bool Writer::commit(const QDateTime &modified)
     if (modified.isValid())
         setModified(m_fd, modified);
     if (m_options.sync && ::fsync(m_fd) != 0)
-        ok = false;
-    // The target may have changed while the bytes were written: a file made read-only
-    // meanwhile is refused here, just before it would be replaced, and one whose mode
-    // changed otherwise keeps its new mode.
-    if (ok && keepsMode()) {
-        const TargetState now = targetState(m_target, m_options.followLink, true);
-        if (!now.replaceable || (now.regular && ::fchmod(m_fd, now.mode) != 0))
-            ok = false;
-    }
-    // close reports errors of delayed writes on some file systems
-    if (::close(m_fd) != 0)
-        ok = false;
+        ok = failWith(errno, true);
+    if (ok)
+        ok = replaceTarget();
+    if (m_fd >= 0 && ::close(m_fd) != 0 && ok)
+        ok = failWith(errno, true); // close reports errors of delayed writes on some file systems
     m_fd = -1;
-    if (ok && std::rename(m_tempName.constData(), m_target.constData()) != 0)
-        ok = false;
     if (!ok) {
-        ::unlink(m_tempName.constData());
+        if (!m_tempName.isEmpty())
+            ::unlink(m_tempName.constData());
         m_tempName.clear();
         return false;
     }
     m_tempName.clear();
     if (m_options.sync) {
-        const int dir = ::open(folderOf(m_target).constData(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int dir = ::open(folderOf(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             ::fsync(dir);
             ::close(dir);
         }
     }
+    return true;
+}
+
+// The last step of a commit: the synced temporary file takes the target's place, or,
+// where that would lose the target's links, owner or group, its bytes go into the
+// target itself.
+bool Writer::replaceTarget()
+{
+    // The target may have changed while the bytes were written: a file made read-only
+    // meanwhile is refused here, just before it would be replaced, and one whose mode
+    // changed otherwise keeps its new mode.
+    if (!keepsMode())
+        return std::rename(m_tempName.constData(), m_target.constData()) == 0 || failWith(errno, true);
+    const TargetState now = targetState(m_target, m_options.followLink, true);
+    if (!now.replaceable)
+        return fail(now.readOnly ? TWriteFailure::ReadOnlyFile : TWriteFailure::Other);
+    if (m_options.followLink && renameLoses(now, m_fd))
+        return copyIntoTarget();
+    // A change of owner clears the set-id bits: the mode comes after it.
+    if (now.regular && ::fchmod(m_fd, now.mode) != 0)
+        return failWith(errno, true);
+    if (::close(m_fd) != 0) {
+        m_fd = -1;
+        return failWith(errno, true);
+    }
+    m_fd = -1;
+    return std::rename(m_tempName.constData(), m_target.constData()) == 0 || failWith(errno, true);
+}
+
+bool Writer::copyIntoTarget()
+{
+    // From here on the temporary file is the only whole copy of the new text, should
+    // the copy be cut short: it takes a name that no sweep removes.
+    const QByteArray kept = folderOf(m_target) + '/' + '.' + nameOf(m_target).left(200) +
+                            kNewCopyMark.toByteArray() + ownMark() + randomSuffix();
+    if (::rename(m_tempName.constData(), kept.constData()) != 0)
+        return failWith(errno, true);
+    m_tempName = kept;
+    const int target = ::open(m_target.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (target < 0)
+        return failWith(errno, false);
+    struct stat st {};
+    const bool regular = ::fstat(target, &st) == 0 && S_ISREG(st.st_mode);
+    // Room for the new bytes before the first old byte changes.
+    bool ok = regular || fail(TWriteFailure::Other);
+    if (ok && m_written > st.st_size && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, m_written) != 0 &&
+        errno != EOPNOTSUPP)
+        ok = failWith(errno, false);
+    QByteArray block(qsizetype(std::min<int64_t>(kCopyBlock, std::max<int64_t>(m_written, 1))), '\0');
+    const int source = ::open(m_tempName.constData(), O_RDONLY | O_CLOEXEC);
+    if (ok && source < 0)
+        ok = failWith(errno, true);
+    bool touched = false;
+    for (int64_t at = 0; ok && at < m_written;) {
+        const ssize_t n = ::pread(source, block.data(), size_t(std::min<int64_t>(block.size(), m_written - at)), at);
+        if (n <= 0) {
+            ok = failWith(n < 0 ? errno : EIO, true);
+            break;
+        }
+        touched = true;
+        if (!writeAt(target, block.constData(), n, at))
+            ok = failWith(errno, false);
+        at += n;
+    }
+    if (source >= 0)
+        ::close(source);
+    if (ok) {
+        touched = touched || st.st_size != m_written;
+        if (::ftruncate(target, m_written) != 0)
+            ok = failWith(errno, false);
+    }
+    struct stat written {};
+    if (ok && ::fstat(m_fd, &written) == 0) {
+        const timespec times[2] = {{0, UTIME_OMIT}, written.st_mtim};
+        ::futimens(target, times);
+    }
+    if (ok && m_options.sync && ::fsync(target) != 0)
+        ok = failWith(errno, false);
+    if (::close(target) != 0 && ok)
+        ok = failWith(errno, false);
+    if (!ok) {
+        // A target changed part way keeps the whole new text beside it.
+        if (touched)
+            m_tempName.clear();
+        return false;
+    }
+    ::unlink(m_tempName.constData());
+    m_tempName.clear();
     return true;
 }
 

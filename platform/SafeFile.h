@@ -22,7 +22,31 @@
 // lock (files of a running instance stay, wherever it runs), and
 // removeLeftoverTemporaries clears a whole folder of them. Hidden temporaries of other
 // programs are never touched, whatever their age.
+//
+// A save keeps what the old file was: its mode, its owner and group, and its hard
+// links. When the new file cannot stand in for the old one (the old file has other
+// links, or an owner or group this user cannot give the new file), the new bytes are
+// copied into the old file itself. They are first written whole and synced to the
+// temporary file as always, so a failed write leaves the old file as it was; just
+// before the copy the temporary is renamed to ".<name>.marlune-new-<run>-<random>",
+// a name no sweep removes, and it is removed only once the copied bytes are synced.
+// A copy cut short (the process killed, the disk failing) thus leaves a whole copy of
+// the new text beside the file. The room the copy needs is reserved before its first
+// byte, so a full disk fails it before the old bytes change.
 namespace SafeFile {
+
+// Why a write failed, as far as the system tells.
+enum class TWriteFailure {
+    None,
+    ReadOnlyFile,   // the file may not be written
+    ReadOnlyFolder, // its folder may not be written (the new file cannot be made there)
+    NoSpace,        // the disk or the user's quota is full
+    Gone,           // the folder (or the file) is not there any more
+    Other,
+};
+
+// The failure an errno stands for, met on the file itself or on its folder.
+TWriteFailure failureOfError(int error, bool onFolder);
 
 // Read and write for the owner only: files that hold the user's history.
 inline constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -63,9 +87,15 @@ public:
     bool commit(const QDateTime &modified = QDateTime());
     // Drops what was written.
     void discard();
+    // Why the last open, write or commit failed; None after a success.
+    TWriteFailure failure() const { return m_failure; }
 
 private:
     bool keepsMode() const { return !m_options.permissions.has_value(); }
+    bool fail(TWriteFailure reason);
+    bool failWith(int error, bool onFolder);
+    bool replaceTarget();
+    bool copyIntoTarget();
 
     // The file written, as the bytes of its name.
     QByteArray m_target;
@@ -73,6 +103,7 @@ private:
     Options m_options;
     int m_fd = -1;
     bool m_failed = false;
+    TWriteFailure m_failure = TWriteFailure::None;
     int64_t m_written = 0;
 };
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -118,6 +120,8 @@ QString fallbackFolder(const QByteArray &usual)
 // process ids it can see, so a later start tells a crashed run's files from a live one's.
 constexpr QByteArrayView kLockName = "/.marlune-run-";
 constexpr qsizetype kMaxIdLength = 16;
+// A run's own folder, beside its lock: "run-<id>".
+constexpr QByteArrayView kRunFolderName = "/run-";
 
 struct InstanceLock {
     QMutex mutex;
@@ -231,6 +235,59 @@ bool isInstanceGone(const QString &id)
     const bool gone = ours && ::flock(handle, LOCK_EX | LOCK_NB) == 0;
     ::close(handle);
     return gone;
+}
+
+QString runFolder()
+{
+    const QString base = path();
+    if (base.isEmpty())
+        return {};
+    const QByteArray folder = QFile::encodeName(base) + kRunFolderName.toByteArray() + instanceId().toLatin1();
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return checkFolder(folder) == Check::Usable ? QFile::decodeName(folder) : QString();
+}
+
+int removeDeadRuns(int64_t lockGraceSeconds)
+{
+    const QByteArray usual = usualFolder();
+    if (checkFolder(usual) != Check::Usable)
+        return 0;
+    DIR *dir = ::opendir(usual.constData());
+    if (!dir)
+        return 0;
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir))
+        names.append(QByteArray(entry->d_name));
+    ::closedir(dir);
+    // Folders first: a run is told dead by its lock, which may go afterwards.
+    int removed = 0;
+    const QByteArrayView folderMark = kRunFolderName.sliced(1);
+    for (const QByteArray &name : std::as_const(names)) {
+        if (!name.startsWith(folderMark) || !isIdText(QString::fromLatin1(name.sliced(folderMark.size()))))
+            continue;
+        const QString id = QString::fromLatin1(name.sliced(folderMark.size()));
+        const QByteArray folder = usual + '/' + name;
+        if (id == instanceLock().id || checkFolder(folder) != Check::Usable || !isInstanceGone(id))
+            continue;
+        if (QDir(QFile::decodeName(folder)).removeRecursively())
+            ++removed;
+    }
+    const QByteArrayView lockMark = kLockName.sliced(1);
+    const time_t now = ::time(nullptr);
+    for (const QByteArray &name : std::as_const(names)) {
+        if (!name.startsWith(lockMark))
+            continue;
+        const QString id = QString::fromLatin1(name.sliced(lockMark.size()));
+        const QByteArray lock = usual + '/' + name;
+        struct stat st {};
+        if (!isIdText(id) || id == instanceLock().id || ::lstat(lock.constData(), &st) != 0 ||
+            now - st.st_mtime < lockGraceSeconds || !isInstanceGone(id))
+            continue;
+        if (::unlink(lock.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 void removeOwnFolders()

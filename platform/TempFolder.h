@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 // The program's private temporary folder: $TMPDIR (else /tmp) + "/marlune-<uid>",
@@ -33,6 +34,20 @@ QString instanceLockPath(const QString &id);
 // What cannot be told (no lock file: a run without the usual folder, or one whose
 // folder this run does not see) counts as running, whatever process ids are visible.
 bool isInstanceGone(const QString &id);
+
+// This run's own folder inside path(): "run-<id>" (instanceId), mode 0700, made when
+// first asked for. Files taken out of archives live here, so that a later start can
+// tell a dead run's files by its lock. Empty when it cannot be made.
+QString runFolder();
+
+// Clears what runs that ended without cleaning up (killed, crashed) left in the usual
+// folder: their run folders with everything in them, and the lock files of runs dead
+// for more than lockGraceSeconds by the lock's time (a dead run's lock lets the next
+// save beside a document tell that run's temporary copy from a live one's, so it stays
+// a while). The folders and locks of live runs, and of runs that cannot be told, stay.
+// The number of entries removed.
+inline constexpr int64_t kDeadLockGraceSeconds = 7 * 24 * 3600;
+int removeDeadRuns(int64_t lockGraceSeconds = kDeadLockGraceSeconds);
 
 // A file name made from outside text (an archive member's name) that stays
 // inside one folder: "/" and NUL become "_", every ".." becomes "._", an empty

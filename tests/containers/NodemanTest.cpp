@@ -127,7 +127,7 @@ TEST_F(Tree, DescentStopsAtTwentyLevels)
     EXPECT_EQ(depth(tree.getNodeLast()), TNodeMan::kMaxLevels - 1);
     // every temporary file name stays a name of the temporary folder
     const QString temp = tree.getTempFile(nullptr);
-    EXPECT_EQ(QFileInfo(temp).path() + u'/', MuUtils::getTempPath());
+    EXPECT_EQ(QFileInfo(temp).path(), TempFolder::runFolder());
     EXPECT_LE(QFileInfo(temp).fileName().toUtf8().size(), 255);
     EXPECT_TRUE(QFileInfo::exists(temp));
 }

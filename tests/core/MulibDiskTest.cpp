@@ -1,4 +1,5 @@
 #include "core/MulibDisk.h"
+#include "core/FileNameBytes.h"
 #include "platform/ProgramFolder.h"
 #include "tests/support/TestEnv.h"
 
@@ -8,6 +9,13 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -271,6 +279,141 @@ TEST(MulibDisk, DeletesToTheTrash)
     const QStringList inTrash = QDir(trash).entryList({"trashme*"}, QDir::Files);
     ASSERT_EQ(inTrash.size(), 1) << trash.toStdString();
     EXPECT_EQ(TestEnv::readBytes(trash + "/" + inTrash.first()), QByteArray("keep me in the trash"));
+}
+
+QString trashFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// Files by the bytes of their names: Qt's own names cannot hold one that is not UTF-8.
+bool writeRaw(const QByteArray &path, const QByteArray &content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
+QByteArray readRaw(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return {};
+    QByteArray content(4096, '\0');
+    const ssize_t n = ::read(fd, content.data(), size_t(content.size()));
+    ::close(fd);
+    content.truncate(std::max<ssize_t>(n, 0));
+    return content;
+}
+
+// The trash entry holding exactly these bytes, with its info file naming the original
+// path; empty when there is none.
+QByteArray trashedAs(const QByteArray &original, const QByteArray &content)
+{
+    const QByteArray files = bytesOf(trashFolder() + "/files");
+    DIR *dir = ::opendir(files.constData());
+    if (!dir)
+        return {};
+    QByteArray found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == ".." || readRaw(files + '/' + name) != content)
+            continue;
+        const QByteArray info = readRaw(bytesOf(trashFolder()) + "/info/" + name + ".trashinfo");
+        if (info.contains("\nPath=" + original.toPercentEncoding("/") + "\n"))
+            found = name;
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// FileDelete to the trash on a thread of its own: the test fails, rather than hangs,
+// when it never returns.
+std::optional<bool> trashWithin(const QString &path, std::chrono::seconds ceiling)
+{
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = done->get_future();
+    std::thread([done, path] { done->set_value(FileDelete(path, true)); }).detach();
+    if (result.wait_for(ceiling) != std::future_status::ready)
+        return std::nullopt;
+    return result.get();
+}
+
+// Every name reaches the trash and comes back out of it by its info file: names of 246
+// to 255 bytes (too long for "<name>.trashinfo") under a shortened name, names that are
+// not UTF-8, and names an entry without an info file already holds there, which stays.
+TEST(MulibDisk, TheTrashTakesEveryNameAndLosesNoEntry)
+{
+    const QString dir = TestEnv::freshDir();
+    const QByteArray hangul = QString(82, QChar(0xAC00)).toUtf8(); // 246 bytes
+    const QByteArray files = bytesOf(trashFolder() + "/files/");
+    ASSERT_TRUE(QDir().mkpath(trashFolder() + "/files"));
+    const struct {
+        const char *what;
+        QByteArray name;
+        bool orphanInFiles; // an earlier entry there without its info file
+    } cases[] = {
+        {"a UTF-8 name of 250 bytes", hangul + ".txt", false},
+        {"the same long name again", hangul + ".txt", false},
+        {"a UTF-8 name of 255 bytes", hangul + "a.txt" + QByteArray(4, 'b'), false},
+        {"a name that is not UTF-8 over an orphan", QByteArray("or\xE9.txt"), true},
+        {"a UTF-8 name over an orphan", QByteArray("orphan.txt"), true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray path = bytesOf(dir) + '/' + c.name;
+        const QByteArray content = "content " + QByteArray::number(++n);
+        ASSERT_TRUE(writeRaw(path, content)) << path.size();
+        const QByteArray orphan = "an earlier entry " + QByteArray::number(n);
+        if (c.orphanInFiles) {
+            ASSERT_TRUE(writeRaw(files + c.name, orphan));
+        }
+        const std::optional<bool> deleted = trashWithin(FileNameBytes::decode(path), std::chrono::seconds(60));
+        ASSERT_TRUE(deleted.has_value()) << "the trash never returned";
+        EXPECT_TRUE(*deleted);
+        struct stat st {};
+        EXPECT_NE(::lstat(path.constData(), &st), 0);
+        const QByteArray entry = trashedAs(path, content);
+        EXPECT_FALSE(entry.isEmpty());
+        EXPECT_LE(entry.size() + 10, 255);
+        if (c.orphanInFiles) {
+            EXPECT_EQ(readRaw(files + c.name), orphan);
+        }
+    }
+}
+
+// A file the trash cannot take stays where it is, and the reason is told: one on
+// another file system than the trash (/dev/shm stands in for it).
+TEST(MulibDisk, AFileTheTrashCannotTakeStaysAndSaysWhy)
+{
+    QByteArray pattern = "/dev/shm/marlune-trash-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        GTEST_SKIP() << "no /dev/shm here";
+    const QString elsewhere = QFile::decodeName(pattern);
+    struct Remove {
+        QString at;
+        ~Remove() { QDir(at).removeRecursively(); }
+    } remove{elsewhere};
+    struct stat there {};
+    struct stat here {};
+    ASSERT_TRUE(QDir().mkpath(trashFolder()));
+    if (::stat(pattern.constData(), &there) != 0 || ::stat(bytesOf(trashFolder()).constData(), &here) != 0 ||
+        there.st_dev == here.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the trash's file system";
+    const QString path = elsewhere + "/far.txt";
+    TestEnv::writeBytes(path, "far away");
+    TTrashFailure why = TTrashFailure::None;
+    EXPECT_FALSE(FileDelete(path, true, &why));
+    EXPECT_EQ(why, TTrashFailure::OtherFileSystem);
+    EXPECT_EQ(TestEnv::readBytes(path), "far away");
 }
 
 TEST(MulibDisk, FindsEveryFileOnceEvenWithLinkLoops)

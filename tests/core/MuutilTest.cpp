@@ -270,7 +270,8 @@ TEST(MuUtilsTemp, TempPathIsThePrivateFolder)
 
 TEST(MuUtilsTemp, TempNamesStayInsideTheFolder)
 {
-    const QString folder = getTempPath();
+    const QString folder = TempFolder::runFolder() + "/";
+    ASSERT_TRUE(folder.startsWith(getTempPath()));
     EXPECT_EQ(getTempFile(nullptr, "A/B.TXT"), folder + "a_b.txt.txt");
     EXPECT_EQ(getTempFile(nullptr, "x/y.txt"), getTempFile(nullptr, "x/y.txt", 9));
     const QString hostile[] = {

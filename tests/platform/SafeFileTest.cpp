@@ -234,11 +234,12 @@ TEST(SafeFile, TheTargetIsJudgedWhereItIsReplaced)
         bool opens;
         bool replaced;
         mode_t after;
+        SafeFile::TWriteFailure failure;
     } cases[] = {
-        {"made read-only while written", 0644, 0444, true, false, 0444},
-        {"read-only from the start", 0444, std::nullopt, false, false, 0444},
-        {"given group write while written", 0644, 0664, true, true, 0664},
-        {"left alone", 0640, std::nullopt, true, true, 0640},
+        {"made read-only while written", 0644, 0444, true, false, 0444, SafeFile::TWriteFailure::ReadOnlyFile},
+        {"read-only from the start", 0444, std::nullopt, false, false, 0444, SafeFile::TWriteFailure::ReadOnlyFile},
+        {"given group write while written", 0644, 0664, true, true, 0664, SafeFile::TWriteFailure::None},
+        {"left alone", 0640, std::nullopt, true, true, 0640, SafeFile::TWriteFailure::None},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,12 +257,95 @@ TEST(SafeFile, TheTargetIsJudgedWhereItIsReplaced)
                 }
                 EXPECT_EQ(writer.commit(), c.replaced);
             }
+            EXPECT_EQ(writer.failure(), c.failure);
         }
         EXPECT_EQ(TestEnv::readBytes(path), c.replaced ? "new bytes" : "old bytes");
         EXPECT_EQ(modeOf(path), c.after);
         EXPECT_EQ(entries(dir), QStringList{"doc.txt"}) << "no temporary file is left";
         setMode(path, 0644);
     }
+}
+
+// A save keeps what the old file was: its owner and group, its mode and its hard
+// links (the other names see the new text; none keeps the old one), whether the new
+// file can take its place (root gives it the owner) or the bytes go into the old file.
+TEST(SafeFile, KeepsOwnerGroupModeAndLinks)
+{
+    const bool root = ::geteuid() == 0;
+    const uid_t nobody = 65534;
+    const struct {
+        const char *what;
+        bool otherOwner;
+        bool link;
+        const char *old;
+        const char *fresh;
+    } cases[] = {
+        {"another owner", true, false, "old text", "the new, longer text"},
+        {"a second link", false, true, "old text that is longer", "short"},
+        {"another owner and a second link", true, true, "old", "new text"},
+        {"an empty new text through a link", false, true, "old", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherOwner && !root)
+            continue; // only root gives a file to another user
+        const QString dir = TestEnv::freshDir();
+        const QString path = dir + "/owned.txt";
+        const QString link = dir + "/hardlink.txt";
+        TestEnv::writeBytes(path, c.old);
+        const QByteArray name = QFile::encodeName(path);
+        ASSERT_EQ(::chmod(name.constData(), 0664), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(name.constData(), nobody, nobody), 0);
+        }
+        if (c.link) {
+            ASSERT_EQ(::link(name.constData(), QFile::encodeName(link).constData()), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(name.constData(), &before), 0);
+        const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1700000000);
+        {
+            SafeFile::Writer writer(path);
+            ASSERT_TRUE(writer.open());
+            ASSERT_TRUE(writer.write(c.fresh));
+            ASSERT_TRUE(writer.commit(stamp));
+        }
+        struct stat after {};
+        ASSERT_EQ(::stat(name.constData(), &after), 0);
+        EXPECT_EQ(TestEnv::readBytes(path), c.fresh);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode & 07777, 0664u);
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+        EXPECT_EQ(after.st_mtim.tv_sec, stamp.toSecsSinceEpoch());
+        if (c.link) {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(TestEnv::readBytes(link), c.fresh);
+        }
+        QStringList names{"owned.txt"};
+        if (c.link)
+            names.prepend("hardlink.txt");
+        EXPECT_EQ(entries(dir), names) << "no temporary file is left";
+    }
+}
+
+// A write into a linked file that fails before its bytes are whole leaves the old
+// text under every name.
+TEST(SafeFile, AFailedWriteIntoALinkedFileKeepsTheOldText)
+{
+    const QString dir = TestEnv::freshDir();
+    const QString path = dir + "/a.txt";
+    TestEnv::writeBytes(path, "old text");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + "/b.txt").constData()), 0);
+    {
+        const TestEnv::FileSizeLimit limit(4096);
+        SafeFile::Writer writer(path);
+        ASSERT_TRUE(writer.open());
+        EXPECT_FALSE(writer.write(QByteArray(64 * 1024, 'x')) && writer.commit());
+    }
+    EXPECT_EQ(TestEnv::readBytes(path), "old text");
+    EXPECT_EQ(TestEnv::readBytes(dir + "/b.txt"), "old text");
+    EXPECT_EQ(entries(dir), (QStringList{"a.txt", "b.txt"}));
 }
 
 } // namespace

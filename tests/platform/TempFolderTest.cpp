@@ -1,4 +1,5 @@
 #include "platform/TempFolder.h"
+#include "tests/support/RunLock.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +124,45 @@ TEST(TempFolder, CreatesFilesOnlyWhenNew)
     EXPECT_FALSE(QFileInfo::exists(target));
     QFile::remove(link);
     QFile::remove(path);
+}
+
+// What runs that died left: their run folders (the members they took out of archives)
+// go at once, their locks once they are older than the grace; a live run's folder and
+// lock stay, and so do this run's and a folder whose run cannot be told.
+TEST(TempFolder, DeadRunsFoldersAndOldLocksAreRemoved)
+{
+    const QString temp = TempFolder::path();
+    const QString own = TempFolder::runFolder();
+    ASSERT_EQ(QFileInfo(own).path(), temp);
+    const TestEnv::RunLock live(QStringLiteral("liverun7"), true);
+    const TestEnv::RunLock deadOld(QStringLiteral("deadold7"), false);
+    const TestEnv::RunLock deadNew(QStringLiteral("deadnew7"), false);
+    ASSERT_TRUE(live.ready() && deadOld.ready() && deadNew.ready());
+    const auto lockOf = [](const char *id) { return TempFolder::instanceLockPath(QLatin1String(id)); };
+    const timespec longAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 8 * 24 * 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(lockOf("deadold7")).constData(), longAgo, 0), 0);
+    const struct {
+        QString member;
+        bool stays;
+    } members[] = {
+        {own + "/mine.txt", true},
+        {temp + "/run-liverun7/big.txt", true},
+        {temp + "/run-nolock7/unknown.txt", true},
+        {temp + "/run-deadold7/killed.txt", false},
+        {temp + "/run-deadnew7/sub/killed.txt", false},
+    };
+    for (const auto &m : members)
+        TestEnv::writeBytes(m.member, "an extracted member");
+
+    TempFolder::removeDeadRuns();
+    for (const auto &m : members) {
+        EXPECT_EQ(QFileInfo::exists(m.member), m.stays) << m.member.toStdString();
+        EXPECT_EQ(QFileInfo::exists(QFileInfo(m.member).path()), m.stays) << m.member.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(lockOf("liverun7")));
+    EXPECT_FALSE(QFileInfo::exists(lockOf("deadold7")));
+    EXPECT_TRUE(QFileInfo::exists(lockOf("deadnew7"))) << "a fresh lock still tells its run's copies";
+    QDir(temp + "/run-nolock7").removeRecursively();
 }
 
 // Run as a child of the test below: takes the temporary folder under the base it
