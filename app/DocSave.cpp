@@ -7,6 +7,7 @@
 #include "core/Mufilebase.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
+#include "services/SaveFailure.h"
 #include "view/MuTextModel.h"
 #include "view/MuViewText.h"
 
@@ -245,14 +246,16 @@ std::optional<TSaveResult> TDocSave::Write(TSaveOrder order, TMuViewText *view, 
     emit ProgressChanged(0);
     WaitForEnd();
     const std::optional<TSaveResult> result = m_ended;
-    if (!result || (!result->written && result->fits && !result->stopped))
-        TellFailed(shownName);
+    if (!result)
+        TellFailed(shownName, SafeFile::TWriteFailure::Other);
+    else if (!result->written && result->fits && !result->stopped)
+        TellFailed(shownName, result->failure);
     return result;
 }
 
-void TDocSave::TellFailed(const QString &shownName)
+void TDocSave::TellFailed(const QString &shownName, SafeFile::TWriteFailure reason)
 {
-    Lang_MsgBox(shownName, Lang_GetMsg(mlMsgErrorSave), MB_OK | MB_ICONERROR);
+    Lang_MsgBox(shownName, SaveFailure_Message(shownName, reason), MB_OK | MB_ICONERROR);
 }
 
 void TDocSave::Save(TMuViewText *view)

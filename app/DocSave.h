@@ -62,7 +62,8 @@ private:
     // Runs the order to its end; a failure is told under shownName. whole: the order
     // writes the view's whole text, whose changes are then kept.
     std::optional<TSaveResult> Write(TSaveOrder order, TMuViewText *view, bool whole, const QString &shownName);
-    void TellFailed(const QString &shownName);
+    // The failure's message box: the file, the reason, and where Save As helps.
+    void TellFailed(const QString &shownName, SafeFile::TWriteFailure reason);
 
     QWidget &m_window;
     TSaveJob m_job;

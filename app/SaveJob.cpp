@@ -38,11 +38,19 @@ bool copyInto(const QString &path, SafeFile::Writer &writer, const std::atomic_b
 TSaveResult SaveJob_Write(const TSaveOrder &order, const std::atomic_bool *stop, std::atomic_int *percent)
 {
     TSaveResult result;
+    // No path: the name holds a NUL, or no link reaches it.
+    result.failure = SafeFile::TWriteFailure::Other;
     SafeFile::Writer writer(order.path);
-    if (order.path.isEmpty() || !writer.open())
+    if (order.path.isEmpty())
         return result;
+    if (!writer.open()) {
+        result.failure = writer.failure();
+        return result;
+    }
     if (order.append && !copyInto(order.path, writer, stop)) {
         result.stopped = stop && stop->load();
+        if (writer.failure() != SafeFile::TWriteFailure::None)
+            result.failure = writer.failure();
         return result;
     }
     // An append goes on in the file's own text: the mark the writer begins with stays out.
@@ -70,9 +78,12 @@ TSaveResult SaveJob_Write(const TSaveOrder &order, const std::atomic_bool *stop,
     result.unfitIndex = encoded.unfitIndex;
     result.unfitChar = encoded.unfitChar;
     result.stopped = encoded.stopped && !failed;
+    if (failed)
+        result.failure = writer.failure();
     if (!encoded.fits || encoded.stopped)
         return result;
     result.written = writer.commit();
+    result.failure = result.written ? SafeFile::TWriteFailure::None : writer.failure();
     return result;
 }
 

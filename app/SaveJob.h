@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SafeFile.h"
 #include "view/MuTextWriter.h"
 
 #include <QObject>
@@ -35,6 +36,8 @@ struct TSaveResult {
     bool fits = true;
     qint64 unfitIndex = -1;
     char32_t unfitChar = 0;
+    // Why the file could not be written, when it could not.
+    SafeFile::TWriteFailure failure = SafeFile::TWriteFailure::None;
 };
 
 // One save at a time on the thread pool: the bytes go to a temporary file beside the

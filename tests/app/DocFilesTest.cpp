@@ -9,6 +9,7 @@
 #include "services/MuLang.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
+#include "services/SaveFailure.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/services/AppTestSupport.h"
@@ -608,7 +609,8 @@ TEST_F(DocFilesTest, InPlaceEncodingOnlyForWhatSaveCanWrite)
     EXPECT_EQ(TestEnv::readBytes(path), QByteArray("\x82\xA0\x82\xA2\x82\xA4 sjis"));
 }
 
-TEST_F(DocFilesTest, AFailedSaveShowsMessage14)
+// A failed save says why, naming the file, and keeps the document's changes.
+TEST_F(DocFilesTest, AFailedSaveSaysWhyAndNamesTheFile)
 {
     const QString path = file(QStringLiteral("doc.txt"), "text");
     TMarlune &w = make();
@@ -619,17 +621,17 @@ TEST_F(DocFilesTest, AFailedSaveShowsMessage14)
     ASSERT_TRUE(QDir().mkdir(path));
     w.actFileSave->trigger();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0].text, QStringLiteral("파일 저장 에러"));
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("\"doc.txt\""))) << messages[0].text.toStdString();
     EXPECT_EQ(messages[0].caption, QStringLiteral("doc.txt"));
     EXPECT_EQ(messages[0].flags & MB_ICONMASK, MB_ICONERROR);
     EXPECT_TRUE(view().GetModified());
 
-    // Save As into a folder that does not exist says the same.
+    // Save As into a folder that does not exist says that it is gone.
     messages.clear();
     fileAnswer = {true, {dir + QStringLiteral("/no/such/x.txt")}, 1};
     w.actFileSaveAs->trigger();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0].text, QStringLiteral("파일 저장 에러"));
+    EXPECT_EQ(messages[0].text, SaveFailure_Message(QStringLiteral("x.txt"), SafeFile::TWriteFailure::Gone));
 }
 
 TEST_F(DocFilesTest, WrappedRowsAreSavedWithTheBreaksTheViewShows)

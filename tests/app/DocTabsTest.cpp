@@ -7,6 +7,7 @@
 #include "services/FileList.h"
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
+#include "services/SaveFailure.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
@@ -482,7 +483,7 @@ TEST_F(DocTabsTest, AskSaveAnswers)
     EXPECT_FALSE(tabs().CloseView());
     EXPECT_TRUE(w.HasView());
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[1].text, QStringLiteral("파일 저장 에러"));
+    EXPECT_EQ(messages[1].text, SaveFailure_Message(QStringLiteral("x.txt"), SafeFile::TWriteFailure::Gone));
 }
 
 TEST_F(DocTabsTest, SaveAsProposesTheDocumentsOwnNameWithATextExtension)

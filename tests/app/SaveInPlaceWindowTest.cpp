@@ -11,6 +11,7 @@
 #include "hancode/MuHanCode.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
+#include "services/SaveFailure.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/SaveWindowFixture.h"
@@ -181,7 +182,8 @@ TEST_F(SaveInPlaceWindowTest, CtrlSWritesTheFileOpenedWhateverItsName)
         messages.clear();
         ctrlS();
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_EQ(messages[0].text, Lang_GetMsg(mlMsgErrorSave));
+        EXPECT_EQ(messages[0].text, SaveFailure_Message(FileNameBytes::shown(view().Address().fileName()),
+                                                        SafeFile::TWriteFailure::ReadOnlyFile));
         EXPECT_EQ(readAt(path), kept);
         EXPECT_EQ(namesIn(folder), before);
         ::chmod(path.constData(), 0600);
