@@ -60,7 +60,9 @@ TEST_F(SaveAsWindowTest, TheProposedNameIsTheVeryFile)
         const QByteArray path = folder + "/" + c.bytes;
         writeAt(path, kKs);
         const QList<QByteArray> before = namesIn(folder);
-        ASSERT_TRUE(openAndWait(w, FileNameBytes::decode(path)));
+        ASSERT_TRUE(w.Open(TOpenRequest::handed(FileNameBytes::decode(path))));
+        ASSERT_TRUE(waitForLoads(w));
+        ASSERT_EQ(FileNameBytes::encode(view().Address().file()), path);
         ASSERT_TRUE(reflow());
 
         fileRequests.clear();

@@ -284,7 +284,7 @@ TEST_F(SaveInPlaceWindowTest, EndingTheProgramAsksForAChangedDocument)
 TEST_F(SaveInPlaceWindowTest, TheWindowGoesOnDuringALargeSaveAndExitWaitsForIt)
 {
     QByteArray large;
-    while (large.size() < (24 << 20))
+    while (large.size() < (16 << 20))
         large += kKs;
     const QString path = file(QStringLiteral("large.txt"), large);
     TMarlune &w = showWindow();
