@@ -432,6 +432,7 @@ TEST_F(DocFilesTest, SaveInPlaceLeavesTheFileAsReadWhenUnchangedOrChangedByTheDi
     TestEnv::writeBytes(path, "changed on disk");
     view().SetModified(true);
     fileRequests.clear();
+    messages.clear();
     w.actFileSave->trigger();
     EXPECT_TRUE(fileRequests.isEmpty());
     EXPECT_EQ(TestEnv::readBytes(path), quotes);
@@ -454,15 +455,15 @@ TEST_F(DocFilesTest, SaveAsWritesEachEncodingOfTheTable)
     }
     EXPECT_EQ(TestEnv::readBytes(path), kEncodings[0].bytes) << "the document itself stays";
 
-    // A UTF-16BE document preselects "Unicode", which writes UTF-16LE.
+    // A UTF-16BE document proposes its own type, which writes UTF-16BE with its mark.
     const QString big = file(QStringLiteral("big.txt"), kEncodings[4].bytes);
     ASSERT_TRUE(w.Open(TOpenRequest::of(big, ttUnicode_Big)));
     fileRequests.clear();
-    fileAnswer = {true, {dir + QStringLiteral("/from-big.txt")}, 4};
+    fileAnswer = {true, {dir + QStringLiteral("/from-big.txt")}, 7};
     w.actFileSaveAs->trigger();
     ASSERT_EQ(fileRequests.size(), 1);
-    EXPECT_EQ(fileRequests[0].filterIndex, 4);
-    EXPECT_EQ(TestEnv::readBytes(dir + QStringLiteral("/from-big.txt")), kEncodings[3].bytes);
+    EXPECT_EQ(fileRequests[0].filterIndex, 7);
+    EXPECT_EQ(TestEnv::readBytes(dir + QStringLiteral("/from-big.txt")), kEncodings[4].bytes);
 
     // A cancelled dialog writes nothing.
     fileAnswer = {};
