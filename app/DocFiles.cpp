@@ -63,96 +63,9 @@ QString recentDiskFile(const TRecentLists &lists)
     return TDocAddress::parse(FileList_First(lists)).file();
 }
 
-// The kind of a disk file by its extension in any case, so that "PAGE.HTML" counts
-// as the page it is.
-MuFileTypes::MuFileType kindOf(const QString &diskFile)
-{
-    return TMuFileBase::getFileTypeEx(MuUtils::extractFileName(diskFile).toLower());
-}
-
-// The bytes of a disk file; none when it cannot be read.
-std::optional<QByteArray> readBack(const QString &diskFile)
-{
-    QFile file(diskFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
-
 } // namespace
 
 // ---- Free helpers -------------------------------------------------------------------------
-
-TMuEncodeType DocFiles_InPlaceEncoding(TMuEncodeType encode)
-{
-    switch (encode) {
-    case ttKs:
-    case ttKssm:
-    case ttJis:
-    case ttEucJp:
-    case ttUtf8:
-    case ttUnicode:
-    case ttUnicode_Big:
-        return encode;
-    case ttAscii:
-        return ttKs;
-    default:
-        return ttAuto;
-    }
-}
-
-bool DocFiles_CanSaveInPlace(TMuViewText *view)
-{
-    if (!view || view->Address().isEmpty())
-        return false;
-    const QStringList &levels = view->Address().levels();
-    if (levels.size() != 1)
-        return false;
-    const MuFileTypes::MuFileType kind = kindOf(levels.first());
-    if (kind != MuFileTypes::TYPE_TEXT && kind != MuFileTypes::TYPE_NONE)
-        return false;
-    // Converted text, or marks whose readings and pictures saving leaves out.
-    if (view->GetViewHtml() || view->isRubyText() || view->isImgText())
-        return false;
-    return DocFiles_InPlaceEncoding(view->GetEncodeType()) != ttAuto;
-}
-
-bool DocFiles_DisplayChangesText(TMuViewText *view, const QByteArray &bytes)
-{
-    const TMuTextOptions &shown = view->model().Options;
-    if (!shown.ReplaceQuot && !shown.ReplaceWideChar && !shown.Indent && !shown.TrimLine)
-        return false;
-    if (bytes.size() > std::numeric_limits<int>::max() - 16)
-        return true;
-    TMuTextModel model;
-    model.Options = shown;
-    model.Options.RubyUse = false;
-    model.SetRawData(bytes.constData(), static_cast<int>(bytes.size()));
-    model.EncodeType = view->GetEncodeType();
-    if (!model.Text_Indent())
-        return true;
-    const QString transformed = model.GetText();
-    model.Options.ReplaceQuot = model.Options.ReplaceWideChar = model.Options.Indent =
-        model.Options.TrimLine = false;
-    if (!model.Text_Indent())
-        return true;
-    return model.GetText() != transformed;
-}
-
-bool DocFiles_TextEndsAtNul(TMuViewText *view, const QByteArray &bytes)
-{
-    if (view->GetIgnoreNULL())
-        return false;
-    const TMuEncodeType encode = view->GetEncodeType();
-    const qsizetype unit = encode == ttUnicode || encode == ttUnicode_Big ? 2 : 1;
-    for (qsizetype i = 0; i + unit <= bytes.size(); i += unit) {
-        if (bytes[i] != 0 || (unit == 2 && bytes[i + 1] != 0))
-            continue;
-        // Zeros that only pad the file's end take nothing with them.
-        return std::any_of(bytes.cbegin() + i + unit, bytes.cend(), [](char c) { return c != 0; });
-    }
-    return false;
-}
 
 QString DocFiles_FolderNeighbour(const QString &diskFile, bool next, bool natural)
 {
@@ -304,80 +217,23 @@ void TDocFiles::OpenWithLargeDialog()
         m_tabs.Open(requestOf(file, TOpenRequest::kRowSaved, false));
 }
 
-bool TDocFiles::WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode,
-                          const QString *text, bool append)
-{
-    return WriteFile(view, fileName, encode, text, append,
-                     FileNameBytes::shown(TDocAddress::fromLevels({fileName}).fileName()));
-}
-
-bool TDocFiles::WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode,
-                          const QString *text, bool append, const QString &shownName)
-{
-    const bool written =
-        text ? view->SaveToFile(fileName, encode, reinterpret_cast<const char16_t *>(text->utf16()),
-                                int(text->size()), append)
-             : view->SaveToFile(fileName, encode, nullptr, -1, append);
-    if (!written)
-        Lang_MsgBox(shownName, Lang_GetMsg(mlMsgErrorSave), MB_OK | MB_ICONERROR);
-    return written;
-}
-
 void TDocFiles::Save()
 {
-    TMuViewText *view = CurrentDocument();
-    if (!view || view->GetLineCount() < 1)
-        return;
-    if (view->BlockCheck() || !DocFiles_CanSaveInPlace(view)) {
-        SaveAs();
-        return;
-    }
-    // An unchanged document is the file as read: writing it back could only alter it.
-    if (!view->GetModified())
-        return;
-    // The file the document was read from, by the road its open took: a name that is
-    // not UTF-8 through its link (none when no link can be made: the write then fails).
-    const QString diskFile = FileNameBytes::reachable(view->Address().file());
-    // A file that cannot be read back is not there to be changed: the write then makes
-    // it anew or reports why it cannot.
-    const std::optional<QByteArray> onDisk = readBack(diskFile);
-    if (onDisk && (DocFiles_DisplayChangesText(view, *onDisk) || DocFiles_TextEndsAtNul(view, *onDisk))) {
-        // The text shown is not the file's own: writing it over the file would take
-        // the display's replacements into the user's text, or drop what followed a NUL.
-        SaveAs();
-        return;
-    }
-    // A character the file's encoding has no code for would be lost in it.
-    if (!view->TextFitsEncoding(ttKeep)) {
-        SaveAs();
-        return;
-    }
-    // Written as it was read: the encoding, and a byte-order mark only when it had one.
-    if (WriteFile(view, diskFile, ttKeep, nullptr, false, FileNameBytes::shown(view->Address().fileName())))
-        view->SetModified(false);
+    m_tabs.Saver().Save(CurrentDocument());
 }
 
 void TDocFiles::SaveAs()
 {
     TMuViewText *view = CurrentDocument();
-    if (!view || view->GetLineCount() < 1)
-        return;
-    const bool block = view->BlockCheck();
-    TMuEncodeType encode = view->GetEncodeType();
-    bool append = false;
-    QString fileName;
-    if (!m_tabs.SaveAsDialog(encode, append, fileName, block))
-        return;
-    if (block) {
-        // A block set by its ends rather than by the mouse has no text of its own yet.
-        QString selection = view->GetSelectText();
-        if (selection.isEmpty())
-            selection = view->selection().selectedText(view->layout());
-        WriteFile(view, fileName, encode, &selection, append);
+    if (!view || !view->BlockCheck()) {
+        m_tabs.Saver().SaveAs(view);
         return;
     }
-    if (WriteFile(view, fileName, encode, nullptr, append))
-        view->SetModified(false);
+    // A block set by its ends rather than by the mouse has no text of its own yet.
+    QString selection = view->GetSelectText();
+    if (selection.isEmpty())
+        selection = view->selection().selectedText(view->layout());
+    m_tabs.Saver().SaveAs(view, TDocSave::TSaveWhat::Block, selection);
 }
 
 void TDocFiles::SaveWordWrap()
@@ -385,13 +241,8 @@ void TDocFiles::SaveWordWrap()
     TMuViewText *view = CurrentDocument();
     if (!view || view->GetLineCount() < 1)
         return;
-    TMuEncodeType encode = view->GetEncodeType();
-    bool append = false;
-    QString fileName;
-    if (!m_tabs.SaveAsDialog(encode, append, fileName, false))
-        return;
     const QString text = DocFiles_WrappedText(view);
-    WriteFile(view, fileName, encode, &text, append);
+    m_tabs.Saver().SaveAs(view, TDocSave::TSaveWhat::WrappedRows, text);
 }
 
 void TDocFiles::Reload()

@@ -51,13 +51,7 @@ public:
     // The open command: every file chosen opens at its saved place. With
     // "Dialog.Open.Tablet" the large-button open dialog chooses, else the standard chooser.
     void Open();
-    // Ctrl+S: a selected block goes to SaveAs; a document that may not be written in
-    // place (see DocFiles_CanSaveInPlace) asks for a name through SaveAs too. In place
-    // only a changed document is written, to the very file it was read from and in the
-    // encoding (and with the byte-order mark or none) it was read in, and only when the
-    // display settings leave the file's text as it is (DocFiles_DisplayChangesText),
-    // the text holds the whole file (DocFiles_TextEndsAtNul) and every character has a
-    // code in that encoding; otherwise a name is asked.
+    // Ctrl+S, Save As and the wrapped rows go the one save road (TDocSave).
     void Save();
     // Writes the selected block, else the whole text, to a file and encoding chosen.
     void SaveAs();
@@ -97,13 +91,6 @@ private:
     void OpenWithLargeDialog();
     TMuViewText *CurrentDocument() const;
     void CloseOverlays();
-    // Writes text (null: the whole document) and reports a failed write with
-    // message 14; true when written.
-    bool WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode, const QString *text,
-                   bool append);
-    // The same; the failure's box is captioned shownName.
-    bool WriteFile(TMuViewText *view, const QString &fileName, TMuEncodeType encode, const QString *text,
-                   bool append, const QString &shownName);
     QString DeleteQuestion(const TDocAddress &address) const;
 
     const TMuOption &Option() const;
@@ -119,27 +106,6 @@ private:
     // The last file the open dialog returned: the next one starts in its folder.
     QString m_sLastOpened;
 };
-
-// Whether Save may write the view's text back over its own disk file: only a plain
-// text document read from disk as text. A member of a container, an HTML page turned
-// into text, an image, a book, a song text, a text whose ruby or image marks would be
-// dropped and a text in an encoding that cannot be written ask for a name instead.
-bool DocFiles_CanSaveInPlace(TMuViewText *view);
-
-// Whether the display settings (quote and full-width replacement, line trimming,
-// indentation) change the text of the disk file the view read, given as its bytes:
-// Save then asks for a name rather than writing the shown text over the file.
-bool DocFiles_DisplayChangesText(TMuViewText *view, const QByteArray &bytes);
-
-// Whether the view's text ended at a NUL of the disk file, given as its bytes, with
-// more of the file after it ("Ignore.NULL" off): writing the text over the file would
-// drop that rest.
-bool DocFiles_TextEndsAtNul(TMuViewText *view, const QByteArray &bytes);
-
-// The encoding Save writes a document read in encode with: encode itself for the
-// seven writable encodings, KS for plain ASCII (the same bytes), ttAuto when it
-// cannot be written in its own encoding.
-TMuEncodeType DocFiles_InPlaceEncoding(TMuEncodeType encode);
 
 // The document after (before) diskFile in its folder: the supported files of the
 // folder in natural order (NaturalSortKey with width 16, natural as "File.Open.AI"). "" when the folder gives

@@ -28,54 +28,6 @@
 
 namespace {
 
-// Kept by Save As; other extensions become ".txt".
-const QStringList kTextExtensions = {QStringLiteral(".txt"), QStringLiteral(".cap"), QStringLiteral(".nfo"),
-                                     QStringLiteral(".diz")};
-const char *const kSaveFilter = "KS|*.txt|KSSM|*.txt|UTF-8|*.txt|Unicode|*.txt";
-
-int filterIndexOf(TMuEncodeType encode)
-{
-    switch (encode) {
-    case ttKssm:
-        return 2;
-    case ttUtf8:
-        return 3;
-    case ttUnicode:
-    case ttUnicode_Big:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
-TMuEncodeType encodeOfFilter(int index)
-{
-    switch (index) {
-    case 2:
-        return ttKssm;
-    case 3:
-        return ttUtf8;
-    case 4:
-        return ttUnicode;
-    default:
-        return ttKs;
-    }
-}
-
-// The name Save As proposes: the document's own file name (a member's, not its
-// container's), with a text extension.
-QString proposedSaveName(const TDocAddress &address)
-{
-    const QStringList &levels = address.levels();
-    if (levels.isEmpty())
-        return {};
-    QString name = MuUtils::extractFileName(levels.last());
-    const QString ext = MuUtils::extractFileExt(name);
-    if (!kTextExtensions.contains(ext.toLower()))
-        name = name.left(name.size() - ext.size()) + QStringLiteral(".txt");
-    return name;
-}
-
 // Ends the text batch of the window's current view when a new tab's set-up is over,
 // whichever view is current then.
 class CurrentViewBatch {
@@ -320,6 +272,8 @@ bool TDocTabs::Load(const TOpenRequest &request, std::optional<TTabLoad> tab,
     TMuEncodeType encode = request.encode;
     if (Option().ViewEncodeMix && (encode == ttAuto || encode == ttMix))
         encode = ttMix;
+    // A document being saved stays as it is until its save ends.
+    m_save.WaitForEnd();
     TMuViewText *view = m_state.CurView();
     // Every road that puts another document (or the same one read again) into a view
     // comes here: a changed document is saved or let go first, and "Cancel" keeps it
@@ -627,6 +581,7 @@ bool TDocTabs::CloseTab(int index)
     QTabBar *tabs = &m_tabs;
     if (index < 0 || index >= tabs->count())
         return false;
+    m_save.WaitForEnd();
     TMuViewText *removed = TabView(index);
     if (!AskSave(removed))
         return false;
@@ -713,55 +668,8 @@ bool TDocTabs::AskSave(TMuViewText *view)
         return true;
     if (answer != IDYES)
         return false;
-    TMuEncodeType encode = view->GetEncodeType();
-    bool append = false;
-    QString fileName;
-    if (!SaveAsDialog(encode, append, fileName))
-        return false;
     // The changes are kept whole: a selected block is no reason to lose the rest.
-    if (!view->SaveToFile(fileName, encode, nullptr, -1, append)) {
-        Lang_MsgBox(TDocAddress::fromLevels({fileName}).fileName(), Lang_GetMsg(mlMsgErrorSave),
-                    MB_OK | MB_ICONERROR);
-        return false;
-    }
-    view->SetModified(false);
-    return true;
-}
-
-bool TDocTabs::SaveAsDialog(TMuEncodeType &encode, bool &append, QString &fileName, bool block)
-{
-    TMuViewText *view = TabView(-1);
-    if (!view)
-        return false;
-    const TDocAddress &address = view->Address();
-    MuDialogs::FileRequest request;
-    request.kind = MuDialogs::FileDialogKind::SaveFile;
-    request.parent = &m_window;
-    request.caption = Lang_GetMsg(block ? mlMsgSaveBlock : mlMsgSaveAs);
-    request.directory = MuUtils::extractFilePath(address.file());
-    request.fileName = proposedSaveName(address);
-    request.filter = MuDialogs::qtFilter(QString::fromLatin1(kSaveFilter));
-    request.filterIndex = filterIndexOf(encode);
-    request.defaultSuffix = QStringLiteral("txt");
-    const MuDialogs::FileAnswer answer = MuDialogs::chooseFile(request);
-    if (!answer.accepted || answer.files.isEmpty() || answer.files.first().isEmpty())
-        return false;
-
-    append = false;
-    if (QFileInfo::exists(answer.files.first())) {
-        switch (Lang_MsgBoxIds(mlMsgCaution, mlMsgSaveOverwrite, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-            break;
-        case IDNO:
-            append = true;
-            break;
-        default:
-            return false;
-        }
-    }
-    fileName = answer.files.first();
-    encode = encodeOfFilter(answer.filterIndex);
-    return true;
+    return m_save.SaveAs(view);
 }
 
 // ---- Saving the tabs -----------------------------------------------------------------------

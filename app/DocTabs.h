@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DocSave.h"
 #include "app/LoadWait.h"
 #include "app/OpenRequest.h"
 #include "view/MuViewTypes.h"
@@ -101,17 +102,16 @@ public:
     // The selected tab changed: its view becomes the current one.
     void TabSetFileNameChange();
 
-    // Asks whether to save a changed document. Yes saves the whole text through the
-    // Save As dialog, No closes without saving; false means stop: Cancel, a cancelled
+    // Asks whether to save a changed document. Yes saves the whole text through Save
+    // As, No closes without saving; false means stop: Cancel, a cancelled
     // dialog or a failed write.
     bool AskSave();
     // The same for every changed document, each in front as it is asked about (the
     // program ends); false at the first that says stop.
     bool AskSaveAll();
-    // Asks where and how to save the current document: a file, its encoding (in:
-    // the one to preselect) and whether to append to an existing file. block names
-    // the dialog after saving a selected block. False when cancelled.
-    bool SaveAsDialog(TMuEncodeType &encode, bool &append, QString &fileName, bool block = false);
+    // The one road of every save; a running save is waited for before a document's
+    // tab closes or another document takes its view.
+    TDocSave &Saver() { return m_save; }
 
     // The open documents in tab order, one file-info line each at the place its view
     // shows now.
@@ -226,6 +226,7 @@ private:
     QStringList m_slRequested;
     int m_openCount = 0;
     std::optional<TLongLoad> m_longLoad;
+    TDocSave m_save{m_window};
 };
 
 // The caption of a document's tab: the file names of its levels joined by "#"

@@ -212,6 +212,7 @@ void TMarlune::CreateHelpers()
     m_pDocTabs = std::make_unique<TDocTabs>(*m_pState, m_settings, m_context.Lists(), *m_pLoadWait,
                                             *TabSetFileName, *pnlMainBack, *this, m_sBaseTitle);
     TDocTabs *tabs = m_pDocTabs.get();
+    connect(&tabs->Saver(), &TDocSave::ProgressChanged, StatusBar, &TMuStatusBar::ShowSaveProgress);
     connect(tabs, &TDocTabs::FocusRequested, this, &TMarlune::FocusView);
     connect(tabs, &TDocTabs::ApplySettingsRequested, this,
             [this] { m_pViewSettings->ApplyToCurrent(false); });
@@ -1133,7 +1134,8 @@ bool TMarlune::FormCloseQuery()
         HideToTrayWhenAsked();
         return false;
     }
-    // No change is lost by ending the program.
+    // No change is lost by ending the program, and a save running ends whole first.
+    m_pDocTabs->Saver().WaitForEnd();
     return m_pDocTabs->AskSaveAll();
 }
 

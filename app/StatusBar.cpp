@@ -534,11 +534,21 @@ void TMuStatusBar::ShowMessagePanel(const QString &text, int ms)
 
 void TMuStatusBar::ShowProgress(int percent)
 {
+    ShowWork(QStringLiteral("LoadProgress"), percent);
+}
+
+void TMuStatusBar::ShowSaveProgress(int percent)
+{
+    ShowWork(QStringLiteral("SaveProgress"), percent);
+}
+
+void TMuStatusBar::ShowWork(const QString &captionKey, int percent)
+{
     if (percent < 0) {
         lblStatus_Progress->hide();
         return;
     }
-    const QString caption = Lang_GetString(QStringLiteral("LoadProgress"));
+    const QString caption = Lang_GetString(captionKey);
     lblStatus_Progress->setText(caption.arg(std::min(percent, 100)) + u' ');
     lblStatus_Progress->show();
 }

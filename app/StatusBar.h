@@ -118,6 +118,8 @@ public:
     // The progress of a long load at the right of the status bar: percent of the
     // document read (0..100); a negative value hides it.
     void ShowProgress(int percent);
+    // The same for a running save: percent of the text written.
+    void ShowSaveProgress(int percent);
     QLabel *lblStatus_Progress = nullptr;
 
     // Shows text in the message panel for ms milliseconds, replacing a notice shown.
@@ -150,6 +152,8 @@ public:
     void FitButtons();
 
 private:
+    // The progress label: the caption of that key with the percent; hidden below 0.
+    void ShowWork(const QString &captionKey, int percent);
     QList<QToolButton *> ButtonsByPriority() const;
     // A resize of the bar or of the current view: the buttons and the percentage are
     // refreshed once the view has laid itself out.

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QListView>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -144,10 +146,34 @@ void showColumnsWhole(QFileDialog &dialog)
         });
     QTimer::singleShot(0, &dialog, [&dialog] { growToShowColumns(dialog); });
 }
+// A chooser that asks the request's check before it closes with a name.
+class CheckedFileDialog : public QFileDialog {
+public:
+    CheckedFileDialog(const FileRequest &request)
+        : QFileDialog(request.parent, request.caption, request.directory, request.filter),
+          m_check(request.check)
+    {
+    }
+
+    int usedFilterIndex() const { return int(nameFilters().indexOf(selectedNameFilter())) + 1; }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        // A folder typed in is opened by the chooser itself.
+        if (m_check && !files.isEmpty() && !QFileInfo(files.first()).isDir() &&
+            !m_check(FileAnswer{true, files, usedFilterIndex()}))
+            return;
+        QFileDialog::accept();
+    }
+
+private:
+    FileCheck m_check;
+};
 
 FileAnswer showFileDialog(const FileRequest &request)
 {
-    QFileDialog dialog(request.parent, request.caption, request.directory, request.filter);
+    CheckedFileDialog dialog(request);
     // The program's own chooser speaks the language chosen in the program, which the
     // desktop's does not know.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -163,6 +189,7 @@ FileAnswer showFileDialog(const FileRequest &request)
     case FileDialogKind::SaveFile:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setDefaultSuffix(request.defaultSuffix);
         break;
     case FileDialogKind::Folder:
@@ -182,9 +209,8 @@ FileAnswer showFileDialog(const FileRequest &request)
         return answer;
     answer.accepted = true;
     answer.files = dialog.selectedFiles();
-    const qsizetype used = filters.indexOf(dialog.selectedNameFilter());
-    if (used >= 0)
-        answer.filterIndex = int(used) + 1;
+    if (dialog.usedFilterIndex() > 0)
+        answer.filterIndex = dialog.usedFilterIndex();
     return answer;
 }
 
@@ -214,9 +240,20 @@ int messageBox(QWidget *parent, const QString &caption, const QString &text, int
 
 FileAnswer chooseFile(const FileRequest &request)
 {
-    if (const FileHook *hook = ScopedHooks::File())
-        return (*hook)(request);
-    return showFileDialog(request);
+    const FileHook *hook = ScopedHooks::File();
+    if (!hook)
+        return showFileDialog(request);
+    std::optional<FileAnswer> refused;
+    for (;;) {
+        FileAnswer answer = (*hook)(request);
+        if (!answer.accepted || answer.files.isEmpty() || !request.check)
+            return answer;
+        if (refused && refused->files == answer.files && refused->filterIndex == answer.filterIndex)
+            return FileAnswer{false, {}, answer.filterIndex};
+        if (request.check(answer))
+            return answer;
+        refused = std::move(answer);
+    }
 }
 
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &directory,

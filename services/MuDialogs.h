@@ -51,6 +51,12 @@ using MessageHook = std::function<int(const MessageRequest &)>;
 
 enum class FileDialogKind { OpenFile, OpenFiles, SaveFile, Folder };
 
+struct FileAnswer;
+
+// Asked when a chooser would close with a name chosen: false keeps it open (the check
+// has said why itself).
+using FileCheck = std::function<bool(const FileAnswer &answer)>;
+
 struct FileRequest {
     FileDialogKind kind = FileDialogKind::OpenFile;
     QWidget *parent = nullptr;
@@ -60,6 +66,8 @@ struct FileRequest {
     QString filter;        // Qt's form: "Text (*.txt *.text);;All files (*)"
     int filterIndex = 1;   // the filter chosen, counted from 1
     QString defaultSuffix; // added to a saved name without an extension
+    // A save chooser never asks about an existing file itself: the check does, once.
+    FileCheck check;
 };
 
 struct FileAnswer {
@@ -73,7 +81,9 @@ using FileHook = std::function<FileAnswer(const FileRequest &)>;
 // Shows a message box (or asks the hook) and returns the button chosen.
 int messageBox(QWidget *parent, const QString &caption, const QString &text, int flags);
 
-// Shows a file or folder chooser (or asks the hook).
+// Shows a file or folder chooser (or asks the hook). A name the request's check refuses
+// keeps the chooser open; a hook is asked again then, and the same answer refused twice
+// ends the chooser as cancelled, as a person would end it.
 FileAnswer chooseFile(const FileRequest &request);
 
 // The first chosen path, or "" when the chooser was cancelled.

@@ -9,6 +9,7 @@
 #include "services/MuLang.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
+#include "services/SaveFailure.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/services/AppTestSupport.h"
@@ -350,7 +351,7 @@ TEST_F(DocFilesTest, SaveWritesAPlainTextInPlaceInItsOwnEncoding)
         ASSERT_TRUE(w.Open(TOpenRequest::of(path, e.encode)));
         ASSERT_EQ(view().GetText(), kKoreanText);
         ASSERT_EQ(view().GetEncodeType(), e.encode);
-        EXPECT_TRUE(DocFiles_CanSaveInPlace(&view()));
+        EXPECT_TRUE(DocSave_CanSaveInPlace(&view()));
         // The file on disk changes meanwhile: Save writes the view's text over it.
         TestEnv::writeBytes(path, "something else");
         view().SetModified(true);
@@ -435,6 +436,7 @@ TEST_F(DocFilesTest, SaveInPlaceLeavesTheFileAsReadWhenUnchangedOrChangedByTheDi
     TestEnv::writeBytes(path, "changed on disk");
     view().SetModified(true);
     fileRequests.clear();
+    messages.clear();
     w.actFileSave->trigger();
     EXPECT_TRUE(fileRequests.isEmpty());
     EXPECT_EQ(TestEnv::readBytes(path), quotes);
@@ -457,15 +459,15 @@ TEST_F(DocFilesTest, SaveAsWritesEachEncodingOfTheTable)
     }
     EXPECT_EQ(TestEnv::readBytes(path), kEncodings[0].bytes) << "the document itself stays";
 
-    // A UTF-16BE document preselects "Unicode", which writes UTF-16LE.
+    // A UTF-16BE document proposes its own type, which writes UTF-16BE with its mark.
     const QString big = file(QStringLiteral("big.txt"), kEncodings[4].bytes);
     ASSERT_TRUE(w.Open(TOpenRequest::of(big, ttUnicode_Big)));
     fileRequests.clear();
-    fileAnswer = {true, {dir + QStringLiteral("/from-big.txt")}, 4};
+    fileAnswer = {true, {dir + QStringLiteral("/from-big.txt")}, 7};
     w.actFileSaveAs->trigger();
     ASSERT_EQ(fileRequests.size(), 1);
-    EXPECT_EQ(fileRequests[0].filterIndex, 4);
-    EXPECT_EQ(TestEnv::readBytes(dir + QStringLiteral("/from-big.txt")), kEncodings[3].bytes);
+    EXPECT_EQ(fileRequests[0].filterIndex, 7);
+    EXPECT_EQ(TestEnv::readBytes(dir + QStringLiteral("/from-big.txt")), kEncodings[4].bytes);
 
     // A cancelled dialog writes nothing.
     fileAnswer = {};
@@ -520,7 +522,7 @@ TEST_F(DocFilesTest, SaveInPlaceKeepsWhatFollowsANulOfTheFile)
         TMarlune &w = make();
         const QString path = file(QStringLiteral("nul.txt"), c.bytes);
         ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
-        ASSERT_TRUE(DocFiles_CanSaveInPlace(&view()));
+        ASSERT_TRUE(DocSave_CanSaveInPlace(&view()));
         view().SetModified(true);
         fileRequests.clear();
         fileAnswer = {};
@@ -559,7 +561,7 @@ TEST_F(DocFilesTest, SaveInPlaceIsRefusedForMembersPagesAndImages)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.disk.toStdString());
         ASSERT_TRUE(AppTest::openAndWait(w, c.open));
-        EXPECT_FALSE(DocFiles_CanSaveInPlace(&view()));
+        EXPECT_FALSE(DocSave_CanSaveInPlace(&view()));
         fileRequests.clear();
         fileAnswer = {};
         view().SetModified(true);
@@ -599,7 +601,7 @@ TEST_F(DocFilesTest, InPlaceEncodingOnlyForWhatSaveCanWrite)
                  {ttAuto, ttAuto},
                  {ttKeep, ttAuto}};
     for (const auto &c : cases)
-        EXPECT_EQ(DocFiles_InPlaceEncoding(c.in), c.out) << int(c.in);
+        EXPECT_EQ(DocSave_InPlaceEncoding(c.in), c.out) << int(c.in);
 
     // A document read line by line in mixed encodings asks for a name rather than being
     // rewritten in one code.
@@ -612,7 +614,8 @@ TEST_F(DocFilesTest, InPlaceEncodingOnlyForWhatSaveCanWrite)
     EXPECT_EQ(TestEnv::readBytes(path), QByteArray("\x82\xA0\x82\xA2\x82\xA4 sjis"));
 }
 
-TEST_F(DocFilesTest, AFailedSaveShowsMessage14)
+// A failed save says why, naming the file, and keeps the document's changes.
+TEST_F(DocFilesTest, AFailedSaveSaysWhyAndNamesTheFile)
 {
     const QString path = file(QStringLiteral("doc.txt"), "text");
     TMarlune &w = make();
@@ -623,17 +626,17 @@ TEST_F(DocFilesTest, AFailedSaveShowsMessage14)
     ASSERT_TRUE(QDir().mkdir(path));
     w.actFileSave->trigger();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0].text, QStringLiteral("파일 저장 에러"));
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("\"doc.txt\""))) << messages[0].text.toStdString();
     EXPECT_EQ(messages[0].caption, QStringLiteral("doc.txt"));
     EXPECT_EQ(messages[0].flags & MB_ICONMASK, MB_ICONERROR);
     EXPECT_TRUE(view().GetModified());
 
-    // Save As into a folder that does not exist says the same.
+    // Save As into a folder that does not exist says that it is gone.
     messages.clear();
     fileAnswer = {true, {dir + QStringLiteral("/no/such/x.txt")}, 1};
     w.actFileSaveAs->trigger();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0].text, QStringLiteral("파일 저장 에러"));
+    EXPECT_EQ(messages[0].text, SaveFailure_Message(QStringLiteral("x.txt"), SafeFile::TWriteFailure::Gone));
 }
 
 TEST_F(DocFilesTest, WrappedRowsAreSavedWithTheBreaksTheViewShows)

@@ -7,6 +7,7 @@
 #include "services/FileList.h"
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
+#include "services/SaveFailure.h"
 #include "services/MuOption.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
@@ -587,7 +588,7 @@ TEST_F(DocTabsTest, AskSaveAnswers)
     EXPECT_FALSE(tabs().CloseView());
     EXPECT_TRUE(w.HasView());
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[1].text, QStringLiteral("파일 저장 에러"));
+    EXPECT_EQ(messages[1].text, SaveFailure_Message(QStringLiteral("x.txt"), SafeFile::TWriteFailure::Gone));
 }
 
 TEST_F(DocTabsTest, SaveAsProposesTheDocumentsOwnNameWithATextExtension)
@@ -608,14 +609,12 @@ TEST_F(DocTabsTest, SaveAsProposesTheDocumentsOwnNameWithATextExtension)
     for (const auto &c : cases) {
         ASSERT_TRUE(openAndWait(w, c.address)) << c.proposed.toStdString();
         fileRequests.clear();
-        TMuEncodeType encode = ttUnicode_Big;
-        bool append = true;
-        QString chosen;
-        EXPECT_FALSE(tabs().SaveAsDialog(encode, append, chosen));
+        fileAnswer = {};
+        EXPECT_FALSE(tabs().Saver().SaveAs(&view()));
         ASSERT_EQ(fileRequests.size(), 1);
         EXPECT_EQ(fileRequests[0].fileName, c.proposed);
         EXPECT_EQ(fileRequests[0].directory, dir + QLatin1Char('/'));
-        EXPECT_EQ(fileRequests[0].filterIndex, 4);
+        EXPECT_EQ(fileRequests[0].filterIndex, 1) << "plain ASCII is written as KS, the same bytes";
         EXPECT_EQ(fileRequests[0].caption, QStringLiteral("새이름으로 저장"));
     }
 }

@@ -59,7 +59,8 @@ TEST_F(ReaderTextPathsTest, SavingOverAReadOnlyFileSaysSoAndLeavesItAlone)
     ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &view(); }));
     QTest::keyClick(&view(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(messages.size(), 1) << "Ctrl+S";
-    EXPECT_EQ(messages[0].text, QStringLiteral("파일 저장 에러"));
+    EXPECT_TRUE(messages[0].text.contains(Lang_GetString(QStringLiteral("SaveReadOnlyFile")).section(QLatin1Char('.'), 1, 1)))
+        << messages[0].text.toStdString();
     EXPECT_EQ(TestEnv::readBytes(path), novel);
     EXPECT_EQ(modeOf(path), readOnly);
     EXPECT_TRUE(view().GetModified());

@@ -5,13 +5,16 @@
 #include "app/CommandLine.h"
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
+#include "app/StatusBar.h"
 #include "core/FileNameBytes.h"
 #include "forms/Form_Text_Arrange.h"
 #include "hancode/MuHanCode.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
+#include "services/SaveFailure.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/SaveWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/ModalDialog.h"
 #include "tests/support/ByteNamedFiles.h"
@@ -20,8 +23,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,94 +42,15 @@ namespace {
 using TestFiles::writeAt;
 using TestFiles::readAt;
 
-// The names in a folder, as bytes, sorted.
-QList<QByteArray> namesIn(const QByteArray &folder)
-{
-    QList<QByteArray> names;
-    if (DIR *dir = ::opendir(folder.constData())) {
-        while (const dirent *entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names << name;
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// What a file's bytes read as in an encoding, as the program's own decoders read them.
-QString decoded(TMuEncodeType encode, const QByteArray &bytes)
-{
-    using Decoder = std::unique_ptr<char16_t[]> (*)(int &, const char *, int);
-    Decoder decoder = nullptr;
-    switch (encode) {
-    case ttUtf8:
-        return QString::fromUtf8(bytes);
-    case ttUnicode:
-        return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
-    case ttKs:
-        decoder = HanEncode_KsToUnicode;
-        break;
-    case ttKssm:
-        decoder = HanEncode_KssmToUnicode;
-        break;
-    case ttJis:
-        decoder = HanEncode_JisToUnicode;
-        break;
-    case ttEucJp:
-        decoder = HanEncode_EucJpToUnicode;
-        break;
-    default:
-        return QStringLiteral("(no decoder)");
-    }
-    int count = 0;
-    const std::unique_ptr<char16_t[]> units = decoder(count, bytes.constData(), int(bytes.size()));
-    return QString::fromUtf16(units.get(), count);
-}
-
-// "가나\n다라.\n\n마바\n" and "日本\n語です\n\nかな\n" in the encodings they come in.
-const QByteArray kKs = QByteArray::fromHex("b0a1b3aa0ab4d9b6f32e0a0ab8b6b9d90a");
-const QByteArray kJohab = QByteArray::fromHex("886190610a94619c612e0a0aa061a4610a");
-const QByteArray kUtf8 = QStringLiteral("가나\n다라.\n\n마바\n").toUtf8();
-const QByteArray kUtf16 = QByteArray::fromHex("fffe00ac98b00a00e4b27cb72e000a000a00c8b914bc0a00");
-const QByteArray kSjis = QByteArray::fromHex("93fa967b0a8cea82c582b70a0a82a982c80a");
-const QByteArray kEucJp = QByteArray::fromHex("c6fccbdc0ab8eca4c7a4b90a0aa4aba4ca0a");
-
-class SaveInPlaceWindowTest : public AppTest::DocumentWindowTest {
-protected:
-    // The document of the current tab, with the keyboard focus.
-    TMuViewText &focusedView()
-    {
-        TMuViewText &doc = view();
-        // A dialog that just closed may have left the window inactive.
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        doc.setFocus();
-        EXPECT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &doc; }));
-        return doc;
-    }
-
-    // Alt+L, "문단별 문서 정리": the paragraphs re-flowed; whether the text changed.
-    bool reflow()
-    {
-        const QString before = currentText();
-        TMuViewText &doc = focusedView();
-        TestEnv::whileModal<TfrmTextArrange>([](TfrmTextArrange *dialog) { dialog->btnTextArrange->click(); });
-        QTest::keyClick(&doc, Qt::Key_L, Qt::AltModifier);
-        return view().GetModified() && currentText() != before;
-    }
-
-    void ctrlS() { QTest::keyClick(&focusedView(), Qt::Key_S, Qt::ControlModifier); }
-
-    // The save question asked, of all the boxes shown.
-    int saveQuestions() const
-    {
-        return int(std::count_if(messages.begin(), messages.end(), [](const MuDialogs::MessageRequest &m) {
-            return m.text == Lang_GetMsg(mlMsgSave);
-        }));
-    }
-};
+using SaveTest::decoded;
+using SaveTest::kEucJp;
+using SaveTest::kJohab;
+using SaveTest::kKs;
+using SaveTest::kSjis;
+using SaveTest::kUtf16;
+using SaveTest::kUtf8;
+using SaveTest::namesIn;
+using SaveInPlaceWindowTest = SaveTest::SaveWindowTest;
 
 } // namespace
 
@@ -203,8 +129,11 @@ TEST_F(SaveInPlaceWindowTest, ACharacterTheEncodingCannotHoldAsksForAName)
         view().SetModified(true);
         ASSERT_EQ(view().GetEncodeType(), c.encode);
         fileRequests.clear();
+        messages.clear();
         fileAnswer = {};
         ctrlS();
+        ASSERT_EQ(messages.size(), 1) << "it says why it asks";
+        EXPECT_TRUE(messages[0].text.contains(c.added)) << messages[0].text.toStdString();
         ASSERT_EQ(fileRequests.size(), 1) << "Save As asks where";
         EXPECT_EQ(fileRequests[0].caption, Lang_GetMsg(mlMsgSaveAs));
         EXPECT_EQ(TestEnv::readBytes(path), c.bytes) << "the file is left as it was";
@@ -253,7 +182,8 @@ TEST_F(SaveInPlaceWindowTest, CtrlSWritesTheFileOpenedWhateverItsName)
         messages.clear();
         ctrlS();
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_EQ(messages[0].text, Lang_GetMsg(mlMsgErrorSave));
+        EXPECT_EQ(messages[0].text, SaveFailure_Message(FileNameBytes::shown(view().Address().fileName()),
+                                                        SafeFile::TWriteFailure::ReadOnlyFile));
         EXPECT_EQ(readAt(path), kept);
         EXPECT_EQ(namesIn(folder), before);
         ::chmod(path.constData(), 0600);
@@ -347,4 +277,143 @@ TEST_F(SaveInPlaceWindowTest, EndingTheProgramAsksForAChangedDocument)
     EXPECT_EQ(saveQuestions(), 1);
     EXPECT_EQ(endCodes, QList<int>{0});
     EXPECT_EQ(TestEnv::readBytes(path), kKs);
+}
+
+// A large save runs beside the window: its timers keep firing and the status bar shows
+// the save. Alt+X meanwhile waits for the save to end, and the file ends whole.
+TEST_F(SaveInPlaceWindowTest, TheWindowGoesOnDuringALargeSaveAndExitWaitsForIt)
+{
+    QByteArray large;
+    while (large.size() < (16 << 20))
+        large += kKs;
+    const QString path = file(QStringLiteral("large.txt"), large);
+    TMarlune &w = showWindow();
+    ASSERT_TRUE(openAndWait(w, path));
+    TMuViewText &doc = focusedView();
+    doc.SetModified(true);
+    const TDocSave &saver = w.DocTabs().Saver();
+
+    int ticks = 0;
+    bool progressShown = false;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!saver.Running())
+            return;
+        progressShown = progressShown || w.StatusBar->lblStatus_Progress->isVisible();
+        if (++ticks == 2)
+            QTest::keyClick(&doc, Qt::Key_X, Qt::AltModifier);
+    });
+    tick.start();
+    ctrlS();
+    tick.stop();
+    EXPECT_GE(ticks, 2) << "the window's timers fired while the save ran";
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(endCodes, QList<int>{0}) << "Alt+X ended the program once the save was over";
+    EXPECT_EQ(saveQuestions(), 0);
+    EXPECT_EQ(TestEnv::readBytes(path), large);
+}
+
+// Bytes the reading could not read would be written back as spaces: Ctrl+S after a
+// change says how many there are and asks for a name, and the file keeps every byte.
+TEST_F(SaveInPlaceWindowTest, UnreadableBytesAreNeverWrittenOverTheFile)
+{
+    QByteArray utf8WithCp949Tail = kUtf8;
+    for (int i = 0; i < 3; ++i)
+        utf8WithCp949Tail += kKs;
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        TMuEncodeType encode;
+    } cases[] = {
+        {"CP949 user-defined", QByteArray::fromHex("b0a1c9a1b3aa0ab4d9b6f32e0a0ab8b6b9d90a"), ttKs},
+        {"CP949 lone lead", QByteArray::fromHex("b0a1b37cb3aa0ab4d9b6f32e0a0ab8b6b9d90a"), ttKs},
+        {"Johab", QByteArray::fromHex("88619061ffff0a94619c612e0a0aa061a4610a"), ttKssm},
+        {"Shift-JIS unassigned", QByteArray::fromHex("93fa8540967b0a8cea82c582b70a0a82a982c80a"), ttJis},
+        {"EUC-JP three bytes", QByteArray::fromHex("c6fc8fb0a1cbdc0ab8eca4c7a4b90a0aa4aba4ca0a"), ttEucJp},
+        {"UTF-8 stray", QStringLiteral("가나\n다라.\n\n마바\n").toUtf8().insert(3, '\xFF'), ttUtf8},
+        {"UTF-8 with a CP949 tail", utf8WithCp949Tail, ttUtf8},
+    };
+    TMarlune &w = showWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("lossy.txt"), c.bytes);
+        ASSERT_TRUE(w.Open(TOpenRequest::of(path, c.encode)));
+        ASSERT_TRUE(waitForLoads(w));
+        const qint64 lost = view().model().ReadLoss().bytes;
+        ASSERT_GT(lost, 0);
+        ASSERT_TRUE(reflow());
+
+        messages.clear();
+        fileRequests.clear();
+        fileAnswer = {};
+        ctrlS();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].text.contains(QString::number(lost))) << messages[0].text.toStdString();
+        EXPECT_EQ(fileRequests.size(), 1) << "a name is asked";
+        EXPECT_EQ(TestEnv::readBytes(path), c.bytes) << "the file keeps every byte";
+        EXPECT_TRUE(view().GetModified());
+        view().SetModified(false);
+        w.DocTabs().CloseView();
+    }
+}
+
+// F2 after a re-flow turns the document to each encoding in turn; Ctrl+S then writes it
+// so that the reader opens the file again as the same text: UTF-16 with its mark, and
+// the file's CRLF line ends kept.
+TEST_F(SaveInPlaceWindowTest, EveryEncodingF2ReachesSavesWhatReopensTheSame)
+{
+    // "日本 語\r\n文字.\r\n\r\n漢字\r\n" in CP949: every encoding the program writes holds it.
+    const QByteArray cp949 = QByteArray::fromHex("c0cfbabb20beee0d0abdaec0da2e0d0a0d0ac7d1c0da0d0a");
+    TMarlune &w = showWindow();
+    QList<TMuEncodeType> saved;
+    for (int presses = 1; presses <= 9; ++presses) {
+        const QString path = file(QStringLiteral("f2.txt"), cp949);
+        ASSERT_TRUE(w.Open(TOpenRequest::of(path, ttKs)));
+        ASSERT_TRUE(waitForLoads(w));
+        ASSERT_TRUE(reflow());
+        const QString text = currentText();
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(&focusedView(), Qt::Key_F2);
+        const TMuEncodeType encode = view().GetEncodeType();
+        SCOPED_TRACE(int(encode));
+        ASSERT_EQ(currentText(), text) << "a changed text keeps its characters";
+        TTextWriteFormat format;
+        format.encode = DocSave_InPlaceEncoding(encode);
+        // Only what the encoding can hold is saved in place.
+        if (format.encode == ttAuto || !MuTextWriter_Encode(text.toStdU16String(), format, nullptr).fits) {
+            view().SetModified(false);
+            w.DocTabs().CloseView();
+            continue;
+        }
+        messages.clear();
+        ctrlS();
+        ASSERT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+        saved << DocSave_InPlaceEncoding(encode);
+        const QByteArray written = TestEnv::readBytes(path);
+        // The line ends, as the units of UTF-16 or as bytes.
+        const QByteArray lf = encode == ttUnicode ? QByteArray("\n\0", 2)
+                              : encode == ttUnicode_Big ? QByteArray("\0\n", 2)
+                                                        : QByteArray("\n");
+        const QByteArray crlf = encode == ttUnicode ? QByteArray("\r\0\n\0", 4)
+                                : encode == ttUnicode_Big ? QByteArray("\0\r\0\n", 4)
+                                                          : QByteArray("\r\n");
+        EXPECT_GT(written.count(crlf), 0);
+        EXPECT_EQ(written.count(lf), written.count(crlf)) << "CRLF kept";
+        if (encode == ttUnicode_Big) {
+            EXPECT_TRUE(written.startsWith("\xFE\xFF"));
+        }
+
+        // Read again as the reader reads it: detected where detection can tell, else in
+        // the encoding chosen.
+        const bool marked = encode == ttUtf8 || encode == ttUnicode || encode == ttUnicode_Big;
+        w.DocTabs().CloseView();
+        ASSERT_TRUE(w.Open(TOpenRequest::of(path, marked ? ttAuto : DocSave_InPlaceEncoding(encode))));
+        ASSERT_TRUE(waitForLoads(w));
+        EXPECT_EQ(currentText().remove(QLatin1Char('\r')), QString(text).remove(QLatin1Char('\r')));
+        w.DocTabs().CloseView();
+    }
+    std::sort(saved.begin(), saved.end());
+    saved.erase(std::unique(saved.begin(), saved.end()), saved.end());
+    EXPECT_GE(saved.size(), 5) << "KS, Johab, UTF-8 and both UTF-16 were saved at least";
 }

@@ -1,0 +1,393 @@
+#include "app/DocSave.h"
+
+#include "core/DocAddress.h"
+#include "core/FileNameBytes.h"
+#include "core/MulibDisk.h"
+#include "core/Muutil.h"
+#include "core/Mufilebase.h"
+#include "services/MuDialogs.h"
+#include "services/MuLang.h"
+#include "services/SaveFailure.h"
+#include "view/MuTextModel.h"
+#include "view/MuViewText.h"
+
+#include <QEventLoop>
+#include <QFile>
+
+#include <limits>
+#include <memory>
+
+const char *const TDocSave::kTypes =
+    "KS|*.txt|KSSM|*.txt|UTF-8|*.txt|Unicode|*.txt|Shift-JIS|*.txt|EUC-JP|*.txt|UTF-16BE|*.txt";
+
+namespace {
+
+// The encodings of the types, in their order.
+constexpr TMuEncodeType kTypeEncodings[] = {ttKs, ttKssm, ttUtf8, ttUnicode, ttJis, ttEucJp, ttUnicode_Big};
+
+// Kept by Save As; other extensions become ".txt".
+const QStringList kTextExtensions = {QStringLiteral(".txt"), QStringLiteral(".cap"), QStringLiteral(".nfo"),
+                                     QStringLiteral(".diz")};
+
+// The text a save of the document writes: its decoded units up to the first zero unit,
+// without the ruby and image marks that point into the view's tables.
+struct TSaveText {
+    std::shared_ptr<const std::u16string> own;
+    std::u16string_view units;
+};
+
+TSaveText documentText(const TMuViewText &view)
+{
+    auto holder = std::make_shared<std::u16string>();
+    TSaveText text;
+    text.units = view.model().TextToSave(*holder);
+    if (!holder->empty())
+        text.own = std::move(holder);
+    return text;
+}
+
+TSaveText ownText(const QString &text)
+{
+    auto copy = std::make_shared<std::u16string>(reinterpret_cast<const char16_t *>(text.utf16()),
+                                                 size_t(text.size()));
+    TSaveText out;
+    out.units = *copy;
+    out.own = std::move(copy);
+    return out;
+}
+
+// The name as a chooser shows a name that is not UTF-8: each byte kept as an escape
+// unit becomes U+FFFD.
+QString asChooserShows(QString name)
+{
+    for (QChar &c : name) {
+        if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF)
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return name;
+}
+
+bool isFile(const QString &name)
+{
+    const uint32_t attributes = MuGetFileAttr(name);
+    return attributes != kNoFileAttributes && !(attributes & faDirectory);
+}
+
+// The encoding an existing file is written in, detected as a load detects it: what an
+// append keeps; preferred when the file says nothing (empty, or plain ASCII that
+// preferred writes the same).
+TMuEncodeType encodingOfFile(const QString &reachable, TMuEncodeType preferred)
+{
+    QFile file(reachable);
+    if (!file.open(QIODevice::ReadOnly))
+        return preferred;
+    QByteArray bytes = file.readAll();
+    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<int>::max() - 16)
+        return preferred;
+    const int size = int(bytes.size());
+    bytes.append(4, '\0');
+    TMuEncodeType detected = ttAuto;
+    int markLength = 0;
+    Text_CheckCode(detected, markLength, bytes.data(), size, true, false);
+    if (detected == ttAscii)
+        return preferred == ttUnicode || preferred == ttUnicode_Big ? ttUtf8 : preferred;
+    return DocSave_InPlaceEncoding(detected) == ttAuto ? preferred : detected;
+}
+
+QString unfitText(const QString &key, TMuEncodeType encode, char32_t c)
+{
+    return Lang_GetString(key).arg(DocSave_EncodingName(encode), DocSave_CharacterText(c));
+}
+
+} // namespace
+
+// ---- Free helpers -------------------------------------------------------------------------
+
+TMuEncodeType DocSave_EncodingOfType(int type)
+{
+    return type >= 1 && type <= int(std::size(kTypeEncodings)) ? kTypeEncodings[type - 1] : ttKs;
+}
+
+int DocSave_TypeOf(TMuEncodeType encode)
+{
+    const TMuEncodeType written = DocSave_InPlaceEncoding(encode);
+    for (int i = 0; i < int(std::size(kTypeEncodings)); ++i) {
+        if (kTypeEncodings[i] == written)
+            return i + 1;
+    }
+    return DocSave_TypeOf(ttUtf8);
+}
+
+QString DocSave_EncodingName(TMuEncodeType encode)
+{
+    const QStringList types = QString::fromLatin1(TDocSave::kTypes).split(QLatin1Char('|'));
+    return types.value((DocSave_TypeOf(encode) - 1) * 2);
+}
+
+TMuEncodeType DocSave_InPlaceEncoding(TMuEncodeType encode)
+{
+    switch (encode) {
+    case ttKs:
+    case ttKssm:
+    case ttJis:
+    case ttEucJp:
+    case ttUtf8:
+    case ttUnicode:
+    case ttUnicode_Big:
+        return encode;
+    case ttAscii:
+        return ttKs;
+    default:
+        return ttAuto;
+    }
+}
+
+bool DocSave_CanSaveInPlace(TMuViewText *view)
+{
+    if (!view || view->Address().isEmpty())
+        return false;
+    const QStringList &levels = view->Address().levels();
+    if (levels.size() != 1)
+        return false;
+    const QString name = levels.first().mid(levels.first().lastIndexOf(QLatin1Char('/')) + 1);
+    const MuFileTypes::MuFileType kind = TMuFileBase::getFileTypeEx(name.toLower());
+    if (kind != MuFileTypes::TYPE_TEXT && kind != MuFileTypes::TYPE_NONE)
+        return false;
+    // Converted text, or marks whose readings and pictures saving leaves out.
+    if (view->GetViewHtml() || view->isRubyText() || view->isImgText())
+        return false;
+    return DocSave_InPlaceEncoding(view->GetEncodeType()) != ttAuto;
+}
+
+QString DocSave_ProposedName(const QString &lastLevel)
+{
+    QString name = lastLevel.mid(lastLevel.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    if (!kTextExtensions.contains(ext.toLower()))
+        name = name.left(name.size() - ext.size()) + QStringLiteral(".txt");
+    return name;
+}
+
+QString DocSave_ProposedFolder(const QString &diskFile)
+{
+    return diskFile.left(diskFile.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString DocSave_CharacterText(char32_t c)
+{
+    const QString code = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    // A control character or a lone surrogate shows as its code only.
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF))
+        return code;
+    return QLatin1Char('"') + QString::fromUcs4(&c, 1) + QStringLiteral("\" ") + code;
+}
+
+QString DocSave_InPlaceRefusal(TMuViewText *view)
+{
+    const TMuTextModel &model = view->model();
+    if (model.ReadLoss().bytes > 0)
+        return Lang_GetString(QStringLiteral("SaveLostBytes"))
+            .arg(model.ReadLoss().bytes)
+            .arg(model.ReadLoss().firstOffset);
+    if (model.EndsAtNul())
+        return Lang_GetString(QStringLiteral("SaveEndsAtNul"));
+    if (model.DisplayChangedText())
+        return Lang_GetString(QStringLiteral("SaveDisplayChanged"));
+    return {};
+}
+
+// ---- The save road ------------------------------------------------------------------------
+
+// One answer of the chooser, as the check decided it.
+struct TDocSave::TChoice {
+    // The name proposed, which is the document's own file when chosen.
+    QString proposed;
+    // What the check decided: the name (as decode keeps its bytes), the encoding,
+    // and whether to append.
+    QString name;
+    TMuEncodeType encode = ttUtf8;
+    bool append = false;
+};
+
+TDocSave::TDocSave(QWidget &window, QObject *owner) : QObject(owner), m_window(window)
+{
+    connect(&m_job, &TSaveJob::Progressed, this, &TDocSave::ProgressChanged);
+    connect(&m_job, &TSaveJob::Finished, this, [this](const TSaveResult &result) {
+        m_ended = result;
+        // The document's changes are kept the moment its whole text is: what waited
+        // for the save (the end of the program) finds nothing left to ask about.
+        if (result.written && m_savesWhole && m_saving)
+            m_saving->SetModified(false);
+        m_saving.clear();
+        emit ProgressChanged(-1);
+    });
+}
+
+void TDocSave::WaitForEnd()
+{
+    if (!m_job.Running())
+        return;
+    QEventLoop loop;
+    connect(&m_job, &TSaveJob::Finished, &loop, &QEventLoop::quit);
+    // Keys and clicks wait for the end: none of them may change the document meanwhile.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+std::optional<TSaveResult> TDocSave::Write(TSaveOrder order, TMuViewText *view, bool whole,
+                                           const QString &shownName)
+{
+    WaitForEnd();
+    m_ended.reset();
+    m_saving = view;
+    m_savesWhole = whole;
+    if (!m_job.Start(std::move(order)))
+        return std::nullopt;
+    emit ProgressChanged(0);
+    WaitForEnd();
+    const std::optional<TSaveResult> result = m_ended;
+    if (!result)
+        TellFailed(shownName, SafeFile::TWriteFailure::Other);
+    else if (!result->written && result->fits && !result->stopped)
+        TellFailed(shownName, result->failure);
+    return result;
+}
+
+void TDocSave::TellFailed(const QString &shownName, SafeFile::TWriteFailure reason)
+{
+    Lang_MsgBox(shownName, SaveFailure_Message(shownName, reason), MB_OK | MB_ICONERROR);
+}
+
+void TDocSave::Save(TMuViewText *view)
+{
+    // The first page of a load alone is not the document.
+    if (!view || view->GetLineCount() < 1 || view->IsLoading())
+        return;
+    if (view->BlockCheck()) {
+        QString selection = view->GetSelectText();
+        // A block set by its ends rather than by the mouse has no text of its own yet.
+        if (selection.isEmpty())
+            selection = view->selection().selectedText(view->layout());
+        SaveAs(view, TSaveWhat::Block, selection);
+        return;
+    }
+    if (!DocSave_CanSaveInPlace(view)) {
+        SaveAs(view);
+        return;
+    }
+    // An unchanged document is the file as read: writing it back could only alter it.
+    if (!view->GetModified())
+        return;
+    const QString refusal = DocSave_InPlaceRefusal(view);
+    if (!refusal.isEmpty()) {
+        SaveAs(view, TSaveWhat::Document, {}, refusal);
+        return;
+    }
+    const QString shownName = FileNameBytes::shown(view->Address().fileName());
+    TSaveOrder order;
+    // The file the document was read from, by the road its open took: a name that is
+    // not UTF-8 through its link (none when no link can be made: the write then fails).
+    order.path = FileNameBytes::reachable(view->Address().file());
+    // As it was read: the encoding, a UTF-8 mark only when it had one, its line ends.
+    order.format = view->model().SaveFormat(ttKeep);
+    const TSaveText text = documentText(*view);
+    order.text = text.units;
+    order.own = text.own;
+    const QPointer<TMuViewText> kept(view);
+    const std::optional<TSaveResult> result = Write(std::move(order), view, true, shownName);
+    if (!result || !kept)
+        return;
+    if (!result->fits) {
+        // Nothing was written: the file stays as it was.
+        SaveAs(view, TSaveWhat::Document, {},
+               unfitText(QStringLiteral("SaveUnfitInPlace"), DocSave_InPlaceEncoding(view->GetEncodeType()),
+                         result->unfitChar));
+        return;
+    }
+}
+
+bool TDocSave::CheckChoice(TChoice &choice, std::u16string_view text)
+{
+    TTextWriteFormat format;
+    format.encode = choice.encode;
+    TTextEncodeResult fit = MuTextWriter_Encode(text, format, nullptr);
+    if (!fit.fits) {
+        Lang_MsgBox(Lang_GetMsg(mlMsgSaveAs),
+                    unfitText(QStringLiteral("SaveUnfitType"), choice.encode, fit.unfitChar),
+                    MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    choice.append = false;
+    if (!isFile(choice.name))
+        return true;
+    switch (Lang_MsgBoxIds(mlMsgCaution, mlMsgSaveOverwrite, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        return true;
+    case IDNO:
+        break;
+    default:
+        return false;
+    }
+    // An append keeps the file in one encoding: its own.
+    format.encode = encodingOfFile(FileNameBytes::reachable(choice.name), choice.encode);
+    fit = MuTextWriter_Encode(text, format, nullptr);
+    if (!fit.fits) {
+        Lang_MsgBox(Lang_GetMsg(mlMsgSaveAs),
+                    unfitText(QStringLiteral("SaveUnfitAppend"), format.encode, fit.unfitChar),
+                    MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    choice.encode = format.encode;
+    choice.append = true;
+    return true;
+}
+
+bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, const QString &reason)
+{
+    const bool whole = what == TSaveWhat::Document;
+    if (!view || view->GetLineCount() < 1 || (whole && view->IsLoading()))
+        return false;
+    const TDocAddress &address = view->Address();
+    if (!reason.isEmpty())
+        Lang_MsgBox(FileNameBytes::shown(address.fileName()), reason, MB_OK | MB_ICONINFORMATION);
+    const TSaveText units = whole ? documentText(*view) : ownText(piece);
+
+    TChoice choice;
+    MuDialogs::FileRequest request;
+    request.kind = MuDialogs::FileDialogKind::SaveFile;
+    request.parent = &m_window;
+    request.caption = Lang_GetMsg(what == TSaveWhat::Block ? mlMsgSaveBlock : mlMsgSaveAs);
+    if (!address.levels().isEmpty()) {
+        request.directory = DocSave_ProposedFolder(address.file());
+        request.fileName = DocSave_ProposedName(address.levels().last());
+        choice.proposed = request.directory + request.fileName;
+    }
+    request.filter = MuDialogs::qtFilter(QString::fromLatin1(kTypes));
+    request.filterIndex = DocSave_TypeOf(view->GetEncodeType());
+    request.defaultSuffix = QStringLiteral("txt");
+    request.check = [&](const MuDialogs::FileAnswer &answer) {
+        const QString chosen = answer.files.first();
+        // The name proposed is the document's own file, whatever bytes its name is.
+        const bool proposed =
+            !choice.proposed.isEmpty() && (chosen == choice.proposed || chosen == asChooserShows(choice.proposed));
+        choice.name = proposed ? choice.proposed : chosen;
+        choice.encode = DocSave_EncodingOfType(answer.filterIndex);
+        return CheckChoice(choice, units.units);
+    };
+    const MuDialogs::FileAnswer answer = MuDialogs::chooseFile(request);
+    if (!answer.accepted || answer.files.isEmpty() || answer.files.first().isEmpty() || choice.name.isEmpty())
+        return false;
+
+    TSaveOrder order;
+    order.path = FileNameBytes::reachable(choice.name);
+    order.format = view->model().SaveFormat(choice.encode);
+    // Wrapped rows are joined by LF alone.
+    if (what == TSaveWhat::WrappedRows)
+        order.format.crlf = false;
+    order.append = choice.append;
+    order.text = units.units;
+    order.own = units.own;
+    const QString shownName = FileNameBytes::shown(TDocAddress::fromLevels({choice.name}).fileName());
+    const std::optional<TSaveResult> result = Write(std::move(order), view, whole, shownName);
+    return result && result->written;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/SaveJob.h"
+#include "view/MuViewText.h"
+#include "view/MuViewTypes.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+#include <string_view>
+
+class QWidget;
+
+// The one road every save of a document takes: Ctrl+S, Save As, save as wrapped rows
+// and the "yes" of the save question. The bytes are written by a save job on the
+// thread pool; the caller waits for it with the window painting and its timers
+// running, while the keyboard and the mouse wait their turn, so the document cannot
+// change under the job. Every failure is told here, naming the file.
+class TDocSave : public QObject {
+    Q_OBJECT
+
+public:
+    // The types of the Save As chooser, counted from 1 as the chooser counts them.
+    static const char *const kTypes;
+
+    // window: the owner of the dialogs.
+    explicit TDocSave(QWidget &window, QObject *owner = nullptr);
+    TDocSave(const TDocSave &) = delete;
+    TDocSave &operator=(const TDocSave &) = delete;
+
+    // Ctrl+S: writes a changed document back into the very file it was read from, in
+    // its encoding, byte-order mark and line ends. A name is asked instead, after
+    // saying why, when writing there would lose anything: bytes the reading could not
+    // read, the display's replacements, what followed a NUL, a character the encoding
+    // cannot hold. Documents that are not plain text files ask for a name too.
+    void Save(TMuViewText *view);
+    // What Save As writes: the whole document, or a piece of text of its own.
+    enum class TSaveWhat { Document, Block, WrappedRows };
+    // Save As: asks a name and a type and writes the document, or piece (a selected
+    // block, named so in the chooser; the wrapped rows, joined by LF alone). reason,
+    // when not empty, is said first. True when written.
+    bool SaveAs(TMuViewText *view, TSaveWhat what = TSaveWhat::Document, const QString &piece = QString(),
+                const QString &reason = QString());
+
+    // Whether a save runs, and the document it writes.
+    bool Running() const { return m_job.Running(); }
+    TMuViewText *SavingView() const { return m_saving; }
+    // Returns once no save runs; the window paints and its timers run meanwhile.
+    void WaitForEnd();
+
+signals:
+    // How far the running save is in percent; -1 when it ends.
+    void ProgressChanged(int percent);
+
+private:
+    struct TChoice;
+    // The chooser's check of a name and a type: the text fits the type, and an
+    // existing file is overwritten or appended to after one question.
+    bool CheckChoice(TChoice &choice, std::u16string_view text);
+    // Runs the order to its end; a failure is told under shownName. whole: the order
+    // writes the view's whole text, whose changes are then kept.
+    std::optional<TSaveResult> Write(TSaveOrder order, TMuViewText *view, bool whole, const QString &shownName);
+    // The failure's message box: the file, the reason, and where Save As helps.
+    void TellFailed(const QString &shownName, SafeFile::TWriteFailure reason);
+
+    QWidget &m_window;
+    TSaveJob m_job;
+    QPointer<TMuViewText> m_saving;
+    bool m_savesWhole = false;
+    std::optional<TSaveResult> m_ended;
+};
+
+// The encoding a Save As type writes (1..7), and the type proposed for a document in
+// encode: its own when the program writes it, else UTF-8.
+TMuEncodeType DocSave_EncodingOfType(int type);
+int DocSave_TypeOf(TMuEncodeType encode);
+// The encoding's name as the types name it.
+QString DocSave_EncodingName(TMuEncodeType encode);
+
+// The name Save As proposes for a document: its own file name (a member's, not its
+// container's), with a text extension; and the folder it starts in.
+QString DocSave_ProposedName(const QString &lastLevel);
+QString DocSave_ProposedFolder(const QString &diskFile);
+
+// A character for a person to read in a message: itself and its code ("ก" U+0E01).
+QString DocSave_CharacterText(char32_t c);
+
+// Why Ctrl+S asks for a name rather than writing the document over its file; "" when
+// nothing would be lost there.
+QString DocSave_InPlaceRefusal(TMuViewText *view);
+
+// Whether Save may write the view's text back over its own disk file: only a plain
+// text document read from disk as text, in an encoding the program writes.
+bool DocSave_CanSaveInPlace(TMuViewText *view);
+
+// The encoding Save writes a document read in encode with: encode itself for the
+// seven writable encodings, KS for plain ASCII (the same bytes), ttAuto when it
+// cannot be written in its own encoding.
+TMuEncodeType DocSave_InPlaceEncoding(TMuEncodeType encode);
