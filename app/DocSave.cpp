@@ -9,6 +9,7 @@
 #include "services/MuLang.h"
 #include "services/SaveFailure.h"
 #include "view/MuTextModel.h"
+#include "view/MuTextWriter.h"
 #include "view/MuViewText.h"
 
 #include <QEventLoop>
@@ -126,20 +127,10 @@ QString DocSave_EncodingName(TMuEncodeType encode)
 
 TMuEncodeType DocSave_InPlaceEncoding(TMuEncodeType encode)
 {
-    switch (encode) {
-    case ttKs:
-    case ttKssm:
-    case ttJis:
-    case ttEucJp:
-    case ttUtf8:
-    case ttUnicode:
-    case ttUnicode_Big:
-        return encode;
-    case ttAscii:
-        return ttKs;
-    default:
+    if (!MuTextWriter_Writable(encode))
         return ttAuto;
-    }
+    // Plain ASCII is written as KS: the same bytes.
+    return encode == ttAscii ? ttKs : encode;
 }
 
 bool DocSave_CanSaveInPlace(TMuViewText *view)

@@ -76,7 +76,11 @@ TEST_F(ReaderTextPathsTest, SavingOverAReadOnlyFileSaysSoAndLeavesItAlone)
         fileAnswer = {true, {locked}, 3};
         w.actFileSaveAs->trigger();
         ASSERT_EQ(messages.size(), 2) << "the question, then the failure";
-        EXPECT_EQ(messages[1].text, QStringLiteral("파일 저장 에러"));
+        // The failure names the file and says it is read-only.
+        EXPECT_TRUE(messages[1].text.contains(QStringLiteral("locked.txt")) &&
+                    messages[1].text.contains(
+                        Lang_GetString(QStringLiteral("SaveReadOnlyFile")).section(QLatin1Char('.'), 1, 1)))
+            << messages[1].text.toStdString();
         EXPECT_EQ(TestEnv::readBytes(locked), other);
         EXPECT_EQ(modeOf(locked), readOnly);
         EXPECT_TRUE(view().GetModified());
