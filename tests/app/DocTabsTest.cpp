@@ -14,6 +14,7 @@
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/containers/EpubFixtures.h"
 #include "tests/services/AppTestSupport.h"
+#include "tests/support/LoadGate.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
@@ -25,12 +26,10 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
-#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -139,19 +138,14 @@ TEST_F(DocTabsTest, TheTabAndTitleNameTheDocumentBeingOpenedFromTheStartOfItsLoa
         ASSERT_TRUE(openAndWait(w, second));
         view().setFocus();
         // Each load is held at its first block until the test has looked.
-        auto gate = std::make_shared<std::atomic<bool>>(false);
-        auto reached = std::make_shared<std::atomic<bool>>(false);
-        const TMuTextModel::BlockHook hold = [gate, reached](int64_t) {
-            *reached = true;
-            while (!*gate)
-                QThread::msleep(1);
-        };
+        const TLoadGate gate;
+        const TMuTextModel::BlockHook hold = gate.hook();
         view().model().SetBlockHook(hold);
         const QMetaObject::Connection created =
             QObject::connect(&tabs(), &TDocTabs::ViewCreated, &w,
                              [hold](TMuViewText *made) { made->model().SetBlockHook(hold); });
         const auto release = qScopeGuard([&] {
-            *gate = true;
+            gate.open();
             waitForLoads(w);
             QObject::disconnect(created);
             for (int i = 0; i < tabs().TabCount(); ++i)
@@ -159,11 +153,11 @@ TEST_F(DocTabsTest, TheTabAndTitleNameTheDocumentBeingOpenedFromTheStartOfItsLoa
         });
 
         c.open();
-        ASSERT_TRUE(AppTest::waitFor([&] { return reached->load(); }));
+        ASSERT_TRUE(AppTest::waitFor([&] { return gate.reached(); }));
         EXPECT_EQ(captions(), c.tabs) << "while it loads";
         EXPECT_EQ(w.windowTitle(), c.loads + QStringLiteral(" - ") + kBase) << "while it loads";
 
-        *gate = true;
+        gate.open();
         ASSERT_TRUE(waitForLoads(w));
         EXPECT_EQ(captions(), c.tabs);
         EXPECT_EQ(w.windowTitle(), c.loads + QStringLiteral(" - ") + kBase);
@@ -184,23 +178,18 @@ TEST_F(DocTabsTest, AStoppedLoadPutsBackTheNameOfWhatTheTabThenShows)
     const QString second = file(QStringLiteral("b.txt"), "the document read before");
     ASSERT_TRUE(openAndWait(w, second));
     view().setFocus();
-    auto gate = std::make_shared<std::atomic<bool>>(false);
-    auto reached = std::make_shared<std::atomic<bool>>(false);
-    view().model().SetBlockHook([gate, reached](int64_t) {
-        *reached = true;
-        while (!*gate)
-            QThread::msleep(1);
-    });
+    const TLoadGate gate;
+    view().model().SetBlockHook(gate.hook());
     const auto release = qScopeGuard([&] {
-        *gate = true;
+        gate.open();
         waitForLoads(w);
         view().model().SetBlockHook({});
     });
 
     QTest::keyClick(&view(), Qt::Key_Comma);
-    ASSERT_TRUE(AppTest::waitFor([&] { return reached->load(); }));
+    ASSERT_TRUE(AppTest::waitFor([&] { return gate.reached(); }));
     QTest::keyClick(&view(), Qt::Key_Escape);
-    *gate = true;
+    gate.open();
     ASSERT_TRUE(waitForLoads(w));
     EXPECT_EQ(view().GetTextSize(), 0) << "the stopped neighbour is not shown";
     EXPECT_EQ(captions(), QStringList{QStringLiteral("b.txt")});
