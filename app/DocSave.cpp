@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <limits>
+#include <utility>
 #include <memory>
 
 const char *const TDocSave::kTypes =
@@ -204,15 +205,20 @@ struct TDocSave::TChoice {
 TDocSave::TDocSave(QWidget &window, QObject *owner) : QObject(owner), m_window(window)
 {
     connect(&m_job, &TSaveJob::Progressed, this, &TDocSave::ProgressChanged);
-    connect(&m_job, &TSaveJob::Finished, this, [this](const TSaveResult &result) {
-        m_ended = result;
-        // The document's changes are kept the moment its whole text is: what waited
-        // for the save (the end of the program) finds nothing left to ask about.
-        if (result.written && m_savesWhole && m_saving)
-            m_saving->SetModified(false);
-        m_saving.clear();
-        emit ProgressChanged(-1);
-    });
+    connect(&m_job, &TSaveJob::Finished, this, &TDocSave::JobFinished);
+}
+
+QString TDocSave::RunningNotice()
+{
+    return Lang_GetString(QStringLiteral("SaveRunning"));
+}
+
+bool TDocSave::Busy()
+{
+    if (!m_job.Running())
+        return false;
+    emit MessageRequested(RunningNotice(), 2000);
+    return true;
 }
 
 void TDocSave::WaitForEnd()
@@ -220,28 +226,52 @@ void TDocSave::WaitForEnd()
     if (!m_job.Running())
         return;
     QEventLoop loop;
-    connect(&m_job, &TSaveJob::Finished, &loop, &QEventLoop::quit);
+    connect(this, &TDocSave::Ended, &loop, &QEventLoop::quit);
     // Keys and clicks wait for the end: none of them may change the document meanwhile.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-std::optional<TSaveResult> TDocSave::Write(TSaveOrder order, TMuViewText *view, bool whole,
-                                           const QString &shownName)
+bool TDocSave::Write(TSaveOrder order, TMuViewText *view, bool whole, const QString &shownName, TThen then)
 {
-    WaitForEnd();
+    if (Busy())
+        return false;
     m_ended.reset();
     m_saving = view;
     m_savesWhole = whole;
-    if (!m_job.Start(std::move(order)))
-        return std::nullopt;
-    emit ProgressChanged(0);
-    WaitForEnd();
-    const std::optional<TSaveResult> result = m_ended;
-    if (!result)
+    m_shownName = shownName;
+    m_then = std::move(then);
+    if (!m_job.Start(std::move(order))) {
         TellFailed(shownName, SafeFile::TWriteFailure::Other);
-    else if (!result->written && result->fits && !result->stopped)
-        TellFailed(shownName, result->failure);
-    return result;
+        return false;
+    }
+    emit ProgressChanged(0);
+    return true;
+}
+
+void TDocSave::JobFinished(const TSaveResult &result)
+{
+    m_ended = result;
+    const QPointer<TMuViewText> view = m_saving;
+    // The document's changes are kept the moment its whole text is: what waited for
+    // the save (the end of the program) finds nothing left to ask about.
+    if (result.written && m_savesWhole && view)
+        view->SetModified(false);
+    m_saving.clear();
+    emit ProgressChanged(-1);
+    if (!result.written && result.fits && !result.stopped)
+        TellFailed(m_shownName, result.failure);
+    const TThen then = std::exchange(m_then, {});
+    if (then && !result.stopped)
+        then(result);
+    emit Ended(m_savesWhole ? view.data() : nullptr);
+}
+
+bool TDocSave::SaveAsAndWait(TMuViewText *view)
+{
+    if (!SaveAs(view))
+        return false;
+    WaitForEnd();
+    return m_ended && m_ended->written;
 }
 
 void TDocSave::TellFailed(const QString &shownName, SafeFile::TWriteFailure reason)
@@ -252,7 +282,7 @@ void TDocSave::TellFailed(const QString &shownName, SafeFile::TWriteFailure reas
 void TDocSave::Save(TMuViewText *view)
 {
     // The first page of a load alone is not the document.
-    if (!view || view->GetLineCount() < 1 || view->IsLoading())
+    if (!view || view->GetLineCount() < 1 || view->IsLoading() || Busy())
         return;
     if (view->BlockCheck()) {
         QString selection = view->GetSelectText();
@@ -285,16 +315,21 @@ void TDocSave::Save(TMuViewText *view)
     order.text = text.units;
     order.own = text.own;
     const QPointer<TMuViewText> kept(view);
-    const std::optional<TSaveResult> result = Write(std::move(order), view, true, shownName);
-    if (!result || !kept)
-        return;
-    if (!result->fits) {
-        // Nothing was written: the file stays as it was.
-        SaveAs(view, TSaveWhat::Document, {},
-               unfitText(QStringLiteral("SaveUnfitInPlace"), DocSave_InPlaceEncoding(view->GetEncodeType()),
-                         result->unfitChar));
-        return;
-    }
+    Write(std::move(order), view, true, shownName, [this, kept](const TSaveResult &result) {
+        if (!kept || result.fits)
+            return;
+        // Nothing was written: the file stays as it was. Asked once this save's end
+        // is told, so the name's own save can start.
+        QMetaObject::invokeMethod(
+            this,
+            [this, kept, c = result.unfitChar] {
+                if (kept)
+                    SaveAs(kept, TSaveWhat::Document, {},
+                           unfitText(QStringLiteral("SaveUnfitInPlace"),
+                                     DocSave_InPlaceEncoding(kept->GetEncodeType()), c));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool TDocSave::CheckChoice(TChoice &choice, std::u16string_view text)
@@ -336,7 +371,7 @@ bool TDocSave::CheckChoice(TChoice &choice, std::u16string_view text)
 bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, const QString &reason)
 {
     const bool whole = what == TSaveWhat::Document;
-    if (!view || view->GetLineCount() < 1 || (whole && view->IsLoading()))
+    if (!view || view->GetLineCount() < 1 || (whole && view->IsLoading()) || Busy())
         return false;
     const TDocAddress &address = view->Address();
     if (!reason.isEmpty())
@@ -379,6 +414,5 @@ bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, c
     order.text = units.units;
     order.own = units.own;
     const QString shownName = FileNameBytes::shown(TDocAddress::fromLevels({choice.name}).fileName());
-    const std::optional<TSaveResult> result = Write(std::move(order), view, whole, shownName);
-    return result && result->written;
+    return Write(std::move(order), view, whole, shownName);
 }

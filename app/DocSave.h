@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -15,9 +16,10 @@ class QWidget;
 
 // The one road every save of a document takes: Ctrl+S, Save As, save as wrapped rows
 // and the "yes" of the save question. The bytes are written by a save job on the
-// thread pool; the caller waits for it with the window painting and its timers
-// running, while the keyboard and the mouse wait their turn, so the document cannot
-// change under the job. Every failure is told here, naming the file.
+// thread pool while the window goes on; what follows the write (the changes kept, a
+// failure told naming the file, Save As asked when the text did not fit) runs when the
+// job ends. The job reads the document's text in place: the window keeps whatever
+// would change or free that text until Ended.
 class TDocSave : public QObject {
     Q_OBJECT
 
@@ -40,17 +42,29 @@ public:
     enum class TSaveWhat { Document, Block, WrappedRows };
     // Save As: asks a name and a type and writes the document, or piece (a selected
     // block, named so in the chooser; the wrapped rows, joined by LF alone). reason,
-    // when not empty, is said first. True when written.
+    // when not empty, is said first. True when the write started.
     bool SaveAs(TMuViewText *view, TSaveWhat what = TSaveWhat::Document, const QString &piece = QString(),
                 const QString &reason = QString());
 
     // Whether a save runs, and the document it writes.
     bool Running() const { return m_job.Running(); }
     TMuViewText *SavingView() const { return m_saving; }
-    // Returns once no save runs; the window paints and its timers run meanwhile.
+    // Returns once no save runs; the window paints and its timers run meanwhile, while
+    // keys and clicks wait. For the roads that need the end before they can go on.
     void WaitForEnd();
+    // Save As from the save question: the answer needs the end of the write. True when
+    // the document was written.
+    bool SaveAsAndWait(TMuViewText *view);
+
+    // Shown when a save is asked for while another one runs.
+    static QString RunningNotice();
 
 signals:
+    // A save ended and what followed it has run; view: the document it wrote (null
+    // when that went, or for a piece of text).
+    void Ended(TMuViewText *view);
+    // A notice over the window.
+    void MessageRequested(const QString &text, int ms);
     // How far the running save is in percent; -1 when it ends.
     void ProgressChanged(int percent);
 
@@ -59,9 +73,14 @@ private:
     // The chooser's check of a name and a type: the text fits the type, and an
     // existing file is overwritten or appended to after one question.
     bool CheckChoice(TChoice &choice, std::u16string_view text);
-    // Runs the order to its end; a failure is told under shownName. whole: the order
-    // writes the view's whole text, whose changes are then kept.
-    std::optional<TSaveResult> Write(TSaveOrder order, TMuViewText *view, bool whole, const QString &shownName);
+    // Starts the order; a failure is told under shownName once it ends, then then runs.
+    // whole: the order writes the view's whole text, whose changes are then kept.
+    // False when it could not start.
+    using TThen = std::function<void(const TSaveResult &)>;
+    bool Write(TSaveOrder order, TMuViewText *view, bool whole, const QString &shownName, TThen then = {});
+    void JobFinished(const TSaveResult &result);
+    // True (after a notice) when another save runs.
+    bool Busy();
     // The failure's message box: the file, the reason, and where Save As helps.
     void TellFailed(const QString &shownName, SafeFile::TWriteFailure reason);
 
@@ -69,6 +88,8 @@ private:
     TSaveJob m_job;
     QPointer<TMuViewText> m_saving;
     bool m_savesWhole = false;
+    QString m_shownName;
+    TThen m_then;
     std::optional<TSaveResult> m_ended;
 };
 

@@ -669,7 +669,7 @@ bool TDocTabs::AskSave(TMuViewText *view)
     if (answer != IDYES)
         return false;
     // The changes are kept whole: a selected block is no reason to lose the rest.
-    return m_save.SaveAs(view);
+    return m_save.SaveAsAndWait(view);
 }
 
 // ---- Saving the tabs -----------------------------------------------------------------------

@@ -53,6 +53,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 const QString g_sAppVersion = QStringLiteral("3.3.0 redi3");
 
 namespace {
@@ -213,6 +215,14 @@ void TMarlune::CreateHelpers()
                                             *TabSetFileName, *pnlMainBack, *this, m_sBaseTitle);
     TDocTabs *tabs = m_pDocTabs.get();
     connect(&tabs->Saver(), &TDocSave::ProgressChanged, StatusBar, &TMuStatusBar::ShowSaveProgress);
+    connect(&tabs->Saver(), &TDocSave::MessageRequested, this, &TMarlune::ShowMessagePanel);
+    m_pWholeText->SetSaving([tabs] { return tabs->Saver().SavingView(); });
+    connect(&tabs->Saver(), &TDocSave::Ended, m_pWholeText.get(), &TWholeTextWait::SaveEnded);
+    // An exit asked for during a save goes on once the file is whole.
+    connect(&tabs->Saver(), &TDocSave::Ended, this, [this] {
+        if (std::exchange(m_bCloseAfterSave, false))
+            close();
+    });
     connect(tabs, &TDocTabs::FocusRequested, this, &TMarlune::FocusView);
     connect(tabs, &TDocTabs::ApplySettingsRequested, this,
             [this] { m_pViewSettings->ApplyToCurrent(false); });
@@ -1135,7 +1145,10 @@ bool TMarlune::FormCloseQuery()
         return false;
     }
     // No change is lost by ending the program, and a save running ends whole first.
-    m_pDocTabs->Saver().WaitForEnd();
+    if (m_pDocTabs->Saver().Running()) {
+        m_bCloseAfterSave = true;
+        return false;
+    }
     return m_pDocTabs->AskSaveAll();
 }
 

@@ -351,6 +351,8 @@ private:
     std::unique_ptr<TMuCommandTable> m_pCommands;
     std::unique_ptr<TWindowModes> m_pModes;
     std::unique_ptr<TWholeTextWait> m_pWholeText;
+    // Closing waits for the running save's end.
+    bool m_bCloseAfterSave = false;
     // A reading mode is being put back while its change waits.
     bool m_bRevertingMode = false;
     // Outlives the tabs, which wait for its loads.

@@ -12,7 +12,7 @@
 
 #include <utility>
 
-TViewSettings::TViewSettings(TMuWindowState &state, TMuSettings &settings, const TDocTabs &tabs,
+TViewSettings::TViewSettings(TMuWindowState &state, TMuSettings &settings, TDocTabs &tabs,
                              QWidget &viewPanel, const TWindowModes &modes, TWholeTextWait &wholeText,
                              QString fontFolder, std::function<void(TMuViewText *)> viewChanged,
                              std::function<void(TMuViewText *, TMuViewText *)> connectViews, QObject *owner)
@@ -41,6 +41,8 @@ TMuApplyChecks TViewSettings::Checks() const
 
 void TViewSettings::ApplyToCurrent(bool announce)
 {
+    // Settings may transform the text of every view, the one a save reads included.
+    m_tabs.Saver().WaitForEnd();
     // Settings taken on the first page would be undone by the end of the load.
     if (TMuViewText *view = m_tabs.HasView() ? m_state.CurView() : nullptr; view && view->IsLoading()) {
         if (announce)

@@ -32,7 +32,7 @@ public:
     // bitmap fonts are. viewChanged: run once for a document's view after it took the
     // settings; connectViews: before an application, connects the change signals of the
     // default view and a document's view to the window's handler.
-    TViewSettings(TMuWindowState &state, TMuSettings &settings, const TDocTabs &tabs, QWidget &viewPanel,
+    TViewSettings(TMuWindowState &state, TMuSettings &settings, TDocTabs &tabs, QWidget &viewPanel,
                   const TWindowModes &modes, TWholeTextWait &wholeText, QString fontFolder,
                   std::function<void(TMuViewText *)> viewChanged,
                   std::function<void(TMuViewText *, TMuViewText *)> connectViews, QObject *owner = nullptr);
@@ -57,7 +57,7 @@ private:
 
     TMuWindowState &m_state;
     TMuSettings &m_settings;
-    const TDocTabs &m_tabs;
+    TDocTabs &m_tabs;
     QWidget &m_viewPanel;
     const TWindowModes &m_modes;
     TWholeTextWait &m_wholeText;

@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <utility>
 
@@ -32,6 +33,27 @@ QString TWholeTextWait::LeftNotice()
     return Lang_GetString(QStringLiteral("WholeTextWaitLeft"));
 }
 
+QString TWholeTextWait::SaveNotice()
+{
+    return Lang_GetString(QStringLiteral("WholeTextWaitSave"));
+}
+
+bool TWholeTextWait::saving(const TMuViewText *view) const
+{
+    return view && m_saving && m_saving() == view;
+}
+
+bool TWholeTextWait::busy(const TMuViewText *view) const
+{
+    return view && (view->IsLoading() || saving(view));
+}
+
+void TWholeTextWait::SaveEnded(TMuViewText *view)
+{
+    if (view && !view->IsLoading())
+        loadEnded(view, true);
+}
+
 bool TWholeTextWait::Ready(const std::string &key, std::function<void()> command, TWaitKind kind)
 {
     return Ready(m_current(), key, std::move(command), kind);
@@ -40,13 +62,14 @@ bool TWholeTextWait::Ready(const std::string &key, std::function<void()> command
 bool TWholeTextWait::Ready(TMuViewText *view, const std::string &key, std::function<void()> command,
                            TWaitKind kind)
 {
-    if (!view || !view->IsLoading())
+    if (!busy(view))
         return true;
     dropStale();
+    const QString notice = view->IsLoading() ? Notice() : SaveNotice();
     if (const TKept *dialog = waitingDialog(view)) {
         // The same dialog asked for again is the one that waits; anything else would
         // have gone to that dialog.
-        emit MessageRequested(dialog->key == key ? Notice() : DroppedNotice(), kNoticeMs);
+        emit MessageRequested(dialog->key == key ? notice : DroppedNotice(), kNoticeMs);
         return false;
     }
     const auto last = lastKept(view);
@@ -55,7 +78,7 @@ bool TWholeTextWait::Ready(TMuViewText *view, const std::string &key, std::funct
     else
         m_kept.push_back({key, view, std::move(command), kind});
     watch(view);
-    emit MessageRequested(Notice(), kNoticeMs);
+    emit MessageRequested(notice, kNoticeMs);
     return false;
 }
 
@@ -76,14 +99,14 @@ std::vector<TWholeTextWait::TKept>::iterator TWholeTextWait::lastKept(const TMuV
 
 bool TWholeTextWait::KeepsFor(const TMuViewText *view) const
 {
-    return view && view->IsLoading() &&
+    return busy(view) &&
            std::any_of(m_kept.begin(), m_kept.end(), [view](const TKept &kept) { return kept.view == view; });
 }
 
 void TWholeTextWait::dropStale()
 {
     // A view stopped without an end (its load let go) keeps nothing waiting.
-    std::erase_if(m_kept, [](const TKept &kept) { return !kept.view || !kept.view->IsLoading(); });
+    std::erase_if(m_kept, [this](const TKept &kept) { return !busy(kept.view); });
 }
 
 bool TWholeTextWait::DropWaiting()
@@ -158,6 +181,12 @@ void TWholeTextWait::runKept(const QPointer<TMuViewText> &view, std::vector<TKep
             // Closed, or read again by the one before: the rest were meant for the document that went.
             if (i > 0)
                 emit MessageRequested(DroppedNotice(), kNoticeMs);
+            return;
+        }
+        if (saving(view)) {
+            // A command before started a save of it: the rest wait for that end too.
+            m_kept.insert(m_kept.begin(), std::make_move_iterator(commands.begin() + std::ptrdiff_t(i)),
+                          std::make_move_iterator(commands.end()));
             return;
         }
         if (m_current() != view) {

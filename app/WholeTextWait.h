@@ -27,7 +27,8 @@ class TMuViewText;
 // follow would go to that dialog after the load: they are dropped, saying so (the same
 // dialog asked for again is the one that waits). When a
 // command that ran replaces the document, closes it or loads it again, those after it
-// are dropped, saying so.
+// are dropped, saying so. A document being saved is busy the same way: its text is read
+// in place by the save, so the commands wait for the save's end.
 class TWholeTextWait : public QObject {
     Q_OBJECT
 
@@ -38,7 +39,11 @@ public:
     TWholeTextWait(const TWholeTextWait &) = delete;
     TWholeTextWait &operator=(const TWholeTextWait &) = delete;
 
-    // True when view is null or holds its whole text: the caller acts now. Otherwise
+    // Tells which view a save reads now; SaveEnded runs what waited for it.
+    void SetSaving(std::function<const TMuViewText *()> saving) { m_saving = std::move(saving); }
+    void SaveEnded(TMuViewText *view);
+
+    // True when view is null, holds its whole text and is not being saved: the caller acts now. Otherwise
     // keeps command under key after those kept before it, as its kind says, asks for the
     // notice and returns false.
     bool Ready(TMuViewText *view, const std::string &key, std::function<void()> command,
@@ -58,6 +63,7 @@ public:
     static QString Notice();
     static QString DroppedNotice();
     static QString LeftNotice();
+    static QString SaveNotice();
     // How long a notice stays.
     static constexpr int kNoticeMs = 2000;
 
@@ -83,8 +89,11 @@ private:
     // Runs commands[first, last) in one batch of view.
     void runStateCommands(TMuViewText &view, std::vector<TKept> &commands, size_t first, size_t last);
     void dropStale();
+    bool busy(const TMuViewText *view) const;
+    bool saving(const TMuViewText *view) const;
 
     std::function<TMuViewText *()> m_current;
+    std::function<const TMuViewText *()> m_saving;
     std::vector<TKept> m_kept;
     // The views whose load end is watched, one connection each.
     std::vector<std::pair<QPointer<TMuViewText>, QMetaObject::Connection>> m_watched;
