@@ -356,6 +356,7 @@ TEST_F(DocFilesTest, SaveWritesAPlainTextInPlaceInItsOwnEncoding)
         TestEnv::writeBytes(path, "something else");
         view().SetModified(true);
         w.actFileSave->trigger();
+        EXPECT_TRUE(AppTest::waitForSave(w));
         EXPECT_EQ(TestEnv::readBytes(path), e.bytes);
         EXPECT_FALSE(view().GetModified());
     }
@@ -404,12 +405,14 @@ TEST_F(DocFilesTest, SaveInPlaceLeavesTheFileAsReadWhenUnchangedOrChangedByTheDi
 
         fileRequests.clear();
         w.actFileSave->trigger();
+        EXPECT_TRUE(AppTest::waitForSave(w));
         EXPECT_TRUE(fileRequests.isEmpty()) << "an unchanged document is not written";
         EXPECT_EQ(TestEnv::readBytes(path), c.bytes);
 
         view().SetModified(true);
         fileAnswer = {};
         w.actFileSave->trigger();
+        EXPECT_TRUE(AppTest::waitForSave(w));
         EXPECT_EQ(fileRequests.size(), 1) << "a name is asked for";
         EXPECT_EQ(TestEnv::readBytes(path), c.bytes);
         EXPECT_TRUE(view().GetModified());
@@ -418,6 +421,7 @@ TEST_F(DocFilesTest, SaveInPlaceLeavesTheFileAsReadWhenUnchangedOrChangedByTheDi
         const QString target = dir + QStringLiteral("/as-shown.txt");
         fileAnswer = {true, {target}, 3};
         w.actFileSaveAs->trigger();
+        EXPECT_TRUE(AppTest::waitForSave(w));
         QString written = QString::fromUtf8(TestEnv::readBytes(target));
         if (written.startsWith(QChar(0xFEFF)))
             written.remove(0, 1);
@@ -438,6 +442,7 @@ TEST_F(DocFilesTest, SaveInPlaceLeavesTheFileAsReadWhenUnchangedOrChangedByTheDi
     fileRequests.clear();
     messages.clear();
     w.actFileSave->trigger();
+    EXPECT_TRUE(AppTest::waitForSave(w));
     EXPECT_TRUE(fileRequests.isEmpty());
     EXPECT_EQ(TestEnv::readBytes(path), quotes);
     EXPECT_TRUE(messages.isEmpty());
@@ -455,6 +460,7 @@ TEST_F(DocFilesTest, SaveAsWritesEachEncodingOfTheTable)
         const QString target = dir + QStringLiteral("/as-%1.txt").arg(e.filterIndex);
         fileAnswer = {true, {target}, e.filterIndex};
         w.actFileSaveAs->trigger();
+        EXPECT_TRUE(AppTest::waitForSave(w));
         EXPECT_EQ(TestEnv::readBytes(target), e.bytes);
     }
     EXPECT_EQ(TestEnv::readBytes(path), kEncodings[0].bytes) << "the document itself stays";
@@ -465,6 +471,7 @@ TEST_F(DocFilesTest, SaveAsWritesEachEncodingOfTheTable)
     fileRequests.clear();
     fileAnswer = {true, {dir + QStringLiteral("/from-big.txt")}, 7};
     w.actFileSaveAs->trigger();
+    EXPECT_TRUE(AppTest::waitForSave(w));
     ASSERT_EQ(fileRequests.size(), 1);
     EXPECT_EQ(fileRequests[0].filterIndex, 7);
     EXPECT_EQ(TestEnv::readBytes(dir + QStringLiteral("/from-big.txt")), kEncodings[4].bytes);
@@ -472,6 +479,7 @@ TEST_F(DocFilesTest, SaveAsWritesEachEncodingOfTheTable)
     // A cancelled dialog writes nothing.
     fileAnswer = {};
     w.actFileSaveAs->trigger();
+    EXPECT_TRUE(AppTest::waitForSave(w));
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/big.txt.txt")));
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -487,6 +495,7 @@ TEST_F(DocFilesTest, SaveWithABlockSelectedWritesOnlyTheBlockUnderANewName)
     const QString target = dir + QStringLiteral("/block.txt");
     fileAnswer = {true, {target}, 3};
     w.actFileSave->trigger();
+    EXPECT_TRUE(AppTest::waitForSave(w));
     ASSERT_EQ(fileRequests.size(), 1);
     EXPECT_EQ(fileRequests[0].caption, QStringLiteral("블럭내용 저장"));
     EXPECT_EQ(TestEnv::readBytes(target), QByteArray("\xEF\xBB\xBF"
@@ -527,6 +536,7 @@ TEST_F(DocFilesTest, SaveInPlaceKeepsWhatFollowsANulOfTheFile)
         fileRequests.clear();
         fileAnswer = {};
         w.actFileSave->trigger();
+        EXPECT_TRUE(AppTest::waitForSave(w));
         EXPECT_EQ(fileRequests.size(), c.asks ? 1 : 0);
         if (c.asks)
             EXPECT_EQ(TestEnv::readBytes(path), c.bytes);
@@ -566,6 +576,7 @@ TEST_F(DocFilesTest, SaveInPlaceIsRefusedForMembersPagesAndImages)
         fileAnswer = {};
         view().SetModified(true);
         w.actFileSave->trigger();
+        EXPECT_TRUE(AppTest::waitForSave(w));
         ASSERT_EQ(fileRequests.size(), 1) << "a name is asked for";
         EXPECT_EQ(fileRequests[0].kind, MuDialogs::FileDialogKind::SaveFile);
         EXPECT_EQ(fileRequests[0].fileName, c.proposed);
@@ -578,6 +589,7 @@ TEST_F(DocFilesTest, SaveInPlaceIsRefusedForMembersPagesAndImages)
     const QString target = dir + QStringLiteral("/inside.txt");
     fileAnswer = {true, {target}, 3};
     w.actFileSave->trigger();
+    EXPECT_TRUE(AppTest::waitForSave(w));
     EXPECT_EQ(TestEnv::readBytes(target), QByteArray("\xEF\xBB\xBF"
                                                      "member text"));
     EXPECT_EQ(TestEnv::readBytes(zip), zipBytes);
@@ -610,6 +622,7 @@ TEST_F(DocFilesTest, InPlaceEncodingOnlyForWhatSaveCanWrite)
     ASSERT_TRUE(w.Open(TOpenRequest::of(path, ttMix)));
     fileAnswer = {};
     w.actFileSave->trigger();
+    EXPECT_TRUE(AppTest::waitForSave(w));
     EXPECT_EQ(fileRequests.size(), 1);
     EXPECT_EQ(TestEnv::readBytes(path), QByteArray("\x82\xA0\x82\xA2\x82\xA4 sjis"));
 }
@@ -625,6 +638,7 @@ TEST_F(DocFilesTest, AFailedSaveSaysWhyAndNamesTheFile)
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QDir().mkdir(path));
     w.actFileSave->trigger();
+    EXPECT_TRUE(AppTest::waitForSave(w));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("\"doc.txt\""))) << messages[0].text.toStdString();
     EXPECT_EQ(messages[0].caption, QStringLiteral("doc.txt"));
@@ -635,6 +649,7 @@ TEST_F(DocFilesTest, AFailedSaveSaysWhyAndNamesTheFile)
     messages.clear();
     fileAnswer = {true, {dir + QStringLiteral("/no/such/x.txt")}, 1};
     w.actFileSaveAs->trigger();
+    EXPECT_TRUE(AppTest::waitForSave(w));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].text, SaveFailure_Message(QStringLiteral("x.txt"), SafeFile::TWriteFailure::Gone));
 }
@@ -667,6 +682,7 @@ TEST_F(DocFilesTest, WrappedRowsAreSavedWithTheBreaksTheViewShows)
     const QString target = dir + QStringLiteral("/wrapped.txt");
     fileAnswer = {true, {target}, 1};
     w.actFileSaveWordWrap->trigger();
+    EXPECT_TRUE(AppTest::waitForSave(w));
     EXPECT_EQ(TestEnv::readBytes(target), wrapped.toLatin1());
 }
 

@@ -46,6 +46,21 @@ inline bool waitForLoads(TMarlune &target, int ceilingMs = 120000)
     return !target.DocTabs().Loading();
 }
 
+// Waits until the window's saves are over, with what follows their ends (a Save As
+// asked after a text that did not fit, and its own save); false when they are not
+// within the ceiling.
+inline bool waitForSave(TMarlune &target, int ceilingMs = 120000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        while (target.DocTabs().Saver().Running() && waited.elapsed() < ceilingMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::processEvents();
+    } while (target.DocTabs().Saver().Running() && waited.elapsed() < ceilingMs);
+    return !target.DocTabs().Saver().Running();
+}
+
 // Opens an address and waits for its load: whether it left its document in a tab.
 inline bool openAndWait(TMarlune &target, const QString &address)
 {

@@ -58,6 +58,7 @@ TEST_F(ReaderTextPathsTest, SavingOverAReadOnlyFileSaysSoAndLeavesItAlone)
     view().setFocus();
     ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &view(); }));
     QTest::keyClick(&view(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(AppTest::waitForSave(*window));
     ASSERT_EQ(messages.size(), 1) << "Ctrl+S";
     EXPECT_TRUE(messages[0].text.contains(Lang_GetString(QStringLiteral("SaveReadOnlyFile")).section(QLatin1Char('.'), 1, 1)))
         << messages[0].text.toStdString();
@@ -75,6 +76,7 @@ TEST_F(ReaderTextPathsTest, SavingOverAReadOnlyFileSaysSoAndLeavesItAlone)
         answers = {a.overwrite};
         fileAnswer = {true, {locked}, 3};
         w.actFileSaveAs->trigger();
+        EXPECT_TRUE(AppTest::waitForSave(w));
         ASSERT_EQ(messages.size(), 2) << "the question, then the failure";
         // The failure names the file and says it is read-only.
         EXPECT_TRUE(messages[1].text.contains(QStringLiteral("locked.txt")) &&

@@ -26,7 +26,11 @@ enum Type { KS = 1, KSSM, UTF8, UTF16LE, ShiftJis, EucJp, UTF16BE };
 
 class SaveAsWindowTest : public SaveTest::SaveWindowTest {
 protected:
-    void saveAs() { window->actFileSaveAs->trigger(); }
+    void saveAs()
+    {
+        window->actFileSaveAs->trigger();
+        EXPECT_TRUE(AppTest::waitForSave(*window));
+    }
 
     // The boxes whose text holds part.
     int boxesSaying(const QString &part) const

@@ -103,7 +103,12 @@ protected:
         return view().GetModified() && currentText() != before;
     }
 
-    void ctrlS() { QTest::keyClick(&focusedView(), Qt::Key_S, Qt::ControlModifier); }
+    // Ctrl+S and the end of the save it starts.
+    void ctrlS()
+    {
+        QTest::keyClick(&focusedView(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(AppTest::waitForSave(*window));
+    }
 
     // The save question asked, of all the boxes shown.
     int saveQuestions() const
