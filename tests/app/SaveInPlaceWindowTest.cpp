@@ -314,6 +314,43 @@ TEST_F(SaveInPlaceWindowTest, TheWindowGoesOnDuringALargeSaveAndExitWaitsForIt)
     EXPECT_EQ(TestEnv::readBytes(path), large);
 }
 
+// During a large save the keys that only move the view act at once, while a command
+// that changes how the text reads (Alt+W) and a second Ctrl+S wait for the save's end
+// and then run; the file ends whole.
+TEST_F(SaveInPlaceWindowTest, DuringASaveMovesActAtOnceAndChangesWaitForItsEnd)
+{
+    QByteArray large;
+    while (large.size() < (16 << 20))
+        large += kKs;
+    const QString path = file(QStringLiteral("large.txt"), large);
+    TMarlune &w = showWindow();
+    ASSERT_TRUE(openAndWait(w, path));
+    TMuViewText &doc = focusedView();
+    doc.SetModified(true);
+    const TDocSave &saver = w.DocTabs().Saver();
+    const bool wrapBefore = doc.GetWordWrap();
+    const int rowBefore = doc.Row();
+
+    QTest::keyClick(&doc, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(saver.Running()) << "the save goes on beside the window";
+    QTest::keyClick(&doc, Qt::Key_PageDown);
+    const int rowDuring = doc.Row();
+    QTest::keyClick(&doc, Qt::Key_W, Qt::AltModifier);
+    const bool wrapDuring = doc.GetWordWrap();
+    QTest::keyClick(&doc, Qt::Key_S, Qt::ControlModifier);
+    // The save's end reaches the window through its event loop, which the keys did not run.
+    EXPECT_TRUE(saver.Running());
+    EXPECT_NE(rowDuring, rowBefore) << "the move acted before the save ended";
+    EXPECT_EQ(wrapDuring, wrapBefore) << "the wrap waited for the save";
+
+    EXPECT_TRUE(AppTest::waitForSave(w));
+    EXPECT_TRUE(AppTest::waitFor([&] { return doc.GetWordWrap() != wrapBefore; }, 30000))
+        << "the wrap ran once the save ended";
+    EXPECT_TRUE(AppTest::waitForSave(w));
+    EXPECT_EQ(TestEnv::readBytes(path), large);
+    EXPECT_FALSE(doc.GetModified());
+}
+
 // Bytes the reading could not read would be written back as spaces: Ctrl+S after a
 // change says how many there are and asks for a name, and the file keeps every byte.
 TEST_F(SaveInPlaceWindowTest, UnreadableBytesAreNeverWrittenOverTheFile)
