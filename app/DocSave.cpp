@@ -12,7 +12,6 @@
 #include "view/MuTextWriter.h"
 #include "view/MuViewText.h"
 
-#include <QEventLoop>
 #include <QFile>
 
 #include <limits>
@@ -34,7 +33,7 @@ const QStringList kTextExtensions = {QStringLiteral(".txt"), QStringLiteral(".ca
 // The text a save of the document writes: its decoded units up to the first zero unit,
 // without the ruby and image marks that point into the view's tables.
 struct TSaveText {
-    std::shared_ptr<const std::u16string> own;
+    std::shared_ptr<const void> own;
     std::u16string_view units;
 };
 
@@ -45,6 +44,8 @@ TSaveText documentText(const TMuViewText &view)
     text.units = view.model().TextToSave(*holder);
     if (!holder->empty())
         text.own = std::move(holder);
+    else
+        text.own = view.model().PinText();
     return text;
 }
 
@@ -221,26 +222,28 @@ bool TDocSave::Busy()
     return true;
 }
 
-void TDocSave::WaitForEnd()
+void TDocSave::WhenEnded(std::function<void()> next)
 {
-    if (!m_job.Running())
+    if (!m_job.Running()) {
+        next();
         return;
-    QEventLoop loop;
-    connect(this, &TDocSave::Ended, &loop, &QEventLoop::quit);
-    // Keys and clicks wait for the end: none of them may change the document meanwhile.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    m_next.push_back(std::move(next));
 }
 
 bool TDocSave::Write(TSaveOrder order, TMuViewText *view, bool whole, const QString &shownName, TThen then)
 {
     if (Busy())
         return false;
-    m_ended.reset();
     m_saving = view;
     m_savesWhole = whole;
+    m_savedText = whole && view ? view->model().PinText() : nullptr;
     m_shownName = shownName;
     m_then = std::move(then);
     if (!m_job.Start(std::move(order))) {
+        m_saving.clear();
+        m_savedText.reset();
+        m_then = {};
         TellFailed(shownName, SafeFile::TWriteFailure::Other);
         return false;
     }
@@ -250,11 +253,12 @@ bool TDocSave::Write(TSaveOrder order, TMuViewText *view, bool whole, const QStr
 
 void TDocSave::JobFinished(const TSaveResult &result)
 {
-    m_ended = result;
     const QPointer<TMuViewText> view = m_saving;
-    // The document's changes are kept the moment its whole text is: what waited for
-    // the save (the end of the program) finds nothing left to ask about.
-    if (result.written && m_savesWhole && view)
+    const std::shared_ptr<const void> written = std::exchange(m_savedText, nullptr);
+    // The changes are kept the moment the whole text is, unless the document took
+    // another text meanwhile (read again, or shown with other settings): then it stays
+    // changed, to be asked about.
+    if (result.written && m_savesWhole && view && !view->IsLoading() && view->model().HoldsText(written))
         view->SetModified(false);
     m_saving.clear();
     emit ProgressChanged(-1);
@@ -264,14 +268,9 @@ void TDocSave::JobFinished(const TSaveResult &result)
     if (then && !result.stopped)
         then(result);
     emit Ended(m_savesWhole ? view.data() : nullptr);
-}
-
-bool TDocSave::SaveAsAndWait(TMuViewText *view)
-{
-    if (!SaveAs(view))
-        return false;
-    WaitForEnd();
-    return m_ended && m_ended->written;
+    // What waited may start the next save: each runs once this end is over.
+    for (std::function<void()> &next : std::exchange(m_next, {}))
+        QMetaObject::invokeMethod(this, std::move(next), Qt::QueuedConnection);
 }
 
 void TDocSave::TellFailed(const QString &shownName, SafeFile::TWriteFailure reason)
@@ -368,7 +367,7 @@ bool TDocSave::CheckChoice(TChoice &choice, std::u16string_view text)
     return true;
 }
 
-bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, const QString &reason)
+bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, const QString &reason, TThen then)
 {
     const bool whole = what == TSaveWhat::Document;
     if (!view || view->GetLineCount() < 1 || (whole && view->IsLoading()) || Busy())
@@ -414,5 +413,5 @@ bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, c
     order.text = units.units;
     order.own = units.own;
     const QString shownName = FileNameBytes::shown(TDocAddress::fromLevels({choice.name}).fileName());
-    return Write(std::move(order), view, whole, shownName);
+    return Write(std::move(order), view, whole, shownName, std::move(then));
 }

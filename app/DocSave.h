@@ -9,8 +9,9 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -18,8 +19,10 @@ class QWidget;
 // and the "yes" of the save question. The bytes are written by a save job on the
 // thread pool while the window goes on; what follows the write (the changes kept, a
 // failure told naming the file, Save As asked when the text did not fit) runs when the
-// job ends. The job reads the document's text in place: the window keeps whatever
-// would change or free that text until Ended.
+// job ends. The job holds the text it writes, so nothing the window does meanwhile can
+// change or free it; the window keeps the commands that would edit or replace the
+// document being saved until Ended, and the changes are kept only when the document
+// still holds the text written.
 class TDocSave : public QObject {
     Q_OBJECT
 
@@ -40,21 +43,21 @@ public:
     void Save(TMuViewText *view);
     // What Save As writes: the whole document, or a piece of text of its own.
     enum class TSaveWhat { Document, Block, WrappedRows };
+    // Runs when a started save has ended (not when it was stopped), after its failure
+    // was told.
+    using TThen = std::function<void(const TSaveResult &)>;
     // Save As: asks a name and a type and writes the document, or piece (a selected
     // block, named so in the chooser; the wrapped rows, joined by LF alone). reason,
     // when not empty, is said first. True when the write started.
     bool SaveAs(TMuViewText *view, TSaveWhat what = TSaveWhat::Document, const QString &piece = QString(),
-                const QString &reason = QString());
+                const QString &reason = QString(), TThen then = {});
 
     // Whether a save runs, and the document it writes.
     bool Running() const { return m_job.Running(); }
     TMuViewText *SavingView() const { return m_saving; }
-    // Returns once no save runs; the window paints and its timers run meanwhile, while
-    // keys and clicks wait. For the roads that need the end before they can go on.
-    void WaitForEnd();
-    // Save As from the save question: the answer needs the end of the write. True when
-    // the document was written.
-    bool SaveAsAndWait(TMuViewText *view);
+    // Runs next once the running save has ended, after Ended; now when none runs.
+    // Several run in the order given.
+    void WhenEnded(std::function<void()> next);
 
     // Shown when a save is asked for while another one runs.
     static QString RunningNotice();
@@ -76,7 +79,6 @@ private:
     // Starts the order; a failure is told under shownName once it ends, then then runs.
     // whole: the order writes the view's whole text, whose changes are then kept.
     // False when it could not start.
-    using TThen = std::function<void(const TSaveResult &)>;
     bool Write(TSaveOrder order, TMuViewText *view, bool whole, const QString &shownName, TThen then = {});
     void JobFinished(const TSaveResult &result);
     // True (after a notice) when another save runs.
@@ -88,9 +90,11 @@ private:
     TSaveJob m_job;
     QPointer<TMuViewText> m_saving;
     bool m_savesWhole = false;
+    // The document's text when its whole save began: whether it still holds it at the end.
+    std::shared_ptr<const void> m_savedText;
     QString m_shownName;
     TThen m_then;
-    std::optional<TSaveResult> m_ended;
+    std::vector<std::function<void()>> m_next;
 };
 
 // The encoding a Save As type writes (1..7), and the type proposed for a document in

@@ -1,6 +1,7 @@
 #include "app/DocTabs.h"
 
 #include "app/LoadWait.h"
+#include "app/WholeTextWait.h"
 #include "core/Mufileinfo.h"
 #include "core/MulibTextFile.h"
 #include "core/Muutil.h"
@@ -272,13 +273,19 @@ bool TDocTabs::Load(const TOpenRequest &request, std::optional<TTabLoad> tab,
     TMuEncodeType encode = request.encode;
     if (Option().ViewEncodeMix && (encode == ttAuto || encode == ttMix))
         encode = ttMix;
-    // A document being saved stays as it is until its save ends.
-    m_save.WaitForEnd();
     TMuViewText *view = m_state.CurView();
+    // Asked again once the save it waits for has ended, if its view is still in front.
+    const auto again = [this, request, tab, replaced, kept = QPointer<TMuViewText>(view)] {
+        if (kept && m_state.CurView() == kept)
+            Load(request, tab, replaced);
+    };
+    // A document being saved stays as it is until its save ends.
+    if (WaitsForSave(view, again))
+        return false;
     // Every road that puts another document (or the same one read again) into a view
     // comes here: a changed document is saved or let go first, and "Cancel" keeps it
     // where it is.
-    if (!AskSave(view))
+    if (!AskSave(view, again))
         return false;
     // The tab and the title name what loads from the start, on every road; an end
     // without the document puts back what the view then shows.
@@ -581,9 +588,12 @@ bool TDocTabs::CloseTab(int index)
     QTabBar *tabs = &m_tabs;
     if (index < 0 || index >= tabs->count())
         return false;
-    m_save.WaitForEnd();
     TMuViewText *removed = TabView(index);
-    if (!AskSave(removed))
+    const auto again = [this, kept = QPointer<TMuViewText>(removed)] {
+        if (const int at = IndexOfView(kept); kept && at >= 0)
+            CloseTab(at);
+    };
+    if (WaitsForSave(removed, again) || !AskSave(removed, again))
         return false;
     if (removed && removed == m_load.View()) {
         // Its load is let go, not waited for; the tab closes now. It has no place to keep.
@@ -637,12 +647,16 @@ void TDocTabs::CloseAll()
 
 // ---- Saving a changed document ------------------------------------------------------------
 
-bool TDocTabs::AskSave()
+bool TDocTabs::WaitsForSave(const TMuViewText *view, std::function<void()> next)
 {
-    return AskSave(TabView(-1));
+    if (!view || m_save.SavingView() != view)
+        return false;
+    emit MessageRequested(TWholeTextWait::SaveNotice(), TWholeTextWait::kNoticeMs);
+    m_save.WhenEnded(std::move(next));
+    return true;
 }
 
-bool TDocTabs::AskSaveAll()
+bool TDocTabs::AskSaveAll(std::function<void()> again)
 {
     for (int i = 0; i < TabCount(); ++i) {
         TMuViewText *view = TabView(i);
@@ -653,13 +667,13 @@ bool TDocTabs::AskSaveAll()
             SelectTab(i);
             TabSetFileNameChange();
         }
-        if (!AskSave(view))
+        if (!AskSave(view, again))
             return false;
     }
     return true;
 }
 
-bool TDocTabs::AskSave(TMuViewText *view)
+bool TDocTabs::AskSave(TMuViewText *view, std::function<void()> again)
 {
     if (!view || !view->GetModified())
         return true;
@@ -668,8 +682,14 @@ bool TDocTabs::AskSave(TMuViewText *view)
         return true;
     if (answer != IDYES)
         return false;
-    // The changes are kept whole: a selected block is no reason to lose the rest.
-    return m_save.SaveAsAndWait(view);
+    // The changes are kept whole: a selected block is no reason to lose the rest. What
+    // asked goes on once they are written; a failure has been told by then.
+    m_save.SaveAs(view, TDocSave::TSaveWhat::Document, {}, {},
+                  [this, again = std::move(again)](const TSaveResult &result) {
+                      if (result.written && again)
+                          QMetaObject::invokeMethod(this, again, Qt::QueuedConnection);
+                  });
+    return false;
 }
 
 // ---- Saving the tabs -----------------------------------------------------------------------

@@ -102,16 +102,14 @@ public:
     // The selected tab changed: its view becomes the current one.
     void TabSetFileNameChange();
 
-    // Asks whether to save a changed document. Yes saves the whole text through Save
-    // As, No closes without saving; false means stop: Cancel, a cancelled
-    // dialog or a failed write.
-    bool AskSave();
-    // The same for every changed document, each in front as it is asked about (the
-    // program ends); false at the first that says stop.
-    bool AskSaveAll();
-    // The one road of every save; a running save is waited for before a document's
-    // tab closes or another document takes its view.
+    // Asks, for every changed document, each in front as it is asked about, whether to
+    // save it (the program ends); false at the first that says stop, or while the
+    // document said yes to is being written: again runs once it is written whole.
+    bool AskSaveAll(std::function<void()> again);
+    // The one road of every save; a document being saved keeps its tab and its view
+    // until its save ends: closing it or loading into it follows that end.
     TDocSave &Saver() { return m_save; }
+    const TDocSave &Saver() const { return m_save; }
 
     // The open documents in tab order, one file-info line each at the place its view
     // shows now.
@@ -141,6 +139,8 @@ signals:
     void HintChanged(const QString &hint);
     // A document was loaded into a view (also the same file again).
     void DocumentLoaded(TMuViewText *view);
+    // A notice over the window.
+    void MessageRequested(const QString &text, int ms);
 
 private:
     // What follows a load into a tab. A failed load closes the tab of view (if it is
@@ -189,7 +189,12 @@ private:
     int IndexOfView(const TMuViewText *view) const;
     // Closes one tab (after AskSave of its view); the others keep their selection.
     bool CloseTab(int index);
-    bool AskSave(TMuViewText *view);
+    // Asks whether to save a changed document. Yes saves the whole text through Save
+    // As and returns false: again runs once the text is written whole. No goes on
+    // without saving; false means stop too: Cancel or a cancelled dialog.
+    bool AskSave(TMuViewText *view, std::function<void()> again);
+    // True, after the notice, when view is being saved: next then runs at the save's end.
+    bool WaitsForSave(const TMuViewText *view, std::function<void()> next);
     TMuViewText *CreateView();
     void SelectTab(int index);
     void ShowView(TMuViewText *view);

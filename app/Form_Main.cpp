@@ -216,6 +216,7 @@ void TMarlune::CreateHelpers()
     TDocTabs *tabs = m_pDocTabs.get();
     connect(&tabs->Saver(), &TDocSave::ProgressChanged, StatusBar, &TMuStatusBar::ShowSaveProgress);
     connect(&tabs->Saver(), &TDocSave::MessageRequested, this, &TMarlune::ShowMessagePanel);
+    connect(tabs, &TDocTabs::MessageRequested, this, &TMarlune::ShowMessagePanel);
     m_pWholeText->SetSaving([tabs] { return tabs->Saver().SavingView(); });
     connect(&tabs->Saver(), &TDocSave::Ended, m_pWholeText.get(), &TWholeTextWait::SaveEnded);
     // An exit asked for during a save goes on once the file is whole.
@@ -1149,7 +1150,8 @@ bool TMarlune::FormCloseQuery()
         m_bCloseAfterSave = true;
         return false;
     }
-    return m_pDocTabs->AskSaveAll();
+    // A document said yes to is written first; the end is asked for again after it.
+    return m_pDocTabs->AskSaveAll([this] { close(); });
 }
 
 void TMarlune::closeEvent(QCloseEvent *event)

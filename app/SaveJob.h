@@ -20,10 +20,10 @@ struct TSaveOrder {
     TTextWriteFormat format;
     // After the bytes the file holds now, else in their place.
     bool append = false;
-    // The units written. They stay alive and unchanged until the save ends: own holds
-    // them, or the document they point into cannot change meanwhile.
+    // The units written. own keeps them alive and unchanged until the save ends (a
+    // copy of the text, or the document's own text pinned).
     std::u16string_view text;
-    std::shared_ptr<const std::u16string> own;
+    std::shared_ptr<const void> own;
 };
 
 // How a save ended.

@@ -12,7 +12,7 @@
 
 #include <utility>
 
-TViewSettings::TViewSettings(TMuWindowState &state, TMuSettings &settings, TDocTabs &tabs,
+TViewSettings::TViewSettings(TMuWindowState &state, TMuSettings &settings, const TDocTabs &tabs,
                              QWidget &viewPanel, const TWindowModes &modes, TWholeTextWait &wholeText,
                              QString fontFolder, std::function<void(TMuViewText *)> viewChanged,
                              std::function<void(TMuViewText *, TMuViewText *)> connectViews, QObject *owner)
@@ -41,15 +41,19 @@ TMuApplyChecks TViewSettings::Checks() const
 
 void TViewSettings::ApplyToCurrent(bool announce)
 {
-    // Settings may transform the text of every view, the one a save reads included.
-    m_tabs.Saver().WaitForEnd();
-    // Settings taken on the first page would be undone by the end of the load.
-    if (TMuViewText *view = m_tabs.HasView() ? m_state.CurView() : nullptr; view && view->IsLoading()) {
+    // Settings taken on the first page would be undone by the end of the load; a
+    // document being saved keeps the text it is written from until the save ends.
+    TMuViewText *view = m_tabs.HasView() ? m_state.CurView() : nullptr;
+    if (view && (view->IsLoading() || beingSaved(view))) {
         if (announce)
             m_wholeText.Ready(view, "ApplyOptions", [this] { ApplyToCurrent(); });
-        else
+        else if (view->IsLoading())
             connect(
                 view, &TMuViewText::LoadFinished, this, [this] { ApplyToCurrent(false); },
+                Qt::SingleShotConnection);
+        else
+            connect(
+                &m_tabs.Saver(), &TDocSave::Ended, this, [this] { ApplyToCurrent(false); },
                 Qt::SingleShotConnection);
         return;
     }
@@ -76,9 +80,19 @@ void TViewSettings::ApplyToOthers()
                 Qt::SingleShotConnection);
             continue;
         }
+        if (beingSaved(view)) {
+            connect(&m_tabs.Saver(), &TDocSave::Ended, this, &TViewSettings::ApplyToOthers,
+                    Qt::ConnectionType(Qt::SingleShotConnection | Qt::UniqueConnection));
+            continue;
+        }
         m_connectViews(def, view);
         ApplyOptionsToViews(*def, view, true, m_settings.Get(), Checks(), m_viewChanged);
     }
+}
+
+bool TViewSettings::beingSaved(const TMuViewText *view) const
+{
+    return view && m_tabs.Saver().SavingView() == view;
 }
 
 void TViewSettings::LoadBitmapFonts()

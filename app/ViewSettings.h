@@ -32,7 +32,7 @@ public:
     // bitmap fonts are. viewChanged: run once for a document's view after it took the
     // settings; connectViews: before an application, connects the change signals of the
     // default view and a document's view to the window's handler.
-    TViewSettings(TMuWindowState &state, TMuSettings &settings, TDocTabs &tabs, QWidget &viewPanel,
+    TViewSettings(TMuWindowState &state, TMuSettings &settings, const TDocTabs &tabs, QWidget &viewPanel,
                   const TWindowModes &modes, TWholeTextWait &wholeText, QString fontFolder,
                   std::function<void(TMuViewText *)> viewChanged,
                   std::function<void(TMuViewText *, TMuViewText *)> connectViews, QObject *owner = nullptr);
@@ -52,12 +52,14 @@ signals:
 
 private:
     TMuApplyChecks Checks() const;
+    // Whether view's text is being written: settings reach it once that ends.
+    bool beingSaved(const TMuViewText *view) const;
     // Every document's page drawn again (a loading one draws at the end of its load).
     void RedrawViews();
 
     TMuWindowState &m_state;
     TMuSettings &m_settings;
-    TDocTabs &m_tabs;
+    const TDocTabs &m_tabs;
     QWidget &m_viewPanel;
     const TWindowModes &m_modes;
     TWholeTextWait &m_wholeText;

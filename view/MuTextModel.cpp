@@ -596,7 +596,10 @@ void TMuTextModel::releaseText()
 
 void TMuTextModel::adoptText(char16_t *text, int len)
 {
-    m_text.reset(text);
+    if (text)
+        m_text.reset(text, FreeDeleter{});
+    else
+        m_text.reset();
     m_textLen = len;
 }
 

@@ -304,8 +304,13 @@ public:
     TTextWriteFormat SaveFormat(TMuEncodeType type) const;
     // The decoded text as a save writes it: up to its first zero unit, without ruby
     // and image marks. The marks are taken out of a copy in holder only when the text
-    // has any; else the view points into the model's text (valid until it changes).
+    // has any; else the view points into the model's text.
     std::u16string_view TextToSave(std::u16string &holder) const;
+    // Keeps the text TextToSave points into alive and unchanged whatever the model does
+    // next: a new reading, a transform or another document always takes a new buffer.
+    std::shared_ptr<const void> PinText() const { return m_text; }
+    // Whether pin (from PinText) is still the model's text.
+    bool HoldsText(const std::shared_ptr<const void> &pin) const { return pin && pin == m_text; }
     // Whether the file's bytes began with a byte-order mark when they were read.
     bool ReadWithMark() const { return m_readWithMark; }
     // Whether the file's lines ended in CR LF when it was read: it had at least one and
@@ -399,7 +404,9 @@ private:
     bool m_endsAtNul = false;
     int m_decodeBlock = 4 << 20;
     BlockHook m_blockHook;
-    Block<char16_t> m_text;
+    // Shared only with the saves that read it; never changed in place once another
+    // holder may have it (see PinText).
+    std::shared_ptr<char16_t[]> m_text;
     int m_textLen = 0;
     bool m_imageDocument = false;
     // The raw bytes hold text that has been through the HTML and ruby steps already.

@@ -528,11 +528,13 @@ TEST_F(DocTabsTest, AskSaveAnswers)
     EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("b.txt"));
     EXPECT_EQ(fileRequests[0].directory, dir + QLatin1Char('/'));
 
-    // Yes writes the whole text where and how the dialog says.
+    // Yes writes the whole text where and how the dialog says; the tab closes once
+    // it is written.
     const QString saved = dir + QStringLiteral("/saved.txt");
     answers = {IDYES};
     fileAnswer = {true, {saved}, 3};
-    EXPECT_TRUE(tabs().CloseView());
+    EXPECT_FALSE(tabs().CloseView());
+    ASSERT_TRUE(AppTest::waitForSave(w));
     EXPECT_EQ(TestEnv::readBytes(saved), QByteArray("\xEF\xBB\xBF"
                                                     "changed b"));
     EXPECT_EQ(TestEnv::readBytes(b), QByteArray("original b"));
@@ -541,7 +543,8 @@ TEST_F(DocTabsTest, AskSaveAnswers)
     // Onto an existing file: No appends.
     answers = {IDYES, IDNO};
     EXPECT_FALSE(w.State().CurView()->GetFileName().isEmpty());
-    EXPECT_TRUE(tabs().CloseView());
+    EXPECT_FALSE(tabs().CloseView());
+    ASSERT_TRUE(AppTest::waitForSave(w));
     EXPECT_EQ(TestEnv::readBytes(saved), QByteArray("\xEF\xBB\xBF"
                                                     "changed bchanged a"));
     EXPECT_FALSE(w.HasView());
@@ -575,6 +578,7 @@ TEST_F(DocTabsTest, AskSaveAnswers)
     fileAnswer = {true, {dir + QStringLiteral("/no/such/folder/x.txt")}, 1};
     messages.clear();
     EXPECT_FALSE(tabs().CloseView());
+    ASSERT_TRUE(AppTest::waitForSave(w));
     EXPECT_TRUE(w.HasView());
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[1].text, SaveFailure_Message(QStringLiteral("x.txt"), SafeFile::TWriteFailure::Gone));

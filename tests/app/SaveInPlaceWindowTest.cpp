@@ -351,6 +351,74 @@ TEST_F(SaveInPlaceWindowTest, DuringASaveMovesActAtOnceAndChangesWaitForItsEnd)
     EXPECT_FALSE(doc.GetModified());
 }
 
+// The document being saved keeps its text and its tab until the save ends: reading it
+// again (F5) and settings that read its text anew follow that end, and so does closing
+// its tab (Alt+C); the file ends whole each time.
+TEST_F(SaveInPlaceWindowTest, ReloadSettingsAndClosingDuringASaveFollowItsEnd)
+{
+    QByteArray large;
+    while (large.size() < (16 << 20))
+        large += kKs;
+    const QString path = file(QStringLiteral("large.txt"), large);
+    TMarlune &w = showWindow();
+    ASSERT_TRUE(openAndWait(w, path));
+    TMuViewText &doc = focusedView();
+    const TDocSave &saver = w.DocTabs().Saver();
+    const bool indentBefore = doc.GetIndent();
+
+    doc.SetModified(true);
+    QTest::keyClick(&doc, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(saver.Running());
+    QTest::keyClick(&doc, Qt::Key_F5);
+    settings.Set(&TMuOption::IndentUse, !indentBefore);
+    w.ApplyOptions();
+    EXPECT_TRUE(saver.Running());
+    EXPECT_FALSE(w.DocTabs().Loading()) << "the reload waits for the save";
+    EXPECT_EQ(doc.GetIndent(), indentBefore) << "the settings wait for the save";
+    ASSERT_TRUE(AppTest::waitForSave(w));
+    ASSERT_TRUE(AppTest::waitFor([&] { return doc.GetIndent() != indentBefore; }, 30000));
+    ASSERT_TRUE(AppTest::waitForLoads(w));
+    EXPECT_EQ(TestEnv::readBytes(path), large);
+    EXPECT_EQ(saveQuestions(), 0) << "the reload found the changes kept";
+
+    // Indented text differs from the file, which Ctrl+S would not write over.
+    settings.Set(&TMuOption::IndentUse, indentBefore);
+    w.ApplyOptions();
+    TMuViewText &again = focusedView();
+    ASSERT_EQ(again.GetIndent(), indentBefore);
+    again.SetModified(true);
+    QTest::keyClick(&again, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(saver.Running());
+    QTest::keyClick(&again, Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(w.DocTabs().TabCount(), 1) << "the tab stays while its text is written";
+    ASSERT_TRUE(AppTest::waitForSave(w));
+    EXPECT_TRUE(AppTest::waitFor([&] { return w.DocTabs().TabCount() == 0; }, 30000));
+    EXPECT_EQ(TestEnv::readBytes(path), large);
+    EXPECT_EQ(saveQuestions(), 0);
+}
+
+// "예" to the question at the end writes the document under the name chosen while the
+// window goes on, and the program ends once it is written.
+TEST_F(SaveInPlaceWindowTest, YesAtTheEndWritesTheDocumentThenEnds)
+{
+    const QString path = file(QStringLiteral("doc.txt"), kKs);
+    TMarlune &w = showWindow();
+    ASSERT_TRUE(openAndWait(w, path));
+    ASSERT_TRUE(reflow());
+    const QString changed = currentText();
+    const QString saved = dir + QStringLiteral("/saved.txt");
+
+    answers = {IDYES};
+    fileAnswer = {true, {saved}, 3};
+    w.actExitExecute();
+    EXPECT_EQ(saveQuestions(), 1);
+    EXPECT_TRUE(AppTest::waitFor([&] { return !endCodes.isEmpty(); }, 30000));
+    EXPECT_EQ(endCodes, QList<int>{0});
+    EXPECT_EQ(saveQuestions(), 1) << "nothing is asked twice";
+    EXPECT_EQ(QString::fromUtf8(TestEnv::readBytes(saved)).remove(QChar(0xFEFF)), changed);
+    EXPECT_EQ(TestEnv::readBytes(path), kKs);
+}
+
 // Bytes the reading could not read would be written back as spaces: Ctrl+S after a
 // change says how many there are and asks for a name, and the file keeps every byte.
 TEST_F(SaveInPlaceWindowTest, UnreadableBytesAreNeverWrittenOverTheFile)

@@ -8,6 +8,10 @@
 
 #include <QFile>
 
+#include <functional>
+#include <iterator>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -204,4 +208,40 @@ TEST(MuTextModelSaveFormat, ATextThatDoesNotFitLeavesTheFileAsItWas)
     EXPECT_FALSE(m.SaveToFile(path, ttKeep, nullptr, -1, false));
     EXPECT_EQ(TestEnv::readBytes(path), before);
     EXPECT_TRUE(m.TextFitsEncoding(ttUtf8));
+}
+
+// A save holds the text it writes: whatever the model reads next (another encoding,
+// the display settings, a replaced text, another document) takes a new buffer and
+// leaves the pinned one as it was.
+TEST(MuTextModelSaveText, APinnedTextOutlivesEveryNewReading)
+{
+    const QString original = QStringLiteral("“가나” 다라\n");
+    const QByteArray bytes = QString(original).toUtf8();
+    const std::function<void(TMuTextModel &)> changes[] = {
+        [](TMuTextModel &m) { m.Text_Encode(ttKs); },
+        [](TMuTextModel &m) {
+            m.Options.ReplaceQuot = true;
+            m.Options.Indent = true;
+            m.Text_Indent();
+        },
+        [](TMuTextModel &m) { m.ReplaceDecodedText(QStringLiteral("다른 글")); },
+        [](TMuTextModel &m) { m.SetRawData("other", 5); },
+        [](TMuTextModel &m) { m.Free(); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        TMuTextModel m;
+        m.Options.ReplaceQuot = false;
+        m.SetRawData(bytes.constData(), int(bytes.size()));
+        m.EncodeType = ttUtf8;
+        ASSERT_TRUE(m.Text_Indent());
+        std::u16string holder;
+        const std::u16string_view text = m.TextToSave(holder);
+        ASSERT_TRUE(holder.empty());
+        const std::shared_ptr<const void> pin = m.PinText();
+        ASSERT_TRUE(m.HoldsText(pin));
+        changes[i](m);
+        EXPECT_FALSE(m.HoldsText(pin));
+        EXPECT_EQ(QString::fromUtf16(text.data(), qsizetype(text.size())), original);
+    }
 }
