@@ -99,6 +99,7 @@ constexpr BuiltInString kStrings[] = {
      u"글이 NULL 문자에서 끝나 파일의 나머지는 보이지 않습니다. %1 > %2 > \"%3\" 항목을 켜면 보입니다."},
     {"LoadProgress", u"여는 중 %1% (Esc: 취소)"},
     {"SaveProgress", u"저장하는 중 %1%"},
+    {"SaveRunning", u"저장하는 중입니다. 저장이 끝난 뒤에 다시 저장하세요."},
     {"SaveLostBytes",
      u"파일에서 읽지 못한 바이트가 %1개 있습니다(처음 것은 %2번째 바이트). 이 파일에 저장하면 그 바이트가 공백으로 바뀌므로 새 이름으로 저장합니다."},
     {"SaveDisplayChanged",
@@ -113,6 +114,7 @@ constexpr BuiltInString kStrings[] = {
      u"나머지 글을 읽는 중입니다. 다 읽으면 이어서 합니다. (Esc: 이 명령 취소, 다시 Esc: 읽기 중지)"},
     {"WholeTextWaitDropped", u"기다리던 명령을 취소했습니다. 나머지 글은 계속 읽습니다. (Esc: 읽기 중지)"},
     {"WholeTextWaitLeft", u"다른 문서로 옮겨 가서 기다리던 명령을 취소했습니다."},
+    {"WholeTextWaitSave", u"문서를 저장하는 중입니다. 저장이 끝나면 이어서 합니다."},
     {"TitleListLoading", u"… 나머지 글을 읽는 중입니다. 다 읽으면 제목을 채웁니다."},
     // Saving a document.
     {"SaveReadOnlyFile", u"\"%1\" 파일을 저장하지 못했습니다. 읽기 전용 파일입니다. '새이름으로 저장'으로 다른 이름에 저장하십시오."},

@@ -50,7 +50,25 @@ using SaveTest::kSjis;
 using SaveTest::kUtf16;
 using SaveTest::kUtf8;
 using SaveTest::namesIn;
-using SaveInPlaceWindowTest = SaveTest::SaveWindowTest;
+
+class SaveInPlaceWindowTest : public SaveTest::SaveWindowTest {
+protected:
+    // A 16 MB CP949 file, open in the shown window and marked changed, so that Ctrl+S
+    // writes it back whole and for long enough to act during the save.
+    QByteArray large;
+    QString largePath;
+
+    TMarlune &showLargeChanged()
+    {
+        while (large.size() < (16 << 20))
+            large += kKs;
+        largePath = file(QStringLiteral("large.txt"), large);
+        TMarlune &w = showWindow();
+        EXPECT_TRUE(openAndWait(w, largePath));
+        focusedView().SetModified(true);
+        return w;
+    }
+};
 
 } // namespace
 
@@ -283,14 +301,9 @@ TEST_F(SaveInPlaceWindowTest, EndingTheProgramAsksForAChangedDocument)
 // the save. Alt+X meanwhile waits for the save to end, and the file ends whole.
 TEST_F(SaveInPlaceWindowTest, TheWindowGoesOnDuringALargeSaveAndExitWaitsForIt)
 {
-    QByteArray large;
-    while (large.size() < (16 << 20))
-        large += kKs;
-    const QString path = file(QStringLiteral("large.txt"), large);
-    TMarlune &w = showWindow();
-    ASSERT_TRUE(openAndWait(w, path));
+    TMarlune &w = showLargeChanged();
+    const QString &path = largePath;
     TMuViewText &doc = focusedView();
-    doc.SetModified(true);
     const TDocSave &saver = w.DocTabs().Saver();
 
     int ticks = 0;
@@ -319,14 +332,9 @@ TEST_F(SaveInPlaceWindowTest, TheWindowGoesOnDuringALargeSaveAndExitWaitsForIt)
 // and then run; the file ends whole.
 TEST_F(SaveInPlaceWindowTest, DuringASaveMovesActAtOnceAndChangesWaitForItsEnd)
 {
-    QByteArray large;
-    while (large.size() < (16 << 20))
-        large += kKs;
-    const QString path = file(QStringLiteral("large.txt"), large);
-    TMarlune &w = showWindow();
-    ASSERT_TRUE(openAndWait(w, path));
+    TMarlune &w = showLargeChanged();
+    const QString &path = largePath;
     TMuViewText &doc = focusedView();
-    doc.SetModified(true);
     const TDocSave &saver = w.DocTabs().Saver();
     const bool wrapBefore = doc.GetWordWrap();
     const int rowBefore = doc.Row();
@@ -356,17 +364,12 @@ TEST_F(SaveInPlaceWindowTest, DuringASaveMovesActAtOnceAndChangesWaitForItsEnd)
 // its tab (Alt+C); the file ends whole each time.
 TEST_F(SaveInPlaceWindowTest, ReloadSettingsAndClosingDuringASaveFollowItsEnd)
 {
-    QByteArray large;
-    while (large.size() < (16 << 20))
-        large += kKs;
-    const QString path = file(QStringLiteral("large.txt"), large);
-    TMarlune &w = showWindow();
-    ASSERT_TRUE(openAndWait(w, path));
+    TMarlune &w = showLargeChanged();
+    const QString &path = largePath;
     TMuViewText &doc = focusedView();
     const TDocSave &saver = w.DocTabs().Saver();
     const bool indentBefore = doc.GetIndent();
 
-    doc.SetModified(true);
     QTest::keyClick(&doc, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(saver.Running());
     QTest::keyClick(&doc, Qt::Key_F5);
