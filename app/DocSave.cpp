@@ -135,21 +135,49 @@ TMuEncodeType DocSave_InPlaceEncoding(TMuEncodeType encode)
     return encode == ttAscii ? ttKs : encode;
 }
 
-bool DocSave_CanSaveInPlace(TMuViewText *view)
+namespace {
+
+enum class TInPlace { Writable, NoFile, NotAFile, Converted, EncodingNotWritten };
+
+TInPlace inPlace(TMuViewText *view)
 {
     if (!view || view->Address().isEmpty())
-        return false;
+        return TInPlace::NoFile;
     const QStringList &levels = view->Address().levels();
     if (levels.size() != 1)
-        return false;
+        return TInPlace::NotAFile;
     const QString name = levels.first().mid(levels.first().lastIndexOf(QLatin1Char('/')) + 1);
     const MuFileTypes::MuFileType kind = TMuFileBase::getFileTypeEx(name.toLower());
-    if (kind != MuFileTypes::TYPE_TEXT && kind != MuFileTypes::TYPE_NONE)
-        return false;
     // Converted text, or marks whose readings and pictures saving leaves out.
-    if (view->GetViewHtml() || view->isRubyText() || view->isImgText())
-        return false;
-    return DocSave_InPlaceEncoding(view->GetEncodeType()) != ttAuto;
+    if ((kind != MuFileTypes::TYPE_TEXT && kind != MuFileTypes::TYPE_NONE) || view->GetViewHtml() ||
+        view->isRubyText() || view->isImgText())
+        return TInPlace::Converted;
+    if (DocSave_InPlaceEncoding(view->GetEncodeType()) == ttAuto)
+        return TInPlace::EncodingNotWritten;
+    return TInPlace::Writable;
+}
+
+} // namespace
+
+bool DocSave_CanSaveInPlace(TMuViewText *view)
+{
+    return inPlace(view) == TInPlace::Writable;
+}
+
+QString DocSave_NotInPlaceReason(TMuViewText *view)
+{
+    switch (inPlace(view)) {
+    case TInPlace::NotAFile:
+        return Lang_GetString(QStringLiteral("SaveNotAFile"));
+    case TInPlace::Converted:
+        return Lang_GetString(QStringLiteral("SaveConverted"));
+    case TInPlace::EncodingNotWritten:
+        return Lang_GetString(QStringLiteral("SaveEncodingNotWritten"));
+    case TInPlace::Writable:
+    case TInPlace::NoFile:
+        break;
+    }
+    return {};
 }
 
 QString DocSave_ProposedName(const QString &lastLevel)
@@ -292,7 +320,7 @@ void TDocSave::Save(TMuViewText *view)
         return;
     }
     if (!DocSave_CanSaveInPlace(view)) {
-        SaveAs(view);
+        SaveAs(view, TSaveWhat::Document, {}, DocSave_NotInPlaceReason(view));
         return;
     }
     // An unchanged document is the file as read: writing it back could only alter it.

@@ -119,6 +119,9 @@ QString DocSave_InPlaceRefusal(TMuViewText *view);
 // Whether Save may write the view's text back over its own disk file: only a plain
 // text document read from disk as text, in an encoding the program writes.
 bool DocSave_CanSaveInPlace(TMuViewText *view);
+// Why a document read from a file cannot be written back into it; "" when it can, or
+// when it has no file.
+QString DocSave_NotInPlaceReason(TMuViewText *view);
 
 // The encoding Save writes a document read in encode with: encode itself for the
 // seven writable encodings, KS for plain ASCII (the same bytes), ttAuto when it

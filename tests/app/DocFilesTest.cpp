@@ -562,21 +562,25 @@ TEST_F(DocFilesTest, SaveInPlaceIsRefusedForMembersPagesAndImages)
         QString disk;
         QByteArray bytes;
         QString proposed;
+        const char *reason;
     } cases[] = {
-        {zip, zip, zipBytes, QStringLiteral("inside.txt")},
-        {html, html, page, QStringLiteral("page.txt")},
-        {upper, upper, page, QStringLiteral("PAGE2.txt")},
-        {rubyFile, rubyFile, ruby, QStringLiteral("ruby.txt")},
+        {zip, zip, zipBytes, QStringLiteral("inside.txt"), "SaveNotAFile"},
+        {html, html, page, QStringLiteral("page.txt"), "SaveConverted"},
+        {upper, upper, page, QStringLiteral("PAGE2.txt"), "SaveConverted"},
+        {rubyFile, rubyFile, ruby, QStringLiteral("ruby.txt"), "SaveConverted"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.disk.toStdString());
         ASSERT_TRUE(AppTest::openAndWait(w, c.open));
         EXPECT_FALSE(DocSave_CanSaveInPlace(&view()));
         fileRequests.clear();
+        messages.clear();
         fileAnswer = {};
         view().SetModified(true);
         w.actFileSave->trigger();
         EXPECT_TRUE(AppTest::waitForSave(w));
+        ASSERT_EQ(messages.size(), 1) << "it says why first";
+        EXPECT_EQ(messages[0].text, Lang_GetString(QString::fromLatin1(c.reason)));
         ASSERT_EQ(fileRequests.size(), 1) << "a name is asked for";
         EXPECT_EQ(fileRequests[0].kind, MuDialogs::FileDialogKind::SaveFile);
         EXPECT_EQ(fileRequests[0].fileName, c.proposed);
@@ -588,12 +592,14 @@ TEST_F(DocFilesTest, SaveInPlaceIsRefusedForMembersPagesAndImages)
     ASSERT_TRUE(AppTest::openAndWait(w, zip));
     const QString target = dir + QStringLiteral("/inside.txt");
     fileAnswer = {true, {target}, 3};
+    messages.clear();
     w.actFileSave->trigger();
     EXPECT_TRUE(AppTest::waitForSave(w));
     EXPECT_EQ(TestEnv::readBytes(target), QByteArray("\xEF\xBB\xBF"
                                                      "member text"));
     EXPECT_EQ(TestEnv::readBytes(zip), zipBytes);
-    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_EQ(messages.size(), 1) << "the reason, and no failure";
+    EXPECT_EQ(messages[0].text, Lang_GetString(QStringLiteral("SaveNotAFile")));
 }
 
 TEST_F(DocFilesTest, InPlaceEncodingOnlyForWhatSaveCanWrite)
