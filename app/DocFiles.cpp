@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
@@ -320,6 +321,13 @@ void TDocFiles::Delete()
     CloseOverlays();
     TMuViewText *view = CurrentDocument();
     if (!view)
+        return;
+    // The save would put the file back after it went: the delete follows its end.
+    const auto again = [this, kept = QPointer<TMuViewText>(view)] {
+        if (kept && CurrentDocument() == kept)
+            Delete();
+    };
+    if (m_tabs.WaitsForSave(view, again))
         return;
     const TDocAddress address = view->Address();
     const QString diskFile = address.file();

@@ -575,24 +575,25 @@ void TDocTabs::TabSetFileNameChange()
 
 // ---- Closing -------------------------------------------------------------------------------
 
-bool TDocTabs::CloseView()
+bool TDocTabs::CloseView(std::function<void()> again)
 {
     if (!HasView())
         return false;
-    return CloseTab(m_tabs.currentIndex());
+    return CloseTab(m_tabs.currentIndex(), std::move(again));
 }
 
-bool TDocTabs::CloseTab(int index)
+bool TDocTabs::CloseTab(int index, std::function<void()> again)
 {
     emit HideOverlaysRequested();
     QTabBar *tabs = &m_tabs;
     if (index < 0 || index >= tabs->count())
         return false;
     TMuViewText *removed = TabView(index);
-    const auto again = [this, kept = QPointer<TMuViewText>(removed)] {
-        if (const int at = IndexOfView(kept); kept && at >= 0)
-            CloseTab(at);
-    };
+    if (!again)
+        again = [this, kept = QPointer<TMuViewText>(removed)] {
+            if (const int at = IndexOfView(kept); kept && at >= 0)
+                CloseTab(at);
+        };
     if (WaitsForSave(removed, again) || !AskSave(removed, again))
         return false;
     if (removed && removed == m_load.View()) {
@@ -640,7 +641,9 @@ bool TDocTabs::CloseTab(int index)
 void TDocTabs::CloseAll()
 {
     m_bCloseAll = true;
-    while (CloseView()) {
+    // A document written first (its save question's yes, or a save running) lets the
+    // rest close after it.
+    while (CloseView([this] { CloseAll(); })) {
     }
     m_bCloseAll = false;
 }

@@ -77,8 +77,10 @@ public:
     static QString LoadErrorText(const TMuViewText &view);
     int ResolveStartRow(const TDocAddress &address, int row);
 
-    // Closes the current tab (after AskSave); false when nothing was closed.
-    bool CloseView();
+    // Closes the current tab (after AskSave); false when nothing was closed. When the
+    // close has to wait for its document's save, again runs at its end (by default
+    // the close of that tab).
+    bool CloseView(std::function<void()> again = {});
     // Closes tab after tab until one refuses or none is left.
     void CloseAll();
     bool CloseAllRunning() const { return m_bCloseAll; }
@@ -110,6 +112,8 @@ public:
     // until its save ends: closing it or loading into it follows that end.
     TDocSave &Saver() { return m_save; }
     const TDocSave &Saver() const { return m_save; }
+    // True, after the notice, when view is being saved: next then runs at the save's end.
+    bool WaitsForSave(const TMuViewText *view, std::function<void()> next);
 
     // The open documents in tab order, one file-info line each at the place its view
     // shows now.
@@ -188,13 +192,12 @@ private:
     void BringBackReplaced(const QPointer<TMuViewText> &view, const TOpenRequest &replaced);
     int IndexOfView(const TMuViewText *view) const;
     // Closes one tab (after AskSave of its view); the others keep their selection.
-    bool CloseTab(int index);
+    bool CloseTab(int index, std::function<void()> again = {});
     // Asks whether to save a changed document. Yes saves the whole text through Save
     // As and returns false: again runs once the text is written whole. No goes on
     // without saving; false means stop too: Cancel or a cancelled dialog.
     bool AskSave(TMuViewText *view, std::function<void()> again);
-    // True, after the notice, when view is being saved: next then runs at the save's end.
-    bool WaitsForSave(const TMuViewText *view, std::function<void()> next);
+
     TMuViewText *CreateView();
     void SelectTab(int index);
     void ShowView(TMuViewText *view);

@@ -584,6 +584,32 @@ TEST_F(DocTabsTest, AskSaveAnswers)
     EXPECT_EQ(messages[1].text, SaveFailure_Message(QStringLiteral("x.txt"), SafeFile::TWriteFailure::Gone));
 }
 
+// Closing them all goes on after a document said yes to is written: the next one is
+// asked about in turn.
+TEST_F(DocTabsTest, CloseAllGoesOnOnceTheDocumentSaidYesToIsWritten)
+{
+    TMarlune &w = make();
+    const QString a = file(QStringLiteral("a.txt"), "original a");
+    const QString b = file(QStringLiteral("b.txt"), "original b");
+    w.Open(TOpenRequest::of(a));
+    w.Open(TOpenRequest::of(b));
+    for (int tab : {0, 1}) {
+        strip().setCurrentIndex(tab);
+        w.State().CurView()->SetText(QStringLiteral("changed"));
+        w.State().CurView()->SetModified(true);
+    }
+    const QString saved = dir + QStringLiteral("/saved.txt");
+    answers = {IDYES, IDNO};
+    fileAnswer = {true, {saved}, 3};
+    w.actFileCloseAllExecute();
+    ASSERT_TRUE(AppTest::waitForSave(w));
+    EXPECT_TRUE(AppTest::waitFor([&] { return strip().count() == 0; }, 30000));
+    EXPECT_EQ(TestEnv::readBytes(saved), QByteArray("\xEF\xBB\xBF"
+                                                    "changed"));
+    EXPECT_EQ(messages.size(), 2) << "each changed document asked about once";
+    EXPECT_EQ(TestEnv::readBytes(a), QByteArray("original a"));
+}
+
 TEST_F(DocTabsTest, SaveAsProposesTheDocumentsOwnNameWithATextExtension)
 {
     const QString zip = dir + QStringLiteral("/set.zip");

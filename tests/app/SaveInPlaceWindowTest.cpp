@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -398,6 +399,27 @@ TEST_F(SaveInPlaceWindowTest, ReloadSettingsAndClosingDuringASaveFollowItsEnd)
     EXPECT_TRUE(AppTest::waitFor([&] { return w.DocTabs().TabCount() == 0; }, 30000));
     EXPECT_EQ(TestEnv::readBytes(path), large);
     EXPECT_EQ(saveQuestions(), 0);
+}
+
+// Deleting the document being saved waits for the save's end: the file the save would
+// put back is gone after both.
+TEST_F(SaveInPlaceWindowTest, DeletingTheDocumentBeingSavedFollowsItsEnd)
+{
+    TMarlune &w = showLargeChanged();
+    TMuViewText &doc = focusedView();
+    const TDocSave &saver = w.DocTabs().Saver();
+    settings.Set(&TMuOption::FileDelete, 1);
+
+    QTest::keyClick(&doc, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(saver.Running());
+    answers = {IDYES};
+    w.actFileDel->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << "asked once the save has ended";
+    EXPECT_TRUE(QFileInfo::exists(largePath));
+    ASSERT_TRUE(AppTest::waitForSave(w));
+    EXPECT_TRUE(AppTest::waitFor([&] { return w.DocTabs().TabCount() == 0; }, 30000));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(largePath));
 }
 
 // "예" to the question at the end writes the document under the name chosen while the
