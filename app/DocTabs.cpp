@@ -107,13 +107,14 @@ bool TDocTabs::Route(const TOpenRequest &request)
     if (request.inCurrentView && HasView()) {
         // The document it replaces keeps its reading place in the recent files, as the
         // document of a reused tab does, so that going back finds the place left; a
-        // failed load brings it back there.
+        // failed or stopped load brings it back there, whether places are read or not.
         std::optional<TOpenRequest> replaced;
         if (TMuViewText *left = m_state.CurView(); left->GetTextSize() > 0 && !left->IsLoading()) {
             FileList_SaveView(m_lists, left);
             replaced.emplace();
             replaced->address = left->Address();
             replaced->encode = left->GetEncodeType();
+            replaced->row = left->GetLineCount() > 0 && left->Row() >= 0 ? left->GetPos(left->Row()) : 0;
             replaced->inCurrentView = true;
         }
         return Load(request, std::nullopt, std::move(replaced));
@@ -337,7 +338,8 @@ bool TDocTabs::LoadEnded(const TLongLoad &load, TLoadWait::Result result)
     if (result == Result::Failed && load.view)
         TellLoadFailed(*load.view, load.address);
     DropFailedLoad(load.tab, load.address);
-    if (result == Result::Failed && load.replaced)
+    // A stopped load leaves the reader where they were, as a failed one does.
+    if ((result == Result::Failed || result == Result::Cancelled) && load.replaced)
         BringBackReplaced(load.view, *load.replaced);
     return false;
 }

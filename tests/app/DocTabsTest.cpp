@@ -3,6 +3,7 @@
 #include "core/MuConfig.h"
 #include "core/MuThreadTimer.h"
 #include "core/Mufileinfo.h"
+#include "platform/KeyCodes.h"
 #include "platform/ProgramFolder.h"
 #include "services/FileList.h"
 #include "services/Instance.h"
@@ -165,35 +166,70 @@ TEST_F(DocTabsTest, TheTabAndTitleNameTheDocumentBeingOpenedFromTheStartOfItsLoa
     }
 }
 
-// A neighbour's load stopped with Esc, which leaves the view empty: the tab and the
-// title name again what they named before it, not the document that was stopped.
-TEST_F(DocTabsTest, AStoppedLoadPutsBackTheNameOfWhatTheTabThenShows)
+// Esc while a neighbour loads in place of the document read, on each road that loads
+// one there: the document read comes back at the row it was left at, under its own
+// name in the tab and the title; the view is never left empty, and a stop needs no
+// word about it.
+TEST_F(DocTabsTest, AStoppedNeighbourLoadBringsBackTheDocumentReadAtItsRow)
 {
     TMarlune &w = make();
     w.show();
     QByteArray large;
     while (large.size() < (5 << 20))
         large += "a line of the large neighbour, long enough to fill the first blocks\n";
-    const QString first = file(QStringLiteral("a.txt"), large);
-    const QString second = file(QStringLiteral("b.txt"), "the document read before");
-    ASSERT_TRUE(openAndWait(w, second));
-    view().setFocus();
-    const TLoadGate gate;
-    view().model().SetBlockHook(gate.hook());
-    const auto release = qScopeGuard([&] {
-        gate.open();
-        waitForLoads(w);
-        view().model().SetBlockHook({});
-    });
+    QByteArray read;
+    for (int i = 0; i < 400; ++i)
+        read += "line " + QByteArray::number(i) + " of the document read before\n";
+    file(QStringLiteral("a.txt"), large);
+    const QString second = file(QStringLiteral("b.txt"), read);
+    file(QStringLiteral("c.txt"), large);
+    context.Settings().Set(&TMuOption::FileOpenNext, 2);
 
-    QTest::keyClick(&view(), Qt::Key_Comma);
-    ASSERT_TRUE(AppTest::waitFor([&] { return gate.reached(); }));
-    QTest::keyClick(&view(), Qt::Key_Escape);
-    gate.open();
-    ASSERT_TRUE(waitForLoads(w));
-    EXPECT_EQ(view().GetTextSize(), 0) << "the stopped neighbour is not shown";
-    EXPECT_EQ(captions(), QStringList{QStringLiteral("b.txt")});
-    EXPECT_EQ(w.windowTitle(), second + QStringLiteral(" - ") + kBase);
+    const struct {
+        const char *road;
+        bool atEnd;
+        std::function<void()> open;
+    } cases[] = {
+        {",", false, [&] { QTest::keyClick(&view(), Qt::Key_Comma); }},
+        {".", false, [&] { QTest::keyClick(&view(), Qt::Key_Period); }},
+        {"paging past the end", true,
+         [&] {
+             int key = KeyCodes::VkNext;
+             view().KeyDown(key, Qt::NoModifier);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.road);
+        tabs().CloseAll();
+        ASSERT_TRUE(openAndWait(w, second));
+        view().setFocus();
+        view().SetRow(c.atEnd ? view().GetLineCount() - view().GetPageRows() : 120);
+        const int row = view().Row();
+        ASSERT_GT(row, 0);
+        const TLoadGate gate;
+        view().model().SetBlockHook(gate.hook());
+        const auto release = qScopeGuard([&] {
+            gate.open();
+            waitForLoads(w);
+            view().model().SetBlockHook({});
+        });
+
+        c.open();
+        ASSERT_TRUE(AppTest::waitFor([&] { return gate.reached(); }));
+        ASSERT_NE(view().Address().file(), second) << "the neighbour loads";
+        QTest::keyClick(&view(), Qt::Key_Escape);
+        gate.open();
+        ASSERT_TRUE(waitForLoads(w));
+        const bool shown = AppTest::waitFor([&] { return view().GetTextSize() > 0 && !tabs().Loading(); });
+        EXPECT_TRUE(shown) << "the view is left empty";
+        if (!shown)
+            continue;
+        EXPECT_EQ(view().Address().file(), second);
+        EXPECT_EQ(view().Row(), row);
+        EXPECT_EQ(captions(), QStringList{QStringLiteral("b.txt")});
+        EXPECT_EQ(w.windowTitle(), second + QStringLiteral(" - ") + kBase);
+        EXPECT_TRUE(messages.isEmpty());
+    }
 }
 
 TEST_F(DocTabsTest, OpeningAnOpenDocumentAgainSwitchesToItsTab)
