@@ -185,22 +185,27 @@ TEST_F(DocTabsTest, AStoppedNeighbourLoadBringsBackTheDocumentReadAtItsRow)
     file(QStringLiteral("c.txt"), large);
     context.Settings().Set(&TMuOption::FileOpenNext, 2);
 
+    const auto comma = [&] { QTest::keyClick(&view(), Qt::Key_Comma); };
+    // Places saved in the recent files are not read: the row left is kept all the same.
     const struct {
         const char *road;
         bool atEnd;
+        bool readPos;
         std::function<void()> open;
     } cases[] = {
-        {",", false, [&] { QTest::keyClick(&view(), Qt::Key_Comma); }},
-        {".", false, [&] { QTest::keyClick(&view(), Qt::Key_Period); }},
-        {"paging past the end", true,
+        {",", false, true, comma},
+        {".", false, true, [&] { QTest::keyClick(&view(), Qt::Key_Period); }},
+        {"paging past the end", true, true,
          [&] {
              int key = KeyCodes::VkNext;
              view().KeyDown(key, Qt::NoModifier);
          }},
+        {", without saved places", false, false, comma},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.road);
         tabs().CloseAll();
+        context.Settings().Set(&TMuOption::FileReadPos, c.readPos);
         ASSERT_TRUE(openAndWait(w, second));
         view().setFocus();
         view().SetRow(c.atEnd ? view().GetLineCount() - view().GetPageRows() : 120);
@@ -230,6 +235,57 @@ TEST_F(DocTabsTest, AStoppedNeighbourLoadBringsBackTheDocumentReadAtItsRow)
         EXPECT_EQ(w.windowTitle(), second + QStringLiteral(" - ") + kBase);
         EXPECT_TRUE(messages.isEmpty());
     }
+}
+
+// "." pressed again while the first neighbour loads stops that load for the next one:
+// Esc on the next one still brings back the document read, which neither of them
+// replaced on screen.
+TEST_F(DocTabsTest, AStopAfterANeighbourGaveWayStillBringsBackTheDocumentRead)
+{
+    TMarlune &w = make();
+    w.show();
+    QByteArray large;
+    while (large.size() < (5 << 20))
+        large += "a line of the large neighbour, long enough to fill the first blocks\n";
+    QByteArray read;
+    for (int i = 0; i < 400; ++i)
+        read += "line " + QByteArray::number(i) + " of the document read before\n";
+    const QString second = file(QStringLiteral("b.txt"), read);
+    const QString third = file(QStringLiteral("c.txt"), large);
+    const QString fourth = file(QStringLiteral("d.txt"), large);
+    ASSERT_TRUE(openAndWait(w, second));
+    view().setFocus();
+    view().SetRow(120);
+    const int row = view().Row();
+    // Each load takes the hook the model holds when it starts: one gate each.
+    const TLoadGate first;
+    const TLoadGate next;
+    view().model().SetBlockHook(first.hook());
+    const auto release = qScopeGuard([&] {
+        first.open();
+        next.open();
+        waitForLoads(w);
+        view().model().SetBlockHook({});
+    });
+
+    QTest::keyClick(&view(), Qt::Key_Period);
+    ASSERT_TRUE(AppTest::waitFor([&] { return first.reached(); }));
+    ASSERT_EQ(view().Address().file(), third);
+    view().model().SetBlockHook(next.hook());
+    QTest::keyClick(&view(), Qt::Key_Period);
+    first.open();
+    ASSERT_TRUE(AppTest::waitFor([&] { return next.reached(); }));
+    ASSERT_EQ(view().Address().file(), fourth);
+    QTest::keyClick(&view(), Qt::Key_Escape);
+    next.open();
+    ASSERT_TRUE(waitForLoads(w));
+    ASSERT_TRUE(AppTest::waitFor([&] { return view().GetTextSize() > 0 && !tabs().Loading(); }))
+        << "the view is left empty";
+    EXPECT_EQ(view().Address().file(), second);
+    EXPECT_EQ(view().Row(), row);
+    EXPECT_EQ(captions(), QStringList{QStringLiteral("b.txt")});
+    EXPECT_EQ(w.windowTitle(), second + QStringLiteral(" - ") + kBase);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(DocTabsTest, OpeningAnOpenDocumentAgainSwitchesToItsTab)
