@@ -231,6 +231,13 @@ private:
     QStringList m_slRequested;
     int m_openCount = 0;
     std::optional<TLongLoad> m_longLoad;
+    // A load stopped for the next document in its view hands that next one the document
+    // it replaced, to come back should the next one fail or be stopped too.
+    struct THandedBack {
+        QPointer<TMuViewText> view;
+        TOpenRequest replaced;
+    };
+    std::optional<THandedBack> m_handedBack;
     TDocSave m_save{m_window};
 };
 
