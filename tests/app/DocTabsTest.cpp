@@ -168,8 +168,9 @@ TEST_F(DocTabsTest, TheTabAndTitleNameTheDocumentBeingOpenedFromTheStartOfItsLoa
 
 // Esc while a neighbour loads in place of the document read, on each road that loads
 // one there: the document read comes back at the row it was left at, under its own
-// name in the tab and the title; the view is never left empty, and a stop needs no
-// word about it.
+// name in the tab and the title, as after a failed load; the view is never left empty,
+// and a stop needs no word about it. The neighbour's first page is on screen by then:
+// a stopped load takes it away with the rest, as Esc on a load into a new tab does.
 TEST_F(DocTabsTest, AStoppedNeighbourLoadBringsBackTheDocumentReadAtItsRow)
 {
     TMarlune &w = make();
@@ -222,6 +223,7 @@ TEST_F(DocTabsTest, AStoppedNeighbourLoadBringsBackTheDocumentReadAtItsRow)
         c.open();
         ASSERT_TRUE(AppTest::waitFor([&] { return gate.reached(); }));
         ASSERT_NE(view().Address().file(), second) << "the neighbour loads";
+        ASSERT_TRUE(AppTest::waitFor([&] { return view().ShowsFirstPage(); }));
         QTest::keyClick(&view(), Qt::Key_Escape);
         gate.open();
         ASSERT_TRUE(waitForLoads(w));
