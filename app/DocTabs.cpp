@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -104,16 +105,23 @@ bool TDocTabs::Open(const TOpenRequest &request)
 
 bool TDocTabs::Route(const TOpenRequest &request)
 {
+    // Only the request that follows the stop may take what it handed back.
+    const std::optional<THandedBack> handedBack = std::exchange(m_handedBack, std::nullopt);
     if (request.inCurrentView && HasView()) {
         // The document it replaces keeps its reading place in the recent files, as the
         // document of a reused tab does, so that going back finds the place left; a
-        // failed load brings it back there.
+        // failed or stopped load brings it back there, whether places are read or not.
+        // A view a stopped load left empty still owes the document it showed before.
+        TMuViewText *left = m_state.CurView();
         std::optional<TOpenRequest> replaced;
-        if (TMuViewText *left = m_state.CurView(); left->GetTextSize() > 0 && !left->IsLoading()) {
+        if (handedBack && handedBack->view == left && left->GetTextSize() == 0 && !left->IsLoading())
+            replaced = handedBack->replaced;
+        if (left->GetTextSize() > 0 && !left->IsLoading()) {
             FileList_SaveView(m_lists, left);
             replaced.emplace();
             replaced->address = left->Address();
             replaced->encode = left->GetEncodeType();
+            replaced->row = left->GetLineCount() > 0 && left->Row() >= 0 ? left->GetPos(left->Row()) : 0;
             replaced->inCurrentView = true;
         }
         return Load(request, std::nullopt, std::move(replaced));
@@ -308,8 +316,11 @@ bool TDocTabs::StopCurrentLoad()
     TMuViewText *view = CurrentDocument();
     if (!view || !m_longLoad || m_longLoad->view != view)
         return false;
-    // The tab is not the stopped load's to close: the next document comes into it.
+    // The tab is not the stopped load's to close, nor the document it replaced to come
+    // back now: the next document comes into it.
     m_longLoad->tab.reset();
+    if (m_longLoad->replaced)
+        m_handedBack = THandedBack{view, *std::exchange(m_longLoad->replaced, std::nullopt)};
     m_load.Cancel();
     return true;
 }
@@ -337,7 +348,8 @@ bool TDocTabs::LoadEnded(const TLongLoad &load, TLoadWait::Result result)
     if (result == Result::Failed && load.view)
         TellLoadFailed(*load.view, load.address);
     DropFailedLoad(load.tab, load.address);
-    if (result == Result::Failed && load.replaced)
+    // A stopped load leaves the reader where they were, as a failed one does.
+    if ((result == Result::Failed || result == Result::Cancelled) && load.replaced)
         BringBackReplaced(load.view, *load.replaced);
     return false;
 }

@@ -171,8 +171,8 @@ private:
     bool DeferWhileLoading(const TDocAddress &address, std::function<void()> request);
     // Loads into the current view through the load wait, after the save question for
     // a changed document there (false on "Cancel", the document stays); a failed load
-    // closes the tab of that view, wherever it is by then (see TTabLoad), or brings back
-    // the document it replaced there.
+    // closes the tab of that view, wherever it is by then (see TTabLoad); a failed or
+    // stopped one brings back the document it replaced there.
     bool Load(const TOpenRequest &request, std::optional<TTabLoad> tab,
               std::optional<TOpenRequest> replaced = std::nullopt);
     // What follows the end of a load, at once or from the thread pool.
@@ -187,8 +187,8 @@ private:
     // After a failed or stopped load: its empty tab closes and its address leaves the
     // recent files.
     void DropFailedLoad(const std::optional<TTabLoad> &tab, const TDocAddress &address);
-    // After a failed load into a view that held a document: that document again, at
-    // the place it was left.
+    // After a failed or stopped load into a view that held a document: that document
+    // again, at the place it was left.
     void BringBackReplaced(const QPointer<TMuViewText> &view, const TOpenRequest &replaced);
     int IndexOfView(const TMuViewText *view) const;
     // Closes one tab (after AskSave of its view); the others keep their selection.
@@ -234,6 +234,13 @@ private:
     QStringList m_slRequested;
     int m_openCount = 0;
     std::optional<TLongLoad> m_longLoad;
+    // A load stopped for the next document in its view hands that next one the document
+    // it replaced, to come back should the next one fail or be stopped too.
+    struct THandedBack {
+        QPointer<TMuViewText> view;
+        TOpenRequest replaced;
+    };
+    std::optional<THandedBack> m_handedBack;
     TDocSave m_save{m_window};
 };
 

@@ -3,6 +3,7 @@
 #include "core/MuConfig.h"
 #include "core/MuThreadTimer.h"
 #include "core/Mufileinfo.h"
+#include "platform/KeyCodes.h"
 #include "platform/ProgramFolder.h"
 #include "services/FileList.h"
 #include "services/Instance.h"
@@ -165,35 +166,128 @@ TEST_F(DocTabsTest, TheTabAndTitleNameTheDocumentBeingOpenedFromTheStartOfItsLoa
     }
 }
 
-// A neighbour's load stopped with Esc, which leaves the view empty: the tab and the
-// title name again what they named before it, not the document that was stopped.
-TEST_F(DocTabsTest, AStoppedLoadPutsBackTheNameOfWhatTheTabThenShows)
+// Esc while a neighbour loads in place of the document read, on each road that loads
+// one there: the document read comes back at the row it was left at, under its own
+// name in the tab and the title, as after a failed load; the view is never left empty,
+// and a stop needs no word about it. The neighbour's first page is on screen by then:
+// a stopped load takes it away with the rest, as Esc on a load into a new tab does.
+TEST_F(DocTabsTest, AStoppedNeighbourLoadBringsBackTheDocumentReadAtItsRow)
 {
     TMarlune &w = make();
     w.show();
     QByteArray large;
     while (large.size() < (5 << 20))
         large += "a line of the large neighbour, long enough to fill the first blocks\n";
-    const QString first = file(QStringLiteral("a.txt"), large);
-    const QString second = file(QStringLiteral("b.txt"), "the document read before");
+    QByteArray read;
+    for (int i = 0; i < 400; ++i)
+        read += "line " + QByteArray::number(i) + " of the document read before\n";
+    file(QStringLiteral("a.txt"), large);
+    const QString second = file(QStringLiteral("b.txt"), read);
+    file(QStringLiteral("c.txt"), large);
+    context.Settings().Set(&TMuOption::FileOpenNext, 2);
+
+    const auto comma = [&] { QTest::keyClick(&view(), Qt::Key_Comma); };
+    // Places saved in the recent files are not read: the row left is kept all the same.
+    const struct {
+        const char *road;
+        bool atEnd;
+        bool readPos;
+        std::function<void()> open;
+    } cases[] = {
+        {",", false, true, comma},
+        {".", false, true, [&] { QTest::keyClick(&view(), Qt::Key_Period); }},
+        {"paging past the end", true, true,
+         [&] {
+             int key = KeyCodes::VkNext;
+             view().KeyDown(key, Qt::NoModifier);
+         }},
+        {", without saved places", false, false, comma},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.road);
+        tabs().CloseAll();
+        context.Settings().Set(&TMuOption::FileReadPos, c.readPos);
+        ASSERT_TRUE(openAndWait(w, second));
+        view().setFocus();
+        view().SetRow(c.atEnd ? view().GetLineCount() - view().GetPageRows() : 120);
+        const int row = view().Row();
+        ASSERT_GT(row, 0);
+        const TLoadGate gate;
+        view().model().SetBlockHook(gate.hook());
+        const auto release = qScopeGuard([&] {
+            gate.open();
+            waitForLoads(w);
+            view().model().SetBlockHook({});
+        });
+
+        c.open();
+        ASSERT_TRUE(AppTest::waitFor([&] { return gate.reached(); }));
+        ASSERT_NE(view().Address().file(), second) << "the neighbour loads";
+        ASSERT_TRUE(AppTest::waitFor([&] { return view().ShowsFirstPage(); }));
+        QTest::keyClick(&view(), Qt::Key_Escape);
+        gate.open();
+        ASSERT_TRUE(waitForLoads(w));
+        const bool shown = AppTest::waitFor([&] { return view().GetTextSize() > 0 && !tabs().Loading(); });
+        EXPECT_TRUE(shown) << "the view is left empty";
+        if (!shown)
+            continue;
+        EXPECT_EQ(view().Address().file(), second);
+        EXPECT_EQ(view().Row(), row);
+        EXPECT_EQ(captions(), QStringList{QStringLiteral("b.txt")});
+        EXPECT_EQ(w.windowTitle(), second + QStringLiteral(" - ") + kBase);
+        EXPECT_TRUE(messages.isEmpty());
+    }
+}
+
+// "." pressed again while the first neighbour loads stops that load for the next one:
+// Esc on the next one still brings back the document read, which neither of them
+// replaced on screen.
+TEST_F(DocTabsTest, AStopAfterANeighbourGaveWayStillBringsBackTheDocumentRead)
+{
+    TMarlune &w = make();
+    w.show();
+    QByteArray large;
+    while (large.size() < (5 << 20))
+        large += "a line of the large neighbour, long enough to fill the first blocks\n";
+    QByteArray read;
+    for (int i = 0; i < 400; ++i)
+        read += "line " + QByteArray::number(i) + " of the document read before\n";
+    const QString second = file(QStringLiteral("b.txt"), read);
+    const QString third = file(QStringLiteral("c.txt"), large);
+    const QString fourth = file(QStringLiteral("d.txt"), large);
     ASSERT_TRUE(openAndWait(w, second));
     view().setFocus();
-    const TLoadGate gate;
-    view().model().SetBlockHook(gate.hook());
+    view().SetRow(120);
+    const int row = view().Row();
+    // Each load takes the hook the model holds when it starts: one gate each.
+    const TLoadGate first;
+    const TLoadGate next;
+    view().model().SetBlockHook(first.hook());
     const auto release = qScopeGuard([&] {
-        gate.open();
+        first.open();
+        next.open();
         waitForLoads(w);
         view().model().SetBlockHook({});
     });
 
-    QTest::keyClick(&view(), Qt::Key_Comma);
-    ASSERT_TRUE(AppTest::waitFor([&] { return gate.reached(); }));
+    QTest::keyClick(&view(), Qt::Key_Period);
+    ASSERT_TRUE(AppTest::waitFor([&] { return first.reached(); }));
+    ASSERT_EQ(view().Address().file(), third);
+    view().model().SetBlockHook(next.hook());
+    QTest::keyClick(&view(), Qt::Key_Period);
+    first.open();
+    ASSERT_TRUE(AppTest::waitFor([&] { return next.reached(); }));
+    ASSERT_EQ(view().Address().file(), fourth);
     QTest::keyClick(&view(), Qt::Key_Escape);
-    gate.open();
+    next.open();
     ASSERT_TRUE(waitForLoads(w));
-    EXPECT_EQ(view().GetTextSize(), 0) << "the stopped neighbour is not shown";
+    ASSERT_TRUE(AppTest::waitFor([&] { return view().GetTextSize() > 0 && !tabs().Loading(); }))
+        << "the view is left empty";
+    EXPECT_EQ(view().Address().file(), second);
+    EXPECT_EQ(view().Row(), row);
     EXPECT_EQ(captions(), QStringList{QStringLiteral("b.txt")});
     EXPECT_EQ(w.windowTitle(), second + QStringLiteral(" - ") + kBase);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(DocTabsTest, OpeningAnOpenDocumentAgainSwitchesToItsTab)
