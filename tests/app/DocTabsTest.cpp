@@ -43,6 +43,36 @@ const QString kBase = QStringLiteral("Marlune 3.3.0 redi3");
 // by the test.
 class DocTabsTest : public AppTest::DocumentWindowTest {
 protected:
+    // A neighbour whose load outlasts its first blocks, and the 400 lines read before it.
+    static QByteArray largeNeighbour()
+    {
+        QByteArray large;
+        while (large.size() < (5 << 20))
+            large += "a line of the large neighbour, long enough to fill the first blocks\n";
+        return large;
+    }
+    static QByteArray documentRead()
+    {
+        QByteArray read;
+        for (int i = 0; i < 400; ++i)
+            read += "line " + QByteArray::number(i) + " of the document read before\n";
+        return read;
+    }
+
+    // After a stopped load: the document read (b.txt) is shown again at its row, named
+    // by the tab and the title, with no box.
+    void expectBroughtBack(TMarlune &w, const QString &read, int row)
+    {
+        ASSERT_TRUE(waitForLoads(w));
+        ASSERT_TRUE(AppTest::waitFor([&] { return view().GetTextSize() > 0 && !tabs().Loading(); }))
+            << "the view is left empty";
+        EXPECT_EQ(view().Address().file(), read);
+        EXPECT_EQ(view().Row(), row);
+        EXPECT_EQ(captions(), QStringList{QStringLiteral("b.txt")});
+        EXPECT_EQ(w.windowTitle(), read + QStringLiteral(" - ") + kBase);
+        EXPECT_TRUE(messages.isEmpty());
+    }
+
     TDocTabs &tabs() { return window->DocTabs(); }
     QTabBar &strip() { return *window->TabSetFileName; }
 
@@ -175,12 +205,8 @@ TEST_F(DocTabsTest, AStoppedNeighbourLoadBringsBackTheDocumentReadAtItsRow)
 {
     TMarlune &w = make();
     w.show();
-    QByteArray large;
-    while (large.size() < (5 << 20))
-        large += "a line of the large neighbour, long enough to fill the first blocks\n";
-    QByteArray read;
-    for (int i = 0; i < 400; ++i)
-        read += "line " + QByteArray::number(i) + " of the document read before\n";
+    const QByteArray large = largeNeighbour();
+    const QByteArray read = documentRead();
     file(QStringLiteral("a.txt"), large);
     const QString second = file(QStringLiteral("b.txt"), read);
     file(QStringLiteral("c.txt"), large);
@@ -226,16 +252,7 @@ TEST_F(DocTabsTest, AStoppedNeighbourLoadBringsBackTheDocumentReadAtItsRow)
         ASSERT_TRUE(AppTest::waitFor([&] { return view().ShowsFirstPage(); }));
         QTest::keyClick(&view(), Qt::Key_Escape);
         gate.open();
-        ASSERT_TRUE(waitForLoads(w));
-        const bool shown = AppTest::waitFor([&] { return view().GetTextSize() > 0 && !tabs().Loading(); });
-        EXPECT_TRUE(shown) << "the view is left empty";
-        if (!shown)
-            continue;
-        EXPECT_EQ(view().Address().file(), second);
-        EXPECT_EQ(view().Row(), row);
-        EXPECT_EQ(captions(), QStringList{QStringLiteral("b.txt")});
-        EXPECT_EQ(w.windowTitle(), second + QStringLiteral(" - ") + kBase);
-        EXPECT_TRUE(messages.isEmpty());
+        expectBroughtBack(w, second, row);
     }
 }
 
@@ -246,12 +263,8 @@ TEST_F(DocTabsTest, AStopAfterANeighbourGaveWayStillBringsBackTheDocumentRead)
 {
     TMarlune &w = make();
     w.show();
-    QByteArray large;
-    while (large.size() < (5 << 20))
-        large += "a line of the large neighbour, long enough to fill the first blocks\n";
-    QByteArray read;
-    for (int i = 0; i < 400; ++i)
-        read += "line " + QByteArray::number(i) + " of the document read before\n";
+    const QByteArray large = largeNeighbour();
+    const QByteArray read = documentRead();
     const QString second = file(QStringLiteral("b.txt"), read);
     const QString third = file(QStringLiteral("c.txt"), large);
     const QString fourth = file(QStringLiteral("d.txt"), large);
@@ -280,14 +293,7 @@ TEST_F(DocTabsTest, AStopAfterANeighbourGaveWayStillBringsBackTheDocumentRead)
     ASSERT_EQ(view().Address().file(), fourth);
     QTest::keyClick(&view(), Qt::Key_Escape);
     next.open();
-    ASSERT_TRUE(waitForLoads(w));
-    ASSERT_TRUE(AppTest::waitFor([&] { return view().GetTextSize() > 0 && !tabs().Loading(); }))
-        << "the view is left empty";
-    EXPECT_EQ(view().Address().file(), second);
-    EXPECT_EQ(view().Row(), row);
-    EXPECT_EQ(captions(), QStringList{QStringLiteral("b.txt")});
-    EXPECT_EQ(w.windowTitle(), second + QStringLiteral(" - ") + kBase);
-    EXPECT_TRUE(messages.isEmpty());
+    expectBroughtBack(w, second, row);
 }
 
 TEST_F(DocTabsTest, OpeningAnOpenDocumentAgainSwitchesToItsTab)
