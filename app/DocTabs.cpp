@@ -113,17 +113,9 @@ bool TDocTabs::Route(const TOpenRequest &request)
         // failed or stopped load brings it back there, whether places are read or not.
         // A view a stopped load left empty still owes the document it showed before.
         TMuViewText *left = m_state.CurView();
-        std::optional<TOpenRequest> replaced;
-        if (handedBack && handedBack->view == left && left->GetTextSize() == 0 && !left->IsLoading())
+        std::optional<TOpenRequest> replaced = DocumentIn(*left);
+        if (!replaced && handedBack && handedBack->view == left && left->GetTextSize() == 0 && !left->IsLoading())
             replaced = handedBack->replaced;
-        if (left->GetTextSize() > 0 && !left->IsLoading()) {
-            FileList_SaveView(m_lists, left);
-            replaced.emplace();
-            replaced->address = left->Address();
-            replaced->encode = left->GetEncodeType();
-            replaced->row = left->GetLineCount() > 0 && left->Row() >= 0 ? left->GetPos(left->Row()) : 0;
-            replaced->inCurrentView = true;
-        }
         return Load(request, std::nullopt, std::move(replaced));
     }
     bool opened = false;
@@ -224,7 +216,23 @@ bool TDocTabs::ReuseFirstTab(const TOpenRequest &request)
     SetCurrent(view, 0);
     ShowView(view);
     view->setEnabled(true);
+    // A failed or stopped load brings back the document the tab held; an empty tab closes.
+    if (std::optional<TOpenRequest> replaced = DocumentIn(*view))
+        return Load(request, std::nullopt, std::move(replaced));
     return Load(request, TTabLoad{m_state.CurView(), nullptr});
+}
+
+std::optional<TOpenRequest> TDocTabs::DocumentIn(TMuViewText &view)
+{
+    if (view.GetTextSize() == 0 || view.IsLoading())
+        return std::nullopt;
+    FileList_SaveView(m_lists, &view);
+    TOpenRequest held;
+    held.address = view.Address();
+    held.encode = view.GetEncodeType();
+    held.row = view.GetLineCount() > 0 && view.Row() >= 0 ? view.GetPos(view.Row()) : 0;
+    held.inCurrentView = true;
+    return held;
 }
 
 bool TDocTabs::ShowNewTab(const TOpenRequest &request)

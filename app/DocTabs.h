@@ -165,6 +165,10 @@ private:
     bool ShowInTab(const TOpenRequest &request);
     bool ShowFoundTab(int index, const TOpenRequest &request);
     bool ReuseFirstTab(const TOpenRequest &request);
+    // What brings back the document view holds, at the row it is at, should a load in
+    // its place fail or be stopped (its place is kept in the recent files too); none
+    // when it holds none.
+    std::optional<TOpenRequest> DocumentIn(TMuViewText &view);
     bool ShowNewTab(const TOpenRequest &request);
     // Keeps the request for the end of the running load, when one runs; false when it
     // may run now.

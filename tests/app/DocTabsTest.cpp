@@ -209,30 +209,34 @@ TEST_F(DocTabsTest, AStoppedNeighbourLoadBringsBackTheDocumentReadAtItsRow)
     const QByteArray read = documentRead();
     file(QStringLiteral("a.txt"), large);
     const QString second = file(QStringLiteral("b.txt"), read);
-    file(QStringLiteral("c.txt"), large);
+    const QString third = file(QStringLiteral("c.txt"), large);
     context.Settings().Set(&TMuOption::FileOpenNext, 2);
 
     const auto comma = [&] { QTest::keyClick(&view(), Qt::Key_Comma); };
     // Places saved in the recent files are not read: the row left is kept all the same.
+    // With one document at a time, another document opened takes the only tab's place.
     const struct {
         const char *road;
         bool atEnd;
         bool readPos;
+        bool oneTab;
         std::function<void()> open;
     } cases[] = {
-        {",", false, true, comma},
-        {".", false, true, [&] { QTest::keyClick(&view(), Qt::Key_Period); }},
-        {"paging past the end", true, true,
+        {",", false, true, false, comma},
+        {".", false, true, false, [&] { QTest::keyClick(&view(), Qt::Key_Period); }},
+        {"paging past the end", true, true, false,
          [&] {
              int key = KeyCodes::VkNext;
              view().KeyDown(key, Qt::NoModifier);
          }},
-        {", without saved places", false, false, comma},
+        {", without saved places", false, false, false, comma},
+        {"another document in the only tab", false, true, true, [&] { w.Open(TOpenRequest::of(third)); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.road);
         tabs().CloseAll();
         context.Settings().Set(&TMuOption::FileReadPos, c.readPos);
+        context.Settings().Set(&TMuOption::FileOpenMulti, !c.oneTab);
         ASSERT_TRUE(openAndWait(w, second));
         view().setFocus();
         view().SetRow(c.atEnd ? view().GetLineCount() - view().GetPageRows() : 120);
