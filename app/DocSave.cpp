@@ -15,8 +15,8 @@
 #include <QFile>
 
 #include <limits>
-#include <utility>
 #include <memory>
+#include <utility>
 
 const char *const TDocSave::kTypes =
     "KS|*.txt|KSSM|*.txt|UTF-8|*.txt|Unicode|*.txt|Shift-JIS|*.txt|EUC-JP|*.txt|UTF-16BE|*.txt";
@@ -292,11 +292,10 @@ void TDocSave::JobFinished(const TSaveResult &result)
     emit ProgressChanged(-1);
     if (!result.written && result.fits && !result.stopped)
         TellFailed(m_shownName, result.failure);
-    const TThen then = std::exchange(m_then, {});
-    if (then && !result.stopped)
-        then(result);
     emit Ended(m_savesWhole ? view.data() : nullptr);
-    // What waited may start the next save: each runs once this end is over.
+    // What follows may start the next save: each runs once this end is over.
+    if (TThen then = std::exchange(m_then, {}); then && !result.stopped)
+        QMetaObject::invokeMethod(this, [then, result] { then(result); }, Qt::QueuedConnection);
     for (std::function<void()> &next : std::exchange(m_next, {}))
         QMetaObject::invokeMethod(this, std::move(next), Qt::QueuedConnection);
 }
@@ -343,19 +342,11 @@ void TDocSave::Save(TMuViewText *view)
     order.own = text.own;
     const QPointer<TMuViewText> kept(view);
     Write(std::move(order), view, true, shownName, [this, kept](const TSaveResult &result) {
-        if (!kept || result.fits)
-            return;
-        // Nothing was written: the file stays as it was. Asked once this save's end
-        // is told, so the name's own save can start.
-        QMetaObject::invokeMethod(
-            this,
-            [this, kept, c = result.unfitChar] {
-                if (kept)
-                    SaveAs(kept, TSaveWhat::Document, {},
-                           unfitText(QStringLiteral("SaveUnfitInPlace"),
-                                     DocSave_InPlaceEncoding(kept->GetEncodeType()), c));
-            },
-            Qt::QueuedConnection);
+        // Nothing was written: the file stays as it was.
+        if (kept && !result.fits)
+            SaveAs(kept, TSaveWhat::Document, {},
+                   unfitText(QStringLiteral("SaveUnfitInPlace"), DocSave_InPlaceEncoding(kept->GetEncodeType()),
+                             result.unfitChar));
     });
 }
 

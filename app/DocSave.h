@@ -43,8 +43,8 @@ public:
     void Save(TMuViewText *view);
     // What Save As writes: the whole document, or a piece of text of its own.
     enum class TSaveWhat { Document, Block, WrappedRows };
-    // Runs when a started save has ended (not when it was stopped), after its failure
-    // was told.
+    // Runs once a started save's end is over (not when it was stopped): after its
+    // failure was told and Ended, so that it may start the next save.
     using TThen = std::function<void(const TSaveResult &)>;
     // Save As: asks a name and a type and writes the document, or piece (a selected
     // block, named so in the chooser; the wrapped rows, joined by LF alone). reason,
@@ -63,8 +63,8 @@ public:
     static QString RunningNotice();
 
 signals:
-    // A save ended and what followed it has run; view: the document it wrote (null
-    // when that went, or for a piece of text).
+    // A save ended, its changes kept and its failure told; view: the document it wrote
+    // (null when that went, or for a piece of text).
     void Ended(TMuViewText *view);
     // A notice over the window.
     void MessageRequested(const QString &text, int ms);

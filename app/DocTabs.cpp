@@ -708,9 +708,9 @@ bool TDocTabs::AskSave(TMuViewText *view, std::function<void()> again)
     // The changes are kept whole: a selected block is no reason to lose the rest. What
     // asked goes on once they are written; a failure has been told by then.
     m_save.SaveAs(view, TDocSave::TSaveWhat::Document, {}, {},
-                  [this, again = std::move(again)](const TSaveResult &result) {
+                  [again = std::move(again)](const TSaveResult &result) {
                       if (result.written && again)
-                          QMetaObject::invokeMethod(this, again, Qt::QueuedConnection);
+                          again();
                   });
     return false;
 }
