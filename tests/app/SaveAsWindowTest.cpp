@@ -229,3 +229,83 @@ TEST_F(SaveAsWindowTest, AnExistingFileIsAskedAboutOnceAndAppendedInItsOwnEncodi
     EXPECT_TRUE(view().GetModified());
     view().SetModified(false);
 }
+
+// One awkward document walks every road that writes or removes a reader's file, in
+// turn: a name that is not UTF-8, a byte the reading could not read, Thai that KS
+// cannot hold. Ctrl+S says why it asks and proposes the very file; Save As in KS keeps
+// the chooser open and UTF-8 then writes; an append goes on in that file's encoding;
+// the question's yes before a reload writes first; Del takes the file last. The file
+// itself keeps its bytes until it goes.
+TEST_F(SaveAsWindowTest, AnAwkwardDocumentWalksEveryWritingRoad)
+{
+    TMarlune &w = showWindow();
+    const QByteArray folder = QFile::encodeName(dir);
+    const QByteArray path = folder + "/walk\xFF.txt";
+    const QByteArray bytes = QStringLiteral("가나 สวัสดี\n다라.\n\n마바 사아 자차 카타 파하\n").toUtf8() + "\xFF\n";
+    writeAt(path, bytes);
+    ASSERT_TRUE(w.Open(TOpenRequest::handed(FileNameBytes::decode(path))));
+    ASSERT_TRUE(waitForLoads(w));
+    ASSERT_EQ(view().GetEncodeType(), ttUtf8);
+    ASSERT_TRUE(reflow());
+
+    // Ctrl+S: the lost byte is named, the very file proposed; cancelled, nothing written.
+    messages.clear();
+    fileRequests.clear();
+    fileAnswer = {};
+    QTest::keyClick(&focusedView(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(AppTest::waitForSave(w));
+    const QString lost = Lang_GetString(QStringLiteral("SaveLostBytes")).arg(1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.startsWith(lost.left(lost.indexOf(u'%')))) << messages[0].text.toStdString();
+    ASSERT_EQ(fileRequests.size(), 1);
+    EXPECT_EQ(FileNameBytes::encode(fileRequests[0].directory + fileRequests[0].fileName), path);
+    EXPECT_EQ(readAt(path), bytes);
+
+    // Save As in KS: the chooser stays open naming the Thai; UTF-8 then writes.
+    const QString out = dir + QStringLiteral("/out.txt");
+    messages.clear();
+    {
+        MuDialogs::ScopedHooks retry([&](const MuDialogs::MessageRequest &request) {
+            messages.append(request);
+            fileAnswer.filterIndex = UTF8;
+            return IDOK;
+        });
+        fileAnswer = {true, {out}, KS};
+        saveAs();
+    }
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("ส"))) << messages[0].text.toStdString();
+    const QByteArray written = TestEnv::readBytes(out);
+    EXPECT_EQ(written, "\xEF\xBB\xBF" + currentText().toUtf8());
+
+    // Over it again, "아니요": appended in its UTF-8, without a second mark.
+    messages.clear();
+    answers = {IDNO};
+    fileAnswer = {true, {out}, UTF8};
+    view().SetModified(true);
+    saveAs();
+    EXPECT_EQ(messages.size(), 1) << "one question";
+    EXPECT_EQ(TestEnv::readBytes(out), written + currentText().toUtf8());
+
+    // The question's yes before a reload: written first, then the file read again.
+    const QString asked = dir + QStringLiteral("/asked.txt");
+    const QString changed = currentText();
+    view().SetModified(true);
+    messages.clear();
+    answers = {IDYES};
+    fileAnswer = {true, {asked}, UTF8};
+    QTest::keyClick(&focusedView(), Qt::Key_F5);
+    ASSERT_TRUE(AppTest::waitForSave(w));
+    ASSERT_TRUE(AppTest::waitFor([&] { return !view().GetModified() && currentText() != changed; }, 30000));
+    ASSERT_TRUE(waitForLoads(w));
+    EXPECT_EQ(saveQuestions(), 1);
+    EXPECT_EQ(TestEnv::readBytes(asked), "\xEF\xBB\xBF" + changed.toUtf8());
+    EXPECT_EQ(readAt(path), bytes) << "the file itself kept every byte";
+
+    // Del: the file goes.
+    settings.Set(&TMuOption::FileDelete, 1);
+    answers = {IDYES};
+    w.actFileDel->trigger();
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(path)));
+    EXPECT_FALSE(w.HasView());
+}
