@@ -14,17 +14,25 @@ namespace {
 
 constexpr int kTooLargeMessageMs = 2000;
 
-QString arranged(const QString &text, int mode, int tolerance, bool quoteCheck)
+TTextArrangeOptions optionsOf(int mode, int tolerance, bool quoteCheck)
 {
+    TTextArrangeOptions options;
+    options.tolerance = tolerance;
+    options.quoteCheck = quoteCheck;
+    // The dialog joins fixed-width lines directly, without a blank.
+    options.joinWithBlank = false;
     switch (mode) {
     case TfrmTextArrange::tmFixedWidth:
-        // The dialog joins fixed-width lines directly, without a blank.
-        return TextArrange_FixedWidth(text, false, tolerance);
+        options.mode = TTextArrangeMode::FixedWidth;
+        break;
     case TfrmTextArrange::tmInsertLine:
-        return TextArrange_InsertLine(text);
+        options.mode = TTextArrangeMode::InsertLine;
+        break;
     default:
-        return TextArrange_Paragraph(text, quoteCheck);
+        options.mode = TTextArrangeMode::Paragraph;
+        break;
     }
+    return options;
 }
 
 QString tooLargeMessage()
@@ -69,7 +77,7 @@ bool TTextArrangeCommands::Arrange(int mode, int tolerance, bool quoteCheck)
     TMuViewText *view = m_state.CurView();
     if (!view || view == m_state.ViewDef() || !m_documents.HasDocument())
         return false;
-    const QString text = arranged(view->GetText(), mode, tolerance, quoteCheck);
+    const QString text = *TextArrange_Run(view->GetText(), optionsOf(mode, tolerance, quoteCheck));
     // A view that cannot hold the result would be left empty: keep the document instead.
     if (text.size() > kMaxTextUnits) {
         emit MessageRequested(tooLargeMessage(), kTooLargeMessageMs);

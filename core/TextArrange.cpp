@@ -330,3 +330,27 @@ QString TextArrange_InsertLine(QStringView text)
     });
     return out.take();
 }
+
+std::optional<QString> TextArrange_Run(QStringView text, const TTextArrangeOptions &options,
+                                       const std::atomic_bool *stop, std::atomic_int *percent)
+{
+    if (stop && stop->load())
+        return std::nullopt;
+    QString result;
+    switch (options.mode) {
+    case TTextArrangeMode::FixedWidth:
+        result = TextArrange_FixedWidth(text, options.joinWithBlank, options.tolerance);
+        break;
+    case TTextArrangeMode::InsertLine:
+        result = TextArrange_InsertLine(text);
+        break;
+    case TTextArrangeMode::Paragraph:
+        result = TextArrange_Paragraph(text, options.quoteCheck);
+        break;
+    }
+    if (stop && stop->load())
+        return std::nullopt;
+    if (percent)
+        percent->store(100);
+    return result;
+}

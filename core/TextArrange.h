@@ -34,3 +34,25 @@ QString TextArrange_FixedWidth(QStringView text, bool joinWithBlank, int toleran
 // them where the text had none or one, two where it had two or more. Blank lines at the
 // end vanish; two or more at the start leave one line feed.
 QString TextArrange_InsertLine(QStringView text);
+
+#include <atomic>
+#include <optional>
+
+// How a re-flow runs, as the dialog chose it.
+enum class TTextArrangeMode { Paragraph, FixedWidth, InsertLine };
+
+struct TTextArrangeOptions {
+    TTextArrangeMode mode = TTextArrangeMode::Paragraph;
+    // Paragraph: quoted passages on lines of their own.
+    bool quoteCheck = false;
+    // Fixed width: joined lines get a blank between them.
+    bool joinWithBlank = false;
+    int tolerance = 1;
+};
+
+// The re-flow a job runs: one of the three operations above, as options say. Touches no
+// state but its arguments, so it may run on any thread. Checks *stop between bounded
+// blocks and gives nothing (nullopt) once it is set; *percent follows the work done,
+// 0 to 100. Null pointers: it never stops, and reports nothing.
+std::optional<QString> TextArrange_Run(QStringView text, const TTextArrangeOptions &options,
+                                       const std::atomic_bool *stop = nullptr, std::atomic_int *percent = nullptr);
