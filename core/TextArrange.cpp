@@ -1,6 +1,8 @@
 #include "core/TextArrange.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -11,6 +13,8 @@ constexpr int QuoteLimit = 256;
 
 constexpr char16_t fold(char16_t c)
 {
+    if (c < 0x2018)
+        return c;
     switch (c) {
     case 0x2018:
     case 0x2019:
@@ -57,6 +61,25 @@ public:
             grow(part.size());
         std::copy(part.begin(), part.end(), m_data + m_size);
         m_size += part.size();
+    }
+    // The units of [from, to) without carriage returns, folded.
+    void putPrepared(const char16_t *from, const char16_t *to)
+    {
+        if (m_text.size() - m_size < to - from)
+            grow(to - from);
+        QChar *out = m_data + m_size;
+        for (; from != to; ++from) {
+            if (*from != u'\r')
+                *out++ = QChar(fold(*from));
+        }
+        m_size = out - m_data;
+    }
+    void putRepeated(char16_t c, qsizetype count)
+    {
+        if (m_text.size() - m_size < count)
+            grow(count);
+        std::fill_n(m_data + m_size, count, QChar(c));
+        m_size += count;
     }
     bool empty() const { return m_size == 0; }
     char16_t last() const { return m_data[m_size - 1].unicode(); }
@@ -331,26 +354,405 @@ QString TextArrange_InsertLine(QStringView text)
     return out.take();
 }
 
+
+// The re-flow a job runs reads the text once in the order of the three walks above,
+// removing carriage returns and folding quotes as it goes, and writes one output: no
+// prepared copy of the whole text. It must give exactly what the walks above give.
+namespace {
+
+// The questions of one run: whether to go on, with the share of the work done.
+class Progress {
+public:
+    Progress(const TTextArrangeGoOn &goOn, qsizetype work, qsizetype block)
+        : m_goOn(goOn), m_work(std::max<qsizetype>(work, 1)), m_block(std::max<qsizetype>(block, 1))
+    {
+    }
+
+    // Cheap between two blocks; false from the first "stop" on.
+    bool go(qsizetype done)
+    {
+        if (done < m_due)
+            return true;
+        return ask(done);
+    }
+    bool finish() { return !m_stopped && m_goOn(100); }
+    qsizetype block() const { return m_block; }
+
+private:
+    bool ask(qsizetype done)
+    {
+        if (m_stopped)
+            return false;
+        if (!m_goOn(int(std::min<qsizetype>(99, done * 100 / m_work)))) {
+            m_stopped = true;
+            m_due = std::numeric_limits<qsizetype>::min();
+            return false;
+        }
+        m_due = done + m_block;
+        return true;
+    }
+
+    const TTextArrangeGoOn &m_goOn;
+    qsizetype m_work;
+    qsizetype m_block;
+    qsizetype m_due = 0;
+    bool m_stopped = false;
+};
+
+// body(from, to) over [begin, end) in blocks, progress asked before each at offset +
+// from; false once stopped.
+template <typename Body>
+bool inBlocks(Progress &progress, qsizetype offset, qsizetype begin, qsizetype end, Body body)
+{
+    while (begin < end) {
+        if (!progress.go(offset + begin))
+            return false;
+        const qsizetype to = std::min(end, begin + progress.block());
+        body(begin, to);
+        begin = to;
+    }
+    return true;
+}
+
+// Width of a unit once prepared: carriage returns vanish, folded quotes count 1.
+inline qsizetype preparedWidth(char16_t c)
+{
+    if (c == u'\r')
+        return 0;
+    return fold(c) >= 0x8000 ? 2 : 1;
+}
+
+// The by-paragraph walk of ParagraphFlow over the raw text: "next" and "before" look
+// past carriage returns and see folded units.
+class ParagraphPass {
+public:
+    ParagraphPass(QStringView text, bool quoteCheck, Progress &progress)
+        : m_p(text.utf16()), m_n(text.size()), m_quoteCheck(quoteCheck), m_progress(progress),
+          m_out(m_n + m_n / 8 + 4096)
+    {
+    }
+
+    std::optional<QString> run()
+    {
+        for (m_i = 0; m_i < m_n && isLeadingBlank(m_p[m_i]); ++m_i) {
+            if (!m_progress.go(m_i))
+                return std::nullopt;
+        }
+        m_start = m_i;
+        for (; m_i < m_n; ++m_i) {
+            if (!m_progress.go(m_i))
+                return std::nullopt;
+            const char16_t raw = m_p[m_i];
+            if (raw == u'\r')
+                continue;
+            const char16_t c = fold(raw);
+            if (c == u'"')
+                doubleQuote();
+            else if (c == u'\'')
+                singleQuote();
+            else if (c == LineFeed)
+                lineFeed();
+            else if (c == u'.')
+                fullStop();
+            else if (m_skip)
+                afterBreak(c);
+            else
+                ordinary(c);
+        }
+        return m_out.take();
+    }
+
+private:
+    static bool isLeadingBlank(char16_t c)
+    {
+        return c == Blank || c == u'\x3000' || c == u'\t' || c == LineFeed || c == u'\r';
+    }
+
+    // Index of the first unit after i that is not a carriage return, or the end.
+    qsizetype after(qsizetype i) const
+    {
+        for (++i; i < m_n && m_p[i] == u'\r'; ++i) {
+        }
+        return i;
+    }
+    char16_t next() const
+    {
+        const qsizetype i = after(m_i);
+        return i < m_n ? fold(m_p[i]) : char16_t(0);
+    }
+    // The unit before the current one; only asked past the first unit of the walk.
+    char16_t before() const
+    {
+        qsizetype i = m_i - 1;
+        while (m_p[i] == u'\r')
+            --i;
+        return fold(m_p[i]);
+    }
+
+    void breakLine()
+    {
+        m_out.put(LineFeed);
+        m_skip = true;
+    }
+
+    void doubleQuote()
+    {
+        if (!m_quoteCheck) {
+            m_out.put(u'"');
+            return;
+        }
+        m_double = m_double == 0 ? 1 : 0;
+        quotation(u'"', m_double == 1);
+    }
+
+    void singleQuote()
+    {
+        if (!m_quoteCheck) {
+            m_out.put(u'\'');
+            return;
+        }
+        m_single = m_single == 0 ? 1 : 0;
+        if (m_double != 0) {
+            m_single = 0;
+            m_out.put(u'\'');
+            return;
+        }
+        quotation(u'\'', m_single == 1);
+    }
+
+    void quotation(char16_t quote, bool opening)
+    {
+        if (opening) {
+            breakLine();
+            m_out.put(quote);
+            for (qsizetype i = after(m_i); i < m_n && isDroppedAfterQuote(m_p[i]); i = after(m_i)) {
+                m_i = i;
+                if (!m_progress.go(m_i))
+                    return;
+            }
+            return;
+        }
+        m_out.put(quote);
+        breakLine();
+        if (next() != LineFeed)
+            m_out.put(LineFeed);
+    }
+    static bool isDroppedAfterQuote(char16_t c) { return c == Blank || c == LineFeed || c == u'\t'; }
+
+    void lineFeed()
+    {
+        const char16_t previous = m_i > m_start ? before() : char16_t(0);
+        if (m_i > m_start && previous != u'.' && !isQuote(previous)) {
+            m_out.put(Blank);
+            return;
+        }
+        if (!m_quoteCheck) {
+            m_out.put(LineFeed);
+            return;
+        }
+        if (next() == LineFeed)
+            breakLine();
+        else
+            m_skip = false;
+    }
+
+    void fullStop()
+    {
+        m_skip = false;
+        m_out.put(u'.');
+        const char16_t n = next();
+        if (n == u'.' || isQuote(n))
+            return;
+        if (m_double == 0 && m_single == 0)
+            breakLine();
+    }
+
+    void afterBreak(char16_t c)
+    {
+        if (c == Blank || c == u'\t')
+            return;
+        m_skip = false;
+        m_out.put(c);
+    }
+
+    void ordinary(char16_t c)
+    {
+        countQuoted(m_double);
+        countQuoted(m_single);
+        m_out.put(c);
+        if ((c == u'-' || c == u'=') && next() == LineFeed) {
+            breakLine();
+            m_i = after(m_i);
+        }
+    }
+
+    static void countQuoted(int &counter)
+    {
+        if (counter != 0 && ++counter >= QuoteLimit)
+            counter = 0;
+    }
+
+    const char16_t *m_p;
+    qsizetype m_n;
+    bool m_quoteCheck;
+    Progress &m_progress;
+    Output m_out;
+    qsizetype m_i = 0;
+    qsizetype m_start = 0;
+    int m_double = 0;
+    int m_single = 0;
+    bool m_skip = false;
+};
+
+// Fixed width in two reads: the widest line first, then line by line, each line's
+// width measured before it is written.
+std::optional<QString> fixedWidthPass(QStringView text, bool joinWithBlank, int tolerance, Progress &progress)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype widest = 0;
+    qsizetype width = 0;
+    const bool measured = inBlocks(progress, 0, 0, n, [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (p[i] == LineFeed) {
+                widest = std::max(widest, width);
+                width = 0;
+            } else {
+                width += preparedWidth(p[i]);
+            }
+        }
+    });
+    if (!measured)
+        return std::nullopt;
+    widest = std::max(widest, width);
+    const int64_t paragraphEnd = int64_t(widest) - tolerance;
+
+    Output out(n + n / 8 + 16);
+    bool blankDue = false;
+    for (qsizetype start = 0; start < n;) {
+        if (!progress.go(n + start))
+            return std::nullopt;
+        qsizetype end = start;
+        width = 0;
+        while (end < n && p[end] != LineFeed) {
+            const qsizetype blockEnd = std::min(n, end + progress.block());
+            for (; end < blockEnd && p[end] != LineFeed; ++end)
+                width += preparedWidth(p[end]);
+            if (!progress.go(n + end))
+                return std::nullopt;
+        }
+        // Carriage returns after the last line feed make no line of their own.
+        if (end == n && width == 0)
+            break;
+        qsizetype first = start;
+        while (first < end && p[first] == u'\r')
+            ++first;
+        const bool joined = width >= paragraphEnd;
+        const bool opensWithQuote = first < end && isQuote(fold(p[first]));
+        if (!(joined && opensWithQuote)) {
+            if (joined && !out.empty() && isQuote(out.last()))
+                out.put(LineFeed);
+            else if (blankDue)
+                out.put(Blank);
+        }
+        const bool copied = inBlocks(progress, n, start, end, [&](qsizetype from, qsizetype to) {
+            out.putPrepared(p + from, p + to);
+        });
+        if (!copied)
+            return std::nullopt;
+        if (!joined)
+            out.put(LineFeed);
+        blankDue = joinWithBlank && joined;
+        start = end + 1;
+    }
+    return out.take();
+}
+
+// Blank lines in one walk: a line's blanks wait until a later unit shows they are not
+// trailing, and its leading line feeds are written with its first other unit.
+std::optional<QString> insertLinePass(QStringView text, Progress &progress)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    Output out(n + n / 2 + 16);
+    qsizetype blankLines = 0;
+    qsizetype waitingBlanks = 0;
+    bool started = false;
+    bool lineEmpty = true;
+    auto endLine = [&] {
+        if (lineEmpty) {
+            ++blankLines;
+        } else {
+            out.put(LineFeed);
+            started = true;
+            blankLines = 0;
+        }
+        lineEmpty = true;
+        waitingBlanks = 0;
+    };
+    const bool walked = inBlocks(progress, 0, 0, n, [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t c = p[i];
+            if (c == LineFeed) {
+                endLine();
+            } else if (c == Blank) {
+                ++waitingBlanks;
+            } else if (c != u'\r') {
+                if (lineEmpty) {
+                    if (started)
+                        out.put(LineFeed);
+                    if (blankLines > 1)
+                        out.put(LineFeed);
+                    lineEmpty = false;
+                }
+                if (waitingBlanks > 0) {
+                    out.putRepeated(Blank, waitingBlanks);
+                    waitingBlanks = 0;
+                }
+                out.put(fold(c));
+            }
+        }
+    });
+    if (!walked)
+        return std::nullopt;
+    if (!lineEmpty)
+        endLine();
+    return out.take();
+}
+
+} // namespace
+
+std::optional<QString> TextArrange_RunAsking(QStringView text, const TTextArrangeOptions &options,
+                                             const TTextArrangeGoOn &goOn, qsizetype blockUnits)
+{
+    const bool twoReads = options.mode == TTextArrangeMode::FixedWidth;
+    Progress progress(goOn, twoReads ? 2 * text.size() : text.size(), blockUnits);
+    if (!progress.go(0))
+        return std::nullopt;
+    std::optional<QString> result;
+    switch (options.mode) {
+    case TTextArrangeMode::FixedWidth:
+        result = fixedWidthPass(text, options.joinWithBlank, options.tolerance, progress);
+        break;
+    case TTextArrangeMode::InsertLine:
+        result = insertLinePass(text, progress);
+        break;
+    case TTextArrangeMode::Paragraph:
+        result = ParagraphPass(text, options.quoteCheck, progress).run();
+        break;
+    }
+    if (!result || !progress.finish())
+        return std::nullopt;
+    return result;
+}
+
 std::optional<QString> TextArrange_Run(QStringView text, const TTextArrangeOptions &options,
                                        const std::atomic_bool *stop, std::atomic_int *percent)
 {
-    if (stop && stop->load())
-        return std::nullopt;
-    QString result;
-    switch (options.mode) {
-    case TTextArrangeMode::FixedWidth:
-        result = TextArrange_FixedWidth(text, options.joinWithBlank, options.tolerance);
-        break;
-    case TTextArrangeMode::InsertLine:
-        result = TextArrange_InsertLine(text);
-        break;
-    case TTextArrangeMode::Paragraph:
-        result = TextArrange_Paragraph(text, options.quoteCheck);
-        break;
-    }
-    if (stop && stop->load())
-        return std::nullopt;
-    if (percent)
-        percent->store(100);
-    return result;
+    const TTextArrangeGoOn goOn = [stop, percent](int done) {
+        if (percent)
+            percent->store(done, std::memory_order_relaxed);
+        return !(stop && stop->load(std::memory_order_relaxed));
+    };
+    return TextArrange_RunAsking(text, options, goOn);
 }

@@ -36,6 +36,7 @@ QString TextArrange_FixedWidth(QStringView text, bool joinWithBlank, int toleran
 QString TextArrange_InsertLine(QStringView text);
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 // How a re-flow runs, as the dialog chose it.
@@ -50,9 +51,19 @@ struct TTextArrangeOptions {
     int tolerance = 1;
 };
 
-// The re-flow a job runs: one of the three operations above, as options say. Touches no
-// state but its arguments, so it may run on any thread. Checks *stop between bounded
+// The re-flow a job runs: one of the three operations above, as options say, with the
+// same result, in one read of the text and one output buffer. Touches no state but its
+// arguments, so it may run on any thread. Checks *stop between bounded
 // blocks and gives nothing (nullopt) once it is set; *percent follows the work done,
 // 0 to 100. Null pointers: it never stops, and reports nothing.
 std::optional<QString> TextArrange_Run(QStringView text, const TTextArrangeOptions &options,
                                        const std::atomic_bool *stop = nullptr, std::atomic_int *percent = nullptr);
+
+// Whether a run goes on, asked with the share of the work done (0 to 99, at the end 100).
+using TTextArrangeGoOn = std::function<bool(int percent)>;
+
+// TextArrange_Run with its stop and progress as one question: goOn is asked before the
+// first block of blockUnits units, between blocks and once at the end, and the run gives
+// nothing once it answers false.
+std::optional<QString> TextArrange_RunAsking(QStringView text, const TTextArrangeOptions &options,
+                                             const TTextArrangeGoOn &goOn, qsizetype blockUnits = 65536);
