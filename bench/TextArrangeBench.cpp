@@ -1,13 +1,19 @@
-// Paragraph re-flow of a large document, side by side with the text model's load of
-// the same file (read, detect, decode, transforms) as the baseline.
+// Re-flow of a large document: the plain walks (a prepared copy of the whole text,
+// then the mode's walk) against the job's one-read TextArrange_Run, on the same text in
+// the same run, beside the text model's load of the same file as a yardstick.
 //
-// A 100 MB UTF-8 file is written once into the temporary folder: Korean and English
-// sentences broken into lines of 40 columns, with blank lines between paragraphs and
-// some quoted passages, the kind of text the re-flow repairs. Each re-flow run takes
-// the text the model loaded and re-flows it whole.
+// A 100 MB CP949 file with CRLF line ends is written once into the temporary folder:
+// Korean and English sentences broken into lines of 40 columns, with blank lines
+// between paragraphs and some quoted passages, the kind of text the re-flow repairs.
+// Each mode's benchmark re-flows the loaded text both ways and reports, per way, the
+// CPU time (old_cpu_ms, new_cpu_ms) and the peak memory above what was resident before
+// (old_peak_mb, new_peak_mb, the result included), and new_cpu_ratio, the new way's
+// CPU time over the old one's. The goal: new_cpu_ratio at most 1.
 //
-//   build/release/bin/bench_TextArrange [--benchmark_filter=...]
+//   build/rel/bin/bench_TextArrange [--benchmark_filter=...]
+#include "BenchMemory.h"
 #include "core/TextArrange.h"
+#include "platform/AnsiCodePage.h"
 #include "view/MuTextModel.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +22,8 @@
 #include <QFile>
 #include <QString>
 
+#include <ctime>
+#include <functional>
 #include <random>
 
 namespace {
@@ -43,6 +51,14 @@ QString sentence(std::mt19937 &rng)
     return s;
 }
 
+qint64 cp949Bytes(QStringView s)
+{
+    qint64 n = 0;
+    for (const QChar c : s)
+        n += c.unicode() < 0x80 ? 1 : 2;
+    return n;
+}
+
 // Paragraphs of sentences cut into lines of at most 40 columns.
 QString buildText()
 {
@@ -59,16 +75,16 @@ QString buildText()
         for (const QChar c : paragraph) {
             const int w = c.unicode() >= 0x8000 ? 2 : 1;
             if (width + w > 40) {
-                text += line + u'\n';
-                bytes += line.toUtf8().size() + 1;
+                text += line + QStringLiteral("\r\n");
+                bytes += cp949Bytes(line) + 2;
                 line.clear();
                 width = 0;
             }
             line += c;
             width += w;
         }
-        text += line.trimmed() + QStringLiteral("\n\n");
-        bytes += line.toUtf8().size() + 2;
+        text += line.trimmed() + QStringLiteral("\r\n\r\n");
+        bytes += cp949Bytes(line) + 4;
     }
     return text;
 }
@@ -78,11 +94,11 @@ const QString &filePath()
     static const QString path = [] {
         const QString dir = QDir::tempPath() + QStringLiteral("/marlune-bench-textarrange");
         QDir().mkpath(dir);
-        const QString p = dir + QStringLiteral("/hard-breaks-utf8.txt");
+        const QString p = dir + QStringLiteral("/hard-breaks-cp949.txt");
         if (QFile(p).size() < kFileBytes) {
             QFile out(p);
             if (out.open(QIODevice::WriteOnly))
-                out.write(buildText().toUtf8());
+                out.write(AnsiCodePage::toAnsi(buildText()));
         }
         return p;
     }();
@@ -116,46 +132,92 @@ void BM_ModelLoad(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFile(filePath()).size());
 }
 
-template <typename Reflow> void runReflow(benchmark::State &state, Reflow reflow)
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct Measured {
+    double cpuSeconds = 0;
+    double peakBytes = 0;
+    qsizetype units = 0;
+};
+
+Measured measure(const std::function<QString()> &reflow)
+{
+    resetPeak();
+    const int64_t baseKb = statusKb("VmRSS:");
+    const double start = cpuSeconds();
+    const QString result = reflow();
+    Measured m;
+    m.cpuSeconds = cpuSeconds() - start;
+    m.peakBytes = double(statusKb("VmHWM:") - baseKb) * 1024.0;
+    m.units = result.size();
+    benchmark::DoNotOptimize(result.constData());
+    return m;
+}
+
+void BM_Reflow(benchmark::State &state, TTextArrangeOptions options)
 {
     const QString &text = loadedText();
     if (text.isEmpty()) {
         state.SkipWithError("load failed");
         return;
     }
+    const std::function<QString()> oldWay = [&] {
+        switch (options.mode) {
+        case TTextArrangeMode::FixedWidth:
+            return TextArrange_FixedWidth(text, options.joinWithBlank, options.tolerance);
+        case TTextArrangeMode::InsertLine:
+            return TextArrange_InsertLine(text);
+        case TTextArrangeMode::Paragraph:
+            break;
+        }
+        return TextArrange_Paragraph(text, options.quoteCheck);
+    };
+    const std::function<QString()> newWay = [&] { return TextArrange_Run(text, options).value_or(QString()); };
+    Measured before, after;
     for (auto _ : state) {
-        const QString result = reflow(text);
-        benchmark::DoNotOptimize(result.constData());
-        state.counters["out_per_in"] = double(result.size()) / double(text.size());
+        const Measured o = measure(oldWay);
+        const Measured n = measure(newWay);
+        if (o.units != n.units) {
+            state.SkipWithError("the two ways differ");
+            return;
+        }
+        before.cpuSeconds += o.cpuSeconds;
+        after.cpuSeconds += n.cpuSeconds;
+        before.peakBytes = std::max(before.peakBytes, o.peakBytes);
+        after.peakBytes = std::max(after.peakBytes, n.peakBytes);
     }
-    state.SetBytesProcessed(state.iterations() * QFile(filePath()).size());
+    const double runs = double(state.iterations());
+    constexpr double MB = 1024.0 * 1024.0;
+    state.counters["old_cpu_ms"] = 1000 * before.cpuSeconds / runs;
+    state.counters["new_cpu_ms"] = 1000 * after.cpuSeconds / runs;
+    state.counters["new_cpu_ratio"] = after.cpuSeconds / before.cpuSeconds;
+    state.counters["old_peak_mb"] = before.peakBytes / MB;
+    state.counters["new_peak_mb"] = after.peakBytes / MB;
+    state.counters["text_mb"] = double(text.size()) * 2 / MB;
 }
 
-void BM_Paragraph(benchmark::State &state)
+TTextArrangeOptions way(TTextArrangeMode mode, bool quoteCheck = false)
 {
-    runReflow(state, [](const QString &t) { return TextArrange_Paragraph(t, false); });
-}
-
-void BM_ParagraphQuotes(benchmark::State &state)
-{
-    runReflow(state, [](const QString &t) { return TextArrange_Paragraph(t, true); });
-}
-
-void BM_FixedWidth(benchmark::State &state)
-{
-    runReflow(state, [](const QString &t) { return TextArrange_FixedWidth(t, false, 1); });
-}
-
-void BM_InsertLine(benchmark::State &state)
-{
-    runReflow(state, [](const QString &t) { return TextArrange_InsertLine(t); });
+    TTextArrangeOptions options;
+    options.mode = mode;
+    options.quoteCheck = quoteCheck;
+    return options;
 }
 
 BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Paragraph)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ParagraphQuotes)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FixedWidth)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_InsertLine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Reflow, paragraph, way(TTextArrangeMode::Paragraph))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Reflow, paragraph_quotes, way(TTextArrangeMode::Paragraph, true))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Reflow, fixed_width, way(TTextArrangeMode::FixedWidth))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Reflow, blank_lines, way(TTextArrangeMode::InsertLine))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
