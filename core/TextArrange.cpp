@@ -81,6 +81,14 @@ public:
         std::fill_n(m_data + m_size, count, QChar(c));
         m_size += count;
     }
+    // Room for count units written straight through the pointer, then kept by advance().
+    QChar *room(qsizetype count)
+    {
+        if (m_text.size() - m_size < count)
+            grow(count);
+        return m_data + m_size;
+    }
+    void advance(qsizetype count) { m_size += count; }
     bool empty() const { return m_size == 0; }
     char16_t last() const { return m_data[m_size - 1].unicode(); }
 
@@ -414,12 +422,34 @@ bool inBlocks(Progress &progress, qsizetype offset, qsizetype begin, qsizetype e
     return true;
 }
 
-// Width of a unit once prepared: carriage returns vanish, folded quotes count 1.
-inline qsizetype preparedWidth(char16_t c)
+// Width of [from, to) once prepared: carriage returns vanish, folded full-width units
+// count 1. Written without branches, so the compiler can take many units at once.
+qsizetype preparedWidth(const char16_t *from, const char16_t *to)
 {
-    if (c == u'\r')
-        return 0;
-    return fold(c) >= 0x8000 ? 2 : 1;
+    qsizetype wide = 0;
+    qsizetype narrowed = 0;
+    for (const char16_t *c = from; c != to; ++c) {
+        wide += *c >= 0x8000;
+        narrowed += int(*c == u'\r') + int(*c == 0xFF01) + int(*c == 0xFF02) + int(*c == 0xFF07) + int(*c == 0xFF1F);
+    }
+    return (to - from) + wide - narrowed;
+}
+
+// Whether preparing may change [from, to): a carriage return or a unit in a folded range.
+bool needsPreparing(const char16_t *from, const char16_t *to)
+{
+    int found = 0;
+    for (const char16_t *c = from; c != to; ++c)
+        found |= int(*c == u'\r') | int(char16_t(*c - 0x2018) <= 0x2033 - 0x2018) |
+                 int(char16_t(*c - 0xFF01) <= 0xFF1F - 0xFF01);
+    return found != 0;
+}
+
+// The first line feed in [from, to), or to.
+qsizetype lineFeedIn(const char16_t *p, qsizetype from, qsizetype to)
+{
+    const qsizetype at = QStringView(p + from, to - from).indexOf(LineFeed);
+    return at < 0 ? to : from + at;
 }
 
 // The by-paragraph walk of ParagraphFlow over the raw text: "next" and "before" look
@@ -442,6 +472,11 @@ public:
         for (; m_i < m_n; ++m_i) {
             if (!m_progress.go(m_i))
                 return std::nullopt;
+            if (!m_skip) {
+                copyPlainRun();
+                if (m_i == m_n)
+                    break;
+            }
             const char16_t raw = m_p[m_i];
             if (raw == u'\r')
                 continue;
@@ -463,6 +498,32 @@ public:
     }
 
 private:
+    // Units the walk copies as they are, outside a break: everything but carriage
+    // returns, quotes, line feeds, full stops, separator marks and folded units.
+    static bool isPlain(char16_t c)
+    {
+        if (c < 0x80)
+            return c != u'\r' && c != u'"' && c != u'\'' && c != LineFeed && c != u'.' && c != u'-' && c != u'=';
+        const bool mayFold = char16_t(c - 0x2018) <= 0x2033 - 0x2018 || char16_t(c - 0xFF01) <= 0xFF1F - 0xFF01;
+        return !mayFold || fold(c) == c;
+    }
+
+    // Copies the plain units from the current one on, at most a short run, as ordinary()
+    // would one by one; the current unit is then the first unit left.
+    void copyPlainRun()
+    {
+        constexpr qsizetype MaxRun = 4096;
+        const qsizetype limit = std::min(m_n, m_i + MaxRun);
+        QChar *out = m_out.room(limit - m_i);
+        qsizetype end = m_i;
+        for (; end < limit && isPlain(m_p[end]); ++end)
+            *out++ = QChar(m_p[end]);
+        m_out.advance(end - m_i);
+        countQuoted(m_double, end - m_i);
+        countQuoted(m_single, end - m_i);
+        m_i = end;
+    }
+
     static bool isLeadingBlank(char16_t c)
     {
         return c == Blank || c == u'\x3000' || c == u'\t' || c == LineFeed || c == u'\r';
@@ -586,9 +647,9 @@ private:
         }
     }
 
-    static void countQuoted(int &counter)
+    static void countQuoted(int &counter, qsizetype units = 1)
     {
-        if (counter != 0 && ++counter >= QuoteLimit)
+        if (counter != 0 && (counter += int(units)) >= QuoteLimit)
             counter = 0;
     }
 
@@ -613,13 +674,14 @@ std::optional<QString> fixedWidthPass(QStringView text, bool joinWithBlank, int 
     qsizetype widest = 0;
     qsizetype width = 0;
     const bool measured = inBlocks(progress, 0, 0, n, [&](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
-            if (p[i] == LineFeed) {
-                widest = std::max(widest, width);
-                width = 0;
-            } else {
-                width += preparedWidth(p[i]);
-            }
+        while (from < to) {
+            const qsizetype end = lineFeedIn(p, from, to);
+            width += preparedWidth(p + from, p + end);
+            if (end == to)
+                break;
+            widest = std::max(widest, width);
+            width = 0;
+            from = end + 1;
         }
     });
     if (!measured)
@@ -634,10 +696,13 @@ std::optional<QString> fixedWidthPass(QStringView text, bool joinWithBlank, int 
             return std::nullopt;
         qsizetype end = start;
         width = 0;
-        while (end < n && p[end] != LineFeed) {
+        for (;;) {
             const qsizetype blockEnd = std::min(n, end + progress.block());
-            for (; end < blockEnd && p[end] != LineFeed; ++end)
-                width += preparedWidth(p[end]);
+            const qsizetype found = lineFeedIn(p, end, blockEnd);
+            width += preparedWidth(p + end, p + found);
+            end = found;
+            if (found < blockEnd || found == n)
+                break;
             if (!progress.go(n + end))
                 return std::nullopt;
         }
@@ -656,7 +721,10 @@ std::optional<QString> fixedWidthPass(QStringView text, bool joinWithBlank, int 
                 out.put(Blank);
         }
         const bool copied = inBlocks(progress, n, start, end, [&](qsizetype from, qsizetype to) {
-            out.putPrepared(p + from, p + to);
+            if (needsPreparing(p + from, p + to))
+                out.putPrepared(p + from, p + to);
+            else
+                out.put(QStringView(p + from, to - from));
         });
         if (!copied)
             return std::nullopt;

@@ -192,7 +192,7 @@ std::vector<Awkward> awkwardTexts()
         {"carriage returns before the first character", u"\r\r \r\n\tText\r\n"_s},
         {"carriage returns after the last line feed", u"aaaa\nbb\n\r\r"_s},
         {"every folded quote", u"\u2018a\u2019 \u201Cb\u201D \u2032c\u2033 \uFF07d\uFF02 e\uFF01 f\uFF1F.\n\u201Cg.\u201D"_s},
-        {"folded full-width units narrow the line", u"\uFF01\uFF01\uFF1F\nab\nabcd\n\uFF02\n"_s},
+        {"folded full-width units narrow the line", u"\uFF01\uFF01\uFF1F\nab\nabcd\n\uFF02\n\uFF07\uFF07\uFF07\n"_s},
         {"unclosed quote past the limit", u"\""_s + QString(300, QLatin1Char('a')) + u". b. \"c"_s},
         {"carriage returns do not count toward the quote limit",
          u"\u201C"_s + u"a\r"_s.repeated(200) + u". b\u201D. c."_s},
