@@ -83,7 +83,8 @@ QString buildText()
             line += c;
             width += w;
         }
-        text += line.trimmed() + QStringLiteral("\r\n\r\n");
+        line = line.trimmed();
+        text += line + QStringLiteral("\r\n\r\n");
         bytes += cp949Bytes(line) + 4;
     }
     return text;
@@ -177,7 +178,9 @@ void BM_Reflow(benchmark::State &state, TTextArrangeOptions options)
         }
         return TextArrange_Paragraph(text, options.quoteCheck);
     };
-    const std::function<QString()> newWay = [&] { return TextArrange_Run(text, options).value_or(QString()); };
+    const std::function<QString()> newWay = [&] {
+        return TextArrange_Run(text, options).value_or(QString());
+    };
     Measured before, after;
     for (auto _ : state) {
         const Measured o = measure(oldWay);
@@ -211,13 +214,17 @@ TTextArrangeOptions way(TTextArrangeMode mode, bool quoteCheck = false)
 
 BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Reflow, paragraph, way(TTextArrangeMode::Paragraph))
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_Reflow, paragraph_quotes, way(TTextArrangeMode::Paragraph, true))
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_Reflow, fixed_width, way(TTextArrangeMode::FixedWidth))
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_Reflow, blank_lines, way(TTextArrangeMode::InsertLine))
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -362,7 +362,6 @@ QString TextArrange_InsertLine(QStringView text)
     return out.take();
 }
 
-
 // The re-flow a job runs reads the text once in the order of the three walks above,
 // removing carriage returns and folding quotes as it goes, and writes one output: no
 // prepared copy of the whole text. It must give exactly what the walks above give.
@@ -430,7 +429,8 @@ qsizetype preparedWidth(const char16_t *from, const char16_t *to)
     qsizetype narrowed = 0;
     for (const char16_t *c = from; c != to; ++c) {
         wide += *c >= 0x8000;
-        narrowed += int(*c == u'\r') + int(*c == 0xFF01) + int(*c == 0xFF02) + int(*c == 0xFF07) + int(*c == 0xFF1F);
+        narrowed +=
+            int(*c == u'\r') + int(*c == 0xFF01) + int(*c == 0xFF02) + int(*c == 0xFF07) + int(*c == 0xFF1F);
     }
     return (to - from) + wide - narrowed;
 }
@@ -503,8 +503,10 @@ private:
     static bool isPlain(char16_t c)
     {
         if (c < 0x80)
-            return c != u'\r' && c != u'"' && c != u'\'' && c != LineFeed && c != u'.' && c != u'-' && c != u'=';
-        const bool mayFold = char16_t(c - 0x2018) <= 0x2033 - 0x2018 || char16_t(c - 0xFF01) <= 0xFF1F - 0xFF01;
+            return c != u'\r' && c != u'"' && c != u'\'' && c != LineFeed && c != u'.' && c != u'-' &&
+                   c != u'=';
+        const bool mayFold =
+            char16_t(c - 0x2018) <= 0x2033 - 0x2018 || char16_t(c - 0xFF01) <= 0xFF1F - 0xFF01;
         return !mayFold || fold(c) == c;
     }
 

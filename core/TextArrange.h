@@ -57,7 +57,8 @@ struct TTextArrangeOptions {
 // blocks and gives nothing (nullopt) once it is set; *percent follows the work done,
 // 0 to 100. Null pointers: it never stops, and reports nothing.
 std::optional<QString> TextArrange_Run(QStringView text, const TTextArrangeOptions &options,
-                                       const std::atomic_bool *stop = nullptr, std::atomic_int *percent = nullptr);
+                                       const std::atomic_bool *stop = nullptr,
+                                       std::atomic_int *percent = nullptr);
 
 // Whether a run goes on, asked with the share of the work done (0 to 99, at the end 100).
 using TTextArrangeGoOn = std::function<bool(int percent)>;

@@ -160,8 +160,8 @@ QString simpleReflow(QStringView text, const TTextArrangeOptions &options)
 }
 
 const TTextArrangeOptions kEveryWay[] = {
-    {TTextArrangeMode::Paragraph, false, false, 1},  {TTextArrangeMode::Paragraph, true, false, 1},
-    {TTextArrangeMode::FixedWidth, false, false, 1}, {TTextArrangeMode::FixedWidth, false, true, 0},
+    {TTextArrangeMode::Paragraph, false, false, 1},   {TTextArrangeMode::Paragraph, true, false, 1},
+    {TTextArrangeMode::FixedWidth, false, false, 1},  {TTextArrangeMode::FixedWidth, false, true, 0},
     {TTextArrangeMode::FixedWidth, false, false, -3}, {TTextArrangeMode::FixedWidth, false, true, 2000},
     {TTextArrangeMode::InsertLine, false, false, 1},
 };
@@ -169,8 +169,8 @@ const TTextArrangeOptions kEveryWay[] = {
 std::string wayName(const TTextArrangeOptions &o)
 {
     const char *modes[] = {"paragraph", "fixed width", "blank lines"};
-    return std::string(modes[int(o.mode)]) + (o.quoteCheck ? " quotes" : "") + (o.joinWithBlank ? " blank" : "") +
-           " tolerance " + std::to_string(o.tolerance);
+    return std::string(modes[int(o.mode)]) + (o.quoteCheck ? " quotes" : "") +
+           (o.joinWithBlank ? " blank" : "") + " tolerance " + std::to_string(o.tolerance);
 }
 
 struct Awkward {
@@ -191,8 +191,10 @@ std::vector<Awkward> awkwardTexts()
         {"carriage returns around quotes", u"\"hi\"\r\n\r\nnext \r'q'\r\r\n.\r'"_s},
         {"carriage returns before the first character", u"\r\r \r\n\tText\r\n"_s},
         {"carriage returns after the last line feed", u"aaaa\nbb\n\r\r"_s},
-        {"every folded quote", u"\u2018a\u2019 \u201Cb\u201D \u2032c\u2033 \uFF07d\uFF02 e\uFF01 f\uFF1F.\n\u201Cg.\u201D"_s},
-        {"folded full-width units narrow the line", u"\uFF01\uFF01\uFF1F\nab\nabcd\n\uFF02\n\uFF07\uFF07\uFF07\n"_s},
+        {"every folded quote",
+         u"\u2018a\u2019 \u201Cb\u201D \u2032c\u2033 \uFF07d\uFF02 e\uFF01 f\uFF1F.\n\u201Cg.\u201D"_s},
+        {"folded full-width units narrow the line",
+         u"\uFF01\uFF01\uFF1F\nab\nabcd\n\uFF02\n\uFF07\uFF07\uFF07\n"_s},
         {"unclosed quote past the limit", u"\""_s + QString(300, QLatin1Char('a')) + u". b. \"c"_s},
         {"carriage returns do not count toward the quote limit",
          u"\u201C"_s + u"a\r"_s.repeated(200) + u". b\u201D. c."_s},
@@ -203,7 +205,8 @@ std::vector<Awkward> awkwardTexts()
         {"surrogate pairs", u"\U0001F600\U0001F600\nab\n\U00020000.\n\U0001F600\r\n"_s},
         {"ruby and picture marks", u"\x7F}00012\x7Fruby}00003 text.\n\x7F}12345\n\x7F\n}99999"_s},
         {"NUL units", QString::fromUtf16(u"a\0b.\0\n\0\"\0\"\r\0", 12)},
-        {"hard-broken Korean prose", u"그는 말했다. \u201C이제\r\n가자.\u201D 그리고\r\n떠났다.\r\n\r\n다음 날\r\n"_s},
+        {"hard-broken Korean prose",
+         u"그는 말했다. \u201C이제\r\n가자.\u201D 그리고\r\n떠났다.\r\n\r\n다음 날\r\n"_s},
         {"blank lines of every count", u"\n\na \n\nb\t \n\n\n\nc\r\n \n"_s},
     };
 }
@@ -216,7 +219,9 @@ TEST(TextArrangeRunTest, EqualsTheSimpleWalksOnAwkwardTexts)
             EXPECT_EQ(TextArrange_Run(a.text, way), expected) << a.name << ", " << wayName(way);
             // Small blocks put block ends everywhere, also inside runs of carriage returns.
             for (const qsizetype block : {1, 3, 1000}) {
-                EXPECT_EQ(TextArrange_RunAsking(a.text, way, [](int) { return true; }, block), expected)
+                EXPECT_EQ(TextArrange_RunAsking(
+                              a.text, way, [](int) { return true; }, block),
+                          expected)
                     << a.name << ", " << wayName(way) << ", blocks of " << block;
             }
         }
@@ -239,10 +244,13 @@ TEST(TextArrangeRunTest, StopsAtEveryQuestion)
     const QString before = text;
     for (const TTextArrangeOptions &way : kEveryWay) {
         std::vector<int> seen;
-        const auto whole = TextArrange_RunAsking(text, way, [&](int percent) {
-            seen.push_back(percent);
-            return true;
-        }, 1000);
+        const auto whole = TextArrange_RunAsking(
+            text, way,
+            [&](int percent) {
+                seen.push_back(percent);
+                return true;
+            },
+            1000);
         ASSERT_TRUE(whole) << wayName(way);
         ASSERT_GE(seen.size(), 3u) << wayName(way);
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << wayName(way);
@@ -250,8 +258,8 @@ TEST(TextArrangeRunTest, StopsAtEveryQuestion)
         EXPECT_EQ(seen.back(), 100) << wayName(way);
         for (size_t stopAt = 0; stopAt < seen.size(); ++stopAt) {
             size_t asked = 0;
-            const auto stopped =
-                TextArrange_RunAsking(text, way, [&](int) { return asked++ < stopAt; }, 1000);
+            const auto stopped = TextArrange_RunAsking(
+                text, way, [&](int) { return asked++ < stopAt; }, 1000);
             EXPECT_FALSE(stopped) << wayName(way) << ", stopped at question " << stopAt;
             EXPECT_EQ(asked, stopAt + 1) << wayName(way) << ": asked again after a stop";
         }
