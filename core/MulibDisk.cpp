@@ -521,7 +521,8 @@ int openHomeTrash(TrashPlace &place)
 bool openSharedTopTrash(int top, const QByteArray &uid, TrashPlace &place)
 {
     struct stat st {};
-    if (::fstatat(top, ".Trash", &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) || !(st.st_mode & S_ISVTX))
+    if (::fstatat(top, ".Trash", &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        !(st.st_mode & S_ISVTX))
         return false;
     const FolderFd shared(::openat(top, ".Trash", kFolderFlags | O_NOFOLLOW));
     if (!shared || ::fstat(shared.get(), &st) != 0 || !(st.st_mode & S_ISVTX))

@@ -447,8 +447,8 @@ TEST(MulibDisk, TheTopOfAFileSystemHasItsTrash)
          },
          shared, "doc 1.txt"},
         {"no .Trash: .Trash-<uid> is made", false, [](const QString &) {}, own, "doc 1.txt"},
-        {".Trash without the sticky bit", false, [&](const QString &top) { mkdirMode(top + "/.Trash", 0777); },
-         own, "doc 1.txt"},
+        {".Trash without the sticky bit", false,
+         [&](const QString &top) { mkdirMode(top + "/.Trash", 0777); }, own, "doc 1.txt"},
         {".Trash a link to a sticky folder", false,
          [&](const QString &top) {
              mkdirMode(top + "/elsewhere", 01777);
@@ -480,23 +480,23 @@ TEST(MulibDisk, TheTopOfAFileSystemHasItsTrash)
              mkdirMode(top + "/elsewhere", 0700);
              ASSERT_TRUE(QFile::link(top + "/elsewhere", top + "/" + own));
          },
-         {}, {}},
+         QString(), QString()},
         {".Trash-<uid>/files a link", false,
          [&](const QString &top) {
              mkdirMode(top + "/elsewhere", 0700);
              mkdirMode(top + "/" + own, 0700);
              ASSERT_TRUE(QFile::link(top + "/elsewhere", top + "/" + own + "/files"));
          },
-         {}, {}},
+         QString(), QString()},
         {".Trash-<uid> of another user, .Trash without the sticky bit", true,
          [&](const QString &top) {
              mkdirMode(top + "/.Trash", 0777);
              mkdirMode(top + "/" + own, 0700);
              chownAway(top + "/" + own);
          },
-         {}, {}},
-        {".Trash-<uid> is a file", false, [&](const QString &top) { TestEnv::writeBytes(top + "/" + own, "x"); },
-         {}, {}},
+         QString(), QString()},
+        {".Trash-<uid> is a file", false,
+         [&](const QString &top) { TestEnv::writeBytes(top + "/" + own, "x"); }, QString(), QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
