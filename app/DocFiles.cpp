@@ -350,7 +350,7 @@ void TDocFiles::Delete()
         // The file stays: say so, and why the trash did not take it.
         const QString text =
             !toTrash                                 ? Lang_GetString(QStringLiteral("FileDelFailed"))
-            : why == TTrashFailure::OtherFileSystem  ? Lang_GetString(QStringLiteral("TrashOtherFileSystem"))
+            : why == TTrashFailure::NoTrashOnItsDisk ? Lang_GetString(QStringLiteral("TrashNoneOnItsDisk"))
             : why == TTrashFailure::TrashUnwritable  ? Lang_GetString(QStringLiteral("TrashUnwritable"))
             : why == TTrashFailure::FolderUnwritable ? Lang_GetString(QStringLiteral("TrashFolderUnwritable"))
                                                      : Lang_GetString(QStringLiteral("TrashFailed"));

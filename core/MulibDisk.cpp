@@ -26,6 +26,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -350,6 +351,13 @@ namespace {
 constexpr qsizetype kMaxTrashEntryBytes = NAME_MAX - 10;
 constexpr int kTrashNameAttempts = 1000;
 constexpr qsizetype kMaxKeptExtensionBytes = 32;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// The folder part of a path: "/a/b" gives "/a", "/b" gives "/".
+QByteArray folderOf(const QByteArray &path)
+{
+    return path.left(std::max<qsizetype>(path.lastIndexOf('/'), 1));
+}
 
 // The first bytes of name, at most maxBytes, not ending inside a UTF-8 sequence.
 QByteArray bytePrefix(const QByteArray &name, qsizetype maxBytes)
@@ -378,25 +386,24 @@ QByteArray trashEntryName(const QByteArray &name, int n)
     return bytePrefix(name, kMaxTrashEntryBytes - tail.size()) + tail;
 }
 
-// rename(2) that never replaces what stands at to; EEXIST when something does.
-int renameNoReplace(const QByteArray &from, const QByteArray &to)
+// rename(2) into a folder that never replaces what stands at to; EEXIST when something
+// does. Within one file system only: nothing is ever copied.
+int renameNoReplace(const QByteArray &from, int folder, const QByteArray &to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // A file system without the flag: checked, then renamed.
     struct stat st {};
-    if (::lstat(to.constData(), &st) == 0)
+    if (::fstatat(folder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    return ::renameat(AT_FDCWD, from.constData(), folder, to.constData()) == 0 ? 0 : errno;
 }
 
 TTrashFailure trashFailureOf(int error)
 {
     switch (error) {
-    case EXDEV:
-        return TTrashFailure::OtherFileSystem;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -406,47 +413,149 @@ TTrashFailure trashFailureOf(int error)
     }
 }
 
-bool makePrivateFolder(const QByteArray &path)
+// An open folder, closed when it goes.
+class FolderFd {
+public:
+    FolderFd() = default;
+    explicit FolderFd(int fd) : m_fd(fd) {}
+    FolderFd(FolderFd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FolderFd &operator=(FolderFd &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    FolderFd(const FolderFd &) = delete;
+    FolderFd &operator=(const FolderFd &) = delete;
+    ~FolderFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+enum class Links { Follow, Refuse };
+enum class Owner { Anyone, OnlyMe };
+
+// The folder name inside parent, made with mode 700 when missing. With Links::Refuse a
+// symbolic link there is never followed; with Owner::OnlyMe a folder of another user is
+// not used (EPERM). An invalid result leaves the reason in errno.
+FolderFd openPrivateFolder(int parent, const char *name, Links links, Owner owner)
 {
-    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
+    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST)
+        return {};
+    FolderFd folder(::openat(parent, name, kFolderFlags | (links == Links::Refuse ? O_NOFOLLOW : 0)));
+    if (!folder)
+        return {};
+    struct stat st {};
+    if (::fstat(folder.get(), &st) != 0)
+        return {};
+    if (owner == Owner::OnlyMe && st.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return {};
+    }
+    return folder;
 }
 
-// Moves a file or folder into the user's trash as the desktop lays it out: the entry
-// under "files", its original path (the name's bytes, percent-encoded) and the time in
+// One trash: where entries go and where their info files go.
+struct TrashPlace {
+    FolderFd files;
+    FolderFd info;
+    dev_t device = 0;
+};
+
+// The files/ and info/ folders of the trash folder root; errno on failure.
+bool openTrashParts(int root, Owner owner, TrashPlace &place)
+{
+    place.files = openPrivateFolder(root, "files", Links::Refuse, owner);
+    if (!place.files)
+        return false;
+    place.info = openPrivateFolder(root, "info", Links::Refuse, owner);
+    if (!place.info)
+        return false;
+    struct stat st {};
+    if (::fstat(place.files.get(), &st) != 0)
+        return false;
+    place.device = st.st_dev;
+    return true;
+}
+
+QByteArray homeTrashFolder()
+{
+    return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
+           "/Trash";
+}
+
+// The device of the home trash, or of the nearest folder above it that exists: the file
+// system it is on or would be made on.
+dev_t homeTrashDevice()
+{
+    QByteArray folder = homeTrashFolder();
+    struct stat st {};
+    while (::stat(folder.constData(), &st) != 0 && folder.size() > 1)
+        folder = folderOf(folder);
+    return st.st_dev;
+}
+
+// The user's trash, made when missing; 0, or the error that stopped it.
+int openHomeTrash(TrashPlace &place)
+{
+    const QByteArray data = folderOf(homeTrashFolder());
+    QDir().mkpath(QFile::decodeName(data));
+    const FolderFd dataFolder(::open(data.constData(), kFolderFlags));
+    if (!dataFolder)
+        return errno;
+    // The user's own trash may be a link the user made.
+    const FolderFd trash = openPrivateFolder(dataFolder.get(), "Trash", Links::Follow, Owner::Anyone);
+    if (!trash || !openTrashParts(trash.get(), Owner::Anyone, place))
+        return errno;
+    return 0;
+}
+
+// $topdir/.Trash/$uid: only when .Trash is a real folder with the sticky bit, so that
+// no user can take another's place in it.
+bool openSharedTopTrash(int top, const QByteArray &uid, TrashPlace &place)
+{
+    struct stat st {};
+    if (::fstatat(top, ".Trash", &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        !(st.st_mode & S_ISVTX))
+        return false;
+    const FolderFd shared(::openat(top, ".Trash", kFolderFlags | O_NOFOLLOW));
+    if (!shared || ::fstat(shared.get(), &st) != 0 || !(st.st_mode & S_ISVTX))
+        return false;
+    const FolderFd own = openPrivateFolder(shared.get(), uid.constData(), Links::Refuse, Owner::OnlyMe);
+    return own && openTrashParts(own.get(), Owner::OnlyMe, place);
+}
+
+// $topdir/.Trash-$uid, made with mode 700 when missing; never a link, never another's.
+bool openOwnTopTrash(int top, const QByteArray &uid, TrashPlace &place)
+{
+    const QByteArray name = ".Trash-" + uid;
+    const FolderFd own = openPrivateFolder(top, name.constData(), Links::Refuse, Owner::OnlyMe);
+    return own && openTrashParts(own.get(), Owner::OnlyMe, place);
+}
+
+// Moves source into the trash as the desktop lays it out: the entry under "files", its
+// original path (infoPath's bytes, percent-encoded) and the time in
 // "info/<entry>.trashinfo". The entry's name is free in both folders: the info file
 // claims it, and the rename never replaces an entry that lost its info file. Bounded:
 // every name is tried at most kTrashNameAttempts times.
-TTrashFailure moveToTrash(const QString &path)
+TTrashFailure moveInto(const TrashPlace &place, const QByteArray &source, const QByteArray &infoPath)
 {
-    const QByteArray data =
-        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    const QByteArray folder = data + "/Trash";
-    QDir().mkpath(QFile::decodeName(data));
-    if (!makePrivateFolder(folder) || !makePrivateFolder(folder + "/files") ||
-        !makePrivateFolder(folder + "/info"))
-        return trashFailureOf(errno);
-    const QByteArray source = encoded(isAbsolute(path) ? path : QDir::currentPath() + kSlash + path);
-    struct stat file {};
-    struct stat trash {};
-    if (::lstat(source.constData(), &file) != 0)
-        return TTrashFailure::Other;
-    if (::stat((folder + "/files").constData(), &trash) != 0)
-        return trashFailureOf(errno);
-    if (file.st_dev != trash.st_dev)
-        return TTrashFailure::OtherFileSystem;
-    const qsizetype slash = source.lastIndexOf('/');
-    if (::access(slash == 0 ? "/" : source.left(slash).constData(), W_OK) != 0)
-        return TTrashFailure::FolderUnwritable;
-    const QByteArray name = source.mid(slash + 1);
+    const QByteArray name = source.mid(source.lastIndexOf('/') + 1);
     const QByteArray stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1();
     const QByteArray info =
-        "[Trash Info]\nPath=" + source.toPercentEncoding("/") + "\nDeletionDate=" + stamp + "\n";
+        "[Trash Info]\nPath=" + infoPath.toPercentEncoding("/") + "\nDeletionDate=" + stamp + "\n";
     for (int n = 0; n < kTrashNameAttempts; ++n) {
         const QByteArray entry = trashEntryName(name, n);
-        const QByteArray infoPath = folder + "/info/" + entry + ".trashinfo";
-        const int fd =
-            ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const QByteArray infoName = entry + ".trashinfo";
+        const int fd = ::openat(place.info.get(), infoName.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -454,17 +563,132 @@ TTrashFailure moveToTrash(const QString &path)
         }
         const bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
         const int closed = ::close(fd);
-        const int error = !written || closed != 0 ? EIO : renameNoReplace(source, folder + "/files/" + entry);
+        const int error = !written || closed != 0 ? EIO : renameNoReplace(source, place.files.get(), entry);
         if (error == 0)
             return TTrashFailure::None;
-        ::unlink(infoPath.constData());
+        ::unlinkat(place.info.get(), infoName.constData(), 0);
         if (error != EEXIST)
             return trashFailureOf(error);
     }
     return TTrashFailure::Other;
 }
 
+QByteArray absoluteBytes(const QString &path)
+{
+    return encoded(isAbsolute(path) ? path : QDir::currentPath() + kSlash + path);
+}
+
+// The folder holding source with every link and "." resolved, then source's own name;
+// empty when the folder cannot be resolved.
+QByteArray canonicalBytes(const QByteArray &source)
+{
+    const qsizetype slash = source.lastIndexOf('/');
+    char resolved[PATH_MAX];
+    if (!::realpath(slash == 0 ? "/" : source.left(slash).constData(), resolved))
+        return {};
+    const QByteArray folder(resolved);
+    return (folder == "/" ? QByteArray() : folder) + source.mid(slash);
+}
+
+// The mount point of the file system the canonical folder lies on: the highest folder
+// above it on the same device.
+QByteArray fileSystemTopOf(const QByteArray &folder, dev_t device)
+{
+    QByteArray top = folder;
+    while (top != "/") {
+        const qsizetype slash = top.lastIndexOf('/');
+        const QByteArray parent = slash <= 0 ? QByteArray("/") : top.left(slash);
+        struct stat st {};
+        if (::stat(parent.constData(), &st) != 0 || st.st_dev != device)
+            break;
+        top = parent;
+    }
+    return top;
+}
+
+// The trash at the top of the file's own file system; canonical is the file's path with
+// its folder resolved, below the canonical top. The info file's path is relative to top.
+TTrashFailure moveToTopTrash(const QByteArray &source, const QByteArray &canonical, const QByteArray &top,
+                             dev_t device)
+{
+    const QByteArray prefix = top == "/" ? top : top + '/';
+    if (!canonical.startsWith(prefix))
+        return TTrashFailure::Other;
+    const FolderFd topFolder(::open(top.constData(), kFolderFlags));
+    if (!topFolder)
+        return TTrashFailure::NoTrashOnItsDisk;
+    const QByteArray uid = QByteArray::number(::geteuid());
+    TTrashFailure failure = TTrashFailure::NoTrashOnItsDisk;
+    for (const auto open : {openSharedTopTrash, openOwnTopTrash}) {
+        TrashPlace place;
+        if (!open(topFolder.get(), uid, place) || place.device != device)
+            continue;
+        failure = moveInto(place, source, canonical.mid(prefix.size()));
+        if (failure == TTrashFailure::None)
+            break;
+    }
+    return failure;
+}
+
+bool folderWritable(const QByteArray &source)
+{
+    return ::access(folderOf(source).constData(), W_OK) == 0;
+}
+
+// Moves a file or folder into the trash of its own file system: the user's trash for
+// the file system that holds it, the trash at the top of any other.
+TTrashFailure moveToTrash(const QString &path)
+{
+    const QByteArray source = absoluteBytes(path);
+    struct stat file {};
+    if (::lstat(source.constData(), &file) != 0)
+        return TTrashFailure::Other;
+    if (!folderWritable(source))
+        return TTrashFailure::FolderUnwritable;
+    if (file.st_dev == homeTrashDevice()) {
+        TrashPlace home;
+        if (const int error = openHomeTrash(home))
+            return trashFailureOf(error);
+        // A home trash that is a link to another disk cannot take it: the disk's own can.
+        if (home.device == file.st_dev)
+            return moveInto(home, source, source);
+    }
+    // A file that is itself a mount point moves nowhere.
+    const QByteArray canonical = canonicalBytes(source);
+    struct stat folder {};
+    if (canonical.isEmpty() || ::stat(folderOf(canonical).constData(), &folder) != 0 ||
+        folder.st_dev != file.st_dev)
+        return TTrashFailure::Other;
+    return moveToTopTrash(source, canonical, fileSystemTopOf(folderOf(canonical), file.st_dev), file.st_dev);
+}
+
 } // namespace
+
+QString FileSystemTop(const QString &path)
+{
+    const QByteArray canonical = canonicalBytes(absoluteBytes(path));
+    if (canonical.isEmpty())
+        return {};
+    const QByteArray folder = folderOf(canonical);
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0)
+        return {};
+    return FileNameBytes::decode(fileSystemTopOf(folder, st.st_dev));
+}
+
+TTrashFailure MoveToTopTrash(const QString &path, const QString &topFolder)
+{
+    const QByteArray source = absoluteBytes(path);
+    const QByteArray canonical = canonicalBytes(source);
+    char top[PATH_MAX];
+    struct stat file {};
+    if (canonical.isEmpty() || !::realpath(absoluteBytes(topFolder).constData(), top) ||
+        ::lstat(source.constData(), &file) != 0)
+        return TTrashFailure::Other;
+    if (!folderWritable(source))
+        return TTrashFailure::FolderUnwritable;
+    return moveToTopTrash(source, canonical, QByteArray(top), file.st_dev);
+}
 
 bool FileDelete(const QString &given, bool recycle, TTrashFailure *why)
 {

@@ -106,20 +106,36 @@ bool MuFileCopy(const QString &destination, const QString &source, TMuFileCopyMo
 // Why the trash did not take a file.
 enum class TTrashFailure {
     None,
-    OtherFileSystem,  // the file lies on another file system than the user's trash
+    NoTrashOnItsDisk, // the file's own file system has no trash this user may use
     TrashUnwritable,  // the trash may not be changed
     FolderUnwritable, // the file's folder may not be changed
     Other,
 };
 
 // Deletes a file or a folder with everything in it, to the desktop's trash when
-// recycle is set (the user's trash in the data folder, laid out as the desktop does;
-// a name too long for the trash's index is kept there under a shortened one). A
-// symbolic link is deleted itself, never what it points to. When the trash cannot take
-// the path, it stays where it is (false, with the reason in *why): it is never removed
-// for good instead. True when the path no longer exists afterwards. The root folder and
-// an empty path are refused.
+// recycle is set. Every file system has its trash, and the file only ever moves within
+// its own (a rename, never a copy): the user's trash in the data folder for the file
+// system that holds it, the trash at the top of any other one (see MoveToTopTrash). The
+// trash is laid out as the desktop does; a name too long for the trash's index is kept
+// there under a shortened one. A symbolic link is deleted itself, never what it points
+// to. When the trash cannot take the path, it stays where it is (false, with the reason
+// in *why): it is never removed for good instead. True when the path no longer exists
+// afterwards. The root folder and an empty path are refused.
 bool FileDelete(const QString &path, bool recycle, TTrashFailure *why = nullptr);
+
+// The mount point of the file system that holds path (a file or folder): the highest
+// folder above it on the same device, with links resolved. Empty when path's folder
+// cannot be reached.
+QString FileSystemTop(const QString &path);
+
+// Moves path into the trash at topFolder, the top of its file system:
+// topFolder/.Trash/<uid> when .Trash is a folder with the sticky bit and no link (the
+// <uid> folder made when missing), else topFolder/.Trash-<uid>, made with mode 700 when
+// missing. A link, or a folder of another user, is never used as a trash or a part of
+// one; the info file's path is relative to topFolder. NoTrashOnItsDisk when neither
+// trash can be used. FileDelete calls it with FileSystemTop for a file on another file
+// system than the user's trash; a plain folder may stand in for a mount point here.
+TTrashFailure MoveToTopTrash(const QString &path, const QString &topFolder);
 
 // Adds the full path of every file below folder, at any depth, to list. Linked folders
 // are followed, but no folder is entered twice (so link loops end).

@@ -130,7 +130,7 @@ constexpr BuiltInString kStrings[] = {
     {"TextArrangeTooLarge", u"문서가 너무 커서 정리할 수 없습니다."},
     {"EncodingRefused", u"파일이 읽은 뒤에 바뀌어 인코딩을 바꿀 수 없습니다. 파일을 다시 여십시오."},
     {"FileDelContainer", u"이 문서가 들어 있는 파일 전체가 삭제됩니다:"},
-    {"TrashOtherFileSystem", u"\"%1\" 파일을 휴지통으로 옮기지 못했습니다. 휴지통과 다른 파일 시스템에 있습니다. 파일은 그대로 두었습니다."},
+    {"TrashNoneOnItsDisk", u"\"%1\" 파일을 휴지통으로 옮기지 못했습니다. 파일이 있는 디스크에 사용할 수 있는 휴지통이 없습니다. 파일은 그대로 두었습니다."},
     {"TrashUnwritable", u"\"%1\" 파일을 휴지통으로 옮기지 못했습니다. 휴지통 폴더에 쓸 수 없습니다. 파일은 그대로 두었습니다."},
     {"TrashFolderUnwritable", u"\"%1\" 파일을 휴지통으로 옮기지 못했습니다. 파일이 있는 폴더를 바꿀 수 없습니다. 파일은 그대로 두었습니다."},
     {"TrashFailed", u"\"%1\" 파일을 휴지통으로 옮기지 못했습니다. 파일은 그대로 두었습니다."},

@@ -13,6 +13,7 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/services/AppTestSupport.h"
+#include "tests/support/ScratchMount.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -794,9 +796,8 @@ TEST_F(DocFilesTest, DeletingAMemberNamesTheContainerThatGoes)
 }
 
 // Del + "예" always returns: a name of 250 bytes in UTF-8 (too long for the trash's
-// index under its own name) goes to the trash; a file on another file system than the
-// trash stays open and on the disk, and the reader is told so and why.
-TEST_F(DocFilesTest, DeleteReturnsForLongNamesAndSaysWhenTheTrashCannotTakeTheFile)
+// index under its own name) goes to the trash.
+TEST_F(DocFilesTest, DeleteReturnsForLongNames)
 {
     const QString longName = QString(82, QChar(0xAC00)) + QStringLiteral(".txt");
     const QString longFile = file(longName, "a long name");
@@ -810,29 +811,49 @@ TEST_F(DocFilesTest, DeleteReturnsForLongNamesAndSaysWhenTheTrashCannotTakeTheFi
         return name.startsWith(QString(40, QChar(0xAC00)));
     })) << trashed.join(u' ').toStdString();
     EXPECT_EQ(messages.size(), 1) << "only the question";
+}
 
-    QByteArray pattern = "/dev/shm/marlune-del-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        GTEST_SKIP() << "no /dev/shm here";
-    const QString elsewhere = QFile::decodeName(pattern);
-    const auto removeElsewhere = qScopeGuard([&] { QDir(elsewhere).removeRecursively(); });
-    struct stat there {};
-    struct stat trash {};
-    if (::stat(pattern.constData(), &there) != 0 ||
-        ::stat(QFile::encodeName(TestEnv::root()).constData(), &trash) != 0 || there.st_dev == trash.st_dev)
-        GTEST_SKIP() << "/dev/shm is on the trash's file system";
-    const QString far = elsewhere + QStringLiteral("/far.txt");
+// Del of a file on a second disk (a tmpfs of the test's own) moves it into the trash at
+// that disk's top, with its info file; a disk without a trash the user may use keeps
+// the file open and on the disk, and the reader is told so and why.
+TEST_F(DocFilesTest, DeleteOnAnotherDiskUsesThatDisksTrash)
+{
+    ScratchMount disk(TestEnv::freshDir(QStringLiteral("disk")));
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system here";
+    const QString top = disk.folder();
+    const QString trash = top + QStringLiteral("/.Trash-") + QString::number(::geteuid());
+    const QString far = top + QStringLiteral("/far.txt");
+    const QString next = top + QStringLiteral("/kept.txt");
     TestEnv::writeBytes(far, "far away");
+    TestEnv::writeBytes(next, "kept");
+    TMarlune &w = make();
     ASSERT_TRUE(w.Open(TOpenRequest::of(far)));
+
+    answers = {IDYES};
+    w.actFileDel->trigger();
+    EXPECT_EQ(messages.size(), 1) << "only the question";
+    EXPECT_FALSE(QFileInfo::exists(far));
+    EXPECT_EQ(TestEnv::readBytes(trash + QStringLiteral("/files/far.txt")), "far away");
+    EXPECT_TRUE(TestEnv::readBytes(trash + QStringLiteral("/info/far.txt.trashinfo"))
+                    .startsWith("[Trash Info]\nPath=far.txt\nDeletionDate="));
+    EXPECT_FALSE(trashedNames().contains(QStringLiteral("far.txt"))) << "nothing crossed to the home trash";
+
+    // Its own trash taken by a link, and no shared one.
+    ASSERT_TRUE(QDir(trash).removeRecursively());
+    ASSERT_TRUE(QFile::link(top + QStringLiteral("/elsewhere"), trash));
+    ASSERT_TRUE(w.Open(TOpenRequest::of(next)));
     messages.clear();
     answers = {IDYES};
     w.actFileDel->trigger();
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[1].caption, QStringLiteral("far.txt"));
-    EXPECT_EQ(messages[1].text,
-              QStringLiteral("\"far.txt\" 파일을 휴지통으로 옮기지 못했습니다. 휴지통과 다른 파일 "
-                             "시스템에 있습니다. 파일은 그대로 두었습니다."));
-    EXPECT_EQ(TestEnv::readBytes(far), "far away");
+    EXPECT_EQ(messages[1].caption, QStringLiteral("kept.txt"));
+    EXPECT_EQ(
+        messages[1].text,
+        QStringLiteral("\"kept.txt\" 파일을 휴지통으로 옮기지 못했습니다. 파일이 있는 디스크에 사용할 수 "
+                       "있는 휴지통이 없습니다. 파일은 그대로 두었습니다."));
+    EXPECT_EQ(TestEnv::readBytes(next), "kept");
+    EXPECT_FALSE(QFileInfo::exists(top + QStringLiteral("/elsewhere")));
     EXPECT_TRUE(w.HasView());
 }
 

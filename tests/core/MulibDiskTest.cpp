@@ -1,6 +1,7 @@
 #include "core/MulibDisk.h"
 #include "core/FileNameBytes.h"
 #include "platform/ProgramFolder.h"
+#include "tests/support/ScratchMount.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <dirent.h>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -391,30 +393,173 @@ TEST(MulibDisk, TheTrashTakesEveryNameAndLosesNoEntry)
     }
 }
 
-// A file the trash cannot take stays where it is, and the reason is told: one on
-// another file system than the trash (/dev/shm stands in for it).
-TEST(MulibDisk, AFileTheTrashCannotTakeStaysAndSaysWhy)
+// What the trash at the top of a file system holds after the file went there: the
+// entry's bytes, and the path its info file names.
+struct TopTrashEntry {
+    QByteArray content;
+    QByteArray infoPath;
+};
+
+TopTrashEntry topTrashEntry(const QString &trash, const QString &entry)
 {
-    QByteArray pattern = "/dev/shm/marlune-trash-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        GTEST_SKIP() << "no /dev/shm here";
-    const QString elsewhere = QFile::decodeName(pattern);
-    struct Remove {
-        QString at;
-        ~Remove() { QDir(at).removeRecursively(); }
-    } remove{elsewhere};
-    struct stat there {};
-    struct stat here {};
-    ASSERT_TRUE(QDir().mkpath(trashFolder()));
-    if (::stat(pattern.constData(), &there) != 0 || ::stat(bytesOf(trashFolder()).constData(), &here) != 0 ||
-        there.st_dev == here.st_dev)
-        GTEST_SKIP() << "/dev/shm is on the trash's file system";
-    const QString path = elsewhere + "/far.txt";
-    TestEnv::writeBytes(path, "far away");
-    TTrashFailure why = TTrashFailure::None;
-    EXPECT_FALSE(FileDelete(path, true, &why));
-    EXPECT_EQ(why, TTrashFailure::OtherFileSystem);
-    EXPECT_EQ(TestEnv::readBytes(path), "far away");
+    const QByteArray info = TestEnv::readBytes(trash + "/info/" + entry + ".trashinfo");
+    const qsizetype start = info.indexOf("\nPath=");
+    const qsizetype end = info.indexOf('\n', start + 1);
+    return {TestEnv::readBytes(trash + "/files/" + entry),
+            start < 0 || end < 0 ? QByteArray() : info.mid(start + 6, end - start - 6)};
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(bytesOf(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The choice of trash at the top of a file system, with a folder standing in for the
+// top: the shared sticky .Trash when it is sound, else the user's own .Trash-<uid>,
+// never a link or another user's folder; refused, the file kept, when neither will do.
+TEST(MulibDisk, TheTopOfAFileSystemHasItsTrash)
+{
+    const QString uid = QString::number(::geteuid());
+    const QString shared = ".Trash/" + uid;
+    const QString own = ".Trash-" + uid;
+    const bool canChown = ::geteuid() == 0;
+    const auto mkdirMode = [](const QString &path, int mode) {
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(::chmod(bytesOf(path).constData(), mode_t(mode)), 0);
+    };
+    const auto chownAway = [](const QString &path) {
+        ASSERT_EQ(::lchown(bytesOf(path).constData(), 4242, 4242), 0);
+    };
+    const struct {
+        const char *what;
+        bool needsRoot; // to give a folder to another user
+        std::function<void(const QString &top)> setUp;
+        QString trash; // where the file lands; empty: refused
+        QString entry;
+    } cases[] = {
+        {"a sticky .Trash", false, [&](const QString &top) { mkdirMode(top + "/.Trash", 01777); }, shared,
+         "doc 1.txt"},
+        {"a sticky .Trash holding my folder already", false,
+         [&](const QString &top) {
+             mkdirMode(top + "/.Trash", 01777);
+             mkdirMode(top + "/" + shared, 0700);
+         },
+         shared, "doc 1.txt"},
+        {"no .Trash: .Trash-<uid> is made", false, [](const QString &) {}, own, "doc 1.txt"},
+        {".Trash without the sticky bit", false,
+         [&](const QString &top) { mkdirMode(top + "/.Trash", 0777); }, own, "doc 1.txt"},
+        {".Trash a link to a sticky folder", false,
+         [&](const QString &top) {
+             mkdirMode(top + "/elsewhere", 01777);
+             ASSERT_TRUE(QFile::link(top + "/elsewhere", top + "/.Trash"));
+         },
+         own, "doc 1.txt"},
+        {".Trash/<uid> a link", false,
+         [&](const QString &top) {
+             mkdirMode(top + "/.Trash", 01777);
+             mkdirMode(top + "/elsewhere", 0700);
+             ASSERT_TRUE(QFile::link(top + "/elsewhere", top + "/" + shared));
+         },
+         own, "doc 1.txt"},
+        {".Trash/<uid> of another user", true,
+         [&](const QString &top) {
+             mkdirMode(top + "/.Trash", 01777);
+             mkdirMode(top + "/" + shared, 0700);
+             chownAway(top + "/" + shared);
+         },
+         own, "doc 1.txt"},
+        {"an orphan in .Trash-<uid>/files stays", false,
+         [&](const QString &top) {
+             mkdirMode(top + "/" + own, 0700);
+             TestEnv::writeBytes(top + "/" + own + "/files/doc 1.txt", "orphan");
+         },
+         own, "doc 1.txt.1"},
+        {".Trash-<uid> a link, no .Trash", false,
+         [&](const QString &top) {
+             mkdirMode(top + "/elsewhere", 0700);
+             ASSERT_TRUE(QFile::link(top + "/elsewhere", top + "/" + own));
+         },
+         QString(), QString()},
+        {".Trash-<uid>/files a link", false,
+         [&](const QString &top) {
+             mkdirMode(top + "/elsewhere", 0700);
+             mkdirMode(top + "/" + own, 0700);
+             ASSERT_TRUE(QFile::link(top + "/elsewhere", top + "/" + own + "/files"));
+         },
+         QString(), QString()},
+        {".Trash-<uid> of another user, .Trash without the sticky bit", true,
+         [&](const QString &top) {
+             mkdirMode(top + "/.Trash", 0777);
+             mkdirMode(top + "/" + own, 0700);
+             chownAway(top + "/" + own);
+         },
+         QString(), QString()},
+        {".Trash-<uid> is a file", false,
+         [&](const QString &top) { TestEnv::writeBytes(top + "/" + own, "x"); }, QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !canChown)
+            continue;
+        const QString top = TestEnv::freshDir("top");
+        const QString path = top + "/sub dir/doc 1.txt";
+        TestEnv::writeBytes(path, c.what);
+        c.setUp(top);
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        const TTrashFailure why = MoveToTopTrash(path, top);
+        if (c.trash.isEmpty()) {
+            EXPECT_EQ(why, TTrashFailure::NoTrashOnItsDisk);
+            EXPECT_EQ(TestEnv::readBytes(path), c.what);
+            EXPECT_TRUE(QDir(top + "/elsewhere").isEmpty()) << "nothing through a link";
+            continue;
+        }
+        EXPECT_EQ(why, TTrashFailure::None);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        const TopTrashEntry entry = topTrashEntry(top + "/" + c.trash, c.entry);
+        EXPECT_EQ(entry.content, c.what);
+        EXPECT_EQ(entry.infoPath, "sub%20dir/doc%201.txt") << "relative to the top";
+        EXPECT_EQ(modeOf(top + "/" + c.trash), 0700);
+        EXPECT_TRUE(QDir(top + "/elsewhere").isEmpty()) << "nothing through a link";
+        if (c.entry != "doc 1.txt") {
+            EXPECT_EQ(TestEnv::readBytes(top + "/" + own + "/files/doc 1.txt"), "orphan");
+        }
+    }
+}
+
+// Every disk has its trash: a file on a second file system (a tmpfs of the test's own)
+// goes to the trash at that file system's top, never across to the user's trash; when
+// that disk has no trash the user may use, the file stays and the reason is told.
+TEST(MulibDisk, AFileOnAnotherDiskGoesToThatDisksTrash)
+{
+    ScratchMount disk(TestEnv::freshDir("disk"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system here";
+    const QString top = disk.folder();
+    const QString own = top + "/.Trash-" + QString::number(::geteuid());
+    TestEnv::writeBytes(top + "/books/far.txt", "far away");
+    EXPECT_EQ(FileSystemTop(top + "/books/far.txt"), top);
+
+    TTrashFailure why = TTrashFailure::Other;
+    ASSERT_TRUE(FileDelete(top + "/books/far.txt", true, &why));
+    EXPECT_EQ(why, TTrashFailure::None);
+    const TopTrashEntry entry = topTrashEntry(own, "far.txt");
+    EXPECT_EQ(entry.content, "far away");
+    EXPECT_EQ(entry.infoPath, "books/far.txt");
+    EXPECT_EQ(modeOf(own), 0700);
+    EXPECT_FALSE(QFileInfo::exists(trashFolder() + "/files/far.txt"));
+
+    TestEnv::writeBytes(top + "/books/kept.txt", "kept");
+    QDir(own).removeRecursively();
+    ASSERT_TRUE(QFile::link(top + "/books", own));
+    EXPECT_FALSE(FileDelete(top + "/books/kept.txt", true, &why));
+    EXPECT_EQ(why, TTrashFailure::NoTrashOnItsDisk);
+    EXPECT_EQ(TestEnv::readBytes(top + "/books/kept.txt"), "kept");
+    EXPECT_EQ(QDir(top + "/books").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"kept.txt"})
+        << "nothing through the link";
 }
 
 TEST(MulibDisk, FindsEveryFileOnceEvenWithLinkLoops)
