@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stop_token>
 #include <thread>
 
 #include <fcntl.h>
@@ -378,10 +379,9 @@ TEST_F(SaveAsWindowTest, ANameThatIsNotAFileIsRefusedWithTheChooserOpen)
     ASSERT_TRUE(QDir().mkpath(folder));
     // A reader stuck opening the pipe is set free, so that a fault fails the test rather
     // than hanging it; the pipe is never written.
-    std::atomic_bool done{false};
     std::atomic_int pipeOpened{0};
-    std::thread unblocker([&] {
-        while (!done) {
+    std::jthread unblocker([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
             const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
                 ++pipeOpened;
@@ -427,7 +427,7 @@ TEST_F(SaveAsWindowTest, ANameThatIsNotAFileIsRefusedWithTheChooserOpen)
         EXPECT_EQ(fileRequests.size(), 2) << "the chooser stays open";
         EXPECT_EQ(TestEnv::readBytes(after), kKs) << "and the window goes on";
     }
-    done = true;
+    unblocker.request_stop();
     unblocker.join();
     EXPECT_EQ(pipeOpened, 0) << "nothing opened the pipe";
     struct stat st {};
