@@ -13,10 +13,14 @@
 #include "view/MuViewText.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <limits>
 #include <memory>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char *const TDocSave::kTypes =
     "KS|*.txt|KSSM|*.txt|UTF-8|*.txt|Unicode|*.txt|Shift-JIS|*.txt|EUC-JP|*.txt|UTF-16BE|*.txt";
@@ -70,22 +74,57 @@ QString asChooserShows(QString name)
     return name;
 }
 
-bool isFile(const QString &name)
+// Whether anything, a dangling link too, has the name.
+bool entryExists(const QString &name)
 {
-    const uint32_t attributes = MuGetFileAttr(name);
-    return attributes != kNoFileAttributes && !(attributes & faDirectory);
+    const FileNameBytes::SystemPath path(name);
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(path.c_str(), &st) == 0;
 }
 
-// The encoding an existing file is written in, detected as a load detects it: what an
-// append keeps; preferred when the file says nothing (empty, or plain ASCII that
-// preferred writes the same).
-TMuEncodeType encodingOfFile(const QString &reachable, TMuEncodeType preferred)
+bool sameFile(const QString &a, const QString &b)
 {
-    QFile file(reachable);
-    if (!file.open(QIODevice::ReadOnly))
-        return preferred;
-    QByteArray bytes = file.readAll();
-    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<int>::max() - 16)
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (FileNameBytes::encode(a) == FileNameBytes::encode(b))
+        return true;
+    const FileNameBytes::FileFacts one = FileNameBytes::factsOf(FileNameBytes::SystemPath(a));
+    const FileNameBytes::FileFacts other = FileNameBytes::factsOf(FileNameBytes::SystemPath(b));
+    return one.exists && other.exists && one.device == other.device && one.inode == other.inode;
+}
+
+// As much of a file as a load judges a large text's encoding by.
+constexpr qint64 kHeadBytes = 256 << 10;
+
+// The first bytes of the regular file name, up to the last line end when there is
+// more; empty when it cannot be read or is not a regular file.
+QByteArray headOf(const QString &name)
+{
+    const int fd = FileNameBytes::openRegularFile(FileNameBytes::SystemPath(name));
+    if (fd < 0)
+        return {};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    QByteArray head = file.read(kHeadBytes + 1);
+    if (head.size() > kHeadBytes) {
+        head.truncate(kHeadBytes);
+        // A character cut at the end would read as a byte of another encoding.
+        if (const qsizetype lineEnd = head.lastIndexOf('\n'); lineEnd > 0)
+            head.truncate(lineEnd + 1);
+    }
+    return head;
+}
+
+// The encoding an existing file is written in, detected from its first bytes as a load
+// detects it: what an append keeps; preferred when the file says nothing (empty, or
+// plain ASCII that preferred writes the same).
+TMuEncodeType encodingOfFile(const QString &name, TMuEncodeType preferred)
+{
+    QByteArray bytes = headOf(name);
+    if (bytes.isEmpty())
         return preferred;
     const int size = int(bytes.size());
     bytes.append(4, '\0');
@@ -204,11 +243,31 @@ QString DocSave_CharacterText(char32_t c)
     return QLatin1Char('"') + QString::fromUcs4(&c, 1) + QStringLiteral("\" ") + code;
 }
 
+namespace {
+
+// What the bytes a reading could not read become when the text is written back: the
+// replacement character in UTF-8, nothing in UTF-16, spaces (or another code of the
+// same character) in the other encodings.
+QString lostBytesKey(TMuEncodeType encode)
+{
+    switch (encode) {
+    case ttUtf8:
+        return QStringLiteral("SaveLostBytesUtf8");
+    case ttUnicode:
+    case ttUnicode_Big:
+        return QStringLiteral("SaveLostBytesDropped");
+    default:
+        return QStringLiteral("SaveLostBytes");
+    }
+}
+
+} // namespace
+
 QString DocSave_InPlaceRefusal(TMuViewText *view)
 {
     const TMuTextModel &model = view->model();
     if (model.ReadLoss().bytes > 0)
-        return Lang_GetString(QStringLiteral("SaveLostBytes"))
+        return Lang_GetString(lostBytesKey(view->GetEncodeType()))
             .arg(model.ReadLoss().bytes)
             .arg(model.ReadLoss().firstOffset);
     if (model.EndsAtNul())
@@ -218,12 +277,76 @@ QString DocSave_InPlaceRefusal(TMuViewText *view)
     return {};
 }
 
+QString DocSave_OwnFileChange(TMuViewText *view, TDocSave::TSaveWhat what)
+{
+    if (!view || view->Address().isEmpty())
+        return {};
+    switch (what) {
+    case TDocSave::TSaveWhat::Block:
+        return Lang_GetString(QStringLiteral("SaveOwnBlock"));
+    case TDocSave::TSaveWhat::WrappedRows:
+        return Lang_GetString(QStringLiteral("SaveOwnWrapped"));
+    case TDocSave::TSaveWhat::Document:
+        break;
+    }
+    const QString notInPlace = DocSave_NotInPlaceReason(view);
+    return notInPlace.isEmpty() ? DocSave_InPlaceRefusal(view) : notInPlace;
+}
+
+QString DocSave_FreeName(const QString &folder, const QString &name)
+{
+    if (!entryExists(folder + name))
+        return name;
+    // What most file systems take as one name, in bytes.
+    constexpr qsizetype kNameBytes = 255;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    QString stem = name.left(name.size() - ext.size());
+    int number = 2;
+    static const QRegularExpression numbered(QStringLiteral(" \\((\\d{1,9})\\)$"));
+    if (const QRegularExpressionMatch match = numbered.match(stem); match.hasMatch()) {
+        number = match.captured(1).toInt() + 1;
+        stem.truncate(match.capturedStart());
+    }
+    for (; number < std::numeric_limits<int>::max(); ++number) {
+        const QString suffix = QStringLiteral(" (%1)").arg(number) + ext;
+        QString base = stem;
+        while (!base.isEmpty() && FileNameBytes::encode(base + suffix).size() > kNameBytes) {
+            base.chop(1);
+            if (!base.isEmpty() && base.back().isHighSurrogate())
+                base.chop(1);
+        }
+        if (!entryExists(folder + base + suffix))
+            return base + suffix;
+    }
+    return name;
+}
+
+QString DocSave_NotRegularReason(const QString &name)
+{
+    const FileNameBytes::SystemPath path(name);
+    struct stat st {};
+    if (path.isEmpty() || ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    const char *kind = S_ISDIR(st.st_mode)                         ? "SaveKindFolder"
+                       : S_ISFIFO(st.st_mode)                      ? "SaveKindPipe"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "SaveKindDevice"
+                       : S_ISSOCK(st.st_mode)                      ? "SaveKindSocket"
+                                                                   : "SaveKindSpecial";
+    return Lang_GetString(QStringLiteral("SaveNotRegular"))
+        .arg(FileNameBytes::shown(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1)),
+             Lang_GetString(QString::fromLatin1(kind)));
+}
+
 // ---- The save road ------------------------------------------------------------------------
 
 // One answer of the chooser, as the check decided it.
 struct TDocSave::TChoice {
-    // The name proposed, which is the document's own file when chosen.
+    // The name proposed, matched by its bytes whichever way the chooser shows it.
     QString proposed;
+    // The document's own file, and what writing over it would change ("" nothing).
+    QString own;
+    QString change;
     // What the check decided: the name (as decode keeps its bytes), the encoding,
     // and whether to append.
     QString name;
@@ -352,9 +475,14 @@ void TDocSave::Save(TMuViewText *view)
 
 bool TDocSave::CheckChoice(TChoice &choice, std::u16string_view text)
 {
+    const QString notRegular = DocSave_NotRegularReason(choice.name);
+    if (!notRegular.isEmpty()) {
+        Lang_MsgBox(Lang_GetMsg(mlMsgSaveAs), notRegular, MB_OK | MB_ICONWARNING);
+        return false;
+    }
     TTextWriteFormat format;
     format.encode = choice.encode;
-    TTextEncodeResult fit = MuTextWriter_Encode(text, format, nullptr);
+    const TTextEncodeResult fit = MuTextWriter_Encode(text, format, nullptr);
     if (!fit.fits) {
         Lang_MsgBox(Lang_GetMsg(mlMsgSaveAs),
                     unfitText(QStringLiteral("SaveUnfitType"), choice.encode, fit.unfitChar),
@@ -362,8 +490,21 @@ bool TDocSave::CheckChoice(TChoice &choice, std::u16string_view text)
         return false;
     }
     choice.append = false;
-    if (!isFile(choice.name))
+    if (!FileNameBytes::factsOf(FileNameBytes::SystemPath(choice.name)).exists)
         return true;
+    return AskOverExisting(choice, text);
+}
+
+bool TDocSave::AskOverExisting(TChoice &choice, std::u16string_view text)
+{
+    // The document's own file, which the reader did not change the way writing would:
+    // kept unless the reader says otherwise.
+    if (!choice.change.isEmpty() && sameFile(choice.name, choice.own)) {
+        const QString shownName = FileNameBytes::shown(choice.own.mid(choice.own.lastIndexOf(QLatin1Char('/')) + 1));
+        return Lang_MsgBox(Lang_GetMsg(mlMsgCaution),
+                           Lang_GetString(QStringLiteral("SaveOverOwnFile")).arg(choice.change, shownName),
+                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+    }
     switch (Lang_MsgBoxIds(mlMsgCaution, mlMsgSaveOverwrite, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
         return true;
@@ -373,8 +514,9 @@ bool TDocSave::CheckChoice(TChoice &choice, std::u16string_view text)
         return false;
     }
     // An append keeps the file in one encoding: its own.
-    format.encode = encodingOfFile(FileNameBytes::reachable(choice.name), choice.encode);
-    fit = MuTextWriter_Encode(text, format, nullptr);
+    TTextWriteFormat format;
+    format.encode = encodingOfFile(choice.name, choice.encode);
+    const TTextEncodeResult fit = MuTextWriter_Encode(text, format, nullptr);
     if (!fit.fits) {
         Lang_MsgBox(Lang_GetMsg(mlMsgSaveAs),
                     unfitText(QStringLiteral("SaveUnfitAppend"), format.encode, fit.unfitChar),
@@ -383,6 +525,59 @@ bool TDocSave::CheckChoice(TChoice &choice, std::u16string_view text)
     }
     choice.encode = format.encode;
     choice.append = true;
+    return true;
+}
+
+bool TDocSave::SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_view text, const QString &change,
+                            TMuEncodeType &encode, bool &append, QString &fileName)
+{
+    if (!view)
+        return false;
+    const TDocAddress &address = view->Address();
+    TChoice choice;
+    choice.change = change;
+    MuDialogs::FileRequest request;
+    request.kind = MuDialogs::FileDialogKind::SaveFile;
+    request.parent = &m_window;
+    request.caption = Lang_GetMsg(what == TSaveWhat::Block ? mlMsgSaveBlock : mlMsgSaveAs);
+    if (!address.levels().isEmpty()) {
+        choice.own = address.file();
+        request.directory = DocSave_ProposedFolder(address.file());
+        request.fileName = DocSave_ProposedName(address.levels().last());
+        // Taking every default never writes over what the reader did not change.
+        if (!change.isEmpty())
+            request.fileName = DocSave_FreeName(request.directory, request.fileName);
+        choice.proposed = request.directory + request.fileName;
+    }
+    request.filter = MuDialogs::qtFilter(QString::fromLatin1(kTypes));
+    request.filterIndex = DocSave_TypeOf(encode);
+    request.defaultSuffix = QStringLiteral("txt");
+    request.check = [&](const MuDialogs::FileAnswer &answer) {
+        const QString chosen = answer.files.first();
+        // The name proposed is the file it was made from, whatever bytes its name is;
+        // another name shown with U+FFFD is the one entry that shows that way.
+        if (!choice.proposed.isEmpty() && (chosen == choice.proposed || chosen == asChooserShows(choice.proposed))) {
+            choice.name = choice.proposed;
+        } else {
+            const MuDialogs::ChosenPath matched = MuDialogs::matchShownPath(chosen);
+            if (matched.several) {
+                Lang_MsgBox(Lang_GetMsg(mlMsgSaveAs),
+                            Lang_GetString(QStringLiteral("SaveNameSeveral"))
+                                .arg(chosen.mid(chosen.lastIndexOf(QLatin1Char('/')) + 1)),
+                            MB_OK | MB_ICONWARNING);
+                return false;
+            }
+            choice.name = matched.path;
+        }
+        choice.encode = DocSave_EncodingOfType(answer.filterIndex);
+        return CheckChoice(choice, text);
+    };
+    const MuDialogs::FileAnswer answer = MuDialogs::chooseFile(request);
+    if (!answer.accepted || answer.files.isEmpty() || answer.files.first().isEmpty() || choice.name.isEmpty())
+        return false;
+    encode = choice.encode;
+    append = choice.append;
+    fileName = choice.name;
     return true;
 }
 
@@ -396,41 +591,26 @@ bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, c
         Lang_MsgBox(FileNameBytes::shown(address.fileName()), reason, MB_OK | MB_ICONINFORMATION);
     const TSaveText units = whole ? documentText(*view) : ownText(piece);
 
-    TChoice choice;
-    MuDialogs::FileRequest request;
-    request.kind = MuDialogs::FileDialogKind::SaveFile;
-    request.parent = &m_window;
-    request.caption = Lang_GetMsg(what == TSaveWhat::Block ? mlMsgSaveBlock : mlMsgSaveAs);
-    if (!address.levels().isEmpty()) {
-        request.directory = DocSave_ProposedFolder(address.file());
-        request.fileName = DocSave_ProposedName(address.levels().last());
-        choice.proposed = request.directory + request.fileName;
-    }
-    request.filter = MuDialogs::qtFilter(QString::fromLatin1(kTypes));
-    request.filterIndex = DocSave_TypeOf(view->GetEncodeType());
-    request.defaultSuffix = QStringLiteral("txt");
-    request.check = [&](const MuDialogs::FileAnswer &answer) {
-        const QString chosen = answer.files.first();
-        // The name proposed is the document's own file, whatever bytes its name is.
-        const bool proposed =
-            !choice.proposed.isEmpty() && (chosen == choice.proposed || chosen == asChooserShows(choice.proposed));
-        choice.name = proposed ? choice.proposed : chosen;
-        choice.encode = DocSave_EncodingOfType(answer.filterIndex);
-        return CheckChoice(choice, units.units);
-    };
-    const MuDialogs::FileAnswer answer = MuDialogs::chooseFile(request);
-    if (!answer.accepted || answer.files.isEmpty() || answer.files.first().isEmpty() || choice.name.isEmpty())
+    TMuEncodeType encode = view->GetEncodeType();
+    bool append = false;
+    QString fileName;
+    const QString change = whole && !reason.isEmpty() ? reason : DocSave_OwnFileChange(view, what);
+    if (!SaveAsDialog(view, what, units.units, change, encode, append, fileName))
         return false;
 
     TSaveOrder order;
-    order.path = FileNameBytes::reachable(choice.name);
-    order.format = view->model().SaveFormat(choice.encode);
+    order.path = FileNameBytes::reachable(fileName);
+    // The document over its own file in its own encoding is written as it was read: a
+    // mark only where it had one.
+    const bool asRead = whole && !append && !address.isEmpty() && sameFile(fileName, address.file()) &&
+                        encode == DocSave_InPlaceEncoding(view->GetEncodeType());
+    order.format = view->model().SaveFormat(asRead ? ttKeep : encode);
     // Wrapped rows are joined by LF alone.
     if (what == TSaveWhat::WrappedRows)
         order.format.crlf = false;
-    order.append = choice.append;
+    order.append = append;
     order.text = units.units;
     order.own = units.own;
-    const QString shownName = FileNameBytes::shown(TDocAddress::fromLevels({choice.name}).fileName());
+    const QString shownName = FileNameBytes::shown(TDocAddress::fromLevels({fileName}).fileName());
     return Write(std::move(order), view, whole, shownName, std::move(then));
 }

@@ -51,6 +51,16 @@ public:
     // when not empty, is said first. True when the write started.
     bool SaveAs(TMuViewText *view, TSaveWhat what = TSaveWhat::Document, const QString &piece = QString(),
                 const QString &reason = QString(), TThen then = {});
+    // The Save As chooser for text, the document's or a piece of it (what), checked as it
+    // closes: the name is a file (or no entry yet), the type holds the text, and an
+    // existing file is asked about once. change: what writing over the document's own
+    // file would change that the reader did not; when not empty, a free name beside the
+    // file is proposed, and the file itself is written over only when the reader says
+    // so. encode: in, the document's encoding, proposing the type; out, the encoding to
+    // write. append: out. fileName: out, the file chosen, as FileNameBytes::decode keeps
+    // its bytes. False when the chooser was cancelled.
+    bool SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_view text, const QString &change,
+                      TMuEncodeType &encode, bool &append, QString &fileName);
 
     // Whether a save runs, and the document it writes.
     bool Running() const { return m_job.Running(); }
@@ -73,9 +83,11 @@ signals:
 
 private:
     struct TChoice;
-    // The chooser's check of a name and a type: the text fits the type, and an
-    // existing file is overwritten or appended to after one question.
+    // The chooser's check of a name and a type: the name is a file, the text fits the
+    // type, and an existing file is overwritten or appended to after one question.
     bool CheckChoice(TChoice &choice, std::u16string_view text);
+    // Whether name, which exists, may be written over or appended to: one question.
+    bool AskOverExisting(TChoice &choice, std::u16string_view text);
     // Starts the order; a failure is told under shownName once it ends, then then runs.
     // whole: the order writes the view's whole text, whose changes are then kept.
     // False when it could not start.
@@ -115,6 +127,20 @@ QString DocSave_CharacterText(char32_t c);
 // Why Ctrl+S asks for a name rather than writing the document over its file; "" when
 // nothing would be lost there.
 QString DocSave_InPlaceRefusal(TMuViewText *view);
+
+// What writing what over the document's own file would change that the reader did
+// not change; "" when nothing (or the document has no file).
+QString DocSave_OwnFileChange(TMuViewText *view, TDocSave::TSaveWhat what);
+
+// A name in folder (ending in "/") that names no entry yet: name itself when free, else
+// "stem (2).ext", "stem (3).ext", ..., counting on from a " (n)" the stem ends in; the
+// bytes of a name that is not UTF-8 are kept. The stem is shortened when the name
+// would pass what a file system takes.
+QString DocSave_FreeName(const QString &folder, const QString &name);
+
+// Why name cannot be written as a file (a folder, a pipe, a device, a socket); "" when
+// it is a regular file or names nothing yet.
+QString DocSave_NotRegularReason(const QString &name);
 
 // Whether Save may write the view's text back over its own disk file: only a plain
 // text document read from disk as text, in an encoding the program writes.

@@ -1,6 +1,9 @@
 #include "services/MuDialogs.h"
 
+#include "core/FileNameBytes.h"
+
 #include <QColorDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFileInfo>
@@ -18,6 +21,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <dirent.h>
 
 namespace MuDialogs {
 
@@ -73,8 +78,10 @@ int showMessageBox(const MessageRequest &request)
                     request.parent);
     for (const ButtonAnswer &b : buttons)
         box.addButton(b.button);
-    const size_t defaultIndex = size_t((request.flags & MB_DEFMASK) >> 8);
-    box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0].button);
+    for (const ButtonAnswer &b : buttons) {
+        if (b.answer == defaultAnswer(request.flags))
+            box.setDefaultButton(b.button);
+    }
     box.exec();
     const QMessageBox::StandardButton chosen = box.standardButton(box.clickedButton());
     for (const ButtonAnswer &b : buttons) {
@@ -228,7 +235,69 @@ FileRequest makeRequest(FileDialogKind kind, QWidget *parent, const QString &cap
     return request;
 }
 
+// The names in a folder, given by the parts of its path, as bytes; none when it
+// cannot be listed.
+QList<QByteArray> entriesOf(const QStringList &folderParts)
+{
+    QList<QByteArray> names;
+    QString folder = folderParts.join(QLatin1Char('/'));
+    if (folder.isEmpty())
+        folder = folderParts.isEmpty() ? QStringLiteral(".") : QStringLiteral("/");
+    const FileNameBytes::SystemPath path(folder);
+    DIR *dir = path.isEmpty() ? nullptr : ::opendir(path.c_str());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    return names;
+}
+
 } // namespace
+
+int defaultAnswer(int flags)
+{
+    const std::vector<ButtonAnswer> buttons = buttonsOf(flags);
+    const size_t index = size_t((flags & MB_DEFMASK) >> 8);
+    return buttons[index < buttons.size() ? index : 0].answer;
+}
+
+QList<QByteArray> entriesShownAs(const QString &shown, const QList<QByteArray> &entries)
+{
+    QList<QByteArray> found;
+    for (const QByteArray &entry : entries) {
+        if (QFile::decodeName(entry) == shown)
+            found << entry;
+    }
+    return found;
+}
+
+ChosenPath matchShownPath(const QString &path)
+{
+    ChosenPath chosen{path, false};
+    // Only a part holding U+FFFD may stand for bytes other than its own UTF-8.
+    if (!path.contains(QChar(QChar::ReplacementCharacter)))
+        return chosen;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    QStringList matched;
+    for (const QString &part : parts) {
+        if (!part.contains(QChar(QChar::ReplacementCharacter))) {
+            matched << part;
+            continue;
+        }
+        const QList<QByteArray> found = entriesShownAs(part, entriesOf(matched));
+        if (found.size() > 1) {
+            chosen.several = true;
+            return chosen;
+        }
+        matched << (found.isEmpty() ? part : FileNameBytes::decode(found.first()));
+    }
+    chosen.path = matched.join(QLatin1Char('/'));
+    return chosen;
+}
 
 int messageBox(QWidget *parent, const QString &caption, const QString &text, int flags)
 {

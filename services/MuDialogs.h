@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +80,9 @@ struct FileAnswer {
 
 using FileHook = std::function<FileAnswer(const FileRequest &)>;
 
+// The answer Enter gives a message box of flags: its default button's.
+int defaultAnswer(int flags);
+
 // Shows a message box (or asks the hook) and returns the button chosen.
 int messageBox(QWidget *parent, const QString &caption, const QString &text, int flags);
 
@@ -94,6 +99,21 @@ QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QStr
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &fileName,
                         const QString &filter);
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &directory);
+
+// The names of entries (bytes) that a chooser lists as shown: the toolkit shows a name
+// that is not UTF-8 with U+FFFD for its other bytes, so several names may show alike.
+QList<QByteArray> entriesShownAs(const QString &shown, const QList<QByteArray> &entries);
+
+// A path as a chooser handed it back, matched to the files it shows: each part holding
+// U+FFFD stands for the one entry of its folder that shows that way.
+struct ChosenPath {
+    // The path, as FileNameBytes::decode keeps the bytes of the entries matched; a
+    // part no entry shows as stays as it was given.
+    QString path;
+    // Several entries of one folder show as the part given: no one file is meant.
+    bool several = false;
+};
+ChosenPath matchShownPath(const QString &path);
 
 // A filter in the stored form, pairs of description and masks split by "|"
 // ("Text|*.txt;*.text|All|*.*"), in Qt's form ("Text (*.txt *.text);;All (*)").

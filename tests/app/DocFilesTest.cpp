@@ -569,7 +569,8 @@ TEST_F(DocFilesTest, SaveInPlaceIsRefusedForMembersPagesAndImages)
         {zip, zip, zipBytes, QStringLiteral("inside.txt"), "SaveNotAFile"},
         {html, html, page, QStringLiteral("page.txt"), "SaveConverted"},
         {upper, upper, page, QStringLiteral("PAGE2.txt"), "SaveConverted"},
-        {rubyFile, rubyFile, ruby, QStringLiteral("ruby.txt"), "SaveConverted"},
+        // Never the very file, which its text shown would replace.
+        {rubyFile, rubyFile, ruby, QStringLiteral("ruby (2).txt"), "SaveConverted"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.disk.toStdString());

@@ -9,9 +9,19 @@
 #include "tests/support/ByteNamedFiles.h"
 #include "tests/support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stop_token>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -232,7 +242,8 @@ TEST_F(SaveAsWindowTest, AnExistingFileIsAskedAboutOnceAndAppendedInItsOwnEncodi
 
 // One awkward document walks every road that writes or removes a reader's file, in
 // turn: a name that is not UTF-8, a byte the reading could not read, Thai that KS
-// cannot hold. Ctrl+S says why it asks and proposes the very file; Save As in KS keeps
+// cannot hold. Ctrl+S says why it asks and proposes a new name beside the file, its
+// bytes kept; Save As in KS keeps
 // the chooser open and UTF-8 then writes; an append goes on in that file's encoding;
 // the question's yes before a reload writes first; Del takes the file last. The file
 // itself keeps its bytes until it goes.
@@ -248,17 +259,21 @@ TEST_F(SaveAsWindowTest, AnAwkwardDocumentWalksEveryWritingRoad)
     ASSERT_EQ(view().GetEncodeType(), ttUtf8);
     ASSERT_TRUE(reflow());
 
-    // Ctrl+S: the lost byte is named, the very file proposed; cancelled, nothing written.
+    // Ctrl+S: the lost byte is named, a new name beside it proposed; cancelled, nothing
+    // written.
     messages.clear();
     fileRequests.clear();
     fileAnswer = {};
     QTest::keyClick(&focusedView(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(AppTest::waitForSave(w));
-    const QString lost = Lang_GetString(QStringLiteral("SaveLostBytes")).arg(1);
+    const QString lost = Lang_GetString(QStringLiteral("SaveLostBytesUtf8")).arg(1);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].text.startsWith(lost.left(lost.indexOf(u'%')))) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.startsWith(lost.left(lost.indexOf(u'%'))) &&
+                messages[0].text.endsWith(lost.mid(lost.lastIndexOf(u'%') + 2)))
+        << messages[0].text.toStdString();
     ASSERT_EQ(fileRequests.size(), 1);
-    EXPECT_EQ(FileNameBytes::encode(fileRequests[0].directory + fileRequests[0].fileName), path);
+    EXPECT_EQ(FileNameBytes::encode(fileRequests[0].directory + fileRequests[0].fileName),
+              folder + "/walk\xFF (2).txt");
     EXPECT_EQ(readAt(path), bytes);
 
     // Save As in KS: the chooser stays open naming the Thai; UTF-8 then writes.
@@ -308,4 +323,161 @@ TEST_F(SaveAsWindowTest, AnAwkwardDocumentWalksEveryWritingRoad)
     w.actFileDel->trigger();
     EXPECT_FALSE(QFile::exists(QFile::decodeName(path)));
     EXPECT_FALSE(w.HasView());
+}
+
+// Alt+V of an unchanged document whose display replaced its quotes: the name proposed
+// is a new one beside the file, and the file itself chosen asks first, saying what
+// would change, with Enter keeping the file; "예" writes it.
+TEST_F(SaveAsWindowTest, SaveAsOntoTheOwnFileSaysWhatWouldChange)
+{
+    settings.Set(&TMuOption::ReplaceQuot, true);
+    const QByteArray bytes = QStringLiteral("\u201C데비안\u201D 안내\n").toUtf8();
+    const QString path = file(QStringLiteral("quotes.txt"), bytes);
+    TMarlune &w = showWindow();
+    ASSERT_TRUE(openAndWait(w, path));
+    ASSERT_TRUE(view().model().DisplayChangedText());
+    ASSERT_FALSE(view().GetModified());
+    const QString said = Lang_GetString(QStringLiteral("SaveDisplayChanged"));
+
+    for (const int answer : {0, IDYES}) {
+        SCOPED_TRACE(answer);
+        messages.clear();
+        fileRequests.clear();
+        {
+            MuDialogs::ScopedHooks own(
+                [&](const MuDialogs::MessageRequest &request) {
+                    messages.append(request);
+                    return answer ? answer : SaveTest::enter(request);
+                },
+                [&](const MuDialogs::FileRequest &request) {
+                    fileRequests.append(request);
+                    return MuDialogs::FileAnswer{true, {path}, request.filterIndex};
+                });
+            QTest::keyClick(&focusedView(), Qt::Key_V, Qt::AltModifier);
+            ASSERT_TRUE(AppTest::waitForSave(w));
+        }
+        ASSERT_FALSE(fileRequests.isEmpty());
+        EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("quotes (2).txt"));
+        ASSERT_EQ(messages.size(), 1) << "one question";
+        EXPECT_TRUE(messages[0].text.startsWith(said)) << messages[0].text.toStdString();
+        if (!answer) {
+            EXPECT_EQ(fileRequests.size(), 2) << "the chooser stays open";
+            EXPECT_EQ(TestEnv::readBytes(path), bytes) << "Enter keeps the file";
+        } else {
+            EXPECT_EQ(TestEnv::readBytes(path), currentText().toUtf8()) << "written as read: no mark added";
+        }
+    }
+}
+
+// A name that is not a file is refused at once, saying what it is, and the chooser
+// stays open: a pipe (never opened, whatever the answers), a device, a folder.
+TEST_F(SaveAsWindowTest, ANameThatIsNotAFileIsRefusedWithTheChooserOpen)
+{
+    const QString pipe = dir + QStringLiteral("/pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = dir + QStringLiteral("/sub.txt");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // A reader stuck opening the pipe is set free, so that a fault fails the test rather
+    // than hanging it; the pipe is never written.
+    std::atomic_int pipeOpened{0};
+    std::jthread unblocker([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ++pipeOpened;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const struct {
+        const char *name;
+        QString path;
+        const char *kind;
+    } cases[] = {
+        {"pipe", pipe, "SaveKindPipe"},
+        {"device", QStringLiteral("/dev/null"), "SaveKindDevice"},
+        {"folder", folder, "SaveKindFolder"},
+    };
+    TMarlune &w = showWindow();
+    ASSERT_TRUE(openAndWait(w, file(QStringLiteral("source.txt"), kKs)));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString after = dir + QStringLiteral("/after.txt");
+        QFile::remove(after);
+        messages.clear();
+        fileRequests.clear();
+        {
+            MuDialogs::ScopedHooks chooser(
+                [&](const MuDialogs::MessageRequest &request) {
+                    messages.append(request);
+                    // "아니요" appends, which reads the file.
+                    return (request.flags & MB_TYPEMASK) == MB_YESNOCANCEL ? IDNO : SaveTest::enter(request);
+                },
+                [&](const MuDialogs::FileRequest &request) {
+                    fileRequests.append(request);
+                    return MuDialogs::FileAnswer{true, {fileRequests.size() == 1 ? c.path : after}, KS};
+                });
+            QTest::keyClick(&focusedView(), Qt::Key_V, Qt::AltModifier);
+            ASSERT_TRUE(AppTest::waitForSave(w));
+        }
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].text.contains(Lang_GetString(QString::fromLatin1(c.kind))))
+            << messages[0].text.toStdString();
+        EXPECT_EQ(fileRequests.size(), 2) << "the chooser stays open";
+        EXPECT_EQ(TestEnv::readBytes(after), kKs) << "and the window goes on";
+    }
+    unblocker.request_stop();
+    unblocker.join();
+    EXPECT_EQ(pipeOpened, 0) << "nothing opened the pipe";
+    struct stat st {};
+    EXPECT_TRUE(::stat(QFile::encodeName(pipe).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+// A name picked as the chooser shows it, U+FFFD for bytes that are not UTF-8, is the
+// one entry that shows that way, after the one question; several entries showing alike
+// are refused with the chooser open. No new file named with U+FFFD appears.
+TEST_F(SaveAsWindowTest, ANamePickedAsTheChooserShowsItIsThatFile)
+{
+    const QByteArray old = "old\n";
+    const struct {
+        const char *name;
+        QList<QByteArray> entries; // made in a folder of their own
+        QString picked;
+        QByteArray written; // the entry written; none when refused
+    } cases[] = {
+        {"one entry", {"other\xFE.txt"}, QStringLiteral("other\uFFFD.txt"), "other\xFE.txt"},
+        {"in a folder not UTF-8", {"d\xFE/in.txt"}, QStringLiteral("d\uFFFD/in.txt"), "d\xFE/in.txt"},
+        {"two entries", {"twin\xFE.txt", "twin\xFF.txt"}, QStringLiteral("twin\uFFFD.txt"), {}},
+    };
+    TMarlune &w = showWindow();
+    ASSERT_TRUE(openAndWait(w, file(QStringLiteral("source.txt"), kKs)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QByteArray folder = QFile::encodeName(dir) + "/case" + QByteArray::number(i);
+        ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+        for (const QByteArray &entry : c.entries) {
+            if (entry.contains('/')) {
+                ASSERT_EQ(::mkdir((folder + "/" + entry.left(entry.indexOf('/'))).constData(), 0700), 0);
+            }
+            writeAt(folder + "/" + entry, old);
+        }
+        messages.clear();
+        fileRequests.clear();
+        answers = {IDYES};
+        fileAnswer = {true, {QFile::decodeName(folder) + QLatin1Char('/') + c.picked}, KS};
+        saveAs();
+        ASSERT_EQ(messages.size(), 1);
+        for (const QByteArray &entry : c.entries)
+            EXPECT_EQ(readAt(folder + "/" + entry), entry == c.written ? kKs : old) << entry.toHex().constData();
+        if (c.written.isEmpty()) {
+            EXPECT_TRUE(messages[0].text.contains(c.picked)) << messages[0].text.toStdString();
+            EXPECT_EQ(fileRequests.size(), 2) << "the chooser stays open";
+        } else {
+            EXPECT_EQ(messages[0].text, Lang_GetMsg(mlMsgSaveOverwrite));
+        }
+        const QByteArray twin = FileNameBytes::encode(fileAnswer.files.first());
+        EXPECT_FALSE(TestFiles::existsAt(twin)) << "no file named with U+FFFD";
+    }
 }

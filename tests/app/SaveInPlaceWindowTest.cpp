@@ -488,6 +488,52 @@ TEST_F(SaveInPlaceWindowTest, UnreadableBytesAreNeverWrittenOverTheFile)
     }
 }
 
+// Enter to everything after Ctrl+S on a document whose reading lost bytes: the message
+// says what writing over the file would put in their place, the name proposed is a new
+// one beside the file, and the file keeps every byte.
+TEST_F(SaveInPlaceWindowTest, EnterToEverythingAfterALossyCtrlSKeepsTheFile)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        TMuEncodeType encode;
+        const char *said; // what the lost bytes would become
+    } cases[] = {
+        {"CP949 user-defined", QByteArray::fromHex("b0a1c9a1b3aa0ab4d9b6f32e0a0ab8b6b9d90a"), ttKs, "SaveLostBytes"},
+        {"UTF-8 stray", QStringLiteral("가나\n다라.\n\n마바\n").toUtf8().insert(3, '\xFF'), ttUtf8,
+         "SaveLostBytesUtf8"},
+    };
+    TMarlune &w = showWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("lossy.txt"), c.bytes);
+        const QString beside = dir + QStringLiteral("/lossy (2).txt");
+        QFile::remove(beside);
+        ASSERT_TRUE(openAndWait(w, path));
+        ASSERT_GT(view().model().ReadLoss().bytes, 0);
+        ASSERT_TRUE(reflow());
+        const QString changed = currentText();
+
+        messages.clear();
+        fileRequests.clear();
+        {
+            const MuDialogs::ScopedHooks enter = enterToAll();
+            ctrlS();
+        }
+        ASSERT_EQ(messages.size(), 1) << "why a name is asked; nothing more";
+        const QString said = Lang_GetString(QString::fromLatin1(c.said));
+        EXPECT_TRUE(messages[0].text.endsWith(said.mid(said.lastIndexOf(u'%') + 2)))
+            << messages[0].text.toStdString();
+        ASSERT_EQ(fileRequests.size(), 1);
+        EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("lossy (2).txt"));
+        EXPECT_EQ(TestEnv::readBytes(path), c.bytes) << "the file keeps every byte";
+        EXPECT_EQ(decoded(c.encode, TestEnv::readBytes(beside)).remove(QChar(0xFEFF)), changed)
+            << "the text went beside it";
+        EXPECT_FALSE(view().GetModified());
+        w.DocTabs().CloseView();
+    }
+}
+
 // F2 after a re-flow turns the document to each encoding in turn; Ctrl+S then writes it
 // so that the reader opens the file again as the same text: UTF-16 with its mark, and
 // the file's CRLF line ends kept.

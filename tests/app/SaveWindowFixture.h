@@ -79,8 +79,32 @@ inline const QByteArray kUtf16 = QByteArray::fromHex("fffe00ac98b00a00e4b27cb72e
 inline const QByteArray kSjis = QByteArray::fromHex("93fa967b0a8cea82c582b70a0a82a982c80a");
 inline const QByteArray kEucJp = QByteArray::fromHex("c6fccbdc0ab8eca4c7a4b90a0aa4aba4ca0a");
 
+// What Enter answers: a box's default button; a chooser's proposed name and type.
+inline int enter(const MuDialogs::MessageRequest &request)
+{
+    return MuDialogs::defaultAnswer(request.flags);
+}
+inline MuDialogs::FileAnswer enter(const MuDialogs::FileRequest &request)
+{
+    return {true, {request.directory + request.fileName}, request.filterIndex};
+}
+
 class SaveWindowTest : public AppTest::DocumentWindowTest {
 protected:
+    // Enter to every box and chooser from now on, each still recorded.
+    MuDialogs::ScopedHooks enterToAll()
+    {
+        return MuDialogs::ScopedHooks(
+            [this](const MuDialogs::MessageRequest &request) {
+                messages.append(request);
+                return enter(request);
+            },
+            [this](const MuDialogs::FileRequest &request) {
+                fileRequests.append(request);
+                return enter(request);
+            });
+    }
+
     // The document of the current tab, with the keyboard focus.
     TMuViewText &focusedView()
     {

@@ -170,3 +170,23 @@ TEST(MuDialogsTest, StoredFiltersBecomeQtFilters)
     for (const auto &c : cases)
         EXPECT_EQ(MuDialogs::qtFilter(QString::fromUtf8(c.stored)), QString::fromUtf8(c.qt)) << c.stored;
 }
+
+// A chooser shows each byte of a name that is not UTF-8 as U+FFFD: the entries a name
+// so shown may stand for are those whose names show the same, and no others.
+TEST(MuDialogsTest, EntriesShownAsANameAreThoseThatShowTheSame)
+{
+    const QList<QByteArray> entries = {"a\xFE.txt", "a\xFF.txt", "a\xEF\xBF\xBD.txt", "b\xFE.txt",
+                                       "c.txt",     "a\xFE\xFE.txt"};
+    const struct {
+        QString shown;
+        QList<QByteArray> found;
+    } cases[] = {
+        {QStringLiteral("b\uFFFD.txt"), {"b\xFE.txt"}},
+        {QStringLiteral("a\uFFFD.txt"), {"a\xFE.txt", "a\xFF.txt", "a\xEF\xBF\xBD.txt"}},
+        {QStringLiteral("a\uFFFD\uFFFD.txt"), {"a\xFE\xFE.txt"}},
+        {QStringLiteral("c.txt"), {"c.txt"}},
+        {QStringLiteral("d\uFFFD.txt"), {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MuDialogs::entriesShownAs(c.shown, entries), c.found) << c.shown.toStdString();
+}
