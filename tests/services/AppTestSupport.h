@@ -28,7 +28,7 @@ int runProgram(const QString &program, const QStringList &arguments, const QStri
 
 // Keeps events going until done() or the time is up; returns done(). The ceiling
 // is far above what any condition needs on an idle machine: tests run on busy ones.
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000);
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000);
 
 // Delivers every event posted so far and, a few rounds deep, those they post in
 // turn: each round ends when a marker posted behind them arrives. For checks that
