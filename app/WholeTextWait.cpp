@@ -3,6 +3,8 @@
 #include "services/MuLang.h"
 #include "view/MuViewText.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -14,6 +16,8 @@ TWholeTextWait::TWholeTextWait(std::function<TMuViewText *()> current) : m_curre
 
 TWholeTextWait::~TWholeTextWait()
 {
+    if (m_filtering)
+        QCoreApplication::instance()->removeEventFilter(this);
     for (const auto &watched : m_watched)
         disconnect(watched.second);
 }
@@ -38,6 +42,70 @@ QString TWholeTextWait::SaveNotice()
     return Lang_GetString(QStringLiteral("WholeTextWaitSave"));
 }
 
+QString TWholeTextWait::TextJobNotice()
+{
+    return Lang_GetString(QStringLiteral("TextJobWait"));
+}
+
+QString TWholeTextWait::TextJobStoppedNotice()
+{
+    return Lang_GetString(QStringLiteral("TextJobStopped"));
+}
+
+void TWholeTextWait::Follow(TMuViewText *view)
+{
+    std::erase_if(m_followed, [](const QPointer<TMuViewText> &followed) { return followed.isNull(); });
+    m_followed.emplace_back(view);
+    connect(view, &TMuViewText::TextJobStarted, this, [this] {
+        if (!m_filtering) {
+            m_filtering = true;
+            QCoreApplication::instance()->installEventFilter(this);
+        }
+    });
+    connect(view, &TMuViewText::TextJobFinished, this, &TWholeTextWait::textJobEnded, Qt::QueuedConnection);
+}
+
+void TWholeTextWait::textJobEnded()
+{
+    if (!m_filtering)
+        return;
+    if (std::any_of(m_followed.begin(), m_followed.end(),
+                    [](const QPointer<TMuViewText> &view) { return view && view->TextJobRunning(); }))
+        return;
+    m_filtering = false;
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void TWholeTextWait::stopTextJob()
+{
+    if (DropWaiting())
+        return;
+    if (TMuViewText *view = m_current(); view && view->TextJobRunning()) {
+        view->CancelTextJob();
+        emit TextJobStopped(view);
+        emit MessageRequested(TextJobStoppedNotice(), kNoticeMs);
+    }
+}
+
+bool TWholeTextWait::eventFilter(QObject *watched, QEvent *event)
+{
+    // Esc belongs to the text job of the document shown, before any shortcut sees it; a
+    // dialog keeps its own.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        !QApplication::activeModalWidget()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const TMuViewText *view = m_current();
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && view &&
+            view->TextJobRunning()) {
+            if (event->type() == QEvent::KeyPress)
+                stopTextJob();
+            event->accept();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 bool TWholeTextWait::saving(const TMuViewText *view) const
 {
     return view && m_saving && m_saving() == view;
@@ -45,12 +113,19 @@ bool TWholeTextWait::saving(const TMuViewText *view) const
 
 bool TWholeTextWait::busy(const TMuViewText *view) const
 {
-    return view && (view->IsLoading() || saving(view));
+    return view && (view->IsBusy() || saving(view));
+}
+
+bool TWholeTextWait::joinsTextJob(const TMuViewText *view, TWaitKind kind) const
+{
+    return view->TextJobRunning() && !view->TextJobArranges() && !saving(view) &&
+           (kind == TWaitKind::SetsState || kind == TWaitKind::Toggles) &&
+           std::none_of(m_kept.begin(), m_kept.end(), [view](const TKept &kept) { return kept.view == view; });
 }
 
 void TWholeTextWait::SaveEnded(TMuViewText *view)
 {
-    if (view && !view->IsLoading())
+    if (view && !view->IsBusy())
         loadEnded(view, true);
 }
 
@@ -65,7 +140,9 @@ bool TWholeTextWait::Ready(TMuViewText *view, const std::string &key, std::funct
     if (!busy(view))
         return true;
     dropStale();
-    const QString notice = view->IsLoading() ? Notice() : SaveNotice();
+    if (joinsTextJob(view, kind))
+        return true;
+    const QString notice = view->IsLoading() ? Notice() : view->TextJobRunning() ? TextJobNotice() : SaveNotice();
     if (const TKept *dialog = waitingDialog(view)) {
         // The same dialog asked for again is the one that waits; anything else would
         // have gone to that dialog.
@@ -125,6 +202,8 @@ void TWholeTextWait::watch(TMuViewText *view)
     if (std::any_of(m_watched.begin(), m_watched.end(), [view](const auto &w) { return w.first == view; }))
         return;
     m_watched.emplace_back(view, connect(view, &TMuViewText::LoadFinished, this, &TWholeTextWait::loadEnded));
+    m_watched.emplace_back(view, connect(view, &TMuViewText::TextJobFinished, this,
+                                         [this](TMuViewText *sender) { loadEnded(sender, true); }));
 }
 
 void TWholeTextWait::unwatch(TMuViewText *view)
@@ -183,10 +262,11 @@ void TWholeTextWait::runKept(const QPointer<TMuViewText> &view, std::vector<TKep
                 emit MessageRequested(DroppedNotice(), kNoticeMs);
             return;
         }
-        if (saving(view)) {
-            // A command before started a save of it: the rest wait for that end too.
+        if (saving(view) || view->TextJobRunning()) {
+            // A command before started a save or a text job of it: the rest wait for that end too.
             m_kept.insert(m_kept.begin(), std::make_move_iterator(commands.begin() + std::ptrdiff_t(i)),
                           std::make_move_iterator(commands.end()));
+            watch(view.data());
             return;
         }
         if (m_current() != view) {

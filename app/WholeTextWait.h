@@ -28,7 +28,12 @@ class TMuViewText;
 // dialog asked for again is the one that waits). When a
 // command that ran replaces the document, closes it or loads it again, those after it
 // are dropped, saying so. A document being saved is busy the same way: its text is read
-// in place by the save, so the commands wait for the save's end.
+// in place by the save, so the commands wait for the save's end. So is a document whose
+// text is re-flowed or read again on another thread (a text job of the view): commands
+// wait for its end, but a setting that only changes how the text reads, with nothing
+// waiting before it, goes to the view at once, which starts the reading again from the
+// settings as they are then, so that a run of such keys costs one reading. Esc during a
+// text job drops what waits first, then stops the job, the document kept as it was.
 class TWholeTextWait : public QObject {
     Q_OBJECT
 
@@ -50,6 +55,8 @@ public:
                TWaitKind kind = TWaitKind::InTurn);
     // The same for the current view.
     bool Ready(const std::string &key, std::function<void()> command, TWaitKind kind = TWaitKind::InTurn);
+    // Follows the text jobs of view: Esc stops them, and their end runs what waited.
+    void Follow(TMuViewText *view);
     // How many commands wait.
     int Waiting() const { return int(m_kept.size()); }
     // Whether commands wait for the load of view: what the reader does on it next comes
@@ -64,12 +71,19 @@ public:
     static QString DroppedNotice();
     static QString LeftNotice();
     static QString SaveNotice();
+    static QString TextJobNotice();
+    static QString TextJobStoppedNotice();
     // How long a notice stays.
     static constexpr int kNoticeMs = 2000;
 
 signals:
     // A notice over the window.
     void MessageRequested(const QString &text, int ms);
+    // Esc stopped the text job of view: the settings changed for it go back too.
+    void TextJobStopped(TMuViewText *view);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct TKept {
@@ -90,6 +104,11 @@ private:
     void runStateCommands(TMuViewText &view, std::vector<TKept> &commands, size_t first, size_t last);
     void dropStale();
     bool busy(const TMuViewText *view) const;
+    // Whether a command of kind joins the text job running on view instead of waiting.
+    bool joinsTextJob(const TMuViewText *view, TWaitKind kind) const;
+    void textJobEnded();
+    // Esc during a text job of the current view: drops what waits, else stops the job.
+    void stopTextJob();
     bool saving(const TMuViewText *view) const;
 
     std::function<TMuViewText *()> m_current;
@@ -97,4 +116,8 @@ private:
     std::vector<TKept> m_kept;
     // The views whose load end is watched, one connection each.
     std::vector<std::pair<QPointer<TMuViewText>, QMetaObject::Connection>> m_watched;
+    // The views whose text jobs are followed, and whether the Esc filter is in place
+    // (while one of them runs a text job).
+    std::vector<QPointer<TMuViewText>> m_followed;
+    bool m_filtering = false;
 };
