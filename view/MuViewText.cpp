@@ -490,7 +490,9 @@ void TMuViewText::Assign(TMuViewText *source)
 
 void TMuViewText::Free(bool keepFont)
 {
-    // A load still running would put its document back over whatever comes now.
+    // A load still running would put its document back over whatever comes now; work
+    // a re-flow left for its end is the old document's.
+    m_workAfterArrange = m_decodeAfterArrange = false;
     m_load.supersede();
     haltAutoScroll();
     FontCache_Clear();
