@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,12 @@ QString writeLargeKorean(const QString &dir)
     while (file.size() < qint64(6) << 20)
         file.write(block);
     return path;
+}
+
+void key(TMuViewText &view, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier, int times = 1)
+{
+    for (int i = 0; i < times; ++i)
+        QTest::keyClick(&view, k, m);
 }
 
 class TextJobsWindowTest : public AppTest::MainWindowTest {
@@ -79,12 +86,6 @@ protected:
         return AppTest::flushPosted() && ended;
     }
 
-    void key(TMuViewText &view, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier, int times = 1)
-    {
-        for (int i = 0; i < times; ++i)
-            QTest::keyClick(&view, k, m);
-    }
-
     QString large;
     // Shared with the workers, which may still wait at it after the test's window went.
     std::shared_ptr<std::atomic_bool> gate = std::make_shared<std::atomic_bool>(false);
@@ -109,7 +110,7 @@ const std::vector<JobRow> &jobRows()
          },
          "ArrangeProgress", true},
         {"NextEncoding",
-         [](TextJobsWindowTest &t, TMarlune &, TMuViewText &view) { t.key(view, Qt::Key_F2); },
+         [](TextJobsWindowTest &, TMarlune &, TMuViewText &view) { key(view, Qt::Key_F2); },
          "RereadProgress", false},
         {"EncodingPanel",
          [](TextJobsWindowTest &, TMarlune &w, TMuViewText &) { w.ViewMode().EncodeButton(ttUtf8)->click(); },
