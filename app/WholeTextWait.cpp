@@ -120,13 +120,34 @@ bool TWholeTextWait::joinsTextJob(const TMuViewText *view, TWaitKind kind) const
 {
     return view->TextJobRunning() && !view->TextJobArranges() && !saving(view) &&
            (kind == TWaitKind::SetsState || kind == TWaitKind::Toggles) &&
-           std::none_of(m_kept.begin(), m_kept.end(), [view](const TKept &kept) { return kept.view == view; });
+           std::none_of(m_kept.begin(), m_kept.end(),
+                        [view](const TKept &kept) { return kept.view == view && !kept.follows; });
 }
 
 void TWholeTextWait::SaveEnded(TMuViewText *view)
 {
-    if (view && !view->IsBusy())
-        loadEnded(view, true);
+    if (view) {
+        if (!view->IsBusy())
+            loadEnded(view, true);
+        return;
+    }
+    // A save of part of a text names no view at its end.
+    std::vector<TMuViewText *> free;
+    for (const TKept &kept : m_kept) {
+        if (kept.view && !busy(kept.view) && std::find(free.begin(), free.end(), kept.view) == free.end())
+            free.push_back(kept.view);
+    }
+    for (TMuViewText *done : free)
+        loadEnded(done, true);
+}
+
+bool TWholeTextWait::After(TMuViewText *view, std::function<void()> command)
+{
+    if (!busy(view))
+        return true;
+    m_kept.push_back({std::string(), view, std::move(command), TWaitKind::InTurn, true});
+    watch(view);
+    return false;
 }
 
 bool TWholeTextWait::Ready(const std::string &key, std::function<void()> command, TWaitKind kind)
@@ -169,15 +190,15 @@ const TWholeTextWait::TKept *TWholeTextWait::waitingDialog(const TMuViewText *vi
 
 std::vector<TWholeTextWait::TKept>::iterator TWholeTextWait::lastKept(const TMuViewText *view)
 {
-    const auto found =
-        std::find_if(m_kept.rbegin(), m_kept.rend(), [view](const TKept &kept) { return kept.view == view; });
+    const auto found = std::find_if(m_kept.rbegin(), m_kept.rend(),
+                                    [view](const TKept &kept) { return kept.view == view && !kept.follows; });
     return found == m_kept.rend() ? m_kept.end() : std::prev(found.base());
 }
 
 bool TWholeTextWait::KeepsFor(const TMuViewText *view) const
 {
-    return busy(view) &&
-           std::any_of(m_kept.begin(), m_kept.end(), [view](const TKept &kept) { return kept.view == view; });
+    return busy(view) && std::any_of(m_kept.begin(), m_kept.end(),
+                                     [view](const TKept &kept) { return kept.view == view && !kept.follows; });
 }
 
 void TWholeTextWait::dropStale()
@@ -189,9 +210,8 @@ void TWholeTextWait::dropStale()
 bool TWholeTextWait::DropWaiting()
 {
     dropStale();
-    if (m_kept.empty())
+    if (std::erase_if(m_kept, [](const TKept &kept) { return !kept.follows; }) == 0)
         return false;
-    m_kept.clear();
     emit MessageRequested(DroppedNotice(), kNoticeMs);
     return true;
 }
@@ -231,7 +251,10 @@ void TWholeTextWait::loadEnded(TMuViewText *view, bool ok)
             ++it;
         }
     }
-    if (!ok || commands.empty())
+    // After a failed load only what the window owes the document runs.
+    if (!ok)
+        std::erase_if(commands, [](const TKept &kept) { return !kept.follows; });
+    if (commands.empty())
         return;
     // The window takes the loaded document in (its place, its title) after the view's
     // own end: the commands run after that.
@@ -256,6 +279,13 @@ void TWholeTextWait::runKept(const QPointer<TMuViewText> &view, std::vector<TKep
     // A command may show a dialog, during which the window may go.
     const QPointer<TWholeTextWait> self(this);
     for (size_t i = 0; i < commands.size();) {
+        if (commands[i].follows && !(view && (saving(view) || view->IsBusy()))) {
+            commands[i].command();
+            if (!self)
+                return;
+            ++i;
+            continue;
+        }
         if (!view || view->IsLoading()) {
             // Closed, or read again by the one before: the rest were meant for the document that went.
             if (i > 0)

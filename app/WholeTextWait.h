@@ -34,6 +34,9 @@ class TMuViewText;
 // waiting before it, goes to the view at once, which starts the reading again from the
 // settings as they are then, so that a run of such keys costs one reading. Esc during a
 // text job drops what waits first, then stops the job, the document kept as it was.
+// What the window owes a busy document once it is free waits here too (After): settings
+// for a view that loads or is being saved, the end of the program after a save, a close
+// asked during a save; these run however the end came, say nothing and Esc keeps them.
 class TWholeTextWait : public QObject {
     Q_OBJECT
 
@@ -44,7 +47,8 @@ public:
     TWholeTextWait(const TWholeTextWait &) = delete;
     TWholeTextWait &operator=(const TWholeTextWait &) = delete;
 
-    // Tells which view a save reads now; SaveEnded runs what waited for it.
+    // Tells which view a save reads now; SaveEnded runs what waited for it (null: for
+    // whichever view is free now).
     void SetSaving(std::function<const TMuViewText *()> saving) { m_saving = std::move(saving); }
     void SaveEnded(TMuViewText *view);
 
@@ -55,6 +59,10 @@ public:
                TWaitKind kind = TWaitKind::InTurn);
     // The same for the current view.
     bool Ready(const std::string &key, std::function<void()> command, TWaitKind kind = TWaitKind::InTurn);
+    // True when view is null or not busy: the caller goes on now. Otherwise keeps command,
+    // silently, to run once view's load, save or text job has ended, however it ended and
+    // whichever document is current then, and returns false.
+    bool After(TMuViewText *view, std::function<void()> command);
     // Follows the text jobs of view: Esc stops them, and their end runs what waited.
     void Follow(TMuViewText *view);
     // How many commands wait.
@@ -91,6 +99,8 @@ private:
         QPointer<TMuViewText> view;
         std::function<void()> command;
         TWaitKind kind = TWaitKind::InTurn;
+        // Owed by the window (After), not asked for by the reader.
+        bool follows = false;
     };
     // The command kept for view that opens a dialog, or null.
     const TKept *waitingDialog(const TMuViewText *view) const;
