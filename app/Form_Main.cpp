@@ -310,6 +310,22 @@ void TMarlune::WireView(TMuViewText *view)
     connect(view, &TMuViewText::MaximizeRequested, this, [this] { m_pWindowMode->actMaximizeExecute(); });
     connect(view, &TMuViewText::MinimizeRequested, this, [this] { m_pWindowMode->actMinimizeExecute(); });
     m_pKeyActions->AttachView(view);
+    // A large document is re-flowed and read again on another thread, the status bar
+    // saying how far.
+    view->SetTextJobUnits(TLoadWait::kTextJobUnits);
+    m_pWholeText->Follow(view);
+    connect(view, &TMuViewText::TextJobStarted, this, [this](TMuViewText *sender) {
+        if (sender != m_pState->CurView())
+            return;
+        // The settings the text shown was made with, for an Esc that stops the job.
+        m_textJobOption = Option();
+        StatusBar->ShowTextJobProgress(sender->TextJobArranges(), 0);
+    });
+    connect(view, &TMuViewText::TextJobProgressed, this, [this](TMuViewText *sender, int percent) {
+        if (sender == m_pState->CurView())
+            StatusBar->ShowTextJobProgress(sender->TextJobArranges(), percent);
+    });
+    connect(view, &TMuViewText::TextJobFinished, this, [this] { StatusBar->ShowTextJobProgress(false, -1); });
 }
 
 void TMarlune::CreateModeCommands()
@@ -427,6 +443,8 @@ void TMarlune::CreateCommands()
     m_pWholeText =
         std::make_unique<TWholeTextWait>([this] { return HasView() ? m_pState->CurView() : nullptr; });
     connect(m_pWholeText.get(), &TWholeTextWait::MessageRequested, this, &TMarlune::ShowMessagePanel);
+    connect(m_pWholeText.get(), &TWholeTextWait::TextJobStopped, this,
+            [this] { m_settings.Commit(Option(), m_textJobOption); });
     m_pCommands->SetWholeTextWait([this](const QString &key, std::function<void()> command) {
         return m_pWholeText->Ready(key.toStdString(), std::move(command), CommandWaitKind(key));
     });

@@ -32,6 +32,9 @@ public:
     // Plain files from this size on load on another thread; members of containers
     // and books always do.
     static constexpr qint64 kThreadBytes = qint64(4) << 20;
+    // Documents from this many units (or bytes read) on are re-flowed and read again on
+    // another thread too.
+    static constexpr int kTextJobUnits = int(kThreadBytes / 2);
     static constexpr int kProgressDelayMs = 300;
 
     enum class Result {

@@ -542,6 +542,11 @@ void TMuStatusBar::ShowSaveProgress(int percent)
     ShowWork(QStringLiteral("SaveProgress"), percent);
 }
 
+void TMuStatusBar::ShowTextJobProgress(bool arranges, int percent)
+{
+    ShowWork(arranges ? QStringLiteral("ArrangeProgress") : QStringLiteral("RereadProgress"), percent);
+}
+
 void TMuStatusBar::ShowWork(const QString &captionKey, int percent)
 {
     if (percent < 0) {

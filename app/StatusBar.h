@@ -120,6 +120,8 @@ public:
     void ShowProgress(int percent);
     // The same for a running save: percent of the text written.
     void ShowSaveProgress(int percent);
+    // How far a re-flow (arranges) or a reading again of the text is; -1 hides it.
+    void ShowTextJobProgress(bool arranges, int percent);
     QLabel *lblStatus_Progress = nullptr;
 
     // Shows text in the message panel for ms milliseconds, replacing a notice shown.

@@ -77,7 +77,25 @@ bool TTextArrangeCommands::Arrange(int mode, int tolerance, bool quoteCheck)
     TMuViewText *view = m_state.CurView();
     if (!view || view == m_state.ViewDef() || !m_documents.HasDocument())
         return false;
-    const QString text = *TextArrange_Run(view->GetText(), optionsOf(mode, tolerance, quoteCheck));
+    const TTextArrangeOptions options = optionsOf(mode, tolerance, quoteCheck);
+    if (view->WantsTextJob() || view->TextJobRunning()) {
+        // Off the window's thread: the text shown changes when the job ends, and a result
+        // too large for a view leaves the document as it was.
+        connect(
+            view, &TMuViewText::TextJobFinished, this,
+            [this](TMuViewText *, TMuTextJobEnd end) {
+                if (end == TMuTextJobEnd::Refused)
+                    emit MessageRequested(tooLargeMessage(), kTooLargeMessageMs);
+            },
+            Qt::SingleShotConnection);
+        view->ArrangeText(
+            [options](QStringView text, const std::atomic_bool *stop, std::atomic_int *percent) {
+                return TextArrange_Run(text, options, stop, percent);
+            },
+            kMaxTextUnits);
+        return true;
+    }
+    const QString text = *TextArrange_Run(view->GetText(), options);
     // A view that cannot hold the result would be left empty: keep the document instead.
     if (text.size() > kMaxTextUnits) {
         emit MessageRequested(tooLargeMessage(), kTooLargeMessageMs);

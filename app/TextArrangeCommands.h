@@ -12,7 +12,8 @@ class TDocumentViews;
 class TMuWindowState;
 
 // The paragraph re-flow command: asks for the way in the re-flow dialog and rewrites
-// the current document's text in one step. The file on disk is not touched; the
+// the current document's text in one step (for a large document, as a text job of its
+// view, off the window's thread). The file on disk is not touched; the
 // document is marked modified, so that saving writes the new text.
 class TTextArrangeCommands : public QObject {
     Q_OBJECT
@@ -28,7 +29,8 @@ public:
 
     void actTextArrangeExecute();
     // Re-flows the current document by mode (0 by paragraph, 1 fixed width, 2 blank
-    // lines); false when there is no document or the result does not fit a view.
+    // lines); false when there is no document or the result does not fit a view. A large
+    // document is re-flowed by a text job: true when it started.
     bool Arrange(int mode, int tolerance, bool quoteCheck);
 
 signals:

@@ -47,14 +47,8 @@ void TViewSettings::ApplyToCurrent(bool announce)
     if (view && (view->IsLoading() || beingSaved(view))) {
         if (announce)
             m_wholeText.Ready(view, "ApplyOptions", [this] { ApplyToCurrent(); });
-        else if (view->IsLoading())
-            connect(
-                view, &TMuViewText::LoadFinished, this, [this] { ApplyToCurrent(false); },
-                Qt::SingleShotConnection);
         else
-            connect(
-                &m_tabs.Saver(), &TDocSave::Ended, this, [this] { ApplyToCurrent(false); },
-                Qt::SingleShotConnection);
+            m_wholeText.After(view, [this] { ApplyToCurrent(false); });
         return;
     }
     m_connectViews(m_state.ViewDef(), m_state.CurView());
@@ -68,21 +62,10 @@ void TViewSettings::ApplyToOthers()
     for (TMuViewText *view : m_viewPanel.findChildren<TMuViewText *>(Qt::FindDirectChildrenOnly)) {
         if (view == def || view == m_state.CurView())
             continue;
-        if (view->IsLoading()) {
-            // The end of its load would undo them: the settings follow that end.
-            const QPointer<TMuViewText> loading(view);
-            connect(
-                view, &TMuViewText::LoadFinished, this,
-                [this, loading] {
-                    if (loading && loading != m_state.CurView())
-                        ApplyToOthers();
-                },
-                Qt::SingleShotConnection);
-            continue;
-        }
-        if (beingSaved(view)) {
-            connect(&m_tabs.Saver(), &TDocSave::Ended, this, &TViewSettings::ApplyToOthers,
-                    Qt::ConnectionType(Qt::SingleShotConnection | Qt::UniqueConnection));
+        if (view->IsLoading() || beingSaved(view)) {
+            // The end of its load would undo them, and a save reads its text as it is:
+            // the settings follow that end (a view current by then takes them as such).
+            m_wholeText.After(view, [this] { ApplyToOthers(); });
             continue;
         }
         m_connectViews(def, view);

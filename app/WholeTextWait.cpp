@@ -3,6 +3,8 @@
 #include "services/MuLang.h"
 #include "view/MuViewText.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -14,6 +16,8 @@ TWholeTextWait::TWholeTextWait(std::function<TMuViewText *()> current) : m_curre
 
 TWholeTextWait::~TWholeTextWait()
 {
+    if (m_filtering)
+        QCoreApplication::instance()->removeEventFilter(this);
     for (const auto &watched : m_watched)
         disconnect(watched.second);
 }
@@ -38,6 +42,70 @@ QString TWholeTextWait::SaveNotice()
     return Lang_GetString(QStringLiteral("WholeTextWaitSave"));
 }
 
+QString TWholeTextWait::TextJobNotice()
+{
+    return Lang_GetString(QStringLiteral("TextJobWait"));
+}
+
+QString TWholeTextWait::TextJobStoppedNotice()
+{
+    return Lang_GetString(QStringLiteral("TextJobStopped"));
+}
+
+void TWholeTextWait::Follow(TMuViewText *view)
+{
+    std::erase_if(m_followed, [](const QPointer<TMuViewText> &followed) { return followed.isNull(); });
+    m_followed.emplace_back(view);
+    connect(view, &TMuViewText::TextJobStarted, this, [this] {
+        if (!m_filtering) {
+            m_filtering = true;
+            QCoreApplication::instance()->installEventFilter(this);
+        }
+    });
+    connect(view, &TMuViewText::TextJobFinished, this, &TWholeTextWait::textJobEnded, Qt::QueuedConnection);
+}
+
+void TWholeTextWait::textJobEnded()
+{
+    if (!m_filtering)
+        return;
+    if (std::any_of(m_followed.begin(), m_followed.end(),
+                    [](const QPointer<TMuViewText> &view) { return view && view->TextJobRunning(); }))
+        return;
+    m_filtering = false;
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void TWholeTextWait::stopTextJob()
+{
+    if (DropWaiting())
+        return;
+    if (TMuViewText *view = m_current(); view && view->TextJobRunning()) {
+        view->CancelTextJob();
+        emit TextJobStopped(view);
+        emit MessageRequested(TextJobStoppedNotice(), kNoticeMs);
+    }
+}
+
+bool TWholeTextWait::eventFilter(QObject *watched, QEvent *event)
+{
+    // Esc belongs to the text job of the document shown, before any shortcut sees it; a
+    // dialog keeps its own.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        !QApplication::activeModalWidget()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const TMuViewText *view = m_current();
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && view &&
+            view->TextJobRunning()) {
+            if (event->type() == QEvent::KeyPress)
+                stopTextJob();
+            event->accept();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 bool TWholeTextWait::saving(const TMuViewText *view) const
 {
     return view && m_saving && m_saving() == view;
@@ -45,13 +113,41 @@ bool TWholeTextWait::saving(const TMuViewText *view) const
 
 bool TWholeTextWait::busy(const TMuViewText *view) const
 {
-    return view && (view->IsLoading() || saving(view));
+    return view && (view->IsBusy() || saving(view));
+}
+
+bool TWholeTextWait::joinsTextJob(const TMuViewText *view, TWaitKind kind) const
+{
+    return view->TextJobRunning() && !view->TextJobArranges() && !saving(view) &&
+           (kind == TWaitKind::SetsState || kind == TWaitKind::Toggles) &&
+           std::none_of(m_kept.begin(), m_kept.end(),
+                        [view](const TKept &kept) { return kept.view == view && !kept.follows; });
 }
 
 void TWholeTextWait::SaveEnded(TMuViewText *view)
 {
-    if (view && !view->IsLoading())
-        loadEnded(view, true);
+    if (view) {
+        if (!view->IsBusy())
+            loadEnded(view, true);
+        return;
+    }
+    // A save of part of a text names no view at its end.
+    std::vector<TMuViewText *> free;
+    for (const TKept &kept : m_kept) {
+        if (kept.view && !busy(kept.view) && std::find(free.begin(), free.end(), kept.view) == free.end())
+            free.push_back(kept.view);
+    }
+    for (TMuViewText *done : free)
+        loadEnded(done, true);
+}
+
+bool TWholeTextWait::After(TMuViewText *view, std::function<void()> command)
+{
+    if (!busy(view))
+        return true;
+    m_kept.push_back({std::string(), view, std::move(command), TWaitKind::InTurn, true});
+    watch(view);
+    return false;
 }
 
 bool TWholeTextWait::Ready(const std::string &key, std::function<void()> command, TWaitKind kind)
@@ -65,7 +161,9 @@ bool TWholeTextWait::Ready(TMuViewText *view, const std::string &key, std::funct
     if (!busy(view))
         return true;
     dropStale();
-    const QString notice = view->IsLoading() ? Notice() : SaveNotice();
+    if (joinsTextJob(view, kind))
+        return true;
+    const QString notice = view->IsLoading() ? Notice() : view->TextJobRunning() ? TextJobNotice() : SaveNotice();
     if (const TKept *dialog = waitingDialog(view)) {
         // The same dialog asked for again is the one that waits; anything else would
         // have gone to that dialog.
@@ -92,15 +190,15 @@ const TWholeTextWait::TKept *TWholeTextWait::waitingDialog(const TMuViewText *vi
 
 std::vector<TWholeTextWait::TKept>::iterator TWholeTextWait::lastKept(const TMuViewText *view)
 {
-    const auto found =
-        std::find_if(m_kept.rbegin(), m_kept.rend(), [view](const TKept &kept) { return kept.view == view; });
+    const auto found = std::find_if(m_kept.rbegin(), m_kept.rend(),
+                                    [view](const TKept &kept) { return kept.view == view && !kept.follows; });
     return found == m_kept.rend() ? m_kept.end() : std::prev(found.base());
 }
 
 bool TWholeTextWait::KeepsFor(const TMuViewText *view) const
 {
-    return busy(view) &&
-           std::any_of(m_kept.begin(), m_kept.end(), [view](const TKept &kept) { return kept.view == view; });
+    return busy(view) && std::any_of(m_kept.begin(), m_kept.end(),
+                                     [view](const TKept &kept) { return kept.view == view && !kept.follows; });
 }
 
 void TWholeTextWait::dropStale()
@@ -112,9 +210,8 @@ void TWholeTextWait::dropStale()
 bool TWholeTextWait::DropWaiting()
 {
     dropStale();
-    if (m_kept.empty())
+    if (std::erase_if(m_kept, [](const TKept &kept) { return !kept.follows; }) == 0)
         return false;
-    m_kept.clear();
     emit MessageRequested(DroppedNotice(), kNoticeMs);
     return true;
 }
@@ -125,6 +222,8 @@ void TWholeTextWait::watch(TMuViewText *view)
     if (std::any_of(m_watched.begin(), m_watched.end(), [view](const auto &w) { return w.first == view; }))
         return;
     m_watched.emplace_back(view, connect(view, &TMuViewText::LoadFinished, this, &TWholeTextWait::loadEnded));
+    m_watched.emplace_back(view, connect(view, &TMuViewText::TextJobFinished, this,
+                                         [this](TMuViewText *sender) { loadEnded(sender, true); }));
 }
 
 void TWholeTextWait::unwatch(TMuViewText *view)
@@ -152,7 +251,10 @@ void TWholeTextWait::loadEnded(TMuViewText *view, bool ok)
             ++it;
         }
     }
-    if (!ok || commands.empty())
+    // After a failed load only what the window owes the document runs.
+    if (!ok)
+        std::erase_if(commands, [](const TKept &kept) { return !kept.follows; });
+    if (commands.empty())
         return;
     // The window takes the loaded document in (its place, its title) after the view's
     // own end: the commands run after that.
@@ -177,16 +279,24 @@ void TWholeTextWait::runKept(const QPointer<TMuViewText> &view, std::vector<TKep
     // A command may show a dialog, during which the window may go.
     const QPointer<TWholeTextWait> self(this);
     for (size_t i = 0; i < commands.size();) {
+        if (commands[i].follows && !(view && (saving(view) || view->IsBusy()))) {
+            commands[i].command();
+            if (!self)
+                return;
+            ++i;
+            continue;
+        }
         if (!view || view->IsLoading()) {
             // Closed, or read again by the one before: the rest were meant for the document that went.
             if (i > 0)
                 emit MessageRequested(DroppedNotice(), kNoticeMs);
             return;
         }
-        if (saving(view)) {
-            // A command before started a save of it: the rest wait for that end too.
+        if (saving(view) || view->TextJobRunning()) {
+            // A command before started a save or a text job of it: the rest wait for that end too.
             m_kept.insert(m_kept.begin(), std::make_move_iterator(commands.begin() + std::ptrdiff_t(i)),
                           std::make_move_iterator(commands.end()));
+            watch(view.data());
             return;
         }
         if (m_current() != view) {

@@ -28,7 +28,15 @@ class TMuViewText;
 // dialog asked for again is the one that waits). When a
 // command that ran replaces the document, closes it or loads it again, those after it
 // are dropped, saying so. A document being saved is busy the same way: its text is read
-// in place by the save, so the commands wait for the save's end.
+// in place by the save, so the commands wait for the save's end. So is a document whose
+// text is re-flowed or read again on another thread (a text job of the view): commands
+// wait for its end, but a setting that only changes how the text reads, with nothing
+// waiting before it, goes to the view at once, which starts the reading again from the
+// settings as they are then, so that a run of such keys costs one reading. Esc during a
+// text job drops what waits first, then stops the job, the document kept as it was.
+// What the window owes a busy document once it is free waits here too (After): settings
+// for a view that loads or is being saved, the end of the program after a save, a close
+// asked during a save; these run however the end came, say nothing and Esc keeps them.
 class TWholeTextWait : public QObject {
     Q_OBJECT
 
@@ -39,7 +47,8 @@ public:
     TWholeTextWait(const TWholeTextWait &) = delete;
     TWholeTextWait &operator=(const TWholeTextWait &) = delete;
 
-    // Tells which view a save reads now; SaveEnded runs what waited for it.
+    // Tells which view a save reads now; SaveEnded runs what waited for it (null: for
+    // whichever view is free now).
     void SetSaving(std::function<const TMuViewText *()> saving) { m_saving = std::move(saving); }
     void SaveEnded(TMuViewText *view);
 
@@ -50,6 +59,12 @@ public:
                TWaitKind kind = TWaitKind::InTurn);
     // The same for the current view.
     bool Ready(const std::string &key, std::function<void()> command, TWaitKind kind = TWaitKind::InTurn);
+    // True when view is null or not busy: the caller goes on now. Otherwise keeps command,
+    // silently, to run once view's load, save or text job has ended, however it ended and
+    // whichever document is current then, and returns false.
+    bool After(TMuViewText *view, std::function<void()> command);
+    // Follows the text jobs of view: Esc stops them, and their end runs what waited.
+    void Follow(TMuViewText *view);
     // How many commands wait.
     int Waiting() const { return int(m_kept.size()); }
     // Whether commands wait for the load of view: what the reader does on it next comes
@@ -64,12 +79,19 @@ public:
     static QString DroppedNotice();
     static QString LeftNotice();
     static QString SaveNotice();
+    static QString TextJobNotice();
+    static QString TextJobStoppedNotice();
     // How long a notice stays.
     static constexpr int kNoticeMs = 2000;
 
 signals:
     // A notice over the window.
     void MessageRequested(const QString &text, int ms);
+    // Esc stopped the text job of view: the settings changed for it go back too.
+    void TextJobStopped(TMuViewText *view);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct TKept {
@@ -77,6 +99,8 @@ private:
         QPointer<TMuViewText> view;
         std::function<void()> command;
         TWaitKind kind = TWaitKind::InTurn;
+        // Owed by the window (After), not asked for by the reader.
+        bool follows = false;
     };
     // The command kept for view that opens a dialog, or null.
     const TKept *waitingDialog(const TMuViewText *view) const;
@@ -90,6 +114,11 @@ private:
     void runStateCommands(TMuViewText &view, std::vector<TKept> &commands, size_t first, size_t last);
     void dropStale();
     bool busy(const TMuViewText *view) const;
+    // Whether a command of kind joins the text job running on view instead of waiting.
+    bool joinsTextJob(const TMuViewText *view, TWaitKind kind) const;
+    void textJobEnded();
+    // Esc during a text job of the current view: drops what waits, else stops the job.
+    void stopTextJob();
     bool saving(const TMuViewText *view) const;
 
     std::function<TMuViewText *()> m_current;
@@ -97,4 +126,8 @@ private:
     std::vector<TKept> m_kept;
     // The views whose load end is watched, one connection each.
     std::vector<std::pair<QPointer<TMuViewText>, QMetaObject::Connection>> m_watched;
+    // The views whose text jobs are followed, and whether the Esc filter is in place
+    // (while one of them runs a text job).
+    std::vector<QPointer<TMuViewText>> m_followed;
+    bool m_filtering = false;
 };

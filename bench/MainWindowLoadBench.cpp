@@ -16,6 +16,7 @@
 //
 // BM_MainWindowEncodingKeysDuringLoad presses F2 once and 100 times on the first page
 // of a 40 MB load: the CPU spent after the load's end, the many presses against the one.
+// BM_MainWindowEncodingKeysAfterLoad presses F2 once and 20 times on the loaded document.
 //
 // BM_ZipWindowMemory opens an archive of 100,000 small members in the window (its first
 // member shown, the archive listed) and reports the peak resident memory that adds.
@@ -84,10 +85,21 @@ std::unique_ptr<TMarlune> startedWindow()
     return window;
 }
 
-// Lets the window's events run until its loads and the requests kept meanwhile are over.
+// Whether a tab's text is re-flowed or read again on another thread.
+bool textJobsRunning(TMarlune &window)
+{
+    for (int i = 0; i < window.DocTabs().TabCount(); ++i) {
+        if (const TMuViewText *view = window.DocTabs().TabView(i); view && view->TextJobRunning())
+            return true;
+    }
+    return false;
+}
+
+// Lets the window's events run until its loads, its text jobs and the requests kept
+// meanwhile are over.
 void waitForLoads(TMarlune &window)
 {
-    while (window.DocTabs().Loading())
+    while (window.DocTabs().Loading() || textJobsRunning(window))
         QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -483,6 +495,37 @@ void BM_MainWindowEncodingKeysDuringLoad(benchmark::State &state)
         state.counters["ratio_to_one_key_after_load"] = mean / oneKeyAfterLoad;
 }
 
+// F2 pressed state.range(0) times at once on a loaded 40 MB CP949 document: the CPU the
+// process spends from the first key until the text is read and laid out, as a ratio to
+// one F2 (the run with range 1). The keys after the first fold into the reading it starts.
+void BM_MainWindowEncodingKeysAfterLoad(benchmark::State &state)
+{
+    static std::map<int, double> byPresses;
+    const int presses = int(state.range(0));
+    const QString path = BenchProse::cp949Sized(40);
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TMarlune> window = startedWindow();
+        window->Open(TOpenRequest::of(path));
+        waitForKeptCommands(*window);
+        state.ResumeTiming();
+        const double start = cpuSeconds();
+        for (int i = 0; i < presses; ++i)
+            window->Commands().Run("actChangeHangul");
+        waitForKeptCommands(*window);
+        total += cpuSeconds() - start;
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    const double mean = total / std::max<double>(1, double(state.iterations()));
+    byPresses[presses] = mean;
+    state.counters["cpu_ms"] = 1000.0 * mean;
+    if (byPresses.count(1) && byPresses[1] > 0)
+        state.counters["ratio_to_one_key"] = mean / byPresses[1];
+}
+
 // Fifty 2 MB documents, opened one by one as a second start hands each over, against the
 // same documents given on one command line: resident memory added per tab, and the ratio.
 void BM_HandOverMemory(benchmark::State &state)
@@ -726,6 +769,11 @@ BENCHMARK(BM_MainWindowEscAt)
 BENCHMARK(BM_MainWindowEncodingKeysDuringLoad)
     ->Arg(1)
     ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_MainWindowEncodingKeysAfterLoad)
+    ->Arg(1)
+    ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_HandOverMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -206,6 +206,11 @@ constexpr BuiltInString kStrings[] = {
     {"ButtonRetry", u"다시 시도"},
     {"ButtonIgnore", u"무시"},
     {"ButtonClose", u"닫기"},
+    // Text jobs: re-flow and reading the text again.
+    {"ArrangeProgress", u"문단 정리 중 %1% (Esc: 중지)"},
+    {"RereadProgress", u"글을 다시 읽는 중 %1% (Esc: 중지)"},
+    {"TextJobWait", u"글을 정리하거나 다시 읽는 중입니다. 끝나면 이어서 합니다. (Esc: 이 명령 취소, 다시 Esc: 중지)"},
+    {"TextJobStopped", u"중지했습니다. 문서는 그대로입니다."},
 };
 
 constexpr int kLangTableCapacity = 4096;

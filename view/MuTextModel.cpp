@@ -676,7 +676,7 @@ bool TMuTextModel::reloadRaw()
     if (!allocRaw(size))
         return false;
     int64_t done = 0;
-    while (done < size) {
+    while (done < size && !stopAsked()) {
         const qint64 n = file.read(m_raw.get() + done, std::min<int64_t>(size - done, kReadBlock));
         if (n <= 0)
             break;
@@ -1670,6 +1670,62 @@ bool TMuTextModel::ReadDocument(const QString &path, TMuEncodeType type, int max
         return false;
     }
     return true;
+}
+
+void TMuTextModel::CopyDocumentTo(TMuTextModel &to)
+{
+    to.Free();
+    to.Options = Options;
+    to.EncodeType = EncodeType;
+    to.m_decodeBlock = m_decodeBlock;
+    to.m_blockHook = m_blockHook;
+    if (m_raw && to.allocRaw(m_rawSize))
+        std::memcpy(to.m_raw.get(), m_raw.get(), size_t(m_rawSize));
+    else
+        to.m_rawSize = m_rawSize;
+    to.m_rawSource = m_rawSource;
+    to.m_text = m_text;
+    to.m_textLen = m_textLen;
+    to.m_imageDocument = m_imageDocument;
+    to.m_editedText = m_editedText;
+    to.m_heldAsUnicode = m_heldAsUnicode;
+    to.m_readWithMark = m_readWithMark;
+    to.m_linesEndCrlf = m_linesEndCrlf;
+    to.m_readLoss = m_readLoss;
+    to.m_displayChanged = m_displayChanged;
+    to.m_decodedWith = m_decodedWith;
+    to.m_endsAtNul = m_endsAtNul;
+    to.m_rubyText = m_rubyText;
+    to.m_imgText = m_imgText;
+    to.m_rubyData.assign(&m_rubyData, true);
+    to.m_imgData.assign(&m_imgData, true);
+    to.m_marks.ruby.copyFrom(m_marks.ruby);
+    to.m_marks.image.copyFrom(m_marks.image);
+    to.m_documentPath = m_documentPath;
+}
+
+bool TMuTextModel::ReadAgain(bool htmlByType, TMuLoadControl *control)
+{
+    struct ControlScope {
+        TMuLoadControl *&slot;
+        TMuLoadControl *outer;
+        ~ControlScope() { slot = outer; }
+    } scope{m_control, std::exchange(m_control, control)};
+    return Text_Indent(htmlByType);
+}
+
+void TMuTextModel::TakeReading(TMuTextModel &from)
+{
+    const bool refused = from.m_encodingRefused;
+    const QString error = m_loadError;
+    const TExtractError errorInfo = m_loadErrorInfo;
+    TakeDocument(from);
+    m_encodingRefused = refused;
+    Options = from.Options;
+    m_marks.ruby.copyFrom(from.m_marks.ruby);
+    m_marks.image.copyFrom(from.m_marks.image);
+    m_loadError = error;
+    m_loadErrorInfo = errorInfo;
 }
 
 void TMuTextModel::TakeDocument(TMuTextModel &from)

@@ -61,6 +61,7 @@ struct TMuTextOptions {
     bool TrimLine = false;        // trim both ends of every line
     bool RubyUse = true;          // turn ruby notation into ruby marks
     bool ImageUse = true;         // show images (image documents, image marks of HTML)
+    bool operator==(const TMuTextOptions &) const = default;
 };
 
 // A load on another thread: the bytes read so far and the total, and the request
@@ -313,6 +314,19 @@ public:
     bool HoldsText(const std::shared_ptr<const void> &pin) const { return pin && pin == m_text; }
     // Whether the file's bytes began with a byte-order mark when they were read.
     bool ReadWithMark() const { return m_readWithMark; }
+    // ---- Reading again on another thread
+
+    // Makes to a copy of this document that can be read again on another thread: the
+    // bytes (or where to read them back from), the decoded text (shared, never changed
+    // in place), the marks' tables, the settings and the encoding. The copy touches
+    // nothing of this model's.
+    void CopyDocumentTo(TMuTextModel &to);
+    // Text_Indent on that copy, checking control between blocks.
+    bool ReadAgain(bool htmlByType, TMuLoadControl *control);
+    // Takes the document read again by such a copy back in, with the settings and the
+    // encoding it was read with; the address, the container tree and Modified stay.
+    void TakeReading(TMuTextModel &from);
+
     // Whether the file's lines ended in CR LF when it was read: it had at least one and
     // no LF without a CR before it (a file of mixed ends is written as its text holds
     // them). Kept when the text is replaced, like ReadWithMark.

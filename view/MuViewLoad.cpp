@@ -40,6 +40,11 @@ struct TMuViewLoad::Job {
     std::mutex rowsLock;
     bool inputsTaken = false;
     std::function<void(bool ok)> done;
+    // A text job: its work on the copy in model, and how far the work's own step is.
+    TMuTextJobWork textWork;
+    bool arranges = false;
+    std::atomic_int textPercent{0};
+    TMuTextJobEnd textEnd = TMuTextJobEnd::Cancelled;
     // The first screenful, made from the start of the file before the rest is read:
     // a document of its own and its rows. Written by the worker before it posts the
     // page to the view, read only by the view after.
@@ -57,6 +62,28 @@ struct TMuViewLoad::Job {
     std::mutex receiverLock;
     TMuViewLoad *receiver = nullptr;
     QObject *context = nullptr;
+
+    void runText()
+    {
+        // Let go before it began: a setting changed again at once.
+        if (control.Cancelled())
+            return;
+        try {
+            control.Step = int(arranges ? TMuLoadStep::None : TMuLoadStep::Decode);
+            const bool apply = textWork(model, control, textPercent);
+            if (control.Cancelled())
+                return;
+            if (!apply) {
+                textEnd = TMuTextJobEnd::Refused;
+                return;
+            }
+            wrapRows();
+            if (!control.Cancelled())
+                textEnd = TMuTextJobEnd::Applied;
+        } catch (const std::exception &) {
+            textEnd = TMuTextJobEnd::Refused;
+        }
+    }
 
     void run()
     {
@@ -328,13 +355,13 @@ void TMuViewLoad::dropFirstPage()
 
 void TMuViewLoad::noteTextAsked()
 {
-    if (m_job)
+    if (running())
         m_textAsked = true;
 }
 
 void TMuViewLoad::noteEncodeChosen(TMuEncodeType type)
 {
-    if (m_job)
+    if (running())
         m_encodeChosen = type;
 }
 
@@ -346,6 +373,10 @@ void TMuViewLoad::complete(const Job *id)
     m_progressTimer.stop();
     // The worker is past its last use of the job: it posted this under the lock.
     const std::shared_ptr<Job> job = std::move(m_job);
+    if (job->textWork) {
+        completeText(job);
+        return;
+    }
     TMuTextModel &model = m_host.loadModel();
     // The load's container tree comes back into the view's model.
     job->model.NodeMan().setWorkControl(nullptr);
@@ -392,9 +423,66 @@ void TMuViewLoad::complete(const Job *id)
     m_host.loadEnded(ok);
 }
 
+bool TMuViewLoad::isTextJob() const
+{
+    return m_job && m_job->textWork;
+}
+
+bool TMuViewLoad::textArranges() const
+{
+    return textRunning() && m_job->arranges;
+}
+
+void TMuViewLoad::startText(const std::function<void(TMuTextModel &copy)> &prepare, TMuTextJobWork work,
+                            bool arranges)
+{
+    cancelText(true);
+    auto job = std::make_shared<Job>();
+    prepare(job->model);
+    job->textWork = std::move(work);
+    job->arranges = arranges;
+    const TMuTextLayout &layout = m_host.loadLayout();
+    job->metrics = layout.sharedMetrics();
+    job->rows = layout.copyInputs(nullptr);
+    job->receiver = this;
+    job->context = &m_context;
+    m_job = job;
+    m_lastProgress = -1;
+    m_progressTimer.start();
+    QThreadPool::globalInstance()->start(new LoadRunnable([job] {
+        job->runText();
+        job->post(&TMuViewLoad::complete);
+    }));
+}
+
+void TMuViewLoad::completeText(const std::shared_ptr<Job> &job)
+{
+    m_progressTimer.stop();
+    const TMuTextJobEnd end = job->textEnd;
+    if (end == TMuTextJobEnd::Applied) {
+        const bool sameMetrics = job->metrics == m_host.loadLayout().sharedMetrics();
+        m_host.textFinish(job->model, sameMetrics ? job->rows.get() : nullptr);
+    }
+    m_host.textEnded(end);
+}
+
+void TMuViewLoad::cancelText(bool quiet)
+{
+    if (!textRunning())
+        return;
+    m_progressTimer.stop();
+    // The worker notices the stop at its next block and ends alone.
+    m_job->release();
+    m_job.reset();
+    if (!quiet)
+        m_host.textEnded(TMuTextJobEnd::Cancelled);
+}
+
 void TMuViewLoad::cancel()
 {
-    if (m_job)
+    if (isTextJob())
+        cancelText();
+    else if (m_job)
         m_job->control.Cancel = true;
 }
 
@@ -408,6 +496,18 @@ int TMuViewLoad::progress() const
 {
     if (!m_job)
         return -1;
+    if (isTextJob()) {
+        const int64_t total = m_job->control.Total;
+        const int part = total > 0 ? int(std::min<int64_t>(100, m_job->control.Done * 100 / total)) : 0;
+        switch (step()) {
+        case TMuLoadStep::Decode:
+            return m_job->arranges ? 60 + part * 30 / 100 : part * 90 / 100;
+        case TMuLoadStep::Layout:
+            return 90;
+        default:
+            return m_job->textPercent * 60 / 100;
+        }
+    }
     // Reading and decoding count their bytes, each for part of the way; the layout
     // holds the last part, so 100 comes only with the end.
     const int64_t total = m_job->control.Total;
@@ -435,12 +535,19 @@ void TMuViewLoad::reportProgress()
     const int percent = progress();
     if (percent >= 0 && percent != m_lastProgress) {
         m_lastProgress = percent;
-        m_host.loadProgressed(percent);
+        if (isTextJob())
+            m_host.textProgressed(percent);
+        else
+            m_host.loadProgressed(percent);
     }
 }
 
 void TMuViewLoad::supersede()
 {
+    if (isTextJob()) {
+        cancelText();
+        return;
+    }
     if (!m_job)
         return;
     const std::function<void(bool)> done = std::move(m_job->done);
@@ -453,6 +560,10 @@ void TMuViewLoad::supersede()
 
 void TMuViewLoad::stop()
 {
+    if (isTextJob()) {
+        cancelText(true);
+        return;
+    }
     if (!m_job)
         return;
     m_progressTimer.stop();

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,14 @@
 
 class QObject;
 class TMuTextLayout;
+
+// How a text job (a re-flow or a reading again of the document) ended.
+enum class TMuTextJobEnd { Applied, Cancelled, Refused };
+
+// What a text job does with its copy of the document on another thread before the
+// layout: false refuses the result (the document stays as it was). percent: how far
+// the job's own step is, 0 to 100.
+using TMuTextJobWork = std::function<bool(TMuTextModel &copy, TMuLoadControl &control, std::atomic_int &percent)>;
 
 // What a load needs of its view. Every call comes on the view's thread.
 class TMuViewLoadHost {
@@ -50,6 +59,12 @@ public:
     virtual void loadRedecode(TMuEncodeType type) = 0;
     virtual void loadProgressed(int percent) = 0;
     virtual void loadEnded(bool ok) = 0;
+    // A text job read the document again into result: the host takes it in, with rows
+    // (null or not fitting: the host wraps it itself).
+    virtual void textFinish(TMuTextModel &result, TMuTextLayout *rows) = 0;
+    // A text job ended: after textFinish when applied, else with the document as it was.
+    virtual void textEnded(TMuTextJobEnd end) = 0;
+    virtual void textProgressed(int percent) = 0;
 
 protected:
     ~TMuViewLoadHost() = default;
@@ -68,7 +83,19 @@ public:
     // called. Otherwise done follows with the result after loadFinish.
     bool start(const TDocAddress &address, TMuEncodeType encodeType, int pos, int maxSize,
                const TMuTextModel::GetPosEvent &askHost, std::function<void(bool ok)> done);
-    bool running() const { return m_job != nullptr; }
+    bool running() const { return m_job != nullptr && !isTextJob(); }
+
+    // A text job: the host's document copied (prepare, on this thread), work run on its
+    // copy on the thread pool, then decoded and laid out there; the host's model stays
+    // the window's and shows the document as it was until textFinish. arranges: the
+    // work is a re-flow of its own (progress counts it). The host's textEnded follows.
+    void startText(const std::function<void(TMuTextModel &copy)> &prepare, TMuTextJobWork work, bool arranges);
+    bool textRunning() const { return m_job != nullptr && isTextJob(); }
+    // Whether the running text job is a re-flow.
+    bool textArranges() const;
+    // Stops the running text job at once; the host's textEnded(Cancelled) follows at
+    // once unless quiet.
+    void cancelText(bool quiet = false);
     // Asks the running load to stop; it ends as cancelled.
     void cancel();
     // Forgets the running load at once and empties the host's model; nothing follows.
@@ -100,6 +127,8 @@ private:
     void dropFirstPage();
     void adoptBuffers(Job &job);
     void reportProgress();
+    bool isTextJob() const;
+    void completeText(const std::shared_ptr<Job> &job);
 
     TMuViewLoadHost &m_host;
     QObject &m_context;

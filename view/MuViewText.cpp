@@ -315,6 +315,13 @@ void TMuViewText::finishBatch()
 {
     if (m_destroying)
         return;
+    if (m_textBatch && (TextJobRunning() || WantsTextJob())) {
+        // The text shown stays until the job ends; its end lays out and draws.
+        startTextJob(m_decodeAsked || !m_rowsOnly);
+        InitUpdate();
+        raiseChange();
+        return;
+    }
     if (m_textBatch) {
         const bool decode = m_decodeAsked || !m_rowsOnly;
         SetPageInfo();
@@ -337,6 +344,10 @@ void TMuViewText::rewrapRows()
     if (m_updateCount > 0) {
         m_textBatch = true;
         m_rowsOnly = true;
+        return;
+    }
+    if (TextJobRunning() || WantsTextJob()) {
+        startTextJob(false);
         return;
     }
     ViewPos_Save(BatchViewPosSlot);
@@ -479,7 +490,9 @@ void TMuViewText::Assign(TMuViewText *source)
 
 void TMuViewText::Free(bool keepFont)
 {
-    // A load still running would put its document back over whatever comes now.
+    // A load still running would put its document back over whatever comes now; work
+    // a re-flow left for its end is the old document's.
+    m_workAfterArrange = m_decodeAfterArrange = false;
     m_load.supersede();
     haltAutoScroll();
     FontCache_Clear();
@@ -528,6 +541,150 @@ bool TMuViewText::LoadFromFileAsync(const TDocAddress &address, TMuEncodeType en
     if (done)
         tell = [this, done = std::move(done)](bool ok) { done(this, ok); };
     return m_load.start(address, encodeType, pos, maxSize, askHost, std::move(tell));
+}
+
+// --- Text jobs -------------------------------------------------------------------------------
+
+bool TMuViewText::WantsTextJob() const
+{
+    return m_textJobUnits >= 0 && !m_destroying && !IsLoading() && isEnabled() && GetTextData() &&
+           std::max(GetTextSize(), m_model.GetFileSize()) >= m_textJobUnits;
+}
+
+TMuViewText::TTextState TMuViewText::textState() const
+{
+    return {m_model.EncodeType, m_model.Options, m_layout.options(), m_layout.sharedMetrics().get(),
+            clientSize().width()};
+}
+
+void TMuViewText::startTextJob(bool decode)
+{
+    if (m_load.textArranges()) {
+        // The re-flow's text is read with the settings as they are when it ends.
+        m_workAfterArrange = true;
+        m_decodeAfterArrange = m_decodeAfterArrange || decode;
+        return;
+    }
+    const bool again = TextJobRunning();
+    if (!again) {
+        m_textBefore = m_textShown;
+        m_textJobDecodes = false;
+        m_textJobArranges = false;
+    } else if (textState() == m_textBefore) {
+        // Changed back to what the text shown was made with: nothing is left to do.
+        m_load.cancelText();
+        return;
+    }
+    m_textJobDecodes = m_textJobDecodes || decode;
+    syncLayoutInputs();
+    const bool decodes = m_textJobDecodes;
+    m_load.startText([this](TMuTextModel &copy) { m_model.CopyDocumentTo(copy); },
+                     [decodes](TMuTextModel &copy, TMuLoadControl &control, std::atomic_int &) {
+                         if (decodes)
+                             copy.ReadAgain(false, &control);
+                         return true;
+                     },
+                     false);
+    if (!again)
+        emit TextJobStarted(this);
+}
+
+void TMuViewText::ArrangeText(ArrangeWork arrange, qsizetype maxUnits)
+{
+    if (IsLoading() || !GetTextData())
+        return;
+    stopAutoScroll();
+    const bool again = TextJobRunning();
+    m_load.cancelText(true);
+    m_textBefore = m_textShown;
+    m_textJobDecodes = true;
+    m_textJobArranges = true;
+    m_workAfterArrange = false;
+    m_decodeAfterArrange = false;
+    syncLayoutInputs();
+    // The text is read where it is: the pin keeps it alive and unchanged meanwhile.
+    const std::shared_ptr<const void> pin = m_model.PinText();
+    const char16_t *data = m_model.GetTextData();
+    const int size = m_model.GetTextSize();
+    m_load.startText([this](TMuTextModel &copy) { m_model.CopyDocumentTo(copy); },
+                     [pin, data, size, arrange = std::move(arrange),
+                      maxUnits](TMuTextModel &copy, TMuLoadControl &control, std::atomic_int &percent) {
+                         // Up to the first zero unit, as GetText gives it.
+                         const int length = int(std::find(data, data + size, u'\0') - data);
+                         std::optional<QString> text = arrange(QStringView(data, length), &control.Cancel, &percent);
+                         if (!text || control.Cancelled() || text->size() > maxUnits)
+                             return false;
+                         copy.SetText(*text);
+                         text.reset();
+                         control.Step = int(TMuLoadStep::Decode);
+                         copy.ReadAgain(false, &control);
+                         return true;
+                     },
+                     true);
+    if (!again)
+        emit TextJobStarted(this);
+}
+
+void TMuViewText::CancelTextJob()
+{
+    if (!TextJobRunning())
+        return;
+    const bool arranged = m_textJobArranges;
+    m_load.cancelText(true);
+    if (!arranged) {
+        // The text and its rows were made with these: bring them back with it.
+        m_model.EncodeType = m_textBefore.encode;
+        m_model.Options = m_textBefore.options;
+        m_layout.options() = m_textBefore.layout;
+        SetPageInfo(true);
+        UpdateScrollBar();
+        Draw(false);
+        raiseChange();
+    }
+    textEnded(TMuTextJobEnd::Cancelled);
+}
+
+void TMuViewText::textFinish(TMuTextModel &result, TMuTextLayout *rows)
+{
+    // Where the reader is now, moved meanwhile or not.
+    const int row = m_row;
+    const int place = GetPos(m_row);
+    const bool modified = m_model.Modified;
+    if (m_textJobArranges) {
+        stopAutoScroll();
+        Free(true);
+    } else {
+        resetSelection();
+        Line_Clear();
+        clearImage();
+    }
+    m_model.TakeReading(result);
+    m_model.Modified = modified || m_textJobArranges;
+    SetPageInfo();
+    if (!adoptRows(rows))
+        Line_Calc(-1);
+    if (m_textJobArranges)
+        SetRow(row);
+    else
+        SetRow(place >= 0 ? GetRowLine(place) : 0);
+    UpdateScrollBar();
+    Draw(true);
+    raiseChange();
+    raiseDraw();
+}
+
+void TMuViewText::textEnded(TMuTextJobEnd end)
+{
+    m_textJobArranges = false;
+    if (std::exchange(m_workAfterArrange, false)) {
+        const bool decode = std::exchange(m_decodeAfterArrange, false);
+        if (WantsTextJob()) {
+            startTextJob(decode);
+        } else {
+            textBatch([] {});
+        }
+    }
+    emit TextJobFinished(this, end);
 }
 
 // --- The load's calls -----------------------------------------------------------------------
@@ -1138,6 +1295,10 @@ void TMuViewText::beforeNewRows()
 
 void TMuViewText::afterNewRows()
 {
+    // What the rows shown (and the text under them) were made with; a text job running
+    // leaves the rows it replaces in place.
+    if (!TextJobRunning())
+        m_textShown = textState();
     ++m_counts.layouts;
     if (m_layout.wrapInEffect())
         m_col = 0;

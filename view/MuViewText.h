@@ -38,9 +38,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -203,6 +205,33 @@ public:
     // The step the running load is at.
     TMuLoadStep LoadStep() const { return m_load.step(); }
 
+    // ---- Text jobs -------------------------------------------------------------------
+    // A document of at least this many units is read again (a new encoding, a setting
+    // that changes how it reads), wrapped again and re-flowed on another thread as a text
+    // job; below 0 (the default) never, and all of it runs here at once. While a job runs
+    // the view shows the document as it was, and moving through it acts at once; the
+    // settings changed meanwhile start the job again from them (the view's whole state
+    // is read again once); the text shown changes once, when the job ends.
+    void SetTextJobUnits(int units) { m_textJobUnits = units; }
+    // Whether a change now would run as a text job.
+    bool WantsTextJob() const;
+    bool TextJobRunning() const { return m_load.textRunning(); }
+    // Whether the running text job is a re-flow (ArrangeText).
+    bool TextJobArranges() const { return m_load.textArranges(); }
+    // A load or a text job runs: the whole text is not the one to act on yet.
+    bool IsBusy() const { return IsLoading() || TextJobRunning(); }
+    // Percent of the running load or text job; -1 without one.
+    int JobProgress() const { return m_load.progress(); }
+    // Replaces the text by what arrange makes of it, as SetText does, the top row kept, and
+    // marks the document modified, as a text job: TextJobFinished follows (Refused when
+    // arrange gave nothing or more than maxUnits units).
+    using ArrangeWork = std::function<std::optional<QString>(QStringView text, const std::atomic_bool *stop,
+                                                             std::atomic_int *percent)>;
+    void ArrangeText(ArrangeWork arrange, qsizetype maxUnits);
+    // Stops the running text job: the document, its encoding and the settings that
+    // shape its text and rows are as they were before it.
+    void CancelTextJob();
+
 signals:
     // The page moved or was drawn anew.
     void Drawn(TMuViewText *sender);
@@ -235,6 +264,11 @@ signals:
     void LoadFinished(TMuViewText *sender, bool ok);
     // The first page of a load is shown while the rest still loads (see ShowsFirstPage).
     void FirstPageShown(TMuViewText *sender);
+    // A text job started (not when it starts again for a changed setting), how far it
+    // is (at most ten times a second), and its end, once the result is in place.
+    void TextJobStarted(TMuViewText *sender);
+    void TextJobProgressed(TMuViewText *sender, int percent);
+    void TextJobFinished(TMuViewText *sender, TMuTextJobEnd end);
 
 public:
     // Writes the decoded text (text null) or the given units in one of the writable
@@ -832,6 +866,22 @@ private:
     void loadRedecode(TMuEncodeType type) override;
     void loadProgressed(int percent) override { emit LoadProgressed(this, percent); }
     void loadEnded(bool ok) override { emit LoadFinished(this, ok); }
+    void textFinish(TMuTextModel &result, TMuTextLayout *rows) override;
+    void textEnded(TMuTextJobEnd end) override;
+    void textProgressed(int percent) override { emit TextJobProgressed(this, percent); }
+    // What the document's text and rows were made with, as a text job keeps it to come back to.
+    struct TTextState {
+        TMuEncodeType encode = ttAuto;
+        TMuTextOptions options;
+        TMuLayoutOptions layout;
+        const TMuGlyphMetrics *metrics = nullptr;
+        int width = 0;
+        bool operator==(const TTextState &) const = default;
+    };
+    TTextState textState() const;
+    // Reads the document again (decode: else it is only wrapped again) as a text job,
+    // or starts the running one again with the settings as they are now.
+    void startTextJob(bool decode);
     // TMuAutoScrollHost
     bool autoScrollStep(int code) override { return VScrollBarScroll(code, 0, false); }
     bool autoScrollRow() override { return Text_ScrollDown(true); }
@@ -991,6 +1041,17 @@ private:
 
     int m_baseHeight = 4096;
     int m_lastLayoutWidth = 0;
+    // Text jobs: the size from which they run, what the rows shown were made with, the
+    // state before the running one, whether it
+    // decodes, and whether it re-flows (SetText's road: the top row kept, Modified set).
+    int m_textJobUnits = -1;
+    TTextState m_textShown;
+    TTextState m_textBefore;
+    bool m_textJobDecodes = false;
+    bool m_textJobArranges = false;
+    // Work asked for while a re-flow ran, done once it ends.
+    bool m_workAfterArrange = false;
+    bool m_decodeAfterArrange = false;
     QString m_tempPath;
     QStringList m_tempFiles;
 };

@@ -36,14 +36,26 @@ namespace AppTest {
 
 // Waits until the window's long loads, and the open requests kept meanwhile, are over;
 // false when they are not within the ceiling.
+// Whether a tab's text is re-flowed or read again on another thread now.
+inline bool textJobsRunning(TMarlune &target)
+{
+    for (int i = 0; i < target.DocTabs().TabCount(); ++i) {
+        if (const TMuViewText *view = target.DocTabs().TabView(i); view && view->TextJobRunning())
+            return true;
+    }
+    return false;
+}
+
+// Waits until the window's loads and its tabs' text jobs are over; false when they
+// are not within the ceiling.
 inline bool waitForLoads(TMarlune &target, int ceilingMs = 120000)
 {
     QElapsedTimer waited;
     waited.start();
-    while (target.DocTabs().Loading() && waited.elapsed() < ceilingMs)
+    while ((target.DocTabs().Loading() || textJobsRunning(target)) && waited.elapsed() < ceilingMs)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     QApplication::processEvents();
-    return !target.DocTabs().Loading();
+    return !target.DocTabs().Loading() && !textJobsRunning(target);
 }
 
 // Waits until the window's saves are over, with what follows their ends (a Save As

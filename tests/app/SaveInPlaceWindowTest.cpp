@@ -388,6 +388,8 @@ TEST_F(SaveInPlaceWindowTest, ReloadSettingsAndClosingDuringASaveFollowItsEnd)
     // Indented text differs from the file, which Ctrl+S would not write over.
     settings.Set(&TMuOption::IndentUse, indentBefore);
     w.ApplyOptions();
+    // A large text is read again with them off the window's thread first.
+    ASSERT_TRUE(AppTest::waitForLoads(w));
     TMuViewText &again = focusedView();
     ASSERT_EQ(again.GetIndent(), indentBefore);
     again.SetModified(true);
