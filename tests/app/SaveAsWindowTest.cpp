@@ -242,7 +242,8 @@ TEST_F(SaveAsWindowTest, AnAppendOntoAnEmptyFileBeginsWithTheTypesMark)
         QByteArray out;
         for (QChar c : text) {
             const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
-            out += big ? QByteArray{hi, lo} : QByteArray{lo, hi};
+            out.append(big ? hi : lo);
+            out.append(big ? lo : hi);
         }
         return out;
     };
