@@ -1,93 +1,11 @@
 #include "app/SaveJob.h"
 
-#include "platform/SafeFile.h"
-
 #include <QCoreApplication>
-#include <QFile>
 #include <QPointer>
 #include <QThreadPool>
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
-
-namespace {
-
-constexpr qint64 kCopyBytes = qint64(1) << 20;
-
-// Copies the file's own bytes into the writer: what an append keeps.
-bool copyInto(const QString &path, SafeFile::Writer &writer, const std::atomic_bool *stop)
-{
-    QFile old(path);
-    if (!old.exists())
-        return true;
-    if (!old.open(QIODevice::ReadOnly))
-        return false;
-    while (!old.atEnd()) {
-        if (stop && stop->load())
-            return false;
-        const QByteArray block = old.read(kCopyBytes);
-        if (old.error() != QFileDevice::NoError || !writer.write(block))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-TSaveResult SaveJob_Write(const TSaveOrder &order, const std::atomic_bool *stop, std::atomic_int *percent)
-{
-    TSaveResult result;
-    // No path: the name holds a NUL, or no link reaches it.
-    result.failure = SafeFile::TWriteFailure::Other;
-    SafeFile::Writer writer(order.path);
-    if (order.path.isEmpty())
-        return result;
-    if (!writer.open()) {
-        result.failure = writer.failure();
-        return result;
-    }
-    if (order.append && !copyInto(order.path, writer, stop)) {
-        result.stopped = stop && stop->load();
-        if (writer.failure() != SafeFile::TWriteFailure::None)
-            result.failure = writer.failure();
-        return result;
-    }
-    // An append goes on in the file's own text: the mark the writer begins with stays out.
-    size_t skip = order.append ? MuTextWriter_Mark(order.format).size() : 0;
-    const qint64 total = qint64(order.text.size());
-    qint64 units = 0;
-    bool failed = false;
-    const TTextEncodeResult encoded = MuTextWriter_Encode(
-        order.text, order.format,
-        [&](const char *data, size_t size) {
-            const size_t skipped = std::min(skip, size);
-            skip -= skipped;
-            if (!writer.write(QByteArrayView(data + skipped, qsizetype(size - skipped)))) {
-                failed = true;
-                return false;
-            }
-            // Roughly: the bytes of a block follow its units.
-            units = std::min(total, units + qint64(size) / 2 + 1);
-            if (percent && total > 0)
-                percent->store(int(units * 100 / total));
-            return true;
-        },
-        stop);
-    result.fits = encoded.fits;
-    result.unfitIndex = encoded.unfitIndex;
-    result.unfitChar = encoded.unfitChar;
-    result.stopped = encoded.stopped && !failed;
-    if (failed)
-        result.failure = writer.failure();
-    if (!encoded.fits || encoded.stopped)
-        return result;
-    result.written = writer.commit();
-    result.failure = result.written ? SafeFile::TWriteFailure::None : writer.failure();
-    return result;
-}
-
-// ---- The job --------------------------------------------------------------------------------
 
 struct TSaveJob::State {
     TSaveOrder order;
@@ -129,7 +47,7 @@ bool TSaveJob::Start(TSaveOrder order)
     m_poll.start();
     const QPointer<TSaveJob> self(this);
     QThreadPool::globalInstance()->start([state, self] {
-        TSaveResult result = SaveJob_Write(state->order, &state->stop, &state->percent);
+        TSaveResult result = MuTextWriter_Save(state->order, &state->stop, &state->percent);
         {
             const std::lock_guard<std::mutex> hold(state->lock);
             state->result = result;

@@ -1,6 +1,7 @@
 // Saving a large document: the text of a loaded model written to a file in CP949 and
-// in UTF-8 (what Ctrl+S does after a re-flow), side by side with glibc's iconv writing
-// the same UTF-16 text to a file in the same run.
+// in UTF-8 by MuTextWriter_Save with the order Ctrl+S hands the save job (after a
+// re-flow), side by side with glibc's iconv writing the same UTF-16 text to a file in
+// the same run.
 //
 // The text is Korean prose (BenchProse) repeated to 100 MB in each encoding. Each run
 // reports ratio_to_iconv (its mean time over the fastest iconv write of the same text)
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <iconv.h>
@@ -116,6 +118,21 @@ std::u16string_view textOf(const TMuTextModel &model)
     return std::u16string_view(model.GetTextData(), size_t(std::max(model.GetTextSize(), 0)));
 }
 
+// What the save job runs for Ctrl+S: the document's text pinned, in its own encoding,
+// mark and line ends, with a stop flag and the percent the status bar polls.
+bool save(const TMuTextModel &model, const QString &target)
+{
+    std::u16string holder;
+    TSaveOrder order;
+    order.path = target;
+    order.format = model.SaveFormat(ttKeep);
+    order.text = model.TextToSave(holder);
+    order.own = model.PinText();
+    std::atomic_bool stop{false};
+    std::atomic_int percent{0};
+    return MuTextWriter_Save(order, &stop, &percent).written;
+}
+
 void BM_TextSave(benchmark::State &state, bool utf8)
 {
     Document &d = document(utf8);
@@ -133,7 +150,7 @@ void BM_TextSave(benchmark::State &state, bool utf8)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         // The document written whole in its own encoding, as Ctrl+S writes it.
-        if (!d.model->SaveToFile(d.target, ttKeep, nullptr, -1, false)) {
+        if (!save(*d.model, d.target)) {
             state.SkipWithError("the save failed");
             break;
         }

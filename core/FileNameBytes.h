@@ -40,10 +40,10 @@ QString shown(const QString &name);
 // temporary file): each escaped byte as "\xHH", the rest as it is.
 QString asText(const QString &name);
 
-// One file's three names, each its own type so that none stands in for another: the
-// bytes the system reaches the file by, a path Qt's file functions reach it by (the
-// name itself or a link to it), and the text a person reads. Each is made from the
-// name as decode gives it, never from another of the three.
+// One file's names, each its own type so that none stands in for another: the bytes
+// the system reaches the file by and the text a person reads (the path Qt's file
+// functions reach it by is reachable's). Each is made from the name as decode gives
+// it, never from another.
 
 // The bytes every system call is handed; none when the name names no file.
 class SystemPath {
@@ -56,17 +56,6 @@ public:
 
 private:
     QByteArray m_bytes;
-};
-
-// A path for Qt's file functions: see reachable.
-class ReachedPath {
-public:
-    explicit ReachedPath(const QString &name) : m_path(reachable(name)) {}
-    bool isEmpty() const { return m_path.isEmpty(); }
-    const QString &path() const { return m_path; }
-
-private:
-    QString m_path;
 };
 
 // The name as a person reads it: see shown. No file function takes it.

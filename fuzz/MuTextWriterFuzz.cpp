@@ -2,7 +2,8 @@
 // whenever the encode says it fits, and a text that does not fit is written up to the
 // character named and no further. A document read from a file without losing a byte,
 // saved unedited in place (its encoding, mark and line ends), is its file again byte
-// for byte.
+// for byte; appended onto an empty file it is that file again, and appended onto the
+// file itself it follows it without a second mark.
 #include "fuzz/support/FuzzEnv.h"
 #include "hancode/MuHanCode.h"
 #include "view/MuTextModel.h"
@@ -105,6 +106,13 @@ bool readWhole(const TMuTextModel &model, TMuEncodeType type, const std::string 
     return true;
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    require(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
 void saveInPlace(TMuEncodeType type, const uint8_t *data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char *>(data), size);
@@ -117,15 +125,19 @@ void saveInPlace(TMuEncodeType type, const uint8_t *data, size_t size)
     int pos = 0;
     if (!model.LoadFromFile(TDocAddress::parse(path), type, pos, -1) || !readWhole(model, type, bytes))
         return;
-    require(model.TextFitsEncoding(ttKeep));
     require(model.SaveToFile(path, ttKeep, nullptr, -1, false));
-    QFile file(path);
-    require(file.open(QIODevice::ReadOnly));
-    const QByteArray back = file.readAll();
+    const QByteArray back = readAll(path);
     // UTF-16 read without its mark is written with one.
     const bool marked = model.ReadWithMark() || (type != ttUnicode && type != ttUnicode_Big);
     const QByteArray mark = type == ttUnicode ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
     require(back == (marked ? QByteArray() : mark) + QByteArray(bytes.data(), qsizetype(bytes.size())));
+    const qsizetype markSize = qsizetype(MuTextWriter_Mark(model.SaveFormat(ttKeep)).size());
+
+    const QString empty = FuzzEnv::writeInput(QStringLiteral("empty.txt"), data, 0);
+    require(!empty.isEmpty() && model.SaveToFile(empty, ttKeep, nullptr, -1, true));
+    require(readAll(empty) == back);
+    require(model.SaveToFile(path, ttKeep, nullptr, -1, true));
+    require(readAll(path) == back + back.mid(markSize));
     model.ClearMarks(true);
 }
 

@@ -10,7 +10,6 @@
 #include "core/Muutil.h"
 #include "core/MuutilHtml.h"
 #include "hancode/Utf8Decoder.h"
-#include "platform/SafeFile.h"
 #include "view/MuPageBuffer.h"
 
 #include <QByteArrayView>
@@ -1780,29 +1779,9 @@ void TMuTextModel::FinishLoad(int &pos)
 
 namespace {
 
-// A file its owner made read-only, or one we may not write: a whole-file write renames
-// its copy over the old name, which the folder allows even then, so it is asked here.
-bool isReadOnlyFile(const QString &fileName)
-{
-    const QFileInfo info(fileName);
-    return info.exists() && (CheckFileAttr(fileName, faReadOnly) || !info.isWritable());
-}
-
 bool holdsMarks(std::u16string_view text, bool ruby, bool image)
 {
     return (ruby && text.find(u'\x7F') != text.npos) || (image && text.find(u'}') != text.npos);
-}
-
-// Copies the file's bytes into the writer, block by block.
-bool copyInto(SafeFile::Writer &writer, const QString &fileName)
-{
-    QFile old(fileName);
-    if (!old.open(QIODevice::ReadOnly))
-        return false;
-    for (QByteArray block; !(block = old.read(4 << 20)).isEmpty();)
-        if (!writer.write(block))
-            return false;
-    return old.error() == QFileDevice::NoError;
 }
 
 // The units up to the first zero unit within len.
@@ -1846,12 +1825,6 @@ std::u16string_view TMuTextModel::TextToSave(std::u16string &holder) const
     return holder;
 }
 
-bool TMuTextModel::TextFitsEncoding(TMuEncodeType type) const
-{
-    std::u16string holder;
-    return MuTextWriter_Encode(TextToSave(holder), SaveFormat(type), nullptr).fits;
-}
-
 bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len,
                               bool append)
 {
@@ -1879,30 +1852,15 @@ bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const
         letRawGo();
     }
     // ASCII is a reading, no encoding to choose for a file (ttKeep writes it as KS).
-    TTextWriteFormat format = SaveFormat(type);
+    if (type == ttAscii)
+        return false;
+    TSaveOrder order;
+    order.path = fileName;
+    order.format = SaveFormat(type);
     // A text of the caller's own (wrapped rows, a selection) is written with the line
     // ends it holds.
-    format.crlf = format.crlf && !text;
-    if (type == ttAscii || !MuTextWriter_Writable(format.encode) || fileName.isEmpty() ||
-        isReadOnlyFile(fileName))
-        return false;
-
-    // One pass: a character without a code ends the write before the commit, and the
-    // file stays as it was.
-    SafeFile::Writer writer(fileName);
-    if (!writer.open())
-        return false;
-    if (append && QFileInfo::exists(fileName)) {
-        if (!copyInto(writer, fileName))
-            return false;
-        // What follows goes on in the file: a mark belongs only at its start.
-        if (writer.written() > 0)
-            format.byteOrderMark = false;
-    }
-    size_t skip = format.byteOrderMark ? 0 : MuTextWriter_Mark(format).size();
-    const TTextEncodeResult result = MuTextWriter_Encode(units, format, [&](const char *data, size_t size) {
-        const size_t n = std::exchange(skip, 0);
-        return writer.write(QByteArrayView(data + n, qsizetype(size - n)));
-    });
-    return result.fits && !result.stopped && writer.commit();
+    order.format.crlf = order.format.crlf && !text;
+    order.append = append;
+    order.text = units;
+    return MuTextWriter_Save(order).written;
 }

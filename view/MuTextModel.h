@@ -291,15 +291,12 @@ public:
     // ttAuto: detected from the raw bytes). text null means the decoded text; len < 0
     // means up to the first zero unit. Ruby and image marks are removed. The format is
     // SaveFormat's: UTF-16 with its byte-order mark, UTF-8 with one unless ttKeep writes
-    // a file read without one, the file's line ends. Appending to an existing file adds
-    // no mark. The file is written whole through a temporary file; a file that is
-    // read-only (its owner has no write permission, or this process may not write it)
-    // is left as it is. False when nothing was written, also when a character has no
-    // code in the encoding (nothing is ever written as a fill).
+    // a file read without one, the file's line ends. Appending to a file that holds
+    // bytes adds no mark; an empty one gets it, as a new file does. Written by
+    // MuTextWriter_Save, as every save: whole through a temporary file, a read-only file
+    // left as it is. False when nothing was written, also when a character has no code
+    // in the encoding (nothing is ever written as a fill).
     bool SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len, bool append);
-    // Whether the decoded text (without its marks) can be written in type (ttKeep: as
-    // SaveToFile takes it) and read back the same.
-    bool TextFitsEncoding(TMuEncodeType type) const;
     // How SaveToFile writes the document in type (ttKeep: its own encoding, with a
     // UTF-8 mark only when the file had one); the line ends are always the file's.
     TTextWriteFormat SaveFormat(TMuEncodeType type) const;
@@ -326,11 +323,6 @@ public:
     // Takes the document read again by such a copy back in, with the settings and the
     // encoding it was read with; the address, the container tree and Modified stay.
     void TakeReading(TMuTextModel &from);
-
-    // Whether the file's lines ended in CR LF when it was read: it had at least one and
-    // no LF without a CR before it (a file of mixed ends is written as its text holds
-    // them). Kept when the text is replaced, like ReadWithMark.
-    bool LinesEndCrlf() const { return m_linesEndCrlf; }
 
 private:
     struct FreeDeleter {
@@ -429,6 +421,9 @@ private:
     bool m_heldAsUnicode = false;
     // The file's bytes began with a byte-order mark.
     bool m_readWithMark = false;
+    // The file's lines ended in CR LF: it had at least one and no LF without a CR
+    // before it (a file of mixed ends is written as its text holds them). Kept when the
+    // text is replaced, like m_readWithMark.
     bool m_linesEndCrlf = false;
     TReadLoss m_readLoss;
     bool m_displayChanged = false;

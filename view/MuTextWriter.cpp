@@ -1,5 +1,6 @@
 #include "view/MuTextWriter.h"
 
+#include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -136,6 +137,27 @@ size_t blockEnd(std::u16string_view text, size_t from)
     return to;
 }
 
+constexpr qint64 kCopyBytes = qint64(1) << 20;
+
+// Copies the file's own bytes into the writer: what an append keeps. A missing file
+// has none.
+bool copyInto(const QString &path, SafeFile::Writer &writer, const std::atomic_bool *stop)
+{
+    QFile old(path);
+    if (!old.exists())
+        return true;
+    if (!old.open(QIODevice::ReadOnly))
+        return false;
+    while (!old.atEnd()) {
+        if (stop && stop->load())
+            return false;
+        const QByteArray block = old.read(kCopyBytes);
+        if (old.error() != QFileDevice::NoError || !writer.write(block))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool MuTextWriter_Writable(TMuEncodeType encode)
@@ -224,5 +246,59 @@ TTextEncodeResult MuTextWriter_Encode(std::u16string_view text, const TTextWrite
         }
         from = to;
     }
+    return result;
+}
+
+TSaveResult MuTextWriter_Save(const TSaveOrder &order, const std::atomic_bool *stop, std::atomic_int *percent)
+{
+    TSaveResult result;
+    // No path: the name holds a NUL, or no link reaches it.
+    result.failure = SafeFile::TWriteFailure::Other;
+    if (order.path.isEmpty())
+        return result;
+    SafeFile::Writer writer(order.path);
+    if (!writer.open()) {
+        result.failure = writer.failure();
+        return result;
+    }
+    if (order.append && !copyInto(order.path, writer, stop)) {
+        result.stopped = stop && stop->load();
+        if (writer.failure() != SafeFile::TWriteFailure::None)
+            result.failure = writer.failure();
+        return result;
+    }
+    // The mark belongs at the start of a file only: what goes on after bytes the file
+    // holds leaves it out, while an append onto an empty file begins the file. The
+    // bytes copied tell, not an earlier look at the file.
+    size_t skip = writer.written() > 0 ? MuTextWriter_Mark(order.format).size() : 0;
+    const qint64 total = qint64(order.text.size());
+    qint64 units = 0;
+    bool failed = false;
+    const TTextEncodeResult encoded = MuTextWriter_Encode(
+        order.text, order.format,
+        [&](const char *data, size_t size) {
+            const size_t skipped = std::min(skip, size);
+            skip -= skipped;
+            if (!writer.write(QByteArrayView(data + skipped, qsizetype(size - skipped)))) {
+                failed = true;
+                return false;
+            }
+            // Roughly: the bytes of a block follow its units.
+            units = std::min(total, units + qint64(size) / 2 + 1);
+            if (percent && total > 0)
+                percent->store(int(units * 100 / total));
+            return true;
+        },
+        stop);
+    result.fits = encoded.fits;
+    result.unfitIndex = encoded.unfitIndex;
+    result.unfitChar = encoded.unfitChar;
+    result.stopped = encoded.stopped && !failed;
+    if (failed)
+        result.failure = writer.failure();
+    if (!encoded.fits || encoded.stopped)
+        return result;
+    result.written = writer.commit();
+    result.failure = result.written ? SafeFile::TWriteFailure::None : writer.failure();
     return result;
 }

@@ -2,15 +2,18 @@
 
 // The writing of a text: UTF-16 units into the bytes of a file encoding, in one pass
 // and in blocks of bounded size, stopping at the first character the encoding cannot
-// hold. No widget and no shared state: it may run on any thread.
+// hold, and into a file (MuTextWriter_Save, the one road every save of a text takes).
+// No widget and no shared state: it may run on any thread.
 
 #include "hancode/MuHanCode.h"
+#include "platform/SafeFile.h"
 
 #include <QString>
 
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 // How a text is written.
@@ -49,3 +52,41 @@ bool MuTextWriter_Writable(TMuEncodeType encode);
 
 // The bytes of the format's byte-order mark (empty when it has none).
 std::string_view MuTextWriter_Mark(const TTextWriteFormat &format);
+
+// What one save writes, and where.
+struct TSaveOrder {
+    // The path the system's calls reach the file by (FileNameBytes::reachable).
+    QString path;
+    // The encoding, its mark and the line ends. An append onto a file that holds bytes
+    // writes no mark; onto an empty or missing file it is a new file and gets one.
+    TTextWriteFormat format;
+    // After the bytes the file holds now, else in their place.
+    bool append = false;
+    // The units written. own keeps them alive and unchanged until the save ends (a
+    // copy of the text, or the document's own text pinned).
+    std::u16string_view text;
+    std::shared_ptr<const void> own;
+};
+
+// How a save ended.
+struct TSaveResult {
+    bool written = false;
+    // Stopped before the end (the program ends); nothing was written.
+    bool stopped = false;
+    // False when the encoding has no code for the character at unfitIndex (a unit
+    // index into the text; -1 for an encoding that cannot be written); nothing was
+    // written.
+    bool fits = true;
+    qint64 unfitIndex = -1;
+    char32_t unfitChar = 0;
+    // Why the file could not be written, when it could not.
+    SafeFile::TWriteFailure failure = SafeFile::TWriteFailure::None;
+};
+
+// Writes the order on the calling thread. The bytes go to a temporary file beside the
+// target, which takes the target's place only when all of them are written (an
+// append copies the file's own bytes first), so a save cut short leaves the old file
+// whole. stop, when given, ends it early (nothing written); percent follows the units
+// written.
+TSaveResult MuTextWriter_Save(const TSaveOrder &order, const std::atomic_bool *stop = nullptr,
+                              std::atomic_int *percent = nullptr);

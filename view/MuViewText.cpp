@@ -469,25 +469,6 @@ void TMuViewText::SetSettings(const TMuViewSettings &settings)
     });
 }
 
-void TMuViewText::Assign(TMuViewText *source)
-{
-    if (m_destroying || !source || source == this)
-        return;
-    m_popupMenu = source->m_popupMenu;
-    if (Settings() == source->Settings() && font() == source->font() &&
-        GetFontColor() == source->GetFontColor())
-        return;
-    const bool held = HoldChanged(true);
-    const auto release = qScopeGuard([&] { HoldChanged(held); });
-    layoutBatch([&] {
-        SetSettings(source->Settings());
-        // No document font is ever recorded, so the whole font comes from the source.
-        if (font() != source->font())
-            setFont(source->font());
-        SetFontColor(source->GetFontColor());
-    });
-}
-
 void TMuViewText::Free(bool keepFont)
 {
     // A load still running would put its document back over whatever comes now; work

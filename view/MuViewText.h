@@ -275,9 +275,6 @@ public:
     // encodings; ttKeep writes the document as its file was read (see TMuTextModel).
     bool SaveToFile(const QString &fileName, TMuEncodeType encodeType, const char16_t *text = nullptr,
                     int len = -1, bool append = false);
-    // Whether the whole text can be written in the encoding (ttKeep: as read) and read
-    // back the same.
-    bool TextFitsEncoding(TMuEncodeType encodeType) const { return m_model.TextFitsEncoding(encodeType); }
     // Stops auto scroll, blanks the display and empties the document.
     void Text_Clear();
     // Empties the document; keepFont keeps the document's font. A load still running
@@ -333,10 +330,6 @@ public:
     // once, and only when a setting that shapes the rows changed. One Changed follows
     // when anything changed.
     void SetSettings(const TMuViewSettings &settings);
-    // Takes the display settings, the font, the font colour and the popup menu of source
-    // (not the document, the events, the background colour, the border, the encoding or
-    // the host's switches) in one batch, without raising Changed.
-    void Assign(TMuViewText *source);
 
     // ---- Settings --------------------------------------------------------------------
     QMenu *GetPopupMenu() const { return m_popupMenu; }

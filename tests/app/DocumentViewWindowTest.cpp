@@ -124,7 +124,10 @@ TEST_F(DocumentViewWindowTest, EachDisplaySettingReachesTheOpenDocumentAtOnce)
     direct.resize(document.size());
     direct.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&direct));
-    direct.Assign(&document);
+    // What the window gave the document: its settings, font and font colour.
+    direct.SetSettings(document.Settings());
+    direct.setFont(document.font());
+    direct.SetFontColor(document.GetFontColor());
     ASSERT_TRUE(direct.LoadFromFile(document.Address(), document.GetEncodeType(), -888, 0));
     expectSameView(document, direct);
 

@@ -240,6 +240,46 @@ TEST_F(SaveAsWindowTest, AnExistingFileIsAskedAboutOnceAndAppendedInItsOwnEncodi
     view().SetModified(false);
 }
 
+// An append onto an existing empty file is a new file of the type chosen: it begins
+// with that type's mark, so that it reads back as the text (UTF-16BE without its mark
+// would read as other characters).
+TEST_F(SaveAsWindowTest, AnAppendOntoAnEmptyFileBeginsWithTheTypesMark)
+{
+    TMarlune &w = showWindow();
+    ASSERT_TRUE(openAndWait(w, file(QStringLiteral("source.txt"), kKs)));
+    const QString text = currentText();
+    const auto units = [&](bool big) {
+        QByteArray out;
+        for (QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out.append(big ? hi : lo);
+            out.append(big ? lo : hi);
+        }
+        return out;
+    };
+    const struct {
+        Type type;
+        QByteArray bytes;
+    } cases[] = {
+        {UTF16BE, "\xFE\xFF" + units(true)},
+        {UTF16LE, "\xFF\xFE" + units(false)},
+        {UTF8, "\xEF\xBB\xBF" + text.toUtf8()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        const QString target = file(QStringLiteral("empty%1.txt").arg(int(c.type)), {});
+        messages.clear();
+        answers = {IDNO}; // append
+        fileAnswer = {true, {target}, c.type};
+        saveAs();
+        ASSERT_EQ(messages.size(), 1) << "the overwrite question alone";
+        EXPECT_EQ(TestEnv::readBytes(target), c.bytes);
+        ASSERT_TRUE(openAndWait(w, target));
+        EXPECT_EQ(currentText(), text) << "reopened, it reads as the text";
+        w.DocTabs().CloseView();
+    }
+}
+
 // One awkward document walks every road that writes or removes a reader's file, in
 // turn: a name that is not UTF-8, a byte the reading could not read, Thai that KS
 // cannot hold. Ctrl+S says why it asks and proposes a new name beside the file, its

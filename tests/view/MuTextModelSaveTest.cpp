@@ -163,7 +163,7 @@ TEST(MuTextModelFlags, DisplayChangesAndLineEnds)
         m.Options.RubyUse = false;
         ASSERT_TRUE(load(m, writeFile(c.bytes), ttKs));
         EXPECT_EQ(m.DisplayChangedText(), c.changed);
-        EXPECT_EQ(m.LinesEndCrlf(), c.crlf);
+        EXPECT_EQ(m.SaveFormat(ttKeep).crlf, c.crlf);
     }
 }
 
@@ -185,7 +185,7 @@ TEST(MuTextModelSaveFormat, AReflowedDocumentKeepsItsLineEndsAndUtf16ItsMark)
         const QString path = writeFile(toKs(text));
         TMuTextModel m;
         ASSERT_TRUE(load(m, path, ttKs));
-        ASSERT_TRUE(m.LinesEndCrlf());
+        ASSERT_TRUE(m.SaveFormat(ttKeep).crlf);
         m.EncodeType = c.to;
         ASSERT_TRUE(m.ReplaceDecodedText(reflowed));
         ASSERT_TRUE(m.SaveToFile(path, ttKeep, nullptr, -1, false));
@@ -204,10 +204,10 @@ TEST(MuTextModelSaveFormat, ATextThatDoesNotFitLeavesTheFileAsItWas)
     TMuTextModel m;
     ASSERT_TRUE(load(m, path, ttKs));
     ASSERT_TRUE(m.ReplaceDecodedText(QStringLiteral("한글 สวัสดี\n")));
-    EXPECT_FALSE(m.TextFitsEncoding(ttKeep));
     EXPECT_FALSE(m.SaveToFile(path, ttKeep, nullptr, -1, false));
     EXPECT_EQ(TestEnv::readBytes(path), before);
-    EXPECT_TRUE(m.TextFitsEncoding(ttUtf8));
+    EXPECT_TRUE(m.SaveToFile(path, ttUtf8, nullptr, -1, false));
+    EXPECT_EQ(TestEnv::readBytes(path), "\xEF\xBB\xBF" + QStringLiteral("한글 สวัสดี\n").toUtf8());
 }
 
 // A save holds the text it writes: whatever the model reads next (another encoding,

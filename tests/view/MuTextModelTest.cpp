@@ -946,7 +946,6 @@ TEST(MuTextModelSave, KeepAutoAndRefusals)
     m.SetRawData(kSjisLine.constData(), int(kSjisLine.size()));
     m.EncodeType = ttJis;
     m.Text_Indent();
-    EXPECT_TRUE(m.TextFitsEncoding(ttKeep));
     EXPECT_TRUE(m.SaveToFile(dir + QStringLiteral("/jis.txt"), ttKeep, nullptr, -1, false));
     EXPECT_EQ(TestEnv::readBytes(dir + QStringLiteral("/jis.txt")), kSjisLine);
     EXPECT_TRUE(m.SaveToFile(dir + QStringLiteral("/ks.txt"), ttKs, nullptr, -1, false));

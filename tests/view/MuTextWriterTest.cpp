@@ -1,15 +1,23 @@
 // The writing of a text: the first character an encoding cannot hold, the marks and
-// line ends written, and the bytes of a block-wise encode against whole-text encodes.
+// line ends written, the bytes of a block-wise encode against whole-text encodes, and
+// the save every road takes into a file.
 #include "view/MuTextWriter.h"
 
 #include "hancode/MuHanCode.h"
+#include "tests/support/TestEnv.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include <iconv.h>
+#include <sys/stat.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
 
 namespace {
@@ -217,4 +225,135 @@ TEST(MuTextWriter, StopsWhenAskedOrWhenTheSinkFails)
     EXPECT_TRUE(r.stopped);
     EXPECT_TRUE(r.fits);
     EXPECT_EQ(calls, 1);
+}
+
+// An append goes on after the bytes a file holds, without a mark; onto an empty or a
+// missing file it is a new file, with the mark a new file of its type gets.
+TEST(MuTextWriterSave, AnAppendOntoAnEmptyFileIsANewFile)
+{
+    const std::u16string text = u"한글\n";
+    const QByteArray ks("\xC7\xD1\xB1\xDB\n");
+    const QByteArray utf8 = QStringLiteral("한글\n").toUtf8();
+    const QByteArray le = QByteArray::fromStdString(utf16(text, false));
+    const QByteArray be = QByteArray::fromStdString(utf16(text, true));
+    const struct Case {
+        const char *what;
+        TTextWriteFormat format;
+        QByteArray mark;  // what a new file begins with
+        QByteArray held;  // what the file held, in its encoding
+        QByteArray bytes; // the text after it
+    } cases[] = {
+        {"UTF-8 with a mark", {ttUtf8, true, false}, "\xEF\xBB\xBF", "\xEF\xBB\xBFx\n", utf8},
+        {"UTF-8 without a mark", {ttUtf8, false, false}, "", "x\n", utf8},
+        {"UTF-16LE", {ttUnicode, false, false}, "\xFF\xFE", QByteArray("\xFF\xFEx\0", 4), le},
+        {"UTF-16BE", {ttUnicode_Big, false, false}, "\xFE\xFF", QByteArray("\xFE\xFF\0x", 4), be},
+        {"CP949", {ttKs, false, false}, "", "x\n", ks},
+    };
+    const QString dir = TestEnv::freshDir();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TSaveOrder order;
+        order.format = c.format;
+        order.append = true;
+        order.text = text;
+        const struct {
+            const char *file;
+            std::optional<QByteArray> before; // none: no file there
+            QByteArray after;
+        } files[] = {
+            {"empty", QByteArray(), c.mark + c.bytes},
+            {"missing", std::nullopt, c.mark + c.bytes},
+            {"holding text", c.held, c.held + c.bytes},
+        };
+        for (const auto &f : files) {
+            SCOPED_TRACE(f.file);
+            order.path = dir + QStringLiteral("/%1-%2.txt").arg(QLatin1String(c.what), QLatin1String(f.file));
+            if (f.before)
+                TestEnv::writeBytes(order.path, *f.before);
+            const TSaveResult result = MuTextWriter_Save(order);
+            EXPECT_TRUE(result.written);
+            EXPECT_EQ(TestEnv::readBytes(order.path), f.after);
+        }
+        // Replacing a file begins it anew, mark and all.
+        order.append = false;
+        const TSaveResult result = MuTextWriter_Save(order);
+        EXPECT_TRUE(result.written);
+        EXPECT_EQ(TestEnv::readBytes(order.path), c.mark + c.bytes);
+    }
+}
+
+// Every way a save ends without writing leaves the file as it was and says why.
+TEST(MuTextWriterSave, ASaveThatCannotEndLeavesTheFileAsItWas)
+{
+    const QString dir = TestEnv::freshDir();
+    const QByteArray before("old\n");
+    const std::u16string text(3 * kBlock, u'a');
+    std::atomic_bool stop{true};
+    constexpr auto kOther = SafeFile::TWriteFailure::Other;
+    const struct Case {
+        const char *what;
+        std::u16string_view text;
+        TMuEncodeType encode;
+        bool append;
+        const std::atomic_bool *stop;
+        bool readOnly;
+        bool stopped, fits;
+        qint64 unfitIndex;
+        char32_t unfitChar;
+        SafeFile::TWriteFailure failure; // told only for a file that cannot be written
+    } cases[] = {
+        {"a character KS has no code for", u"ab\u0E01", ttKs, false, nullptr, false, false, false, 2, 0x0E01, kOther},
+        {"the same, appended", u"ab\u0E01", ttKs, true, nullptr, false, false, false, 2, 0x0E01, kOther},
+        {"an encoding that cannot be written", u"ab", ttMix, false, nullptr, false, false, false, -1, 0, kOther},
+        {"stopped", text, ttUtf8, false, &stop, false, true, true, -1, 0, kOther},
+        {"stopped while the old bytes are copied", text, ttUtf8, true, &stop, false, true, true, -1, 0, kOther},
+        {"a read-only file", u"ab", ttUtf8, false, nullptr, true, false, true, -1, 0,
+         SafeFile::TWriteFailure::ReadOnlyFile},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TSaveOrder order;
+        order.path = dir + QStringLiteral("/%1.txt").arg(QLatin1String(c.what));
+        TestEnv::writeBytes(order.path, before);
+        if (c.readOnly) {
+            ASSERT_EQ(::chmod(QFile::encodeName(order.path).constData(), 0444), 0);
+        }
+        order.format = {c.encode, false, false};
+        order.append = c.append;
+        order.text = c.text;
+        std::atomic_int percent{0};
+        const TSaveResult r = MuTextWriter_Save(order, c.stop, &percent);
+        EXPECT_FALSE(r.written);
+        EXPECT_EQ(r.stopped, c.stopped);
+        EXPECT_EQ(r.fits, c.fits);
+        EXPECT_EQ(r.unfitIndex, c.unfitIndex);
+        EXPECT_EQ(r.unfitChar, c.unfitChar);
+        if (c.readOnly) {
+            EXPECT_EQ(r.failure, c.failure);
+        }
+        EXPECT_EQ(TestEnv::readBytes(order.path), before);
+    }
+    EXPECT_EQ(QDir(dir).entryList(QDir::Hidden | QDir::Files).size(), qsizetype(std::size(cases)))
+        << "no temporary is left";
+    // A name no file can have, and a folder, say why too.
+    TSaveOrder order;
+    order.text = u"x";
+    EXPECT_EQ(MuTextWriter_Save(order).failure, SafeFile::TWriteFailure::Other);
+    order.path = dir;
+    const TSaveResult folder = MuTextWriter_Save(order);
+    EXPECT_FALSE(folder.written);
+    EXPECT_NE(folder.failure, SafeFile::TWriteFailure::None);
+}
+
+// The percent follows the units written and ends at 100 with the whole text.
+TEST(MuTextWriterSave, ProgressReachesTheEnd)
+{
+    TSaveOrder order;
+    order.path = TestEnv::freshDir() + QStringLiteral("/big.txt");
+    const std::u16string text(5 * kBlock, u'한');
+    order.text = text;
+    std::atomic_int percent{0};
+    ASSERT_TRUE(MuTextWriter_Save(order, nullptr, &percent).written);
+    EXPECT_EQ(percent.load(), 100);
+    EXPECT_EQ(QFileInfo(order.path).size(), qint64(3 * text.size()));
 }

@@ -313,7 +313,7 @@ TEST_F(View, BatchKeepsTheReadingPosition)
     EXPECT_EQ(view->GetPos(view->Row()), pos);
 }
 
-TEST_F(View, AssignCopiesTheDisplaySettings)
+TEST_F(View, SettingsCarryEveryDisplaySetting)
 {
     TMuViewText source;
     prepare(source);
@@ -364,11 +364,7 @@ TEST_F(View, AssignCopiesTheDisplaySettings)
     source.MouseRight = mmPageHorz;
     source.MouseMiddle = mmNone;
     source.MouseWheel = wwPage;
-    QFont font(QStringLiteral("NanumGothic"), 17);
-    font.setBold(true);
-    source.setFont(font);
-    source.SetFontColor(0x0000FF);
-    // Not copied:
+    // Not display settings:
     source.SetDblClickTime(500);
     source.SetBlockMode(bmBlockVert);
     source.SetBorderStyle(TMuViewText::bsSingle);
@@ -379,9 +375,9 @@ TEST_F(View, AssignCopiesTheDisplaySettings)
     ASSERT_NE(view->Settings(), source.Settings());
     resetCounts();
     view->ResetCounts();
-    view->Assign(&source);
-    EXPECT_EQ(changes, 0) << "a copy raises no Changed";
-    EXPECT_EQ(view->Counts().layouts, 1) << "the copy lays the text out once";
+    view->SetSettings(source.Settings());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(view->Counts().layouts, 1) << "the whole value lays the text out once";
     EXPECT_EQ(view->Settings(), source.Settings());
 
     EXPECT_EQ(view->GetLineSpace(), 20);
@@ -432,9 +428,6 @@ TEST_F(View, AssignCopiesTheDisplaySettings)
     EXPECT_EQ(view->MouseRight, mmPageHorz);
     EXPECT_EQ(view->MouseMiddle, mmNone);
     EXPECT_EQ(view->MouseWheel, wwPage);
-    EXPECT_EQ(view->font().pointSize(), 17);
-    EXPECT_TRUE(view->font().bold());
-    EXPECT_EQ(view->GetFontColor(), 0x0000FF);
 
     EXPECT_EQ(view->GetDblClickTime(), 300);
     EXPECT_EQ(view->GetBlockMode(), bmBlockLine);
@@ -449,29 +442,6 @@ TEST_F(View, AssignCopiesTheDisplaySettings)
     EXPECT_EQ(view->layout().rowGap(), view->layout().rowHeight() / 5);
 }
 
-TEST_F(View, AssignWithoutLayoutChangesOpensNoTextBatch)
-{
-    TMuViewText source;
-    prepare(source);
-    source.SetLineSpace(50);
-    view->SetText(QString(60, u'x'));
-    source.SetText(QStringLiteral("x")); // a layout stores WordWrapSize 0 as 80 in both
-    resetCounts();
-    view->ResetCounts();
-    view->Assign(&source);
-    EXPECT_EQ(view->GetLineSpace(), 50);
-    EXPECT_EQ(changes, 0); // Changed stays silent while copying
-    EXPECT_GE(draws, 1);   // the page of the new spacing
-    EXPECT_EQ(view->Counts().layouts, 0) << "the row gap needs no new rows";
-    EXPECT_EQ(view->Counts().decodes, 0);
-    EXPECT_EQ(view->layout().rowGap(), 8);
-
-    view->Assign(nullptr);
-    EXPECT_EQ(view->GetLineSpace(), 50);
-    view->SetLineSpace(60);
-    EXPECT_EQ(changes, 1) << "the copy lets the signal go again";
-}
-
 TEST_F(View, SetSettingsTakesTheWholeValueAndLaysOutOnce)
 {
     view->SetText(lines(200));
@@ -481,15 +451,18 @@ TEST_F(View, SetSettingsTakesTheWholeValueAndLaysOutOnce)
     view->SetSettings(s);
     EXPECT_EQ(changes + draws + view->Counts().layouts, 0) << "the same value does nothing";
 
-    // Settings that only draw: no new rows, one Changed.
+    // Settings that only draw (the row gap too): no new rows, one Changed.
     s.PageClipping = !s.PageClipping;
     s.MouseLeft = mmBlock;
     s.BlockPopup = true;
+    s.LineSpace = 50;
     view->SetSettings(s);
     EXPECT_EQ(view->Settings(), s);
     EXPECT_EQ(changes, 1);
+    EXPECT_GE(draws, 1);
     EXPECT_EQ(view->Counts().layouts, 0);
     EXPECT_EQ(view->Counts().decodes, 0);
+    EXPECT_EQ(view->layout().rowGap(), view->layout().rowHeight() / 2);
 
     // Several that shape the rows: one decoding and one layout for all of them.
     resetCounts();
