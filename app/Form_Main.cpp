@@ -236,20 +236,26 @@ void TMarlune::CreateHelpers()
     });
     connect(tabs, &TDocTabs::HintChanged, this, &TMarlune::SetTrayHint);
     connect(tabs, &TDocTabs::DocumentLoaded, this, [this] { m_pTitleListCommands->DocumentLoaded(); });
-    // A document that is not its whole file says so, once, when it comes: at once in
-    // front, else when its tab comes to the front.
+    // A document that is not its whole file says so until the reader has read it: at
+    // once in front, else when its tab comes forward.
     connect(tabs, &TDocTabs::DocumentLoaded, this, [this](TMuViewText *view) {
-        const QString notice = LoadNotice_For(*view);
-        const bool shown = view == m_pState->CurView();
-        m_loadNotices.Keep(view, shown ? QString() : notice);
-        if (shown && !notice.isEmpty())
-            ShowMessagePanel(notice, kLoadNoticeMs);
+        m_loadNotices.Keep(view, LoadNotice_For(*view));
+        ShowLoadNotice();
     });
-    connect(m_pState.get(), &TMuWindowState::CurViewChanged, this,
-            [this](TMuWindowState *, TMuViewText *view) {
-                const QString notice = m_loadNotices.Take(view);
-                if (!notice.isEmpty())
-                    ShowMessagePanel(notice, kLoadNoticeMs);
+    connect(m_pState.get(), &TMuWindowState::CurViewChanged, this, [this] {
+        // Another document's notice does not stay over this one; it is not read yet.
+        if (m_loadNotices.OnScreen() && m_loadNotices.OnScreen() != m_pState->CurView()) {
+            m_loadNotices.Ended(TKeptLoadNotices::TEnd::Covered);
+            HideMessagePanel();
+        }
+        ShowLoadNotice();
+    });
+    connect(StatusBar, &TMuStatusBar::MessagePanelEnded, this,
+            [this](TMuStatusBar *, TMuStatusBar::TMsgEnd how) {
+                using TEnd = TKeptLoadNotices::TEnd;
+                m_loadNotices.Ended(how == TMuStatusBar::TMsgEnd::TimedOut ? TEnd::RanOut
+                                    : how == TMuStatusBar::TMsgEnd::Closed ? TEnd::Closed
+                                                                           : TEnd::Covered);
             });
     connect(TabSetFileName, &QTabBar::currentChanged, this, [this] { m_pDocTabs->TabSetFileNameChange(); });
 
@@ -1058,6 +1064,18 @@ void TMarlune::HideMessagePanel()
     StatusBar->HideMessagePanel();
 }
 
+void TMarlune::ShowLoadNotice()
+{
+    if (!m_pState || !StatusBar)
+        return;
+    TMuViewText *view = m_pState->CurView();
+    const QString notice = m_loadNotices.ToShow(view);
+    if (notice.isEmpty())
+        return;
+    ShowMessagePanel(notice, kLoadNoticeMs);
+    m_loadNotices.Shown(view, !isActiveWindow());
+}
+
 void TMarlune::MuViewDefUrlExecute(QObject *, const QString &address)
 {
     // A link that is refused or cannot be opened is not reported.
@@ -1197,6 +1215,13 @@ void TMarlune::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         WMSysCommandMinimize();
+    // A load notice is read only in an active window: one shown meanwhile comes again.
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            ShowLoadNotice();
+        else
+            m_loadNotices.Covered();
+    }
 }
 
 void TMarlune::FormClose()

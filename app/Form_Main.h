@@ -248,6 +248,8 @@ public:
     // A short notice in the middle of the window for ms milliseconds.
     void ShowMessagePanel(const QString &text, int ms);
     void HideMessagePanel();
+    // The current document's load notice that the reader has not read yet, if any.
+    void ShowLoadNotice();
     // A link clicked in a view's text.
     void MuViewDefUrlExecute(QObject *sender, const QString &address);
     // The document tabs as the window's helpers ask about them.

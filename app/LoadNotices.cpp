@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // The setting that reads a NUL byte as a space, by its control's name.
@@ -39,18 +41,62 @@ QString LoadNotice_For(const TMuViewText &view)
 
 void TKeptLoadNotices::Keep(TMuViewText *view, const QString &notice)
 {
-    Take(view);
-    if (view && !notice.isEmpty())
-        m_kept.emplace_back(view, notice);
+    if (!view)
+        return;
+    // What is on screen for view is an earlier reading's.
+    if (m_onScreen == view)
+        m_onScreen = nullptr;
+    const auto kept = find(view);
+    if (notice.isEmpty()) {
+        if (kept != m_kept.end())
+            m_kept.erase(kept);
+    } else if (kept != m_kept.end()) {
+        kept->notice = notice;
+    } else {
+        m_kept.push_back({view, notice});
+    }
 }
 
-QString TKeptLoadNotices::Take(const TMuViewText *view)
+QString TKeptLoadNotices::ToShow(const TMuViewText *view) const
 {
-    QString notice;
-    std::erase_if(m_kept, [view, &notice](const auto &kept) {
-        if (kept.first == view && view)
-            notice = kept.second;
-        return kept.first.isNull() || kept.first == view;
-    });
-    return notice;
+    if (!view || (m_onScreen == view && !m_coveredOnScreen))
+        return {};
+    for (const Kept &kept : m_kept)
+        if (kept.view == view)
+            return kept.notice;
+    return {};
+}
+
+void TKeptLoadNotices::Shown(TMuViewText *view, bool covered)
+{
+    m_onScreen = view;
+    m_coveredOnScreen = covered;
+}
+
+const TMuViewText *TKeptLoadNotices::OnScreen() const
+{
+    return m_onScreen;
+}
+
+void TKeptLoadNotices::Covered()
+{
+    m_coveredOnScreen = !m_onScreen.isNull();
+}
+
+void TKeptLoadNotices::Ended(TEnd how)
+{
+    const TMuViewText *shown = m_onScreen;
+    const bool read = how == TEnd::Closed || (how == TEnd::RanOut && !m_coveredOnScreen);
+    m_onScreen = nullptr;
+    m_coveredOnScreen = false;
+    if (!shown || !read)
+        return;
+    if (const auto kept = find(shown); kept != m_kept.end())
+        m_kept.erase(kept);
+}
+
+std::vector<TKeptLoadNotices::Kept>::iterator TKeptLoadNotices::find(const TMuViewText *view)
+{
+    std::erase_if(m_kept, [](const Kept &kept) { return kept.view.isNull(); });
+    return std::find_if(m_kept.begin(), m_kept.end(), [view](const Kept &kept) { return kept.view == view; });
 }

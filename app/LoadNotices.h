@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <utility>
 #include <vector>
 
 class TMuViewText;
@@ -21,15 +20,42 @@ QString LoadNotice_EndsAtNul();
 // The notices for the document the view loaded, one a line; empty when it is whole.
 QString LoadNotice_For(const TMuViewText &view);
 
-// The notices of documents that finished loading in a tab behind another, each kept with
-// its document until its tab comes to the front: every notice reaches the reader.
+// The notices of loaded documents that the reader has not read yet. A notice stays with
+// its document until it has been in front for its whole time, its tab current and the
+// window active, or the reader closed it: one covered by another tab, another message
+// or another window before then shows again when its tab next comes forward (or the
+// window back).
 class TKeptLoadNotices {
 public:
-    // Keeps notice for view in place of the one kept before; an empty notice keeps none.
+    // Keeps notice unread for view in place of the one kept before (a reload's own); an
+    // empty notice keeps none.
     void Keep(TMuViewText *view, const QString &notice);
-    // The notice kept for view, which is kept no more; empty when none.
-    QString Take(const TMuViewText *view);
+    // The unread notice of view to show now; empty when none, or when it is on screen
+    // and has not been covered since.
+    QString ToShow(const TMuViewText *view) const;
+    // The notice of view is on screen from now on; covered tells that it is shown while
+    // the window is not active.
+    void Shown(TMuViewText *view, bool covered);
+    // The view whose notice is on screen, if any.
+    const TMuViewText *OnScreen() const;
+    // The window went to the background while a notice is on screen: it is not read.
+    void Covered();
+    // How the notice on screen went away: its time ran out, the reader closed it, or
+    // another tab or message took its place.
+    enum class TEnd { RanOut, Closed, Covered };
+    // The notice on screen went away: closed, or run out without being covered, it is
+    // read and dropped; else it stays for the next time its tab comes forward.
+    void Ended(TEnd how);
 
 private:
-    std::vector<std::pair<QPointer<TMuViewText>, QString>> m_kept;
+    struct Kept {
+        QPointer<TMuViewText> view;
+        QString notice;
+    };
+    // Also forgets the views that are gone.
+    std::vector<Kept>::iterator find(const TMuViewText *view);
+
+    std::vector<Kept> m_kept;
+    QPointer<TMuViewText> m_onScreen;
+    bool m_coveredOnScreen = false;
 };

@@ -328,7 +328,7 @@ bool TMuStatusBar::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if ((watched == m_pMsgPanel || watched == lblMsg) && event->type() == QEvent::MouseButtonRelease) {
-        tmMsgTimer();
+        HideMessagePanel();
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -519,7 +519,7 @@ void TMuStatusBar::fitMessagePanel()
 
 void TMuStatusBar::ShowMessagePanel(const QString &text, int ms)
 {
-    HideMessagePanel();
+    endMessage(TMsgEnd::Replaced);
     lblMsg->setText(text);
     fitMessagePanel();
     if (QWidget *parent = m_pMsgPanel->parentWidget())
@@ -560,11 +560,19 @@ void TMuStatusBar::ShowWork(const QString &captionKey, int percent)
 
 void TMuStatusBar::HideMessagePanel()
 {
-    tmMsg->stop();
-    m_pMsgPanel->hide();
+    endMessage(TMsgEnd::Closed);
 }
 
 void TMuStatusBar::tmMsgTimer()
 {
-    HideMessagePanel();
+    endMessage(TMsgEnd::TimedOut);
+}
+
+void TMuStatusBar::endMessage(TMsgEnd how)
+{
+    tmMsg->stop();
+    if (m_pMsgPanel->isHidden())
+        return;
+    m_pMsgPanel->hide();
+    emit MessagePanelEnded(this, how);
 }

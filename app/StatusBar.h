@@ -124,10 +124,14 @@ public:
     void ShowTextJobProgress(bool arranges, int percent);
     QLabel *lblStatus_Progress = nullptr;
 
+    // How a message shown went away: its time ran out, it was closed (a click on the
+    // panel, or the window), or another message took its place.
+    enum class TMsgEnd { TimedOut, Closed, Replaced };
+
     // Shows text in the message panel for ms milliseconds, replacing a notice shown.
     void ShowMessagePanel(const QString &text, int ms);
     void HideMessagePanel();
-    // The timer's tick and a click on the panel.
+    // The timer's tick: the message has had its time.
     void tmMsgTimer();
 
 signals:
@@ -140,6 +144,8 @@ signals:
     void GotoClicked();
     void AutoScrollClicked();
     void HomeClicked();
+    // The message shown went away, as how says.
+    void MessagePanelEnded(TMuStatusBar *sender, TMuStatusBar::TMsgEnd how);
     // Each refresh: whether the current document has a selection (the tool bar's copy
     // button is enabled by it).
     void SelectionShown(bool selected);
@@ -168,6 +174,8 @@ private:
     // text up to the width of the panel it lies over, and taller, the lines wrapped,
     // when even that is too narrow.
     void fitMessagePanel();
+    // Hides the message panel; a message shown ends as how says.
+    void endMessage(TMsgEnd how);
 
     TMuSettings &m_settings;
     QWidget *m_pStatusBar = nullptr;

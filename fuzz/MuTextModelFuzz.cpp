@@ -1,7 +1,8 @@
 // Encoding detection and the whole decoding pipeline of the text model: the bytes
 // as a document's raw bytes, decoded with a chosen or detected encoding, then
 // converted as HTML, with ruby notation, quote and width replacement and indent as
-// the option bits ask; and the same decoding in small blocks, which must give the
+// the option bits ask, and zero padding after the bytes changes no verdict but
+// UTF-8's; and the same decoding in small blocks, which must give the
 // text, the encoding and the count of bytes it could not keep of the single pass.
 #include "fuzz/support/FuzzEnv.h"
 #include "view/MuTextModel.h"
@@ -13,14 +14,26 @@ namespace {
 const TMuEncodeType encodings[] = {ttAuto,  ttKs,   ttKssm,    ttAscii,       ttJis,
                                    ttEucJp, ttUtf8, ttUnicode, ttUnicode_Big, ttMix};
 
+TMuEncodeType verdict(std::string bytes, uint8_t flags, int &bomLen)
+{
+    const int len = int(bytes.size());
+    bytes.append(4, '\0');
+    TMuEncodeType found = ttAuto;
+    Text_CheckCode(found, bomLen, bytes.data(), len, flags & 1, flags & 2);
+    return found;
+}
+
 void detect(uint8_t flags, const std::string &bytes)
 {
-    std::string copy = bytes;
-    copy.append(4, '\0');
-    TMuEncodeType found = ttAuto;
     int bomLen = 0;
-    Text_CheckCode(found, bomLen, copy.data(), int(bytes.size()), flags & 1, flags & 2);
+    TMuEncodeType found = verdict(bytes, flags, bomLen);
     if (bomLen < 0 || bomLen > int(bytes.size()))
+        __builtin_trap();
+    // Zero padding after the bytes changes no verdict but UTF-8's, whose bytes judged
+    // depend on the length.
+    int paddedBom = 0;
+    const TMuEncodeType padded = verdict(bytes + std::string(1 + flags % 97, '\0'), flags, paddedBom);
+    if ((padded != found || paddedBom != bomLen) && found != ttUtf8 && padded != ttUtf8)
         __builtin_trap();
     CodeCheck_Unicode(found, bomLen, bytes.data(), int(bytes.size()));
     CodeCheck_KS(bytes.data(), int(bytes.size()), flags & 2);

@@ -102,12 +102,28 @@ void showFileDetailsWhole(QFileDialog &dialog)
     QHeaderView *header = details->header();
     for (int column = 1; column < header->count(); ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // The names take the room the details leave, so that no detail runs past the edge
+    // when a scroll bar comes or the screen stops the chooser's growth.
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+// The width the cells of column want over the folder's entries, not only the rows in
+// view; at most the first few thousand rows are measured.
+int widestCell(const QTreeView &details, int column)
+{
+    constexpr int kMeasuredRows = 4000;
+    const QAbstractItemModel *model = details.model();
+    const QModelIndex root = details.rootIndex();
+    int widest = 0;
+    for (int row = 0; model && row < std::min(model->rowCount(root), kMeasuredRows); ++row)
+        widest = std::max(widest, details.sizeHintForIndex(model->index(row, column, root)).width());
+    return widest;
 }
 
 // The toolkit sizes its chooser for its English words and an empty folder: the names
 // of the side panel and the columns of a listed folder may need more. The chooser
 // grows (never past its screen) until the side panel's names and every column show
-// whole, the names column holding at least a short name.
+// whole, the names column holding at least a short name where the screen has room.
 void growToShowColumns(QFileDialog &dialog)
 {
     auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
@@ -127,7 +143,8 @@ void growToShowColumns(QFileDialog &dialog)
     int wanted = nameWanted + details->verticalScrollBar()->sizeHint().width();
     for (int column = 1; column < header->count(); ++column) {
         if (!header->isSectionHidden(column))
-            wanted += std::max(header->sectionSizeHint(column), cells->sizeHintForColumn(column));
+            wanted += std::max({header->sectionSizeHint(column), cells->sizeHintForColumn(column),
+                                widestCell(*details, column)});
     }
     const int detailsMissing = std::max(0, wanted - details->viewport()->width());
     if (sideMissing + detailsMissing == 0)
@@ -140,7 +157,6 @@ void growToShowColumns(QFileDialog &dialog)
         width = std::min(width, screen->availableGeometry().width());
     dialog.resize(width, dialog.height());
     splitter->setSizes(sizes);
-    header->resizeSection(0, nameWanted);
 }
 
 // Grows the chooser as it opens and again when the folder it lists has come in.

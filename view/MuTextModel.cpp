@@ -225,6 +225,16 @@ bool isUtf8(const unsigned char *s, int len)
     return hasUtf8Mark(s, len) || Utf8Decoder::scan(s, size_t(verdictLength(s, len)), true).mostlyUtf8();
 }
 
+// The length of data without the zero bytes that end it. A crash or a writer that
+// sets a file's size ahead leaves such padding; it says nothing of the encoding, and
+// read as text it would pass for the zero bytes of UTF-16.
+int withoutZeroTail(const unsigned char *s, int len)
+{
+    while (len > 0 && s[len - 1] == 0)
+        --len;
+    return len;
+}
+
 // Whether the mark at data is the one a save in type writes.
 bool ownsMark(TMuEncodeType type, const char *data)
 {
@@ -349,8 +359,7 @@ const std::vector<uint16_t> &CodeCheck_TableKssm()
 bool CodeCheck_Unicode(TMuEncodeType &encode, int &bomLen, const char *data, int len)
 {
     bomLen = 0;
-    const int n = std::min(len, kUnicodeProbe);
-    if (!data || n < 3)
+    if (!data || len < 3)
         return false;
     const auto *s = reinterpret_cast<const unsigned char *>(data);
     if (s[0] == 0xFF && s[1] == 0xFE) {
@@ -363,6 +372,8 @@ bool CodeCheck_Unicode(TMuEncodeType &encode, int &bomLen, const char *data, int
         bomLen = 2;
         return true;
     }
+    // Zero bytes count only among the characters, not in a padding after them.
+    const int n = std::min(withoutZeroTail(s, len), kUnicodeProbe);
     int le = 0, be = 0;
     for (int i = 0; i + 1 < n;) {
         const unsigned unit = s[i] | s[i + 1] << 8;
@@ -391,7 +402,7 @@ TMuEncodeType CodeCheck_KS(const char *data, int len, bool mix)
     if (!data)
         return ttKs;
     const auto *s = reinterpret_cast<const unsigned char *>(data);
-    const int n = len < 0 ? int(std::strlen(data)) : len;
+    const int n = len < 0 ? int(std::strlen(data)) : withoutZeroTail(s, len);
     for (int i = 0; i < std::min(n, 10); ++i)
         if (s[i] == 0)
             return ttUnicode;
@@ -860,9 +871,9 @@ void TMuTextModel::noteLineEnds()
 
 void TMuTextModel::noteCutAt(const char *rest, const char *end)
 {
-    // Zeros that only pad the file's end hide nothing. A text that replaced the file's
-    // keeps the file's note.
-    m_endsAtNul = m_endsAtNul || std::any_of(rest, end, [](char c) { return c != 0; });
+    // Any byte after the NUL is left out, zero padding too: a save over the file would
+    // drop it. A text that replaced the file's keeps the file's note.
+    m_endsAtNul = m_endsAtNul || rest < end;
 }
 
 void TMuTextModel::TReadLoss::add(qint64 offset, qint64 n)

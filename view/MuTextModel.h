@@ -208,8 +208,8 @@ public:
     // ---- Decoded text
 
     // Whether the last decoding of the file's bytes ended the text at a zero byte (unit)
-    // with more than zeros after it (IgnoreNULL off): the rest is not in the text. A text
-    // that replaced the file's (SetText, ReplaceDecodedText) keeps the note.
+    // with any byte after it, zero padding too (IgnoreNULL off): the rest is not in the
+    // text. A text that replaced the file's (SetText, ReplaceDecodedText) keeps the note.
     bool EndsAtNul() const { return m_endsAtNul; }
     // The bytes of the file the reading could not keep: read as a space or U+FFFD, as a
     // character whose writing gives other bytes, or dropped (a cut character at the
@@ -459,11 +459,13 @@ private:
 // ends before it. Always true.
 bool Text_CheckCode(TMuEncodeType &encode, int &bomLen, char *data, int len, bool detectUnicode, bool mix);
 // The UTF-16 test over the first 1,024 bytes: a byte-order mark, or enough zero
-// high (or low) bytes. False when the data does not look like UTF-16.
+// high (or low) bytes among the characters (zero bytes that only end the data are
+// padding and do not count). False when the data does not look like UTF-16.
 bool CodeCheck_Unicode(TMuEncodeType &encode, int &bomLen, const char *data, int len);
 // The statistics over the first 102,400 bytes: CP949, Johab or Shift-JIS (ttMix
 // with mix when more than one kind is common; ttUnicode for a zero byte among the
-// first 10). len < 0 means up to the first zero byte.
+// first 10 that is not part of the zero bytes ending the data). len < 0 means up to
+// the first zero byte.
 TMuEncodeType CodeCheck_KS(const char *data, int len, bool mix);
 
 // The two detection tables: the same 1,231 characters, in CP949 and in Johab, sorted.

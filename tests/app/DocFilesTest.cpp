@@ -506,7 +506,8 @@ TEST_F(DocFilesTest, SaveWithABlockSelectedWritesOnlyTheBlockUnderANewName)
 }
 
 // A NUL ends the text shown ("Ignore.NULL" off): Ctrl+S on such a changed text asks for
-// a name rather than writing it over the file, which would lose all that followed the NUL.
+// a name rather than writing it over the file, which would lose all that followed the NUL
+// (zero padding too).
 TEST_F(DocFilesTest, SaveInPlaceKeepsWhatFollowsANulOfTheFile)
 {
     const struct {
@@ -525,7 +526,8 @@ TEST_F(DocFilesTest, SaveInPlaceKeepsWhatFollowsANulOfTheFile)
                     "a\0b\0\0\0c\0d\0",
                     12),
          true},
-        {"zeros only at the end", QByteArray("first line\r\nlast\r\n\0\0", 20), false},
+        {"zero padding at the end", QByteArray("first line\r\nlast\r\n\0\0", 20), true},
+        {"one NUL at the end", QByteArray("first line\r\nlast\r\n\0", 19), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,8 @@
 #include "app/StatusBar.h"
 #include "app/ViewModeCommands.h"
 #include "forms/Form_Option.h"
+#include "hancode/MuHanCode.h"
+#include "services/Instance.h"
 #include "services/MuWindowState.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
@@ -17,6 +19,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -24,12 +27,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <thread>
 
 namespace {
+
+QByteArray cp949(const QString &text)
+{
+    int n = 0;
+    auto bytes = HanEncode_UnicodeToKs(n, reinterpret_cast<const char16_t *>(text.utf16()), int(text.size()));
+    return QByteArray(bytes.get(), n);
+}
 
 class LoadNoticesWindowTest : public AppTest::DocumentWindowTest {
 protected:
@@ -58,21 +69,30 @@ protected:
 TEST_F(LoadNoticesWindowTest, ATextEndingAtANulNamesTheSettingThatShowsTheRest)
 {
     const QByteArray nul(1, '\0');
+    // A short note in CP949 with the zero padding a crash leaves after it.
+    const QString note = QStringLiteral("회의 메모: 다음 주 화요일까지 보고서 초안을 정리해서 팀장님께 메일로 보내 주세요!!\r\n");
+    QByteArray padded = cp949(note);
+    ASSERT_EQ(padded.size(), 84);
+    padded += QByteArray(200, '\0');
+    const QString lines = QString::fromUtf8(AppTest::numberedLines(50));
     struct Case {
         const char *what;
         const char *language;
         QByteArray bytes;
         bool ignoreNul;
         bool told;
+        QString text;
     } cases[] = {
         {"Korean, text after the NUL", "Korean", AppTest::numberedLines(50) + nul + AppTest::numberedLines(50),
-         false, true},
+         false, true, lines},
         {"English, text after the NUL", "English", AppTest::numberedLines(50) + nul + AppTest::numberedLines(50),
-         false, true},
-        {"zeros only pad the end", "English", AppTest::numberedLines(50) + QByteArray(4096, '\0'), false, false},
+         false, true, lines},
+        {"zeros pad the end", "English", AppTest::numberedLines(50) + QByteArray(4096, '\0'), false, true, lines},
+        {"a CP949 note padded with zeros", "English", padded, false, true, note},
+        {"a NUL ends the file", "English", AppTest::numberedLines(50) + nul, false, false, lines},
         {"NUL characters ignored", "English", AppTest::numberedLines(50) + nul + AppTest::numberedLines(50), true,
-         false},
-        {"no NUL", "English", AppTest::numberedLines(100), false, false},
+         false, {}},
+        {"no NUL", "English", AppTest::numberedLines(100), false, false, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,11 +105,13 @@ TEST_F(LoadNoticesWindowTest, ATextEndingAtANulNamesTheSettingThatShowsTheRest)
         ASSERT_TRUE(AppTest::waitFor([&w] { return !w.smStart->Enabled(); }));
         ASSERT_TRUE(openAndWait(w, file(QStringLiteral("cut.txt"), c.bytes)));
         EXPECT_TRUE(messages.isEmpty());
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(currentText(), c.text);
+        }
         if (!c.told) {
             EXPECT_EQ(notice(), QString());
             continue;
         }
-        EXPECT_EQ(currentText(), QString::fromUtf8(AppTest::numberedLines(50)));
         const QString told = notice();
         EXPECT_EQ(told, LoadNotice_EndsAtNul());
         // The words the settings dialog shows, in the window's language.
@@ -224,6 +246,118 @@ TEST_F(LoadNoticesWindowTest, ANoticeOfADocumentLoadedBehindShowsWhenItsTabComes
         EXPECT_EQ(notice(), QString());
         EXPECT_TRUE(messages.isEmpty());
     }
+}
+
+// A notice stays with its document until the reader has had it in front for its time:
+// one covered by another tab before then (the next file of the command line, Ctrl+Tab)
+// comes again when its tab comes forward, by Ctrl+Tab, a click on its tab or a second
+// start handing its file over; once read it does not come again, and F5 says it anew.
+TEST_F(LoadNoticesWindowTest, ANoticeCoveredBeforeItWasReadComesWithItsTab)
+{
+    Instance_Create(AppTest::uniqueBaseName("notices"));
+    Instance_OpenFile();
+    const QString cut = file(QStringLiteral("nul.txt"),
+                             AppTest::numberedLines(50) + QByteArray(1, '\0') + AppTest::numberedLines(50));
+    const QString other = file(QStringLiteral("a.txt"), AppTest::numberedLines(10));
+    TMarlune &w = make({cut, other});
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(started());
+    ASSERT_EQ(w.DocTabs().TabCount(), 2);
+    TMuViewText *cutView = w.DocTabs().TabView(0);
+    TMuViewText *otherView = w.DocTabs().TabView(1);
+    ASSERT_EQ(w.State().CurView(), otherView) << "the last file of the command line is in front";
+    const QString told = LoadNotice_EndsAtNul();
+    EXPECT_NE(notice(), told) << "told over another document";
+
+    const auto ctrlTab = [&] { QTest::keyClick(&view(), Qt::Key_Tab, Qt::ControlModifier); };
+    const auto clickTab = [&](int index) {
+        QTabBar *bar = w.TabSetFileName;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    };
+    const auto handOver = [&](const QString &path) {
+        ASSERT_TRUE(Instance_SaveFile(path));
+        bool handled = false;
+        w.AppMessage(UM_OPENFILE, 1, 0, handled);
+        ASSERT_TRUE(waitForLoads(w));
+    };
+    const struct {
+        const char *how;
+        std::function<void()> forward;
+    } ways[] = {
+        {"Ctrl+Tab", ctrlTab},
+        {"a click on its tab", [&] { clickTab(0); }},
+        {"a second start hands its file over", [&] { handOver(cut); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
+        ASSERT_EQ(w.State().CurView(), otherView);
+        way.forward();
+        ASSERT_EQ(w.State().CurView(), cutView);
+        EXPECT_EQ(notice(), told);
+        // Covered before its time: not read.
+        ctrlTab();
+        ASSERT_EQ(w.State().CurView(), otherView);
+        EXPECT_EQ(notice(), QString()) << "left over the other document";
+    }
+    // Its whole time in front: read, and not told again.
+    ctrlTab();
+    EXPECT_EQ(notice(), told);
+    EXPECT_TRUE(AppTest::waitFor([&] { return notice().isEmpty(); }, 60000));
+    ctrlTab();
+    ctrlTab();
+    ASSERT_EQ(w.State().CurView(), cutView);
+    EXPECT_EQ(notice(), QString());
+    // F5 reads the file again, which says so again.
+    QTest::keyClick(&view(), Qt::Key_F5);
+    ASSERT_TRUE(waitForLoads(w));
+    EXPECT_EQ(notice(), told);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// A document that loads in a tab left for another while it loads (a file handed over by
+// a second start, a log that grows meanwhile) tells its notice when its tab comes
+// forward, not over the other document.
+TEST_F(LoadNoticesWindowTest, ANoticeOfAHandedOverDocumentLoadedBehindComesWithItsTab)
+{
+    Instance_Create(AppTest::uniqueBaseName("behind"));
+    Instance_OpenFile();
+    QByteArray log;
+    while (log.size() < (6 << 20))
+        log += "2024-05-01 12:00:00 a line the logging program wrote, number " +
+               QByteArray::number(log.size()) + "\n";
+    const QString path = file(QStringLiteral("growing.txt"), log);
+    TMarlune &w = make();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(started());
+    ASSERT_TRUE(openAndWait(w, file(QStringLiteral("front.txt"), AppTest::numberedLines(10))));
+    // Between the blocks of the read, a line is appended.
+    const QMetaObject::Connection hook = QObject::connect(&w.DocTabs(), &TDocTabs::ViewCreated, [&](TMuViewText *created) {
+        created->model().SetBlockHook([path](int64_t) {
+            QFile appended(path);
+            if (appended.open(QIODevice::Append))
+                appended.write("2024-05-01 12:00:01 appended\n");
+        });
+    });
+    ASSERT_TRUE(Instance_SaveFile(path));
+    bool handled = false;
+    w.AppMessage(UM_OPENFILE, 1, 0, handled);
+    QObject::disconnect(hook);
+    TMuViewText *behind = w.State().CurView();
+    ASSERT_TRUE(behind && behind->Address().fileName() == QStringLiteral("growing.txt"));
+    QTest::keyClick(&view(), Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_NE(w.State().CurView(), behind);
+    ASSERT_TRUE(waitForLoads(w));
+    ASSERT_TRUE(AppTest::flushPosted());
+    behind->model().SetBlockHook({});
+    EXPECT_NE(notice(), LoadNotice_Grew(QStringLiteral("growing.txt"))) << "told over the document in front";
+    QTest::keyClick(&view(), Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(w.State().CurView(), behind);
+    EXPECT_EQ(notice(), LoadNotice_Grew(QStringLiteral("growing.txt")));
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 // A file that only grew since it was read changes its encoding, decoding the bytes it

@@ -345,6 +345,7 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
             const QStringList notices{TWholeTextWait::Notice(),
                                       TWholeTextWait::DroppedNotice(),
                                       TWholeTextWait::LeftNotice(),
+                                      TWholeTextWait::SaveNotice(),
                                       TViewModeCommands::EncodingRefusedText(),
                                       LoadNotice_Grew(QStringLiteral("2024-05-01 server.log")),
                                       LoadNotice_EndsAtNul()};
@@ -354,9 +355,15 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
                 look(&w, name + QString::number(i));
             }
             w.HideMessagePanel();
-        } else if (name == QLatin1String("SaveAs") || chooser) {
+        } else if (name == QLatin1String("SaveAs") || name == QLatin1String("SaveAsFullFolder") || chooser) {
             // The toolkit's own chooser as the reader meets it, in the words of Qt's
-            // translations for the language, at the size it opens with.
+            // translations for the language, at the size it opens with; also in a
+            // folder of more entries than its list shows at once.
+            if (name == QLatin1String("SaveAsFullFolder")) {
+                for (int i = 0; i < 24; ++i)
+                    TestEnv::writeBytes(m_folder + QStringLiteral("/part %1.txt").arg(i, 2, 10, QLatin1Char('0')),
+                                        QByteArray(1000 * (i + 1), 'x'));
+            }
             const MuDialogs::ScopedHooks real{MuDialogs::RealDialogs()};
             bool seen = false;
             AppTest::whenModal<QFileDialog>([&](QFileDialog *dialog) {
@@ -450,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(WindowSweep, WindowSweepTest,
                                            "EncodingPanel", "FullScreen", "Settings0", "Settings1",
                                            "Settings2", "Settings3", "Settings4", "Settings5", "OpenDialog",
                                            "TitleList", "RuleList", "RuleEditor", "BookMarks", "Find", "GoTo",
-                                           "Reflow", "Notices", "SaveAs", "OpenChooser", "Help",
+                                           "Reflow", "Notices", "SaveAs", "SaveAsFullFolder", "OpenChooser", "Help",
                                            "MessageBox"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param);

@@ -290,13 +290,29 @@ TEST(MuTextModelBlocks, FirstScreenAndWholeTextGetOneVerdict)
     EXPECT_EQ(whole.GetText().count(QChar(0xFFFD)), 1);
 
     const QByteArray cp949 = toKs(QStringLiteral("한 줄의 글입니다. 첫 페이지와 끝이 같아야 합니다.\n").repeated(12000));
-    for (const QByteArray &mixed : {bytes.left(300 << 10) + cp949, cp949.left(300 << 10) + bytes}) {
-        const QByteArray start = mixed.left(mixed.lastIndexOf('\n', 256 << 10) + 1);
+    // Zero padding (a crash, a writer that sets the size ahead) within the first page's
+    // bytes or after them.
+    const QByteArray padding(400 << 10, '\0');
+    const QByteArray note = toKs(QStringLiteral("회의 메모: 보고서 초안을 정리해서 보내 주세요.\r\n"));
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } texts[] = {
+        {"UTF-8, then CP949", bytes.left(300 << 10) + cp949},
+        {"CP949, then UTF-8", cp949.left(300 << 10) + bytes},
+        {"a CP949 note, then zeros", note + padding},
+        {"CP949, zeros from inside the first page", cp949.left(200 << 10) + padding},
+        {"UTF-8, zeros from inside the first page", bytes.left(200 << 10) + padding},
+        {"CP949, zeros after the first page", cp949.left(300 << 10) + padding},
+    };
+    for (const auto &text : texts) {
+        SCOPED_TRACE(text.what);
+        const QByteArray start = text.bytes.left(text.bytes.lastIndexOf('\n', 256 << 10) + 1);
         TMuTextModel a, b;
         a.SetRawData(start.constData(), int(start.size()));
         a.EncodeType = ttAuto;
         ASSERT_TRUE(a.Text_Indent());
-        ASSERT_TRUE(b.LoadFromFile(TDocAddress::parse(writeFile(mixed)), ttAuto, pos, -1));
+        ASSERT_TRUE(b.LoadFromFile(TDocAddress::parse(writeFile(text.bytes)), ttAuto, pos, -1));
         EXPECT_EQ(a.EncodeType, b.EncodeType);
         EXPECT_TRUE(b.GetText().startsWith(a.GetText()));
     }

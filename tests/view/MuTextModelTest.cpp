@@ -149,6 +149,11 @@ TEST(MuTextModelDetect, EachEncodingFromBytes)
          ttUtf8, 0},
         {"long ASCII, then a stray byte", QByteArray(40, 'a') + "\xB0\xA1", ttKs, 0},
         {"overlong form", QByteArray(40, 'a') + "\xC0\xAF" + QByteArray(1, '\0'), ttKs, 0},
+        {"CP949, zero padding", toKs(longKorean) + QByteArray(2000, '\0'), ttKs, 0},
+        {"UTF-16LE ASCII, zero padding", utf16(repeat(QStringLiteral("plain text\r\n"), 20), false) +
+         QByteArray(2000, '\0'), ttUnicode, 0},
+        {"zero byte early, zero padding", QByteArray("ab\0cdefgh\xb0\xa1", 11) + QByteArray(64, '\0'),
+         ttUnicode, 0},
     };
     for (const Case &c : cases) {
         int bom = -1;
@@ -397,8 +402,8 @@ TEST(MuTextModelDecode, ZeroUnitEndsUtf16UnlessIgnored)
     EXPECT_EQ(decode(m, QByteArray("x\0y", 3), ttKs), QStringLiteral("x y"));
 }
 
-// A zero byte (unit) that ends the text is noted when more than zeros follow it: the
-// rest of the file is then not in the text.
+// A zero byte (unit) that ends the text is noted when any byte follows it, zero padding
+// too: the rest of the file is then not in the text.
 TEST(MuTextModelDecode, ATextEndingBeforeTheRestOfItsBytesSaysSo)
 {
     const QByteArray nul(1, '\0');
@@ -414,12 +419,14 @@ TEST(MuTextModelDecode, ATextEndingBeforeTheRestOfItsBytesSaysSo)
         {"CP949, text after a zero", "abc" + nul + "def", ttKs, false, true},
         {"found UTF-8, text after a zero", kKorean.toUtf8() + nul + "def", ttAuto, false, true},
         {"mixed lines, text after a zero", toKs(kKorean) + kSjisLine + nul + "def", ttMix, false, true},
-        {"zeros padding the end", "abc" + QByteArray(64, '\0'), ttKs, false, false},
+        {"zeros padding the end", "abc" + QByteArray(64, '\0'), ttKs, false, true},
+        {"one NUL ending the file", "abc" + nul, ttKs, false, false},
         {"zeros ignored", "abc" + nul + "def", ttKs, true, false},
         {"ASCII reads zeros as spaces", "abc" + nul + "def", ttAscii, false, false},
         {"UTF-16, text after a zero unit", le + QByteArray(2, '\0') + utf16(QStringLiteral("cd"), false),
          ttAuto, false, true},
-        {"UTF-16, zero units padding the end", le + QByteArray(8, '\0'), ttAuto, false, false},
+        {"UTF-16, zero units padding the end", le + QByteArray(8, '\0'), ttAuto, false, true},
+        {"UTF-16, one zero unit ending the file", le + QByteArray(2, '\0'), ttAuto, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -427,6 +434,51 @@ TEST(MuTextModelDecode, ATextEndingBeforeTheRestOfItsBytesSaysSo)
         m.Options.IgnoreNULL = c.ignoreNul;
         decode(m, c.bytes, c.type);
         EXPECT_EQ(m.EndsAtNul(), c.endsAtNul);
+    }
+}
+
+// Zero padding after a text (a crash, a writer that sets the size ahead) is judged as
+// no part of it: the text before it decides the encoding, and the padding is the rest
+// of the file that the text leaves out. UTF-16 still needs its zero bytes among its
+// characters, which a real UTF-16 file has.
+TEST(MuTextModelDecode, ZeroPaddingIsNotText)
+{
+    const QString note = QStringLiteral("회의 메모: 다음 주 화요일까지 보고서 초안을 정리해서 팀장님께 메일로 보내 주세요!!\r\n");
+    const QByteArray ks = toKs(note);
+    ASSERT_EQ(ks.size(), 84);
+    const QString lines = repeat(QStringLiteral("plain line of a log\r\n"), 12);
+    const QString mixed = repeat(QStringLiteral("한글 line\r\n"), 12);
+    const QByteArray zeros(200, '\0');
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        TMuEncodeType type;
+        QString text;
+    } cases[] = {
+        {"a CP949 note", ks + zeros, ttKs, note},
+        {"a short CP949 word", toKs(QStringLiteral("메모")) + zeros, ttKs, QStringLiteral("메모")},
+        {"a Johab text", toKssm(repeat(kKorean, 20)) + zeros, ttKssm, repeat(kKorean, 20)},
+        {"a UTF-8 note", note.toUtf8() + zeros, ttUtf8, note},
+        {"ASCII", QByteArray("ab") + zeros, ttKs, QStringLiteral("ab")},
+        {"zeros alone", zeros, ttKs, QString()},
+        {"UTF-16LE", utf16(lines, false) + zeros, ttUnicode, lines},
+        {"UTF-16BE", utf16(lines, true) + zeros, ttUnicode_Big, lines},
+        {"UTF-16LE, Hangul and ASCII", utf16(mixed, false) + zeros, ttUnicode, mixed},
+        {"UTF-16LE with its mark", "\xFF\xFE" + utf16(note, false) + zeros, ttUnicode, note},
+        {"UTF-16BE with its mark", "\xFE\xFF" + utf16(note, true) + zeros, ttUnicode_Big, note},
+        {"UTF-16LE, an odd tail", utf16(lines, false) + QByteArray(7, '\0'), ttUnicode, lines},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TMuTextModel m;
+        int pos = 0;
+        ASSERT_TRUE(m.LoadFromFile(TDocAddress::parse(writeFile(QStringLiteral("padded.txt"), c.bytes)), ttAuto,
+                                   pos, -1));
+        EXPECT_EQ(m.EncodeType, c.type);
+        EXPECT_EQ(m.GetText(), c.text);
+        // The padding is what follows the text's end: a save over the file would drop it.
+        EXPECT_TRUE(m.EndsAtNul());
+        EXPECT_EQ(m.ReadLoss().bytes, 0);
     }
 }
 
