@@ -77,7 +77,7 @@ struct Options {
     // without it a new file gets the usual mode less the umask and an existing
     // one keeps its own: then a read-only file is never replaced, whether it was
     // read-only before the write or became so while the bytes were written.
-    std::optional<QFileDevice::Permissions> permissions;
+    std::optional<QFileDevice::Permissions> permissions = std::nullopt;
     // Flush the bytes to the disk before the rename (throwaway files skip it).
     bool sync = true;
     // A symbolic link at the target is written through to the file it names
