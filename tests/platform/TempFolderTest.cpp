@@ -244,7 +244,8 @@ TEST(TempFolder, ALiveRunKeepsItsFilesWithoutItsLockFile)
                 {"--gtest_filter=TempFolderChild.HoldsItsFilesUntilItsInputEnds"});
     QString out;
     const QDeadlineTimer deadline(120000);
-    while (!out.contains('\n') && !deadline.hasExpired() && child.state() != QProcess::NotRunning) {
+    const auto told = [&out] { return out.section("member=", 1).contains('\n'); };
+    while (!told() && !deadline.hasExpired() && child.state() != QProcess::NotRunning) {
         child.waitForReadyRead(1000);
         out += QString::fromLocal8Bit(child.readAllStandardOutput());
     }
