@@ -28,6 +28,17 @@ QString LoadNotice_EndsAtNul()
              Option_ShownCaption(kIgnoreNulControl));
 }
 
+QString LoadNotice_CutShort(const QString &fileName, const SafeFile::TCutShortCopies &copies)
+{
+    const auto names = [](const QStringList &list) { return list.join(QStringLiteral("\", \"")); };
+    if (copies.oldText.isEmpty())
+        return Lang_GetString(QStringLiteral("LoadCutShortNew")).arg(fileName, names(copies.newText));
+    if (copies.newText.isEmpty())
+        return Lang_GetString(QStringLiteral("LoadCutShortOld")).arg(fileName, names(copies.oldText));
+    return Lang_GetString(QStringLiteral("LoadCutShort"))
+        .arg(fileName, names(copies.oldText), names(copies.newText));
+}
+
 QString LoadNotice_For(const TMuViewText &view)
 {
     QStringList notices;
@@ -36,6 +47,8 @@ QString LoadNotice_For(const TMuViewText &view)
         notices << LoadNotice_Grew(view.Address().fileName());
     if (model.EndsAtNul())
         notices << LoadNotice_EndsAtNul();
+    if (model.CutShortCopies().any())
+        notices << LoadNotice_CutShort(view.Address().fileName(), model.CutShortCopies());
     return notices.join(u'\n');
 }
 

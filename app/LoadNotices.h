@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SafeFile.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -17,6 +19,9 @@ QString LoadNotice_Grew(const QString &fileName);
 // The text ends at a NUL byte; the settings dialog's switch that shows the rest, named
 // as the dialog shows it.
 QString LoadNotice_EndsAtNul();
+// A save into the file named did not end: the file may be torn, and the copies beside
+// it hold the whole text it had before and the whole text being saved.
+QString LoadNotice_CutShort(const QString &fileName, const SafeFile::TCutShortCopies &copies);
 // The notices for the document the view loaded, one a line; empty when it is whole.
 QString LoadNotice_For(const TMuViewText &view);
 

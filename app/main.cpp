@@ -18,14 +18,14 @@
 namespace {
 
 // Hidden copies that saves cut short (the program killed) left in the program's own
-// folders, and the members that dead runs took out of archives; those of a running
-// instance stay.
+// folders and beside the documents they wrote, and the members that dead runs took out
+// of archives; those of a running instance stay.
 void removeLeftoverTemporaries()
 {
     for (const QString &folder : {ProgramFolder::writableFolder(), TempFolder::path(),
                                   QFileInfo(RegistryStore::defaultPath()).path()})
         SafeFile::removeLeftoverTemporaries(folder);
-    TempFolder::removeDeadRuns();
+    TempFolder::removeDeadRuns(TempFolder::kDeadLockGraceSeconds, SafeFile::removeNotedTemporary);
 }
 
 // argc and argv as QApplication left them, without Qt's own options.

@@ -10,11 +10,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -74,8 +76,29 @@ QByteArray randomSuffix()
 // program's own mark keeps the hidden copies other programs leave beside their files
 // (".notes.txt.tmp-1a2b") out of every sweep.
 constexpr QByteArrayView kTempMark = ".marlune-tmp-";
-// The whole new text of a copy into the file itself while it runs; never swept.
+// The whole new text and the whole old text of a copy into the file itself while it
+// runs; never swept by name.
 constexpr QByteArrayView kNewCopyMark = ".marlune-new-";
+constexpr QByteArrayView kOldCopyMark = ".marlune-old-";
+
+// A hidden name beside target with the given mark, this run's id and a random part.
+QByteArray besideName(const QByteArray &target, QByteArrayView mark)
+{
+    return folderOf(target) + '/' + '.' + nameOf(target).left(200) + mark.toByteArray() +
+           TempFolder::instanceId().toLatin1() + '-' + randomSuffix();
+}
+
+// Notes path in the run's folder, whole, so that a start in another folder finds it.
+QByteArray noteOf(const QByteArray &path)
+{
+    if (path.startsWith('/'))
+        return TempFolder::addNote(path);
+    QByteArray cwd(PATH_MAX, '\0');
+    if (!::getcwd(cwd.data(), size_t(cwd.size())))
+        return {};
+    cwd.truncate(qsizetype(std::strlen(cwd.constData())));
+    return TempFolder::addNote(cwd + '/' + path);
+}
 
 QByteArray tempPrefix(const QByteArray &base)
 {
@@ -240,6 +263,96 @@ bool setModified(int fd, const QDateTime &modified)
     return ::futimens(fd, times) == 0;
 }
 
+void syncFolder(const QByteArray &folder)
+{
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// Copies n bytes of the file from into the new file fd from its start.
+bool copyBytes(int from, int fd, int64_t n)
+{
+    QByteArray block(qsizetype(std::min<int64_t>(kCopyBlock, std::max<int64_t>(n, 1))), '\0');
+    for (int64_t at = 0; at < n;) {
+        const ssize_t got = ::pread(from, block.data(), size_t(std::min<int64_t>(block.size(), n - at)), at);
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO;
+            return false;
+        }
+        if (!writeFully(fd, block.constData(), got))
+            return false;
+        at += got;
+    }
+    return true;
+}
+
+// One of the two whole texts a copy into the file itself keeps beside it: noted in the
+// run's folder while a start may remove it, and removed when it goes out of scope
+// unless left for the reader.
+class TBesideCopy {
+public:
+    explicit TBesideCopy(QByteArray path) : m_path(std::move(path)) {}
+    ~TBesideCopy()
+    {
+        if (m_made && !m_left)
+            ::unlink(m_path.constData());
+        TempFolder::dropNote(m_note);
+    }
+    TBesideCopy(const TBesideCopy &) = delete;
+    TBesideCopy &operator=(const TBesideCopy &) = delete;
+
+    // Makes the copy of the first size bytes of the file source, synced when asked.
+    // False with errno set when it cannot be made whole (a full disk: ENOSPC).
+    bool copyFrom(const QByteArray &source, int64_t size, bool sync)
+    {
+        const int from = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (from < 0)
+            return false;
+        note();
+        const int fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        m_made = fd >= 0;
+        bool ok = m_made;
+        if (ok && size > 0 && ::fallocate(fd, 0, 0, size) != 0 && errno != EOPNOTSUPP)
+            ok = false;
+        ok = ok && copyBytes(from, fd, size) && (!sync || ::fsync(fd) == 0);
+        int error = ok ? 0 : errno;
+        if (fd >= 0 && ::close(fd) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        ::close(from);
+        errno = error;
+        return ok;
+    }
+    // Gives the file temporary this copy's name.
+    bool takeOver(const QByteArray &temporary)
+    {
+        note();
+        m_made = ::rename(temporary.constData(), m_path.constData()) == 0;
+        return m_made;
+    }
+    // Drops the note: no start removes the copy.
+    void keep() { TempFolder::dropNote(std::exchange(m_note, {})); }
+    // Notes the copy again: a start after a kill removes it.
+    void note()
+    {
+        if (m_note.isEmpty())
+            m_note = noteOf(m_path);
+    }
+    // The copy stays when this goes.
+    void leave() { m_left = true; }
+
+private:
+    QByteArray m_path;
+    QByteArray m_note;
+    bool m_made = false;
+    bool m_left = false;
+};
+
 } // namespace
 
 namespace SafeFile {
@@ -307,16 +420,20 @@ bool Writer::open()
     int error = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         QByteArray name = folder + '/' + prefix + mark + randomSuffix();
+        // Noted before it exists, so that no kill leaves it unnoted.
+        QByteArray note = noteOf(name);
         const int fd =
-            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+            ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
         if (fd < 0) {
             error = errno;
+            TempFolder::dropNote(note);
             if (error == EEXIST || error == ELOOP)
                 continue;
             return failWith(error, true);
         }
         m_fd = fd;
         m_tempName = std::move(name);
+        m_tempNote = std::move(note);
         break;
     }
     if (m_fd < 0)
@@ -359,12 +476,11 @@ bool Writer::commit(const QDateTime &modified)
         ok = failWith(errno, true); // close reports errors of delayed writes on some file systems
     m_fd = -1;
     if (!ok) {
-        if (!m_tempName.isEmpty())
-            ::unlink(m_tempName.constData());
-        m_tempName.clear();
+        dropTemporary();
         return false;
     }
     m_tempName.clear();
+    TempFolder::dropNote(std::exchange(m_tempNote, {}));
     if (m_options.sync) {
         const int dir = ::open(folderOf(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
@@ -401,49 +517,42 @@ bool Writer::replaceTarget()
     return std::rename(m_tempName.constData(), m_target.constData()) == 0 || failWith(errno, true);
 }
 
+void Writer::step(TCopyStep at) const
+{
+    if (m_options.onCopyStep)
+        m_options.onCopyStep(at);
+}
+
 bool Writer::copyIntoTarget()
 {
-    // From here on the temporary file is the only whole copy of the new text, should
-    // the copy be cut short: it takes a name that no sweep removes.
-    const QByteArray kept = folderOf(m_target) + '/' + '.' + nameOf(m_target).left(200) +
-                            kNewCopyMark.toByteArray() + ownMark() + randomSuffix();
-    if (::rename(m_tempName.constData(), kept.constData()) != 0)
-        return failWith(errno, true);
-    m_tempName = kept;
+    step(TCopyStep::BeforeBackup);
     const int target = ::open(m_target.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (target < 0)
         return failWith(errno, false);
     struct stat st {};
-    const bool regular = ::fstat(target, &st) == 0 && S_ISREG(st.st_mode);
-    // Room for the new bytes before the first old byte changes.
-    bool ok = regular || fail(TWriteFailure::Other);
-    if (ok && m_written > st.st_size && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, m_written) != 0 &&
-        errno != EOPNOTSUPP)
-        ok = failWith(errno, false);
-    QByteArray block(qsizetype(std::min<int64_t>(kCopyBlock, std::max<int64_t>(m_written, 1))), '\0');
-    const int source = ::open(m_tempName.constData(), O_RDONLY | O_CLOEXEC);
-    if (ok && source < 0)
+    bool ok = (::fstat(target, &st) == 0 && S_ISREG(st.st_mode)) || fail(TWriteFailure::Other);
+    // The old text, whole and synced beside the file before its first byte changes.
+    TBesideCopy old(besideName(m_target, kOldCopyMark));
+    if (ok && !old.copyFrom(m_target, st.st_size, m_options.sync))
         ok = failWith(errno, true);
-    bool touched = false;
-    for (int64_t at = 0; ok && at < m_written;) {
-        const ssize_t n =
-            ::pread(source, block.data(), size_t(std::min<int64_t>(block.size(), m_written - at)), at);
-        if (n <= 0) {
-            ok = failWith(n < 0 ? errno : EIO, true);
-            break;
-        }
-        touched = true;
-        if (!writeAt(target, block.constData(), n, at))
-            ok = failWith(errno, false);
-        at += n;
-    }
-    if (source >= 0)
-        ::close(source);
+    // The temporary file takes a name no sweep by name removes.
+    TBesideCopy fresh(besideName(m_target, kNewCopyMark));
+    if (ok && !fresh.takeOver(m_tempName))
+        ok = failWith(errno, true);
     if (ok) {
-        touched = touched || st.st_size != m_written;
-        if (::ftruncate(target, m_written) != 0)
-            ok = failWith(errno, false);
+        TempFolder::dropNote(std::exchange(m_tempNote, {}));
+        m_tempName.clear();
+        if (m_options.sync)
+            syncFolder(folderOf(m_target));
+        step(TCopyStep::AfterBackup);
+        // From here until the file is whole again, the two copies may be the only whole
+        // texts: no start may remove them.
+        old.keep();
+        fresh.keep();
     }
+    bool touched = false;
+    if (ok)
+        ok = copyBlocks(target, st.st_size, touched);
     struct stat written {};
     if (ok && ::fstat(m_fd, &written) == 0) {
         const timespec times[2] = {{0, UTIME_OMIT}, written.st_mtim};
@@ -454,14 +563,49 @@ bool Writer::copyIntoTarget()
     if (::close(target) != 0 && ok)
         ok = failWith(errno, false);
     if (!ok) {
-        // A target changed part way keeps the whole new text beside it.
-        if (touched)
-            m_tempName.clear();
+        // A file changed part way keeps both whole texts beside it; one not changed
+        // loses none.
+        if (touched) {
+            old.leave();
+            fresh.leave();
+        }
         return false;
     }
-    ::unlink(m_tempName.constData());
-    m_tempName.clear();
+    old.note();
+    fresh.note();
+    step(TCopyStep::Copied);
     return true;
+}
+
+// Copies the new text (m_written bytes of the temporary file, still open as m_fd) over
+// the oldSize bytes of target, from its start, and cuts what is left of the old text.
+bool Writer::copyBlocks(int target, int64_t oldSize, bool &touched)
+{
+    // Room for the new bytes before the first old byte changes.
+    if (m_written > oldSize && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, m_written) != 0 &&
+        errno != EOPNOTSUPP)
+        return failWith(errno, false);
+    QByteArray block(qsizetype(std::min<int64_t>(kCopyBlock, std::max<int64_t>(m_written, 1))), '\0');
+    for (int64_t at = 0; at < m_written;) {
+        const ssize_t n = ::pread(m_fd, block.data(), size_t(std::min<int64_t>(block.size(), m_written - at)), at);
+        if (n <= 0)
+            return failWith(n < 0 ? errno : EIO, true);
+        touched = true;
+        if (!writeAt(target, block.constData(), n, at))
+            return failWith(errno, false);
+        at += n;
+        step(TCopyStep::Copying);
+    }
+    touched = touched || oldSize != m_written;
+    return ::ftruncate(target, m_written) == 0 || failWith(errno, false);
+}
+
+void Writer::dropTemporary()
+{
+    if (!m_tempName.isEmpty())
+        ::unlink(m_tempName.constData());
+    m_tempName.clear();
+    TempFolder::dropNote(std::exchange(m_tempNote, {}));
 }
 
 void Writer::discard()
@@ -469,9 +613,7 @@ void Writer::discard()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    if (!m_tempName.isEmpty())
-        ::unlink(m_tempName.constData());
-    m_tempName.clear();
+    dropTemporary();
     m_written = 0;
 }
 
@@ -523,6 +665,69 @@ bool copyFile(const QString &from, const QString &to)
 int removeLeftoverTemporaries(const QString &folder)
 {
     return folder.isEmpty() ? 0 : removeLeftovers(QFile::encodeName(folder), QByteArray());
+}
+
+namespace {
+
+// The run id in the tail of a temporary's name (what follows its mark), when the tail
+// is "<run>-<random>"; empty otherwise.
+QByteArrayView runOfTail(QByteArrayView tail)
+{
+    const qsizetype dash = tail.indexOf('-');
+    if (dash < 0 || !isBase36(tail.first(dash)) || !isBase36(tail.sliced(dash + 1)))
+        return {};
+    return tail.first(dash);
+}
+
+} // namespace
+
+void removeNotedTemporary(const QString &runId, const QByteArray &note)
+{
+    if (!note.startsWith('/') || note.contains('\0'))
+        return;
+    const QByteArray name = nameOf(note);
+    if (!name.startsWith('.'))
+        return;
+    const QByteArray run = runId.toLatin1();
+    const QByteArrayView marks[] = {kTempMark, kNewCopyMark, kOldCopyMark};
+    const bool named = std::any_of(std::begin(marks), std::end(marks), [&](QByteArrayView mark) {
+        const qsizetype at = name.lastIndexOf(mark);
+        return at >= 2 && runOfTail(QByteArrayView(name).sliced(at + mark.size())) == run;
+    });
+    struct stat st {};
+    if (!named || ::lstat(note.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return;
+    ::unlink(note.constData());
+}
+
+TCutShortCopies cutShortCopiesBeside(const QString &path)
+{
+    TCutShortCopies found;
+    const QByteArray target = finalTarget(QFile::encodeName(path));
+    const QByteArray folder = folderOf(target);
+    const QByteArray start = '.' + nameOf(target).left(200);
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (!name.startsWith(start))
+            continue;
+        const QByteArrayView rest = name.sliced(start.size());
+        QStringList *kind = rest.startsWith(kOldCopyMark)   ? &found.oldText
+                            : rest.startsWith(kNewCopyMark) ? &found.newText
+                                                            : nullptr;
+        static_assert(kOldCopyMark.size() == kNewCopyMark.size());
+        if (!kind || runOfTail(rest.sliced(kOldCopyMark.size())).isEmpty())
+            continue;
+        struct stat st {};
+        if (::lstat((folder + '/' + name.toByteArray()).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            kind->append(QFile::decodeName(name.toByteArray()));
+    }
+    ::closedir(dir);
+    found.oldText.sort();
+    found.newText.sort();
+    return found;
 }
 
 } // namespace SafeFile

@@ -6,7 +6,10 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <QStringList>
+
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // Whole-file writes that never leave a half-written file behind: the bytes go
@@ -27,12 +30,21 @@
 // links. When the new file cannot stand in for the old one (the old file has other
 // links, or an owner or group this user cannot give the new file), the new bytes are
 // copied into the old file itself. They are first written whole and synced to the
-// temporary file as always, so a failed write leaves the old file as it was; just
-// before the copy the temporary is renamed to ".<name>.marlune-new-<run>-<random>",
-// a name no sweep removes, and it is removed only once the copied bytes are synced.
-// A copy cut short (the process killed, the disk failing) thus leaves a whole copy of
-// the new text beside the file. The room the copy needs is reserved before its first
-// byte, so a full disk fails it before the old bytes change.
+// temporary file as always, so a failed write leaves the old file as it was. Before the
+// copy, a whole copy of the old bytes is made and synced beside the file
+// (".<name>.marlune-old-<run>-<random>"; a folder without room for it fails the save
+// before the file changes), and the temporary is renamed to
+// ".<name>.marlune-new-<run>-<random>". Both go once the copied bytes are synced. A copy
+// cut short (the process killed, the disk failing) thus leaves the whole old text and
+// the whole new text beside the file; cutShortCopiesBeside finds them, and no sweep
+// removes them. The room the copy needs is reserved before its first byte, so a full
+// disk fails it before the old bytes change.
+//
+// Each temporary file beside a target is noted in the run's folder
+// (TempFolder::addNote) while it may be removed, and a start after the run ended removes
+// what the notes name (removeNotedTemporary). The two copies of a copy into the file
+// lose their notes while the file is being changed: then they may be the only whole
+// texts, and they stay until the reader removes them.
 namespace SafeFile {
 
 // Why a write failed, as far as the system tells.
@@ -51,18 +63,28 @@ TWriteFailure failureOfError(int error, bool onFolder);
 // Read and write for the owner only: files that hold the user's history.
 inline constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+// The steps of a copy into the file itself, where a kill may cut it short.
+enum class TCopyStep {
+    BeforeBackup, // the new text is whole in its temporary; nothing else is made yet
+    AfterBackup,  // the old text is whole beside the file too; the file is unchanged
+    Copying,      // a block of the new text has gone into the file, which may be torn
+    Copied,       // the file holds the new text, synced; the copies beside it are still there
+};
+
 // How a writer treats its target.
 struct Options {
     // The exact mode of the result (a new file and an existing one alike);
     // without it a new file gets the usual mode less the umask and an existing
     // one keeps its own: then a read-only file is never replaced, whether it was
     // read-only before the write or became so while the bytes were written.
-    std::optional<QFileDevice::Permissions> permissions;
+    std::optional<QFileDevice::Permissions> permissions = std::nullopt;
     // Flush the bytes to the disk before the rename (throwaway files skip it).
     bool sync = true;
     // A symbolic link at the target is written through to the file it names
     // (a settings file kept elsewhere); else the link itself is replaced.
     bool followLink = true;
+    // Called at each step of a copy into the file itself (tests stop the copy there).
+    std::function<void(TCopyStep)> onCopyStep = {};
 };
 
 // One whole-file write in steps: open, write any number of times, commit. A
@@ -96,10 +118,15 @@ private:
     bool failWith(int error, bool onFolder);
     bool replaceTarget();
     bool copyIntoTarget();
+    bool copyBlocks(int target, int64_t oldSize, bool &touched);
+    void step(TCopyStep at) const;
+    void dropTemporary();
 
     // The file written, as the bytes of its name.
     QByteArray m_target;
     QByteArray m_tempName;
+    // The note naming m_tempName in the run's folder.
+    QByteArray m_tempNote;
     Options m_options;
     int m_fd = -1;
     bool m_failed = false;
@@ -118,6 +145,20 @@ bool writeWhole(const QString &path, QByteArrayView bytes, QFileDevice::Permissi
 // runs whose lock can be taken. Only the user's own regular files with the program's
 // mark go. The number removed.
 int removeLeftoverTemporaries(const QString &folder);
+
+// Removes the temporary file that a note of an ended run names (TempFolder::TNoteSweep)
+// when it is still there and still one of the temporaries that run wrote beside a
+// file: a regular file of this user, named with the program's mark and the run's id.
+void removeNotedTemporary(const QString &runId, const QByteArray &note);
+
+// What a copy into the file at path that did not end left beside it, by file name: the
+// whole text the file had before, and the whole text being saved; empty when none.
+struct TCutShortCopies {
+    QStringList oldText;
+    QStringList newText;
+    bool any() const { return !oldText.isEmpty() || !newText.isEmpty(); }
+};
+TCutShortCopies cutShortCopiesBeside(const QString &path);
 
 // Copies the file from onto to. A new destination gets the source's
 // permissions, an existing one keeps its own. False when the source cannot be

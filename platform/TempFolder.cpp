@@ -122,6 +122,20 @@ constexpr QByteArrayView kLockName = "/.marlune-run-";
 constexpr qsizetype kMaxIdLength = 16;
 // A run's own folder, beside its lock: "run-<id>".
 constexpr QByteArrayView kRunFolderName = "/run-";
+// A note in a run's folder (addNote). Its name holds "..", which no member's safe name
+// does, so no member taken out of an archive is ever read as one.
+constexpr QByteArrayView kNoteMark = "saving..";
+constexpr qsizetype kMaxNoteBytes = 16 * 1024;
+
+// Whether the folder an open fd stands for is still the one at path (a cleaner may
+// have removed it, and another run made one of the same name meanwhile).
+bool stillAt(int fd, const QByteArray &path)
+{
+    struct stat held {};
+    struct stat there {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &there) == 0 && held.st_dev == there.st_dev &&
+           held.st_ino == there.st_ino;
+}
 
 struct InstanceLock {
     QMutex mutex;
@@ -129,6 +143,11 @@ struct InstanceLock {
     QByteArray file;
     int fd = -1;
     bool tried = false;
+    // The run's own folder, locked (flock on the folder itself) for as long as the run
+    // lives: a start tells a live run's folder by that lock, whatever became of the lock
+    // file beside it.
+    QByteArray folder;
+    int folderFd = -1;
 
     bool held()
     {
@@ -138,19 +157,21 @@ struct InstanceLock {
 
     ~InstanceLock()
     {
+        if (folderFd >= 0)
+            ::close(folderFd);
         if (fd < 0)
             return;
         ::unlink(file.constData());
         ::close(fd);
     }
 
-    void takeIn(const QByteArray &folder)
+    void takeIn(const QByteArray &usual)
     {
         QMutexLocker lock(&mutex);
         if (tried)
             return;
         tried = true;
-        const QByteArray name = folder + kLockName.toByteArray() + id.toLatin1();
+        const QByteArray name = usual + kLockName.toByteArray() + id.toLatin1();
         const int handle = ::open(name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (handle < 0)
             return;
@@ -161,6 +182,36 @@ struct InstanceLock {
         }
         fd = handle;
         file = name;
+    }
+
+    // The run's folder in usual, made and locked when missing; empty when it cannot be had.
+    QByteArray ownFolder(const QByteArray &usual)
+    {
+        QMutexLocker lock(&mutex);
+        const QByteArray path = usual + kRunFolderName.toByteArray() + id.toLatin1();
+        if (folderFd >= 0 && folder == path && stillAt(folderFd, path))
+            return folder;
+        if (folderFd >= 0)
+            ::close(folderFd);
+        folderFd = -1;
+        folder.clear();
+        // A start sweeping at this very moment may take the new folder for an ended run's
+        // before it is locked (when this run's lock file is gone): the folder is made again.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+                return {};
+            const int handle = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (handle < 0)
+                continue;
+            if (::flock(handle, LOCK_EX | LOCK_NB) == 0 && stillAt(handle, path) &&
+                checkFolder(path) == Check::Usable) {
+                folderFd = handle;
+                folder = path;
+                return folder;
+            }
+            ::close(handle);
+        }
+        return {};
     }
 };
 
@@ -252,13 +303,89 @@ QString runFolder()
     // itself then stands in (a private folder of this process, or one without sweeps).
     if (!instanceLock().held())
         return base;
-    const QByteArray folder = QFile::encodeName(base) + kRunFolderName.toByteArray() + instanceId().toLatin1();
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    return checkFolder(folder) == Check::Usable ? QFile::decodeName(folder) : QString();
+    return QFile::decodeName(instanceLock().ownFolder(QFile::encodeName(base)));
 }
 
-int removeDeadRuns(int64_t lockGraceSeconds)
+QByteArray addNote(QByteArrayView content)
+{
+    const QByteArray usual = usualFolder();
+    if (!makeUsualFolder(usual))
+        return {};
+    instanceLock().takeIn(usual);
+    if (!instanceLock().held())
+        return {};
+    const QByteArray folder = instanceLock().ownFolder(usual);
+    if (folder.isEmpty())
+        return {};
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const QByteArray note = folder + '/' + kNoteMark.toByteArray() +
+                                QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::open(note.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return {};
+        }
+        const bool written = ::write(fd, content.data(), size_t(content.size())) == content.size();
+        ::close(fd);
+        if (written)
+            return note;
+        ::unlink(note.constData());
+        return {};
+    }
+    return {};
+}
+
+void dropNote(const QByteArray &note)
+{
+    if (!note.isEmpty())
+        ::unlink(note.constData());
+}
+
+namespace {
+
+// Hands every note in an ended run's folder to the sweep.
+void sweepNotes(const QByteArray &folder, const QString &id, const TNoteSweep &sweep)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    QList<QByteArray> notes;
+    while (const dirent *entry = ::readdir(dir))
+        if (QByteArrayView(entry->d_name).startsWith(kNoteMark))
+            notes.append(folder + '/' + entry->d_name);
+    ::closedir(dir);
+    for (const QByteArray &note : std::as_const(notes)) {
+        const int fd = ::open(note.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        QByteArray content;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxNoteBytes) {
+            content.resize(qsizetype(st.st_size));
+            if (::read(fd, content.data(), size_t(content.size())) != content.size())
+                content.clear();
+        }
+        ::close(fd);
+        if (!content.isEmpty())
+            sweep(id, content);
+    }
+}
+
+// Whether the run whose folder is open (and locked by the caller) has ended: a live run
+// holds the lock on its folder, and a run of a build that locked only its lock file holds
+// that one.
+bool runEnded(const QByteArray &usual, const QString &id)
+{
+    struct stat lock {};
+    if (::lstat((usual + kLockName.toByteArray() + id.toLatin1()).constData(), &lock) != 0)
+        return errno == ENOENT;
+    return isInstanceGone(id);
+}
+
+} // namespace
+
+int removeDeadRuns(int64_t lockGraceSeconds, const TNoteSweep &sweep)
 {
     const QByteArray usual = usualFolder();
     if (checkFolder(usual) != Check::Usable)
@@ -278,16 +405,19 @@ int removeDeadRuns(int64_t lockGraceSeconds)
             continue;
         const QString id = QString::fromLatin1(name.sliced(folderMark.size()));
         const QByteArray folder = usual + '/' + name;
-        // A run makes its folder only once it holds its lock: a folder without a lock
-        // file is a run's that ended.
-        struct stat lock {};
-        const bool ended = ::lstat((usual + kLockName.toByteArray() + id.toLatin1()).constData(), &lock) != 0
-                               ? errno == ENOENT
-                               : isInstanceGone(id);
-        if (id == instanceLock().id || checkFolder(folder) != Check::Usable || !ended)
+        if (id == instanceLock().id || checkFolder(folder) != Check::Usable)
             continue;
-        if (QDir(QFile::decodeName(folder)).removeRecursively())
-            ++removed;
+        // Held while the folder goes, so that nothing takes it meanwhile.
+        const int held = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (held < 0)
+            continue;
+        if (::flock(held, LOCK_EX | LOCK_NB) == 0 && stillAt(held, folder) && runEnded(usual, id)) {
+            if (sweep)
+                sweepNotes(folder, id, sweep);
+            if (QDir(QFile::decodeName(folder)).removeRecursively())
+                ++removed;
+        }
+        ::close(held);
     }
     const QByteArrayView lockMark = kLockName.sliced(1);
     const time_t now = ::time(nullptr);

@@ -3,7 +3,11 @@
 #include <QFile>
 #include <QString>
 
+#include <QByteArray>
+#include <QByteArrayView>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // The program's private temporary folder: $TMPDIR (else /tmp) + "/marlune-<uid>",
@@ -36,20 +40,32 @@ QString instanceLockPath(const QString &id);
 bool isInstanceGone(const QString &id);
 
 // This run's own folder inside path(): "run-<id>" (instanceId), mode 0700, made when
-// first asked for. Files taken out of archives live here, so that a later start can
-// tell a dead run's files by its lock. A run without its lock uses path() itself;
-// empty when neither can be had.
+// first asked for and locked (flock on the folder itself) for as long as the run lives.
+// Files taken out of archives live here, so that a later start can tell a dead run's
+// files by that lock, even when a cleaner removed the run's lock file. A run without its
+// lock uses path() itself; empty when neither can be had.
 QString runFolder();
 
+// A note in this run's folder, holding content (the bytes of a file's path outside the
+// temporary folder that this run writes and removes itself, such as a save's temporary
+// beside the user's file): a start after this run ended hands it to removeDeadRuns'
+// sweep. The note's path, empty when this run keeps no folder of its own.
+QByteArray addNote(QByteArrayView content);
+// Removes a note addNote made (an empty path does nothing).
+void dropNote(const QByteArray &note);
+
+// What removeDeadRuns does with each note of an ended run: the run's id and the note.
+using TNoteSweep = std::function<void(const QString &runId, const QByteArray &content)>;
+
 // Clears what runs that ended left in the usual folder: their run folders with
-// everything in them (a run folder whose lock file is gone is an ended run's: a run
-// takes its lock before it makes its folder), and the lock files of runs dead
-// for more than lockGraceSeconds by the lock's time (a dead run's lock lets the next
-// save beside a document tell that run's temporary copy from a live one's, so it stays
-// a while). The folders and locks of live runs, and of runs that cannot be told, stay.
-// The number of entries removed.
+// everything in them, each note in one handed to sweep first, and the lock files of runs
+// dead for more than lockGraceSeconds by the lock's time (a dead run's lock lets the next
+// save beside a document tell that run's temporary copy from a live one's, so it stays a
+// while). A run has ended when nothing holds the lock on its folder, nor its lock file
+// (a run of an older build locks only that file). The folders and locks of live runs,
+// and of runs that cannot be told, stay. The number of entries removed.
 inline constexpr int64_t kDeadLockGraceSeconds = 7 * 24 * 3600;
-int removeDeadRuns(int64_t lockGraceSeconds = kDeadLockGraceSeconds);
+int removeDeadRuns(int64_t lockGraceSeconds = kDeadLockGraceSeconds, const TNoteSweep &sweep = {});
 
 // A file name made from outside text (an archive member's name) that stays
 // inside one folder: "/" and NUL become "_", every ".." becomes "._", an empty

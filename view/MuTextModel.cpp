@@ -1466,12 +1466,14 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
         if (after.size() == before.fileSize && after.lastModified() == before.modified) {
             // The bytes go once decoded; they are read again from the file when needed.
             before.prefixHash = qHash(QByteArrayView(m_raw.get(), done));
+            before.cutShort = SafeFile::cutShortCopiesBeside(path);
             m_rawSource = before;
             return true;
         }
         if (after.size() > before.fileSize && startsWithRaw(path, done, control)) {
             before.prefixHash = qHash(QByteArrayView(m_raw.get(), done));
             before.grew = true;
+            before.cutShort = SafeFile::cutShortCopiesBeside(path);
             m_rawSource = before;
             return true;
         }

@@ -28,6 +28,7 @@
 #include "core/MuHash.h"
 #include "core/MuWorkControl.h"
 #include "core/MuutilHtml.h"
+#include "platform/SafeFile.h"
 #include "view/MuTextWriter.h"
 #include "view/MuViewTypes.h"
 
@@ -194,6 +195,9 @@ public:
     // Whether the plain file grew past the bytes read while they were read: what was
     // written after them is not in the document.
     bool GrewWhileRead() const { return m_rawSource.grew; }
+    // The whole texts a save into the plain file itself that did not end (the program
+    // killed) left beside it, as they were when the file was read: the file may be torn.
+    const SafeFile::TCutShortCopies &CutShortCopies() const { return m_rawSource.cutShort; }
     // Whether the last decoding asked for another encoding than the text's and was
     // refused because the file's bytes could not be read again as they were.
     bool EncodingRefused() const { return m_encodingRefused; }
@@ -402,6 +406,8 @@ private:
         std::optional<size_t> prefixHash;
         // The file had grown past the bytes read by the end of the read.
         bool grew = false;
+        // What a save into the file itself that did not end left beside it.
+        SafeFile::TCutShortCopies cutShort = {};
     };
     RawSource m_rawSource;
     // The encoding the decoded text was read with.

@@ -165,4 +165,33 @@ TEST(SafeFileFailure, AnOwnerThatCannotBeGivenIsKept)
               QStringList{"owned.txt"});
 }
 
+// A file with a second link takes the new text into itself, after a whole copy of its
+// old text is made beside it: a disk without room for that copy fails the save as a
+// full disk before a byte of the file changes, and leaves nothing beside it.
+TEST(SafeFileFailure, NoRoomForACopyOfTheOldTextFailsBeforeTheFileChanges)
+{
+    if (qEnvironmentVariableIsEmpty(kChildVariable)) {
+        runAsChild();
+        return;
+    }
+    const QString disk = TestEnv::freshDir(QStringLiteral("tmpfs"));
+    if (::mount("tmpfs", bytesOf(disk).constData(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+    const Unmount unmount{bytesOf(disk)};
+    const QString path = disk + "/doc.txt";
+    const QByteArray old(40 * 1024, 'o');
+    TestEnv::writeBytes(path, old);
+    ASSERT_EQ(::link(bytesOf(path).constData(), bytesOf(disk + "/link.txt").constData()), 0);
+
+    SafeFile::Writer writer(path);
+    ASSERT_TRUE(writer.open());
+    ASSERT_TRUE(writer.write(QByteArray(8 * 1024, 'n')));
+    EXPECT_FALSE(writer.commit());
+    EXPECT_EQ(writer.failure(), TWriteFailure::NoSpace);
+    EXPECT_EQ(TestEnv::readBytes(path), old);
+    EXPECT_EQ(TestEnv::readBytes(disk + "/link.txt"), old);
+    EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"doc.txt", "link.txt"}));
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/SafeFile.h"
 #include "platform/TempFolder.h"
 #include "tests/support/RunLock.h"
 #include "tests/support/TestEnv.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -191,7 +193,7 @@ TEST(TempFolder, TakenByAnotherUserIsReportedOnceAndTheStandInGoesAtExit)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("MARLUNE_TEST_TEMP_BASE", base);
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TempFolderChild.*"});
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TempFolderChild.UsesTheFolderTwiceAndEnds"});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(child.readAllStandardError());
@@ -206,6 +208,65 @@ TEST(TempFolder, TakenByAnotherUserIsReportedOnceAndTheStandInGoesAtExit)
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(usual).constData(), &st), 0);
     EXPECT_EQ(st.st_uid, 54321u);
+}
+
+// Run as a child of the test below: a running reader with a member taken out of an
+// archive and a save under way beside a document, until its input ends.
+TEST(TempFolderChild, HoldsItsFilesUntilItsInputEnds)
+{
+    const QByteArray base = qgetenv("MARLUNE_TEST_LIVE_RUN_TEMP");
+    if (base.isEmpty())
+        GTEST_SKIP() << "runs only as the child of ALiveRunKeepsItsFilesWithoutItsLockFile";
+    qputenv("TMPDIR", base);
+    const QString member = TempFolder::runFolder() + "/member.txt";
+    TestEnv::writeBytes(member, "an extracted member");
+    SafeFile::Writer save(qEnvironmentVariable("MARLUNE_TEST_LIVE_RUN_DOC"));
+    ASSERT_TRUE(save.open() && save.write("the text being saved"));
+    std::printf("member=%s\n", QFile::encodeName(member).constData());
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+}
+
+// A cleaner removed a running reader's lock file: a later start still tells the run is
+// alive by the lock on its folder, and keeps its members and the temporary of its save;
+// once the run has ended, the next start clears its folder.
+TEST(TempFolder, ALiveRunKeepsItsFilesWithoutItsLockFile)
+{
+    const QString docs = TestEnv::freshDir(QStringLiteral("docs"));
+    TestEnv::writeBytes(docs + "/doc.txt", "the old text");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MARLUNE_TEST_LIVE_RUN_TEMP", qEnvironmentVariable("TMPDIR"));
+    env.insert("MARLUNE_TEST_LIVE_RUN_DOC", docs + "/doc.txt");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=TempFolderChild.HoldsItsFilesUntilItsInputEnds"});
+    QString out;
+    const QDeadlineTimer deadline(120000);
+    const auto told = [&out] { return out.section("member=", 1).contains('\n'); };
+    while (!told() && !deadline.hasExpired() && child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(1000);
+        out += QString::fromLocal8Bit(child.readAllStandardOutput());
+    }
+    const qsizetype at = out.indexOf("member=");
+    ASSERT_GE(at, 0) << out.toStdString() << child.readAllStandardError().toStdString();
+    const QString member = out.mid(at + 7).section('\n', 0, 0);
+    const QString runFolder = QFileInfo(member).path();
+    const QString id = QFileInfo(runFolder).fileName().mid(4);
+    ASSERT_TRUE(QFileInfo::exists(member));
+    ASSERT_TRUE(QFile::remove(TempFolder::instanceLockPath(id)));
+    ASSERT_EQ(QDir(docs).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    TempFolder::removeDeadRuns(TempFolder::kDeadLockGraceSeconds, SafeFile::removeNotedTemporary);
+    EXPECT_TRUE(QFileInfo::exists(member));
+    EXPECT_EQ(QDir(docs).entryList(QDir::Files | QDir::Hidden).size(), 2) << "the save's temporary stays";
+
+    child.closeWriteChannel();
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    TempFolder::removeDeadRuns(TempFolder::kDeadLockGraceSeconds, SafeFile::removeNotedTemporary);
+    EXPECT_FALSE(QFileInfo::exists(runFolder));
 }
 
 } // namespace

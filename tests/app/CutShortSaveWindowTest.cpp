@@ -1,0 +1,133 @@
+// A save into a file with a second hard link, killed part way through its copy into the
+// file: the next start leaves the two whole texts beside the torn file, and opening the
+// file in the real window says so and names them.
+#include "app/LoadNotices.h"
+#include "app/StatusBar.h"
+#include "platform/SafeFile.h"
+#include "platform/TempFolder.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/services/AppTestSupport.h"
+#include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kTargetVariable[] = "MARLUNE_CUT_SHORT_WINDOW_TARGET";
+constexpr char kTempVariable[] = "MARLUNE_CUT_SHORT_WINDOW_TMPDIR";
+
+QByteArray oldText()
+{
+    return AppTest::numberedLines(400);
+}
+
+QByteArray newText()
+{
+    return QByteArray("the re-flowed text\n").repeated(50);
+}
+
+// Saves the new text into the file and is killed once the first block of it is in.
+TEST(CutShortSaveChild, IsKilledPartWayThroughTheCopy)
+{
+    if (qEnvironmentVariableIsEmpty(kTargetVariable))
+        GTEST_SKIP() << "runs only as the child of CutShortSaveWindowTest";
+    qputenv("TMPDIR", qgetenv(kTempVariable));
+    SafeFile::Writer writer(qEnvironmentVariable(kTargetVariable), {.onCopyStep = [](SafeFile::TCopyStep at) {
+                                                                        if (at == SafeFile::TCopyStep::Copying)
+                                                                            ::raise(SIGKILL);
+                                                                    }});
+    ASSERT_TRUE(writer.open() && writer.write(newText()));
+    writer.commit();
+    FAIL() << "the save ended without being killed";
+}
+
+class CutShortSaveWindowTest : public AppTest::DocumentWindowTest {
+protected:
+    // The message panel's text while it shows, else empty.
+    QString notice() const { return window->pnlMsg->isHidden() ? QString() : window->StatusBar->lblMsg->text(); }
+};
+
+TEST_F(CutShortSaveWindowTest, AnOpenSaysWhereTheWholeTextsOfACutShortSaveAre)
+{
+    const QString path = file(QStringLiteral("doc.txt"), oldText());
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + "/link.txt").constData()), 0);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kTargetVariable), path);
+    environment.insert(QString::fromLatin1(kTempVariable), qEnvironmentVariable("TMPDIR"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CutShortSaveChild.*")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+    // What the next start does.
+    TempFolder::removeDeadRuns(TempFolder::kDeadLockGraceSeconds, SafeFile::removeNotedTemporary);
+
+    const SafeFile::TCutShortCopies copies = SafeFile::cutShortCopiesBeside(path);
+    ASSERT_EQ(copies.oldText.size(), 1);
+    ASSERT_EQ(copies.newText.size(), 1);
+    const QString oldCopy = dir + '/' + copies.oldText.first();
+    const QString newCopy = dir + '/' + copies.newText.first();
+    ASSERT_EQ(TestEnv::readBytes(oldCopy), oldText());
+    ASSERT_EQ(TestEnv::readBytes(newCopy), newText());
+    ASSERT_NE(TestEnv::readBytes(path), oldText());
+    ASSERT_NE(TestEnv::readBytes(path), newText());
+
+    // The reader may have removed either copy by the time of the open.
+    const QString aside = dir + "/aside";
+    const struct {
+        const char *what;
+        const char *language;
+        bool oldThere;
+        bool newThere;
+    } cases[] = {
+        {"both copies", "Korean", true, true},
+        {"both copies, in English", "English", true, true},
+        {"the old text only", "English", true, false},
+        {"the new text only", "English", false, true},
+        {"neither", "English", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::rename(aside + "-old", oldCopy);
+        QFile::rename(aside + "-new", newCopy);
+        if (!c.oldThere) {
+            ASSERT_TRUE(QFile::rename(oldCopy, aside + "-old"));
+        }
+        if (!c.newThere) {
+            ASSERT_TRUE(QFile::rename(newCopy, aside + "-new"));
+        }
+        TMarlune &w = showWindowIn(QLatin1String(c.language));
+        ASSERT_TRUE(openAndWait(w, path));
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_EQ(currentText().toUtf8(), TestEnv::readBytes(path));
+        const QString told = notice();
+        if (!c.oldThere && !c.newThere) {
+            EXPECT_EQ(told, QString());
+            continue;
+        }
+        SafeFile::TCutShortCopies expected;
+        if (c.oldThere)
+            expected.oldText = copies.oldText;
+        if (c.newThere)
+            expected.newText = copies.newText;
+        EXPECT_EQ(told, LoadNotice_CutShort(QStringLiteral("doc.txt"), expected));
+        EXPECT_TRUE(told.contains(QStringLiteral("\"doc.txt\""))) << told.toStdString();
+        EXPECT_EQ(told.contains(copies.oldText.first()), c.oldThere) << told.toStdString();
+        EXPECT_EQ(told.contains(copies.newText.first()), c.newThere) << told.toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("the whole text it had before")),
+                  c.oldThere && QLatin1String(c.language) == QLatin1String("English"))
+            << told.toStdString();
+    }
+}
+
+} // namespace
