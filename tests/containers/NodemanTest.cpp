@@ -216,21 +216,22 @@ TEST_F(Tree, MembersWhoseNamesFoldTogetherAreEachThemselves)
                 EXPECT_EQ(TestEnv::readBytes(temps[i]), textOf(c.names[i])) << c.names[i].toStdString();
 
             // the neighbours' walk, both ways, in a tree that has not met the archive
+            // (bounded: a walk that stays on a member would go on for ever)
+            const QStringList all = QStringList{QStringLiteral("a.txt")} + c.names;
             TNodeMan fresh;
             ASSERT_TRUE(fresh.set(nullptr, archive, -1));
             QStringList forth{resolved(fresh).value(1)};
-            for (TNode *n = fresh.getNextNode(); n; n = fresh.getNextNode()) {
+            for (TNode *n = fresh.getNextNode(); n && forth.size() <= all.size(); n = fresh.getNextNode()) {
                 ASSERT_TRUE(fresh.set(nullptr, fresh.getFileName(nullptr, n), -1));
                 forth << resolved(fresh).value(1);
                 EXPECT_EQ(TestEnv::readBytes(fresh.getTempFile(nullptr)),
                           forth.last() == u"a.txt" ? QByteArray("first") : textOf(forth.last()));
             }
             QStringList back{forth.last()};
-            for (TNode *n = fresh.getPrevNode(); n; n = fresh.getPrevNode()) {
+            for (TNode *n = fresh.getPrevNode(); n && back.size() <= all.size(); n = fresh.getPrevNode()) {
                 ASSERT_TRUE(fresh.set(nullptr, fresh.getFileName(nullptr, n), -1));
                 back.prepend(resolved(fresh).value(1));
             }
-            const QStringList all = QStringList{QStringLiteral("a.txt")} + c.names;
             EXPECT_EQ(forth.size(), all.size());
             EXPECT_EQ(QSet<QString>(forth.begin(), forth.end()), QSet<QString>(all.begin(), all.end()));
             EXPECT_EQ(back, forth);
