@@ -153,11 +153,13 @@ void TMuZipBase::Clear()
     QString().swap(m_paths);
     std::vector<Member>().swap(m_members);
     std::vector<uint32_t>().swap(m_byKey);
+    std::vector<uint32_t>().swap(m_byPath);
     m_fileList.reset();
     m_indexMap.reset();
     m_nameMap.reset();
     m_sizeMap.reset();
     m_byFileName.clear();
+    m_byExactFileName.clear();
     m_nCount = 0;
     m_nReadIndex = 0;
     m_bOpened = false;
@@ -325,6 +327,7 @@ void TMuZipBase::addMember(const QString &path, int index, int64_t size)
     m_nameMap.reset();
     m_sizeMap.reset();
     m_byFileName.clear();
+    m_byExactFileName.clear();
 }
 
 void TMuZipBase::releaseListingMemory() const
@@ -364,15 +367,31 @@ QStringList *TMuZipBase::getFileList()
 
 void TMuZipBase::sortKeys()
 {
-    if (m_byKey.size() == m_members.size())
+    if (m_byKey.size() == m_members.size() && m_byPath.size() == m_members.size())
         return;
     m_byKey.resize(m_members.size());
     for (size_t i = 0; i < m_byKey.size(); ++i)
         m_byKey[i] = static_cast<uint32_t>(i);
-    // stable: of two members with the same key, the later one is found last
+    m_byPath = m_byKey;
+    // stable: of two members with the same text, the later one is found last
     std::stable_sort(m_byKey.begin(), m_byKey.end(), [this](uint32_t a, uint32_t b) {
         return keyOf(m_members[a]) < keyOf(m_members[b]);
     });
+    std::stable_sort(m_byPath.begin(), m_byPath.end(), [this](uint32_t a, uint32_t b) {
+        return pathOf(m_members[a]) < pathOf(m_members[b]);
+    });
+}
+
+int TMuZipBase::findSorted(const std::vector<uint32_t> &order, QStringView wanted, bool byKey) const
+{
+    const auto textOf = [this, byKey](uint32_t at) {
+        return byKey ? keyOf(m_members[at]) : pathOf(m_members[at]);
+    };
+    const auto end = std::upper_bound(order.begin(), order.end(), wanted,
+                                      [&textOf](QStringView a, uint32_t b) { return a < textOf(b); });
+    if (end != order.begin() && textOf(*(end - 1)) == wanted)
+        return static_cast<int>(*(end - 1));
+    return -1;
 }
 
 TMuHash *TMuZipBase::getFileIndexList()
@@ -419,26 +438,40 @@ int TMuZipBase::lookup(const QString &name)
     if (name.isEmpty() || m_members.empty())
         return -1;
     sortKeys();
-    QString key = name;
-    key.replace(u'/', u'\\');
-    key = key.toLower();
-    const auto lessKey = [this](QStringView a, uint32_t b) { return a < keyOf(m_members[b]); };
-    const auto end = std::upper_bound(m_byKey.begin(), m_byKey.end(), QStringView(key), lessKey);
-    if (end != m_byKey.begin() && keyOf(m_members[*(end - 1)]) == key)
-        return static_cast<int>(*(end - 1));
-    if (!m_bOpenLike)
-        return -1;
-    // The first member in key order with that file name (of equal keys the later).
+    QString path = name;
+    path.replace(u'/', u'\\');
+    // Members whose paths differ only in case are each reached by their own path; the
+    // lower-cased match serves names written otherwise (old addresses, a book's links).
+    if (const int exact = findSorted(m_byPath, path, false); exact >= 0)
+        return exact;
+    if (const int folded = findSorted(m_byKey, path.toLower(), true); folded >= 0)
+        return folded;
+    return m_bOpenLike ? lookupFileName(name) : -1;
+}
+
+int TMuZipBase::lookupFileName(const QString &name)
+{
+    // The first member in each order with that file name (of equal texts the later).
     if (m_byFileName.isEmpty()) {
-        for (size_t i = m_byKey.size(); i-- > 0;) {
-            const uint32_t at = m_byKey[i];
-            if (i + 1 < m_byKey.size() && keyOf(m_members[m_byKey[i + 1]]) == keyOf(m_members[at]))
-                continue;
-            m_byFileName.insert(MuUtils::extractMemberName(keyOf(m_members[at]).toString()).toLower(),
-                                static_cast<int>(at));
-        }
+        const auto fill = [this](QHash<QString, int> &map, const std::vector<uint32_t> &order, bool byKey) {
+            const auto textOf = [this, byKey](uint32_t at) {
+                return byKey ? keyOf(m_members[at]) : pathOf(m_members[at]);
+            };
+            for (size_t i = order.size(); i-- > 0;) {
+                const uint32_t at = order[i];
+                if (i + 1 < order.size() && textOf(order[i + 1]) == textOf(at))
+                    continue;
+                const QString file = MuUtils::extractMemberName(textOf(at).toString());
+                map.insert(byKey ? file.toLower() : file, static_cast<int>(at));
+            }
+        };
+        fill(m_byFileName, m_byKey, true);
+        fill(m_byExactFileName, m_byPath, false);
     }
-    const auto found = m_byFileName.constFind(MuUtils::extractMemberName(name).toLower());
+    const QString file = MuUtils::extractMemberName(name);
+    if (const auto exact = m_byExactFileName.constFind(file); exact != m_byExactFileName.constEnd())
+        return exact.value();
+    const auto found = m_byFileName.constFind(file.toLower());
     return found == m_byFileName.constEnd() ? -1 : found.value();
 }
 
@@ -456,11 +489,17 @@ int64_t TMuZipBase::lookupSize(const QString &name)
 
 QString TMuZipBase::listedName(int index)
 {
+    const int at = positionOfIndex(index);
+    return at < 0 ? QString() : keyOf(m_members[static_cast<size_t>(at)]).toString();
+}
+
+int TMuZipBase::positionOfIndex(int index) const
+{
     if (index < 0)
-        return QString();
+        return -1;
     const auto found = std::lower_bound(m_members.begin(), m_members.end(), index,
                                         [](const Member &m, int i) { return m.index < i; });
-    return found != m_members.end() && found->index == index ? keyOf(*found).toString() : QString();
+    return found != m_members.end() && found->index == index ? static_cast<int>(found - m_members.begin()) : -1;
 }
 
 // --- TMuZipOutFile ------------------------------------------------------------------------

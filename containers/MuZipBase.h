@@ -154,14 +154,17 @@ protected:
     // allocator's pools back to the system: megabytes, in the pool of whichever thread
     // listed it. A small listing leaves nothing worth the walk through the pools.
     void releaseListingMemory() const;
-    // The position in the listing of the member a name reads as: "/" read as "\",
-    // compared lower-cased (of equal paths the later member), with the file-name
-    // fallback when open-like is set. -1 when none.
+    // The position in the listing of the member a name reads as ("/" read as "\"):
+    // the member of that very path; only when none has it, the one whose path matches
+    // lower-cased; then, with open-like set, the file-name fallback (an exact file
+    // name before a lower-cased one). Of equal paths the later member. -1 when none.
     int lookup(const QString &name);
     int lookupIndex(const QString &name);
     int64_t lookupSize(const QString &name);
     // The listed path (lower-cased) for an entry index; "" when it was not listed.
     QString listedName(int index);
+    // The position in the listing of the member listed under an entry index; -1 when none.
+    int positionOfIndex(int index) const;
 
     // One listed member: its path and that path lower-cased as ranges of m_paths (the
     // same range when lower-casing changes nothing), its entry index and size.
@@ -175,22 +178,31 @@ protected:
     };
     QStringView pathOf(const Member &member) const;
     QStringView keyOf(const Member &member) const;
-    // Sorts the listing's positions by key once the listing has grown since the last sort.
+    // Sorts the listing's positions by key and by path once the listing has grown since
+    // the last sort.
     void sortKeys();
+    // The last position in order (sorted by what of) whose text equals wanted; -1 when none.
+    int findSorted(const std::vector<uint32_t> &order, QStringView wanted, bool byKey) const;
+    // The member of the file-name fallback; -1 when none.
+    int lookupFileName(const QString &name);
 
     // Every listed path, and each lower-cased path that differs, one after another.
     QString m_paths;
     std::vector<Member> m_members;
-    // Positions in m_members in key order (of equal keys, in archive order).
+    // Positions in m_members in key order and in path order (of equal texts, in
+    // archive order).
     std::vector<uint32_t> m_byKey;
+    std::vector<uint32_t> m_byPath;
     // The list of strings and the dictionaries, made only when asked for.
     std::unique_ptr<QStringList> m_fileList;
     std::unique_ptr<TMuHash> m_indexMap;
     std::unique_ptr<TMuHash> m_nameMap;
     std::unique_ptr<TMuHash> m_sizeMap;
     // Lower-cased file name -> position in m_members of the first member in key order
-    // with that file name, made on the first look-up by file name.
+    // with that file name, and the same for the file name as listed in path order; made
+    // on the first look-up by file name.
     QHash<QString, int> m_byFileName;
+    QHash<QString, int> m_byExactFileName;
     QString m_sOpenPath;
     TExtractError m_lastError;
     int64_t m_nAllowance = -1;

@@ -1105,23 +1105,30 @@ int64_t TMuZip_7z::GetFileSize(const QString &name)
 
 int64_t TMuZip_7z::GetFileSize(int index)
 {
-    const QString name = GetFileName(index);
-    return name.isEmpty() ? -1 : GetFileSize(name);
+    if (GetFileName(index).isEmpty())
+        return -1;
+    // by the index itself: the listed name is lower-cased and may be another member's too
+    const int at = positionOfIndex(index);
+    return at < 0 ? -1 : m_members[static_cast<size_t>(at)].size;
 }
 
 bool TMuZip_7z::Unzip(int index, const QString &destFile)
 {
     if (!ensureListed() || index < 0 || index >= m_nCount)
         return false;
-    const QString member = listedName(index);
-    const int64_t limit = extractionLimit(destFile, member, member.isEmpty() ? -1 : lookupSize(member));
+    // The member of that very index: a look-up by its lower-cased name could give the
+    // size of another member whose path differs only in case.
+    const int at = positionOfIndex(index);
+    const QString member = at < 0 ? QString() : pathOf(m_members[static_cast<size_t>(at)]).toString();
+    const int64_t declared = at < 0 ? -1 : m_members[static_cast<size_t>(at)].size;
+    const int64_t limit = extractionLimit(destFile, member, declared);
     if (limit < 0)
         return false;
     TMuZipOutFile out;
     if (!out.open(destFile))
         return false;
     out.setLimit(limit);
-    beginProgress(member.isEmpty() ? -1 : lookupSize(member));
+    beginProgress(declared);
     Sink sink(&out, 0, workControl());
     Ref callback(new ExtractCallback(*m_pArchive, static_cast<uint32_t>(index), sink));
     const HRESULT result = m_pArchive->extract(static_cast<uint32_t>(index), &callback->callback());

@@ -409,8 +409,11 @@ int64_t TMuZip_Zip::GetFileSize(const QString &name)
 
 int64_t TMuZip_Zip::GetFileSize(int index)
 {
-    const QString name = GetFileName(index);
-    return name.isEmpty() ? -1 : GetFileSize(name);
+    if (GetFileName(index).isEmpty())
+        return -1;
+    // by the index itself: the listed name is lower-cased and may be another member's too
+    const int at = positionOfIndex(index);
+    return at < 0 ? -1 : m_members[static_cast<size_t>(at)].size;
 }
 
 bool TMuZip_Zip::goToEntry(int index)

@@ -12,6 +12,7 @@
 #include "core/Muutil.h"
 #include "hancode/MuHanCode.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -171,8 +172,10 @@ TNode *TNodeList::at(int i) const
 
 void TNodeList::append(std::unique_ptr<TNode> node)
 {
-    if (node)
-        m_items.push_back(std::move(node));
+    if (!node)
+        return;
+    m_items.push_back(std::move(node));
+    m_indexed = false;
 }
 
 std::unique_ptr<TNode> TNodeList::take(int i)
@@ -181,7 +184,48 @@ std::unique_ptr<TNode> TNodeList::take(int i)
         return nullptr;
     auto node = std::move(m_items[static_cast<size_t>(i)]);
     m_items.erase(m_items.begin() + i);
+    m_indexed = false;
     return node;
+}
+
+void TNodeList::indexNames() const
+{
+    m_exact.clear();
+    m_folded.clear();
+    m_exact.reserve(static_cast<qsizetype>(m_items.size()));
+    for (int i = 0; i < count(); ++i) {
+        const QString name = m_items[static_cast<size_t>(i)]->getName();
+        if (name.isEmpty())
+            continue;
+        // the first of equal names, as a walk from the front finds it
+        if (!m_exact.contains(name))
+            m_exact.insert(name, i);
+        const QString folded = name.toLower();
+        if (!m_folded.contains(folded))
+            m_folded.insert(folded, i);
+    }
+    m_indexed = true;
+}
+
+int TNodeList::find(const QString &name) const
+{
+    if (name.isEmpty())
+        return -1;
+    const QString folded = name.toLower();
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!m_indexed)
+            indexNames();
+        const int exact = m_exact.value(name, -1);
+        const int loose = exact >= 0 ? exact : m_folded.value(folded, -1);
+        if (loose < 0)
+            return -1;
+        // a name changed behind the list's back: index again once
+        const QString found = at(loose)->getName();
+        if (exact >= 0 ? found == name : found.toLower() == folded)
+            return loose;
+        m_indexed = false;
+    }
+    return -1;
 }
 
 // --------------------------------------------------------------------------- TNode basics
@@ -222,6 +266,13 @@ QString TNode::getName()
 void TNode::setName(const QString &name)
 {
     m_sName = name == u"0" ? QString() : name;
+    nameChanged();
+}
+
+void TNode::nameChanged()
+{
+    if (m_pParent && m_pParent->m_arrChild)
+        m_pParent->m_arrChild->namesChanged();
 }
 
 QString TNode::getNameSort()
@@ -308,6 +359,7 @@ void TNode::clearNode(TNode *node)
             clearNode(n->m_arrChild->at(i));
     }
     n->m_sName.clear();
+    n->nameChanged();
     n->m_sNameSort = QStringLiteral("0");
     // The parent link stays: a cleared node is still its parent's child, and the
     // current-node pointer of the root is found through it.
@@ -343,31 +395,7 @@ int TNode::indexOf(const TNodeList *list, const QString &name)
 {
     if (!list || isEmptyName(name))
         return -1;
-    // The children stand in container order, not in key order: the binary search
-    // is a quick first try, the linear scan the answer. A sort key leaves the
-    // folders out, so a key hit counts only when the whole name matches.
-    const QString key = sortKey(name);
-    const QString lower = name.toLower();
-    int low = 0;
-    int high = list->count() - 1;
-    while (low <= high) {
-        const int middle = (low + high) / 2;
-        const int cmp = QString::compare(key, list->at(middle)->getNameSort(), Qt::CaseSensitive);
-        if (cmp == 0) {
-            if (list->at(middle)->getName().toLower() == lower)
-                return middle;
-            break;
-        }
-        if (cmp < 0)
-            high = middle - 1;
-        else
-            low = middle + 1;
-    }
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->at(i)->getName().toLower() == lower)
-            return i;
-    }
-    return -1;
+    return list->find(name);
 }
 
 int TNode::getType()
@@ -386,13 +414,14 @@ bool TNode::set(TNodeOwner view, const QString &name, bool open)
 {
     if (isEmptyName(name))
         return false;
-    if (isEmptyName(m_sName) || m_sName.toLower() != name.toLower()) {
+    if (isEmptyName(m_sName) || m_sName != name) {
         clearNode(this);
         // a new document starts its own budget
         if (!m_pParent)
             m_nExtracted = 0;
     }
     m_sName = name;
+    nameChanged();
     m_sNameSort.clear();
     m_pLast = this;
     return open ? this->open(view) : true;
@@ -452,7 +481,7 @@ bool TNode::openZip(TNodeOwner view)
     if (hasChild() || getType() != TYPE_ZIP)
         return false;
     TMuZipLib *zip = getZip();
-    if (isEmptyName(zip->m_sOpenFile) || zip->m_sOpenFile.toLower() != getName().toLower()) {
+    if (isEmptyName(zip->m_sOpenFile) || zip->m_sOpenFile != getName()) {
         zip->closeAll();
         listClear(m_arrChild.get());
     }
@@ -477,7 +506,7 @@ bool TNode::reopenOn(TNode *container, const QString &containerFile)
 {
     TMuZipLib *zip = container->getZip();
     const QString name = container->getName();
-    if (!isEmptyName(zip->m_sOpenFile) && zip->m_sOpenFile.toLower() == name.toLower())
+    if (!isEmptyName(zip->m_sOpenFile) && zip->m_sOpenFile == name)
         return true;
     // Only read the container's file again; it is never written. A nested
     // container whose temporary file was deleted meanwhile is extracted again.
@@ -632,8 +661,14 @@ QString TNode::getFileName(TNodeOwner, TNode *node, const QString &sep, bool tem
     // The view is not handed on: the temporary folder is the same for every caller. The
     // file is made through Qt, which names only text: the bytes of a container's name
     // that are not UTF-8 are written out as their digits.
-    return MuUtils::getTempFile(nullptr, FileNameBytes::asText(text),
+    return MuUtils::getTempFile(nullptr, memberIdentity(chain) + u'~' + FileNameBytes::asText(text),
                                 static_cast<int>(std::min<int64_t>(size, INT32_MAX)));
+}
+
+QString TNode::memberIdentity(const QStringList &chain)
+{
+    const QByteArray exact = chain.join(QChar(u'\0')).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(exact, QCryptographicHash::Sha1).toHex().left(16));
 }
 
 QString TNode::getTempFile(TNodeOwner view, TNode *node)

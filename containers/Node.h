@@ -2,6 +2,7 @@
 
 #include "containers/ExtractError.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -42,9 +43,20 @@ public:
     void reserve(int n) { m_items.reserve(static_cast<size_t>(std::max(n, 0))); }
     // Removes the node at index i and hands it over; null outside 0..count-1.
     std::unique_ptr<TNode> take(int i);
+    // The position of the first node with that very name; only when none has it, of the
+    // first whose name matches lower-cased; -1 when none. Answered from an index of the
+    // names, made again after the list or a name in it changed.
+    int find(const QString &name) const;
+    // To be called when the name of a node in the list changed.
+    void namesChanged() { m_indexed = false; }
 
 private:
+    void indexNames() const;
+
     std::vector<std::unique_ptr<TNode>> m_items;
+    mutable QHash<QString, int> m_exact;
+    mutable QHash<QString, int> m_folded;
+    mutable bool m_indexed = false;
 };
 
 // One level of a document's address: the disk file at the root, below it a member
@@ -70,7 +82,7 @@ public:
 
     // --- Resolving -------------------------------------------------------------------
 
-    // Names the node; a different name (case ignored) empties the node first. With
+    // Names the node; a different name (one differing only in case too) empties the node first. With
     // open set the node is opened. False for "" and "0" (nothing changes).
     bool set(TNodeOwner view, const QString &name, bool open);
     // Makes the node current: a member is extracted (an archive's) or converted (a
@@ -103,6 +115,11 @@ public:
     // The names of the chain down to node (this node when null), the outermost first.
     QStringList getLevels(TNode *node);
     QString getTempFile(TNodeOwner view, TNode *node);
+    // What tells a temporary file from every other one, put in front of its name: the
+    // flattened name is lower-cased and reads "\", "/", ":", "?" and "%" alike, so two
+    // members whose names differ only there (UPPER.TXT and upper.txt) would share one
+    // file. A hash of the exact chain of names.
+    static QString memberIdentity(const QStringList &chain);
 
     // The trees' temporary files, in the order they were made; each held once. The
     // list is shared by every tree on every thread: this is a copy of it.
@@ -232,6 +249,8 @@ private:
     QString extractImage(TNodeOwner view, TNode *book, const QString &chapter, const QString &path);
     // Opens book's front end on its file again when it is open on something else.
     bool reopenOn(TNode *container, const QString &containerFile);
+    // Tells the parent's child list that this node's name changed.
+    void nameChanged();
 };
 
 // A piece of markup as a contents title: "_$_", the level (0 for "<h1" and

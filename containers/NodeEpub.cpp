@@ -270,7 +270,8 @@ private:
     QString m_folder;                   // the package document's folder
     TMuHash m_htmlItems{kDictCapacity}; // manifest id -> href of an HTML item
     TMuHash m_tocRefs{kDictCapacity};   // "toc" or an id -> href of a contents document
-    TMuHash m_titles{kDictCapacity};    // lower-cased chapter path -> contents title
+    TMuHash m_titles{kDictCapacity};       // chapter path as linked -> contents title
+    TMuHash m_titlesFolded{kDictCapacity}; // the same, lower-cased: links written in another case
     QHash<int, QString> m_headings;     // member index -> first heading's markup
 };
 
@@ -479,9 +480,13 @@ void EpubReading::ncxWalk(const TMuBufUni &ncx, const QString &base)
 
 void EpubReading::addTitle(const QString &ref, const QString &base, const QString &title)
 {
-    const QString key = resolveBookPath(base, decodeHref(ref)).toLower();
-    if (!key.isEmpty() && m_titles.getIndex(key) < 0)
+    const QString key = resolveBookPath(base, decodeHref(ref));
+    if (key.isEmpty())
+        return;
+    if (m_titles.getIndex(key) < 0)
         m_titles.set(key, title);
+    if (m_titlesFolded.getIndex(key.toLower()) < 0)
+        m_titlesFolded.set(key.toLower(), title);
 }
 
 void EpubReading::readSpine(const TMuBufUni &package, Span spine)
@@ -504,12 +509,13 @@ void EpubReading::readSpine(const TMuBufUni &package, Span spine)
         if (href.isEmpty())
             continue;
         const QString path = resolveBookPath(m_folder, href).trimmed();
-        // A chapter listed twice is one chapter; the rest of the spine still counts.
-        if (path.isEmpty() || made.contains(path.toLower()))
+        // A chapter listed twice is one chapter; the rest of the spine still counts. Two
+        // chapters whose paths differ only in case are two.
+        if (path.isEmpty() || made.contains(path))
             continue;
-        made.insert(path.toLower());
+        made.insert(path);
 
-        QString title = valueOf(m_titles, path.toLower());
+        QString title = m_titles.getIndex(path) >= 0 ? valueOf(m_titles, path) : valueOf(m_titlesFolded, path.toLower());
         if (title.isEmpty())
             title = headingTitle(path, idref);
         auto chapter = std::make_unique<TNode>(m_book);
@@ -690,7 +696,7 @@ bool TNode::openEpub(TNodeOwner view)
     if (hasChild() || getType() != TYPE_EBOOK)
         return false;
     TMuZipLib *zip = getZip();
-    if (isEmptyName(zip->m_sOpenFile) || zip->m_sOpenFile.toLower() != getName().toLower()) {
+    if (isEmptyName(zip->m_sOpenFile) || zip->m_sOpenFile != getName()) {
         zip->closeAll();
         listClear(m_arrChild.get());
     }
@@ -829,7 +835,8 @@ QString TNode::extractImage(TNodeOwner view, TNode *book, const QString &chapter
     QString name = book->getFileName(view, book, QStringLiteral("/"), false) + u'/' + chapter + u'/' + path;
     name.replace(QStringLiteral("//"), QStringLiteral("/"));
     name.replace(QStringLiteral("//"), QStringLiteral("/"));
-    const QString file = MuUtils::getTempFile(nullptr, name);
+    const QString file =
+        MuUtils::getTempFile(nullptr, memberIdentity(book->getLevels(book) + QStringList{chapter, path}) + u'~' + name);
     return !file.isEmpty() && unzip(book, file, path) ? file : QString();
 }
 

@@ -120,7 +120,7 @@ bool TNodeMan::setLevels(TNodeOwner view, QStringList parts)
     const FileNameBytes::FileFacts facts = FileNameBytes::factsOf(FileNameBytes::SystemPath(disk));
     const int64_t size = facts.size;
     const int64_t time = modifiedMs(facts);
-    if (isEmptyName(root->m_sName) || root->m_sName.toLower() != disk.toLower() || size != root->m_nSize ||
+    if (isEmptyName(root->m_sName) || root->m_sName != disk || size != root->m_nSize ||
         time != root->m_nTime)
         root->clearNode(root);
     root->m_nSize = size;
@@ -193,11 +193,20 @@ TNode *TNodeMan::addNode(TNodeOwner view, TNode *parent, const QString &name, bo
         }
     }
     if (c < 0) {
-        const QString file = MuUtils::extractMemberName(wanted).toLower();
+        // By file name alone (a folder renamed since): the last with that very file
+        // name, else the last whose file name matches lower-cased.
+        const QString file = MuUtils::extractMemberName(wanted);
+        const QString folded = file.toLower();
+        int loose = -1;
         for (int i = 0; i < children->count(); ++i) {
-            if (MuUtils::extractMemberName(children->at(i)->getName()).toLower() == file)
+            const QString own = MuUtils::extractMemberName(children->at(i)->getName());
+            if (own == file)
                 c = i;
+            else if (own.toLower() == folded)
+                loose = i;
         }
+        if (c < 0)
+            c = loose;
     }
     if (c < 0 && !children->isEmpty())
         c = 0;

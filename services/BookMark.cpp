@@ -64,10 +64,15 @@ QString rowMemo(const TMuViewText *view, int row)
     return memo;
 }
 
-// The key of a record's place: its non-empty path parts as lines, lower-cased.
+// The key of a record's place: its non-empty path parts as lines, the disk file
+// lower-cased. Members keep their case: two members whose names differ only in case
+// are two documents.
 QString chainKey(TMuFileInfo &info)
 {
-    return info.getFiles().join(u'\n').toLower();
+    QStringList parts = info.getFiles();
+    if (!parts.isEmpty())
+        parts.first() = parts.first().toLower();
+    return parts.join(u'\n');
 }
 
 QString registryKey(const TBookMarkStore &store)

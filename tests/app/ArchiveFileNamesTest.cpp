@@ -5,16 +5,20 @@
 #include "app/DocTabs.h"
 #include "core/FileNameBytes.h"
 #include "core/Mufileinfo.h"
+#include "forms/Form_BookMark.h"
 #include "services/BookMark.h"
 #include "services/FileList.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/containers/EpubFixtures.h"
+#include "tests/services/AppTestSupport.h"
 #include "tests/support/ByteNamedFiles.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
+#include <QApplication>
 #include <QTabBar>
+#include <QTreeView>
 #include <QTest>
 
 #include <cstdio>
@@ -205,6 +209,110 @@ TEST_F(ArchiveFileNamesTest, AContainerWithAnyNameOpensPagesOnAndReopens)
             window.reset();
             resetSettings();
         }
+    }
+}
+
+// Two members whose names differ only in case are two documents: "." and "," visit
+// each in either order of the archive, a bookmark to each goes to it, and the next start
+// reopens each, every time with its own text.
+TEST_F(ArchiveFileNamesTest, MembersWhoseNamesDifferOnlyInCaseAreEachThemselves)
+{
+    using namespace ArchiveFixtures;
+    const QString upper = QStringLiteral("UPPER.TXT");
+    const QString lower = QStringLiteral("upper.txt");
+    const QString a = QStringLiteral("a.txt");
+    auto textOf = [&](const QString &member) {
+        return member == a ? QStringLiteral("a") : member == upper ? QStringLiteral("UPPER") : QStringLiteral("lower");
+    };
+    const struct {
+        const char *what;
+        QStringList order;
+    } cases[] = {
+        {"capitals first", {a, upper, lower}},
+        {"capitals last", {a, lower, upper}},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString zip = dir + QStringLiteral("/m%1.zip").arg(index++);
+        std::vector<ZipEntry> entries;
+        for (const QString &member : c.order)
+            entries.push_back(utf8(member, (textOf(member) + u'\n').toUtf8()));
+        writeZip(zip, entries);
+        const auto at = [&](const QString &member) { return QStringList{zip, member}; };
+
+        TMarlune &w = make();
+        w.show();
+        ASSERT_TRUE(started());
+        BookMark_Clear(context.BookMarkStore());
+        ASSERT_TRUE(w.Open(TOpenRequest::handed(zip)));
+        ASSERT_TRUE(waitForLoads(w));
+        EXPECT_EQ(levels(), at(a));
+
+        // "." to the end of the archive and "," back, each member with its own text.
+        for (int i = 1; i < c.order.size(); ++i) {
+            key(Qt::Key_Period);
+            EXPECT_EQ(levels(), at(c.order[i]));
+            EXPECT_EQ(shows(), textOf(c.order[i]));
+        }
+        for (int i = c.order.size() - 2; i >= 0; --i) {
+            key(Qt::Key_Comma);
+            EXPECT_EQ(levels(), at(c.order[i]));
+            EXPECT_EQ(shows(), textOf(c.order[i]));
+        }
+
+        // A bookmark on each twin, each at the top of its text.
+        for (const QString &member : {upper, lower}) {
+            ASSERT_TRUE(openAndWait(w, at(member).join(u'\t')));
+            EXPECT_EQ(shows(), textOf(member));
+            ASSERT_TRUE(w.Commands().Run("actBookMarkAdd"));
+        }
+        const QStringList marks = BookMark_Load(context.BookMarkStore());
+        ASSERT_EQ(marks.size(), 2);
+        ASSERT_TRUE(openAndWait(w, at(a).join(u'\t')));
+        for (int i = 0; i < marks.size(); ++i) {
+            TMuFileInfo mark;
+            mark.split(marks[i]);
+            const QStringList wanted = mark.getFiles();
+            ASSERT_EQ(wanted.size(), 2);
+            view().setFocus();
+            QTest::keyClick(&view(), Qt::Key_Z);
+            TfrmBookMark *bookMarks = nullptr;
+            ASSERT_TRUE(AppTest::waitFor([&] {
+                bookMarks = window->findChild<TfrmBookMark *>();
+                return bookMarks && bookMarks->isVisible();
+            }));
+            bookMarks->SelectRow(i);
+            bookMarks->lvBookMark->setFocus();
+            QTest::keyClick(bookMarks->lvBookMark, Qt::Key_Return);
+            ASSERT_TRUE(waitForLoads(w));
+            EXPECT_EQ(levels(), wanted);
+            EXPECT_EQ(shows(), textOf(wanted.value(1)));
+            if (window->findChild<TfrmBookMark *>())
+                window->findChild<TfrmBookMark *>()->close();
+            ASSERT_TRUE(AppTest::waitFor([&] { return !window->findChild<TfrmBookMark *>(); }));
+        }
+
+        // The next start reopens the member it was left at, whichever twin.
+        for (const QString &member : {upper, lower}) {
+            ASSERT_TRUE(openAndWait(*window, at(member).join(u'\t')));
+            ASSERT_TRUE(window->close());
+            TMuFileInfo recent;
+            recent.split(context.Lists().Files.value(0));
+            EXPECT_EQ(recent.getFiles(), at(member));
+            window.reset();
+            program.emplace();
+            make();
+            ASSERT_TRUE(started());
+            ASSERT_EQ(window->DocTabs().TabCount(), 1);
+            EXPECT_EQ(levels(), at(member));
+            EXPECT_EQ(shows(), textOf(member));
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+        messages.clear();
+        BookMark_Clear(context.BookMarkStore());
+        window.reset();
+        resetSettings();
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -268,6 +269,40 @@ TEST_F(EpubReader, SpineOddities)
                    {QStringLiteral("OEBPS/text/c2.xhtml"), page("<p>two</p>")},
                    {QStringLiteral("OEBPS/text/c3.xhtml"), page("<p>three</p>")}}));
     EXPECT_EQ(names(book), kChapters);
+}
+
+// Chapters whose paths differ only in case are two chapters, each with its own title
+// and text; a contents link written in another case still finds its chapter.
+TEST_F(EpubReader, ChaptersWhosePathsDifferOnlyInCaseAreTwo)
+{
+    const QByteArray items =
+        "<item id=\"big\" href=\"text/Ch.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"small\" href=\"text/ch.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"other\" href=\"text/Other.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+    TNode *book = open(bookBytes(
+        "OEBPS/content.opf",
+        package(items, " toc=\"ncx\"",
+                "<itemref idref=\"big\"/><itemref idref=\"small\"/><itemref idref=\"other\"/>"),
+        {{QStringLiteral("OEBPS/text/Ch.xhtml"), page("<p>capital chapter</p>")},
+         {QStringLiteral("OEBPS/text/ch.xhtml"), page("<p>small chapter</p>")},
+         {QStringLiteral("OEBPS/text/Other.xhtml"), page("<p>other chapter</p>")},
+         {QStringLiteral("OEBPS/toc.ncx"), ncx(navPoint("Small", "text/ch.xhtml") + navPoint("Big", "text/Ch.xhtml") +
+                                               navPoint("Other", "text/OTHER.XHTML"))}}));
+    const QStringList chapters{QStringLiteral("OEBPS/text/Ch.xhtml"), QStringLiteral("OEBPS/text/ch.xhtml"),
+                               QStringLiteral("OEBPS/text/Other.xhtml")};
+    EXPECT_EQ(names(book), chapters);
+    EXPECT_EQ(titles(book),
+              (QStringList{QStringLiteral("_$_0Big"), QStringLiteral("_$_0Small"), QStringLiteral("_$_0Other")}));
+    const QStringList texts{QStringLiteral("capital chapter"), QStringLiteral("small chapter"),
+                            QStringLiteral("other chapter")};
+    QStringList files;
+    for (int i = 0; i < chapters.size(); ++i) {
+        ASSERT_TRUE(tree.set(nullptr, path + u'\t' + chapters[i], -1));
+        files << tree.getTempFile(nullptr);
+        EXPECT_EQ(chapterFileText(files.last()), texts[i]) << chapters[i].toStdString();
+    }
+    EXPECT_EQ(QSet<QString>(files.begin(), files.end()).size(), chapters.size());
 }
 
 TEST_F(EpubReader, BrokenBooksListNothing)

@@ -408,11 +408,16 @@ TEST(ZipReaderNames, LookupsAnswerAsTheListingsDictionaries)
         const QString &name = listed[i];
         EXPECT_EQ(zip.listedPath(i), name);
         const QString key = name.toLower();
+        // its own path finds the member itself, also beside a twin that differs in case
         const int index = zip.GetFileIndex(name);
-        EXPECT_EQ(index, QString::fromUtf16(byName->get(key)).toInt()) << name.toStdString();
-        EXPECT_EQ(zip.GetFileSize(name), QString::fromUtf16(bySize->get(key)).toLongLong());
+        EXPECT_EQ(index, i) << name.toStdString();
+        EXPECT_EQ(zip.GetFileSize(name), name.toUtf8().size()) << name.toStdString();
         EXPECT_EQ(zip.GetFileName(index), QString::fromUtf16(byIndex->get(QString::number(index))));
-        EXPECT_EQ(zip.GetFileIndex(key), index) << name.toStdString();
+        // a path written in another case finds what the dictionaries say
+        if (!listed.contains(key)) {
+            EXPECT_EQ(zip.GetFileIndex(key), QString::fromUtf16(byName->get(key)).toInt()) << name.toStdString();
+            EXPECT_EQ(zip.GetFileSize(key), QString::fromUtf16(bySize->get(key)).toLongLong());
+        }
     }
     EXPECT_EQ(zip.listedPath(listed.size()), QString());
     EXPECT_EQ(zip.listedPath(-1), QString());

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -40,6 +41,12 @@ void touchLater(const QString &path)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QFileInfo(path).lastModified().addSecs(60), QFileDevice::FileModificationTime));
+}
+
+// The temporary file the tree gives member of archive (one level deep).
+QString memberTemp(const QString &archive, const QString &member)
+{
+    return MuUtils::getTempFile(nullptr, TNode::memberIdentity({archive, member}) + u'~' + archive + u'/' + member);
 }
 
 int depth(TNode *node)
@@ -159,6 +166,106 @@ TEST_F(Tree, MembersAreFoundByNameSlashFormPositionAndFileName)
     EXPECT_EQ(resolved(tree), (QStringList{zip, QStringLiteral("a/readme.txt")}));
 }
 
+// Members whose names the look-up's lower-casing or the temporary name's flattening
+// would join: each is found by its own name, shows its own text from a file of its own,
+// and the walk through the archive visits each.
+TEST_F(Tree, MembersWhoseNamesFoldTogetherAreEachThemselves)
+{
+    const struct {
+        const char *what;
+        QStringList names;
+        bool in7z;
+    } cases[] = {
+        {"case", {QStringLiteral("UPPER.TXT"), QStringLiteral("upper.txt"), QStringLiteral("Upper.txt")}, true},
+        {"full-width letters", {QStringLiteral("\uFF21\uFF22.txt"), QStringLiteral("\uFF41\uFF42.txt")}, true},
+        {"Kelvin sign", {QStringLiteral("\u212A.txt"), QStringLiteral("k.txt")}, true},
+        {"trailing dot", {QStringLiteral("note.txt."), QStringLiteral("note.txt")}, true},
+        {"flattened marks",
+         {QStringLiteral("a:b.txt"), QStringLiteral("a_b.txt"), QStringLiteral("a?b.txt"), QStringLiteral("a%b.txt")},
+         true},
+        {"folder or underscore", {QStringLiteral("d/x.txt"), QStringLiteral("d_x.txt")}, true},
+    };
+    const bool sevenZip = have7zCommand() && TMuZip_7z().isLoadDll();
+    int made = 0;
+    for (const auto &c : cases) {
+        for (const QString &ext : {QStringLiteral(".zip"), QStringLiteral(".7z")}) {
+            SCOPED_TRACE(std::string(c.what) + " in " + ext.toStdString());
+            if (ext == u".7z" && (!sevenZip || !c.in7z))
+                continue;
+            const QString archive = file(QStringLiteral("twins%1").arg(made++) + ext);
+            auto textOf = [](const QString &name) { return (QStringLiteral("text of ") + name).toUtf8(); };
+            std::vector<ZipEntry> entries{utf8(QStringLiteral("a.txt"), "first")};
+            std::vector<std::pair<QString, QByteArray>> files{{QStringLiteral("a.txt"), "first"}};
+            for (const QString &name : c.names) {
+                entries.push_back(utf8(name, textOf(name)));
+                files.emplace_back(name, textOf(name));
+            }
+            if (ext == u".zip")
+                writeZip(archive, entries);
+            else
+                ASSERT_TRUE(write7z(archive, files));
+
+            QStringList temps;
+            for (const QString &name : c.names) {
+                EXPECT_EQ(read({archive, name}), textOf(name)) << name.toStdString();
+                EXPECT_EQ(resolved(tree), (QStringList{archive, name})) << name.toStdString();
+                temps << tree.getTempFile(nullptr);
+            }
+            EXPECT_EQ(QSet<QString>(temps.begin(), temps.end()).size(), c.names.size());
+            for (int i = 0; i < temps.size(); ++i)
+                EXPECT_EQ(TestEnv::readBytes(temps[i]), textOf(c.names[i])) << c.names[i].toStdString();
+
+            // the neighbours' walk, both ways, in a tree that has not met the archive
+            // (bounded: a walk that stays on a member would go on for ever)
+            const QStringList all = QStringList{QStringLiteral("a.txt")} + c.names;
+            TNodeMan fresh;
+            ASSERT_TRUE(fresh.set(nullptr, archive, -1));
+            QStringList forth{resolved(fresh).value(1)};
+            for (TNode *n = fresh.getNextNode(); n && forth.size() <= all.size(); n = fresh.getNextNode()) {
+                ASSERT_TRUE(fresh.set(nullptr, fresh.getFileName(nullptr, n), -1));
+                forth << resolved(fresh).value(1);
+                EXPECT_EQ(TestEnv::readBytes(fresh.getTempFile(nullptr)),
+                          forth.last() == u"a.txt" ? QByteArray("first") : textOf(forth.last()));
+            }
+            QStringList back{forth.last()};
+            for (TNode *n = fresh.getPrevNode(); n && back.size() <= all.size(); n = fresh.getPrevNode()) {
+                ASSERT_TRUE(fresh.set(nullptr, fresh.getFileName(nullptr, n), -1));
+                back.prepend(resolved(fresh).value(1));
+            }
+            EXPECT_EQ(forth.size(), all.size());
+            EXPECT_EQ(QSet<QString>(forth.begin(), forth.end()), QSet<QString>(all.begin(), all.end()));
+            EXPECT_EQ(back, forth);
+        }
+    }
+}
+
+TEST(ChildSearch, TheVeryNameComesFirstAndARenamedChildIsFoundByItsNewName)
+{
+    TNode parent;
+    for (const char *name : {"UPPER.TXT", "upper.txt", "Upper.txt", "b.txt"}) {
+        auto child = std::make_unique<TNode>(&parent);
+        child->set(nullptr, QString::fromUtf8(name), false);
+        parent.getChild()->append(std::move(child));
+    }
+    const TNodeList *children = parent.getChild();
+    const struct {
+        const char *asked;
+        int found;
+    } before[] = {{"UPPER.TXT", 0}, {"upper.txt", 1}, {"Upper.txt", 2}, {"uPPER.txt", 0},
+                  {"B.TXT", 3},     {"c.txt", -1},    {"", -1},          {"0", -1}};
+    for (const auto &c : before)
+        EXPECT_EQ(TNode::indexOf(children, QString::fromUtf8(c.asked)), c.found) << c.asked;
+
+    children->at(0)->set(nullptr, QStringLiteral("c.txt"), false);
+    children->at(3)->setName(QStringLiteral("UPPER.TXT"));
+    const struct {
+        const char *asked;
+        int found;
+    } after[] = {{"c.txt", 0}, {"UPPER.TXT", 3}, {"uPPER.txt", 1}, {"b.txt", -1}};
+    for (const auto &c : after)
+        EXPECT_EQ(TNode::indexOf(children, QString::fromUtf8(c.asked)), c.found) << c.asked;
+}
+
 TEST_F(Tree, NextAndPreviousWalkAContainerAndLeaveItAtItsEnds)
 {
     const QString zip = file(QStringLiteral("walk.zip"));
@@ -225,7 +332,7 @@ TEST_F(Tree, ATemporaryFileIsReusedOnlyWhenThisRunExtractedItFromTheSameContaine
 {
     const QString zip = file(QStringLiteral("reuse.zip"));
     writeZip(zip, {utf8(QStringLiteral("a.txt"), "fresh")});
-    const QString temp = MuUtils::getTempFile(nullptr, zip + QStringLiteral("/a.txt"));
+    const QString temp = memberTemp(zip, QStringLiteral("a.txt"));
 
     // a file of that name left by someone else, just written, is not trusted
     TestEnv::writeBytes(temp, "stale");
@@ -253,7 +360,7 @@ TEST_F(Tree, AFailedExtractionLeavesNoFileBehind)
     const QString zip = file(QStringLiteral("bad.zip"));
     TestEnv::writeBytes(
         zip, patchSize(zipBytes({utf8(QStringLiteral("a.txt"), QByteArray(5000, 'a'))}), "a.txt", 7));
-    const QString temp = MuUtils::getTempFile(nullptr, zip + QStringLiteral("/a.txt"));
+    const QString temp = memberTemp(zip, QStringLiteral("a.txt"));
     TestEnv::writeBytes(temp, "stale");
 
     ASSERT_TRUE(tree.set(nullptr, chain({zip, QStringLiteral("a.txt")}), -1));

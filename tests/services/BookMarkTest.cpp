@@ -204,6 +204,18 @@ TEST_F(BookMarkTest, SamePlaceTwiceKeepsOneEntryAtTheTop)
     EXPECT_EQ(BookMark_Find(list, QString()), -1);
 }
 
+TEST_F(BookMarkTest, MembersWhoseNamesDifferOnlyInCaseAreTwoPlaces)
+{
+    ASSERT_TRUE(AddBookMark(fileStore(), place(QStringLiteral("/docs/x.zip\tUPPER.TXT"), 0, "capitals")));
+    ASSERT_TRUE(AddBookMark(fileStore(), place(QStringLiteral("/docs/x.zip\tupper.txt"), 0, "small")));
+    ASSERT_TRUE(AddBookMark(fileStore(), place(QStringLiteral("/DOCS/X.ZIP\tupper.txt"), 0, "small again")));
+    const QStringList list = BookMark_Load(fileStore());
+    ASSERT_EQ(list.size(), 2);
+    const QStringList memos{markOf(list.at(0)).memo, markOf(list.at(1)).memo};
+    EXPECT_TRUE(memos.contains(QStringLiteral("capitals")));
+    EXPECT_TRUE(memos.contains(QStringLiteral("small again"))) << "the disk file's case still does not count";
+}
+
 TEST_F(BookMarkTest, AStoreWithoutAFolderLivesInTheProgramFolder)
 {
     TBookMarkStore store = TBookMarkStore::File(QStringLiteral("bare.bmk"));
