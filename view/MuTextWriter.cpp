@@ -1,11 +1,15 @@
 #include "view/MuTextWriter.h"
 
+#include "core/FileNameBytes.h"
+
 #include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -140,14 +144,20 @@ size_t blockEnd(std::u16string_view text, size_t from)
 constexpr qint64 kCopyBytes = qint64(1) << 20;
 
 // Copies the file's own bytes into the writer: what an append keeps. A missing file
-// has none.
+// has none. Only a regular file is read: a name that became a pipe since it was chosen
+// must not hold the worker in its open for good.
 bool copyInto(const QString &path, SafeFile::Writer &writer, const std::atomic_bool *stop)
 {
-    QFile old(path);
-    if (!old.exists())
+    const FileNameBytes::SystemPath name(path);
+    if (!FileNameBytes::factsOf(name).exists)
         return true;
-    if (!old.open(QIODevice::ReadOnly))
+    const int fd = FileNameBytes::openRegularFile(name);
+    QFile old;
+    if (fd < 0 || !old.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
+    }
     while (!old.atEnd()) {
         if (stop && stop->load())
             return false;
