@@ -14,9 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <iconv.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -346,6 +350,29 @@ TEST(MuTextWriterSave, ASaveThatCannotEndLeavesTheFileAsItWas)
 }
 
 // The percent follows the units written and ends at 100 with the whole text.
+// A name that became a pipe after it was chosen: an append must not wait in the pipe's
+// open for a writer that never comes.
+TEST(MuTextWriterSave, AnAppendOntoAPipeFailsAtOnce)
+{
+    const QByteArray pipe = QFile::encodeName(TestEnv::freshDir() + QStringLiteral("/pipe.txt"));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    TSaveOrder order;
+    order.path = QFile::decodeName(pipe);
+    order.format = {ttUtf8, false, false};
+    order.append = true;
+    order.text = u"x";
+    auto save = std::async(std::launch::async, [&order] { return MuTextWriter_Save(order); });
+    const bool ended = save.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!ended) {
+        // Free the stuck open so that the test fails rather than hangs.
+        const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ASSERT_TRUE(ended) << "the save waited in the pipe's open";
+    EXPECT_FALSE(save.get().written);
+}
+
 TEST(MuTextWriterSave, ProgressReachesTheEnd)
 {
     TSaveOrder order;
