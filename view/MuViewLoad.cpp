@@ -284,22 +284,9 @@ bool TMuViewLoad::start(const TDocAddress &address, TMuEncodeType encodeType, in
     job->model.SetOwner(model.Owner());
     job->model.NodeMan().swapTree(model.NodeMan());
     job->model.NodeMan().setWorkControl(&job->control);
-    // The inputs of the first layout as they are now; the rows are taken only if
-    // they are still the view's when the load ends.
-    const TMuTextLayout &layout = m_host.loadLayout();
-    job->metrics = layout.sharedMetrics();
-    job->rows = layout.copyInputs(nullptr);
-    job->receiver = this;
-    job->context = &m_context;
-    m_job = job;
     m_textAsked = false;
     m_encodeChosen.reset();
-    m_lastProgress = -1;
-    m_progressTimer.start();
-    QThreadPool::globalInstance()->start(new LoadRunnable([job] {
-        job->run();
-        job->post(&TMuViewLoad::complete);
-    }));
+    launch(job, &Job::run);
     QSize text;
     QSize page;
     if (m_host.loadBufferSizes(text, page))
@@ -441,6 +428,13 @@ void TMuViewLoad::startText(const std::function<void(TMuTextModel &copy)> &prepa
     prepare(job->model);
     job->textWork = std::move(work);
     job->arranges = arranges;
+    launch(job, &Job::runText);
+}
+
+void TMuViewLoad::launch(const std::shared_ptr<Job> &job, void (Job::*work)())
+{
+    // The inputs of the layout as they are now; the rows are taken only if they are
+    // still the view's when the job ends.
     const TMuTextLayout &layout = m_host.loadLayout();
     job->metrics = layout.sharedMetrics();
     job->rows = layout.copyInputs(nullptr);
@@ -449,8 +443,8 @@ void TMuViewLoad::startText(const std::function<void(TMuTextModel &copy)> &prepa
     m_job = job;
     m_lastProgress = -1;
     m_progressTimer.start();
-    QThreadPool::globalInstance()->start(new LoadRunnable([job] {
-        job->runText();
+    QThreadPool::globalInstance()->start(new LoadRunnable([job, work] {
+        ((*job).*work)();
         job->post(&TMuViewLoad::complete);
     }));
 }

@@ -122,6 +122,8 @@ public:
     struct Job;
 
 private:
+    // Makes job the running one and starts work on the thread pool; complete follows.
+    void launch(const std::shared_ptr<Job> &job, void (Job::*work)());
     void showFirstPage(const Job *id);
     void complete(const Job *id);
     void dropFirstPage();

@@ -12,13 +12,12 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestGate.h"
 #include "view/MuViewText.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
-#include <QThread>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -72,11 +71,7 @@ protected:
         EXPECT_TRUE(waitForLoads(w));
         TMuViewText *view = w.State().CurView();
         view->model().SetDecodeBlock(1 << 16);
-        view->model().SetBlockHook([gate = gate](int64_t) {
-            QDeadlineTimer ceiling(120000);
-            while (!*gate && !ceiling.hasExpired())
-                QThread::msleep(1);
-        });
+        view->model().SetBlockHook([gate = gate](int64_t) { gate->pass(std::chrono::minutes(2)); });
         return *view;
     }
 
@@ -88,7 +83,7 @@ protected:
 
     QString large;
     // Shared with the workers, which may still wait at it after the test's window went.
-    std::shared_ptr<std::atomic_bool> gate = std::make_shared<std::atomic_bool>(false);
+    std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
 };
 
 struct JobRow {
@@ -149,7 +144,7 @@ TEST_P(TextJobTableTest, KeysMoveAtOnceAndEscKeepsTheDocument)
     // Esc: the job stops, the document is as it was.
     key(view, Qt::Key_Escape);
     EXPECT_FALSE(view.TextJobRunning());
-    *gate = true;
+    gate->open();
     ASSERT_TRUE(waitForJob(w));
     EXPECT_EQ(view.GetText(), before);
     EXPECT_EQ(view.GetEncodeType(), encoding);
@@ -159,7 +154,7 @@ TEST_P(TextJobTableTest, KeysMoveAtOnceAndEscKeepsTheDocument)
     EXPECT_EQ(w.StatusBar->lblMsg->text(), TWholeTextWait::TextJobStoppedNotice());
 
     // Run to its end: the text shown changes once, at the end, where the reader is.
-    *gate = false;
+    gate->close();
     int changes = 0;
     QString shown = view.GetText();
     QObject::connect(&view, &TMuViewText::Drawn, &view, [&] {
@@ -172,7 +167,7 @@ TEST_P(TextJobTableTest, KeysMoveAtOnceAndEscKeepsTheDocument)
     ASSERT_TRUE(view.TextJobRunning());
     key(view, Qt::Key_Down, Qt::NoModifier, 3);
     EXPECT_EQ(view.GetText(), before);
-    *gate = true;
+    gate->open();
     ASSERT_TRUE(waitForJob(w));
     EXPECT_NE(view.GetText(), before);
     EXPECT_EQ(changes, 1);
@@ -218,9 +213,9 @@ TEST_P(TextJobFoldTest, StateKeysFoldIntoOneReading)
         TMuViewText &view = openHeld(w);
         if (!jobs) {
             view.SetTextJobUnits(-1);
-            *gate = true;
+            gate->open();
         } else {
-            *gate = false;
+            gate->close();
         }
         view.ResetCounts();
         // The simple way: the same keys, all run on the window's thread in one batch.
@@ -230,7 +225,7 @@ TEST_P(TextJobFoldTest, StateKeysFoldIntoOneReading)
             key(view, k, m);
         if (!jobs)
             view.endUpdate();
-        *gate = true;
+        gate->open();
         EXPECT_TRUE(waitForJob(w));
         EXPECT_TRUE(AppTest::waitFor([&] { return w.WholeTextWait().Waiting() == 0; }, 60000));
         struct {

@@ -9,6 +9,7 @@
 #include "platform/AnsiCodePage.h"
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestGate.h"
 #include "tests/view/ViewTestSupport.h"
 
 #include <QApplication>
@@ -240,15 +241,10 @@ TEST(TextJobRestart, ChangesMeanwhileFoldIntoOneReading)
 
     // A job is held at its first block until every change is in; a worker let go may
     // still wait there after the view has gone.
-    auto gate = std::make_shared<std::atomic_bool>(false);
-    std::atomic_bool &gateOpen = *gate;
+    auto gate = std::make_shared<TestGate>();
     const auto job = open(true);
     job->model().SetDecodeBlock(4096);
-    job->model().SetBlockHook([gate](int64_t) {
-        QDeadlineTimer ceiling(60000);
-        while (!*gate && !ceiling.hasExpired())
-            QThread::msleep(1);
-    });
+    job->model().SetBlockHook([gate](int64_t) { gate->pass(std::chrono::minutes(1)); });
     job->ResetCounts();
     const QString before = job->GetText();
     job->SetTrimLine(true);
@@ -257,7 +253,7 @@ TEST(TextJobRestart, ChangesMeanwhileFoldIntoOneReading)
     job->SetWordWrap(!job->GetWordWrap());
     job->SetWordWrap(!job->GetWordWrap());
     EXPECT_EQ(job->GetText(), before);
-    gateOpen = true;
+    gate->open();
     QDeadlineTimer deadline(60000);
     while (job->TextJobRunning() && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -266,24 +262,24 @@ TEST(TextJobRestart, ChangesMeanwhileFoldIntoOneReading)
     EXPECT_EQ(job->Counts().decodes, 1);
 
     // Undone before the end: nothing is read again.
-    gateOpen = false;
+    gate->close();
     job->ResetCounts();
     const QString now = job->GetText();
     job->SetTrimLine(false);
     ASSERT_TRUE(job->TextJobRunning());
     job->SetTrimLine(true);
     EXPECT_FALSE(job->TextJobRunning());
-    gateOpen = true;
+    gate->open();
     EXPECT_EQ(job->GetText(), now);
     EXPECT_EQ(job->Counts().decodes, 0);
 
     // Stopped: the text and the settings it was read with stay.
-    gateOpen = false;
+    gate->close();
     job->SetEncodeType(ttUtf8);
     ASSERT_TRUE(job->TextJobRunning());
     EXPECT_EQ(job->GetEncodeType(), ttUtf8);
     job->CancelTextJob();
-    gateOpen = true;
+    gate->open();
     EXPECT_FALSE(job->TextJobRunning());
     EXPECT_EQ(job->GetText(), now);
     EXPECT_EQ(job->GetEncodeType(), simple->GetEncodeType());
