@@ -321,17 +321,15 @@ void TMarlune::WireView(TMuViewText *view)
     view->SetTextJobUnits(TLoadWait::kTextJobUnits);
     m_pWholeText->Follow(view);
     connect(view, &TMuViewText::TextJobStarted, this, [this](TMuViewText *sender) {
-        if (sender != m_pState->CurView())
-            return;
-        // The settings the text shown was made with, for an Esc that stops the job.
-        m_textJobOption = Option();
-        StatusBar->ShowTextJobProgress(sender->TextJobArranges(), 0);
+        if (sender == m_pState->CurView())
+            StatusBar->ShowTextJobProgress(sender->TextJobKind(), 0);
     });
     connect(view, &TMuViewText::TextJobProgressed, this, [this](TMuViewText *sender, int percent) {
         if (sender == m_pState->CurView())
-            StatusBar->ShowTextJobProgress(sender->TextJobArranges(), percent);
+            StatusBar->ShowTextJobProgress(sender->TextJobKind(), percent);
     });
-    connect(view, &TMuViewText::TextJobFinished, this, [this] { StatusBar->ShowTextJobProgress(false, -1); });
+    connect(view, &TMuViewText::TextJobFinished, this,
+            [this] { StatusBar->ShowTextJobProgress(TMuTextJobKind::Layout, -1); });
 }
 
 void TMarlune::CreateModeCommands()
@@ -450,7 +448,7 @@ void TMarlune::CreateCommands()
         std::make_unique<TWholeTextWait>([this] { return HasView() ? m_pState->CurView() : nullptr; });
     connect(m_pWholeText.get(), &TWholeTextWait::MessageRequested, this, &TMarlune::ShowMessagePanel);
     connect(m_pWholeText.get(), &TWholeTextWait::TextJobStopped, this,
-            [this] { m_settings.Commit(Option(), m_textJobOption); });
+            [this](TMuViewText *view) { m_pViewSettings->TakeBackFrom(*view); });
     m_pCommands->SetWholeTextWait([this](const QString &key, std::function<void()> command) {
         return m_pWholeText->Ready(key.toStdString(), std::move(command), CommandWaitKind(key));
     });

@@ -357,8 +357,6 @@ private:
     bool m_bCloseAfterSave = false;
     // A reading mode is being put back while its change waits.
     bool m_bRevertingMode = false;
-    // The settings when the current document's text job started.
-    TMuOption m_textJobOption;
     // Outlives the tabs, which wait for its loads.
     std::unique_ptr<TLoadWait> m_pLoadWait;
     std::unique_ptr<TDocTabs> m_pDocTabs;

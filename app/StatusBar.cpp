@@ -542,9 +542,19 @@ void TMuStatusBar::ShowSaveProgress(int percent)
     ShowWork(QStringLiteral("SaveProgress"), percent);
 }
 
-void TMuStatusBar::ShowTextJobProgress(bool arranges, int percent)
+void TMuStatusBar::ShowTextJobProgress(TMuTextJobKind kind, int percent)
 {
-    ShowWork(arranges ? QStringLiteral("ArrangeProgress") : QStringLiteral("RereadProgress"), percent);
+    switch (kind) {
+    case TMuTextJobKind::Arrange:
+        ShowWork(QStringLiteral("ArrangeProgress"), percent);
+        break;
+    case TMuTextJobKind::Read:
+        ShowWork(QStringLiteral("RereadProgress"), percent);
+        break;
+    case TMuTextJobKind::Layout:
+        ShowWork(QStringLiteral("LayoutProgress"), percent);
+        break;
+    }
 }
 
 void TMuStatusBar::ShowWork(const QString &captionKey, int percent)

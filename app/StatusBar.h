@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 
+enum class TMuTextJobKind;
+
 class QAbstractButton;
 class QLabel;
 class QTimer;
@@ -120,8 +122,9 @@ public:
     void ShowProgress(int percent);
     // The same for a running save: percent of the text written.
     void ShowSaveProgress(int percent);
-    // How far a re-flow (arranges) or a reading again of the text is; -1 hides it.
-    void ShowTextJobProgress(bool arranges, int percent);
+    // How far a text job of that kind is (a re-flow, a reading again, a new layout of
+    // the rows); -1 hides it.
+    void ShowTextJobProgress(TMuTextJobKind kind, int percent);
     QLabel *lblStatus_Progress = nullptr;
 
     // How a message shown went away: its time ran out, it was closed (a click on the

@@ -80,8 +80,7 @@ void TWholeTextWait::stopTextJob()
 {
     if (DropWaiting())
         return;
-    if (TMuViewText *view = m_current(); view && view->TextJobRunning()) {
-        view->CancelTextJob();
+    if (TMuViewText *view = m_current(); view && view->CancelTextJob()) {
         emit TextJobStopped(view);
         emit MessageRequested(TextJobStoppedNotice(), kNoticeMs);
     }

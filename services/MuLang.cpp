@@ -217,6 +217,7 @@ constexpr BuiltInString kStrings[] = {
     {"RereadProgress", u"글을 다시 읽는 중 %1% (Esc: 중지)"},
     {"TextJobWait", u"글을 정리하거나 다시 읽는 중입니다. 끝나면 이어서 합니다. (Esc: 이 명령 취소, 다시 Esc: 중지)"},
     {"TextJobStopped", u"중지했습니다. 문서는 그대로입니다."},
+    {"LayoutProgress", u"줄을 다시 나누는 중 %1% (Esc: 중지)"},
 };
 
 constexpr int kLangTableCapacity = 4096;

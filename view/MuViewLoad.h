@@ -24,6 +24,10 @@ class TMuTextLayout;
 // How a text job (a re-flow or a reading again of the document) ended.
 enum class TMuTextJobEnd { Applied, Cancelled, Refused };
 
+// What a text job does: re-flows the text, reads it again (and lays it out), or only
+// lays the rows out again.
+enum class TMuTextJobKind { Arrange, Read, Layout };
+
 // What a text job does with its copy of the document on another thread before the
 // layout: false refuses the result (the document stays as it was). percent: how far
 // the job's own step is, 0 to 100.

@@ -606,23 +606,63 @@ void TMuViewText::ArrangeText(ArrangeWork arrange, qsizetype maxUnits)
         emit TextJobStarted(this);
 }
 
-void TMuViewText::CancelTextJob()
+TMuTextJobKind TMuViewText::TextJobKind() const
+{
+    if (TextJobArranges())
+        return TMuTextJobKind::Arrange;
+    return TextJobRunning() && m_textJobDecodes ? TMuTextJobKind::Read : TMuTextJobKind::Layout;
+}
+
+TMuViewText::TTextState TMuViewText::putBackState(const TTextState &before) const
+{
+    TTextState back = before;
+    const TTextState now = textState();
+    back.metrics = now.metrics;
+    back.width = now.width;
+    back.layout.LineSpace = now.layout.LineSpace;
+    back.layout.FullScreen = now.layout.FullScreen;
+    back.layout.ViewMargin = now.layout.ViewMargin;
+    back.layout.ViewMarginFull = now.layout.ViewMarginFull;
+    back.layout.SplitLine = now.layout.SplitLine;
+    return back;
+}
+
+bool TMuViewText::sameRows(const TTextState &a, const TTextState &b)
+{
+    TTextState spaced = a;
+    spaced.layout.LineSpace = b.layout.LineSpace;
+    return spaced == b;
+}
+
+bool TMuViewText::CancelTextJob()
 {
     if (!TextJobRunning())
-        return;
-    const bool arranged = m_textJobArranges;
+        return false;
+    if (m_textJobArranges) {
+        m_load.cancelText(true);
+        textEnded(TMuTextJobEnd::Cancelled);
+        return true;
+    }
+    const TTextState back = putBackState(m_textBefore);
+    if (back == textState())
+        return false;
     m_load.cancelText(true);
-    if (!arranged) {
-        // The text and its rows were made with these: bring them back with it.
-        m_model.EncodeType = m_textBefore.encode;
-        m_model.Options = m_textBefore.options;
-        m_layout.options() = m_textBefore.layout;
+    m_model.EncodeType = back.encode;
+    m_model.Options = back.options;
+    m_layout.options() = back.layout;
+    syncLayoutInputs();
+    const bool fits = sameRows(m_textShown, textState());
+    if (fits) {
         SetPageInfo(true);
         UpdateScrollBar();
         Draw(false);
-        raiseChange();
     }
+    raiseChange();
     textEnded(TMuTextJobEnd::Cancelled);
+    // The text as it was, in rows for the font and the page shown now.
+    if (!fits)
+        rewrapRows();
+    return true;
 }
 
 void TMuViewText::textFinish(TMuTextModel &result, TMuTextLayout *rows)
@@ -889,7 +929,8 @@ void TMuViewText::marginsChanged(QMargins &target, const QMargins &margins)
         return;
     layoutBatch([&] {
         target = clean;
-        if (m_layout.wrapInEffect())
+        // A running job lays out rows that may wrap at the new width.
+        if (m_layout.wrapInEffect() || TextJobRunning())
             rewrapRows();
     });
     raiseChange();
@@ -1254,6 +1295,9 @@ bool TMuViewText::adoptRows(TMuTextLayout *rows)
     if (!rows || m_destroying || !isEnabled())
         return false;
     syncLayoutInputs();
+    // The row gap changed meanwhile only spaces the rows on the page, as it does for rows
+    // made here.
+    rows->options().LineSpace = m_layout.options().LineSpace;
     if (!m_layout.sameInputs(*rows) || rows->text() != m_model.GetTextData())
         return false;
     beforeNewRows();

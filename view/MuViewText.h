@@ -218,6 +218,8 @@ public:
     bool TextJobRunning() const { return m_load.textRunning(); }
     // Whether the running text job is a re-flow (ArrangeText).
     bool TextJobArranges() const { return m_load.textArranges(); }
+    // What the running text job does (Layout without one).
+    TMuTextJobKind TextJobKind() const;
     // A load or a text job runs: the whole text is not the one to act on yet.
     bool IsBusy() const { return IsLoading() || TextJobRunning(); }
     // Percent of the running load or text job; -1 without one.
@@ -229,8 +231,12 @@ public:
                                                              std::atomic_int *percent)>;
     void ArrangeText(ArrangeWork arrange, qsizetype maxUnits);
     // Stops the running text job: the document, its encoding and the settings that
-    // shape its text and rows are as they were before it.
-    void CancelTextJob();
+    // shape its text and rows are as they were before it. What the page already shows
+    // stays: the font, the line spacing, the margins and full screen; when the rows
+    // shown do not fit those, a job that only lays them out follows. A job that has
+    // nothing of the reader's to put back (it lays out rows for the font or the window
+    // alone) goes on; false then, and without a job.
+    bool CancelTextJob();
 
 signals:
     // The page moved or was drawn anew.
@@ -872,6 +878,10 @@ private:
         bool operator==(const TTextState &) const = default;
     };
     TTextState textState() const;
+    // The state a stopped job puts back: before, with the page and the font as they are now.
+    TTextState putBackState(const TTextState &before) const;
+    // Whether rows made with one state fit the other: the row gap only spaces them on the page.
+    static bool sameRows(const TTextState &a, const TTextState &b);
     // Reads the document again (decode: else it is only wrapped again) as a text job,
     // or starts the running one again with the settings as they are now.
     void startTextJob(bool decode);

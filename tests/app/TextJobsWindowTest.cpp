@@ -6,6 +6,7 @@
 #include "app/StatusBar.h"
 #include "app/ViewModeCommands.h"
 #include "app/WholeTextWait.h"
+#include "forms/Form_Option.h"
 #include "forms/Form_Text_Arrange.h"
 #include "services/MuLang.h"
 #include "services/MuWindowState.h"
@@ -15,7 +16,9 @@
 #include "tests/support/TestGate.h"
 #include "view/MuViewText.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QPushButton>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -253,6 +256,190 @@ TEST_P(TextJobFoldTest, StateKeysFoldIntoOneReading)
 INSTANTIATE_TEST_SUITE_P(Keys, TextJobFoldTest, ::testing::Range(size_t(0), foldRows().size()),
                          [](const ::testing::TestParamInfo<size_t> &info) {
                              return std::string(foldRows()[info.param].id);
+                         });
+
+// A change made while a job runs, and Esc after it, through the real window: the job's
+// end equals the same steps done at once (the simple way), and Esc puts back only what
+// the job was for, keeping what the page already shows (the font, the line spacing and
+// the changes of the same OK that needed no reading).
+using Step = std::function<void(TMarlune &)>;
+
+Step command(const char *name)
+{
+    return [name](TMarlune &w) { EXPECT_TRUE(w.Commands().Run(name)) << name; };
+}
+
+// The settings dialog with the named boxes ticked the other way, closed with OK.
+Step settingsDialog(std::vector<const char *> boxes)
+{
+    return [boxes](TMarlune &w) {
+        bool shown = false;
+        AppTest::whenModal<TfrmOption>([&](TfrmOption *dialog) {
+            shown = true;
+            for (const char *name : boxes) {
+                auto *box = dialog->findChild<QCheckBox *>(QString::fromLatin1(name));
+                ASSERT_TRUE(box) << name;
+                box->setChecked(!box->isChecked());
+            }
+            dialog->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        });
+        EXPECT_TRUE(w.Commands().Run("actOption"));
+        EXPECT_TRUE(shown);
+    };
+}
+
+struct GapRow {
+    const char *id;
+    // Starts the job, then changes something while it runs.
+    Step start;
+    const char *progressKey;
+    Step during;
+    // What stays after Esc, done the simple way on the document as it was.
+    Step kept;
+    // Whether Esc stops the job: not when it has nothing of the reader's to put back.
+    bool escStops = true;
+};
+
+const std::vector<GapRow> &gapRows()
+{
+    static const std::vector<GapRow> table{
+        {"QuotesByDialogBesideOtherChanges",
+         settingsDialog({"chkReplaceQuot", "chkPageClipping", "chkBookMarkClose"}), "RereadProgress", nullptr,
+         settingsDialog({"chkPageClipping", "chkBookMarkClose"})},
+        {"TrimByDialog", settingsDialog({"chkTrimLine"}), "RereadProgress", nullptr, nullptr},
+        {"FontDuringReading", command("actChangeHangul"), "RereadProgress", command("actFontSizeInc"),
+         command("actFontSizeInc")},
+        {"LineSpaceDuringReading", command("actChangeHangul"), "RereadProgress", command("actLineSpaceInc"),
+         command("actLineSpaceInc")},
+        {"FontDuringWrap", command("actWordWrap"), "LayoutProgress", command("actFontSizeInc"),
+         command("actFontSizeInc")},
+        {"MarginDuringWrap", command("actWordWrap"), "LayoutProgress", command("actViewPosRight"),
+         command("actViewPosRight")},
+        // Nothing of the reader's to put back: the rows for the new font go on.
+        {"FontAlone", command("actFontSizeInc"), "LayoutProgress", nullptr, command("actFontSizeInc"), false},
+        {"LineSpaceDuringWrap", command("actWordWrap"), "LayoutProgress", command("actLineSpaceInc"),
+         command("actLineSpaceInc")},
+    };
+    return table;
+}
+
+// The document as the window shows it, and the settings that shape it.
+struct Shown {
+    QString text;
+    TMuEncodeType encode;
+    std::vector<int> rows;
+    int lineSpace;
+    int fontPoints;
+    bool wrap;
+    QMargins margins;
+    TMuOption record;
+
+    static Shown of(TMarlune &w)
+    {
+        TMuViewText &view = *w.State().CurView();
+        Shown s{view.GetText(), view.GetEncodeType(), {}, view.GetLineSpace(), view.font().pointSize(),
+                view.GetWordWrap(), view.GetViewMargin(), w.Option()};
+        s.rows.reserve(size_t(view.GetLineCount()));
+        for (int row = 0; row < view.GetLineCount(); ++row)
+            s.rows.push_back(view.GetPos(row));
+        return s;
+    }
+};
+
+void expectSame(const Shown &got, const Shown &want)
+{
+    EXPECT_TRUE(got.text == want.text) << "the text differs";
+    EXPECT_EQ(int(got.encode), int(want.encode));
+    EXPECT_EQ(got.rows.size(), want.rows.size());
+    EXPECT_TRUE(got.rows == want.rows) << "the rows differ";
+    EXPECT_EQ(got.lineSpace, want.lineSpace);
+    EXPECT_EQ(got.fontPoints, want.fontPoints);
+    EXPECT_EQ(got.wrap, want.wrap);
+    EXPECT_EQ(got.margins, want.margins);
+    // The record, as the settings dialog opens next with it.
+    const TMuOption &a = got.record;
+    const TMuOption &b = want.record;
+    EXPECT_EQ(a.ReplaceQuot, b.ReplaceQuot);
+    EXPECT_EQ(a.TrimLine, b.TrimLine);
+    EXPECT_EQ(a.PageClipping, b.PageClipping);
+    EXPECT_EQ(a.BookMarkClose, b.BookMarkClose);
+    EXPECT_EQ(a.FontSize, b.FontSize);
+    EXPECT_EQ(a.SpacingLine, b.SpacingLine);
+    EXPECT_EQ(a.WordWrapUse, b.WordWrapUse);
+    EXPECT_EQ(a.MarginLeft, b.MarginLeft);
+}
+
+class TextJobGapTest : public TextJobsWindowTest, public ::testing::WithParamInterface<size_t> {
+protected:
+    // A fresh window with the large text, its steps run the simple way: no job.
+    Shown simple(const std::vector<Step> &steps)
+    {
+        window.reset();
+        resetSettings();
+        TMarlune &w = showWindow();
+        gate->open();
+        TMuViewText &view = openHeld(w);
+        view.SetTextJobUnits(-1);
+        for (const Step &step : steps)
+            if (step)
+                step(w);
+        EXPECT_TRUE(waitForJob(w));
+        return Shown::of(w);
+    }
+
+    // A fresh window with the large text, the row's job started and held at the gate,
+    // its change made meanwhile.
+    TMuViewText &held(const GapRow &row)
+    {
+        window.reset();
+        resetSettings();
+        gate->close();
+        TMarlune &w = showWindow();
+        TMuViewText &view = openHeld(w);
+        row.start(w);
+        EXPECT_TRUE(view.TextJobRunning());
+        const QString progress = Lang_GetString(QString::fromLatin1(row.progressKey)).section(u'%', 0, 0);
+        EXPECT_FALSE(progress.isEmpty());
+        EXPECT_TRUE(w.StatusBar->lblStatus_Progress->text().startsWith(progress))
+            << w.StatusBar->lblStatus_Progress->text().toStdString();
+        if (row.during)
+            row.during(w);
+        EXPECT_TRUE(view.TextJobRunning());
+        view.ResetCounts();
+        return view;
+    }
+};
+
+TEST_P(TextJobGapTest, JobEndsAsTheSimpleWay)
+{
+    const GapRow &row = gapRows()[GetParam()];
+    const Shown want = simple({row.start, row.during});
+    TMuViewText &view = held(row);
+    gate->open();
+    ASSERT_TRUE(waitForJob(*window));
+    expectSame(Shown::of(*window), want);
+    EXPECT_EQ(view.Counts().layouts, view.Counts().layoutsTaken) << "rows were laid out on the window's thread";
+    EXPECT_TRUE(messageBoxes.isEmpty());
+}
+
+TEST_P(TextJobGapTest, EscKeepsWhatThePageShows)
+{
+    const GapRow &row = gapRows()[GetParam()];
+    const Shown want = simple({row.kept});
+    TMuViewText &view = held(row);
+    key(view, Qt::Key_Escape);
+    EXPECT_EQ(window->StatusBar->lblMsg->text() == TWholeTextWait::TextJobStoppedNotice(), row.escStops);
+    gate->open();
+    ASSERT_TRUE(waitForJob(*window));
+    EXPECT_FALSE(view.TextJobRunning());
+    expectSame(Shown::of(*window), want);
+    EXPECT_TRUE(window->StatusBar->lblStatus_Progress->isHidden());
+    EXPECT_TRUE(messageBoxes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, TextJobGapTest, ::testing::Range(size_t(0), gapRows().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return std::string(gapRows()[info.param].id);
                          });
 
 } // namespace
