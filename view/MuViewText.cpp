@@ -643,6 +643,7 @@ bool TMuViewText::CancelTextJob()
         textEnded(TMuTextJobEnd::Cancelled);
         return true;
     }
+    // Nothing of the reader's to put back: the rows the font or the window needs go on.
     const TTextState back = putBackState(m_textBefore);
     if (back == textState())
         return false;
