@@ -23,7 +23,6 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 #include <QPointer>
 #include <QUrl>
 
@@ -79,21 +78,17 @@ QString DocFiles_FolderNeighbour(const QString &diskFile, bool next, bool natura
     finder.SetFolder(true);
     finder.Find();
 
-    // Ordered by key; a later file with the same key replaces the earlier one.
-    QMap<QString, QString> files;
+    QStringList supported;
     for (const QString &path : std::as_const(finder.FileList)) {
         if (TMuFileBase::isSupportFile(path, true))
-            files.insert(NaturalSortKey(path, kNaturalKeyWidth, natural), path);
+            supported << path;
     }
-    const auto current = files.constFind(
-        NaturalSortKey(finder.Directory() + MuUtils::extractFileName(diskFile), kNaturalKeyWidth, natural));
-    if (current == files.constEnd())
+    // Found by its exact name: "A.txt" and "a.txt" share a sort key but are two files.
+    const QStringList files = NaturalSorted(supported, kNaturalKeyWidth, natural);
+    const qsizetype current = files.indexOf(finder.Directory() + MuUtils::extractFileName(diskFile));
+    if (current < 0)
         return {};
-    if (next) {
-        const auto after = std::next(current);
-        return after == files.constEnd() ? QString() : after.value();
-    }
-    return current == files.constBegin() ? QString() : std::prev(current).value();
+    return files.value(next ? current + 1 : current - 1);
 }
 
 QString DocFiles_SiblingFile(TMuViewText *view, bool next, bool natural)

@@ -108,8 +108,10 @@ private:
 };
 
 // The document after (before) diskFile in its folder: the supported files of the
-// folder in natural order (NaturalSortKey with width 16, natural as "File.Open.AI"). "" when the folder gives
-// none, when diskFile is not among them, and at either end (there is no wrap-around).
+// folder in natural order (NaturalSorted with width 16, natural as "File.Open.AI"), each
+// file once, names that differ only in case too. "" when the folder gives none, when
+// diskFile (by its exact name) is not among them, and at either end (there is no
+// wrap-around).
 QString DocFiles_FolderNeighbour(const QString &diskFile, bool next, bool natural);
 
 // The neighbour of a view's document: inside its containers first (the next member,

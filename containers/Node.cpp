@@ -689,7 +689,8 @@ void TNode::addTemp(const QString &path)
         return;
     std::lock_guard guard(sharedLock());
     QStringList &files = tempFiles();
-    if (!files.contains(path, Qt::CaseInsensitive))
+    // Extracted files whose names differ only in case are two files, each removed at exit.
+    if (!files.contains(path))
         files.append(path);
 }
 

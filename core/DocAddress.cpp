@@ -74,7 +74,8 @@ TDocAddress TDocAddress::fromLevels(const QStringList &levels)
 
 bool TDocAddress::sameFile(const TDocAddress &other) const
 {
-    return !isEmpty() && !other.isEmpty() && file().compare(other.file(), Qt::CaseInsensitive) == 0;
+    // The file system tells names apart by every byte: "A.txt" and "a.txt" are two files.
+    return !isEmpty() && !other.isEmpty() && file() == other.file();
 }
 
 QString TDocAddress::displayName(bool nameOnly) const

@@ -44,7 +44,8 @@ public:
     const QStringList &levels() const { return m_levels; }
     QString file() const { return m_levels.value(0); }
     bool inContainer() const { return m_levels.size() > 1; }
-    // The same disk file (ignoring case); false when either has none.
+    // The same disk file, its name equal to the last character (case counts); false when
+    // either has none.
     bool sameFile(const TDocAddress &other) const;
 
     int32_t position() const { return m_record.getPos(); }
@@ -87,4 +88,3 @@ struct TOldEntry {
     TDocAddress address() const { return TDocAddress::parse(chain); }
 };
 TOldEntry DocAddress_ReadOldEntry(const QString &entry);
-

@@ -209,16 +209,21 @@ int TitleList_IndexOfFile(const QStringList &entries, const QString &line)
     const std::unique_ptr<TMuFileInfo> wanted = getSplit(line);
     if (!wanted)
         return -1;
-    const QStringList parts = lowerParts(*wanted);
-    auto matches = [&](int i) {
-        const std::unique_ptr<TMuFileInfo> info = getSplit(entries.at(i));
-        return info && lowerParts(*info) == parts;
-    };
-    for (int i = 1; i < entries.size(); ++i) {
-        if (matches(i))
-            return i;
+    // The very names first: names that differ only in case are other files or members.
+    for (const auto partsOf : {+[](TMuFileInfo &info) { return info.getFiles(); }, &lowerParts}) {
+        const QStringList parts = partsOf(*wanted);
+        auto matches = [&](int i) {
+            const std::unique_ptr<TMuFileInfo> info = getSplit(entries.at(i));
+            return info && partsOf(*info) == parts;
+        };
+        for (int i = 1; i < entries.size(); ++i) {
+            if (matches(i))
+                return i;
+        }
+        if (!entries.isEmpty() && matches(0))
+            return 0;
     }
-    return !entries.isEmpty() && matches(0) ? 0 : -1;
+    return -1;
 }
 
 // ------------------------------------------------------------------------------ window

@@ -52,9 +52,10 @@ QString TitleList_ShownText(const QString &memo);
 // line cannot be read.
 int TitleList_GetItemPos(const QString &entry);
 
-// The index of the entry whose path parts equal those of line (case ignored); entries
-// 1 to the end are tried before entry 0. -1 when line is empty or cannot be read, or
-// nothing matches; entries that cannot be read never match.
+// The index of the entry whose path parts equal those of line, else of the one whose
+// parts equal them ignoring case; entries 1 to the end are tried before entry 0. -1 when
+// line is empty or cannot be read, or nothing matches; entries that cannot be read never
+// match.
 int TitleList_IndexOfFile(const QStringList &entries, const QString &line);
 
 // What the title list asks of the main window when it places itself.

@@ -714,7 +714,7 @@ bool TfraFile::GetItemMark(int row) const
     const TFileEntry *entry = EntryAt(row);
     if (!entry)
         return false;
-    const QString key = noSlash(GetItemPath(row)).toLower();
+    const QString key = noSlash(GetItemPath(row));
     if (IsItemFile(row))
         return m_nMode != 2 && m_RecentMarks.contains(key);
     return m_nMode != 1 && m_FavorMarks.contains(key);
@@ -982,13 +982,13 @@ void TfraFile::UpdateMarks()
     m_RecentMarks.clear();
     if (m_pLists) {
         for (const QString &folder : std::as_const(m_pLists->Folders))
-            m_FavorMarks.insert(noSlash(folder.trimmed()).toLower());
+            m_FavorMarks.insert(noSlash(folder.trimmed()));
     }
     for (const QString &line : FilePanel_History(m_pLists)) {
         QString path, file, display, percent;
         int position = 0;
         FileList_ParseItem(line, path, file, display, position, percent);
-        m_RecentMarks.insert(noSlash(path.isEmpty() ? line : path).toLower());
+        m_RecentMarks.insert(noSlash(path.isEmpty() ? line : path));
     }
 }
 
@@ -1055,8 +1055,7 @@ void TfraFile::AddVisitedFolder(const QString &folder)
     if (text.isEmpty())
         return;
     const QString entry = withSlash(text);
-    m_slVisited.removeIf(
-        [&entry](const QString &old) { return old.compare(entry, Qt::CaseInsensitive) == 0; });
+    m_slVisited.removeIf([&entry](const QString &old) { return old == entry; });
     while (m_slVisited.size() > VisitedMax - 1)
         m_slVisited.removeFirst();
     m_slVisited.append(entry);
@@ -1095,10 +1094,10 @@ bool TfraFile::SetPreviewVisible(bool on)
     return true;
 }
 
-int TfraFile::FindItemByFile(const QString &lowerPath) const
+int TfraFile::FindItemByFile(const QString &path) const
 {
     for (int row = 0; row < RowCount(); ++row) {
-        if (noSlash(GetItemPath(row)).toLower() == lowerPath)
+        if (noSlash(GetItemPath(row)) == path)
             return row;
     }
     return -1;
@@ -1154,7 +1153,7 @@ void TfraFile::ClearPreview()
 
 void TfraFile::LoadPreview(const QString &path)
 {
-    if (path.toLower() == m_sPreviewPath.toLower())
+    if (path == m_sPreviewPath)
         return;
     m_sPreviewPath = path;
     // Only regular files: opening a pipe or a device could block or never end.
@@ -1242,7 +1241,7 @@ void TfraFile::popFolderAddClick()
         FolderList_Add(*m_pLists, withSlash(m_sSelFolder));
     UpdateMarks();
     emit messageRequested(Lang_GetMsg(mlFolderAdd), MessageTime);
-    const int row = FindItemByFile(noSlash(m_sSelFolder).toLower());
+    const int row = FindItemByFile(noSlash(m_sSelFolder));
     if (row >= 0)
         m_model->rowChanged(row);
     lvFileSelectItem();
@@ -1260,7 +1259,7 @@ void TfraFile::popFolderDelClick()
         RefillListMode(1, true);
         return;
     }
-    const int row = FindItemByFile(noSlash(m_sSelFolder).toLower());
+    const int row = FindItemByFile(noSlash(m_sSelFolder));
     if (row >= 0)
         m_model->rowChanged(row);
     lvFileSelectItem();
@@ -1278,7 +1277,7 @@ void TfraFile::popHistoryDelClick()
         RefillListMode(2, false);
         return;
     }
-    const int row = FindItemByFile(noSlash(m_sSelFile).toLower());
+    const int row = FindItemByFile(noSlash(m_sSelFile));
     if (row >= 0)
         m_model->rowChanged(row);
     lvFileSelectItem();

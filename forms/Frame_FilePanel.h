@@ -144,7 +144,7 @@ public:
     void AddVisitedFolder(const QString &folder);
     void SetCurPath(const QString &folder);
     bool SetPreviewVisible(bool on);
-    int FindItemByFile(const QString &lowerPath) const;
+    int FindItemByFile(const QString &path) const;
     // A click on the selected row (and Enter): previews a file, opens a folder.
     void lvFileDblClick();
     void lvFileSelectItem();

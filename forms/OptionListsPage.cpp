@@ -144,7 +144,7 @@ void TOptionListsPage::btnFolderAddClick()
     if (!SelectFolder(m_owner, path))
         return;
     for (const QString &entry : itemTexts(lbHisFolder))
-        if (entry.compare(path, Qt::CaseInsensitive) == 0)
+        if (entry == path)
             return;
     lbHisFolder->addItem(path);
     lbHisFolder->setCurrentRow(lbHisFolder->count() - 1);

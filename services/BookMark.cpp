@@ -64,15 +64,11 @@ QString rowMemo(const TMuViewText *view, int row)
     return memo;
 }
 
-// The key of a record's place: its non-empty path parts as lines, the disk file
-// lower-cased. Members keep their case: two members whose names differ only in case
-// are two documents.
+// The key of a record's place: its non-empty path parts as lines, each as it is. Two
+// disk files or two members whose names differ only in case are two documents.
 QString chainKey(TMuFileInfo &info)
 {
-    QStringList parts = info.getFiles();
-    if (!parts.isEmpty())
-        parts.first() = parts.first().toLower();
-    return parts.join(u'\n');
+    return info.getFiles().join(u'\n');
 }
 
 QString registryKey(const TBookMarkStore &store)

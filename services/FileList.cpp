@@ -46,8 +46,8 @@ TDocAddress readAddress(const QString &text)
     return TDocAddress::parse(text);
 }
 
-// Removes the entry of that disk file (lower-cased), walking from the oldest entry;
-// entries that cannot be read go too.
+// Removes the entry of that disk file, named exactly as it is, walking from the oldest
+// entry; entries that cannot be read go too.
 void removeDiskFile(QStringList &list, const QString &diskFile)
 {
     for (qsizetype i = list.size() - 1; i >= 0; --i) {
@@ -56,7 +56,7 @@ void removeDiskFile(QStringList &list, const QString &diskFile)
             list.removeAt(i);
             continue;
         }
-        if (entry.file().toLower() == diskFile) {
+        if (entry.file() == diskFile) {
             list.removeAt(i);
             return;
         }
@@ -155,13 +155,13 @@ void StrList_AddFile(TRecentLists &lists, QStringList *list, const QString &spec
     StrList_AddFile(lists, list, address, percentText, position);
 }
 
-void StrList_AddFile(TRecentLists &lists, QStringList *list, const TDocAddress &address, const QString &percent,
-                     int position)
+void StrList_AddFile(TRecentLists &lists, QStringList *list, const TDocAddress &address,
+                     const QString &percent, int position)
 {
     if (!list || address.isEmpty())
         return;
     TMuFileInfo info = address.record();
-    removeDiskFile(*list, address.file().toLower());
+    removeDiskFile(*list, address.file());
     if (position > 0)
         info.setPos(position);
     if (info.getPos() < 0)
@@ -179,21 +179,21 @@ void StrList_AddFile(TRecentLists &lists, QStringList *list, const TDocAddress &
 void StrList_RemoveFile(QStringList *list, const TDocAddress &address)
 {
     if (list && !address.isEmpty())
-        removeDiskFile(*list, address.file().toLower());
+        removeDiskFile(*list, address.file());
 }
 
 int StrList_GetFilePos(QStringList *list, const TDocAddress &address)
 {
     if (!list || address.isEmpty())
         return 0;
-    const QString chain = address.record().getFileAll(false, true).toLower();
+    const QString chain = address.record().getFileAll(false, true);
     for (qsizetype i = list->size() - 1; i >= 0; --i) {
         const TDocAddress entry = readAddress(list->at(i));
         if (entry.isEmpty()) {
             list->removeAt(i);
             continue;
         }
-        if (entry.record().getFileAll(false, true).toLower() == chain)
+        if (entry.record().getFileAll(false, true) == chain)
             return std::max(entry.position(), 0);
     }
     return 0;
@@ -215,9 +215,9 @@ void StrList_RemoveFolder(QStringList *list, const QString &path)
 {
     if (!list)
         return;
-    const QString folder = normalFolder(path).toLower();
+    const QString folder = normalFolder(path);
     for (qsizetype i = list->size() - 1; i >= 0; --i) {
-        if (list->at(i).toLower() == folder)
+        if (list->at(i) == folder)
             list->removeAt(i);
     }
 }

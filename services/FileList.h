@@ -12,11 +12,12 @@ struct TMuOption;
 //
 // Recent files (TRecentLists::Files, newest first) are file-info lines: the document's address
 // (the disk file, then the members inside containers), its reading position, size and
-// the record's other fields. The list holds at most one entry per disk file, compared
-// ignoring case, so a container keeps the entry of the member read last.
+// the record's other fields. The list holds at most one entry per disk file, so a
+// container keeps the entry of the member read last. Names are compared exactly, as the
+// file system tells them apart: "A.txt" and "a.txt" are two files with an entry each.
 //
 // Favourites (TRecentLists::Folders, newest first) are folder paths, trimmed and ending with
-// "/" when absolute; no two of them are equal ignoring case.
+// "/" when absolute; no two of them are equal (case counts, as for files).
 //
 // After every insertion a list is cut to "File.Max" or "Folder.Max" of the settings, the
 // oldest going first: a negative maximum sets no limit, 0 keeps the list empty.
@@ -53,18 +54,18 @@ private:
 void StrList_AddFile(TRecentLists &lists, QStringList *list, const QString &spec, const QString &percent,
                      int position);
 // The same for an address already read (its own position as the spec's).
-void StrList_AddFile(TRecentLists &lists, QStringList *list, const TDocAddress &address, const QString &percent,
-                     int position);
-// Removes the entry of the address's disk file (ignoring case). Entries that cannot be
+void StrList_AddFile(TRecentLists &lists, QStringList *list, const TDocAddress &address,
+                     const QString &percent, int position);
+// Removes the entry of the address's disk file. Entries that cannot be
 // read are dropped on the way.
 void StrList_RemoveFile(QStringList *list, const TDocAddress &address);
-// The saved position of the whole address (ignoring case, a trailing image level
-// left out); 0 when there is none. Entries that cannot be read are dropped on the way.
+// The saved position of the whole address (every level equal to the last character, a
+// trailing image level left out); 0 when there is none. Entries that cannot be read are dropped on the way.
 int StrList_GetFilePos(QStringList *list, const TDocAddress &address);
 // Adds a folder at the top and keeps at most maximum folders (negative: no limit); an
 // empty path adds nothing.
 void StrList_AddFolder(QStringList *list, const QString &path, int maximum);
-// Removes the folder (ignoring case).
+// Removes the folder.
 void StrList_RemoveFolder(QStringList *list, const QString &path);
 // The newest entry; empty for an empty or absent list.
 QString StrList_First(const QStringList *list);

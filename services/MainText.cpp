@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -81,6 +83,20 @@ QString NaturalSortKey(const QString &path, int width, bool natural)
         i = runEnd;
     }
     return key.toLower();
+}
+
+QStringList NaturalSorted(const QStringList &paths, int width, bool natural)
+{
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(size_t(paths.size()));
+    for (const QString &path : paths)
+        keyed.emplace_back(NaturalSortKey(path, width, natural), path);
+    std::sort(keyed.begin(), keyed.end());
+    QStringList sorted;
+    sorted.reserve(paths.size());
+    for (auto &entry : keyed)
+        sorted << std::move(entry.second);
+    return sorted;
 }
 
 QString ReadingPercentNumber(int64_t position, int64_t size)

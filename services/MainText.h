@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -27,6 +28,10 @@ int GetStrWidth(const char16_t *text, int &count);
 // with "0" (a longer run is kept whole); the folder part is kept as it is. The key is
 // lower-cased. Without natural ("File.Open.AI" off), the path lower-cased.
 QString NaturalSortKey(const QString &path, int width, bool natural);
+// The paths in that order. Paths whose keys are equal (names that differ only in case or
+// in leading zeros, "A.txt" and "a.txt", "a1.txt" and "a01.txt") are each kept, in the
+// order of their own texts, so every file of a folder has one place among them.
+QStringList NaturalSorted(const QStringList &paths, int width, bool natural);
 
 // The reading percentage: one number for one place, wherever it shows (status bar,
 // bookmarks, recent files). It is the share of the text before the place, position

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMap>
 
 namespace {
 
@@ -36,16 +35,17 @@ TPicturePlace placeInFolder(const QString &diskFile, bool natural)
 {
     const QFileInfo file(diskFile);
     const QDir folder = file.dir();
-    QMap<QString, QString> pictures;
+    QStringList pictures;
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
         if (TMuFileBase::isImageFile(name, false))
-            pictures.insert(NaturalSortKey(folder.filePath(name), kNaturalKeyWidth, natural), name);
+            pictures << folder.filePath(name);
     }
-    const QString key = NaturalSortKey(folder.filePath(file.fileName()), kNaturalKeyWidth, natural);
-    const auto at = pictures.constFind(key);
-    if (at == pictures.constEnd())
+    // Found by its exact name among them, as the next-file command walks the folder.
+    const qsizetype at =
+        NaturalSorted(pictures, kNaturalKeyWidth, natural).indexOf(folder.filePath(file.fileName()));
+    if (at < 0)
         return {};
-    return {int(std::distance(pictures.constBegin(), at)) + 1, int(pictures.size())};
+    return {int(at) + 1, int(pictures.size())};
 }
 
 } // namespace

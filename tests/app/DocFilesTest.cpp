@@ -71,7 +71,8 @@ QByteArray numberedLines(const QByteArray &name, int count)
 
 TEST_F(DocFilesTest, NeighboursOfAFolderComeInNaturalOrderWithoutWrapping)
 {
-    for (const char *name : {"10.txt", "2.txt", "1.txt", "b10.txt", "b9.txt"})
+    // "B9.txt" and "b09.txt" share "b9.txt"'s key: each is still a file of its own.
+    for (const char *name : {"10.txt", "2.txt", "1.txt", "b10.txt", "b9.txt", "B9.txt", "b09.txt"})
         file(QString::fromLatin1(name), name);
     QDir(dir).mkdir(QStringLiteral("3.txt")); // a folder is no document
     file(QStringLiteral(".hidden.txt"), "hidden");
@@ -81,8 +82,8 @@ TEST_F(DocFilesTest, NeighboursOfAFolderComeInNaturalOrderWithoutWrapping)
         bool natural;
         QStringList order;
     } cases[] = {
-        {true, {"1.txt", "2.txt", "10.txt", "b9.txt", "b10.txt"}},
-        {false, {"1.txt", "10.txt", "2.txt", "b10.txt", "b9.txt"}},
+        {true, {"1.txt", "2.txt", "10.txt", "B9.txt", "b09.txt", "b9.txt", "b10.txt"}},
+        {false, {"1.txt", "10.txt", "2.txt", "b09.txt", "b10.txt", "B9.txt", "b9.txt"}},
     };
     for (const auto &c : cases) {
         QStringList forward{QStringLiteral("1.txt")};
@@ -99,6 +100,8 @@ TEST_F(DocFilesTest, NeighboursOfAFolderComeInNaturalOrderWithoutWrapping)
     }
     EXPECT_EQ(DocFiles_FolderNeighbour(dir + QStringLiteral("/gone.txt"), true, true), QString())
         << "a file that is not in its folder has no neighbour";
+    EXPECT_EQ(DocFiles_FolderNeighbour(dir + QStringLiteral("/B10.txt"), true, true), QString())
+        << "nor one named in other case";
     EXPECT_EQ(DocFiles_FolderNeighbour(QString(), true, true), QString());
 }
 

@@ -315,8 +315,9 @@ TEST_F(DocTabsTest, OpeningAnOpenDocumentAgainSwitchesToItsTab)
     EXPECT_EQ(currentText(), QStringLiteral("aaa"));
     EXPECT_EQ(w.windowTitle(), a + QStringLiteral(" - ") + kBase);
 
-    // The disk file decides, whatever the case of its letters.
-    EXPECT_EQ(tabs().FindTab(TDocAddress::parse(b.toUpper())), 1);
+    // The disk file decides, by its very name: one in other case is another file.
+    EXPECT_EQ(tabs().FindTab(TDocAddress::parse(b)), 1);
+    EXPECT_EQ(tabs().FindTab(TDocAddress::parse(dir + QStringLiteral("/B.txt"))), -1);
     EXPECT_EQ(tabs().FindTab(TDocAddress::parse(dir + QStringLiteral("/c.txt"))), -1);
 
     // With one document at a time, the first tab shows each new one.

@@ -182,7 +182,8 @@ TEST_F(ImagePagesTest, TheStatusBarCountsThePicturesBesideThePage)
     writeSettings({{QStringLiteral("App"), QStringLiteral("App.Lang"), QStringLiteral("korean")}});
     const QByteArray small = jpegBytes({40, 30}, qRgb(200, 200, 20));
     const QByteArray wide = jpegBytes({50, 30}, qRgb(20, 20, 200));
-    for (const char *name : {"p1.jpg", "p10.jpg", "p2.jpg"})
+    // "P2.jpg" and "p2.jpg" are two pictures, capitals first.
+    for (const char *name : {"p1.jpg", "p10.jpg", "p2.jpg", "P2.jpg"})
         file(QLatin1String(name), small);
     file(QStringLiteral("notes.txt"), "text\n");
     const QString cbz = dir + QStringLiteral("/book.cbz");
@@ -194,8 +195,10 @@ TEST_F(ImagePagesTest, TheStatusBarCountsThePicturesBesideThePage)
         QString place;
         qint64 size;
     } cases[] = {
-        {dir + QStringLiteral("/p1.jpg"), QStringLiteral("1/3"), small.size()},
-        {dir + QStringLiteral("/p10.jpg"), QStringLiteral("3/3"), small.size()}, // natural order
+        {dir + QStringLiteral("/p1.jpg"), QStringLiteral("1/4"), small.size()},
+        {dir + QStringLiteral("/P2.jpg"), QStringLiteral("2/4"), small.size()},
+        {dir + QStringLiteral("/p2.jpg"), QStringLiteral("3/4"), small.size()},
+        {dir + QStringLiteral("/p10.jpg"), QStringLiteral("4/4"), small.size()}, // natural order
         {cbz + QStringLiteral("\tb.jpg"), QStringLiteral("2/2"), wide.size()},
     };
     TMarlune &w = make();

@@ -78,6 +78,34 @@ TEST(DocAddress, ParsesEveryFormOnce)
     }
 }
 
+// Two names are one disk file only when equal to the last character: a file system that
+// tells case apart holds "A.txt" and "a.txt" side by side.
+TEST(DocAddress, SameFileComparesTheDiskNameExactly)
+{
+    const struct {
+        const char *a;
+        const char *b;
+        bool same;
+    } cases[] = {
+        {"/d/Box.ZIP/?vol/b.txt", "/d/Box.ZIP", true}, // the members below do not count
+        {"/d/box.zip\tone.txt", "/d/box.zip\tOTHER.TXT", true},
+        {"/d/Box.ZIP", "/d/box.zip", false},
+        {"/D/a.txt", "/d/a.txt", false},
+        {"/d/a.txt", "/d/A.txt", false},
+        {"/d/\u00e9.txt", "/d/\u00c9.txt", false},
+        {"/d/a.txt", "/d/other.txt", false},
+        {"/d/a.txt", "", false},
+        {"", "", false},
+    };
+    for (const auto &c : cases) {
+        const QString a = QString::fromUtf8(c.a);
+        const QString b = QString::fromUtf8(c.b);
+        SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+        EXPECT_EQ(TDocAddress::parse(a).sameFile(TDocAddress::parse(b)), c.same);
+        EXPECT_EQ(TDocAddress::parse(b).sameFile(TDocAddress::parse(a)), c.same);
+    }
+}
+
 TEST(DocAddress, NamesAndFilesAsShown)
 {
     const TDocAddress member = TDocAddress::parse(QStringLiteral("/d/Box.ZIP/?vol/b.txt"));
@@ -88,10 +116,6 @@ TEST(DocAddress, NamesAndFilesAsShown)
     // A chapter of a book is shown as the book.
     EXPECT_EQ(TDocAddress::parse(QStringLiteral("/d/n.epub\tch1.xhtml")).fileName(),
               QStringLiteral("n.epub"));
-
-    EXPECT_TRUE(member.sameFile(TDocAddress::parse(QStringLiteral("/D/box.zip"))));
-    EXPECT_FALSE(member.sameFile(TDocAddress::parse(QStringLiteral("/d/other.zip"))));
-    EXPECT_FALSE(TDocAddress().sameFile(TDocAddress()));
 
     // Made from levels or a record: no text read.
     const int before = FileInfo_ParseCount();

@@ -139,11 +139,13 @@ TEST_F(BookMarkWindowTest, ListsTheStoreAndGoesToTheSelectedPlace)
 TEST_F(BookMarkWindowTest, ASamePlaceTwiceInAFileShowsOnce)
 {
     const QString other = dir + QStringLiteral("/other.bmk");
-    writeStore(other, {lineOf("/d/a.txt", 10), lineOf("/D/A.txt", 10), lineOf("/d/a.txt", 11)});
+    // "/D/A.txt" is another file: its place is one of its own.
+    writeStore(other, {lineOf("/d/a.txt", 10), lineOf("/d/a.txt", 10), lineOf("/D/A.txt", 10),
+                       lineOf("/d/a.txt", 11)});
     auto w = window();
     chosenFile = other;
     w->btnBookMark_OpenClick();
-    EXPECT_EQ(w->List().size(), 2);
+    EXPECT_EQ(w->List().size(), 3);
 }
 
 // Delete after opening another file changes that file, never the program's store.

@@ -71,7 +71,8 @@ protected:
 
     void load(const QString &address)
     {
-        ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(address), ttAuto, -888, -1)) << address.toStdString();
+        ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(address), ttAuto, -888, -1))
+            << address.toStdString();
         window->SetView(view.get());
         window->makeList();
     }
@@ -322,7 +323,7 @@ TEST_F(TitleListWindow, ThePositionOptionPlacesTheWindowAndIsStored)
     EXPECT_EQ(stored.types.total(), 3) << "the rules survive the options' save";
 }
 
-TEST(TitleListHelpers, IndexOfFileComparesPathPartsIgnoringCase)
+TEST(TitleListHelpers, IndexOfFileComparesPathPartsExactlyThenIgnoringCase)
 {
     const QStringList entries{QStringLiteral("/d/A.zip\tx.txt\t\x01") + QStringLiteral("0\t"),
                               QStringLiteral("not a line\x01x"), QStringLiteral("/d/a.zip\tY.txt\t"),
@@ -333,6 +334,13 @@ TEST(TitleListHelpers, IndexOfFileComparesPathPartsIgnoringCase)
     EXPECT_EQ(TitleList_IndexOfFile(entries, QStringLiteral("/d/b.zip")), -1);
     EXPECT_EQ(TitleList_IndexOfFile(entries, QString()), -1);
     EXPECT_EQ(TitleList_IndexOfFile({entries[0]}, QStringLiteral("/d/a.zip\tx.txt")), 0);
+
+    // Names that differ only in case: each finds its own entry, wherever it stands.
+    const QStringList twins{QStringLiteral("/d/T.txt\t"), QStringLiteral("/d/t.txt\t"),
+                            QStringLiteral("/d/T.txt\t")};
+    EXPECT_EQ(TitleList_IndexOfFile(twins, QStringLiteral("/d/t.txt")), 1);
+    EXPECT_EQ(TitleList_IndexOfFile(twins, QStringLiteral("/d/T.txt")), 2);
+    EXPECT_EQ(TitleList_IndexOfFile({twins[0], twins[1]}, QStringLiteral("/d/T.txt")), 0);
 }
 
 TEST(TitleListHelpers, ContentsTitlesShowTheirLevel)

@@ -112,7 +112,7 @@ TEST_F(FilePanel, DatesAreLocalStampsShownAsYearMonthDay)
     ASSERT_TRUE(handle.setFileTime(when, QFileDevice::FileModificationTime));
     handle.close();
     ASSERT_TRUE(panel.OpenFolder(root, 0));
-    const int row = panel.FindItemByFile(file.toLower());
+    const int row = panel.FindItemByFile(file);
     ASSERT_GE(row, 0);
     EXPECT_EQ(panel.GetItemDate(row), QStringLiteral("20210304050607"));
     EXPECT_EQ(panel.GetItemDateText(row), QStringLiteral("21-03-04"));
@@ -271,7 +271,7 @@ TEST_F(FilePanel, PreviewShowsTheFirstBytesOfATextFile)
         text += "line " + QByteArray::number(k) + '\n';
     TestEnv::writeBytes(root + QStringLiteral("/x.txt"), text);
     ASSERT_TRUE(panel.OpenFolder(root, 0));
-    const int row = panel.FindItemByFile((root + QStringLiteral("/x.txt")).toLower());
+    const int row = panel.FindItemByFile(root + QStringLiteral("/x.txt"));
     panel.SelectRows({row});
     panel.lvFileDblClick();
     EXPECT_EQ(panel.m_sPreviewPath, root + QStringLiteral("/x.txt"));
@@ -285,6 +285,36 @@ TEST_F(FilePanel, PreviewShowsTheFirstBytesOfATextFile)
     panel.ClearPreview();
     panel.lvFileDblClick();
     EXPECT_TRUE(panel.m_sPreviewPath.isEmpty());
+}
+
+// Files whose names differ only in case are two files: each is found, previewed and
+// marked as recent by its own name.
+TEST_F(FilePanel, FilesWhoseNamesDifferOnlyInCaseAreEachThemselves)
+{
+    const QString upper = root + QStringLiteral("/T.txt");
+    const QString lower = root + QStringLiteral("/t.txt");
+    TestEnv::writeBytes(upper, "capital T\n");
+    TestEnv::writeBytes(lower, "small t\n");
+    context.Lists().Files.append(lower);
+    ASSERT_TRUE(panel.OpenFolder(root, 0));
+    const int upperRow = panel.FindItemByFile(upper);
+    const int lowerRow = panel.FindItemByFile(lower);
+    ASSERT_GE(upperRow, 0);
+    ASSERT_GE(lowerRow, 0);
+    EXPECT_NE(upperRow, lowerRow);
+    EXPECT_EQ(panel.FindItemByFile(root + QStringLiteral("/T.TXT")), -1);
+
+    for (const auto &[row, text] : {std::pair{upperRow, "capital T"}, std::pair{lowerRow, "small t"},
+                                    std::pair{upperRow, "capital T"}}) {
+        panel.SelectRows({row});
+        panel.lvFileDblClick();
+        EXPECT_EQ(panel.m_sPreviewPath, panel.GetItemPath(row));
+        EXPECT_EQ(panel.MuView->GetText().trimmed(), QString::fromUtf8(text));
+    }
+
+    panel.UpdateMarks();
+    EXPECT_TRUE(panel.GetItemMark(panel.FindItemByFile(lower)));
+    EXPECT_FALSE(panel.GetItemMark(panel.FindItemByFile(upper)));
 }
 
 TEST_F(FilePanel, APipeInTheHistoryIsNotOpenedForThePreview)
@@ -306,13 +336,13 @@ TEST_F(FilePanel, FavouriteActionsFollowTheSelection)
 {
     ASSERT_TRUE(panel.OpenFolder(root, 0));
     const QString a = root + QStringLiteral("/a");
-    panel.SelectRows({panel.FindItemByFile(a.toLower())});
+    panel.SelectRows({panel.FindItemByFile(a)});
     EXPECT_TRUE(panel.popFolderAdd->isVisible());
     EXPECT_EQ(panel.m_sSelFolder, a);
     panel.popFolderAddClick();
     ASSERT_EQ(context.Lists().Folders.size(), 1);
     EXPECT_EQ(context.Lists().Folders.first(), a + u'/');
-    EXPECT_TRUE(panel.GetItemMark(panel.FindItemByFile(a.toLower())));
+    EXPECT_TRUE(panel.GetItemMark(panel.FindItemByFile(a)));
     EXPECT_TRUE(panel.popFolderDel->isVisible());
 
     // The parent row offers the action, which then does nothing.
@@ -321,7 +351,7 @@ TEST_F(FilePanel, FavouriteActionsFollowTheSelection)
     panel.popFolderAddClick();
     EXPECT_EQ(context.Lists().Folders.size(), 1);
 
-    panel.SelectRows({panel.FindItemByFile(a.toLower())});
+    panel.SelectRows({panel.FindItemByFile(a)});
     panel.popFolderDelClick();
     EXPECT_TRUE(context.Lists().Folders.isEmpty());
 }

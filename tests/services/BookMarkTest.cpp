@@ -192,7 +192,7 @@ TEST_F(BookMarkTest, SamePlaceTwiceKeepsOneEntryAtTheTop)
 {
     ASSERT_TRUE(AddBookMark(fileStore(), place(QStringLiteral("/docs/a.txt"), 100, "first")));
     ASSERT_TRUE(AddBookMark(fileStore(), place(QStringLiteral("/docs/b.txt"), 100)));
-    ASSERT_TRUE(AddBookMark(fileStore(), place(QStringLiteral("/DOCS/A.txt"), 100, "again")));
+    ASSERT_TRUE(AddBookMark(fileStore(), place(QStringLiteral("/docs/a.txt"), 100, "again")));
     ASSERT_TRUE(AddBookMark(fileStore(), place(QStringLiteral("/docs/a.txt"), 200, "other row")));
     const QStringList list = BookMark_Load(fileStore());
     ASSERT_EQ(list.size(), 3);
@@ -204,16 +204,32 @@ TEST_F(BookMarkTest, SamePlaceTwiceKeepsOneEntryAtTheTop)
     EXPECT_EQ(BookMark_Find(list, QString()), -1);
 }
 
-TEST_F(BookMarkTest, MembersWhoseNamesDifferOnlyInCaseAreTwoPlaces)
+// Disk files and members whose names differ only in case are each a place of their
+// own, at the same row too; the very same place added again replaces its own entry.
+TEST_F(BookMarkTest, NamesThatDifferOnlyInCaseAreTwoPlaces)
 {
-    ASSERT_TRUE(AddBookMark(fileStore(), place(QStringLiteral("/docs/x.zip\tUPPER.TXT"), 0, "capitals")));
-    ASSERT_TRUE(AddBookMark(fileStore(), place(QStringLiteral("/docs/x.zip\tupper.txt"), 0, "small")));
-    ASSERT_TRUE(AddBookMark(fileStore(), place(QStringLiteral("/DOCS/X.ZIP\tupper.txt"), 0, "small again")));
+    const struct {
+        const char *spec;
+        const char *memo;
+    } added[] = {
+        {"/docs/A.txt", "file capitals"},           {"/docs/a.txt", "file small"},
+        {"/DOCS/a.txt", "folder capitals"},         {"/docs/x.zip\tUPPER.TXT", "member capitals"},
+        {"/docs/x.zip\tupper.txt", "member small"}, {"/docs/X.ZIP\tupper.txt", "archive capitals"},
+        {"/docs/a.txt", "file small again"},        {"/docs/x.zip\tupper.txt", "member small again"},
+    };
+    for (const auto &a : added)
+        ASSERT_TRUE(AddBookMark(fileStore(), place(QString::fromUtf8(a.spec), 0, QString::fromUtf8(a.memo))));
     const QStringList list = BookMark_Load(fileStore());
-    ASSERT_EQ(list.size(), 2);
-    const QStringList memos{markOf(list.at(0)).memo, markOf(list.at(1)).memo};
-    EXPECT_TRUE(memos.contains(QStringLiteral("capitals")));
-    EXPECT_TRUE(memos.contains(QStringLiteral("small again"))) << "the disk file's case still does not count";
+    QStringList memos;
+    for (const QString &line : list)
+        memos << markOf(line).memo;
+    EXPECT_EQ(memos, QStringList({"member small again", "file small again", "archive capitals",
+                                  "member capitals", "folder capitals", "file capitals"}));
+    EXPECT_EQ(BookMark_Find(list, BookMark_MakeLine(place(QStringLiteral("/docs/A.txt"), 0))), 5);
+    EXPECT_EQ(BookMark_Find(list, BookMark_MakeLine(place(QStringLiteral("/DOCS/A.TXT"), 0))), -1);
+
+    // A stored list that holds twins keeps both when it is read and collapsed.
+    EXPECT_EQ(BookMark_Collapse(list).size(), list.size());
 }
 
 TEST_F(BookMarkTest, AStoreWithoutAFolderLivesInTheProgramFolder)

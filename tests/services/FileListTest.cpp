@@ -227,24 +227,66 @@ TEST_F(FileListTest, SizeIsDerivedFromThePercentageWhenTheRecordHasNone)
     EXPECT_EQ(entryOf(list.at(0)), (Entry{"/docs/a.txt", 1000, 77}));
 }
 
-TEST_F(FileListTest, OneEntryPerDiskFileIgnoringCase)
+TEST_F(FileListTest, OneEntryPerDiskFile)
 {
     FileList_Add(lists, TDocAddress::parse("/docs/x.zip\ta.txt"));
     FileList_Add(lists, TDocAddress::parse("/docs/other.txt"));
-    FileList_AddPos(lists, "/Docs/X.ZIP\tb.txt", QString(), 40);
+    FileList_AddPos(lists, "/docs/x.zip\tb.txt", QString(), 40);
     ASSERT_EQ(files().size(), 2);
-    EXPECT_EQ(entryOf(files().at(0)).address, "/Docs/X.ZIP|b.txt"); // the member read last, as spelt
+    EXPECT_EQ(entryOf(files().at(0)).address, "/docs/x.zip|b.txt"); // the member read last
     EXPECT_EQ(entryOf(files().at(1)).address, "/docs/other.txt");
 
     // The saved place belongs to the whole address: another member of the container has none.
     EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse("/docs/x.zip\ta.txt")), 0);
-    EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse("/docs/x.zip\tB.TXT")), 40);
     EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse("/docs/x.zip/?b.txt")), 40);
     EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse("/docs/x.zip")), 0);
 
-    FileList_Remove(lists, TDocAddress::parse("/DOCS/x.zip\tanything.txt"));
+    FileList_Remove(lists, TDocAddress::parse("/docs/x.zip\tanything.txt"));
     ASSERT_EQ(files().size(), 1);
     EXPECT_EQ(entryOf(files().at(0)).address, "/docs/other.txt");
+}
+
+// Names that differ only in case are two files, and two members: each keeps its own
+// entry and place, and a lookup or removal in other case finds none of them.
+TEST_F(FileListTest, NamesThatDifferOnlyInCaseAreEachThemselves)
+{
+    FileList_AddPos(lists, "/docs/A.txt", QString(), 10);
+    FileList_AddPos(lists, "/docs/a.txt", QString(), 20);
+    FileList_AddPos(lists, "/Docs/a.txt", QString(), 30);
+    FileList_AddPos(lists, "/docs/x.zip\tUPPER.TXT", QString(), 40);
+    FileList_AddPos(lists, "/docs/X.ZIP\tupper.txt", QString(), 50);
+    ASSERT_EQ(files().size(), 5);
+
+    const struct {
+        const char *address;
+        int position;
+    } cases[] = {
+        {"/docs/A.txt", 10},
+        {"/docs/a.txt", 20},
+        {"/Docs/a.txt", 30},
+        {"/DOCS/A.TXT", 0},
+        {"/docs/x.zip\tUPPER.TXT", 40},
+        {"/docs/x.zip\tupper.txt", 0},
+        {"/docs/X.ZIP\tupper.txt", 50},
+        {"/docs/X.ZIP\tUPPER.TXT", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse(QString::fromUtf8(c.address))), c.position);
+    }
+
+    // Adding one again replaces its own entry only.
+    FileList_AddPos(lists, "/docs/a.txt", QString(), 21);
+    ASSERT_EQ(files().size(), 5);
+    EXPECT_EQ(entryOf(files().at(0)), (Entry{"/docs/a.txt", 21, 2100}));
+    EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse("/docs/A.txt")), 10);
+
+    FileList_Remove(lists, TDocAddress::parse("/DOCS/A.TXT"));
+    EXPECT_EQ(files().size(), 5);
+    FileList_Remove(lists, TDocAddress::parse("/docs/A.txt"));
+    ASSERT_EQ(files().size(), 4);
+    EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse("/docs/A.txt")), 0);
+    EXPECT_EQ(FileList_GetPos(lists, TDocAddress::parse("/docs/a.txt")), 21);
 }
 
 TEST_F(FileListTest, SavedPositionOfAPictureIsThatOfItsContainer)
@@ -348,26 +390,33 @@ TEST_F(FileListTest, AbsentListsStayAbsent)
 
 // ---- Favourites ---------------------------------------------------------------------------
 
-TEST_F(FileListTest, FavouritesAreUniqueIgnoringCase)
+TEST_F(FileListTest, FavouritesAreUnique)
 {
     FolderList_Add(lists, "/media/Books");
     FolderList_Add(lists, "/home/me");
-    FolderList_Add(lists, "/MEDIA/BOOKS/");
-    EXPECT_EQ(folders(), QStringList({"/MEDIA/BOOKS/", "/home/me/"}));
+    FolderList_Add(lists, "/media/Books/");
+    EXPECT_EQ(folders(), QStringList({"/media/Books/", "/home/me/"}));
 
     FolderList_Add(lists, "  /home/me  ");
-    EXPECT_EQ(folders(), QStringList({"/home/me/", "/MEDIA/BOOKS/"}));
+    EXPECT_EQ(folders(), QStringList({"/home/me/", "/media/Books/"}));
 
     FolderList_Add(lists, "   ");
     FolderList_Add(lists, QString());
     EXPECT_EQ(folders().size(), 2);
 
+    // Folders whose names differ only in case are two folders.
+    FolderList_Add(lists, "/MEDIA/BOOKS/");
+    EXPECT_EQ(folders(), QStringList({"/MEDIA/BOOKS/", "/home/me/", "/media/Books/"}));
+    FolderList_Remove(lists, " /media/books ");
+    EXPECT_EQ(folders().size(), 3);
+    FolderList_Remove(lists, "/MEDIA/BOOKS");
+    EXPECT_EQ(folders(), QStringList({"/home/me/", "/media/Books/"}));
+
     // A folder written the way another system wrote it is kept as handed in.
     FolderList_Add(lists, "d:\\Books");
     EXPECT_EQ(folders().first(), "d:\\Books");
-
-    FolderList_Remove(lists, " /media/books ");
-    FolderList_Remove(lists, "D:\\BOOKS");
+    FolderList_Remove(lists, "d:\\Books");
+    FolderList_Remove(lists, " /media/Books ");
     EXPECT_EQ(folders(), QStringList({"/home/me/"}));
 
     FolderList_Clear(lists);

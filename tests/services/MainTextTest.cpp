@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 #include <memory>
 
@@ -71,6 +73,46 @@ TEST(MainText, NaturalSortKeyPadsTheDigitsOfTheFileName)
         EXPECT_EQ(NaturalSortKey(c.path, c.width, c.ai), c.key);
     }
     EXPECT_LT(NaturalSortKey("/d/v2.txt", 16, true), NaturalSortKey("/d/V10.txt", 16, true));
+}
+
+// Paths that share a key are all kept, each once, in the order of their own texts; the
+// order does not depend on the order handed in.
+TEST(MainText, NaturalSortedKeepsEveryPathWhoseKeyIsShared)
+{
+    const struct {
+        const char *what;
+        bool natural;
+        QStringList paths;
+        QStringList sorted;
+    } cases[] = {
+        {"case twins", true, {"/d/b.txt", "/d/a.txt", "/d/A.txt"}, {"/d/A.txt", "/d/a.txt", "/d/b.txt"}},
+        {"case twins, plain order",
+         false,
+         {"/d/a.txt", "/d/b.txt", "/d/A.txt"},
+         {"/d/A.txt", "/d/a.txt", "/d/b.txt"}},
+        {"leading zeros",
+         true,
+         {"/d/a1.txt", "/d/a01.txt", "/d/a2.txt"},
+         {"/d/a01.txt", "/d/a1.txt", "/d/a2.txt"}},
+        {"leading zeros, plain order",
+         false,
+         {"/d/a1.txt", "/d/a01.txt", "/d/a2.txt"},
+         {"/d/a01.txt", "/d/a1.txt", "/d/a2.txt"}},
+        {"natural digits",
+         true,
+         {"/d/V10.txt", "/d/v2.txt", "/d/v10.txt"},
+         {"/d/v2.txt", "/d/V10.txt", "/d/v10.txt"}},
+        {"full-width twins", true, {"/d/\uFF41.txt", "/d/\uFF21.txt"}, {"/d/\uFF21.txt", "/d/\uFF41.txt"}},
+        {"the same path twice", true, {"/d/a.txt", "/d/a.txt"}, {"/d/a.txt", "/d/a.txt"}},
+        {"none", true, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(NaturalSorted(c.paths, 16, c.natural), c.sorted);
+        QStringList reversed = c.paths;
+        std::reverse(reversed.begin(), reversed.end());
+        EXPECT_EQ(NaturalSorted(reversed, 16, c.natural), c.sorted);
+    }
 }
 
 TEST(MainText, ReadingPercentNumber)
