@@ -138,11 +138,18 @@ protected:
         }
         actedWhileLoading = view->IsLoading();
         act(w);
-        EXPECT_TRUE(waitForLoads(w));
-        EXPECT_TRUE(AppTest::flushPosted());
-        EXPECT_TRUE(AppTest::waitFor([&] { return w.WholeTextWait().Waiting() == 0; }, 60000));
-        EXPECT_TRUE(waitForLoads(w));
-        EXPECT_TRUE(AppTest::flushPosted());
+        // A save runs on the pool after the load, and what waited runs after both: the
+        // outcome is read only once nothing loads, saves or waits, twice over, since the
+        // end of one may start another.
+        const auto settled = [&] {
+            return !w.DocTabs().Loading() && !AppTest::textJobsRunning(w) && !w.DocTabs().Saver().Running() &&
+                   w.WholeTextWait().Waiting() == 0;
+        };
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_TRUE(AppTest::waitFor(settled, 120000));
+            EXPECT_TRUE(AppTest::flushPosted());
+        }
+        EXPECT_TRUE(settled());
 
         Outcome out;
         out.tabs = w.DocTabs().TabCount();
