@@ -53,9 +53,10 @@ QString MakeTabCaption(const TDocAddress &address)
 }
 
 TDocTabs::TDocTabs(TMuWindowState &state, const TMuSettings &settings, TRecentLists &lists, TLoadWait &load,
-                   QTabBar &tabs, QWidget &mainPanel, QWidget &window, QString baseTitle, QObject *owner)
-    : QObject(owner), m_state(state), m_settings(settings), m_lists(lists), m_load(load), m_tabs(tabs),
-      m_mainPanel(mainPanel), m_window(window), m_sBaseTitle(std::move(baseTitle))
+                   TWholeTextWait &busy, QTabBar &tabs, QWidget &mainPanel, QWidget &window,
+                   QString baseTitle, QObject *owner)
+    : QObject(owner), m_state(state), m_settings(settings), m_lists(lists), m_load(load), m_busy(busy),
+      m_tabs(tabs), m_mainPanel(mainPanel), m_window(window), m_sBaseTitle(std::move(baseTitle))
 {
     connect(&m_load, &TLoadWait::Ended, this, &TDocTabs::LongLoadEnded);
 }
@@ -296,7 +297,7 @@ bool TDocTabs::Load(const TOpenRequest &request, std::optional<TTabLoad> tab,
             Load(request, tab, replaced);
     };
     // A document being saved stays as it is until its save ends.
-    if (WaitsForSave(view, again))
+    if (!m_busy.AfterSave(view, again))
         return false;
     // Every road that puts another document (or the same one read again) into a view
     // comes here: a changed document is saved or let go first, and "Cancel" keeps it
@@ -614,7 +615,7 @@ bool TDocTabs::CloseTab(int index, std::function<void()> again)
             if (const int at = IndexOfView(kept); kept && at >= 0)
                 CloseTab(at);
         };
-    if (WaitsForSave(removed, again) || !AskSave(removed, again))
+    if (!m_busy.AfterSave(removed, again) || !AskSave(removed, again))
         return false;
     if (removed && removed == m_load.View()) {
         // Its load is let go, not waited for; the tab closes now. It has no place to keep.
@@ -670,15 +671,6 @@ void TDocTabs::CloseAll()
 
 // ---- Saving a changed document ------------------------------------------------------------
 
-bool TDocTabs::WaitsForSave(const TMuViewText *view, std::function<void()> next)
-{
-    if (!view || m_save.SavingView() != view)
-        return false;
-    emit MessageRequested(TWholeTextWait::SaveNotice(), TWholeTextWait::kNoticeMs);
-    m_save.WhenEnded(std::move(next));
-    return true;
-}
-
 bool TDocTabs::AskSaveAll(std::function<void()> again)
 {
     for (int i = 0; i < TabCount(); ++i) {
@@ -706,12 +698,13 @@ bool TDocTabs::AskSave(TMuViewText *view, std::function<void()> again)
     if (answer != IDYES)
         return false;
     // The changes are kept whole: a selected block is no reason to lose the rest. What
-    // asked goes on once they are written; a failure has been told by then.
-    m_save.SaveAs(view, TDocSave::TSaveWhat::Document, {}, {},
-                  [again = std::move(again)](const TSaveResult &result) {
-                      if (result.written && again)
-                          again();
-                  });
+    // asked goes on once they are written; a failure has been told by then, and a save
+    // stopped wrote nothing to go on from.
+    if (m_save.SaveAs(view, TDocSave::TSaveWhat::Document) && again)
+        m_busy.After(view, [again = std::move(again)](const TBusyEnd &end) {
+            if (end.Saved())
+                again();
+        });
     return false;
 }
 

@@ -20,6 +20,7 @@ class TMuSettings;
 class TMuViewText;
 class TMuWindowState;
 class TRecentLists;
+class TWholeTextWait;
 struct TMuOption;
 
 // The documents of the main window, one tab each. Every tab of the window's tab strip
@@ -43,12 +44,14 @@ public:
 
     // state: the current view and tab, which only the tabs change. lists: the recent
     // files, which follow every load and close. load: the wait of the long loads, where
-    // requests wait their turn. tabs: the tab strip, each tab's data its view.
-    // mainPanel: the parent of the views, showing them in its stacked layout. window:
-    // raised by an open request, the owner of the dialogs. baseTitle: the application
-    // title without a document.
+    // requests wait their turn. busy: where what a busy document owes waits (a close,
+    // a load or the step after the save question, for its save). tabs: the tab strip,
+    // each tab's data its view. mainPanel: the parent of the views, showing them in its
+    // stacked layout. window: raised by an open request, the owner of the dialogs.
+    // baseTitle: the application title without a document.
     TDocTabs(TMuWindowState &state, const TMuSettings &settings, TRecentLists &lists, TLoadWait &load,
-             QTabBar &tabs, QWidget &mainPanel, QWidget &window, QString baseTitle, QObject *owner = nullptr);
+             TWholeTextWait &busy, QTabBar &tabs, QWidget &mainPanel, QWidget &window, QString baseTitle,
+             QObject *owner = nullptr);
     ~TDocTabs() override;
     TDocTabs(const TDocTabs &) = delete;
     TDocTabs &operator=(const TDocTabs &) = delete;
@@ -112,8 +115,8 @@ public:
     // until its save ends: closing it or loading into it follows that end.
     TDocSave &Saver() { return m_save; }
     const TDocSave &Saver() const { return m_save; }
-    // True, after the notice, when view is being saved: next then runs at the save's end.
-    bool WaitsForSave(const TMuViewText *view, std::function<void()> next);
+    // Where what a busy document owes waits for its end.
+    TWholeTextWait &BusyWait() { return m_busy; }
 
     // The open documents in tab order, one file-info line each at the place its view
     // shows now.
@@ -143,8 +146,6 @@ signals:
     void HintChanged(const QString &hint);
     // A document was loaded into a view (also the same file again).
     void DocumentLoaded(TMuViewText *view);
-    // A notice over the window.
-    void MessageRequested(const QString &text, int ms);
 
 private:
     // What follows a load into a tab. A failed load closes the tab of view (if it is
@@ -230,6 +231,7 @@ private:
     const TMuSettings &m_settings;
     TRecentLists &m_lists;
     TLoadWait &m_load;
+    TWholeTextWait &m_busy;
     QTabBar &m_tabs;
     QWidget &m_mainPanel;
     QWidget &m_window;
