@@ -106,8 +106,6 @@ bool TDocTabs::Open(const TOpenRequest &request)
 
 bool TDocTabs::Route(const TOpenRequest &request)
 {
-    // Only the request that follows the stop may take what it handed back.
-    const std::optional<THandedBack> handedBack = std::exchange(m_handedBack, std::nullopt);
     if (request.inCurrentView && HasView()) {
         // The document it replaces keeps its reading place in the recent files, as the
         // document of a reused tab does, so that going back finds the place left; a
@@ -115,8 +113,8 @@ bool TDocTabs::Route(const TOpenRequest &request)
         // A view a stopped load left empty still owes the document it showed before.
         TMuViewText *left = m_state.CurView();
         std::optional<TOpenRequest> replaced = DocumentIn(*left);
-        if (!replaced && handedBack && handedBack->view == left && left->GetTextSize() == 0 && !left->IsLoading())
-            replaced = handedBack->replaced;
+        if (!replaced)
+            replaced = HandedBackTo(*left);
         return Load(request, std::nullopt, std::move(replaced));
     }
     bool opened = false;
@@ -304,6 +302,8 @@ bool TDocTabs::Load(const TOpenRequest &request, std::optional<TTabLoad> tab,
     // where it is.
     if (!AskSave(view, again))
         return false;
+    // A stopped load's hand-back is this load's to bring back (its request took it) or owed no more.
+    std::erase_if(m_handedBack, [view](const THandedBack &kept) { return !kept.view || kept.view == view; });
     // The tab and the title name what loads from the start, on every road; an end
     // without the document puts back what the view then shows.
     const TDocAddress heldBefore = view->Address();
@@ -329,9 +329,24 @@ bool TDocTabs::StopCurrentLoad()
     // back now: the next document comes into it.
     m_longLoad->tab.reset();
     if (m_longLoad->replaced)
-        m_handedBack = THandedBack{view, *std::exchange(m_longLoad->replaced, std::nullopt)};
+        HandBack(*view, *std::exchange(m_longLoad->replaced, std::nullopt));
     m_load.Cancel();
     return true;
+}
+
+void TDocTabs::HandBack(TMuViewText &view, TOpenRequest replaced)
+{
+    std::erase_if(m_handedBack, [&view](const THandedBack &kept) { return !kept.view || kept.view == &view; });
+    m_handedBack.push_back({&view, std::move(replaced)});
+}
+
+std::optional<TOpenRequest> TDocTabs::HandedBackTo(const TMuViewText &view) const
+{
+    if (view.GetTextSize() != 0 || view.IsLoading())
+        return std::nullopt;
+    const auto found = std::find_if(m_handedBack.begin(), m_handedBack.end(),
+                                    [&view](const THandedBack &kept) { return kept.view == &view; });
+    return found == m_handedBack.end() ? std::nullopt : std::optional<TOpenRequest>(found->replaced);
 }
 
 void TDocTabs::LongLoadEnded(TLoadWait::Result result)

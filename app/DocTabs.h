@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QStackedLayout;
 class QTabBar;
@@ -171,6 +172,10 @@ private:
     // when it holds none.
     std::optional<TOpenRequest> DocumentIn(TMuViewText &view);
     bool ShowNewTab(const TOpenRequest &request);
+    // Keeps what a stopped load replaced in view for the next load into it; and what was
+    // kept so, while view is empty and loads nothing.
+    void HandBack(TMuViewText &view, TOpenRequest replaced);
+    std::optional<TOpenRequest> HandedBackTo(const TMuViewText &view) const;
     // Keeps the request for the end of the running load, when one runs; false when it
     // may run now.
     bool DeferWhileLoading(const TDocAddress &address, std::function<void()> request);
@@ -240,13 +245,15 @@ private:
     QStringList m_slRequested;
     int m_openCount = 0;
     std::optional<TLongLoad> m_longLoad;
-    // A load stopped for the next document in its view hands that next one the document
-    // it replaced, to come back should the next one fail or be stopped too.
+    // A load stopped for the next document in its view hands the document it replaced
+    // back to that view: the next load into it brings that one back should it fail or be
+    // stopped too. It belongs to the view alone (a request for another view that comes
+    // in between leaves it), lasts until a load into the view starts, and goes with it.
     struct THandedBack {
         QPointer<TMuViewText> view;
         TOpenRequest replaced;
     };
-    std::optional<THandedBack> m_handedBack;
+    std::vector<THandedBack> m_handedBack;
     TDocSave m_save{m_window};
 };
 
