@@ -323,17 +323,30 @@ void TWholeTextWait::jobEnded(TMuViewText *view, TBusyEnd end)
     }
     if (commands.empty())
         return;
-    // What ends the document (closing it, reading it again, deleting it) comes after
-    // everything else that waited for it, which would be dropped after that.
-    std::stable_partition(commands.begin(), commands.end(), [](const TKept &kept) { return !kept.saveOnly; });
     // The window takes the loaded document in (its place, its title) after the view's
     // own end: the commands run after that.
-    QMetaObject::invokeMethod(
-        this,
-        [this, guard = QPointer<TMuViewText>(view), commands = std::move(commands), end]() mutable {
-            runKept(guard, std::move(commands), end);
-        },
-        Qt::QueuedConnection);
+    // What ends the document (closing it, reading it again, deleting it) comes after
+    // everything else that waited for it, as a step of its own: those would be dropped
+    // after it, and what they started (a text job) it stops itself.
+    const auto ending = std::stable_partition(commands.begin(), commands.end(),
+                                              [](const TKept &kept) { return !kept.saveOnly; });
+    std::vector<TKept> endings(std::make_move_iterator(ending), std::make_move_iterator(commands.end()));
+    commands.erase(ending, commands.end());
+    const QPointer<TMuViewText> guard(view);
+    if (!commands.empty())
+        QMetaObject::invokeMethod(
+            this,
+            [this, guard, commands = std::move(commands), end]() mutable {
+                runKept(guard, std::move(commands), end);
+            },
+            Qt::QueuedConnection);
+    if (!endings.empty())
+        QMetaObject::invokeMethod(
+            this,
+            [this, guard, endings = std::move(endings), end]() mutable {
+                runKept(guard, std::move(endings), end);
+            },
+            Qt::QueuedConnection);
 }
 
 namespace {
