@@ -1,6 +1,7 @@
 #include "app/DocFiles.h"
 
 #include "app/DocTabs.h"
+#include "app/WholeTextWait.h"
 #include "containers/Nodeman.h"
 #include "controls/FindFile.h"
 #include "core/FileNameBytes.h"
@@ -322,7 +323,7 @@ void TDocFiles::Delete()
         if (kept && CurrentDocument() == kept)
             Delete();
     };
-    if (m_tabs.WaitsForSave(view, again))
+    if (!m_tabs.BusyWait().AfterSave(view, again))
         return;
     const TDocAddress address = view->Address();
     const QString diskFile = address.file();

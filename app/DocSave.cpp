@@ -373,16 +373,7 @@ bool TDocSave::Busy()
     return true;
 }
 
-void TDocSave::WhenEnded(std::function<void()> next)
-{
-    if (!m_job.Running()) {
-        next();
-        return;
-    }
-    m_next.push_back(std::move(next));
-}
-
-bool TDocSave::Write(TSaveOrder order, TMuViewText *view, bool whole, const QString &shownName, TThen then)
+bool TDocSave::Write(TSaveOrder order, TMuViewText *view, bool whole, const QString &shownName, bool inPlace)
 {
     if (Busy())
         return false;
@@ -390,11 +381,10 @@ bool TDocSave::Write(TSaveOrder order, TMuViewText *view, bool whole, const QStr
     m_savesWhole = whole;
     m_savedText = whole && view ? view->model().PinText() : nullptr;
     m_shownName = shownName;
-    m_then = std::move(then);
+    m_inPlace = inPlace;
     if (!m_job.Start(std::move(order))) {
         m_saving.clear();
         m_savedText.reset();
-        m_then = {};
         TellFailed(shownName, SafeFile::TWriteFailure::Other);
         return false;
     }
@@ -415,12 +405,20 @@ void TDocSave::JobFinished(const TSaveResult &result)
     emit ProgressChanged(-1);
     if (!result.written && result.fits && !result.stopped)
         TellFailed(m_shownName, result.failure);
-    emit Ended(m_savesWhole ? view.data() : nullptr);
-    // What follows may start the next save: each runs once this end is over.
-    if (TThen then = std::exchange(m_then, {}); then && !result.stopped)
-        QMetaObject::invokeMethod(this, [then, result] { then(result); }, Qt::QueuedConnection);
-    for (std::function<void()> &next : std::exchange(m_next, {}))
-        QMetaObject::invokeMethod(this, std::move(next), Qt::QueuedConnection);
+    emit Ended(view.data(), result);
+    // Save As may start the next save: it follows once this end is over.
+    if (std::exchange(m_inPlace, false) && !result.fits && !result.stopped)
+        QMetaObject::invokeMethod(this, [this, view, result] { AskNameForUnfit(view, result); },
+                                  Qt::QueuedConnection);
+}
+
+void TDocSave::AskNameForUnfit(TMuViewText *view, const TSaveResult &result)
+{
+    // Nothing was written: the file stays as it was.
+    if (view)
+        SaveAs(view, TSaveWhat::Document, {},
+               unfitText(QStringLiteral("SaveUnfitInPlace"), DocSave_InPlaceEncoding(view->GetEncodeType()),
+                         result.unfitChar));
 }
 
 void TDocSave::TellFailed(const QString &shownName, SafeFile::TWriteFailure reason)
@@ -463,14 +461,7 @@ void TDocSave::Save(TMuViewText *view)
     const TSaveText text = documentText(*view);
     order.text = text.units;
     order.own = text.own;
-    const QPointer<TMuViewText> kept(view);
-    Write(std::move(order), view, true, shownName, [this, kept](const TSaveResult &result) {
-        // Nothing was written: the file stays as it was.
-        if (kept && !result.fits)
-            SaveAs(kept, TSaveWhat::Document, {},
-                   unfitText(QStringLiteral("SaveUnfitInPlace"), DocSave_InPlaceEncoding(kept->GetEncodeType()),
-                             result.unfitChar));
-    });
+    Write(std::move(order), view, true, shownName, true);
 }
 
 bool TDocSave::CheckChoice(TChoice &choice, std::u16string_view text)
@@ -581,7 +572,7 @@ bool TDocSave::SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_vi
     return true;
 }
 
-bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, const QString &reason, TThen then)
+bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, const QString &reason)
 {
     const bool whole = what == TSaveWhat::Document;
     if (!view || view->GetLineCount() < 1 || (whole && view->IsLoading()) || Busy())
@@ -612,5 +603,5 @@ bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, c
     order.text = units.units;
     order.own = units.own;
     const QString shownName = FileNameBytes::shown(TDocAddress::fromLevels({fileName}).fileName());
-    return Write(std::move(order), view, whole, shownName, std::move(then));
+    return Write(std::move(order), view, whole, shownName);
 }

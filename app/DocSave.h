@@ -43,14 +43,12 @@ public:
     void Save(TMuViewText *view);
     // What Save As writes: the whole document, or a piece of text of its own.
     enum class TSaveWhat { Document, Block, WrappedRows };
-    // Runs once a started save's end is over (not when it was stopped): after its
-    // failure was told and Ended, so that it may start the next save.
-    using TThen = std::function<void(const TSaveResult &)>;
     // Save As: asks a name and a type and writes the document, or piece (a selected
     // block, named so in the chooser; the wrapped rows, joined by LF alone). reason,
-    // when not empty, is said first. True when the write started.
+    // when not empty, is said first. True when the write started: Ended tells how it
+    // ended.
     bool SaveAs(TMuViewText *view, TSaveWhat what = TSaveWhat::Document, const QString &piece = QString(),
-                const QString &reason = QString(), TThen then = {});
+                const QString &reason = QString());
     // The Save As chooser for text, the document's or a piece of it (what), checked as it
     // closes: the name is a file (or no entry yet), the type holds the text, and an
     // existing file is asked about once. change: what writing over the document's own
@@ -62,20 +60,17 @@ public:
     bool SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_view text, const QString &change,
                       TMuEncodeType &encode, bool &append, QString &fileName);
 
-    // Whether a save runs, and the document it writes.
+    // Whether a save runs, and the document it reads.
     bool Running() const { return m_job.Running(); }
     TMuViewText *SavingView() const { return m_saving; }
-    // Runs next once the running save has ended, after Ended; now when none runs.
-    // Several run in the order given.
-    void WhenEnded(std::function<void()> next);
 
     // Shown when a save is asked for while another one runs.
     static QString RunningNotice();
 
 signals:
-    // A save ended, its changes kept and its failure told; view: the document it wrote
-    // (null when that went, or for a piece of text).
-    void Ended(TMuViewText *view);
+    // A save ended, its changes kept and its failure told; view: the document it read
+    // (null when that went). What waited for the save follows this.
+    void Ended(TMuViewText *view, const TSaveResult &result);
     // A notice over the window.
     void MessageRequested(const QString &text, int ms);
     // How far the running save is in percent; -1 when it ends.
@@ -88,10 +83,13 @@ private:
     bool CheckChoice(TChoice &choice, std::u16string_view text);
     // Whether name, which exists, may be written over or appended to: one question.
     bool AskOverExisting(TChoice &choice, std::u16string_view text);
-    // Starts the order; a failure is told under shownName once it ends, then then runs.
-    // whole: the order writes the view's whole text, whose changes are then kept.
-    // False when it could not start.
-    bool Write(TSaveOrder order, TMuViewText *view, bool whole, const QString &shownName, TThen then = {});
+    // Starts the order; a failure is told under shownName once it ends. whole: the order
+    // writes the view's whole text, whose changes are then kept. inPlace: the order writes
+    // the document back into its own file; should its text not fit there after all, Save
+    // As follows. False when it could not start.
+    bool Write(TSaveOrder order, TMuViewText *view, bool whole, const QString &shownName, bool inPlace = false);
+    // After an in-place save that wrote nothing because a character did not fit: Save As.
+    void AskNameForUnfit(TMuViewText *view, const TSaveResult &result);
     void JobFinished(const TSaveResult &result);
     // True (after a notice) when another save runs.
     bool Busy();
@@ -105,8 +103,7 @@ private:
     // The document's text when its whole save began: whether it still holds it at the end.
     std::shared_ptr<const void> m_savedText;
     QString m_shownName;
-    TThen m_then;
-    std::vector<std::function<void()>> m_next;
+    bool m_inPlace = false;
 };
 
 // The encoding a Save As type writes (1..7), and the type proposed for a document in

@@ -53,9 +53,10 @@ QString MakeTabCaption(const TDocAddress &address)
 }
 
 TDocTabs::TDocTabs(TMuWindowState &state, const TMuSettings &settings, TRecentLists &lists, TLoadWait &load,
-                   QTabBar &tabs, QWidget &mainPanel, QWidget &window, QString baseTitle, QObject *owner)
-    : QObject(owner), m_state(state), m_settings(settings), m_lists(lists), m_load(load), m_tabs(tabs),
-      m_mainPanel(mainPanel), m_window(window), m_sBaseTitle(std::move(baseTitle))
+                   TWholeTextWait &busy, QTabBar &tabs, QWidget &mainPanel, QWidget &window,
+                   QString baseTitle, QObject *owner)
+    : QObject(owner), m_state(state), m_settings(settings), m_lists(lists), m_load(load), m_busy(busy),
+      m_tabs(tabs), m_mainPanel(mainPanel), m_window(window), m_sBaseTitle(std::move(baseTitle))
 {
     connect(&m_load, &TLoadWait::Ended, this, &TDocTabs::LongLoadEnded);
 }
@@ -105,8 +106,6 @@ bool TDocTabs::Open(const TOpenRequest &request)
 
 bool TDocTabs::Route(const TOpenRequest &request)
 {
-    // Only the request that follows the stop may take what it handed back.
-    const std::optional<THandedBack> handedBack = std::exchange(m_handedBack, std::nullopt);
     if (request.inCurrentView && HasView()) {
         // The document it replaces keeps its reading place in the recent files, as the
         // document of a reused tab does, so that going back finds the place left; a
@@ -114,8 +113,8 @@ bool TDocTabs::Route(const TOpenRequest &request)
         // A view a stopped load left empty still owes the document it showed before.
         TMuViewText *left = m_state.CurView();
         std::optional<TOpenRequest> replaced = DocumentIn(*left);
-        if (!replaced && handedBack && handedBack->view == left && left->GetTextSize() == 0 && !left->IsLoading())
-            replaced = handedBack->replaced;
+        if (!replaced)
+            replaced = HandedBackTo(*left);
         return Load(request, std::nullopt, std::move(replaced));
     }
     bool opened = false;
@@ -296,13 +295,15 @@ bool TDocTabs::Load(const TOpenRequest &request, std::optional<TTabLoad> tab,
             Load(request, tab, replaced);
     };
     // A document being saved stays as it is until its save ends.
-    if (WaitsForSave(view, again))
+    if (!m_busy.AfterSave(view, again))
         return false;
     // Every road that puts another document (or the same one read again) into a view
     // comes here: a changed document is saved or let go first, and "Cancel" keeps it
     // where it is.
     if (!AskSave(view, again))
         return false;
+    // A stopped load's hand-back is this load's to bring back (its request took it) or owed no more.
+    std::erase_if(m_handedBack, [view](const THandedBack &kept) { return !kept.view || kept.view == view; });
     // The tab and the title name what loads from the start, on every road; an end
     // without the document puts back what the view then shows.
     const TDocAddress heldBefore = view->Address();
@@ -328,9 +329,24 @@ bool TDocTabs::StopCurrentLoad()
     // back now: the next document comes into it.
     m_longLoad->tab.reset();
     if (m_longLoad->replaced)
-        m_handedBack = THandedBack{view, *std::exchange(m_longLoad->replaced, std::nullopt)};
+        HandBack(*view, *std::exchange(m_longLoad->replaced, std::nullopt));
     m_load.Cancel();
     return true;
+}
+
+void TDocTabs::HandBack(TMuViewText &view, TOpenRequest replaced)
+{
+    std::erase_if(m_handedBack, [&view](const THandedBack &kept) { return !kept.view || kept.view == &view; });
+    m_handedBack.push_back({&view, std::move(replaced)});
+}
+
+std::optional<TOpenRequest> TDocTabs::HandedBackTo(const TMuViewText &view) const
+{
+    if (view.GetTextSize() != 0 || view.IsLoading())
+        return std::nullopt;
+    const auto found = std::find_if(m_handedBack.begin(), m_handedBack.end(),
+                                    [&view](const THandedBack &kept) { return kept.view == &view; });
+    return found == m_handedBack.end() ? std::nullopt : std::optional<TOpenRequest>(found->replaced);
 }
 
 void TDocTabs::LongLoadEnded(TLoadWait::Result result)
@@ -614,7 +630,7 @@ bool TDocTabs::CloseTab(int index, std::function<void()> again)
             if (const int at = IndexOfView(kept); kept && at >= 0)
                 CloseTab(at);
         };
-    if (WaitsForSave(removed, again) || !AskSave(removed, again))
+    if (!m_busy.AfterSave(removed, again) || !AskSave(removed, again))
         return false;
     if (removed && removed == m_load.View()) {
         // Its load is let go, not waited for; the tab closes now. It has no place to keep.
@@ -670,15 +686,6 @@ void TDocTabs::CloseAll()
 
 // ---- Saving a changed document ------------------------------------------------------------
 
-bool TDocTabs::WaitsForSave(const TMuViewText *view, std::function<void()> next)
-{
-    if (!view || m_save.SavingView() != view)
-        return false;
-    emit MessageRequested(TWholeTextWait::SaveNotice(), TWholeTextWait::kNoticeMs);
-    m_save.WhenEnded(std::move(next));
-    return true;
-}
-
 bool TDocTabs::AskSaveAll(std::function<void()> again)
 {
     for (int i = 0; i < TabCount(); ++i) {
@@ -706,12 +713,13 @@ bool TDocTabs::AskSave(TMuViewText *view, std::function<void()> again)
     if (answer != IDYES)
         return false;
     // The changes are kept whole: a selected block is no reason to lose the rest. What
-    // asked goes on once they are written; a failure has been told by then.
-    m_save.SaveAs(view, TDocSave::TSaveWhat::Document, {}, {},
-                  [again = std::move(again)](const TSaveResult &result) {
-                      if (result.written && again)
-                          again();
-                  });
+    // asked goes on once they are written; a failure has been told by then, and a save
+    // stopped wrote nothing to go on from.
+    if (m_save.SaveAs(view, TDocSave::TSaveWhat::Document) && again)
+        m_busy.After(view, [again = std::move(again)](const TBusyEnd &end) {
+            if (end.Saved())
+                again();
+        });
     return false;
 }
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QStackedLayout;
 class QTabBar;
@@ -20,6 +21,7 @@ class TMuSettings;
 class TMuViewText;
 class TMuWindowState;
 class TRecentLists;
+class TWholeTextWait;
 struct TMuOption;
 
 // The documents of the main window, one tab each. Every tab of the window's tab strip
@@ -43,12 +45,14 @@ public:
 
     // state: the current view and tab, which only the tabs change. lists: the recent
     // files, which follow every load and close. load: the wait of the long loads, where
-    // requests wait their turn. tabs: the tab strip, each tab's data its view.
-    // mainPanel: the parent of the views, showing them in its stacked layout. window:
-    // raised by an open request, the owner of the dialogs. baseTitle: the application
-    // title without a document.
+    // requests wait their turn. busy: where what a busy document owes waits (a close,
+    // a load or the step after the save question, for its save). tabs: the tab strip,
+    // each tab's data its view. mainPanel: the parent of the views, showing them in its
+    // stacked layout. window: raised by an open request, the owner of the dialogs.
+    // baseTitle: the application title without a document.
     TDocTabs(TMuWindowState &state, const TMuSettings &settings, TRecentLists &lists, TLoadWait &load,
-             QTabBar &tabs, QWidget &mainPanel, QWidget &window, QString baseTitle, QObject *owner = nullptr);
+             TWholeTextWait &busy, QTabBar &tabs, QWidget &mainPanel, QWidget &window, QString baseTitle,
+             QObject *owner = nullptr);
     ~TDocTabs() override;
     TDocTabs(const TDocTabs &) = delete;
     TDocTabs &operator=(const TDocTabs &) = delete;
@@ -112,8 +116,8 @@ public:
     // until its save ends: closing it or loading into it follows that end.
     TDocSave &Saver() { return m_save; }
     const TDocSave &Saver() const { return m_save; }
-    // True, after the notice, when view is being saved: next then runs at the save's end.
-    bool WaitsForSave(const TMuViewText *view, std::function<void()> next);
+    // Where what a busy document owes waits for its end.
+    TWholeTextWait &BusyWait() { return m_busy; }
 
     // The open documents in tab order, one file-info line each at the place its view
     // shows now.
@@ -143,8 +147,6 @@ signals:
     void HintChanged(const QString &hint);
     // A document was loaded into a view (also the same file again).
     void DocumentLoaded(TMuViewText *view);
-    // A notice over the window.
-    void MessageRequested(const QString &text, int ms);
 
 private:
     // What follows a load into a tab. A failed load closes the tab of view (if it is
@@ -170,6 +172,10 @@ private:
     // when it holds none.
     std::optional<TOpenRequest> DocumentIn(TMuViewText &view);
     bool ShowNewTab(const TOpenRequest &request);
+    // Keeps what a stopped load replaced in view for the next load into it; and what was
+    // kept so, while view is empty and loads nothing.
+    void HandBack(TMuViewText &view, TOpenRequest replaced);
+    std::optional<TOpenRequest> HandedBackTo(const TMuViewText &view) const;
     // Keeps the request for the end of the running load, when one runs; false when it
     // may run now.
     bool DeferWhileLoading(const TDocAddress &address, std::function<void()> request);
@@ -230,6 +236,7 @@ private:
     const TMuSettings &m_settings;
     TRecentLists &m_lists;
     TLoadWait &m_load;
+    TWholeTextWait &m_busy;
     QTabBar &m_tabs;
     QWidget &m_mainPanel;
     QWidget &m_window;
@@ -238,13 +245,15 @@ private:
     QStringList m_slRequested;
     int m_openCount = 0;
     std::optional<TLongLoad> m_longLoad;
-    // A load stopped for the next document in its view hands that next one the document
-    // it replaced, to come back should the next one fail or be stopped too.
+    // A load stopped for the next document in its view hands the document it replaced
+    // back to that view: the next load into it brings that one back should it fail or be
+    // stopped too. It belongs to the view alone (a request for another view that comes
+    // in between leaves it), lasts until a load into the view starts, and goes with it.
     struct THandedBack {
         QPointer<TMuViewText> view;
         TOpenRequest replaced;
     };
-    std::optional<THandedBack> m_handedBack;
+    std::vector<THandedBack> m_handedBack;
     TDocSave m_save{m_window};
 };
 

@@ -211,19 +211,14 @@ void TMarlune::CreateHelpers()
     m_pLoadWait = std::make_unique<TLoadWait>(TabSetFileName);
     connect(m_pLoadWait.get(), &TLoadWait::ProgressChanged, StatusBar, &TMuStatusBar::ShowProgress);
     m_pLoadWait->SetEscDropsFirst([this] { return m_pWholeText->DropWaiting(); });
-    m_pDocTabs = std::make_unique<TDocTabs>(*m_pState, m_settings, m_context.Lists(), *m_pLoadWait,
-                                            *TabSetFileName, *pnlMainBack, *this, m_sBaseTitle);
+    m_pDocTabs =
+        std::make_unique<TDocTabs>(*m_pState, m_settings, m_context.Lists(), *m_pLoadWait, *m_pWholeText,
+                                   *TabSetFileName, *pnlMainBack, *this, m_sBaseTitle);
     TDocTabs *tabs = m_pDocTabs.get();
     connect(&tabs->Saver(), &TDocSave::ProgressChanged, StatusBar, &TMuStatusBar::ShowSaveProgress);
     connect(&tabs->Saver(), &TDocSave::MessageRequested, this, &TMarlune::ShowMessagePanel);
-    connect(tabs, &TDocTabs::MessageRequested, this, &TMarlune::ShowMessagePanel);
     m_pWholeText->SetSaving([tabs] { return tabs->Saver().SavingView(); });
     connect(&tabs->Saver(), &TDocSave::Ended, m_pWholeText.get(), &TWholeTextWait::SaveEnded);
-    // An exit asked for during a save goes on once the file is whole.
-    connect(&tabs->Saver(), &TDocSave::Ended, this, [this] {
-        if (std::exchange(m_bCloseAfterSave, false))
-            close();
-    });
     connect(tabs, &TDocTabs::FocusRequested, this, &TMarlune::FocusView);
     connect(tabs, &TDocTabs::ApplySettingsRequested, this,
             [this] { m_pViewSettings->ApplyToCurrent(false); });
@@ -1180,10 +1175,8 @@ bool TMarlune::FormCloseQuery()
         return false;
     }
     // No change is lost by ending the program, and a save running ends whole first.
-    if (m_pDocTabs->Saver().Running()) {
-        m_bCloseAfterSave = true;
+    if (!m_pWholeText->After(m_pDocTabs->Saver().SavingView(), [this] { close(); }, "close"))
         return false;
-    }
     // A document said yes to is written first; the end is asked for again after it.
     return m_pDocTabs->AskSaveAll([this] { close(); });
 }

@@ -354,7 +354,6 @@ private:
     std::unique_ptr<TWindowModes> m_pModes;
     std::unique_ptr<TWholeTextWait> m_pWholeText;
     // Closing waits for the running save's end.
-    bool m_bCloseAfterSave = false;
     // A reading mode is being put back while its change waits.
     bool m_bRevertingMode = false;
     // Outlives the tabs, which wait for its loads.

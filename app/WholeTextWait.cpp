@@ -1,6 +1,7 @@
 #include "app/WholeTextWait.h"
 
 #include "services/MuLang.h"
+#include "view/MuTextWriter.h"
 #include "view/MuViewText.h"
 
 #include <QApplication>
@@ -123,29 +124,79 @@ bool TWholeTextWait::joinsTextJob(const TMuViewText *view, TWaitKind kind) const
                         [view](const TKept &kept) { return kept.view == view && !kept.follows; });
 }
 
-void TWholeTextWait::SaveEnded(TMuViewText *view)
+namespace {
+
+TBusyEnd saveEnd(const TSaveResult &result)
 {
+    using THow = TBusyEnd::THow;
+    return {TBusyEnd::TJob::Save, result.written   ? THow::Done
+                                  : result.stopped ? THow::Stopped
+                                                   : THow::Failed};
+}
+
+TBusyEnd textJobEnd(TMuTextJobEnd end)
+{
+    using THow = TBusyEnd::THow;
+    return {TBusyEnd::TJob::TextJob, end == TMuTextJobEnd::Applied     ? THow::Done
+                                     : end == TMuTextJobEnd::Cancelled ? THow::Stopped
+                                                                       : THow::Failed};
+}
+
+} // namespace
+
+void TWholeTextWait::SaveEnded(TMuViewText *view, const TSaveResult &result)
+{
+    const TBusyEnd end = saveEnd(result);
     if (view) {
-        if (!view->IsBusy())
-            loadEnded(view, true);
+        jobEnded(view, end);
         return;
     }
-    // A save of part of a text names no view at its end.
+    // The document the save read went: what waited for a view that is free now runs.
     std::vector<TMuViewText *> free;
     for (const TKept &kept : m_kept) {
         if (kept.view && !busy(kept.view) && std::find(free.begin(), free.end(), kept.view) == free.end())
             free.push_back(kept.view);
     }
     for (TMuViewText *done : free)
-        loadEnded(done, true);
+        jobEnded(done, end);
 }
 
-bool TWholeTextWait::After(TMuViewText *view, std::function<void()> command)
+bool TWholeTextWait::keepOwed(TKept kept)
+{
+    if (!kept.key.empty() && std::any_of(m_kept.begin(), m_kept.end(), [&kept](const TKept &other) {
+            return other.follows && other.view == kept.view && other.key == kept.key;
+        }))
+        return false;
+    TMuViewText *view = kept.view;
+    m_kept.push_back(std::move(kept));
+    watch(view);
+    return true;
+}
+
+bool TWholeTextWait::After(TMuViewText *view, std::function<void()> command, const std::string &once)
 {
     if (!busy(view))
         return true;
-    m_kept.push_back({std::string(), view, std::move(command), TWaitKind::InTurn, true});
-    watch(view);
+    keepOwed({once, view, [command = std::move(command)](const TBusyEnd &) { command(); }, TWaitKind::InTurn,
+              true});
+    return false;
+}
+
+bool TWholeTextWait::After(TMuViewText *view, TCommand command)
+{
+    if (!busy(view))
+        return true;
+    keepOwed({std::string(), view, std::move(command), TWaitKind::InTurn, true});
+    return false;
+}
+
+bool TWholeTextWait::AfterSave(TMuViewText *view, std::function<void()> command)
+{
+    if (!saving(view))
+        return true;
+    emit MessageRequested(SaveNotice(), kNoticeMs);
+    keepOwed({std::string(), view, [command = std::move(command)](const TBusyEnd &) { command(); },
+              TWaitKind::InTurn, true, true});
     return false;
 }
 
@@ -173,7 +224,7 @@ bool TWholeTextWait::Ready(TMuViewText *view, const std::string &key, std::funct
     if (kind == TWaitKind::Toggles && last != m_kept.end() && last->key == key)
         m_kept.erase(last);
     else
-        m_kept.push_back({key, view, std::move(command), kind});
+        m_kept.push_back({key, view, [command = std::move(command)](const TBusyEnd &) { command(); }, kind});
     watch(view);
     emit MessageRequested(notice, kNoticeMs);
     return false;
@@ -220,9 +271,14 @@ void TWholeTextWait::watch(TMuViewText *view)
     std::erase_if(m_watched, [](const auto &watched) { return watched.first.isNull(); });
     if (std::any_of(m_watched.begin(), m_watched.end(), [view](const auto &w) { return w.first == view; }))
         return;
-    m_watched.emplace_back(view, connect(view, &TMuViewText::LoadFinished, this, &TWholeTextWait::loadEnded));
-    m_watched.emplace_back(view, connect(view, &TMuViewText::TextJobFinished, this,
-                                         [this](TMuViewText *sender) { loadEnded(sender, true); }));
+    m_watched.emplace_back(
+        view, connect(view, &TMuViewText::LoadFinished, this, [this](TMuViewText *sender, bool ok) {
+            using THow = TBusyEnd::THow;
+            jobEnded(sender, {TBusyEnd::TJob::Load, ok ? THow::Done : THow::Failed});
+        }));
+    m_watched.emplace_back(
+        view, connect(view, &TMuViewText::TextJobFinished, this,
+                      [this](TMuViewText *sender, TMuTextJobEnd end) { jobEnded(sender, textJobEnd(end)); }));
 }
 
 void TWholeTextWait::unwatch(TMuViewText *view)
@@ -237,31 +293,59 @@ void TWholeTextWait::unwatch(TMuViewText *view)
     }
 }
 
-void TWholeTextWait::loadEnded(TMuViewText *view, bool ok)
+bool TWholeTextWait::owedWaits(const TKept &kept) const
 {
-    unwatch(view);
+    return kept.view && (saving(kept.view) || (!kept.saveOnly && kept.view->IsBusy()));
+}
+
+void TWholeTextWait::jobEnded(TMuViewText *view, TBusyEnd end)
+{
+    // A save that ends while its view still loads frees only what waited for the save.
+    const bool stillBusy = busy(view);
+    if (!stillBusy)
+        unwatch(view);
+    // After a failed or stopped load only what the window owes the document runs.
+    const bool loadFailed = end.job == TBusyEnd::TJob::Load && end.how != TBusyEnd::THow::Done;
     std::vector<TKept> commands;
     for (auto it = m_kept.begin(); it != m_kept.end();) {
-        if (it->view == view || it->view.isNull()) {
-            if (it->view == view)
-                commands.push_back(std::move(*it));
+        const bool gone = it->view.isNull();
+        const bool mine = it->view == view;
+        const bool runs = it->follows ? gone || (mine && !owedWaits(*it)) : mine && !stillBusy && !loadFailed;
+        // The reader's commands for a document that went or did not load are dropped.
+        const bool dropped = !it->follows && (gone || (mine && loadFailed));
+        if (runs)
+            commands.push_back(std::move(*it));
+        if (runs || dropped)
             it = m_kept.erase(it);
-        } else {
+        else
             ++it;
-        }
     }
-    // After a failed load only what the window owes the document runs.
-    if (!ok)
-        std::erase_if(commands, [](const TKept &kept) { return !kept.follows; });
     if (commands.empty())
         return;
     // The window takes the loaded document in (its place, its title) after the view's
     // own end: the commands run after that.
-    QMetaObject::invokeMethod(
-        this, [this, guard = QPointer<TMuViewText>(view), commands = std::move(commands)]() mutable {
-            runKept(guard, std::move(commands));
-        },
-        Qt::QueuedConnection);
+    // What ends the document (closing it, reading it again, deleting it) comes after
+    // everything else that waited for it, as a step of its own: those would be dropped
+    // after it, and what they started (a text job) it stops itself.
+    const auto ending = std::stable_partition(commands.begin(), commands.end(),
+                                              [](const TKept &kept) { return !kept.saveOnly; });
+    std::vector<TKept> endings(std::make_move_iterator(ending), std::make_move_iterator(commands.end()));
+    commands.erase(ending, commands.end());
+    const QPointer<TMuViewText> guard(view);
+    if (!commands.empty())
+        QMetaObject::invokeMethod(
+            this,
+            [this, guard, commands = std::move(commands), end]() mutable {
+                runKept(guard, std::move(commands), end);
+            },
+            Qt::QueuedConnection);
+    if (!endings.empty())
+        QMetaObject::invokeMethod(
+            this,
+            [this, guard, endings = std::move(endings), end]() mutable {
+                runKept(guard, std::move(endings), end);
+            },
+            Qt::QueuedConnection);
 }
 
 namespace {
@@ -273,23 +357,44 @@ bool setsState(TWaitKind kind)
 
 } // namespace
 
-void TWholeTextWait::runKept(const QPointer<TMuViewText> &view, std::vector<TKept> commands)
+void TWholeTextWait::settleOwed(TKept &kept, const TBusyEnd &end)
+{
+    if (owedWaits(kept)) {
+        TMuViewText *view = kept.view;
+        m_kept.push_back(std::move(kept));
+        watch(view);
+        return;
+    }
+    kept.command(end);
+}
+
+void TWholeTextWait::runKept(const QPointer<TMuViewText> &view, std::vector<TKept> commands, TBusyEnd end)
 {
     // A command may show a dialog, during which the window may go.
     const QPointer<TWholeTextWait> self(this);
+    // Once the reader's commands were meant for a document that went or was left, the
+    // rest of them are dropped; what the window owes still runs.
+    bool readerLeft = false;
+    bool ran = false;
     for (size_t i = 0; i < commands.size();) {
-        if (commands[i].follows && !(view && (saving(view) || view->IsBusy()))) {
-            commands[i].command();
+        if (commands[i].follows) {
+            settleOwed(commands[i], end);
             if (!self)
                 return;
+            ran = true;
+            ++i;
+            continue;
+        }
+        if (readerLeft) {
             ++i;
             continue;
         }
         if (!view || view->IsLoading()) {
             // Closed, or read again by the one before: the rest were meant for the document that went.
-            if (i > 0)
+            if (ran)
                 emit MessageRequested(DroppedNotice(), kNoticeMs);
-            return;
+            readerLeft = true;
+            continue;
         }
         if (saving(view) || view->TextJobRunning()) {
             // A command before started a save or a text job of it: the rest wait for that end too.
@@ -300,33 +405,35 @@ void TWholeTextWait::runKept(const QPointer<TMuViewText> &view, std::vector<TKep
         }
         if (m_current() != view) {
             emit MessageRequested(LeftNotice(), kNoticeMs);
-            return;
+            readerLeft = true;
+            continue;
         }
         size_t next = i + 1;
         if (setsState(commands[i].kind)) {
             while (next < commands.size() && setsState(commands[next].kind))
                 ++next;
-            runStateCommands(*view, commands, i, next);
+            runStateCommands(*view, commands, i, next, end);
         } else {
-            commands[i].command();
+            commands[i].command(end);
         }
         if (!self)
             return;
+        ran = true;
         i = next;
     }
 }
 
 void TWholeTextWait::runStateCommands(TMuViewText &view, std::vector<TKept> &commands, size_t first,
-                                      size_t last)
+                                      size_t last, const TBusyEnd &end)
 {
     // Each setter inside the batch only notes its change; the end of the batch decodes
     // and lays the text out once, as the last of them left it.
     const QPointer<TMuViewText> guard(&view);
     view.beginUpdate();
-    const auto end = qScopeGuard([&guard] {
+    const auto batchEnd = qScopeGuard([&guard] {
         if (guard)
             guard->endUpdate();
     });
     for (size_t i = first; i < last && guard; ++i)
-        commands[i].command();
+        commands[i].command(end);
 }

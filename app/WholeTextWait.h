@@ -11,6 +11,17 @@
 #include <vector>
 
 class TMuViewText;
+struct TSaveResult;
+
+// How the last job of a busy document ended, for what waited on it.
+struct TBusyEnd {
+    enum class TJob { None, Load, Save, TextJob };
+    enum class THow { Done, Failed, Stopped };
+    TJob job = TJob::None;
+    THow how = THow::Done;
+    // The save wrote the document whole.
+    bool Saved() const { return job == TJob::Save && how == THow::Done; }
+};
 
 // Commands that need a document's whole text, or that change the text or how it reads,
 // wait for it while a large document shows its first page and the rest still loads: on
@@ -35,8 +46,11 @@ class TMuViewText;
 // settings as they are then, so that a run of such keys costs one reading. Esc during a
 // text job drops what waits first, then stops the job, the document kept as it was.
 // What the window owes a busy document once it is free waits here too (After): settings
-// for a view that loads or is being saved, the end of the program after a save, a close
-// asked during a save; these run however the end came, say nothing and Esc keeps them.
+// for a view that loads or is being saved, the end of the program after a save, what
+// follows a save the save question started (told how it ended); these run however the
+// end came, also when the view went or another document is in front, say nothing and
+// Esc keeps them. A command that replaces, closes or deletes the document stops its load
+// or text job itself, but waits for its save (AfterSave), saying so.
 class TWholeTextWait : public QObject {
     Q_OBJECT
 
@@ -50,7 +64,7 @@ public:
     // Tells which view a save reads now; SaveEnded runs what waited for it (null: for
     // whichever view is free now).
     void SetSaving(std::function<const TMuViewText *()> saving) { m_saving = std::move(saving); }
-    void SaveEnded(TMuViewText *view);
+    void SaveEnded(TMuViewText *view, const TSaveResult &result);
 
     // True when view is null, holds its whole text and is not being saved: the caller acts now. Otherwise
     // keeps command under key after those kept before it, as its kind says, asks for the
@@ -61,8 +75,16 @@ public:
     bool Ready(const std::string &key, std::function<void()> command, TWaitKind kind = TWaitKind::InTurn);
     // True when view is null or not busy: the caller goes on now. Otherwise keeps command,
     // silently, to run once view's load, save or text job has ended, however it ended and
-    // whichever document is current then, and returns false.
-    bool After(TMuViewText *view, std::function<void()> command);
+    // whichever document is current then, and returns false. once: a command kept under
+    // that name for view is kept once, however often it is asked for.
+    bool After(TMuViewText *view, std::function<void()> command, const std::string &once = {});
+    // The same for a command that is told how the last job of view ended (a stopped save
+    // is no written one). Not kept when view is free: there is no end to tell.
+    bool After(TMuViewText *view, std::function<void(const TBusyEnd &)> command);
+    // For a command that replaces, closes or deletes view's document: true when no save
+    // reads view (a load or a text job of it the command stops itself). Otherwise says
+    // that the command follows the save, keeps it for the save's end and returns false.
+    bool AfterSave(TMuViewText *view, std::function<void()> command);
     // Follows the text jobs of view: Esc stops them, and their end runs what waited.
     void Follow(TMuViewText *view);
     // How many commands wait.
@@ -94,24 +116,35 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    using TCommand = std::function<void(const TBusyEnd &)>;
     struct TKept {
         std::string key;
         QPointer<TMuViewText> view;
-        std::function<void()> command;
+        TCommand command;
         TWaitKind kind = TWaitKind::InTurn;
-        // Owed by the window (After), not asked for by the reader.
+        // Owed by the window (After, AfterSave), not asked for by the reader.
         bool follows = false;
+        // Waits for the save of view alone.
+        bool saveOnly = false;
     };
     // The command kept for view that opens a dialog, or null.
     const TKept *waitingDialog(const TMuViewText *view) const;
     // The last command kept for view, or end.
     std::vector<TKept>::iterator lastKept(const TMuViewText *view);
+    // Keeps an owed command; false when one of that name waits for view already.
+    bool keepOwed(TKept kept);
     void watch(TMuViewText *view);
-    void loadEnded(TMuViewText *view, bool ok);
+    // A job of view ended: what waited for it runs, after the window's own end handling.
+    void jobEnded(TMuViewText *view, TBusyEnd end);
     void unwatch(TMuViewText *view);
-    void runKept(const QPointer<TMuViewText> &view, std::vector<TKept> commands);
+    // Whether an owed command still waits: its view is still busy in the way it waits for.
+    bool owedWaits(const TKept &kept) const;
+    void runKept(const QPointer<TMuViewText> &view, std::vector<TKept> commands, TBusyEnd end);
+    // Runs an owed command whose wait is over; one that still waits is kept again.
+    void settleOwed(TKept &kept, const TBusyEnd &end);
     // Runs commands[first, last) in one batch of view.
-    void runStateCommands(TMuViewText &view, std::vector<TKept> &commands, size_t first, size_t last);
+    void runStateCommands(TMuViewText &view, std::vector<TKept> &commands, size_t first, size_t last,
+                          const TBusyEnd &end);
     void dropStale();
     bool busy(const TMuViewText *view) const;
     // Whether a command of kind joins the text job running on view instead of waiting.

@@ -328,6 +328,38 @@ TEST_F(SaveInPlaceWindowTest, TheWindowGoesOnDuringALargeSaveAndExitWaitsForIt)
     EXPECT_EQ(TestEnv::readBytes(path), large);
 }
 
+// Ending the program asked for again and again during a large save (Alt+X, closing the
+// window), with a command of the saved document waiting and another tab in front by
+// then, ends it once, after the save; the file ends whole.
+TEST_F(SaveInPlaceWindowTest, ExitAskedDuringASaveEndsOnceAfterItWhateverCameBetween)
+{
+    TMarlune &w = showLargeChanged();
+    TMuViewText &doc = focusedView();
+    ASSERT_TRUE(openAndWait(w, file(QStringLiteral("other.txt"), kKs)));
+    w.actTabPrev->trigger();
+    ASSERT_EQ(w.DocTabs().CurrentDocument(), &doc);
+    const TDocSave &saver = w.DocTabs().Saver();
+
+    QTest::keyClick(&doc, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(saver.Running());
+    QTest::keyClick(&doc, Qt::Key_W, Qt::AltModifier);
+    w.actTabNext->trigger();
+    ASSERT_NE(w.DocTabs().CurrentDocument(), &doc);
+    TMuViewText &other = *w.DocTabs().CurrentDocument();
+    QTest::keyClick(&other, Qt::Key_X, Qt::AltModifier);
+    QTest::keyClick(&other, Qt::Key_X, Qt::AltModifier);
+    w.close();
+    EXPECT_TRUE(saver.Running());
+    EXPECT_TRUE(endCodes.isEmpty()) << "the end waits for the save";
+
+    ASSERT_TRUE(AppTest::waitForSave(w));
+    EXPECT_TRUE(AppTest::waitFor([&] { return !endCodes.isEmpty(); }, 30000));
+    AppTest::flushPosted();
+    EXPECT_EQ(endCodes, QList<int>{0});
+    EXPECT_EQ(saveQuestions(), 0);
+    EXPECT_EQ(TestEnv::readBytes(largePath), large);
+}
+
 // During a large save the keys that only move the view act at once, while a command
 // that changes how the text reads (Alt+W) and a second Ctrl+S wait for the save's end
 // and then run; the file ends whole.
