@@ -63,5 +63,7 @@ void TMuCommandTable::Trigger(QAction &action, const std::function<void()> &run)
             return;
         }
     }
+    if (*policy == TLoadPolicy::StopsLoad && m_leaving && !m_leaving(action.objectName(), run))
+        return;
     run();
 }

@@ -67,6 +67,10 @@ public:
 
     // Sets the wait that the commands waiting for the whole text go through.
     void SetWholeTextWait(WholeTextWait wait) { m_wait = std::move(wait); }
+    // Sets the wait that the commands leaving the document (closing it, reading it
+    // again, its neighbour) go through: they act at once unless the reader's commands
+    // wait for that document, which they come after.
+    void SetLeavingWait(WholeTextWait wait) { m_leaving = std::move(wait); }
     // For a way into a command that is not its action (a panel's button, a key the
     // window handles itself): true when command may run now, else it is kept as above.
     bool WholeTextFirst(const QString &key, std::function<void()> command) const;
@@ -89,4 +93,5 @@ private:
     QHash<QString, QAction *> m_actions;
     QStringList m_names;
     WholeTextWait m_wait;
+    WholeTextWait m_leaving;
 };

@@ -447,6 +447,9 @@ void TMarlune::CreateCommands()
     m_pCommands->SetWholeTextWait([this](const QString &key, std::function<void()> command) {
         return m_pWholeText->Ready(key.toStdString(), std::move(command), CommandWaitKind(key));
     });
+    m_pCommands->SetLeavingWait([this](const QString &key, std::function<void()> command) {
+        return m_pWholeText->Leaving(key.toStdString(), std::move(command));
+    });
     m_pCommands->AddGroup(FileCommandRows(), static_cast<TFileCommands &>(*this));
     m_pCommands->AddGroup(WindowCommandRows(), static_cast<TWindowCommands &>(*this));
     m_pCommands->AddGroup(ViewCommandRows(), *m_pModes);

@@ -230,6 +230,20 @@ bool TWholeTextWait::Ready(TMuViewText *view, const std::string &key, std::funct
     return false;
 }
 
+bool TWholeTextWait::Leaving(const std::string &key, std::function<void()> command)
+{
+    TMuViewText *view = m_current();
+    dropStale();
+    if (!KeepsFor(view))
+        return true;
+    if (waitingDialog(view)) {
+        std::erase_if(m_kept, [view](const TKept &kept) { return kept.view == view && !kept.follows; });
+        emit MessageRequested(DroppedNotice(), kNoticeMs);
+        return true;
+    }
+    return Ready(view, key, std::move(command), TWaitKind::InTurn);
+}
+
 const TWholeTextWait::TKept *TWholeTextWait::waitingDialog(const TMuViewText *view) const
 {
     const auto found = std::find_if(m_kept.begin(), m_kept.end(), [view](const TKept &kept) {

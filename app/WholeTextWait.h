@@ -73,6 +73,13 @@ public:
                TWaitKind kind = TWaitKind::InTurn);
     // The same for the current view.
     bool Ready(const std::string &key, std::function<void()> command, TWaitKind kind = TWaitKind::InTurn);
+    // For a command that leaves the current document (closing it, reading it again, its
+    // neighbour, deleting it), which stops a load at once: true when it may act now.
+    // When the reader's commands wait for that document (a save asked during a re-flow)
+    // it would drop them unseen, so it waits behind them, in turn, and false. Keys kept
+    // after a waiting dialog would go to that dialog: those are dropped, saying so, and
+    // the command acts.
+    bool Leaving(const std::string &key, std::function<void()> command);
     // True when view is null or not busy: the caller goes on now. Otherwise keeps command,
     // silently, to run once view's load, save or text job has ended, however it ended and
     // whichever document is current then, and returns false. once: a command kept under

@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QLabel>
 #include <QTest>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -441,5 +443,56 @@ INSTANTIATE_TEST_SUITE_P(Changes, TextJobGapTest, ::testing::Range(size_t(0), ga
                          [](const ::testing::TestParamInfo<size_t> &info) {
                              return std::string(gapRows()[info.param].id);
                          });
+
+// Ctrl+S pressed while a re-flow runs, then a key that leaves the document: the save
+// asked for comes first, and what leaves comes after it, not in place of it.
+TEST_F(TextJobsWindowTest, ASaveAskedDuringAReflowComesBeforeTheDocumentIsLeft)
+{
+    const struct {
+        const char *what;
+        const char *command;
+    } leaving[] = {
+        {"close (Ctrl+F4)", "actFileClose"},
+        {"reload (F5)", "actFileReload"},
+        {"next file (\".\")", "actFileOpenNext"},
+    };
+    // Without the curly quotes, which the window may show replaced: a save then asks for
+    // a new name instead of writing the file.
+    const QByteArray original = TestEnv::readBytes(large).replace("\xA1\xB0", "").replace("\xA1\xB1", "");
+    const QString next = QFileInfo(large).absolutePath() + QStringLiteral("/z-next.txt");
+    TestEnv::writeBytes(next, "the next file\r\n");
+    for (const auto &c : leaving) {
+        SCOPED_TRACE(c.what);
+        window.reset();
+        resetSettings();
+        TestEnv::writeBytes(large, original);
+        gate->close();
+        TMarlune &w = showWindow();
+        TMuViewText &view = openHeld(w);
+        jobRows()[0].start(*this, w, view);
+        ASSERT_TRUE(view.TextJobRunning());
+        EXPECT_TRUE(w.Commands().Run("actFileSave"));
+        EXPECT_TRUE(w.Commands().Run(c.command));
+        EXPECT_EQ(w.DocTabs().TabCount(), 1) << "the document was left before its save";
+        gate->open();
+        const auto settled = [&] {
+            return !w.DocTabs().Loading() && !AppTest::textJobsRunning(w) && !w.DocTabs().Saver().Running() &&
+                   w.WholeTextWait().Waiting() == 0;
+        };
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(AppTest::waitFor(settled, 120000));
+            ASSERT_TRUE(AppTest::flushPosted());
+        }
+        EXPECT_NE(TestEnv::readBytes(large), original) << "the save asked for was dropped";
+        const TMuViewText *shown = w.DocTabs().CurrentDocument();
+        if (c.command == std::string_view("actFileClose"))
+            EXPECT_EQ(shown, nullptr);
+        else if (c.command == std::string_view("actFileReload"))
+            EXPECT_TRUE(shown && shown->Address().file() == large && !shown->GetModified());
+        else
+            EXPECT_TRUE(shown && shown->Address().file() == next);
+        EXPECT_TRUE(messageBoxes.isEmpty());
+    }
+}
 
 } // namespace
