@@ -351,7 +351,8 @@ bool TMuStatusBar::eventFilter(QObject *watched, QEvent *event)
         ScheduleRefresh();
         return false;
     }
-    if (event->type() == QEvent::Resize && watched == m_pMsgPanel->parentWidget() && m_pMsgPanel->isVisible()) {
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
+        watched == m_pMsgPanel->parentWidget() && !m_pMsgPanel->isHidden()) {
         fitMessagePanel();
         return false;
     }
@@ -542,7 +543,9 @@ void TMuStatusBar::fitMessagePanel()
     const int wanted = std::max(kMsgPanelWidth, textRect.width() + chrome);
     const int width = std::min(wanted, std::max(room - 2 * kMsgPadding, 1));
     lblMsg->setWordWrap(wanted > width);
-    lblMsg->setText(lblMsg->wordWrap() ? breakableText(m_sMsgText, metrics, width - chrome) : m_sMsgText);
+    // Until the window shows, its size is not the one the reader will see.
+    const bool shown = parent && parent->isVisible();
+    lblMsg->setText(lblMsg->wordWrap() && shown ? breakableText(m_sMsgText, metrics, width - chrome) : m_sMsgText);
     const int height = lblMsg->wordWrap()
                            ? std::max(kMsgPanelHeight, lblMsg->heightForWidth(width) + kMsgPadding)
                            : std::max(kMsgPanelHeight, textRect.height() + chrome);

@@ -130,6 +130,9 @@ public:
 
     // Shows text in the message panel for ms milliseconds, replacing a notice shown.
     void ShowMessagePanel(const QString &text, int ms);
+    // The message shown last, as it was given (lblMsg may show it with breaks let into
+    // words too long for a line).
+    const QString &MessageText() const { return m_sMsgText; }
     void HideMessagePanel();
     // The timer's tick: the message has had its time.
     void tmMsgTimer();

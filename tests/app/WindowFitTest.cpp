@@ -12,6 +12,7 @@
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
@@ -81,6 +82,11 @@ protected:
     }
 };
 
+bool hasHangul(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
+}
+
 // The words of a label's text that are wider than a line of it: wrapping cannot break
 // them, so they run past its edge.
 QStringList wordsWiderThan(const QLabel &label, int room)
@@ -105,10 +111,7 @@ TEST_F(WindowFitTest, EveryNoticeAndWorkCaptionShowsWholeInBothLanguages)
             const std::string what = language.toStdString() + " " + notice.name;
             const QString text = notice.text();
             ASSERT_FALSE(text.isEmpty()) << what;
-            const bool hangul = std::any_of(text.begin(), text.end(), [](QChar c) {
-                return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3;
-            });
-            ASSERT_EQ(hangul, language == QLatin1String("Korean")) << what << ": " << text.toStdString();
+            ASSERT_EQ(hasHangul(text), language == QLatin1String("Korean")) << what << ": " << text.toStdString();
             w.ShowMessagePanel(text, 60000);
             QApplication::processEvents();
             ASSERT_TRUE(label->isVisible()) << what;
@@ -125,6 +128,15 @@ TEST_F(WindowFitTest, EveryNoticeAndWorkCaptionShowsWholeInBothLanguages)
             }
             // What shows is the notice, whatever breaks were let into it.
             EXPECT_EQ(QString(label->text()).remove(QChar(0x200B)), text) << what;
+            EXPECT_EQ(w.StatusBar->MessageText(), text) << what;
+        }
+        // The notices of the first and last document in the folder, through the commands
+        // of "," and ".": in the interface's language.
+        for (QAction *neighbour : {w.actFileOpenPrev, w.actFileOpenNext}) {
+            neighbour->trigger();
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_EQ(hasHangul(label->text()), language == QLatin1String("Korean"))
+                << language.toStdString() << ": " << label->text().toStdString();
         }
         w.HideMessagePanel();
 
