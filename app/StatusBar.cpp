@@ -537,21 +537,22 @@ void TMuStatusBar::fitMessagePanel()
     const QWidget *parent = m_pMsgPanel->parentWidget();
     const int room = parent ? parent->width() : kMsgPanelWidth;
     const QFontMetrics metrics(lblMsg->font());
-    const QRect textRect =
-        metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignCenter, m_sMsgText);
+    const QRect textRect = metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignCenter, m_sMsgText);
     const int chrome = 2 * (lblMsg->frameWidth() + lblMsg->margin()) + kMsgPadding;
     const int wanted = std::max(kMsgPanelWidth, textRect.width() + chrome);
     const int width = std::min(wanted, std::max(room - 2 * kMsgPadding, 1));
     lblMsg->setWordWrap(wanted > width);
     // Until the window shows, its size is not the one the reader will see.
     const bool shown = parent && parent->isVisible();
-    lblMsg->setText(lblMsg->wordWrap() && shown ? breakableText(m_sMsgText, metrics, width - chrome) : m_sMsgText);
+    lblMsg->setText(lblMsg->wordWrap() && shown ? breakableText(m_sMsgText, metrics, width - chrome)
+                                                : m_sMsgText);
     const int height = lblMsg->wordWrap()
                            ? std::max(kMsgPanelHeight, lblMsg->heightForWidth(width) + kMsgPadding)
                            : std::max(kMsgPanelHeight, textRect.height() + chrome);
     m_pMsgPanel->setFixedSize(width, height);
     if (parent)
-        m_pMsgPanel->move(std::max(0, (parent->width() - width) / 2), std::max(0, (parent->height() - height) / 2));
+        m_pMsgPanel->move(std::max(0, (parent->width() - width) / 2),
+                          std::max(0, (parent->height() - height) / 2));
 }
 
 void TMuStatusBar::ShowMessagePanel(const QString &text, int ms)

@@ -188,7 +188,7 @@ private:
     TMuSettings &m_settings;
     QWidget *m_pStatusBar = nullptr;
     QWidget *m_pMsgPanel = nullptr;
-    QString m_sMsgText; // the message shown, as given
+    QString m_sMsgText;            // the message shown, as given
     QPointer<TMuViewText> m_pView; // the view of the last refresh
     bool m_bHanja = false;
     bool m_bJapan = false;

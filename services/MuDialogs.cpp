@@ -6,8 +6,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListView>
 #include <QMessageBox>
@@ -109,8 +109,8 @@ public:
         QHeaderView *header = details.header();
         header->setStretchLastSection(false);
         for (int column = 0; column < header->count(); ++column)
-            header->setSectionResizeMode(column,
-                                         column == kNameColumn ? QHeaderView::Stretch : QHeaderView::Interactive);
+            header->setSectionResizeMode(column, column == kNameColumn ? QHeaderView::Stretch
+                                                                       : QHeaderView::Interactive);
         // Entries come in, and their details after them, in many small steps: each
         // step measures its own rows, and one fit follows each burst.
         m_refit.setSingleShot(true);
@@ -183,8 +183,9 @@ private:
         m_widest.resize(size_t(std::max(model->columnCount(parent), 0)), 0);
         for (int row = std::max(first, 0); row <= last; ++row) {
             for (size_t column = 0; column < m_widest.size(); ++column)
-                m_widest[column] = std::max(
-                    m_widest[column], m_details.sizeHintForIndex(model->index(row, int(column), parent)).width());
+                m_widest[column] =
+                    std::max(m_widest[column],
+                             m_details.sizeHintForIndex(model->index(row, int(column), parent)).width());
         }
         m_refit.start();
     }
@@ -229,12 +230,13 @@ void growToShowColumns(QFileDialog &dialog, DetailColumns &columns)
     // The width the names' cells want (public on the item view, not the tree).
     const QAbstractItemView *cells = details;
     const int shortName = details->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12;
-    const int nameWanted =
-        std::max(columns.nameLeast(), std::clamp(cells->sizeHintForColumn(kNameColumn), shortName, 2 * shortName));
+    const int nameWanted = std::max(
+        columns.nameLeast(), std::clamp(cells->sizeHintForColumn(kNameColumn), shortName, 2 * shortName));
     // The scroll bar counted whether or not it shows yet: a longer folder brings it.
-    int wanted = nameWanted + (details->verticalScrollBar()->isVisible()
-                                   ? 0
-                                   : details->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, details));
+    int wanted =
+        nameWanted + (details->verticalScrollBar()->isVisible()
+                          ? 0
+                          : details->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, details));
     for (int column = 0; column < header->count(); ++column) {
         if (column != kNameColumn && !header->isSectionHidden(column))
             wanted += columns.wanted(column);

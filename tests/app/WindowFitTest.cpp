@@ -31,7 +31,8 @@ namespace {
 
 // A file name with no room to break in: a reader's long names and the hidden copies
 // beside them are written so.
-const QString kLongName = QStringLiteral("2024-05-01_application-server_night-shift_output_of_the_batch_jobs.log");
+const QString kLongName =
+    QStringLiteral("2024-05-01_application-server_night-shift_output_of_the_batch_jobs.log");
 
 struct Notice {
     const char *name;
@@ -84,7 +85,8 @@ protected:
 
 bool hasHangul(const QString &text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
 }
 
 // The words of a label's text that are wider than a line of it: wrapping cannot break
@@ -111,20 +113,25 @@ TEST_F(WindowFitTest, EveryNoticeAndWorkCaptionShowsWholeInBothLanguages)
             const std::string what = language.toStdString() + " " + notice.name;
             const QString text = notice.text();
             ASSERT_FALSE(text.isEmpty()) << what;
-            ASSERT_EQ(hasHangul(text), language == QLatin1String("Korean")) << what << ": " << text.toStdString();
+            ASSERT_EQ(hasHangul(text), language == QLatin1String("Korean"))
+                << what << ": " << text.toStdString();
             w.ShowMessagePanel(text, 60000);
             QApplication::processEvents();
             ASSERT_TRUE(label->isVisible()) << what;
             const QRect panel = label->parentWidget()->geometry();
-            EXPECT_TRUE(label->parentWidget()->parentWidget()->rect().contains(panel)) << what << ": panel off the window";
+            EXPECT_TRUE(label->parentWidget()->parentWidget()->rect().contains(panel))
+                << what << ": panel off the window";
             const QRect contents = label->contentsRect().marginsRemoved(
                 QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
             if (label->wordWrap()) {
-                EXPECT_LE(label->heightForWidth(label->width()), label->height()) << what << ": lines cut below";
+                EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                    << what << ": lines cut below";
                 const QStringList wide = wordsWiderThan(*label, contents.width());
-                EXPECT_TRUE(wide.isEmpty()) << what << ": words past the edge: " << wide.join(u' ').toStdString();
+                EXPECT_TRUE(wide.isEmpty())
+                    << what << ": words past the edge: " << wide.join(u' ').toStdString();
             } else {
-                EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), contents.width()) << what;
+                EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), contents.width())
+                    << what;
             }
             // What shows is the notice, whatever breaks were let into it.
             EXPECT_EQ(QString(label->text()).remove(QChar(0x200B)), text) << what;
@@ -150,14 +157,19 @@ TEST_F(WindowFitTest, EveryNoticeAndWorkCaptionShowsWholeInBothLanguages)
             else if (QLatin1String(caption) == QLatin1String("LoadProgress"))
                 w.StatusBar->ShowProgress(100);
             else
-                w.StatusBar->ShowTextJobProgress(QLatin1String(caption) == QLatin1String("ArrangeProgress"), 100);
-            EXPECT_TRUE(AppTest::waitFor([&] {
-                QApplication::processEvents();
-                return work->isVisible() && work->width() >= QFontMetrics(work->font()).horizontalAdvance(text) &&
-                       work->geometry().right() < work->parentWidget()->width();
-            }, 5000))
-                << what << ": " << work->width() << " px of " << QFontMetrics(work->font()).horizontalAdvance(text)
-                << ", ends at " << work->geometry().right() << " of " << work->parentWidget()->width();
+                w.StatusBar->ShowTextJobProgress(QLatin1String(caption) == QLatin1String("ArrangeProgress"),
+                                                 100);
+            EXPECT_TRUE(AppTest::waitFor(
+                [&] {
+                    QApplication::processEvents();
+                    return work->isVisible() &&
+                           work->width() >= QFontMetrics(work->font()).horizontalAdvance(text) &&
+                           work->geometry().right() < work->parentWidget()->width();
+                },
+                5000))
+                << what << ": " << work->width() << " px of "
+                << QFontMetrics(work->font()).horizontalAdvance(text) << ", ends at "
+                << work->geometry().right() << " of " << work->parentWidget()->width();
             EXPECT_EQ(work->text(), text) << what;
             w.StatusBar->ShowProgress(-1);
         }
@@ -214,7 +226,8 @@ TEST_P(WindowFitTest, SaveAsChooserShowsEveryColumnWhole)
                 if (header->isSectionHidden(column))
                     continue;
                 const QString caption = model->headerData(column, Qt::Horizontal).toString();
-                if (header->sectionViewportPosition(column) + header->sectionSize(column) > header->viewport()->width())
+                if (header->sectionViewportPosition(column) + header->sectionSize(column) >
+                    header->viewport()->width())
                     found << caption + QStringLiteral(": past the view's edge");
                 if (header->sectionSize(column) < header->sectionSizeHint(column))
                     found << caption + QStringLiteral(": caption cut (%1 < %2 px)")
