@@ -268,7 +268,7 @@ bool TDocFiles::OpenNeighbour(bool next)
         return false;
     const QString neighbour = OpenSiblingFile(next);
     if (neighbour.isEmpty()) {
-        emit MessageRequested(next ? kLastFileText : kFirstFileText, kNoticeMs);
+        emit MessageRequested(Lang_GetMsg(next ? mlMsgFileOpenLast : mlMsgFileOpenFirst), kNoticeMs);
         return false;
     }
     // A document still loading gives way at once; its neighbour opens in its place

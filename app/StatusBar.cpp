@@ -113,6 +113,27 @@ bool isSafeMail(const QUrl &url)
     return true;
 }
 
+// A word wider than the room of a line (a long file name) would run past the panel's
+// edge even when the lines wrap: such a word may break between any two characters.
+QString breakableText(const QString &text, const QFontMetrics &metrics, int room)
+{
+    QStringList words = text.split(u' ');
+    bool changed = false;
+    for (QString &word : words) {
+        if (metrics.horizontalAdvance(word) <= room)
+            continue;
+        QString broken;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            broken += word[i];
+            if (i + 1 < word.size() && !word[i].isHighSurrogate())
+                broken += QChar(0x200B); // zero width space
+        }
+        word = broken;
+        changed = true;
+    }
+    return changed ? words.join(u' ') : text;
+}
+
 } // namespace
 
 QString StatusBar_EncodeName(TMuEncodeType type)
@@ -316,6 +337,9 @@ void TMuStatusBar::dressMessagePanel()
 
     m_pMsgPanel->installEventFilter(this);
     lblMsg->installEventFilter(this);
+    // A notice shown keeps fitting the window when it changes size.
+    if (QWidget *parent = m_pMsgPanel->parentWidget())
+        parent->installEventFilter(this);
     m_pMsgPanel->hide();
 }
 
@@ -325,6 +349,11 @@ bool TMuStatusBar::eventFilter(QObject *watched, QEvent *event)
         // The view lays its pages out in its own handler of this event, which runs
         // after this filter: the refresh waits for it.
         ScheduleRefresh();
+        return false;
+    }
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
+        watched == m_pMsgPanel->parentWidget() && !m_pMsgPanel->isHidden()) {
+        fitMessagePanel();
         return false;
     }
     if ((watched == m_pMsgPanel || watched == lblMsg) && event->type() == QEvent::MouseButtonRelease) {
@@ -378,6 +407,9 @@ void TMuStatusBar::FitButtons()
     // Before the bar has a width of its own every button shows.
     const bool sized = m_pStatusBar->isVisible() && m_pStatusBar->width() > 1;
     int room = m_pStatusBar->contentsRect().width();
+    // The work running says what Esc does: it keeps its room, and the buttons share the rest.
+    if (sized)
+        room -= FitProgress(room);
     for (QToolButton *button : buttons) {
         const int full = button->property(kFullWidth).toInt();
         const QString text = button->property(kFullText).toString();
@@ -505,26 +537,29 @@ void TMuStatusBar::fitMessagePanel()
     const QWidget *parent = m_pMsgPanel->parentWidget();
     const int room = parent ? parent->width() : kMsgPanelWidth;
     const QFontMetrics metrics(lblMsg->font());
-    const QRect textRect =
-        metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignCenter, lblMsg->text());
+    const QRect textRect = metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignCenter, m_sMsgText);
     const int chrome = 2 * (lblMsg->frameWidth() + lblMsg->margin()) + kMsgPadding;
     const int wanted = std::max(kMsgPanelWidth, textRect.width() + chrome);
     const int width = std::min(wanted, std::max(room - 2 * kMsgPadding, 1));
     lblMsg->setWordWrap(wanted > width);
+    // Until the window shows, its size is not the one the reader will see.
+    const bool shown = parent && parent->isVisible();
+    lblMsg->setText(lblMsg->wordWrap() && shown ? breakableText(m_sMsgText, metrics, width - chrome)
+                                                : m_sMsgText);
     const int height = lblMsg->wordWrap()
                            ? std::max(kMsgPanelHeight, lblMsg->heightForWidth(width) + kMsgPadding)
                            : std::max(kMsgPanelHeight, textRect.height() + chrome);
     m_pMsgPanel->setFixedSize(width, height);
+    if (parent)
+        m_pMsgPanel->move(std::max(0, (parent->width() - width) / 2),
+                          std::max(0, (parent->height() - height) / 2));
 }
 
 void TMuStatusBar::ShowMessagePanel(const QString &text, int ms)
 {
     endMessage(TMsgEnd::Replaced);
-    lblMsg->setText(text);
+    m_sMsgText = text;
     fitMessagePanel();
-    if (QWidget *parent = m_pMsgPanel->parentWidget())
-        m_pMsgPanel->move(std::max(0, (parent->width() - m_pMsgPanel->width()) / 2),
-                          std::max(0, (parent->height() - m_pMsgPanel->height()) / 2));
     m_pMsgPanel->show();
     m_pMsgPanel->raise();
     m_pMsgPanel->repaint();
@@ -560,12 +595,41 @@ void TMuStatusBar::ShowTextJobProgress(TMuTextJobKind kind, int percent)
 void TMuStatusBar::ShowWork(const QString &captionKey, int percent)
 {
     if (percent < 0) {
-        lblStatus_Progress->hide();
+        if (!lblStatus_Progress->isHidden()) {
+            lblStatus_Progress->hide();
+            FitButtons();
+        }
         return;
     }
     const QString caption = Lang_GetString(captionKey);
-    lblStatus_Progress->setText(caption.arg(std::min(percent, 100)) + u' ');
+    const QString text = caption.arg(std::min(percent, 100)) + u' ';
+    const bool wasShown = !lblStatus_Progress->isHidden();
+    lblStatus_Progress->setProperty(kFullText, text);
+    lblStatus_Progress->setText(text);
     lblStatus_Progress->show();
+    // The buttons make room when the work appears and when its caption grows.
+    if (!wasShown || lblStatus_Progress->width() < lblStatus_Progress->sizeHint().width())
+        FitButtons();
+}
+
+int TMuStatusBar::FitProgress(int room)
+{
+    if (lblStatus_Progress->isHidden())
+        return 0;
+    const QString text = lblStatus_Progress->property(kFullText).toString();
+    lblStatus_Progress->setText(text);
+    const int full = lblStatus_Progress->sizeHint().width();
+    const int shown = std::min(full, std::max(room, 0));
+    // Wider than the whole bar only in a very narrow window: cut with "...", the whole
+    // caption in its tool tip.
+    if (shown < full) {
+        const QFontMetrics metrics(lblStatus_Progress->font());
+        const int chrome = full - metrics.horizontalAdvance(text);
+        lblStatus_Progress->setText(metrics.elidedText(text, Qt::ElideRight, std::max(shown - chrome, 0)));
+    }
+    lblStatus_Progress->setToolTip(shown < full ? text : QString());
+    lblStatus_Progress->setMinimumWidth(shown);
+    return shown;
 }
 
 void TMuStatusBar::HideMessagePanel()

@@ -133,6 +133,9 @@ public:
 
     // Shows text in the message panel for ms milliseconds, replacing a notice shown.
     void ShowMessagePanel(const QString &text, int ms);
+    // The message shown last, as it was given (lblMsg may show it with breaks let into
+    // words too long for a line).
+    const QString &MessageText() const { return m_sMsgText; }
     void HideMessagePanel();
     // The timer's tick: the message has had its time.
     void tmMsgTimer();
@@ -157,14 +160,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public:
-    // Shows the buttons that fit the bar's width, by priority: the reading place (cut
-    // with "..." when even it is too wide), the encoding, the Hanja and kana modes, the
-    // file size, auto scroll, home. Before the bar is shown every button shows.
+    // Shows the buttons that fit the bar's width beside the work running (its caption
+    // whole, cut with "..." only when wider than the whole bar), by priority: the
+    // reading place (cut with "..." when even it is too wide), the encoding, the Hanja
+    // and kana modes, the file size, auto scroll, home. Before the bar is shown every
+    // button shows.
     void FitButtons();
 
 private:
     // The progress label: the caption of that key with the percent; hidden below 0.
     void ShowWork(const QString &captionKey, int percent);
+    // Gives the progress label, when shown, the width of its caption within room (cut
+    // with "..." beyond it) and returns the width it takes.
+    int FitProgress(int room);
     QList<QToolButton *> ButtonsByPriority() const;
     // A resize of the bar or of the current view: the buttons and the percentage are
     // refreshed once the view has laid itself out.
@@ -173,9 +181,9 @@ private:
 
     QToolButton *addButton(const char *name, const QString &caption, int minWidth, const QString &hint);
     void dressMessagePanel();
-    // The message panel's size for its text: at least its usual size, as wide as the
-    // text up to the width of the panel it lies over, and taller, the lines wrapped,
-    // when even that is too narrow.
+    // The message panel's size and place for its text: at least its usual size, as wide
+    // as the text up to the width of the panel it lies over, and taller, the lines
+    // wrapped, when even that is too narrow; centred over that panel.
     void fitMessagePanel();
     // Hides the message panel; a message shown ends as how says.
     void endMessage(TMsgEnd how);
@@ -183,6 +191,7 @@ private:
     TMuSettings &m_settings;
     QWidget *m_pStatusBar = nullptr;
     QWidget *m_pMsgPanel = nullptr;
+    QString m_sMsgText;            // the message shown, as given
     QPointer<TMuViewText> m_pView; // the view of the last refresh
     bool m_bHanja = false;
     bool m_bJapan = false;

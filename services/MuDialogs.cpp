@@ -3,10 +3,11 @@
 #include "core/FileNameBytes.h"
 
 #include <QColorDialog>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListView>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 
@@ -92,39 +94,128 @@ int showMessageBox(const MessageRequest &request)
     return buttons.size() == 1 ? buttons.front().answer : IDCANCEL;
 }
 
-// The details beside each name (size, kind, date) are shown whole, whatever words the
-// language gives them.
-void showFileDetailsWhole(QFileDialog &dialog)
-{
-    auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
-    if (!details)
-        return;
-    QHeaderView *header = details->header();
-    for (int column = 1; column < header->count(); ++column)
-        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    // The names take the room the details leave, so that no detail runs past the edge
-    // when a scroll bar comes or the screen stops the chooser's growth.
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-}
+// The columns of the toolkit's chooser in its details view.
+constexpr int kNameColumn = 0;
+constexpr int kTypeColumn = 2;
 
-// The width the cells of column want over the folder's entries, not only the rows in
-// view; at most the first few thousand rows are measured.
-int widestCell(const QTreeView &details, int column)
-{
-    constexpr int kMeasuredRows = 4000;
-    const QAbstractItemModel *model = details.model();
-    const QModelIndex root = details.rootIndex();
-    int widest = 0;
-    for (int row = 0; model && row < std::min(model->rowCount(root), kMeasuredRows); ++row)
-        widest = std::max(widest, details.sizeHintForIndex(model->index(row, column, root)).width());
-    return widest;
-}
+// The details beside each name (size, kind, date) are shown whole, whatever words the
+// language gives them and whatever the folder holds: sized from every entry, not only
+// those in view, and again when entries come in or the view changes size. The names
+// take the room the details leave.
+class DetailColumns : public QObject {
+public:
+    DetailColumns(QFileDialog &dialog, QTreeView &details) : QObject(&dialog), m_details(details)
+    {
+        QHeaderView *header = details.header();
+        header->setStretchLastSection(false);
+        for (int column = 0; column < header->count(); ++column)
+            header->setSectionResizeMode(column, column == kNameColumn ? QHeaderView::Stretch
+                                                                       : QHeaderView::Interactive);
+        // Entries come in, and their details after them, in many small steps: each
+        // step measures its own rows, and one fit follows each burst.
+        m_refit.setSingleShot(true);
+        m_refit.setInterval(30);
+        connect(&m_refit, &QTimer::timeout, this, &DetailColumns::fit);
+        if (QAbstractItemModel *model = details.model()) {
+            connect(model, &QAbstractItemModel::rowsInserted, this,
+                    [this](const QModelIndex &parent, int first, int last) { measure(parent, first, last); });
+            connect(model, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                        measure(topLeft.parent(), topLeft.row(), bottomRight.row());
+                    });
+            connect(model, &QAbstractItemModel::modelReset, this, [this] { m_measured = false; });
+        }
+        details.viewport()->installEventFilter(this);
+    }
+
+    // The width column needs for its caption (in the bold the toolkit may draw it in,
+    // with its sort mark) and every cell of the folder shown.
+    int wanted(int column)
+    {
+        remeasureIfMoved();
+        const int cells = column < int(m_widest.size()) ? m_widest[size_t(column)] : 0;
+        return std::max(m_details.header()->sectionSizeHint(column), cells);
+    }
+
+    // The least width the names may have: their caption whole.
+    int nameLeast() const { return m_details.header()->sectionSizeHint(kNameColumn); }
+
+    // Sizes the columns to the room the view has: every caption whole; the sizes and
+    // dates whole; the kinds whole unless the names would lose their caption; the names
+    // take the rest.
+    void fit()
+    {
+        QHeaderView *header = m_details.header();
+        int room = m_details.viewport()->width() - nameLeast();
+        for (int column = 0; column < header->count(); ++column) {
+            if (column != kNameColumn && column != kTypeColumn && !header->isSectionHidden(column)) {
+                header->resizeSection(column, wanted(column));
+                room -= wanted(column);
+            }
+        }
+        if (!header->isSectionHidden(kTypeColumn))
+            header->resizeSection(kTypeColumn, std::max(header->sectionSizeHint(kTypeColumn),
+                                                        std::min(wanted(kTypeColumn), room)));
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_refit.start();
+        return false;
+    }
+
+private:
+    // Rows first to last of parent came in or changed.
+    void measure(const QModelIndex &parent, int first, int last)
+    {
+        remeasureIfMoved();
+        if (parent == m_details.rootIndex()) // not another folder the model reads on the way
+            measureRows(first, last);
+    }
+
+    // Takes the cells of rows first to last of the folder shown into the widest.
+    void measureRows(int first, int last)
+    {
+        const QAbstractItemModel *model = m_details.model();
+        const QModelIndex parent = m_details.rootIndex();
+        m_widest.resize(size_t(std::max(model->columnCount(parent), 0)), 0);
+        for (int row = std::max(first, 0); row <= last; ++row) {
+            for (size_t column = 0; column < m_widest.size(); ++column)
+                m_widest[column] =
+                    std::max(m_widest[column],
+                             m_details.sizeHintForIndex(model->index(row, int(column), parent)).width());
+        }
+        m_refit.start();
+    }
+
+    // Another folder shown: measured anew, at most its first few thousand rows at once
+    // (those after them are measured as their details come in).
+    void remeasureIfMoved()
+    {
+        if (m_measured && m_root == m_details.rootIndex())
+            return;
+        constexpr int kMeasuredRows = 4000;
+        m_measured = true;
+        m_root = m_details.rootIndex();
+        m_widest.clear();
+        if (const QAbstractItemModel *model = m_details.model())
+            measureRows(0, std::min(model->rowCount(m_root), kMeasuredRows) - 1);
+    }
+
+    QTreeView &m_details;
+    QTimer m_refit;
+    bool m_measured = false;
+    QPersistentModelIndex m_root;
+    std::vector<int> m_widest;
+};
 
 // The toolkit sizes its chooser for its English words and an empty folder: the names
 // of the side panel and the columns of a listed folder may need more. The chooser
 // grows (never past its screen) until the side panel's names and every column show
 // whole, the names column holding at least a short name where the screen has room.
-void growToShowColumns(QFileDialog &dialog)
+void growToShowColumns(QFileDialog &dialog, DetailColumns &columns)
 {
     auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
     auto *side = dialog.findChild<QListView *>(QStringLiteral("sidebar"));
@@ -136,39 +227,47 @@ void growToShowColumns(QFileDialog &dialog)
     const int sideMissing = std::max(0, sideWanted - side->width());
 
     QHeaderView *header = details->header();
-    // The width each column's cells want (public on the item view, not the tree).
+    // The width the names' cells want (public on the item view, not the tree).
     const QAbstractItemView *cells = details;
     const int shortName = details->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12;
-    const int nameWanted = std::clamp(cells->sizeHintForColumn(0), shortName, 2 * shortName);
-    int wanted = nameWanted + details->verticalScrollBar()->sizeHint().width();
-    for (int column = 1; column < header->count(); ++column) {
-        if (!header->isSectionHidden(column))
-            wanted += std::max({header->sectionSizeHint(column), cells->sizeHintForColumn(column),
-                                widestCell(*details, column)});
+    const int nameWanted = std::max(
+        columns.nameLeast(), std::clamp(cells->sizeHintForColumn(kNameColumn), shortName, 2 * shortName));
+    // The scroll bar counted whether or not it shows yet: a longer folder brings it.
+    int wanted =
+        nameWanted + (details->verticalScrollBar()->isVisible()
+                          ? 0
+                          : details->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, details));
+    for (int column = 0; column < header->count(); ++column) {
+        if (column != kNameColumn && !header->isSectionHidden(column))
+            wanted += columns.wanted(column);
     }
     const int detailsMissing = std::max(0, wanted - details->viewport()->width());
-    if (sideMissing + detailsMissing == 0)
-        return;
-    QList<int> sizes = splitter->sizes();
-    sizes[0] += sideMissing;
-    sizes[1] += detailsMissing;
-    int width = dialog.width() + sideMissing + detailsMissing;
-    if (const QScreen *screen = dialog.screen())
-        width = std::min(width, screen->availableGeometry().width());
-    dialog.resize(width, dialog.height());
-    splitter->setSizes(sizes);
+    if (sideMissing + detailsMissing > 0) {
+        QList<int> sizes = splitter->sizes();
+        sizes[0] += sideMissing;
+        sizes[1] += detailsMissing;
+        int width = dialog.width() + sideMissing + detailsMissing;
+        if (const QScreen *screen = dialog.screen())
+            width = std::min(width, screen->availableGeometry().width());
+        dialog.resize(width, dialog.height());
+        splitter->setSizes(sizes);
+    }
+    columns.fit();
 }
 
 // Grows the chooser as it opens and again when the folder it lists has come in.
 void showColumnsWhole(QFileDialog &dialog)
 {
     auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
-    if (auto *files = details ? qobject_cast<QFileSystemModel *>(details->model()) : nullptr)
-        QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog, [&dialog] {
-            growToShowColumns(dialog);
-        });
-    QTimer::singleShot(0, &dialog, [&dialog] { growToShowColumns(dialog); });
+    if (!details)
+        return;
+    auto *columns = new DetailColumns(dialog, *details);
+    if (auto *files = qobject_cast<QFileSystemModel *>(details->model()))
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog,
+                         [&dialog, columns] { growToShowColumns(dialog, *columns); });
+    QTimer::singleShot(0, &dialog, [&dialog, columns] { growToShowColumns(dialog, *columns); });
 }
+
 // A chooser that asks the request's check before it closes with a name.
 class CheckedFileDialog : public QFileDialog {
 public:
@@ -200,7 +299,6 @@ FileAnswer showFileDialog(const FileRequest &request)
     // The program's own chooser speaks the language chosen in the program, which the
     // desktop's does not know.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    showFileDetailsWhole(dialog);
     showColumnsWhole(dialog);
     switch (request.kind) {
     case FileDialogKind::OpenFile:

@@ -346,6 +346,8 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
                                       TWholeTextWait::DroppedNotice(),
                                       TWholeTextWait::LeftNotice(),
                                       TWholeTextWait::SaveNotice(),
+                                      TWholeTextWait::TextJobNotice(),
+                                      TWholeTextWait::TextJobStoppedNotice(),
                                       TViewModeCommands::EncodingRefusedText(),
                                       LoadNotice_Grew(QStringLiteral("2024-05-01 server.log")),
                                       LoadNotice_EndsAtNul()};
