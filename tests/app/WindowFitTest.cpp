@@ -66,7 +66,8 @@ const std::vector<Notice> &notices()
 }
 
 // The work captions of the status bar at their widest.
-const char *const kWorkCaptions[] = {"LoadProgress", "SaveProgress", "ArrangeProgress", "RereadProgress"};
+const char *const kWorkCaptions[] = {"LoadProgress", "SaveProgress", "ArrangeProgress", "RereadProgress",
+                                     "LayoutProgress"};
 
 class WindowFitTest : public AppTest::MainWindowTest, public ::testing::WithParamInterface<const char *> {
 protected:
@@ -157,7 +158,11 @@ TEST_F(WindowFitTest, EveryNoticeAndWorkCaptionShowsWholeInBothLanguages)
             else if (QLatin1String(caption) == QLatin1String("LoadProgress"))
                 w.StatusBar->ShowProgress(100);
             else
-                w.StatusBar->ShowTextJobProgress(QLatin1String(caption) == QLatin1String("ArrangeProgress"),
+                w.StatusBar->ShowTextJobProgress(QLatin1String(caption) == QLatin1String("ArrangeProgress")
+                                                     ? TMuTextJobKind::Arrange
+                                                 : QLatin1String(caption) == QLatin1String("RereadProgress")
+                                                     ? TMuTextJobKind::Read
+                                                     : TMuTextJobKind::Layout,
                                                  100);
             EXPECT_TRUE(AppTest::waitFor(
                 [&] {
