@@ -185,11 +185,14 @@ INSTANTIATE_TEST_SUITE_P(Jobs, TextJobTableTest, ::testing::Range(size_t(0), job
                          });
 
 // State keys pressed after the load while a reading runs: they fold into one reading,
-// and the document ends as the same keys give when everything runs at once.
+// and the document ends as the same keys give when everything runs at once. A key during
+// the job stops it, and the next job starts only once the keys pause: a run of keys costs
+// the job the first key started at once and one more.
 struct FoldRow {
     const char *id;
     std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
     int decodes;
+    int maxJobs;
 };
 
 class TextJobFoldTest : public TextJobsWindowTest, public ::testing::WithParamInterface<size_t> {};
@@ -197,11 +200,12 @@ class TextJobFoldTest : public TextJobsWindowTest, public ::testing::WithParamIn
 const std::vector<FoldRow> &foldRows()
 {
     static const std::vector<FoldRow> table{
-        {"EncodingTwentyTimes", std::vector(20, std::pair{Qt::Key_F2, Qt::KeyboardModifiers()}), 1},
-        {"WrapTwice", std::vector(2, std::pair{Qt::Key_W, Qt::KeyboardModifiers(Qt::AltModifier)}), 0},
+        {"EncodingTwentyTimes", std::vector(20, std::pair{Qt::Key_F2, Qt::KeyboardModifiers()}), 1, 2},
+        {"WrapTwice", std::vector(2, std::pair{Qt::Key_W, Qt::KeyboardModifiers(Qt::AltModifier)}), 0, 1},
         {"EncodingThenWrap",
          {{Qt::Key_F2, Qt::NoModifier}, {Qt::Key_W, Qt::AltModifier}, {Qt::Key_Plus, Qt::KeypadModifier}},
-         1},
+         1,
+         2},
     };
     return table;
 }
@@ -238,8 +242,9 @@ TEST_P(TextJobFoldTest, StateKeysFoldIntoOneReading)
             int lineSpace;
             int lines;
             int decodes;
-        } out{view.GetText(),     view.GetEncodeType(),  view.GetWordWrap(),
-              view.GetLineSpace(), view.GetLineCount(), view.Counts().decodes};
+            int jobs;
+        } out{view.GetText(),      view.GetEncodeType(),  view.GetWordWrap(),    view.GetLineSpace(),
+              view.GetLineCount(), view.Counts().decodes, view.Counts().textJobs};
         return out;
     };
     const auto simple = run(false);
@@ -250,6 +255,8 @@ TEST_P(TextJobFoldTest, StateKeysFoldIntoOneReading)
     EXPECT_EQ(folded.lineSpace, simple.lineSpace);
     EXPECT_EQ(folded.lines, simple.lines);
     EXPECT_EQ(folded.decodes, row.decodes);
+    EXPECT_EQ(simple.jobs, 0);
+    EXPECT_LE(folded.jobs, row.maxJobs) << "keys during the job each started one of their own";
     EXPECT_TRUE(messageBoxes.isEmpty());
 }
 
