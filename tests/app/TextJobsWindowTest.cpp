@@ -265,6 +265,69 @@ INSTANTIATE_TEST_SUITE_P(Keys, TextJobFoldTest, ::testing::Range(size_t(0), fold
                              return std::string(foldRows()[info.param].id);
                          });
 
+// Esc with a command waiting behind a load or a text job drops the command, says what
+// goes on, and leaves the work going; the next Esc stops it.
+struct DropRow {
+    const char *id;
+    // Makes the current document busy (a text job held at the gate; a reload, in a view
+    // of its own, is not over before the window's events run).
+    std::function<void(TMarlune &, TMuViewText &)> start;
+    QString (*dropped)();
+};
+
+class TextJobDropTest : public TextJobsWindowTest, public ::testing::WithParamInterface<size_t> {};
+
+const std::vector<DropRow> &dropRows()
+{
+    static const std::vector<DropRow> table{
+        {"BehindALoad",
+         [](TMarlune &w, TMuViewText &view) {
+             key(view, Qt::Key_F5);
+             EXPECT_TRUE(w.State().CurView()->IsLoading());
+         },
+         &TWholeTextWait::DroppedNotice},
+        {"BehindAReading", [](TMarlune &, TMuViewText &view) { key(view, Qt::Key_F2); },
+         &TWholeTextWait::TextJobDroppedNotice},
+        {"BehindAReflow",
+         [](TMarlune &w, TMuViewText &) {
+             AppTest::whenModal<TfrmTextArrange>([](TfrmTextArrange *d) { d->accept(); });
+             EXPECT_TRUE(w.Commands().Run("actTextArrange"));
+             EXPECT_TRUE(AppTest::waitFor([&w] { return w.State().CurView()->TextJobRunning(); }, 120000));
+         },
+         &TWholeTextWait::TextJobDroppedNotice},
+    };
+    return table;
+}
+
+TEST_P(TextJobDropTest, EscDropsTheCommandAndSaysWhatGoesOn)
+{
+    const DropRow &row = dropRows()[GetParam()];
+    TMarlune &w = showWindow();
+    row.start(w, openHeld(w));
+    TMuViewText &view = *w.State().CurView();
+    ASSERT_TRUE(view.IsBusy());
+    // Find next: a command that waits for the whole text, not a setting that joins the job.
+    EXPECT_TRUE(w.Commands().Run("actTextFindNext"));
+    ASSERT_EQ(w.WholeTextWait().Waiting(), 1);
+
+    key(view, Qt::Key_Escape);
+    EXPECT_EQ(w.WholeTextWait().Waiting(), 0);
+    EXPECT_EQ(w.StatusBar->lblMsg->text(), row.dropped());
+    EXPECT_TRUE(view.IsBusy()) << "the first Esc stopped the work";
+    // The second stops it (a load once its worker sees the stop; a stopped reload brings
+    // back the view it replaced).
+    key(view, Qt::Key_Escape);
+    gate->open();
+    ASSERT_TRUE(waitForJob(w));
+    EXPECT_FALSE(w.State().CurView()->IsBusy());
+    EXPECT_TRUE(messageBoxes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, TextJobDropTest, ::testing::Range(size_t(0), dropRows().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return std::string(dropRows()[info.param].id);
+                         });
+
 // A change made while a job runs, and Esc after it, through the real window: the job's
 // end equals the same steps done at once (the simple way), and Esc puts back only what
 // the job was for, keeping what the page already shows (the font, the line spacing and
