@@ -33,6 +33,16 @@ QString TWholeTextWait::DroppedNotice()
     return Lang_GetString(QStringLiteral("WholeTextWaitDropped"));
 }
 
+QString TWholeTextWait::TextJobDroppedNotice()
+{
+    return Lang_GetString(QStringLiteral("TextJobWaitDropped"));
+}
+
+QString TWholeTextWait::SaveDroppedNotice()
+{
+    return Lang_GetString(QStringLiteral("WholeTextWaitSaveDropped"));
+}
+
 QString TWholeTextWait::LeftNotice()
 {
     return Lang_GetString(QStringLiteral("WholeTextWaitLeft"));
@@ -274,9 +284,18 @@ void TWholeTextWait::dropStale()
 bool TWholeTextWait::DropWaiting()
 {
     dropStale();
-    if (std::erase_if(m_kept, [](const TKept &kept) { return !kept.follows; }) == 0)
+    const auto first =
+        std::find_if(m_kept.begin(), m_kept.end(), [](const TKept &kept) { return !kept.follows; });
+    if (first == m_kept.end())
         return false;
-    emit MessageRequested(DroppedNotice(), kNoticeMs);
+    // Says what goes on: the load, the text job or the save of the document shown, else
+    // of the one the command waited for.
+    const TMuViewText *view = busy(m_current()) ? m_current() : first->view.data();
+    const QString notice = view->IsLoading()        ? DroppedNotice()
+                           : view->TextJobRunning() ? TextJobDroppedNotice()
+                                                    : SaveDroppedNotice();
+    std::erase_if(m_kept, [](const TKept &kept) { return !kept.follows; });
+    emit MessageRequested(notice, kNoticeMs);
     return true;
 }
 

@@ -106,6 +106,9 @@ public:
     // dropped it, and the one when another document became the current one meanwhile.
     static QString Notice();
     static QString DroppedNotice();
+    // The same when what the command waited for is a text job, or a save.
+    static QString TextJobDroppedNotice();
+    static QString SaveDroppedNotice();
     static QString LeftNotice();
     static QString SaveNotice();
     static QString TextJobNotice();

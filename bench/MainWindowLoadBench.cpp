@@ -16,7 +16,8 @@
 //
 // BM_MainWindowEncodingKeysDuringLoad presses F2 once and 100 times on the first page
 // of a 40 MB load: the CPU spent after the load's end, the many presses against the one.
-// BM_MainWindowEncodingKeysAfterLoad presses F2 once and 20 times on the loaded document.
+// BM_MainWindowEncodingKeysAfterLoad presses F2 once and 20 times on the loaded document,
+// as fast as the window's events allow and 33 ms apart as a held key repeats.
 //
 // BM_ZipWindowMemory opens an archive of 100,000 small members in the window (its first
 // member shown, the archive listed) and reports the peak resident memory that adds.
@@ -57,6 +58,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -444,6 +446,32 @@ void waitForKeptCommands(TMarlune &window)
         QApplication::processEvents();
 }
 
+// Runs the window's events asleep between them, as its own event loop does, until done:
+// the CPU counted meanwhile is the program's work, not the wait's. The tick wakes it now
+// and then in case done changes without an event.
+void sleepUntil(const std::function<bool()> &done)
+{
+    QTimer tick;
+    tick.start(20);
+    while (!done())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Runs the window's events for ms, asleep between them; 0: once, what is posted now.
+void sleepFor(int ms)
+{
+    if (ms <= 0) {
+        QApplication::processEvents();
+        return;
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer tick;
+    tick.setSingleShot(true);
+    tick.start(ms);
+    sleepUntil([&elapsed, ms] { return elapsed.elapsed() >= ms; });
+}
+
 // F2 pressed state.range(0) times on the first page of a 40 MB CP949 load: the CPU the
 // process spends from the end of the load until the keys are done, as a ratio to one F2
 // pressed the same way (the run with range 1) and to one F2 on the loaded document.
@@ -495,35 +523,53 @@ void BM_MainWindowEncodingKeysDuringLoad(benchmark::State &state)
         state.counters["ratio_to_one_key_after_load"] = mean / oneKeyAfterLoad;
 }
 
-// F2 pressed state.range(0) times at once on a loaded 40 MB CP949 document: the CPU the
-// process spends from the first key until the text is read and laid out, as a ratio to
-// one F2 (the run with range 1). The keys after the first fold into the reading it starts.
+// F2 pressed state.range(0) times on a loaded 40 MB CP949 document: the CPU the process
+// spends from the first key until the text is read and laid out, as a ratio to one F2
+// (the run with range 1). state.range(1) is the gap between presses in ms: 0 presses them
+// as fast as the window's events allow, 33 as a held key repeats. The keys after the first
+// fold into one reading. Each figure is the least of the iterations, the ratio of least to least.
 void BM_MainWindowEncodingKeysAfterLoad(benchmark::State &state)
 {
-    static std::map<int, double> byPresses;
+    static std::map<std::pair<int, int>, double> byPresses;
     const int presses = int(state.range(0));
+    const int gapMs = int(state.range(1));
     const QString path = BenchProse::cp949Sized(40);
-    double total = 0;
+    double least = 0;
+    double wall = 0;
+    int jobs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<TMarlune> window = startedWindow();
         window->Open(TOpenRequest::of(path));
         waitForKeptCommands(*window);
+        TMuViewText *view = window->State().CurView();
+        view->ResetCounts();
         state.ResumeTiming();
+        QElapsedTimer elapsed;
+        elapsed.start();
         const double start = cpuSeconds();
-        for (int i = 0; i < presses; ++i)
+        for (int i = 0; i < presses; ++i) {
             window->Commands().Run("actChangeHangul");
-        waitForKeptCommands(*window);
-        total += cpuSeconds() - start;
+            sleepFor(gapMs);
+        }
+        sleepUntil([&window] {
+            return !window->DocTabs().Loading() && !textJobsRunning(*window) &&
+                   window->WholeTextWait().Waiting() == 0;
+        });
+        const double spent = cpuSeconds() - start;
+        least = least == 0 ? spent : std::min(least, spent);
+        wall = double(elapsed.elapsed());
+        jobs = view->Counts().textJobs;
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();
     }
-    const double mean = total / std::max<double>(1, double(state.iterations()));
-    byPresses[presses] = mean;
-    state.counters["cpu_ms"] = 1000.0 * mean;
-    if (byPresses.count(1) && byPresses[1] > 0)
-        state.counters["ratio_to_one_key"] = mean / byPresses[1];
+    byPresses[{presses, gapMs}] = least;
+    state.counters["cpu_ms"] = 1000.0 * least;
+    state.counters["last_wall_ms"] = wall;
+    state.counters["jobs_launched"] = jobs;
+    if (const auto one = byPresses.find({1, gapMs}); one != byPresses.end() && one->second > 0)
+        state.counters["ratio_to_one_key"] = least / one->second;
 }
 
 // Fifty 2 MB documents, opened one by one as a second start hands each over, against the
@@ -772,8 +818,10 @@ BENCHMARK(BM_MainWindowEncodingKeysDuringLoad)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_MainWindowEncodingKeysAfterLoad)
-    ->Arg(1)
-    ->Arg(20)
+    ->Args({1, 0})
+    ->Args({20, 0})
+    ->Args({1, 33})
+    ->Args({20, 33})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_HandOverMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -218,6 +218,8 @@ constexpr BuiltInString kStrings[] = {
     {"TextJobWait", u"글을 정리하거나 다시 읽는 중입니다. 끝나면 이어서 합니다. (Esc: 이 명령 취소, 다시 Esc: 중지)"},
     {"TextJobStopped", u"중지했습니다. 문서는 그대로입니다."},
     {"LayoutProgress", u"줄을 다시 나누는 중 %1% (Esc: 중지)"},
+    {"TextJobWaitDropped", u"기다리던 명령을 취소했습니다. 글 정리나 다시 읽기는 계속합니다. (Esc: 중지)"},
+    {"WholeTextWaitSaveDropped", u"기다리던 명령을 취소했습니다. 저장은 계속합니다."},
 };
 
 constexpr int kLangTableCapacity = 4096;

@@ -251,6 +251,9 @@ TMuViewLoad::TMuViewLoad(TMuViewLoadHost &host, QObject &context) : m_host(host)
 {
     m_progressTimer.setInterval(100);
     QObject::connect(&m_progressTimer, &QTimer::timeout, [this] { reportProgress(); });
+    m_quietTimer.setSingleShot(true);
+    m_quietTimer.setInterval(kQuietMs);
+    QObject::connect(&m_quietTimer, &QTimer::timeout, [this] { launchWaitingText(); });
 }
 
 TMuViewLoad::~TMuViewLoad()
@@ -420,21 +423,43 @@ bool TMuViewLoad::textArranges() const
     return textRunning() && m_job->arranges;
 }
 
-void TMuViewLoad::startText(const std::function<void(TMuTextModel &copy)> &prepare, TMuTextJobWork work,
-                            bool arranges)
+void TMuViewLoad::startText(std::function<void(TMuTextModel &copy)> prepare, TMuTextJobWork work,
+                            bool arranges, bool afterQuiet)
 {
     cancelText(true);
     auto job = std::make_shared<Job>();
-    prepare(job->model);
     job->textWork = std::move(work);
     job->arranges = arranges;
+    if (afterQuiet) {
+        // The document is copied at the launch, as it is then: the keys may change it still.
+        m_job = std::move(job);
+        m_waitingPrepare = std::move(prepare);
+        m_lastProgress = -1;
+        m_progressTimer.start();
+        m_quietTimer.start();
+        return;
+    }
+    prepare(job->model);
+    ++m_textLaunches;
     launch(job, &Job::runText);
+}
+
+void TMuViewLoad::launchWaitingText()
+{
+    if (!textRunning() || !m_waitingPrepare)
+        return;
+    const std::function<void(TMuTextModel &)> prepare = std::exchange(m_waitingPrepare, nullptr);
+    prepare(m_job->model);
+    ++m_textLaunches;
+    launch(m_job, &Job::runText);
 }
 
 void TMuViewLoad::launch(const std::shared_ptr<Job> &job, void (Job::*work)())
 {
     // The inputs of the layout as they are now; the rows are taken only if they are
     // still the view's when the job ends.
+    m_quietTimer.stop();
+    m_waitingPrepare = nullptr;
     const TMuTextLayout &layout = m_host.loadLayout();
     job->metrics = layout.sharedMetrics();
     job->rows = layout.copyInputs(nullptr);
@@ -465,6 +490,8 @@ void TMuViewLoad::cancelText(bool quiet)
     if (!textRunning())
         return;
     m_progressTimer.stop();
+    m_quietTimer.stop();
+    m_waitingPrepare = nullptr;
     // The worker notices the stop at its next block and ends alone.
     m_job->release();
     m_job.reset();

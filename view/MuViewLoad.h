@@ -93,8 +93,15 @@ public:
     // copy on the thread pool, then decoded and laid out there; the host's model stays
     // the window's and shows the document as it was until textFinish. arranges: the
     // work is a re-flow of its own (progress counts it). The host's textEnded follows.
-    void startText(const std::function<void(TMuTextModel &copy)> &prepare, TMuTextJobWork work, bool arranges);
+    // afterQuiet: the running job is stopped at once, but the new one is copied and
+    // launched only once no other start came for kQuietMs, so that a run of keys (a held
+    // F2) costs one job; the job counts as running meanwhile.
+    void startText(std::function<void(TMuTextModel &copy)> prepare, TMuTextJobWork work, bool arranges,
+                   bool afterQuiet = false);
     bool textRunning() const { return m_job != nullptr && isTextJob(); }
+    // How many text jobs went to the thread pool since the load was made.
+    int textLaunches() const { return m_textLaunches; }
+    static constexpr int kQuietMs = 120;
     // Whether the running text job is a re-flow.
     bool textArranges() const;
     // Stops the running text job at once; the host's textEnded(Cancelled) follows at
@@ -135,11 +142,18 @@ private:
     void reportProgress();
     bool isTextJob() const;
     void completeText(const std::shared_ptr<Job> &job);
+    // Copies the host's document into the waiting text job and launches it.
+    void launchWaitingText();
 
     TMuViewLoadHost &m_host;
     QObject &m_context;
     std::shared_ptr<Job> m_job;
     QTimer m_progressTimer;
+    // Runs out once the keys that restart a text job pause; the job waits for it.
+    QTimer m_quietTimer;
+    // What the waiting text job copies from the host when it launches.
+    std::function<void(TMuTextModel &copy)> m_waitingPrepare;
+    int m_textLaunches = 0;
     int m_lastProgress = -1;
     bool m_cancelled = false;
     bool m_movedWhileLoading = false;

@@ -151,6 +151,7 @@ TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this](int action) { onScrollBarAction(Qt::Horizontal, action); });
 
+    m_textJobKeys.setSingleShot(true);
     applyMetrics();
     Font_ClearType(fstDefault);
     m_tempPath = MuUtils::getTempPath(this);
@@ -271,6 +272,7 @@ void TMuViewText::resetSelection()
 const TMuViewCounts &TMuViewText::Counts() const
 {
     m_counts.decodes = m_model.DecodeCount() - m_decodeBase;
+    m_counts.textJobs = m_load.textLaunches() - m_textJobBase;
     return m_counts;
 }
 
@@ -278,6 +280,7 @@ void TMuViewText::ResetCounts()
 {
     m_counts = {};
     m_decodeBase = m_model.DecodeCount();
+    m_textJobBase = m_load.textLaunches();
 }
 
 void TMuViewText::beginUpdate()
@@ -547,6 +550,10 @@ void TMuViewText::startTextJob(bool decode)
         return;
     }
     const bool again = TextJobRunning();
+    // A change close after another (a held F2 that passes the encoding it started from)
+    // waits for the keys to pause, as one during the job does.
+    const bool inRun = again || m_textJobKeys.isActive();
+    m_textJobKeys.start(TMuViewLoad::kQuietMs);
     if (!again) {
         m_textBefore = m_textShown;
         m_textJobDecodes = false;
@@ -565,7 +572,7 @@ void TMuViewText::startTextJob(bool decode)
                              copy.ReadAgain(false, &control);
                          return true;
                      },
-                     false);
+                     false, inRun);
     if (!again)
         emit TextJobStarted(this);
 }
@@ -648,6 +655,8 @@ bool TMuViewText::CancelTextJob()
     if (back == textState())
         return false;
     m_load.cancelText(true);
+    // The rows that follow are not one more key of a run: they start at once.
+    m_textJobKeys.stop();
     m_model.EncodeType = back.encode;
     m_model.Options = back.options;
     m_layout.options() = back.layout;

@@ -60,6 +60,8 @@ struct TMuViewCounts {
     int renders = 0;
     // Of the layouts, those made on a load's worker and taken here.
     int layoutsTaken = 0;
+    // Text jobs that went to a worker, each copying and reading the document anew.
+    int textJobs = 0;
 };
 
 // Which of the view's own scroll bars may show.
@@ -210,8 +212,9 @@ public:
     // that changes how it reads), wrapped again and re-flowed on another thread as a text
     // job; below 0 (the default) never, and all of it runs here at once. While a job runs
     // the view shows the document as it was, and moving through it acts at once; the
-    // settings changed meanwhile start the job again from them (the view's whole state
-    // is read again once); the text shown changes once, when the job ends.
+    // settings changed meanwhile stop it and start it again from them once the keys
+    // pause (the view's whole state is read again once; the job counts as running
+    // throughout); the text shown changes once, when the job ends.
     void SetTextJobUnits(int units) { m_textJobUnits = units; }
     // Whether a change now would run as a text job.
     bool WantsTextJob() const;
@@ -998,6 +1001,7 @@ private:
     bool m_composePending = true;
     mutable TMuViewCounts m_counts;
     int m_decodeBase = 0;
+    int m_textJobBase = 0;
 
     QMenu *m_popupMenu = nullptr;
     TMuHanLib *m_hanLib = nullptr;
@@ -1052,6 +1056,9 @@ private:
     TTextState m_textBefore;
     bool m_textJobDecodes = false;
     bool m_textJobArranges = false;
+    // Runs from the last change that asked for a text job until the keys pause: a change
+    // while it runs is one more key of a run.
+    QTimer m_textJobKeys;
     // Work asked for while a re-flow ran, done once it ends.
     bool m_workAfterArrange = false;
     bool m_decodeAfterArrange = false;

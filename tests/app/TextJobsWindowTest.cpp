@@ -187,11 +187,14 @@ INSTANTIATE_TEST_SUITE_P(Jobs, TextJobTableTest, ::testing::Range(size_t(0), job
                          });
 
 // State keys pressed after the load while a reading runs: they fold into one reading,
-// and the document ends as the same keys give when everything runs at once.
+// and the document ends as the same keys give when everything runs at once. A key during
+// the job stops it, and the next job starts only once the keys pause: a run of keys costs
+// the job the first key started at once and one more.
 struct FoldRow {
     const char *id;
     std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
     int decodes;
+    int maxJobs;
 };
 
 class TextJobFoldTest : public TextJobsWindowTest, public ::testing::WithParamInterface<size_t> {};
@@ -199,11 +202,12 @@ class TextJobFoldTest : public TextJobsWindowTest, public ::testing::WithParamIn
 const std::vector<FoldRow> &foldRows()
 {
     static const std::vector<FoldRow> table{
-        {"EncodingTwentyTimes", std::vector(20, std::pair{Qt::Key_F2, Qt::KeyboardModifiers()}), 1},
-        {"WrapTwice", std::vector(2, std::pair{Qt::Key_W, Qt::KeyboardModifiers(Qt::AltModifier)}), 0},
+        {"EncodingTwentyTimes", std::vector(20, std::pair{Qt::Key_F2, Qt::KeyboardModifiers()}), 1, 2},
+        {"WrapTwice", std::vector(2, std::pair{Qt::Key_W, Qt::KeyboardModifiers(Qt::AltModifier)}), 0, 1},
         {"EncodingThenWrap",
          {{Qt::Key_F2, Qt::NoModifier}, {Qt::Key_W, Qt::AltModifier}, {Qt::Key_Plus, Qt::KeypadModifier}},
-         1},
+         1,
+         2},
     };
     return table;
 }
@@ -240,8 +244,9 @@ TEST_P(TextJobFoldTest, StateKeysFoldIntoOneReading)
             int lineSpace;
             int lines;
             int decodes;
-        } out{view.GetText(),     view.GetEncodeType(),  view.GetWordWrap(),
-              view.GetLineSpace(), view.GetLineCount(), view.Counts().decodes};
+            int jobs;
+        } out{view.GetText(),      view.GetEncodeType(),  view.GetWordWrap(),    view.GetLineSpace(),
+              view.GetLineCount(), view.Counts().decodes, view.Counts().textJobs};
         return out;
     };
     const auto simple = run(false);
@@ -252,12 +257,77 @@ TEST_P(TextJobFoldTest, StateKeysFoldIntoOneReading)
     EXPECT_EQ(folded.lineSpace, simple.lineSpace);
     EXPECT_EQ(folded.lines, simple.lines);
     EXPECT_EQ(folded.decodes, row.decodes);
+    EXPECT_EQ(simple.jobs, 0);
+    EXPECT_LE(folded.jobs, row.maxJobs) << "keys during the job each started one of their own";
     EXPECT_TRUE(messageBoxes.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TextJobFoldTest, ::testing::Range(size_t(0), foldRows().size()),
                          [](const ::testing::TestParamInfo<size_t> &info) {
                              return std::string(foldRows()[info.param].id);
+                         });
+
+// Esc with a command waiting behind a load or a text job drops the command, says what
+// goes on, and leaves the work going; the next Esc stops it.
+struct DropRow {
+    const char *id;
+    // Makes the current document busy (a text job held at the gate; a reload, in a view
+    // of its own, is not over before the window's events run).
+    std::function<void(TMarlune &, TMuViewText &)> start;
+    QString (*dropped)();
+};
+
+class TextJobDropTest : public TextJobsWindowTest, public ::testing::WithParamInterface<size_t> {};
+
+const std::vector<DropRow> &dropRows()
+{
+    static const std::vector<DropRow> table{
+        {"BehindALoad",
+         [](TMarlune &w, TMuViewText &view) {
+             key(view, Qt::Key_F5);
+             EXPECT_TRUE(w.State().CurView()->IsLoading());
+         },
+         &TWholeTextWait::DroppedNotice},
+        {"BehindAReading", [](TMarlune &, TMuViewText &view) { key(view, Qt::Key_F2); },
+         &TWholeTextWait::TextJobDroppedNotice},
+        {"BehindAReflow",
+         [](TMarlune &w, TMuViewText &) {
+             AppTest::whenModal<TfrmTextArrange>([](TfrmTextArrange *d) { d->accept(); });
+             EXPECT_TRUE(w.Commands().Run("actTextArrange"));
+             EXPECT_TRUE(AppTest::waitFor([&w] { return w.State().CurView()->TextJobRunning(); }, 120000));
+         },
+         &TWholeTextWait::TextJobDroppedNotice},
+    };
+    return table;
+}
+
+TEST_P(TextJobDropTest, EscDropsTheCommandAndSaysWhatGoesOn)
+{
+    const DropRow &row = dropRows()[GetParam()];
+    TMarlune &w = showWindow();
+    row.start(w, openHeld(w));
+    TMuViewText &view = *w.State().CurView();
+    ASSERT_TRUE(view.IsBusy());
+    // Find next: a command that waits for the whole text, not a setting that joins the job.
+    EXPECT_TRUE(w.Commands().Run("actTextFindNext"));
+    ASSERT_EQ(w.WholeTextWait().Waiting(), 1);
+
+    key(view, Qt::Key_Escape);
+    EXPECT_EQ(w.WholeTextWait().Waiting(), 0);
+    EXPECT_EQ(w.StatusBar->lblMsg->text(), row.dropped());
+    EXPECT_TRUE(view.IsBusy()) << "the first Esc stopped the work";
+    // The second stops it (a load once its worker sees the stop; a stopped reload brings
+    // back the view it replaced).
+    key(view, Qt::Key_Escape);
+    gate->open();
+    ASSERT_TRUE(waitForJob(w));
+    EXPECT_FALSE(w.State().CurView()->IsBusy());
+    EXPECT_TRUE(messageBoxes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, TextJobDropTest, ::testing::Range(size_t(0), dropRows().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return std::string(dropRows()[info.param].id);
                          });
 
 // A change made while a job runs, and Esc after it, through the real window: the job's

@@ -218,9 +218,10 @@ INSTANTIATE_TEST_SUITE_P(Documents, TextJobDifferential,
                                     changes()[std::get<1>(info.param)].name;
                          });
 
-// Settings changed while the job reads start it again from them: the document ends as
-// the same changes made at once give, and a change undone before the end leaves the
-// document as it was, with nothing read again.
+// Settings changed while the job reads stop it and start it again from them once the
+// changes pause (one more job, the view busy throughout): the document ends as the same
+// changes made at once give, and a change undone before the end leaves the document as
+// it was, with nothing read again.
 TEST(TextJobRestart, ChangesMeanwhileFoldIntoOneReading)
 {
     QByteArray bytes;
@@ -252,7 +253,9 @@ TEST(TextJobRestart, ChangesMeanwhileFoldIntoOneReading)
     job->SetReplaceQuot(true);
     job->SetWordWrap(!job->GetWordWrap());
     job->SetWordWrap(!job->GetWordWrap());
+    EXPECT_TRUE(job->TextJobRunning());
     EXPECT_EQ(job->GetText(), before);
+    EXPECT_EQ(job->Counts().textJobs, 1) << "a change launched a job before the changes paused";
     gate->open();
     QDeadlineTimer deadline(60000);
     while (job->TextJobRunning() && !deadline.hasExpired())
@@ -260,6 +263,29 @@ TEST(TextJobRestart, ChangesMeanwhileFoldIntoOneReading)
     ASSERT_FALSE(job->TextJobRunning());
     EXPECT_EQ(job->GetText(), simple->GetText());
     EXPECT_EQ(job->Counts().decodes, 1);
+    EXPECT_EQ(job->Counts().textJobs, 2);
+
+    // A run of changes that passes the text shown (a held F2 round the encodings) is
+    // still one run: the change after it waits for the pause too.
+    gate->close();
+    job->ResetCounts();
+    const TMuEncodeType shown = job->GetEncodeType();
+    for (const TMuEncodeType type : {ttUtf8, shown, ttUtf8})
+        job->SetEncodeType(type);
+    EXPECT_TRUE(job->TextJobRunning());
+    EXPECT_EQ(job->Counts().textJobs, 1);
+    gate->open();
+    deadline = QDeadlineTimer(60000);
+    while (job->TextJobRunning() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(job->GetEncodeType(), ttUtf8);
+    EXPECT_EQ(job->Counts().textJobs, 2);
+    EXPECT_EQ(job->Counts().decodes, 1);
+    job->SetEncodeType(shown);
+    deadline = QDeadlineTimer(60000);
+    while (job->TextJobRunning() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(job->GetText(), simple->GetText());
 
     // Undone before the end: nothing is read again.
     gate->close();
