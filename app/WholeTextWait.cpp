@@ -227,7 +227,7 @@ bool TWholeTextWait::Ready(TMuViewText *view, const std::string &key, std::funct
     if (const TKept *dialog = waitingDialog(view)) {
         // The same dialog asked for again is the one that waits; anything else would
         // have gone to that dialog.
-        emit MessageRequested(dialog->key == key ? notice : DroppedNotice(), kNoticeMs);
+        emit MessageRequested(dialog->key == key ? notice : droppedNotice(view), kNoticeMs);
         return false;
     }
     const auto last = lastKept(view);
@@ -248,7 +248,7 @@ bool TWholeTextWait::Leaving(const std::string &key, std::function<void()> comma
         return true;
     if (waitingDialog(view)) {
         std::erase_if(m_kept, [view](const TKept &kept) { return kept.view == view && !kept.follows; });
-        emit MessageRequested(DroppedNotice(), kNoticeMs);
+        emit MessageRequested(droppedNotice(view), kNoticeMs);
         return true;
     }
     return Ready(view, key, std::move(command), TWaitKind::InTurn);
@@ -281,6 +281,13 @@ void TWholeTextWait::dropStale()
     std::erase_if(m_kept, [this](const TKept &kept) { return !busy(kept.view); });
 }
 
+QString TWholeTextWait::droppedNotice(const TMuViewText *view)
+{
+    return view->IsLoading()        ? DroppedNotice()
+           : view->TextJobRunning() ? TextJobDroppedNotice()
+                                    : SaveDroppedNotice();
+}
+
 bool TWholeTextWait::DropWaiting()
 {
     dropStale();
@@ -290,10 +297,7 @@ bool TWholeTextWait::DropWaiting()
         return false;
     // Says what goes on: the load, the text job or the save of the document shown, else
     // of the one the command waited for.
-    const TMuViewText *view = busy(m_current()) ? m_current() : first->view.data();
-    const QString notice = view->IsLoading()        ? DroppedNotice()
-                           : view->TextJobRunning() ? TextJobDroppedNotice()
-                                                    : SaveDroppedNotice();
+    const QString notice = droppedNotice(busy(m_current()) ? m_current() : first->view.data());
     std::erase_if(m_kept, [](const TKept &kept) { return !kept.follows; });
     emit MessageRequested(notice, kNoticeMs);
     return true;

@@ -163,6 +163,9 @@ private:
     // Esc during a text job of the current view: drops what waits, else stops the job.
     void stopTextJob();
     bool saving(const TMuViewText *view) const;
+    // The notice for commands dropped while view is busy: what goes on (its load, its
+    // text job or its save).
+    static QString droppedNotice(const TMuViewText *view);
 
     std::function<TMuViewText *()> m_current;
     std::function<const TMuViewText *()> m_saving;
