@@ -266,6 +266,59 @@ TEST(ChildSearch, TheVeryNameComesFirstAndARenamedChildIsFoundByItsNewName)
         EXPECT_EQ(TNode::indexOf(children, QString::fromUtf8(c.asked)), c.found) << c.asked;
 }
 
+// The child search walks the list for a first few names and then asks an index: both
+// answer as a plain walk that lower-cases every name, for names whose lower case is
+// longer, lies beyond the first plane or matches another's, asked in every case.
+TEST(ChildSearch, TheWalkAndTheIndexAnswerAsThePlainWalk)
+{
+    const QStringList names{
+        QStringLiteral("UPPER.TXT"),       QStringLiteral("upper.txt"),     QStringLiteral("\u0130stanbul.txt"),
+        QStringLiteral("i\u0307stanbul.txt"), QStringLiteral("\U00010400.txt"), QStringLiteral("\U00010428.txt"),
+        QStringLiteral("\u212A.txt"),      QStringLiteral("k.txt"),         QStringLiteral("stra\u00DFe.txt"),
+        QStringLiteral("STRASSE.txt"),     QStringLiteral("\u03A3.txt"),    QStringLiteral("\u03C2.txt"),
+        QStringLiteral("\uFF21\uFF22.txt"), QStringLiteral("dup.txt"),       QStringLiteral("dup.txt"),
+        QStringLiteral("0"),               QStringLiteral("dir\\B.txt"),   QChar(0xD800) + QStringLiteral(".txt"),
+    };
+    auto plainWalk = [&names](const QString &asked) {
+        int loose = -1;
+        for (int i = 0; i < names.size(); ++i) {
+            if (names[i] == u"0")
+                continue;
+            if (names[i] == asked)
+                return i;
+            if (loose < 0 && names[i].toLower() == asked.toLower())
+                loose = i;
+        }
+        return loose;
+    };
+    auto listOf = [&names](TNode &parent) {
+        for (const QString &name : names) {
+            auto child = std::make_unique<TNode>(&parent);
+            child->m_sName = name;
+            parent.getChild()->append(std::move(child));
+        }
+        return parent.getChild();
+    };
+    TNode shared;
+    const TNodeList *indexed = listOf(shared);
+    QStringList asked;
+    for (const QString &name : names)
+        asked << name << name.toLower() << name.toUpper();
+    asked << QStringLiteral("absent.txt") << QStringLiteral("DIR\\b.TXT") << QStringLiteral("\u03C3.TXT");
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &name : asked) {
+            TNode fresh;
+            EXPECT_EQ(TNode::indexOf(listOf(fresh), name), plainWalk(name)) << name.toStdString();
+            EXPECT_EQ(TNode::indexOf(indexed, name), plainWalk(name)) << name.toStdString() << " round " << round;
+        }
+    }
+    for (const QString &name : names) {
+        for (const QString &other : asked)
+            EXPECT_EQ(TNodeList::lowersTo(name, other.toLower()), name.toLower() == other.toLower())
+                << name.toStdString() << " / " << other.toStdString();
+    }
+}
+
 TEST_F(Tree, NextAndPreviousWalkAContainerAndLeaveItAtItsEnds)
 {
     const QString zip = file(QStringLiteral("walk.zip"));
