@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kMaxMemberNameLength = 259;
-
 bool isSeparator(QChar c)
 {
     return c == u'/' || c == u'\\';
@@ -31,16 +29,6 @@ bool isSeparator(QChar c)
 bool isDrivePrefix(const QString &component)
 {
     return component.size() == 2 && component[1] == u':' && component[0].isLetter();
-}
-
-// Cuts text to n UTF-16 units without splitting a surrogate pair.
-QString cutUnits(const QString &text, int n)
-{
-    if (text.size() <= n)
-        return text;
-    if (n > 0 && text[n - 1].isHighSurrogate())
-        --n;
-    return text.left(n);
 }
 
 } // namespace
@@ -187,7 +175,7 @@ QString TMuZipBase::cleanMemberName(const QString &stored)
             part += c;
     }
     take();
-    return cutUnits(parts.join(u'\\'), kMaxMemberNameLength);
+    return parts.join(u'\\');
 }
 
 bool TMuZipBase::setBytes(TMuBufAnsi &out, const char *data, int64_t n)

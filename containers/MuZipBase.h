@@ -113,8 +113,8 @@ public:
 
     // A stored member name as a listed path: "/" and "\" both read as separators,
     // a drive prefix, leading separators, empty and "." components dropped,
-    // everything up to the last ".." component dropped, joined with "\" and cut to
-    // 259 characters. "" when nothing is left.
+    // everything up to the last ".." component dropped, joined with "\". Never cut:
+    // a member is reached by its whole name, however long. "" when nothing is left.
     static QString cleanMemberName(const QString &stored);
 
     // Puts n bytes into out as they are, NULs included (the buffer's own setters stop

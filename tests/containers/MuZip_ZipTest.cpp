@@ -207,7 +207,7 @@ TEST(ZipReaderNames, HostileNamesStayInsideAFolder)
     for (const Case &c : cases)
         EXPECT_EQ(TMuZipBase::cleanMemberName(QString::fromUtf8(c.stored)), QString::fromUtf8(c.listed))
             << c.stored;
-    EXPECT_EQ(TMuZipBase::cleanMemberName(QString(300, u'x')).size(), 259);
+    EXPECT_EQ(TMuZipBase::cleanMemberName(QString(300, u'x')), QString(300, u'x'));
     EXPECT_EQ(TMuZipBase::cleanMemberName(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b.txt")),
               QStringLiteral("ab.txt"));
 

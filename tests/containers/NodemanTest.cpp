@@ -239,6 +239,53 @@ TEST_F(Tree, MembersWhoseNamesFoldTogetherAreEachThemselves)
     }
 }
 
+// A member is reached by its whole name however long: it opens itself, never the
+// archive's first member, and two long names alike in their first few hundred units
+// are two members.
+TEST_F(Tree, MembersWithLongNamesOpenThemselves)
+{
+    const QString letters = QString(296, u'x') + QStringLiteral(".txt");
+    const QString hangul = QString(296, QChar(0xD55C)) + QStringLiteral(".txt");
+    const QString alike = QString(280, u'y');
+    const QString deep = QStringLiteral("folder/").repeated(40) + QStringLiteral("deep.txt");
+    const struct {
+        const char *what;
+        QStringList names;
+        bool in7z;
+    } cases[] = {
+        {"300 letters", {letters}, false},
+        {"300 Hangul syllables", {hangul}, false},
+        {"alike in their first 280 units", {alike + QStringLiteral("1.txt"), alike + QStringLiteral("2.txt")}, false},
+        {"a deep path", {deep}, true},
+    };
+    const bool sevenZip = have7zCommand() && TMuZip_7z().isLoadDll();
+    int made = 0;
+    for (const auto &c : cases) {
+        for (const QString &ext : {QStringLiteral(".zip"), QStringLiteral(".7z")}) {
+            SCOPED_TRACE(std::string(c.what) + " in " + ext.toStdString());
+            if (ext == u".7z" && (!sevenZip || !c.in7z))
+                continue;
+            const QString archive = file(QStringLiteral("long%1").arg(made++) + ext);
+            auto textOf = [&c](const QString &name) { return QByteArray("member ") + QByteArray::number(c.names.indexOf(name)); };
+            std::vector<ZipEntry> entries{utf8(QStringLiteral("a.txt"), "first")};
+            std::vector<std::pair<QString, QByteArray>> files{{QStringLiteral("a.txt"), "first"}};
+            for (const QString &name : c.names) {
+                entries.push_back(utf8(name, textOf(name)));
+                files.emplace_back(name, textOf(name));
+            }
+            if (ext == u".zip")
+                writeZip(archive, entries);
+            else
+                ASSERT_TRUE(write7z(archive, files));
+            for (const QString &name : c.names) {
+                EXPECT_EQ(read({archive, name}), textOf(name));
+                EXPECT_EQ(resolved(tree), (QStringList{archive, name}));
+                EXPECT_EQ(tree.getNodeLast()->getName().size(), name.size());
+            }
+        }
+    }
+}
+
 TEST(ChildSearch, TheVeryNameComesFirstAndARenamedChildIsFoundByItsNewName)
 {
     TNode parent;
@@ -437,7 +484,7 @@ TEST_F(Tree, ThumbnailsGetTheirOwnFile)
 
 TEST_F(Tree, LongNamesKeepAPrefixAndAHash)
 {
-    // under the readers' 259-character limit, over 255 bytes in UTF-8
+    // over 255 bytes in UTF-8
     const QString longName =
         QStringLiteral("folder/").repeated(5) + QString(100, QChar(0xD55C)) + QStringLiteral(".txt");
     const QString zip = file(QStringLiteral("long.zip"));
