@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kMaxMemberNameLength = 259;
-
 bool isSeparator(QChar c)
 {
     return c == u'/' || c == u'\\';
@@ -31,16 +29,6 @@ bool isSeparator(QChar c)
 bool isDrivePrefix(const QString &component)
 {
     return component.size() == 2 && component[1] == u':' && component[0].isLetter();
-}
-
-// Cuts text to n UTF-16 units without splitting a surrogate pair.
-QString cutUnits(const QString &text, int n)
-{
-    if (text.size() <= n)
-        return text;
-    if (n > 0 && text[n - 1].isHighSurrogate())
-        --n;
-    return text.left(n);
 }
 
 } // namespace
@@ -152,14 +140,11 @@ void TMuZipBase::Clear()
     // Swapped out, not cleared: the next archive's listing reserves its own room.
     QString().swap(m_paths);
     std::vector<Member>().swap(m_members);
-    std::vector<uint32_t>().swap(m_byKey);
-    std::vector<uint32_t>().swap(m_byPath);
     m_fileList.reset();
     m_indexMap.reset();
     m_nameMap.reset();
     m_sizeMap.reset();
-    m_byFileName.clear();
-    m_byExactFileName.clear();
+    forgetSearches();
     m_nCount = 0;
     m_nReadIndex = 0;
     m_bOpened = false;
@@ -190,7 +175,7 @@ QString TMuZipBase::cleanMemberName(const QString &stored)
             part += c;
     }
     take();
-    return cutUnits(parts.join(u'\\'), kMaxMemberNameLength);
+    return parts.join(u'\\');
 }
 
 bool TMuZipBase::setBytes(TMuBufAnsi &out, const char *data, int64_t n)
@@ -326,8 +311,22 @@ void TMuZipBase::addMember(const QString &path, int index, int64_t size)
     m_indexMap.reset();
     m_nameMap.reset();
     m_sizeMap.reset();
-    m_byFileName.clear();
-    m_byExactFileName.clear();
+    forgetSearches();
+}
+
+void TMuZipBase::forgetSearches()
+{
+    if (!m_lastValid && m_byKey.empty() && m_byPath.empty() && !m_fileNamesIndexed[0] && !m_fileNamesIndexed[1] &&
+        std::all_of(std::begin(m_walks), std::end(m_walks), [](int n) { return n == 0; }))
+        return;
+    std::vector<uint32_t>().swap(m_byKey);
+    std::vector<uint32_t>().swap(m_byPath);
+    QHash<QString, int>().swap(m_byFileName);
+    QHash<QString, int>().swap(m_byExactFileName);
+    m_fileNamesIndexed[0] = m_fileNamesIndexed[1] = false;
+    std::fill(std::begin(m_walks), std::end(m_walks), 0);
+    m_lastValid = false;
+    m_lastName.clear();
 }
 
 void TMuZipBase::releaseListingMemory() const
@@ -365,33 +364,83 @@ QStringList *TMuZipBase::getFileList()
     return m_fileList.get();
 }
 
-void TMuZipBase::sortKeys()
+bool TMuZipBase::indexes(Search kind)
 {
-    if (m_byKey.size() == m_members.size() && m_byPath.size() == m_members.size())
-        return;
-    m_byKey.resize(m_members.size());
-    for (size_t i = 0; i < m_byKey.size(); ++i)
-        m_byKey[i] = static_cast<uint32_t>(i);
-    m_byPath = m_byKey;
-    // stable: of two members with the same text, the later one is found last
-    std::stable_sort(m_byKey.begin(), m_byKey.end(), [this](uint32_t a, uint32_t b) {
-        return keyOf(m_members[a]) < keyOf(m_members[b]);
-    });
-    std::stable_sort(m_byPath.begin(), m_byPath.end(), [this](uint32_t a, uint32_t b) {
-        return pathOf(m_members[a]) < pathOf(m_members[b]);
-    });
+    return ++m_walks[kind] > kWalksBeforeIndex;
 }
 
-int TMuZipBase::findSorted(const std::vector<uint32_t> &order, QStringView wanted, bool byKey) const
+int TMuZipBase::findText(QStringView wanted, bool byKey)
 {
     const auto textOf = [this, byKey](uint32_t at) {
         return byKey ? keyOf(m_members[at]) : pathOf(m_members[at]);
     };
+    std::vector<uint32_t> &order = byKey ? m_byKey : m_byPath;
+    if (order.size() != m_members.size() && !indexes(byKey ? ByKey : ByPath)) {
+        for (size_t i = m_members.size(); i-- > 0;) {
+            if (textOf(static_cast<uint32_t>(i)) == wanted)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+    if (order.size() != m_members.size()) {
+        order.resize(m_members.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<uint32_t>(i);
+        // stable: of two members with the same text, the later one is found last
+        std::stable_sort(order.begin(), order.end(),
+                         [&textOf](uint32_t a, uint32_t b) { return textOf(a) < textOf(b); });
+    }
     const auto end = std::upper_bound(order.begin(), order.end(), wanted,
                                       [&textOf](QStringView a, uint32_t b) { return a < textOf(b); });
     if (end != order.begin() && textOf(*(end - 1)) == wanted)
         return static_cast<int>(*(end - 1));
     return -1;
+}
+
+namespace {
+
+// The file-name part of a member path: what follows its last "/" or "\".
+QStringView memberFileName(QStringView path)
+{
+    for (qsizetype i = path.size(); i-- > 0;) {
+        if (path[i] == u'/' || path[i] == u'\\')
+            return path.sliced(i + 1);
+    }
+    return path;
+}
+
+} // namespace
+
+int TMuZipBase::findFileName(const QString &wanted, bool byKey)
+{
+    const auto textOf = [this, byKey](size_t at) { return byKey ? keyOf(m_members[at]) : pathOf(m_members[at]); };
+    // Of two members with that file name the one first in order, of equal texts the later.
+    const auto better = [&textOf](size_t candidate, int best) {
+        return best < 0 || textOf(candidate) <= textOf(static_cast<size_t>(best));
+    };
+    QHash<QString, int> &index = byKey ? m_byFileName : m_byExactFileName;
+    bool &indexed = m_fileNamesIndexed[byKey ? 1 : 0];
+    if (!indexed && !indexes(byKey ? ByFileName : ByExactFileName)) {
+        int best = -1;
+        for (size_t i = 0; i < m_members.size(); ++i) {
+            if (memberFileName(textOf(i)) == wanted && better(i, best))
+                best = static_cast<int>(i);
+        }
+        return best;
+    }
+    if (!indexed) {
+        for (size_t i = 0; i < m_members.size(); ++i) {
+            const QString file = memberFileName(textOf(i)).toString();
+            auto at = index.find(file);
+            if (at == index.end())
+                at = index.insert(file, -1);
+            int &best = at.value();
+            if (better(i, best))
+                best = static_cast<int>(i);
+        }
+        indexed = true;
+    }
+    return index.value(wanted, -1);
 }
 
 TMuHash *TMuZipBase::getFileIndexList()
@@ -437,42 +486,26 @@ int TMuZipBase::lookup(const QString &name)
 {
     if (name.isEmpty() || m_members.empty())
         return -1;
-    sortKeys();
+    if (m_lastValid && m_lastOpenLike == m_bOpenLike && m_lastName == name)
+        return m_lastFound;
     QString path = name;
     path.replace(u'/', u'\\');
     // Members whose paths differ only in case are each reached by their own path; the
     // lower-cased match serves names written otherwise (old addresses, a book's links).
-    if (const int exact = findSorted(m_byPath, path, false); exact >= 0)
-        return exact;
-    if (const int folded = findSorted(m_byKey, path.toLower(), true); folded >= 0)
-        return folded;
-    return m_bOpenLike ? lookupFileName(name) : -1;
-}
-
-int TMuZipBase::lookupFileName(const QString &name)
-{
-    // The first member in each order with that file name (of equal texts the later).
-    if (m_byFileName.isEmpty()) {
-        const auto fill = [this](QHash<QString, int> &map, const std::vector<uint32_t> &order, bool byKey) {
-            const auto textOf = [this, byKey](uint32_t at) {
-                return byKey ? keyOf(m_members[at]) : pathOf(m_members[at]);
-            };
-            for (size_t i = order.size(); i-- > 0;) {
-                const uint32_t at = order[i];
-                if (i + 1 < order.size() && textOf(order[i + 1]) == textOf(at))
-                    continue;
-                const QString file = MuUtils::extractMemberName(textOf(at).toString());
-                map.insert(byKey ? file.toLower() : file, static_cast<int>(at));
-            }
-        };
-        fill(m_byFileName, m_byKey, true);
-        fill(m_byExactFileName, m_byPath, false);
+    int found = findText(path, false);
+    if (found < 0)
+        found = findText(path.toLower(), true);
+    if (found < 0 && m_bOpenLike) {
+        const QString file = MuUtils::extractMemberName(name);
+        found = findFileName(file, false);
+        if (found < 0)
+            found = findFileName(file.toLower(), true);
     }
-    const QString file = MuUtils::extractMemberName(name);
-    if (const auto exact = m_byExactFileName.constFind(file); exact != m_byExactFileName.constEnd())
-        return exact.value();
-    const auto found = m_byFileName.constFind(file.toLower());
-    return found == m_byFileName.constEnd() ? -1 : found.value();
+    m_lastName = name;
+    m_lastOpenLike = m_bOpenLike;
+    m_lastFound = found;
+    m_lastValid = true;
+    return found;
 }
 
 int TMuZipBase::lookupIndex(const QString &name)

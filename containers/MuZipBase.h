@@ -113,8 +113,8 @@ public:
 
     // A stored member name as a listed path: "/" and "\" both read as separators,
     // a drive prefix, leading separators, empty and "." components dropped,
-    // everything up to the last ".." component dropped, joined with "\" and cut to
-    // 259 characters. "" when nothing is left.
+    // everything up to the last ".." component dropped, joined with "\". Never cut:
+    // a member is reached by its whole name, however long. "" when nothing is left.
     static QString cleanMemberName(const QString &stored);
 
     // Puts n bytes into out as they are, NULs included (the buffer's own setters stop
@@ -158,6 +158,9 @@ protected:
     // the member of that very path; only when none has it, the one whose path matches
     // lower-cased; then, with open-like set, the file-name fallback (an exact file
     // name before a lower-cased one). Of equal paths the later member. -1 when none.
+    // The first few searches of each kind walk the listing (opening one member asks for
+    // one name a few times, which is remembered); when other names keep being asked, the
+    // positions are sorted, or the file names indexed, for that kind of search alone.
     int lookup(const QString &name);
     int lookupIndex(const QString &name);
     int64_t lookupSize(const QString &name);
@@ -178,19 +181,25 @@ protected:
     };
     QStringView pathOf(const Member &member) const;
     QStringView keyOf(const Member &member) const;
-    // Sorts the listing's positions by key and by path once the listing has grown since
-    // the last sort.
-    void sortKeys();
-    // The last position in order (sorted by what of) whose text equals wanted; -1 when none.
-    int findSorted(const std::vector<uint32_t> &order, QStringView wanted, bool byKey) const;
-    // The member of the file-name fallback; -1 when none.
-    int lookupFileName(const QString &name);
+    // The kinds of search a lookup makes, in the order it makes them.
+    enum Search { ByPath, ByKey, ByExactFileName, ByFileName, SearchKinds };
+    // Walks of each kind since the listing changed before the next sorts or indexes.
+    static constexpr int kWalksBeforeIndex = 3;
+    // The member of that very path (byKey: that lower-cased path); of equal texts the later.
+    int findText(QStringView wanted, bool byKey);
+    // The file-name fallback: of the members whose file name (byKey: lower-cased) is
+    // wanted, the first in path (key) order, of equal texts the later; -1 when none.
+    int findFileName(const QString &wanted, bool byKey);
+    // Whether a search of that kind is to use an index rather than walk the listing.
+    bool indexes(Search kind);
+    // Forgets the last lookup, the sorted positions and the file-name indexes.
+    void forgetSearches();
 
     // Every listed path, and each lower-cased path that differs, one after another.
     QString m_paths;
     std::vector<Member> m_members;
     // Positions in m_members in key order and in path order (of equal texts, in
-    // archive order).
+    // archive order), each sorted when its search repeats.
     std::vector<uint32_t> m_byKey;
     std::vector<uint32_t> m_byPath;
     // The list of strings and the dictionaries, made only when asked for.
@@ -199,10 +208,17 @@ protected:
     std::unique_ptr<TMuHash> m_nameMap;
     std::unique_ptr<TMuHash> m_sizeMap;
     // Lower-cased file name -> position in m_members of the first member in key order
-    // with that file name, and the same for the file name as listed in path order; made
-    // on the first look-up by file name.
+    // with that file name, and the same for the file name as listed in path order; each
+    // made when its search repeats.
     QHash<QString, int> m_byFileName;
     QHash<QString, int> m_byExactFileName;
+    bool m_fileNamesIndexed[2] = {false, false};
+    int m_walks[SearchKinds] = {};
+    // The last name looked up (with the open-like flag it was looked up under) and its answer.
+    QString m_lastName;
+    int m_lastFound = -1;
+    bool m_lastOpenLike = false;
+    bool m_lastValid = false;
     QString m_sOpenPath;
     TExtractError m_lastError;
     int64_t m_nAllowance = -1;

@@ -175,7 +175,7 @@ void TNodeList::append(std::unique_ptr<TNode> node)
     if (!node)
         return;
     m_items.push_back(std::move(node));
-    m_indexed = false;
+    namesChanged();
 }
 
 std::unique_ptr<TNode> TNodeList::take(int i)
@@ -184,46 +184,137 @@ std::unique_ptr<TNode> TNodeList::take(int i)
         return nullptr;
     auto node = std::move(m_items[static_cast<size_t>(i)]);
     m_items.erase(m_items.begin() + i);
-    m_indexed = false;
+    namesChanged();
     return node;
 }
 
-void TNodeList::indexNames() const
+void TNodeList::namesChanged()
 {
-    m_exact.clear();
-    m_folded.clear();
-    m_exact.reserve(static_cast<qsizetype>(m_items.size()));
-    for (int i = 0; i < count(); ++i) {
-        const QString name = m_items[static_cast<size_t>(i)]->getName();
-        if (name.isEmpty())
-            continue;
-        // the first of equal names, as a walk from the front finds it
-        if (!m_exact.contains(name))
-            m_exact.insert(name, i);
-        const QString folded = name.toLower();
-        if (!m_folded.contains(folded))
-            m_folded.insert(folded, i);
+    forget();
+}
+
+void TNodeList::forget() const
+{
+    if (!m_lastValid && !m_exactIndexed && !m_foldedIndexed && m_walks == 0 && m_foldedWalks == 0)
+        return;
+    m_lastValid = false;
+    m_lastName.clear();
+    m_walks = 0;
+    m_foldedWalks = 0;
+    m_exactIndexed = false;
+    m_foldedIndexed = false;
+    QHash<QString, int>().swap(m_exact);
+    QHash<QString, int>().swap(m_folded);
+}
+
+bool TNodeList::lowersTo(QStringView own, QStringView lowered)
+{
+    const auto slowly = [&] { return own.toString().toLower() == lowered; };
+    // Lower-casing keeps a letter's length in units, but for U+0130, which becomes two.
+    if (own.size() != lowered.size())
+        return own.size() < lowered.size() && own.contains(QChar(0x130)) && slowly();
+    for (qsizetype i = 0; i < own.size();) {
+        char32_t c = own[i].unicode();
+        qsizetype n = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < own.size() && own[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(own[i], own[i + 1]);
+            n = 2;
+        }
+        const char32_t lower = QChar::toLower(c);
+        if (c == 0x130 || (QChar::requiresSurrogates(lower) ? 2 : 1) != n)
+            return slowly();
+        if (n == 1 ? lowered[i].unicode() != lower
+                   : lowered[i] != QChar::highSurrogate(lower) || lowered[i + 1] != QChar::lowSurrogate(lower))
+            return false;
+        i += n;
     }
-    m_indexed = true;
+    return true;
+}
+
+int TNodeList::walk(const QString &name) const
+{
+    const QString lowered = name.toLower();
+    int loose = -1;
+    for (int i = 0; i < count(); ++i) {
+        const QString &own = m_items[static_cast<size_t>(i)]->m_sName;
+        if (own.isEmpty() || own == u"0")
+            continue;
+        if (own == name)
+            return i;
+        if (loose < 0 && lowersTo(own, lowered))
+            loose = i;
+    }
+    return loose;
+}
+
+int TNodeList::walkFolded(const QString &lowered) const
+{
+    for (int i = 0; i < count(); ++i) {
+        const QString &own = m_items[static_cast<size_t>(i)]->m_sName;
+        if (!own.isEmpty() && own != u"0" && lowersTo(own, lowered))
+            return i;
+    }
+    return -1;
+}
+
+int TNodeList::findFolded(const QString &name) const
+{
+    const QString lowered = name.toLower();
+    if (!m_foldedIndexed && ++m_foldedWalks <= kWalksBeforeIndex)
+        return walkFolded(lowered);
+    if (!m_foldedIndexed) {
+        m_folded.reserve(static_cast<qsizetype>(m_items.size()));
+        // from the back: of equal names the first, as a walk from the front finds it
+        for (int i = count(); i-- > 0;) {
+            const QString &own = m_items[static_cast<size_t>(i)]->m_sName;
+            if (!own.isEmpty() && own != u"0")
+                m_folded.insert(own.toLower(), i);
+        }
+        m_foldedIndexed = true;
+    }
+    return m_folded.value(lowered, -1);
+}
+
+int TNodeList::answer(const QString &name) const
+{
+    if (m_lastValid && m_lastName == name)
+        return m_lastFound;
+    int found = -1;
+    if (!m_exactIndexed && ++m_walks <= kWalksBeforeIndex) {
+        found = walk(name);
+    } else {
+        if (!m_exactIndexed) {
+            m_exact.reserve(static_cast<qsizetype>(m_items.size()));
+            for (int i = count(); i-- > 0;) {
+                const QString &own = m_items[static_cast<size_t>(i)]->m_sName;
+                if (!own.isEmpty() && own != u"0")
+                    m_exact.insert(own, i);
+            }
+            m_exactIndexed = true;
+        }
+        found = m_exact.value(name, -1);
+        if (found < 0)
+            found = findFolded(name);
+    }
+    m_lastName = name;
+    m_lastFound = found;
+    m_lastValid = true;
+    return found;
 }
 
 int TNodeList::find(const QString &name) const
 {
     if (name.isEmpty())
         return -1;
-    const QString folded = name.toLower();
     for (int pass = 0; pass < 2; ++pass) {
-        if (!m_indexed)
-            indexNames();
-        const int exact = m_exact.value(name, -1);
-        const int loose = exact >= 0 ? exact : m_folded.value(folded, -1);
-        if (loose < 0)
+        const int found = answer(name);
+        if (found < 0)
             return -1;
-        // a name changed behind the list's back: index again once
-        const QString found = at(loose)->getName();
-        if (exact >= 0 ? found == name : found.toLower() == folded)
-            return loose;
-        m_indexed = false;
+        // a name changed behind the list's back: search again once
+        const QString &own = at(found)->m_sName;
+        if (own == name || lowersTo(own, name.toLower()))
+            return found;
+        forget();
     }
     return -1;
 }

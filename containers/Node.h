@@ -44,19 +44,41 @@ public:
     // Removes the node at index i and hands it over; null outside 0..count-1.
     std::unique_ptr<TNode> take(int i);
     // The position of the first node with that very name; only when none has it, of the
-    // first whose name matches lower-cased; -1 when none. Answered from an index of the
-    // names, made again after the list or a name in it changed.
+    // first whose name matches lower-cased; -1 when none. The first few searches since
+    // the list changed walk the list (one open asks for one name, a few times, which is
+    // remembered); only when other names keep being asked is an index of the names made,
+    // of the very names, and of the lower-cased ones only once those are searched again.
     int find(const QString &name) const;
     // To be called when the name of a node in the list changed.
-    void namesChanged() { m_indexed = false; }
+    void namesChanged();
+
+    // Whether own lower-cased reads lowered, without making the lower-cased copy.
+    static bool lowersTo(QStringView own, QStringView lowered);
 
 private:
-    void indexNames() const;
+    // Searches that walk the list since it changed (and of them the case-blind ones)
+    // before an index is made for the next.
+    static constexpr int kWalksBeforeIndex = 3;
+
+    // Forgets the last answer and the indexes.
+    void forget() const;
+    int answer(const QString &name) const;
+    // Walks the list from the front: the very name, else the first lower-cased match.
+    int walk(const QString &name) const;
+    int walkFolded(const QString &lowered) const;
+    int findFolded(const QString &name) const;
 
     std::vector<std::unique_ptr<TNode>> m_items;
+    // The last name asked for and its answer, until the list changes.
+    mutable QString m_lastName;
+    mutable int m_lastFound = -1;
+    mutable bool m_lastValid = false;
+    mutable int m_walks = 0;
+    mutable int m_foldedWalks = 0;
     mutable QHash<QString, int> m_exact;
     mutable QHash<QString, int> m_folded;
-    mutable bool m_indexed = false;
+    mutable bool m_exactIndexed = false;
+    mutable bool m_foldedIndexed = false;
 };
 
 // One level of a document's address: the disk file at the root, below it a member

@@ -8,6 +8,7 @@
 #include "platform/TempFolder.h"
 
 #include <QFile>
+#include <QHash>
 
 namespace {
 
@@ -30,23 +31,41 @@ void readMembers(TMuZip_Zip &zip, bool toDisk)
     }
 }
 
-// The lookups of the listing answer as its dictionaries, the plain form of the same
-// answers, for every listed name (up to a bound).
+// The lookups by a listed name reach the member of that very name (of the same name
+// listed twice, the later), for every listed name (up to a bound); the dictionaries,
+// which are kept by lower-cased name, answer the same only for the names that no other
+// listed name folds together with.
 void checkLookups(TMuZip_Zip &zip)
 {
     zip.setOpenLike(false);
     const QStringList names = *zip.getFileList();
     if (names.size() != zip.listedCount())
         __builtin_trap();
+    QHash<QString, int> lastOfName;
+    QHash<QString, int> namesFolded;
+    for (int i = 0; i < names.size(); ++i) {
+        lastOfName.insert(names[i], i);
+        ++namesFolded[names[i].toLower()];
+    }
     TMuHash *byName = zip.getFileNameList();
     TMuHash *bySize = zip.getFileSizeList();
     TMuHash *byIndex = zip.getFileIndexList();
+    int previous = -1;
     for (int i = 0; i < names.size() && i < kMaxMembers * 8; ++i) {
         const QString key = names[i].toLower();
         const int index = zip.GetFileIndex(names[i]);
-        if (zip.listedPath(i) != names[i] || index != QString::fromUtf16(byName->get(key)).toInt() ||
-            zip.GetFileSize(names[i]) != QString::fromUtf16(bySize->get(key)).toLongLong() ||
+        const int64_t size = zip.GetFileSize(names[i]);
+        // entry indices rise along the listing: the member at i has the least one above
+        // the previous name's, and a name listed again gives its last member's
+        const bool unique = lastOfName.value(names[i]) == i;
+        if (zip.listedPath(i) != names[i] || index < 0 || (unique && index <= previous) ||
+            size != zip.GetFileSize(index) || zip.GetFileName(index) != key ||
             zip.GetFileName(index) != QString::fromUtf16(byIndex->get(QString::number(index))))
+            __builtin_trap();
+        if (unique)
+            previous = index;
+        if (namesFolded.value(key) == 1 && (index != QString::fromUtf16(byName->get(key)).toInt() ||
+                                            size != QString::fromUtf16(bySize->get(key)).toLongLong()))
             __builtin_trap();
     }
 }

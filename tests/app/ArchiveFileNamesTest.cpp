@@ -316,4 +316,38 @@ TEST_F(ArchiveFileNamesTest, MembersWhoseNamesDifferOnlyInCaseAreEachThemselves)
     }
 }
 
+// A member whose name is longer than an old path buffer opens itself by its whole
+// name, not the archive's first member, and "," and "." walk to it and back.
+TEST_F(ArchiveFileNamesTest, AMemberWithALongNameOpensItself)
+{
+    using namespace ArchiveFixtures;
+    const struct {
+        const char *what;
+        QString name;
+    } cases[] = {
+        {"300 letters", QString(296, u'x') + QStringLiteral(".txt")},
+        {"300 Hangul syllables", QString(296, QChar(0xD55C)) + QStringLiteral(".txt")},
+    };
+    TMarlune &w = make();
+    w.show();
+    ASSERT_TRUE(started());
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString zip = dir + QStringLiteral("/long%1.zip").arg(index++);
+        writeZip(zip, {utf8(QStringLiteral("a.txt"), "first member\n"), utf8(c.name, "long member\n")});
+        const QStringList member{zip, c.name};
+        ASSERT_TRUE(openAndWait(w, member.join(u'\t')));
+        EXPECT_EQ(levels(), member);
+        EXPECT_EQ(shows(), QStringLiteral("long member"));
+        key(Qt::Key_Comma);
+        EXPECT_EQ(levels(), (QStringList{zip, QStringLiteral("a.txt")}));
+        EXPECT_EQ(shows(), QStringLiteral("first member"));
+        key(Qt::Key_Period);
+        EXPECT_EQ(levels(), member);
+        EXPECT_EQ(shows(), QStringLiteral("long member"));
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+}
+
 } // namespace

@@ -207,7 +207,7 @@ TEST(ZipReaderNames, HostileNamesStayInsideAFolder)
     for (const Case &c : cases)
         EXPECT_EQ(TMuZipBase::cleanMemberName(QString::fromUtf8(c.stored)), QString::fromUtf8(c.listed))
             << c.stored;
-    EXPECT_EQ(TMuZipBase::cleanMemberName(QString(300, u'x')).size(), 259);
+    EXPECT_EQ(TMuZipBase::cleanMemberName(QString(300, u'x')), QString(300, u'x'));
     EXPECT_EQ(TMuZipBase::cleanMemberName(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b.txt")),
               QStringLiteral("ab.txt"));
 
@@ -421,6 +421,40 @@ TEST(ZipReaderNames, LookupsAnswerAsTheListingsDictionaries)
     }
     EXPECT_EQ(zip.listedPath(listed.size()), QString());
     EXPECT_EQ(zip.listedPath(-1), QString());
+}
+
+// One lookup walks the listing; lookups that repeat sort it or index its file names.
+// Both answer alike for every name, in every case, with and without the file-name rule.
+TEST(ZipReaderNames, AFirstLookupAnswersAsRepeatedOnes)
+{
+    const QStringList stored{
+        QStringLiteral("a/x.txt"),  QStringLiteral("A/X.txt"),   QStringLiteral("b/x.txt"), QStringLiteral("B/x.TXT"),
+        QStringLiteral("dup.txt"),  QStringLiteral("c/dup.txt"), QStringLiteral("dup.txt"), QStringLiteral("z/Dup.txt"),
+        QStringLiteral("İ/ı.txt"), QStringLiteral("STRASSE.txt"), QStringLiteral("straße.txt"),
+    };
+    std::vector<ZipEntry> members;
+    for (const QString &name : stored)
+        members.push_back(utf8(name, name.toUtf8()));
+    const QString path = TestEnv::freshDir(QStringLiteral("firstlookup")) + QStringLiteral("/f.zip");
+    writeZip(path, members);
+    QStringList asked;
+    for (const QString &name : stored)
+        asked << name << name.toLower() << name.toUpper() << QStringLiteral("elsewhere/") + name.section(u'/', -1)
+              << QStringLiteral("ELSEWHERE/") + name.section(u'/', -1).toUpper();
+    TMuZip_Zip repeated;
+    ASSERT_TRUE(repeated.Open(path, QString(), true));
+    for (int round = 0; round < 2; ++round) {
+        for (const bool openLike : {false, true}) {
+            for (const QString &name : asked) {
+                TMuZip_Zip first;
+                ASSERT_TRUE(first.Open(path, QString(), true));
+                first.setOpenLike(openLike);
+                repeated.setOpenLike(openLike);
+                EXPECT_EQ(repeated.GetFileIndex(name), first.GetFileIndex(name))
+                    << name.toStdString() << (openLike ? " open-like" : "");
+            }
+        }
+    }
 }
 
 TEST(ZipWriting, CreatedAndInMemoryArchivesReadBack)

@@ -239,6 +239,53 @@ TEST_F(Tree, MembersWhoseNamesFoldTogetherAreEachThemselves)
     }
 }
 
+// A member is reached by its whole name however long: it opens itself, never the
+// archive's first member, and two long names alike in their first few hundred units
+// are two members.
+TEST_F(Tree, MembersWithLongNamesOpenThemselves)
+{
+    const QString letters = QString(296, u'x') + QStringLiteral(".txt");
+    const QString hangul = QString(296, QChar(0xD55C)) + QStringLiteral(".txt");
+    const QString alike = QString(280, u'y');
+    const QString deep = QStringLiteral("folder/").repeated(40) + QStringLiteral("deep.txt");
+    const struct {
+        const char *what;
+        QStringList names;
+        bool in7z;
+    } cases[] = {
+        {"300 letters", {letters}, false},
+        {"300 Hangul syllables", {hangul}, false},
+        {"alike in their first 280 units", {alike + QStringLiteral("1.txt"), alike + QStringLiteral("2.txt")}, false},
+        {"a deep path", {deep}, true},
+    };
+    const bool sevenZip = have7zCommand() && TMuZip_7z().isLoadDll();
+    int made = 0;
+    for (const auto &c : cases) {
+        for (const QString &ext : {QStringLiteral(".zip"), QStringLiteral(".7z")}) {
+            SCOPED_TRACE(std::string(c.what) + " in " + ext.toStdString());
+            if (ext == u".7z" && (!sevenZip || !c.in7z))
+                continue;
+            const QString archive = file(QStringLiteral("long%1").arg(made++) + ext);
+            auto textOf = [&c](const QString &name) { return QByteArray("member ") + QByteArray::number(c.names.indexOf(name)); };
+            std::vector<ZipEntry> entries{utf8(QStringLiteral("a.txt"), "first")};
+            std::vector<std::pair<QString, QByteArray>> files{{QStringLiteral("a.txt"), "first"}};
+            for (const QString &name : c.names) {
+                entries.push_back(utf8(name, textOf(name)));
+                files.emplace_back(name, textOf(name));
+            }
+            if (ext == u".zip")
+                writeZip(archive, entries);
+            else
+                ASSERT_TRUE(write7z(archive, files));
+            for (const QString &name : c.names) {
+                EXPECT_EQ(read({archive, name}), textOf(name));
+                EXPECT_EQ(resolved(tree), (QStringList{archive, name}));
+                EXPECT_EQ(tree.getNodeLast()->getName().size(), name.size());
+            }
+        }
+    }
+}
+
 TEST(ChildSearch, TheVeryNameComesFirstAndARenamedChildIsFoundByItsNewName)
 {
     TNode parent;
@@ -264,6 +311,59 @@ TEST(ChildSearch, TheVeryNameComesFirstAndARenamedChildIsFoundByItsNewName)
     } after[] = {{"c.txt", 0}, {"UPPER.TXT", 3}, {"uPPER.txt", 1}, {"b.txt", -1}};
     for (const auto &c : after)
         EXPECT_EQ(TNode::indexOf(children, QString::fromUtf8(c.asked)), c.found) << c.asked;
+}
+
+// The child search walks the list for a first few names and then asks an index: both
+// answer as a plain walk that lower-cases every name, for names whose lower case is
+// longer, lies beyond the first plane or matches another's, asked in every case.
+TEST(ChildSearch, TheWalkAndTheIndexAnswerAsThePlainWalk)
+{
+    const QStringList names{
+        QStringLiteral("UPPER.TXT"),       QStringLiteral("upper.txt"),     QStringLiteral("\u0130stanbul.txt"),
+        QStringLiteral("i\u0307stanbul.txt"), QStringLiteral("\U00010400.txt"), QStringLiteral("\U00010428.txt"),
+        QStringLiteral("\u212A.txt"),      QStringLiteral("k.txt"),         QStringLiteral("stra\u00DFe.txt"),
+        QStringLiteral("STRASSE.txt"),     QStringLiteral("\u03A3.txt"),    QStringLiteral("\u03C2.txt"),
+        QStringLiteral("\uFF21\uFF22.txt"), QStringLiteral("dup.txt"),       QStringLiteral("dup.txt"),
+        QStringLiteral("0"),               QStringLiteral("dir\\B.txt"),   QChar(0xD800) + QStringLiteral(".txt"),
+    };
+    auto plainWalk = [&names](const QString &asked) {
+        int loose = -1;
+        for (int i = 0; i < names.size(); ++i) {
+            if (names[i] == u"0")
+                continue;
+            if (names[i] == asked)
+                return i;
+            if (loose < 0 && names[i].toLower() == asked.toLower())
+                loose = i;
+        }
+        return loose;
+    };
+    auto listOf = [&names](TNode &parent) {
+        for (const QString &name : names) {
+            auto child = std::make_unique<TNode>(&parent);
+            child->m_sName = name;
+            parent.getChild()->append(std::move(child));
+        }
+        return parent.getChild();
+    };
+    TNode shared;
+    const TNodeList *indexed = listOf(shared);
+    QStringList asked;
+    for (const QString &name : names)
+        asked << name << name.toLower() << name.toUpper();
+    asked << QStringLiteral("absent.txt") << QStringLiteral("DIR\\b.TXT") << QStringLiteral("\u03C3.TXT");
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &name : asked) {
+            TNode fresh;
+            EXPECT_EQ(TNode::indexOf(listOf(fresh), name), plainWalk(name)) << name.toStdString();
+            EXPECT_EQ(TNode::indexOf(indexed, name), plainWalk(name)) << name.toStdString() << " round " << round;
+        }
+    }
+    for (const QString &name : names) {
+        for (const QString &other : asked)
+            EXPECT_EQ(TNodeList::lowersTo(name, other.toLower()), name.toLower() == other.toLower())
+                << name.toStdString() << " / " << other.toStdString();
+    }
 }
 
 TEST_F(Tree, NextAndPreviousWalkAContainerAndLeaveItAtItsEnds)
@@ -384,7 +484,7 @@ TEST_F(Tree, ThumbnailsGetTheirOwnFile)
 
 TEST_F(Tree, LongNamesKeepAPrefixAndAHash)
 {
-    // under the readers' 259-character limit, over 255 bytes in UTF-8
+    // over 255 bytes in UTF-8
     const QString longName =
         QStringLiteral("folder/").repeated(5) + QString(100, QChar(0xD55C)) + QStringLiteral(".txt");
     const QString zip = file(QStringLiteral("long.zip"));
