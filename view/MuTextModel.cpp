@@ -744,7 +744,10 @@ bool isNamedEncoding(TMuEncodeType type)
 void TMuTextModel::SetText(const QString &text)
 {
     const TMuEncodeType document = isNamedEncoding(EncodeType) ? EncodeType : ttUnicode;
+    // The text (a re-flow of the document) still stands for the file it was read from.
+    const TFileFingerprint print = m_diskPrint;
     Free();
+    m_diskPrint = print;
     Modified = false;
     const qsizetype units = text.size();
     if (units > (kMaxRaw - 2) / 2 || !allocRaw(2 * int64_t(units) + 2))

@@ -254,7 +254,7 @@ public:
     // Replaces the document by the text, held as UTF-16LE with a byte-order mark
     // from now on; EncodeType stays the document's (ttUnicode for a text that was
     // never read from a file). The decoded text is empty until the next Text_Indent.
-    // Modified is cleared.
+    // Modified is cleared; the fingerprint of the document's file is kept.
     void SetText(const QString &text);
 
     // Replaces the document by an edited form of its own decoded text (a selection cut out

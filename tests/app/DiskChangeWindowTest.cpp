@@ -94,7 +94,7 @@ TEST_F(DiskChangeWindowTest, ALineAppendedElsewhereSurvivesEnterToEverything)
     };
     const QString beside = dir + QStringLiteral("/doc (2).txt");
     file(QStringLiteral("next.txt"), "the next\n");
-    TMarlune &w = showWindow();
+    TMarlune &w = showWindowIn(QStringLiteral("English"));
     for (const auto &road : roads) {
         SCOPED_TRACE(road.name);
         const QString path = file(QStringLiteral("doc.txt"), kKs);
@@ -141,7 +141,7 @@ TEST_F(DiskChangeWindowTest, TheProgramsOwnWriteIsNoChangeElsewhere)
              EXPECT_TRUE(AppTest::waitForLoads(*window));
          }},
     };
-    TMarlune &w = showWindow();
+    TMarlune &w = showWindowIn(QStringLiteral("English"));
     for (const auto &road : roads) {
         SCOPED_TRACE(road.name);
         const QString path = file(QStringLiteral("doc.txt"), kKs);
@@ -167,7 +167,7 @@ TEST_F(DiskChangeWindowTest, TheProgramsOwnWriteIsNoChangeElsewhere)
 TEST_F(DiskChangeWindowTest, ASameSizeChangeAtEitherEndIsCaught)
 {
     QByteArray text;
-    for (int i = 1; i <= 600; ++i)
+    for (int i = 1; i <= 1000; ++i)
         text += "line " + QByteArray::number(i) + (i % 5 == 0 ? " of the text.\n\n" : " of the text.\n");
     ASSERT_GT(text.size(), 16 << 10);
     const struct {
@@ -182,7 +182,7 @@ TEST_F(DiskChangeWindowTest, ASameSizeChangeAtEitherEndIsCaught)
              ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
          }},
     };
-    TMarlune &w = showWindow();
+    TMarlune &w = showWindowIn(QStringLiteral("English"));
     for (const auto &c : changes) {
         SCOPED_TRACE(c.name);
         const QString path = file(QStringLiteral("long.txt"), text);
