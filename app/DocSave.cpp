@@ -601,6 +601,9 @@ bool TDocSave::SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_vi
             choice.name = matched.path;
         }
         choice.encode = DocSave_EncodingOfType(answer.filterIndex);
+        // The file may have been changed elsewhere while the chooser was open.
+        if (choice.change.isEmpty())
+            choice.change = DocSave_DiskChange(view);
         return CheckChoice(choice, text);
     };
     const MuDialogs::FileAnswer answer = MuDialogs::chooseFile(request);

@@ -205,3 +205,33 @@ TEST_F(DiskChangeWindowTest, ASameSizeChangeAtEitherEndIsCaught)
         w.DocTabs().CloseView();
     }
 }
+
+// A change made elsewhere while the Save As chooser is open is caught when the file
+// itself is chosen: Enter keeps the file.
+TEST_F(DiskChangeWindowTest, AChangeWhileTheChooserIsOpenIsCaught)
+{
+    const QString path = file(QStringLiteral("doc.txt"), kKs);
+    TMarlune &w = showWindowIn(QStringLiteral("English"));
+    ASSERT_TRUE(openAndWait(w, path));
+    ASSERT_TRUE(reflow());
+    const QByteArray line = "appended while the chooser was open\n";
+    const MuDialogs::ScopedHooks enter(
+        [this](const MuDialogs::MessageRequest &request) {
+            messages.append(request);
+            return SaveTest::enter(request);
+        },
+        [&](const MuDialogs::FileRequest &request) {
+            if (fileRequests.isEmpty())
+                appendElsewhere(path, line);
+            fileRequests.append(request);
+            return SaveTest::enter(request);
+        });
+    QTest::keyClick(&focusedView(), Qt::Key_V, Qt::AltModifier);
+    EXPECT_TRUE(AppTest::waitForSave(*window));
+    ASSERT_FALSE(fileRequests.isEmpty());
+    EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("doc.txt")) << "the file was as read when it opened";
+    EXPECT_TRUE(told(Lang_GetString(QStringLiteral("SaveDiskGrew")).arg(line.size())));
+    EXPECT_EQ(TestEnv::readBytes(path), kKs + line);
+    EXPECT_TRUE(view().GetModified());
+    view().SetModified(false);
+}
