@@ -307,7 +307,8 @@ QString DocSave_DiskChange(TMuViewText *view)
     // Only a document of a file of its own stands for the file it was read from.
     if (!view || view->Address().levels().size() != 1)
         return {};
-    const TFileChange change = FileFingerprint_Compare(view->Address().file(), view->model().DiskFingerprint());
+    const TFileChange change =
+        FileFingerprint_Compare(view->Address().file(), view->model().DiskFingerprint());
     switch (change.kind) {
     case TFileChange::Kind::Grew:
         return Lang_GetString(QStringLiteral("SaveDiskGrew")).arg(change.bytes);

@@ -99,7 +99,8 @@ TFileChange FileFingerprint_Compare(const QString &name, const TFileFingerprint 
     QByteArray tail;
     const bool read = readBlock(fd, 0, block, head) && readBlock(fd, print.size - block, block, tail);
     ::close(fd);
-    if (!read || hashOf(head.constData(), block) != print.head || hashOf(tail.constData(), block) != print.tail)
+    if (!read || hashOf(head.constData(), block) != print.head ||
+        hashOf(tail.constData(), block) != print.tail)
         change.kind = TFileChange::Kind::Changed;
     return change;
 }

@@ -1503,7 +1503,8 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
 void TMuTextModel::takeDiskFingerprint(int64_t read, int64_t mtimeNs)
 {
     // Only a document read from the start of the file to its end stands for the file.
-    m_diskPrint = read == m_rawSource.fileSize ? FileFingerprint_Of(m_raw.get(), read, mtimeNs) : TFileFingerprint();
+    m_diskPrint =
+        read == m_rawSource.fileSize ? FileFingerprint_Of(m_raw.get(), read, mtimeNs) : TFileFingerprint();
 }
 
 bool TMuTextModel::startsWithRaw(const QString &path, int64_t len, TMuLoadControl *control) const

@@ -16,7 +16,13 @@ TEST(FileFingerprintTest, BuiltInPiecesIsTheFingerprintOfTheWhole)
         qsizetype size;
         qsizetype piece;
     } cases[] = {
-        {0, 1}, {1, 1}, {block - 1, 7}, {block, block}, {block + 1, 3}, {3 * block + 5, 1000}, {5 * block, 1 << 20},
+        {0, 1},
+        {1, 1},
+        {block - 1, 7},
+        {block, block},
+        {block + 1, 3},
+        {3 * block + 5, 1000},
+        {5 * block, 1 << 20},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " bytes in pieces of " << c.piece);
@@ -29,6 +35,7 @@ TEST(FileFingerprintTest, BuiltInPiecesIsTheFingerprintOfTheWhole)
         const TFileFingerprint whole = FileFingerprint_Of(bytes.constData(), c.size, 42);
         EXPECT_TRUE(whole.taken());
         EXPECT_EQ(builder.finish(c.size, 42), whole);
-        EXPECT_FALSE(builder.finish(c.size + 1, 42).taken()) << "a file of another size is not what was written";
+        EXPECT_FALSE(builder.finish(c.size + 1, 42).taken())
+            << "a file of another size is not what was written";
     }
 }
