@@ -1,6 +1,7 @@
 #include "app/DocSave.h"
 
 #include "core/DocAddress.h"
+#include "core/FileFingerprint.h"
 #include "core/FileNameBytes.h"
 #include "core/MulibDisk.h"
 #include "core/Muutil.h"
@@ -139,6 +140,14 @@ TMuEncodeType encodingOfFile(const QString &name, TMuEncodeType preferred)
 QString unfitText(const QString &key, TMuEncodeType encode, char32_t c)
 {
     return Lang_GetString(key).arg(DocSave_EncodingName(encode), DocSave_CharacterText(c));
+}
+
+// Two reasons told as one, each on its line; either may be empty.
+QString joinedReasons(const QString &first, const QString &second)
+{
+    if (first.isEmpty() || second.isEmpty())
+        return first + second;
+    return first + QLatin1Char('\n') + second;
 }
 
 } // namespace
@@ -293,6 +302,26 @@ QString DocSave_OwnFileChange(TMuViewText *view, TDocSave::TSaveWhat what)
     return notInPlace.isEmpty() ? DocSave_InPlaceRefusal(view) : notInPlace;
 }
 
+QString DocSave_DiskChange(TMuViewText *view)
+{
+    // Only a document of a file of its own stands for the file it was read from.
+    if (!view || view->Address().levels().size() != 1)
+        return {};
+    const TFileChange change =
+        FileFingerprint_Compare(view->Address().file(), view->model().DiskFingerprint());
+    switch (change.kind) {
+    case TFileChange::Kind::Grew:
+        return Lang_GetString(QStringLiteral("SaveDiskGrew")).arg(change.bytes);
+    case TFileChange::Kind::Shrank:
+        return Lang_GetString(QStringLiteral("SaveDiskShrank")).arg(change.bytes);
+    case TFileChange::Kind::Changed:
+        return Lang_GetString(QStringLiteral("SaveDiskChanged"));
+    case TFileChange::Kind::None:
+        break;
+    }
+    return {};
+}
+
 QString DocSave_FreeName(const QString &folder, const QString &name)
 {
     if (!entryExists(folder + name))
@@ -382,6 +411,7 @@ bool TDocSave::Write(TSaveOrder order, TMuViewText *view, bool whole, const QStr
     m_savedText = whole && view ? view->model().PinText() : nullptr;
     m_shownName = shownName;
     m_inPlace = inPlace;
+    m_writtenPath = order.path;
     if (!m_job.Start(std::move(order))) {
         m_saving.clear();
         m_savedText.reset();
@@ -401,6 +431,8 @@ void TDocSave::JobFinished(const TSaveResult &result)
     // changed, to be asked about.
     if (result.written && m_savesWhole && view && !view->IsLoading() && view->model().HoldsText(written))
         view->SetModified(false);
+    if (result.written && view)
+        KeepOwnWrite(*view, result);
     m_saving.clear();
     emit ProgressChanged(-1);
     if (!result.written && result.fits && !result.stopped)
@@ -410,6 +442,14 @@ void TDocSave::JobFinished(const TSaveResult &result)
     if (std::exchange(m_inPlace, false) && !result.fits && !result.stopped)
         QMetaObject::invokeMethod(this, [this, view, result] { AskNameForUnfit(view, result); },
                                   Qt::QueuedConnection);
+}
+
+void TDocSave::KeepOwnWrite(TMuViewText &view, const TSaveResult &result)
+{
+    // The program's own write over the document's file is no change made elsewhere:
+    // the next save compares the file with what this one wrote.
+    if (view.Address().levels().size() == 1 && sameFile(m_writtenPath, view.Address().file()))
+        view.model().SetDiskFingerprint(result.fingerprint);
 }
 
 void TDocSave::AskNameForUnfit(TMuViewText *view, const TSaveResult &result)
@@ -447,7 +487,8 @@ void TDocSave::Save(TMuViewText *view)
     if (!view->GetModified())
         return;
     const QString refusal = DocSave_InPlaceRefusal(view);
-    if (!refusal.isEmpty()) {
+    // A change made to the file elsewhere is told and kept by Save As.
+    if (!refusal.isEmpty() || !DocSave_DiskChange(view).isEmpty()) {
         SaveAs(view, TSaveWhat::Document, {}, refusal);
         return;
     }
@@ -561,6 +602,9 @@ bool TDocSave::SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_vi
             choice.name = matched.path;
         }
         choice.encode = DocSave_EncodingOfType(answer.filterIndex);
+        // The file may have been changed elsewhere while the chooser was open.
+        if (choice.change.isEmpty())
+            choice.change = DocSave_DiskChange(view);
         return CheckChoice(choice, text);
     };
     const MuDialogs::FileAnswer answer = MuDialogs::chooseFile(request);
@@ -578,14 +622,17 @@ bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, c
     if (!view || view->GetLineCount() < 1 || (whole && view->IsLoading()) || Busy())
         return false;
     const TDocAddress &address = view->Address();
-    if (!reason.isEmpty())
-        Lang_MsgBox(FileNameBytes::shown(address.fileName()), reason, MB_OK | MB_ICONINFORMATION);
+    // A change made to the file elsewhere since it was read is told first, and kept.
+    const QString diskChange = DocSave_DiskChange(view);
+    if (const QString told = whole ? joinedReasons(diskChange, reason) : reason; !told.isEmpty())
+        Lang_MsgBox(FileNameBytes::shown(address.fileName()), told, MB_OK | MB_ICONINFORMATION);
     const TSaveText units = whole ? documentText(*view) : ownText(piece);
 
     TMuEncodeType encode = view->GetEncodeType();
     bool append = false;
     QString fileName;
-    const QString change = whole && !reason.isEmpty() ? reason : DocSave_OwnFileChange(view, what);
+    const QString change =
+        joinedReasons(diskChange, whole && !reason.isEmpty() ? reason : DocSave_OwnFileChange(view, what));
     if (!SaveAsDialog(view, what, units.units, change, encode, append, fileName))
         return false;
 

@@ -91,6 +91,9 @@ private:
     // After an in-place save that wrote nothing because a character did not fit: Save As.
     void AskNameForUnfit(TMuViewText *view, const TSaveResult &result);
     void JobFinished(const TSaveResult &result);
+    // After a written save: when it wrote the document's own file, the file as written
+    // is what the document stands for.
+    void KeepOwnWrite(TMuViewText &view, const TSaveResult &result);
     // True (after a notice) when another save runs.
     bool Busy();
     // The failure's message box: the file, the reason, and where Save As helps.
@@ -104,6 +107,8 @@ private:
     std::shared_ptr<const void> m_savedText;
     QString m_shownName;
     bool m_inPlace = false;
+    // The path the running save writes.
+    QString m_writtenPath;
 };
 
 // The encoding a Save As type writes (1..7), and the type proposed for a document in
@@ -128,6 +133,11 @@ QString DocSave_InPlaceRefusal(TMuViewText *view);
 // What writing what over the document's own file would change that the reader did
 // not change; "" when nothing (or the document has no file).
 QString DocSave_OwnFileChange(TMuViewText *view, TDocSave::TSaveWhat what);
+
+// How the document's own file changed since it was read (or last written by the
+// program), as a message: it grew or shrank by so many bytes, or changed; "" when it
+// is as it was, is gone, or the document has no file of its own.
+QString DocSave_DiskChange(TMuViewText *view);
 
 // A name in folder (ending in "/") that names no entry yet: name itself when free, else
 // "stem (2).ext", "stem (3).ext", ..., counting on from a " (n)" the stem ends in; the

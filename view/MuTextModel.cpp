@@ -31,6 +31,7 @@
 
 #if defined(__unix__)
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -577,6 +578,7 @@ void TMuTextModel::Free()
     m_raw.reset();
     m_rawSize = 0;
     m_rawSource = {};
+    m_diskPrint = {};
     m_imageDocument = false;
     m_editedText = false;
     m_heldAsUnicode = false;
@@ -742,7 +744,10 @@ bool isNamedEncoding(TMuEncodeType type)
 void TMuTextModel::SetText(const QString &text)
 {
     const TMuEncodeType document = isNamedEncoding(EncodeType) ? EncodeType : ttUnicode;
+    // The text (a re-flow of the document) still stands for the file it was read from.
+    const TFileFingerprint print = m_diskPrint;
     Free();
+    m_diskPrint = print;
     Modified = false;
     const qsizetype units = text.size();
     if (units > (kMaxRaw - 2) / 2 || !allocRaw(2 * int64_t(units) + 2))
@@ -1428,6 +1433,11 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
         int64_t length = file.size();
         if (length < 0)
             return false;
+        // The time of the file the bytes come from, to tell later whether it changed.
+        struct stat opened {};
+        const int64_t openedNs = ::fstat(file.handle(), &opened) == 0
+                                     ? int64_t(opened.st_mtim.tv_sec) * 1000000000 + opened.st_mtim.tv_nsec
+                                     : 0;
         // Bytes written between the look and the opening are after the document's end.
         length = std::min<int64_t>(length, before.fileSize);
         if (maxSize > 0 && maxSize < length)
@@ -1468,6 +1478,7 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
             before.prefixHash = qHash(QByteArrayView(m_raw.get(), done));
             before.cutShort = SafeFile::cutShortCopiesBeside(path);
             m_rawSource = before;
+            takeDiskFingerprint(done, openedNs);
             return true;
         }
         if (after.size() > before.fileSize && startsWithRaw(path, done, control)) {
@@ -1475,6 +1486,8 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
             before.grew = true;
             before.cutShort = SafeFile::cutShortCopiesBeside(path);
             m_rawSource = before;
+            // What grew after the bytes read is a change a save must not write over.
+            takeDiskFingerprint(done, openedNs);
             return true;
         }
         if (control && control->Cancelled()) {
@@ -1485,6 +1498,13 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
     Free();
     setChangedError();
     return false;
+}
+
+void TMuTextModel::takeDiskFingerprint(int64_t read, int64_t mtimeNs)
+{
+    // Only a document read from the start of the file to its end stands for the file.
+    m_diskPrint =
+        read == m_rawSource.fileSize ? FileFingerprint_Of(m_raw.get(), read, mtimeNs) : TFileFingerprint();
 }
 
 bool TMuTextModel::startsWithRaw(const QString &path, int64_t len, TMuLoadControl *control) const
@@ -1696,6 +1716,7 @@ void TMuTextModel::CopyDocumentTo(TMuTextModel &to)
     else
         to.m_rawSize = m_rawSize;
     to.m_rawSource = m_rawSource;
+    to.m_diskPrint = m_diskPrint;
     to.m_text = m_text;
     to.m_textLen = m_textLen;
     to.m_imageDocument = m_imageDocument;
@@ -1746,6 +1767,7 @@ void TMuTextModel::TakeDocument(TMuTextModel &from)
     m_raw = std::move(from.m_raw);
     m_rawSize = std::exchange(from.m_rawSize, 0);
     m_rawSource = std::exchange(from.m_rawSource, {});
+    m_diskPrint = std::exchange(from.m_diskPrint, {});
     m_text = std::move(from.m_text);
     m_textLen = std::exchange(from.m_textLen, 0);
     m_imageDocument = from.m_imageDocument;

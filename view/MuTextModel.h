@@ -25,6 +25,7 @@
 
 #include "containers/Nodeman.h"
 #include "core/DocAddress.h"
+#include "core/FileFingerprint.h"
 #include "core/MuHash.h"
 #include "core/MuWorkControl.h"
 #include "core/MuutilHtml.h"
@@ -198,6 +199,11 @@ public:
     // The whole texts a save into the plain file itself that did not end (the program
     // killed) left beside it, as they were when the file was read: the file may be torn.
     const SafeFile::TCutShortCopies &CutShortCopies() const { return m_rawSource.cutShort; }
+    // What the document's plain file was when it was read whole, or when the program
+    // last wrote it; none for a document that came from no plain file. A cut keeps it:
+    // the document still stands for that file.
+    const TFileFingerprint &DiskFingerprint() const { return m_diskPrint; }
+    void SetDiskFingerprint(const TFileFingerprint &print) { m_diskPrint = print; }
     // Whether the last decoding asked for another encoding than the text's and was
     // refused because the file's bytes could not be read again as they were.
     bool EncodingRefused() const { return m_encodingRefused; }
@@ -248,7 +254,7 @@ public:
     // Replaces the document by the text, held as UTF-16LE with a byte-order mark
     // from now on; EncodeType stays the document's (ttUnicode for a text that was
     // never read from a file). The decoded text is empty until the next Text_Indent.
-    // Modified is cleared.
+    // Modified is cleared; the fingerprint of the document's file is kept.
     void SetText(const QString &text);
 
     // Replaces the document by an edited form of its own decoded text (a selection cut out
@@ -352,6 +358,8 @@ private:
     bool setDecodedText(const char16_t *units, int len);
     bool allocRaw(int64_t len);
     bool readPlainFile(const QString &path, int maxSize, TMuLoadControl *control);
+    // The fingerprint of the file whose read bytes are the raw bytes (read of them).
+    void takeDiskFingerprint(int64_t read, int64_t mtimeNs);
     // Whether the file at path still starts with the len raw bytes just read.
     bool startsWithRaw(const QString &path, int64_t len, TMuLoadControl *control) const;
     // Notes whether the bytes after the zero that ended the text hold anything but zeros.
@@ -410,6 +418,7 @@ private:
         SafeFile::TCutShortCopies cutShort = {};
     };
     RawSource m_rawSource;
+    TFileFingerprint m_diskPrint;
     // The encoding the decoded text was read with.
     TMuEncodeType m_decodedWith = ttAuto;
     bool m_encodingRefused = false;

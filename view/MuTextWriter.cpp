@@ -146,7 +146,8 @@ constexpr qint64 kCopyBytes = qint64(1) << 20;
 // Copies the file's own bytes into the writer: what an append keeps. A missing file
 // has none. Only a regular file is read: a name that became a pipe since it was chosen
 // must not hold the worker in its open for good.
-bool copyInto(const QString &path, SafeFile::Writer &writer, const std::atomic_bool *stop)
+bool copyInto(const QString &path, SafeFile::Writer &writer, TFileFingerprintBuilder &print,
+              const std::atomic_bool *stop)
 {
     const FileNameBytes::SystemPath name(path);
     if (!FileNameBytes::factsOf(name).exists)
@@ -164,6 +165,7 @@ bool copyInto(const QString &path, SafeFile::Writer &writer, const std::atomic_b
         const QByteArray block = old.read(kCopyBytes);
         if (old.error() != QFileDevice::NoError || !writer.write(block))
             return false;
+        print.feed(block.constData(), size_t(block.size()));
     }
     return true;
 }
@@ -271,7 +273,8 @@ TSaveResult MuTextWriter_Save(const TSaveOrder &order, const std::atomic_bool *s
         result.failure = writer.failure();
         return result;
     }
-    if (order.append && !copyInto(order.path, writer, stop)) {
+    TFileFingerprintBuilder print;
+    if (order.append && !copyInto(order.path, writer, print, stop)) {
         result.stopped = stop && stop->load();
         if (writer.failure() != SafeFile::TWriteFailure::None)
             result.failure = writer.failure();
@@ -293,6 +296,7 @@ TSaveResult MuTextWriter_Save(const TSaveOrder &order, const std::atomic_bool *s
                 failed = true;
                 return false;
             }
+            print.feed(data + skipped, size - skipped);
             // Roughly: the bytes of a block follow its units.
             units = std::min(total, units + qint64(size) / 2 + 1);
             if (percent && total > 0)
@@ -310,5 +314,10 @@ TSaveResult MuTextWriter_Save(const TSaveOrder &order, const std::atomic_bool *s
         return result;
     result.written = writer.commit();
     result.failure = result.written ? SafeFile::TWriteFailure::None : writer.failure();
+    if (result.written) {
+        const FileNameBytes::FileFacts facts = FileNameBytes::factsOf(FileNameBytes::SystemPath(order.path));
+        if (facts.regular)
+            result.fingerprint = print.finish(facts.size, facts.mtimeNs);
+    }
     return result;
 }

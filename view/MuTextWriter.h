@@ -5,6 +5,7 @@
 // hold, and into a file (MuTextWriter_Save, the one road every save of a text takes).
 // No widget and no shared state: it may run on any thread.
 
+#include "core/FileFingerprint.h"
 #include "hancode/MuHanCode.h"
 #include "platform/SafeFile.h"
 
@@ -81,6 +82,9 @@ struct TSaveResult {
     char32_t unfitChar = 0;
     // Why the file could not be written, when it could not.
     SafeFile::TWriteFailure failure = SafeFile::TWriteFailure::None;
+    // What the file is once written: the bytes written (those an append kept too) and
+    // the file's time then; none when it could not be told.
+    TFileFingerprint fingerprint;
 };
 
 // Writes the order on the calling thread. The bytes go to a temporary file beside the

@@ -832,9 +832,12 @@ void TMuViewText::SetText(const QString &text)
 {
     stopAutoScroll();
     const int row = m_row;
+    // A text put in place of the document's (a re-flow) still stands for its file.
+    const TFileFingerprint print = m_model.DiskFingerprint();
     Free(true);
     m_model.Modified = false;
     m_model.SetText(text);
+    m_model.SetDiskFingerprint(print);
     textBatch([] {});
     SetRow(row);
 }

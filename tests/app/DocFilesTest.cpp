@@ -357,8 +357,8 @@ TEST_F(DocFilesTest, SaveWritesAPlainTextInPlaceInItsOwnEncoding)
         ASSERT_EQ(view().GetText(), kKoreanText);
         ASSERT_EQ(view().GetEncodeType(), e.encode);
         EXPECT_TRUE(DocSave_CanSaveInPlace(&view()));
-        // The file on disk changes meanwhile: Save writes the view's text over it.
-        TestEnv::writeBytes(path, "something else");
+        // The file goes meanwhile (nothing there to keep): Save writes the view's text anew.
+        ASSERT_TRUE(QFile::remove(path));
         view().SetModified(true);
         w.actFileSave->trigger();
         EXPECT_TRUE(AppTest::waitForSave(w));
@@ -442,7 +442,8 @@ TEST_F(DocFilesTest, SaveInPlaceLeavesTheFileAsReadWhenUnchangedOrChangedByTheDi
     w.ApplyOptions();
     const QString path = file(QStringLiteral("kept.txt"), quotes);
     ASSERT_TRUE(w.Open(TOpenRequest::of(path, ttKs)));
-    TestEnv::writeBytes(path, "changed on disk");
+    // Gone meanwhile: only the save brings the bytes back.
+    ASSERT_TRUE(QFile::remove(path));
     view().SetModified(true);
     fileRequests.clear();
     messages.clear();

@@ -1,0 +1,106 @@
+#include "core/FileFingerprint.h"
+
+#include "core/FileNameBytes.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+size_t hashOf(const char *data, int64_t size)
+{
+    return qHash(QByteArrayView(data, qsizetype(size)));
+}
+
+// The bytes from offset at most kFingerprintBlock long; false when they cannot be read whole.
+bool readBlock(int fd, int64_t offset, int64_t size, QByteArray &block)
+{
+    block.resize(qsizetype(size));
+    int64_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, block.data() + done, size_t(size - done), off_t(offset + done));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+TFileFingerprint FileFingerprint_Of(const char *bytes, int64_t size, int64_t mtimeNs)
+{
+    TFileFingerprint print;
+    if (size < 0 || (!bytes && size > 0))
+        return print;
+    const int64_t block = std::min(size, kFingerprintBlock);
+    print.size = size;
+    print.mtimeNs = mtimeNs;
+    print.head = hashOf(bytes, block);
+    print.tail = hashOf(bytes + size - block, block);
+    return print;
+}
+
+void TFileFingerprintBuilder::feed(const char *data, size_t size)
+{
+    if (size == 0)
+        return;
+    m_size += int64_t(size);
+    if (m_head.size() < kFingerprintBlock)
+        m_head.append(data, qsizetype(std::min<int64_t>(int64_t(size), kFingerprintBlock - m_head.size())));
+    const size_t keep = std::min<size_t>(size, size_t(kFingerprintBlock));
+    m_tail.append(data + size - keep, qsizetype(keep));
+    if (m_tail.size() > 2 * kFingerprintBlock)
+        m_tail.remove(0, m_tail.size() - kFingerprintBlock);
+}
+
+TFileFingerprint TFileFingerprintBuilder::finish(int64_t fileSize, int64_t mtimeNs) const
+{
+    if (fileSize != m_size)
+        return {};
+    const int64_t block = std::min(m_size, kFingerprintBlock);
+    TFileFingerprint print;
+    print.size = m_size;
+    print.mtimeNs = mtimeNs;
+    print.head = hashOf(m_head.constData(), block);
+    print.tail = hashOf(m_tail.constData() + m_tail.size() - block, block);
+    return print;
+}
+
+TFileChange FileFingerprint_Compare(const QString &name, const TFileFingerprint &print)
+{
+    TFileChange change;
+    if (!print.taken())
+        return change;
+    const FileNameBytes::SystemPath path(name);
+    const FileNameBytes::FileFacts facts = FileNameBytes::factsOf(path);
+    if (!facts.exists || !facts.regular)
+        return change;
+    if (facts.size != print.size) {
+        change.kind = facts.size > print.size ? TFileChange::Kind::Grew : TFileChange::Kind::Shrank;
+        change.bytes = facts.size > print.size ? facts.size - print.size : print.size - facts.size;
+        return change;
+    }
+    if (facts.mtimeNs != print.mtimeNs) {
+        change.kind = TFileChange::Kind::Changed;
+        return change;
+    }
+    // The same size and time: the ends hold the same bytes too, or another program set
+    // the time back after its change.
+    const int fd = FileNameBytes::openRegularFile(path);
+    if (fd < 0)
+        return change;
+    const int64_t block = std::min(print.size, kFingerprintBlock);
+    QByteArray head;
+    QByteArray tail;
+    const bool read = readBlock(fd, 0, block, head) && readBlock(fd, print.size - block, block, tail);
+    ::close(fd);
+    if (!read || hashOf(head.constData(), block) != print.head ||
+        hashOf(tail.constData(), block) != print.tail)
+        change.kind = TFileChange::Kind::Changed;
+    return change;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// What a file was when the program read or wrote it: its size, its modification time
+// and its first and last few kilobytes (as hashes). A write over the file compares the
+// file with it first, so that a change another program made since is never written
+// over unnoticed. Taken from the very bytes read or written, never by reading again.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+struct TFileFingerprint {
+    // -1: none taken (the document came from no plain file, or not from all of it).
+    int64_t size = -1;
+    int64_t mtimeNs = 0;
+    size_t head = 0;
+    size_t tail = 0;
+
+    bool taken() const { return size >= 0; }
+    bool operator==(const TFileFingerprint &) const = default;
+};
+
+// How many bytes at each end of a file the fingerprint holds.
+inline constexpr int64_t kFingerprintBlock = 4096;
+
+// The fingerprint of a file whose whole bytes are bytes, modified at mtimeNs.
+TFileFingerprint FileFingerprint_Of(const char *bytes, int64_t size, int64_t mtimeNs);
+
+// The fingerprint of bytes handed over in pieces, as a save writes them.
+class TFileFingerprintBuilder {
+public:
+    void feed(const char *data, size_t size);
+    // The fingerprint of everything fed, for a file of that size modified at mtimeNs;
+    // none when the file holds another number of bytes than were fed.
+    TFileFingerprint finish(int64_t fileSize, int64_t mtimeNs) const;
+
+private:
+    int64_t m_size = 0;
+    QByteArray m_head;
+    // The last bytes fed; at most twice a block, cut back to one block when it passes that.
+    QByteArray m_tail;
+};
+
+// How the file differs from what the fingerprint was taken of.
+struct TFileChange {
+    enum class Kind { None, Grew, Shrank, Changed };
+    Kind kind = Kind::None;
+    // By how many bytes it grew or shrank.
+    int64_t bytes = 0;
+};
+
+// Compares the file at name (as FileNameBytes::decode keeps its bytes) with the
+// fingerprint: its size, its time, then its first and last blocks. None without a
+// fingerprint, and when the file is gone or is no regular file (nothing there to keep).
+TFileChange FileFingerprint_Compare(const QString &name, const TFileFingerprint &print);

@@ -1,0 +1,237 @@
+// A change another program made to the document's file after it was read is never
+// written over by Enter to everything: the save says what changed and writes beside the
+// file. A change the program made itself (its own save) is no such change.
+
+#include "app/DocTabs.h"
+#include "app/Form_Main.h"
+#include "services/MuDialogs.h"
+#include "services/MuLang.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/app/SaveWindowFixture.h"
+#include "tests/support/TestEnv.h"
+#include "view/MuViewText.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+using SaveTest::decoded;
+using SaveTest::kKs;
+
+class DiskChangeWindowTest : public SaveTest::SaveWindowTest {
+protected:
+    // What another program does to the file: appends to it.
+    static void appendElsewhere(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    // Writes byte at offset in place and gives the file back the time it had: only the
+    // bytes tell the change.
+    static void rewriteKeepingTime(const QString &path, qint64 offset, char byte)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat before {};
+        ASSERT_EQ(::stat(name.constData(), &before), 0);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.seek(offset));
+            ASSERT_EQ(file.write(&byte, 1), 1);
+        }
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+    }
+
+    // Alt+V, the document's own file chosen, and answer to the question about it.
+    void saveAsOnto(const QString &path, int answer)
+    {
+        fileAnswer = {true, {path}, 1};
+        answers = {answer};
+        QTest::keyClick(&focusedView(), Qt::Key_V, Qt::AltModifier);
+        EXPECT_TRUE(AppTest::waitForSave(*window));
+    }
+
+    // Whether a box told the text (among others).
+    bool told(const QString &text) const
+    {
+        for (const MuDialogs::MessageRequest &m : messages) {
+            if (m.text.contains(text))
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// Open, re-flow, another program appends a line, then Ctrl+S or "." with its save
+// question: Enter to everything keeps the line in the file and writes the text beside it.
+TEST_F(DiskChangeWindowTest, ALineAppendedElsewhereSurvivesEnterToEverything)
+{
+    const struct {
+        const char *name;
+        std::function<void()> save;
+    } roads[] = {
+        {"Ctrl+S", [this] { ctrlS(); }},
+        {"the save question of \".\"",
+         [this] {
+             QTest::keyClick(&focusedView(), Qt::Key_Period);
+             EXPECT_TRUE(AppTest::waitForSave(*window));
+             EXPECT_TRUE(AppTest::waitForLoads(*window));
+             EXPECT_EQ(saveQuestions(), 1);
+         }},
+    };
+    const QString beside = dir + QStringLiteral("/doc (2).txt");
+    file(QStringLiteral("next.txt"), "the next\n");
+    TMarlune &w = showWindowIn(QStringLiteral("English"));
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        const QString path = file(QStringLiteral("doc.txt"), kKs);
+        QFile::remove(beside);
+        ASSERT_TRUE(openAndWait(w, path));
+        ASSERT_TRUE(reflow());
+        const QString changed = currentText();
+        const QByteArray line = "a line another program appended\n";
+        appendElsewhere(path, line);
+
+        messages.clear();
+        fileRequests.clear();
+        {
+            const MuDialogs::ScopedHooks enter = enterToAll();
+            road.save();
+        }
+        EXPECT_EQ(TestEnv::readBytes(path), kKs + line) << "the appended line is kept";
+        EXPECT_TRUE(told(Lang_GetString(QStringLiteral("SaveDiskGrew")).arg(line.size())))
+            << messages.value(0).text.toStdString();
+        ASSERT_EQ(fileRequests.size(), 1);
+        EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("doc (2).txt"));
+        EXPECT_EQ(decoded(ttKs, TestEnv::readBytes(beside)), changed) << "the text went beside it";
+        w.DocTabs().CloseView();
+    }
+}
+
+// The program's own write over the file is no change made elsewhere: after Ctrl+S,
+// Save As over the file, an append to it, or F5 after a change elsewhere, the next
+// Ctrl+S writes the file in place and asks nothing.
+TEST_F(DiskChangeWindowTest, TheProgramsOwnWriteIsNoChangeElsewhere)
+{
+    const struct {
+        const char *name;
+        std::function<void(const QString &path)> first;
+    } roads[] = {
+        {"Ctrl+S", [this](const QString &) { ctrlS(); }},
+        {"Save As over the file, Yes", [this](const QString &path) { saveAsOnto(path, IDYES); }},
+        {"Save As appended to the file, No", [this](const QString &path) { saveAsOnto(path, IDNO); }},
+        {"F5 after a change elsewhere",
+         [this](const QString &path) {
+             view().SetModified(false);
+             appendElsewhere(path, "appended\n");
+             QTest::keyClick(&focusedView(), Qt::Key_F5);
+             EXPECT_TRUE(AppTest::waitForLoads(*window));
+         }},
+    };
+    TMarlune &w = showWindowIn(QStringLiteral("English"));
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        const QString path = file(QStringLiteral("doc.txt"), kKs);
+        ASSERT_TRUE(openAndWait(w, path));
+        ASSERT_TRUE(reflow());
+        road.first(path);
+        ASSERT_FALSE(view().GetModified());
+        ASSERT_NE(TestEnv::readBytes(path), kKs) << "the first write (or the change) is in the file";
+
+        view().SetModified(true);
+        messages.clear();
+        fileRequests.clear();
+        ctrlS();
+        EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+        EXPECT_TRUE(fileRequests.isEmpty());
+        EXPECT_EQ(decoded(ttKs, TestEnv::readBytes(path)), currentText()) << "written in place";
+        w.DocTabs().CloseView();
+    }
+}
+
+// Written over elsewhere with the same size and time, the file still differs from what
+// was read in its first or last bytes, and Ctrl+S says so; the time alone tells too.
+TEST_F(DiskChangeWindowTest, ASameSizeChangeAtEitherEndIsCaught)
+{
+    QByteArray text;
+    for (int i = 1; i <= 1000; ++i)
+        text += "line " + QByteArray::number(i) + (i % 5 == 0 ? " of the text.\n\n" : " of the text.\n");
+    ASSERT_GT(text.size(), 16 << 10);
+    const struct {
+        const char *name;
+        std::function<void(const QString &path)> change;
+    } changes[] = {
+        {"the first block", [](const QString &path) { rewriteKeepingTime(path, 0, 'L'); }},
+        {"the last block", [&](const QString &path) { rewriteKeepingTime(path, text.size() - 4, 'X'); }},
+        {"the time only",
+         [](const QString &path) {
+             const timespec times[2] = {{0, UTIME_NOW}, {1000000000, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+         }},
+    };
+    TMarlune &w = showWindowIn(QStringLiteral("English"));
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("long.txt"), text);
+        QFile::remove(dir + QStringLiteral("/long (2).txt"));
+        ASSERT_TRUE(openAndWait(w, path));
+        ASSERT_TRUE(reflow());
+        c.change(path);
+        const QByteArray onDisk = TestEnv::readBytes(path);
+
+        messages.clear();
+        fileRequests.clear();
+        {
+            const MuDialogs::ScopedHooks enter = enterToAll();
+            ctrlS();
+        }
+        EXPECT_TRUE(told(Lang_GetString(QStringLiteral("SaveDiskChanged"))));
+        EXPECT_EQ(TestEnv::readBytes(path), onDisk);
+        ASSERT_EQ(fileRequests.size(), 1);
+        EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("long (2).txt"));
+        w.DocTabs().CloseView();
+    }
+}
+
+// A change made elsewhere while the Save As chooser is open is caught when the file
+// itself is chosen: Enter keeps the file.
+TEST_F(DiskChangeWindowTest, AChangeWhileTheChooserIsOpenIsCaught)
+{
+    const QString path = file(QStringLiteral("doc.txt"), kKs);
+    TMarlune &w = showWindowIn(QStringLiteral("English"));
+    ASSERT_TRUE(openAndWait(w, path));
+    ASSERT_TRUE(reflow());
+    const QByteArray line = "appended while the chooser was open\n";
+    const MuDialogs::ScopedHooks enter(
+        [this](const MuDialogs::MessageRequest &request) {
+            messages.append(request);
+            return SaveTest::enter(request);
+        },
+        [&](const MuDialogs::FileRequest &request) {
+            if (fileRequests.isEmpty())
+                appendElsewhere(path, line);
+            fileRequests.append(request);
+            return SaveTest::enter(request);
+        });
+    QTest::keyClick(&focusedView(), Qt::Key_V, Qt::AltModifier);
+    EXPECT_TRUE(AppTest::waitForSave(*window));
+    ASSERT_FALSE(fileRequests.isEmpty());
+    EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("doc.txt")) << "the file was as read when it opened";
+    EXPECT_TRUE(told(Lang_GetString(QStringLiteral("SaveDiskGrew")).arg(line.size())));
+    EXPECT_EQ(TestEnv::readBytes(path), kKs + line);
+    EXPECT_TRUE(view().GetModified());
+    view().SetModified(false);
+}
