@@ -53,7 +53,7 @@ TEST(CutShortSaveChild, IsKilledPartWayThroughTheCopy)
 class CutShortSaveWindowTest : public AppTest::DocumentWindowTest {
 protected:
     // The message panel's text while it shows, else empty.
-    QString notice() const { return window->pnlMsg->isHidden() ? QString() : window->StatusBar->lblMsg->text(); }
+    QString notice() const { return window->pnlMsg->isHidden() ? QString() : window->StatusBar->MessageText(); }
 };
 
 TEST_F(CutShortSaveWindowTest, AnOpenSaysWhereTheWholeTextsOfACutShortSaveAre)

@@ -57,9 +57,14 @@ const std::vector<Notice> &notices()
         {"LoadEndsAtNul", [] { return LoadNotice_EndsAtNul(); }},
         {"LoadCutShort",
          [] {
-             return Lang_GetString(QStringLiteral("LoadCutShort"))
-                 .arg(kLongName, QStringLiteral(".") + kLongName + QStringLiteral(".marlune-old-4f2a9c"),
-                      QStringLiteral(".") + kLongName + QStringLiteral(".marlune-new-4f2a9c"));
+             // Three copies of each kind and more: the most a notice names.
+             SafeFile::TCutShortCopies copies;
+             for (int i = 0; i < 5; ++i) {
+                 const QString tail = QStringLiteral("-4f2a9c%1-x1_2_3").arg(i);
+                 copies.oldText << QStringLiteral(".") + kLongName + QStringLiteral(".marlune-old-") + tail;
+                 copies.newText << QStringLiteral(".") + kLongName + QStringLiteral(".marlune-new-") + tail;
+             }
+             return LoadNotice_CutShort(kLongName, copies);
          }},
     };
     return all;
