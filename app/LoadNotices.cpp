@@ -36,8 +36,10 @@ QString LoadNotice_CutShort(const QString &fileName, const SafeFile::TCutShortCo
     // A few names, quoted, and how many more there are: a folder full of copies must
     // not fill the window.
     const auto names = [](const QStringList &list) {
-        const QString shown = u'"' + list.first(std::min<qsizetype>(list.size(), kCutShortNamesShown))
-                                         .join(QStringLiteral("\", \"")) + u'"';
+        const QString shown =
+            u'"' +
+            list.first(std::min<qsizetype>(list.size(), kCutShortNamesShown)).join(QStringLiteral("\", \"")) +
+            u'"';
         if (list.size() <= kCutShortNamesShown)
             return shown;
         return Lang_GetString(QStringLiteral("LoadCutShortMore"))

@@ -126,7 +126,8 @@ QByteArray copyName(const QByteArray &target, QByteArrayView mark, const struct 
 {
     const QByteArray name = nameOf(target);
     return folderOf(target) + '/' + '.' + copyStart(name).toByteArray() + mark.toByteArray() + ownMark() +
-           randomSuffix() + '-' + base36(file.st_dev) + '_' + base36(file.st_ino) + '_' + base36(nameHash(name));
+           randomSuffix() + '-' + base36(file.st_dev) + '_' + base36(file.st_ino) + '_' +
+           base36(nameHash(name));
 }
 
 // Notes path in the run's folder, whole, so that a start in another folder finds it.

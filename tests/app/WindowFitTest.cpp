@@ -269,8 +269,8 @@ TEST_P(WindowFitTest, SaveAsChooserShowsEveryColumnWhole)
 }
 
 // Every dialog opens within the screen and stays there as it grows: in Korean at a
-// desktop's larger font of 14 points on the offscreen screen of 800 × 600 pixels, where
-// the Save As chooser grows for its columns after it opened. The chooser, tried a few
+// desktop's larger font of 14 points on the offscreen screen, 800 pixels wide, where the
+// Save As chooser grows for its columns after it opened (past the right edge, before). The chooser, tried a few
 // times (the folder comes in at its own pace), the program's own dialogs and a box.
 TEST_F(WindowFitTest, EveryDialogOpensWithinTheScreen)
 {
