@@ -71,7 +71,10 @@ void tearByAKilledSave(const QString &path)
 class CutShortSaveWindowTest : public SaveTest::SaveWindowTest {
 protected:
     // The message panel's text while it shows, else empty.
-    QString notice() const { return window->pnlMsg->isHidden() ? QString() : window->StatusBar->MessageText(); }
+    QString notice() const
+    {
+        return window->pnlMsg->isHidden() ? QString() : window->StatusBar->MessageText();
+    }
 };
 
 TEST_F(CutShortSaveWindowTest, AnOpenSaysWhereTheWholeTextsOfACutShortSaveAre)
@@ -172,8 +175,8 @@ TEST_F(CutShortSaveWindowTest, TheNoticeOfACutShortSaveStaysTrue)
     // Two thousand copies an earlier build left beside a file.
     const QString crowded = file(QStringLiteral("crowded.txt"), "text\n");
     for (int i = 0; i < 2000; ++i)
-        TestEnv::writeBytes(dir + QStringLiteral("/.crowded.txt.marlune-new-abc-%1").arg(i, 4, 10, QLatin1Char('0')),
-                            "x");
+        TestEnv::writeBytes(
+            dir + QStringLiteral("/.crowded.txt.marlune-new-abc-%1").arg(i, 4, 10, QLatin1Char('0')), "x");
     w.HideMessagePanel();
     ASSERT_TRUE(openAndWait(w, crowded));
     const QString told = notice();

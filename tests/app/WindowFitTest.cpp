@@ -270,8 +270,9 @@ TEST_P(WindowFitTest, SaveAsChooserShowsEveryColumnWhole)
 
 // Every dialog opens within the screen and stays there as it grows: in Korean at a
 // desktop's larger font of 14 points on the offscreen screen, 800 pixels wide, where the
-// Save As chooser grows for its columns after it opened (past the right edge, before). The chooser, tried a few
-// times (the folder comes in at its own pace), the program's own dialogs and a box.
+// Save As chooser grows for its columns after it opened (past the right edge, before).
+// The chooser, tried a few times (the folder comes in at its own pace), the program's own
+// dialogs and a box.
 TEST_F(WindowFitTest, EveryDialogOpensWithinTheScreen)
 {
     const QFont before = QApplication::font();
@@ -280,7 +281,8 @@ TEST_F(WindowFitTest, EveryDialogOpensWithinTheScreen)
     QApplication::setFont(larger);
     const QString folder = TestEnv::freshDir(QStringLiteral("screen"));
     for (int i = 0; i < 40; ++i)
-        TestEnv::writeBytes(folder + QStringLiteral("/긴 이름의 문서 %1 (두 번째 초고, 고친 것).txt").arg(i), "x");
+        TestEnv::writeBytes(folder + QStringLiteral("/긴 이름의 문서 %1 (두 번째 초고, 고친 것).txt").arg(i),
+                            "x");
     TMarlune &w = start(QStringLiteral("Korean"), folder);
     const MuDialogs::ScopedHooks real{MuDialogs::RealDialogs()};
     QStringList outside;
