@@ -108,10 +108,6 @@ uint64_t nameHash(QByteArrayView name)
     return hash;
 }
 
-// A copy beside target that a copy into it keeps:
-// ".<start of its name><mark><run>-<random>-<device>_<inode>_<hash of its whole name>".
-// The key tells the copy's file by its whole name, and by the file itself when another
-// of its hard links is opened.
 // The start of a name a copy keeps, cut before a UTF-8 character's continuation bytes
 // so that the copy's name reads whole.
 QByteArrayView copyStart(QByteArrayView name)
@@ -122,6 +118,10 @@ QByteArrayView copyStart(QByteArrayView name)
     return name.first(end);
 }
 
+// A copy beside target that a copy into it keeps:
+// ".<start of its name><mark><run>-<random>-<device>_<inode>_<hash of its whole name>".
+// The key tells the copy's file by its whole name, and by the file itself when another
+// of its hard links is opened.
 QByteArray copyName(const QByteArray &target, QByteArrayView mark, const struct stat &file)
 {
     const QByteArray name = nameOf(target);
