@@ -20,6 +20,7 @@
 #include "app/WholeTextWait.h"
 #include "containers/Nodeman.h"
 #include "controls/FindFile.h"
+#include "controls/MuScreenFit.h"
 #include "controls/filedrag.h"
 #include "core/MuThreadTimer.h"
 #include "core/Mufileinfo.h"
@@ -113,6 +114,8 @@ TMarlune::TMarlune(TAppContext &context, const QStringList &files, QWidget *owne
       m_settings(context.Settings()), m_slCommandLine(files)
 {
     setObjectName(QStringLiteral("Marlune"));
+    // Every box, chooser and dialog the window opens stays within the screen.
+    new TMuDialogsOnScreen(this);
     CreateComponents();
     CreateCommands();
     CreateMenus();

@@ -13,6 +13,9 @@ namespace {
 // The setting that reads a NUL byte as a space, by its control's name.
 const QString kIgnoreNulControl = QStringLiteral("chkIgnoreNULL");
 
+// How many copies of each kind a cut-short notice names.
+constexpr qsizetype kCutShortNamesShown = 3;
+
 } // namespace
 
 QString LoadNotice_Grew(const QString &fileName)
@@ -30,7 +33,18 @@ QString LoadNotice_EndsAtNul()
 
 QString LoadNotice_CutShort(const QString &fileName, const SafeFile::TCutShortCopies &copies)
 {
-    const auto names = [](const QStringList &list) { return list.join(QStringLiteral("\", \"")); };
+    // A few names, quoted, and how many more there are: a folder full of copies must
+    // not fill the window.
+    const auto names = [](const QStringList &list) {
+        const QString shown =
+            u'"' +
+            list.first(std::min<qsizetype>(list.size(), kCutShortNamesShown)).join(QStringLiteral("\", \"")) +
+            u'"';
+        if (list.size() <= kCutShortNamesShown)
+            return shown;
+        return Lang_GetString(QStringLiteral("LoadCutShortMore"))
+            .arg(shown, QString::number(list.size() - kCutShortNamesShown));
+    };
     if (copies.oldText.isEmpty())
         return Lang_GetString(QStringLiteral("LoadCutShortNew")).arg(fileName, names(copies.newText));
     if (copies.newText.isEmpty())

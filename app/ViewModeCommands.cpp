@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QTabWidget>
@@ -348,7 +349,9 @@ void TViewModeCommands::BuildEncodeMenu()
         button->setCheckable(true);
         button->setFocusPolicy(Qt::NoFocus);
         const TMuEncodeType type = spec.type;
-        connect(button, &QToolButton::clicked, this, [this, type] { btnEncodeClick(type); });
+        // A press flips the check whichever way it comes (a click, or the accessibility
+        // tree's Toggle, which emits no click); the checks the panel sets are silent.
+        connect(button, &QToolButton::toggled, this, [this, type] { btnEncodeClick(type); });
         row->addWidget(button);
     }
 }
@@ -459,8 +462,10 @@ void TViewModeCommands::ShowEncodeMenu()
     // The document's encoding is the one checked.
     const TMuEncodeType current = HasView() ? Current()->GetEncodeType() : ttKeep;
     for (const EncodeButtonSpec &spec : kEncodeButtons) {
-        if (QToolButton *button = EncodeButton(spec.type))
+        if (QToolButton *button = EncodeButton(spec.type)) {
+            const QSignalBlocker quiet(button);
             button->setChecked(spec.type == current);
+        }
     }
     m_encodeMenu.adjustSize();
     m_encodeMenu.show();

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -81,11 +82,52 @@ constexpr QByteArrayView kTempMark = ".marlune-tmp-";
 constexpr QByteArrayView kNewCopyMark = ".marlune-new-";
 constexpr QByteArrayView kOldCopyMark = ".marlune-old-";
 
-// A hidden name beside target with the given mark, this run's id and a random part.
-QByteArray besideName(const QByteArray &target, QByteArrayView mark)
+QByteArray ownMark()
 {
-    return folderOf(target) + '/' + '.' + nameOf(target).left(200) + mark.toByteArray() +
-           TempFolder::instanceId().toLatin1() + '-' + randomSuffix();
+    return TempFolder::instanceId().toLatin1() + '-';
+}
+
+// What a copy's name keeps of the file's name. Earlier builds kept 200 bytes and no key;
+// the key now names the file whole, so the start is shorter to leave room for it.
+constexpr qsizetype kOldCopyStart = 200;
+constexpr qsizetype kCopyStart = 150;
+
+QByteArray base36(uint64_t value)
+{
+    return QByteArray::number(quint64(value), 36);
+}
+
+// A hash of a whole file name that stays the same from build to build (FNV-1a).
+uint64_t nameHash(QByteArrayView name)
+{
+    uint64_t hash = 14695981039346656037ULL;
+    for (const char c : name) {
+        hash ^= uint8_t(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+// The start of a name a copy keeps, cut before a UTF-8 character's continuation bytes
+// so that the copy's name reads whole.
+QByteArrayView copyStart(QByteArrayView name)
+{
+    qsizetype end = std::min(name.size(), kCopyStart);
+    while (end > 0 && end < name.size() && (uint8_t(name[end]) & 0xC0) == 0x80)
+        --end;
+    return name.first(end);
+}
+
+// A copy beside target that a copy into it keeps:
+// ".<start of its name><mark><run>-<random>-<device>_<inode>_<hash of its whole name>".
+// The key tells the copy's file by its whole name, and by the file itself when another
+// of its hard links is opened.
+QByteArray copyName(const QByteArray &target, QByteArrayView mark, const struct stat &file)
+{
+    const QByteArray name = nameOf(target);
+    return folderOf(target) + '/' + '.' + copyStart(name).toByteArray() + mark.toByteArray() + ownMark() +
+           randomSuffix() + '-' + base36(file.st_dev) + '_' + base36(file.st_ino) + '_' +
+           base36(nameHash(name));
 }
 
 // Notes path in the run's folder, whole, so that a start in another folder finds it.
@@ -103,11 +145,6 @@ QByteArray noteOf(const QByteArray &path)
 QByteArray tempPrefix(const QByteArray &base)
 {
     return '.' + base.left(200) + kTempMark.toByteArray();
-}
-
-QByteArray ownMark()
-{
-    return TempFolder::instanceId().toLatin1() + '-';
 }
 
 bool isBase36(QByteArrayView text)
@@ -353,6 +390,153 @@ private:
     bool m_left = false;
 };
 
+// The run id in the tail of a temporary's name (what follows its mark), when the tail
+// is "<run>-<random>", or for a copy into the file "<run>-<random>-<key>"; empty otherwise.
+QByteArrayView runOfTail(QByteArrayView tail, bool keyed = false)
+{
+    const qsizetype dash = tail.indexOf('-');
+    if (dash < 0 || !isBase36(tail.first(dash)))
+        return {};
+    QByteArrayView random = tail.sliced(dash + 1);
+    if (keyed) {
+        const qsizetype keyDash = random.indexOf('-');
+        if (keyDash >= 0)
+            random = random.first(keyDash);
+    }
+    return isBase36(random) ? tail.first(dash) : QByteArrayView();
+}
+
+// A copy into a file that its name tells apart: which text it holds, what it keeps of
+// the file's name, the run that made it and, when this build made it, the file's key.
+struct TCopyName {
+    bool old = false;
+    QByteArrayView start;
+    QByteArrayView run;
+    bool keyed = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t hash = 0;
+};
+
+std::optional<uint64_t> base36Value(QByteArrayView text)
+{
+    if (!isBase36(text) || text.size() > 13)
+        return std::nullopt;
+    bool ok = false;
+    const qulonglong value = text.toByteArray().toULongLong(&ok, 36);
+    return ok ? std::optional<uint64_t>(value) : std::nullopt;
+}
+
+// Reads "<device>_<inode>_<hash>" into copy.
+bool readKey(QByteArrayView key, TCopyName &copy)
+{
+    const QList<QByteArray> parts = key.toByteArray().split('_');
+    if (parts.size() != 3)
+        return false;
+    const auto device = base36Value(parts[0]);
+    const auto inode = base36Value(parts[1]);
+    const auto hash = base36Value(parts[2]);
+    if (!device || !inode || !hash)
+        return false;
+    copy.keyed = true;
+    copy.device = *device;
+    copy.inode = *inode;
+    copy.hash = *hash;
+    return true;
+}
+
+// The parts of a hidden name that a copy into a file has, as this build or an earlier
+// one names it; none for any other name.
+std::optional<TCopyName> readCopyName(QByteArrayView name)
+{
+    const qsizetype oldAt = name.lastIndexOf(kOldCopyMark);
+    const qsizetype newAt = name.lastIndexOf(kNewCopyMark);
+    const qsizetype at = std::max(oldAt, newAt);
+    static_assert(kOldCopyMark.size() == kNewCopyMark.size());
+    if (!name.startsWith('.') || at < 2)
+        return std::nullopt;
+    TCopyName copy;
+    copy.old = at == oldAt;
+    copy.start = name.sliced(1, at - 1);
+    const QByteArrayView tail = name.sliced(at + kOldCopyMark.size());
+    copy.run = runOfTail(tail, true);
+    if (copy.run.isEmpty())
+        return std::nullopt;
+    const QByteArrayView afterRun = tail.sliced(copy.run.size() + 1);
+    const qsizetype keyDash = afterRun.indexOf('-');
+    if (keyDash >= 0 && !readKey(afterRun.sliced(keyDash + 1), copy))
+        return std::nullopt;
+    return copy;
+}
+
+// Whether a copy is one of the file named fileName (file: what stands there, when
+// anything does). A copy this build made names the file by its whole name, or by the
+// file itself (another of its hard links). One of an earlier build kept only the first
+// 200 bytes of the name: it is the file's while no other name beside it (startShared)
+// begins with them.
+bool copyOfFile(const TCopyName &copy, QByteArrayView fileName, const struct stat *file, bool startShared)
+{
+    if (copy.keyed)
+        return (copy.start == copyStart(fileName) && copy.hash == nameHash(fileName)) ||
+               (file && copy.device == uint64_t(file->st_dev) && copy.inode == uint64_t(file->st_ino));
+    return copy.start == fileName.first(std::min(fileName.size(), kOldCopyStart)) &&
+           (fileName.size() <= kOldCopyStart || !startShared);
+}
+
+struct TFoundCopy {
+    QByteArray name;
+    bool old = false;
+    QByteArray run;
+};
+
+// The copies beside target that copies into the file left: regular files of this user,
+// named by the program's runs, that are the file's (copyOfFile).
+std::vector<TFoundCopy> copiesOf(const QByteArray &target, const struct stat *file)
+{
+    std::vector<TFoundCopy> found;
+    const QByteArray folder = folderOf(target);
+    const QByteArray fileName = nameOf(target);
+    const QByteArrayView oldStart = QByteArrayView(fileName).first(std::min(fileName.size(), kOldCopyStart));
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return found;
+    std::vector<QByteArray> names;
+    bool startShared = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (readCopyName(name))
+            names.push_back(name.toByteArray());
+        else if (fileName.size() > kOldCopyStart && name != fileName && name.startsWith(oldStart) &&
+                 !name.contains(QByteArrayView(".marlune-")))
+            startShared = true;
+    }
+    ::closedir(dir);
+    for (const QByteArray &name : names) {
+        const std::optional<TCopyName> copy = readCopyName(name);
+        if (!copyOfFile(*copy, fileName, file, startShared))
+            continue;
+        struct stat st {};
+        if (::lstat((folder + '/' + name).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        found.push_back({name, copy->old, copy->run.toByteArray()});
+    }
+    return found;
+}
+
+// Removes what earlier copies into the file at target left beside it, once a save
+// made the file whole: file is what stood there before the save. Copies of another run
+// that still lives stay (its copy may run now).
+void removeEarlierCopies(const QByteArray &target, const struct stat *file)
+{
+    const QByteArray own = TempFolder::instanceId().toLatin1();
+    for (const TFoundCopy &copy : copiesOf(target, file)) {
+        if (copy.run != own && TempFolder::isInstanceRunning(QString::fromLatin1(copy.run)))
+            continue;
+        ::unlink((folderOf(target) + '/' + copy.name).constData());
+    }
+}
+
 } // namespace
 
 namespace SafeFile {
@@ -470,6 +654,9 @@ bool Writer::commit(const QDateTime &modified)
         setModified(m_fd, modified);
     if (m_options.sync && ::fsync(m_fd) != 0)
         ok = failWith(errno, true);
+    // What stood at the target before: earlier copies into it are told by it too.
+    struct stat before {};
+    const bool stood = ::stat(m_target.constData(), &before) == 0;
     if (ok)
         ok = replaceTarget();
     if (m_fd >= 0 && ::close(m_fd) != 0 && ok)
@@ -488,6 +675,10 @@ bool Writer::commit(const QDateTime &modified)
             ::close(dir);
         }
     }
+    // The file is whole again: the texts an earlier copy into it left beside it are
+    // older than it and would only mislead.
+    if (keepsMode() && m_options.followLink)
+        removeEarlierCopies(m_target, stood ? &before : nullptr);
     return true;
 }
 
@@ -532,11 +723,11 @@ bool Writer::copyIntoTarget()
     struct stat st {};
     bool ok = (::fstat(target, &st) == 0 && S_ISREG(st.st_mode)) || fail(TWriteFailure::Other);
     // The old text, whole and synced beside the file before its first byte changes.
-    TBesideCopy old(besideName(m_target, kOldCopyMark));
+    TBesideCopy old(copyName(m_target, kOldCopyMark, st));
     if (ok && !old.copyFrom(m_target, st.st_size, m_options.sync))
         ok = failWith(errno, true);
     // The temporary file takes a name no sweep by name removes.
-    TBesideCopy fresh(besideName(m_target, kNewCopyMark));
+    TBesideCopy fresh(copyName(m_target, kNewCopyMark, st));
     if (ok && !fresh.takeOver(m_tempName))
         ok = failWith(errno, true);
     if (ok) {
@@ -667,20 +858,6 @@ int removeLeftoverTemporaries(const QString &folder)
     return folder.isEmpty() ? 0 : removeLeftovers(QFile::encodeName(folder), QByteArray());
 }
 
-namespace {
-
-// The run id in the tail of a temporary's name (what follows its mark), when the tail
-// is "<run>-<random>"; empty otherwise.
-QByteArrayView runOfTail(QByteArrayView tail)
-{
-    const qsizetype dash = tail.indexOf('-');
-    if (dash < 0 || !isBase36(tail.first(dash)) || !isBase36(tail.sliced(dash + 1)))
-        return {};
-    return tail.first(dash);
-}
-
-} // namespace
-
 void removeNotedTemporary(const QString &runId, const QByteArray &note)
 {
     if (!note.startsWith('/') || note.contains('\0'))
@@ -692,7 +869,7 @@ void removeNotedTemporary(const QString &runId, const QByteArray &note)
     const QByteArrayView marks[] = {kTempMark, kNewCopyMark, kOldCopyMark};
     const bool named = std::any_of(std::begin(marks), std::end(marks), [&](QByteArrayView mark) {
         const qsizetype at = name.lastIndexOf(mark);
-        return at >= 2 && runOfTail(QByteArrayView(name).sliced(at + mark.size())) == run;
+        return at >= 2 && runOfTail(QByteArrayView(name).sliced(at + mark.size()), mark != kTempMark) == run;
     });
     struct stat st {};
     if (!named || ::lstat(note.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
@@ -704,27 +881,10 @@ TCutShortCopies cutShortCopiesBeside(const QString &path)
 {
     TCutShortCopies found;
     const QByteArray target = finalTarget(QFile::encodeName(path));
-    const QByteArray folder = folderOf(target);
-    const QByteArray start = '.' + nameOf(target).left(200);
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return found;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArrayView name(entry->d_name);
-        if (!name.startsWith(start))
-            continue;
-        const QByteArrayView rest = name.sliced(start.size());
-        QStringList *kind = rest.startsWith(kOldCopyMark)   ? &found.oldText
-                            : rest.startsWith(kNewCopyMark) ? &found.newText
-                                                            : nullptr;
-        static_assert(kOldCopyMark.size() == kNewCopyMark.size());
-        if (!kind || runOfTail(rest.sliced(kOldCopyMark.size())).isEmpty())
-            continue;
-        struct stat st {};
-        if (::lstat((folder + '/' + name.toByteArray()).constData(), &st) == 0 && S_ISREG(st.st_mode))
-            kind->append(QFile::decodeName(name.toByteArray()));
-    }
-    ::closedir(dir);
+    struct stat file {};
+    const bool there = ::stat(target.constData(), &file) == 0;
+    for (const TFoundCopy &copy : copiesOf(target, there ? &file : nullptr))
+        (copy.old ? found.oldText : found.newText).append(QFile::decodeName(copy.name));
     found.oldText.sort();
     found.newText.sort();
     return found;

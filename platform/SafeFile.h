@@ -32,13 +32,15 @@
 // copied into the old file itself. They are first written whole and synced to the
 // temporary file as always, so a failed write leaves the old file as it was. Before the
 // copy, a whole copy of the old bytes is made and synced beside the file
-// (".<name>.marlune-old-<run>-<random>"; a folder without room for it fails the save
-// before the file changes), and the temporary is renamed to
-// ".<name>.marlune-new-<run>-<random>". Both go once the copied bytes are synced. A copy
-// cut short (the process killed, the disk failing) thus leaves the whole old text and
-// the whole new text beside the file; cutShortCopiesBeside finds them, and no sweep
-// removes them. The room the copy needs is reserved before its first byte, so a full
-// disk fails it before the old bytes change.
+// (".<name>.marlune-old-<run>-<random>-<key>"; a folder without room for it fails the
+// save before the file changes), and the temporary is renamed to
+// ".<name>.marlune-new-<run>-<random>-<key>", where <name> is the start of the file's
+// name and <key> its device, inode and a hash of its whole name. Both go once the copied
+// bytes are synced. A copy cut short (the process killed, the disk failing) thus leaves
+// the whole old text and the whole new text beside the file; cutShortCopiesBeside finds
+// them, no sweep removes them, and the next save of the file that ends (the file whole
+// again) removes them. The room the copy needs is reserved before its first byte, so a
+// full disk fails it before the old bytes change.
 //
 // Each temporary file beside a target is noted in the run's folder
 // (TempFolder::addNote) while it may be removed, and a start after the run ended removes
@@ -152,7 +154,11 @@ int removeLeftoverTemporaries(const QString &folder);
 void removeNotedTemporary(const QString &runId, const QByteArray &note);
 
 // What a copy into the file at path that did not end left beside it, by file name: the
-// whole text the file had before, and the whole text being saved; empty when none.
+// whole text the file had before, and the whole text being saved; empty when none. Only
+// regular files of this user named by the program's runs for this file count: by its
+// whole name, or by the file itself (path another of its hard links in the same folder);
+// a copy of an earlier build, named by the first 200 bytes of the name only, while no
+// other name beside the file begins with them.
 struct TCutShortCopies {
     QStringList oldText;
     QStringList newText;

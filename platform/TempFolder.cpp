@@ -294,6 +294,24 @@ bool isInstanceGone(const QString &id)
     return gone;
 }
 
+bool isInstanceRunning(const QString &id)
+{
+    if (id == instanceId())
+        return true;
+    const QString lockPath = instanceLockPath(id);
+    if (lockPath.isEmpty())
+        return false;
+    const int handle =
+        ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    struct stat st {};
+    const bool ours = ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    const bool held = ours && ::flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(handle);
+    return held;
+}
+
 QString runFolder()
 {
     const QString base = path();

@@ -39,6 +39,10 @@ QString instanceLockPath(const QString &id);
 // folder this run does not see) counts as running, whatever process ids are visible.
 bool isInstanceGone(const QString &id);
 
+// Whether the run with the given id is known to run: its lock file is held. This run
+// counts as running; a run that cannot be told does not.
+bool isInstanceRunning(const QString &id);
+
 // This run's own folder inside path(): "run-<id>" (instanceId), mode 0700, made when
 // first asked for and locked (flock on the folder itself) for as long as the run lives.
 // Files taken out of archives live here, so that a later start can tell a dead run's

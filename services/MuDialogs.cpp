@@ -1,5 +1,6 @@
 #include "services/MuDialogs.h"
 
+#include "controls/MuScreenFit.h"
 #include "core/FileNameBytes.h"
 
 #include <QColorDialog>
@@ -251,6 +252,9 @@ void growToShowColumns(QFileDialog &dialog, DetailColumns &columns)
             width = std::min(width, screen->availableGeometry().width());
         dialog.resize(width, dialog.height());
         splitter->setSizes(sizes);
+        // Grown to the right from where it opened: back within the screen.
+        if (dialog.isVisible())
+            ScreenFit_Keep(dialog);
     }
     columns.fit();
 }

@@ -6,12 +6,14 @@
 #include "platform/SafeFile.h"
 #include "platform/TempFolder.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/SaveWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 
@@ -50,16 +52,10 @@ TEST(CutShortSaveChild, IsKilledPartWayThroughTheCopy)
     FAIL() << "the save ended without being killed";
 }
 
-class CutShortSaveWindowTest : public AppTest::DocumentWindowTest {
-protected:
-    // The message panel's text while it shows, else empty.
-    QString notice() const { return window->pnlMsg->isHidden() ? QString() : window->StatusBar->lblMsg->text(); }
-};
-
-TEST_F(CutShortSaveWindowTest, AnOpenSaysWhereTheWholeTextsOfACutShortSaveAre)
+// Saves into path in a child process that is killed part way through its copy into
+// the file, then does what the next start does.
+void tearByAKilledSave(const QString &path)
 {
-    const QString path = file(QStringLiteral("doc.txt"), oldText());
-    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + "/link.txt").constData()), 0);
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kTargetVariable), path);
@@ -69,8 +65,23 @@ TEST_F(CutShortSaveWindowTest, AnOpenSaysWhereTheWholeTextsOfACutShortSaveAre)
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CutShortSaveChild.*")});
     ASSERT_TRUE(child.waitForFinished(120000));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
-    // What the next start does.
     TempFolder::removeDeadRuns(TempFolder::kDeadLockGraceSeconds, SafeFile::removeNotedTemporary);
+}
+
+class CutShortSaveWindowTest : public SaveTest::SaveWindowTest {
+protected:
+    // The message panel's text while it shows, else empty.
+    QString notice() const
+    {
+        return window->pnlMsg->isHidden() ? QString() : window->StatusBar->MessageText();
+    }
+};
+
+TEST_F(CutShortSaveWindowTest, AnOpenSaysWhereTheWholeTextsOfACutShortSaveAre)
+{
+    const QString path = file(QStringLiteral("doc.txt"), oldText());
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + "/link.txt").constData()), 0);
+    tearByAKilledSave(path);
 
     const SafeFile::TCutShortCopies copies = SafeFile::cutShortCopiesBeside(path);
     ASSERT_EQ(copies.oldText.size(), 1);
@@ -128,6 +139,51 @@ TEST_F(CutShortSaveWindowTest, AnOpenSaysWhereTheWholeTextsOfACutShortSaveAre)
                   c.oldThere && QLatin1String(c.language) == QLatin1String("English"))
             << told.toStdString();
     }
+}
+
+// What the notice says stays true: the torn file opened by its other hard link says so
+// too; a save of it that ends removes the copies, and no later open names them; a
+// folder full of copies gives a notice that names a few.
+TEST_F(CutShortSaveWindowTest, TheNoticeOfACutShortSaveStaysTrue)
+{
+    const QString path = file(QStringLiteral("doc.txt"), oldText());
+    const QString link = dir + "/link.txt";
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+    tearByAKilledSave(path);
+    const SafeFile::TCutShortCopies copies = SafeFile::cutShortCopiesBeside(path);
+    ASSERT_TRUE(copies.any());
+
+    TMarlune &w = showWindowIn(QStringLiteral("English"));
+    const auto scoped = enterToAll();
+    ASSERT_TRUE(openAndWait(w, link));
+    EXPECT_EQ(notice(), LoadNotice_CutShort(QStringLiteral("link.txt"), copies)) << "by its other link";
+
+    // Re-flowed and saved through the window: the file is whole again.
+    ASSERT_TRUE(reflow());
+    ctrlS();
+    EXPECT_FALSE(view().GetModified());
+    EXPECT_EQ(TestEnv::readBytes(path).size(), QFileInfo(link).size());
+    EXPECT_FALSE(SafeFile::cutShortCopiesBeside(path).any());
+    EXPECT_FALSE(QFile::exists(dir + '/' + copies.oldText.first()));
+    EXPECT_FALSE(QFile::exists(dir + '/' + copies.newText.first()));
+    for (const QString &name : {path, link}) {
+        w.HideMessagePanel();
+        ASSERT_TRUE(openAndWait(w, name));
+        EXPECT_EQ(notice(), QString()) << name.toStdString();
+    }
+
+    // Two thousand copies an earlier build left beside a file.
+    const QString crowded = file(QStringLiteral("crowded.txt"), "text\n");
+    for (int i = 0; i < 2000; ++i)
+        TestEnv::writeBytes(
+            dir + QStringLiteral("/.crowded.txt.marlune-new-abc-%1").arg(i, 4, 10, QLatin1Char('0')), "x");
+    w.HideMessagePanel();
+    ASSERT_TRUE(openAndWait(w, crowded));
+    const QString told = notice();
+    EXPECT_LT(told.size(), 400) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral(".crowded.txt.marlune-new-abc-0000"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("1997 more"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral(".crowded.txt.marlune-new-abc-0003"))) << told.toStdString();
 }
 
 } // namespace

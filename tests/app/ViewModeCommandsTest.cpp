@@ -16,6 +16,7 @@
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -107,18 +108,33 @@ TEST_F(ViewModeTest, F2AndTheEncodingMenuChangeTheDocumentsEncoding)
     QTest::mouseClick(encoding, Qt::LeftButton);
     EXPECT_FALSE(menu->isVisible()) << "a second click hides it";
 
+    // A click, or the action the accessibility tree offers for the button (a screen
+    // reader's or a switch user's press).
     const struct {
         TMuEncodeType type;
         const char *button;
-    } encodings[] = {{ttUtf8, "btnEncode_Utf8"}, {ttKssm, "btnEncode_Kssm"}};
+        bool byAccessibility;
+    } encodings[] = {{ttUtf8, "btnEncode_Utf8", false},
+                     {ttKssm, "btnEncode_Kssm", false},
+                     {ttJis, "btnEncode_Jis", true},
+                     {ttUtf8, "btnEncode_Utf8", true}};
     for (const auto &e : encodings) {
-        SCOPED_TRACE(e.button);
+        SCOPED_TRACE(std::string(e.button) + (e.byAccessibility ? " through the accessibility tree" : ""));
         QToolButton *button = w.ViewMode().EncodeButton(e.type);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->property("Tag").toInt(), int(e.type));
         QTest::mouseClick(encoding, Qt::LeftButton);
         ASSERT_TRUE(menu->isVisible());
-        QTest::mouseClick(button, Qt::LeftButton);
+        if (e.byAccessibility) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(face, nullptr);
+            QAccessibleActionInterface *actions = face->actionInterface();
+            ASSERT_NE(actions, nullptr);
+            ASSERT_FALSE(actions->actionNames().isEmpty());
+            actions->doAction(actions->actionNames().first());
+        } else {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
         EXPECT_FALSE(menu->isVisible()) << "a choice hides it";
         ASSERT_TRUE(AppTest::waitFor([&] { return view().GetEncodeType() == e.type; }));
 

@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTreeView>
 
@@ -57,9 +58,14 @@ const std::vector<Notice> &notices()
         {"LoadEndsAtNul", [] { return LoadNotice_EndsAtNul(); }},
         {"LoadCutShort",
          [] {
-             return Lang_GetString(QStringLiteral("LoadCutShort"))
-                 .arg(kLongName, QStringLiteral(".") + kLongName + QStringLiteral(".marlune-old-4f2a9c"),
-                      QStringLiteral(".") + kLongName + QStringLiteral(".marlune-new-4f2a9c"));
+             // Three copies of each kind and more: the most a notice names.
+             SafeFile::TCutShortCopies copies;
+             for (int i = 0; i < 5; ++i) {
+                 const QString tail = QStringLiteral("-4f2a9c%1-x1_2_3").arg(i);
+                 copies.oldText << QStringLiteral(".") + kLongName + QStringLiteral(".marlune-old-") + tail;
+                 copies.newText << QStringLiteral(".") + kLongName + QStringLiteral(".marlune-new-") + tail;
+             }
+             return LoadNotice_CutShort(kLongName, copies);
          }},
     };
     return all;
@@ -260,6 +266,81 @@ TEST_P(WindowFitTest, SaveAsChooserShowsEveryColumnWhole)
     w.Commands().Run("actFileSaveAs");
     EXPECT_TRUE(seen);
     QApplication::setFont(before);
+}
+
+// Every dialog opens within the screen and stays there as it grows: in Korean at a
+// desktop's larger font of 14 points on the offscreen screen, 800 pixels wide, where the
+// Save As chooser grows for its columns after it opened (past the right edge, before).
+// The chooser, tried a few times (the folder comes in at its own pace), the program's own
+// dialogs and a box.
+TEST_F(WindowFitTest, EveryDialogOpensWithinTheScreen)
+{
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSize(14);
+    QApplication::setFont(larger);
+    const QString folder = TestEnv::freshDir(QStringLiteral("screen"));
+    for (int i = 0; i < 40; ++i)
+        TestEnv::writeBytes(folder + QStringLiteral("/긴 이름의 문서 %1 (두 번째 초고, 고친 것).txt").arg(i),
+                            "x");
+    TMarlune &w = start(QStringLiteral("Korean"), folder);
+    const MuDialogs::ScopedHooks real{MuDialogs::RealDialogs()};
+    QStringList outside;
+    const auto within = [&](QWidget *dialog, const QString &what) {
+        const QRect room = dialog->screen()->availableGeometry();
+        const bool inside = AppTest::waitFor(
+            [&] {
+                QApplication::processEvents();
+                return room.contains(dialog->frameGeometry());
+            },
+            5000);
+        if (!inside) {
+            const QRect frame = dialog->frameGeometry();
+            outside << QStringLiteral("%1 at %2,%3 %4×%5 on a screen of %6×%7")
+                           .arg(what)
+                           .arg(frame.x())
+                           .arg(frame.y())
+                           .arg(frame.width())
+                           .arg(frame.height())
+                           .arg(room.width())
+                           .arg(room.height());
+        }
+    };
+    const struct {
+        const char *command;
+        int tries;
+    } commands[] = {{"actFileSaveAs", 4}, {"actOption", 1}, {"actFileOpen", 1}, {"actLineMove", 1},
+                    {"actTextArrange", 1}};
+    for (const auto &c : commands) {
+        for (int attempt = 0; attempt < c.tries; ++attempt) {
+            bool seen = false;
+            AppTest::whenModal<QDialog>([&](QDialog *dialog) {
+                seen = true;
+                if (auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+                    // The chooser grows once the folder is listed and its columns measured.
+                    AppTest::waitFor([&] { return details->model()->rowCount(details->rootIndex()) >= 40; });
+                    QHeaderView *header = details->header();
+                    AppTest::waitFor([&] {
+                        const int last = header->logicalIndex(header->count() - 1);
+                        return header->sectionViewportPosition(last) + header->sectionSize(last) <=
+                               header->viewport()->width();
+                    });
+                }
+                within(dialog, QString::fromLatin1(c.command));
+            });
+            w.Commands().Run(c.command);
+            EXPECT_TRUE(seen) << c.command;
+        }
+    }
+    bool boxSeen = false;
+    AppTest::whenModal<QMessageBox>([&](QMessageBox *box) {
+        boxSeen = true;
+        within(box, QStringLiteral("a message box"));
+    });
+    Lang_MsgBoxIds(mlMsgCaution, mlMsgFileDel, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_TRUE(boxSeen);
+    QApplication::setFont(before);
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, WindowFitTest, ::testing::Values("16-0", "400-0", "16-14", "400-14"),

@@ -34,6 +34,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -41,6 +42,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -118,6 +120,15 @@ protected:
     void look(QWidget *top, const QString &name, WindowSweep::Sweeper &sweeper, const Variant &variant)
     {
         QApplication::processEvents();
+        // A dialog stands within the screen, its buttons in reach.
+        if (qobject_cast<QDialog *>(top) && top->isWindow()) {
+            const QRect room = top->screen()->availableGeometry();
+            EXPECT_TRUE(AppTest::waitFor([&] {
+                QApplication::processEvents();
+                return room.contains(top->frameGeometry());
+            })) << name.toStdString()
+                << " " << variant.tag().toStdString() << " stands past the screen's edge";
+        }
         sweeper.look(top);
         const QString folder = screensFolder();
         QDir().mkpath(folder);

@@ -10,10 +10,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -141,6 +144,7 @@ TEST(SafeFileCutShort, ANoteRemovesOnlyItsRunsOwnTemporary)
         {".doc.txt.marlune-tmp-deadrun9-abc1", true},
         {".doc.txt.marlune-old-deadrun9-abc2", true},
         {".doc.txt.marlune-new-deadrun9-abc3", true},
+        {".doc.txt.marlune-new-deadrun9-abc3-1e_2f_3g", true}, // named with its file's key
         {".doc.txt.marlune-tmp-otherrun-abc4", false}, // another run's
         {"doc.txt", false},                            // the document itself
         {".doc.txt.tmp-deadrun9-abc5", false},         // not the program's mark
@@ -157,6 +161,126 @@ TEST(SafeFileCutShort, ANoteRemovesOnlyItsRunsOwnTemporary)
     ASSERT_TRUE(QDir().mkdir(dir + "/.a.txt.marlune-tmp-deadrun9-abc7"));
     SafeFile::removeNotedTemporary(run, QFile::encodeName(dir + "/.a.txt.marlune-tmp-deadrun9-abc7"));
     EXPECT_TRUE(QFileInfo::exists(dir + "/.a.txt.marlune-tmp-deadrun9-abc7"));
+}
+
+void linkTo(const QString &path, const QString &link)
+{
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+}
+
+// Two files whose names of 250 bytes share their first 200, each with a second hard link
+// and torn by a save killed part way through its copy into the file: each is named its
+// own copies, by its name or by its other link, and a save of it that ends removes them.
+TEST(SafeFileCutShort, TheCopiesNamedAreTheFilesOwnAndGoWithTheNextSaveThatEnds)
+{
+    const QString dir = TestEnv::freshDir(QStringLiteral("twins"));
+    const QString start(200, QLatin1Char('n'));
+    const QString files[] = {dir + '/' + start + QString(46, QLatin1Char('a')) + ".txt",
+                             dir + '/' + start + QString(46, QLatin1Char('b')) + ".txt"};
+    const QString links[] = {dir + "/link-a.txt", dir + "/link-b.txt"};
+    SafeFile::TCutShortCopies copies[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(QFile::encodeName(files[i]).size() - dir.size() - 1, 250);
+        TestEnv::writeBytes(files[i], oldText());
+        linkTo(files[i], links[i]);
+        saveInAChildKilledAt(int(TCopyStep::Copying), files[i]);
+    }
+    TempFolder::removeDeadRuns(TempFolder::kDeadLockGraceSeconds, SafeFile::removeNotedTemporary);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        copies[i] = SafeFile::cutShortCopiesBeside(files[i]);
+        ASSERT_EQ(copies[i].oldText.size(), 1);
+        ASSERT_EQ(copies[i].newText.size(), 1);
+        EXPECT_EQ(TestEnv::readBytes(dir + '/' + copies[i].oldText.first()), oldText());
+        EXPECT_EQ(TestEnv::readBytes(dir + '/' + copies[i].newText.first()), newText());
+        const SafeFile::TCutShortCopies byLink = SafeFile::cutShortCopiesBeside(links[i]);
+        EXPECT_EQ(byLink.oldText, copies[i].oldText) << "the file by its other link";
+        EXPECT_EQ(byLink.newText, copies[i].newText);
+    }
+    EXPECT_NE(copies[0].oldText, copies[1].oldText);
+    EXPECT_NE(copies[0].newText, copies[1].newText);
+
+    // A save that ends, through the other link: the file is whole, its copies go and
+    // its twin's stay.
+    ASSERT_TRUE(SafeFile::writeWhole(links[0], "mended\n"));
+    EXPECT_EQ(TestEnv::readBytes(files[0]), "mended\n");
+    EXPECT_FALSE(SafeFile::cutShortCopiesBeside(files[0]).any());
+    EXPECT_EQ(SafeFile::cutShortCopiesBeside(files[1]).oldText, copies[1].oldText);
+    QStringList expected{QFileInfo(files[0]).fileName(), QFileInfo(files[1]).fileName(), "link-a.txt",
+                         "link-b.txt"};
+    QStringList withTwins = expected + copies[1].oldText + copies[1].newText;
+    withTwins.sort();
+    EXPECT_EQ(entries(dir), withTwins);
+    // By its own name.
+    ASSERT_TRUE(SafeFile::writeWhole(files[1], "mended too\n"));
+    EXPECT_FALSE(SafeFile::cutShortCopiesBeside(links[1]).any());
+    expected.sort();
+    EXPECT_EQ(entries(dir), expected);
+}
+
+// What is named beside a file is only what the program's runs left for that file: a
+// regular file of this user with the program's name for it. Copies of earlier builds,
+// which kept 200 bytes of the name and no key, are still named where those tell.
+TEST(SafeFileCutShort, AnOpenNamesNoCopyThatIsNotTheFilesOwn)
+{
+    const QString start(200, QLatin1Char('m'));
+    enum class Kind { File, Folder, Link, OtherOwner };
+    const struct {
+        const char *what;
+        QString file;
+        QString twin; // another file beside it, when any
+        QString planted;
+        Kind kind;
+        bool named;
+    } cases[] = {
+        {"an earlier build's copy", "notes.txt", {}, ".notes.txt.marlune-new-abc-def", Kind::File, true},
+        {"another user's", "notes.txt", {}, ".notes.txt.marlune-new-abc-def", Kind::OtherOwner, false},
+        {"a folder", "notes.txt", {}, ".notes.txt.marlune-new-abc-def", Kind::Folder, false},
+        {"a symbolic link", "notes.txt", {}, ".notes.txt.marlune-new-abc-def", Kind::Link, false},
+        {"another file's", "notes.txt", "notes.txt2", ".notes.txt2.marlune-new-abc-def", Kind::File, false},
+        {"no run's name", "notes.txt", {}, ".notes.txt.marlune-new-ABC-def", Kind::File, false},
+        {"a key that is none", "notes.txt", {}, ".notes.txt.marlune-new-abc-def-12_3x", Kind::File, false},
+        {"another name's key", "notes.txt", {}, ".notes.txt.marlune-new-abc-def-1_2_3", Kind::File, false},
+        {"an earlier build's copy of a long name", start + "a.txt", {}, '.' + start + ".marlune-old-abc-def",
+         Kind::File, true},
+        {"the same when another name shares its start", start + "a.txt", start + "b.txt",
+         '.' + start + ".marlune-old-abc-def", Kind::File, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = TestEnv::freshDir(QStringLiteral("planted"));
+        const QString path = dir + '/' + c.file;
+        TestEnv::writeBytes(path, "the file\n");
+        if (!c.twin.isEmpty())
+            TestEnv::writeBytes(dir + '/' + c.twin, "its twin\n");
+        const QString planted = dir + '/' + c.planted;
+        switch (c.kind) {
+        case Kind::Folder:
+            ASSERT_TRUE(QDir().mkdir(planted));
+            break;
+        case Kind::Link:
+            ASSERT_TRUE(QFile::link(path, planted));
+            break;
+        case Kind::OtherOwner: {
+            const passwd *nobody = ::getpwnam("nobody");
+            if (::geteuid() != 0 || !nobody) {
+                std::cout << "(not run: " << c.what << ", as only root gives a file to another user)\n";
+                continue;
+            }
+            TestEnv::writeBytes(planted, "planted\n");
+            ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+            break;
+        }
+        case Kind::File:
+            TestEnv::writeBytes(planted, "planted\n");
+            break;
+        }
+        const SafeFile::TCutShortCopies copies = SafeFile::cutShortCopiesBeside(path);
+        EXPECT_EQ(copies.any(), c.named);
+        if (c.named) {
+            EXPECT_EQ(copies.oldText + copies.newText, QStringList{c.planted});
+        }
+    }
 }
 
 } // namespace
