@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <utility>
 
 TMuViewTextJob::TMuViewTextJob(TMuViewTextJobHost &host, TMuViewLoad &load) : m_host(host), m_load(load)
@@ -81,6 +82,8 @@ void TMuViewTextJob::arrange(TMuArrangeWork work, qsizetype maxUnits)
                              return false;
                          copy.SetText(*text);
                          text.reset();
+                         if (copy.ShortOfMemory())
+                             throw std::bad_alloc();
                          control.Step = int(TMuLoadStep::Decode);
                          copy.ReadAgain(false, &control);
                          return true;
@@ -134,12 +137,7 @@ bool TMuViewTextJob::cancel()
     m_load.cancelText(true);
     // The rows that follow are not one more key of a run: they start at once.
     m_keys.stop();
-    m_host.jobPutBack(back);
-    m_host.jobSyncInputs();
-    const bool fits = sameRows(m_shown, m_host.jobState());
-    if (fits)
-        m_host.jobRedrawKept();
-    m_host.jobChanged();
+    const bool fits = putBack(back);
     ended(TMuTextJobEnd::Cancelled);
     // The text as it was, in rows for the font and the page shown now.
     if (!fits)
@@ -147,8 +145,23 @@ bool TMuViewTextJob::cancel()
     return true;
 }
 
+bool TMuViewTextJob::putBack(const TMuTextState &back)
+{
+    m_host.jobPutBack(back);
+    m_host.jobSyncInputs();
+    const bool fits = sameRows(m_shown, m_host.jobState());
+    if (fits)
+        m_host.jobRedrawKept();
+    m_host.jobChanged();
+    return fits;
+}
+
 void TMuViewTextJob::ended(TMuTextJobEnd end)
 {
+    // A reading that could not be had leaves the text as it was, and the settings that
+    // asked for it go back to what that text was read with.
+    const bool failed = end == TMuTextJobEnd::Refused || end == TMuTextJobEnd::NoMemory;
+    const bool fits = !failed || m_arranges || putBack(putBackState(m_before));
     m_arranges = false;
     if (std::exchange(m_workAfterArrange, false)) {
         const bool decode = std::exchange(m_decodeAfterArrange, false);
@@ -159,6 +172,8 @@ void TMuViewTextJob::ended(TMuTextJobEnd end)
         }
     }
     m_host.jobFinished(end);
+    if (!fits)
+        m_host.jobRewrap();
 }
 
 void TMuViewTextJob::rowsMade()

@@ -99,6 +99,9 @@ private:
     TMuTextState putBackState(const TMuTextState &before) const;
     // Whether rows made with one state fit the other: the row gap only spaces them on the page.
     static bool sameRows(const TMuTextState &a, const TMuTextState &b);
+    // Takes back the state back; whether the rows shown fit it (else they need laying
+    // out again).
+    bool putBack(const TMuTextState &back);
 
     TMuViewTextJobHost &m_host;
     TMuViewLoad &m_load;
