@@ -63,6 +63,8 @@ namespace {
 constexpr int kStartDelayMs = 10;
 constexpr int kOpenDialogDelayMs = 200;
 constexpr int kLoadNoticeMs = 8000;
+// How long the notice that a text job ran out of memory shows.
+constexpr int kNoMemoryMessageMs = 4000;
 constexpr int kMaxTempFiles = 300;
 constexpr int kWindowStateNormal = 0;
 constexpr int kWindowStateMinimized = 1;
@@ -326,8 +328,12 @@ void TMarlune::WireView(TMuViewText *view)
         if (sender == m_pState->CurView())
             StatusBar->ShowTextJobProgress(sender->TextJobKind(), percent);
     });
-    connect(view, &TMuViewText::TextJobFinished, this,
-            [this] { StatusBar->ShowTextJobProgress(TMuTextJobKind::Layout, -1); });
+    connect(view, &TMuViewText::TextJobFinished, this, [this](TMuViewText *, TMuTextJobEnd end) {
+        StatusBar->ShowTextJobProgress(TMuTextJobKind::Layout, -1);
+        // The document stays as it was; the reader learns why nothing changed.
+        if (end == TMuTextJobEnd::NoMemory)
+            ShowMessagePanel(Lang_GetString(QStringLiteral("TextJobNoMemory")), kNoMemoryMessageMs);
+    });
 }
 
 void TMarlune::CreateModeCommands()

@@ -11,6 +11,24 @@
 //
 // BM_MainWindowFirstPage times the first painted page of 25, 100 and 400 MB documents;
 // BM_MainWindowEscAt presses Esc at 10, 50 and 90% of a load and in its layout step;
+// BM_TextJobMemory loads a CP949 text of state.range(0) MB and runs one text job on it in
+// the window: F2 once, F2 20 times 33 ms apart, or a re-flow in each mode. It reports
+// the peak resident memory over the loaded state (peak_mb, VmHWM less the resident size
+// once loaded and trimmed) and what stays once the job ended (kept_mb), and as ratios of
+// the same run: loaded_ratio (peak over the loaded state's size), keys_ratio (20 x F2
+// over one reading of the text in the encoding the 20 keys end at, one_mb: encodings
+// differ in the size of their text) and reflow_ratio (the re-flow's peak in the window over the peak of
+// TextArrange_Run alone on the same text, what the re-flow needs by itself). Goals:
+// keys_ratio at most 1.1, reflow_ratio at most 1.25. Run the 1 GB rows one at a time,
+// under a memory limit (ulimit -v 14000000).
+// Measured (Release, shared 8-core machine), peak over the loaded state:
+//   100 MB (loaded 184-212 MB): one F2 126 MB; 20 x F2 304 MB, one reading to the same
+//   encoding 304 MB (keys_ratio 1.00); re-flow by paragraph 259 MB, fixed width 245 MB,
+//   blank lines 261 MB against 118-120 MB alone (reflow_ratio 2.08-2.19).
+//   1 GB (loaded 1.32-1.37 GB): one F2 1.29 GB; 20 x F2 3.07 GB, one reading to the
+//   same encoding 3.07 GB (keys_ratio 1.00); re-flow by paragraph 2.57 GB, fixed width
+//   2.49 GB, blank lines 2.62 GB against 1.20-1.23 GB alone (reflow_ratio 2.07-2.12).
+//
 // BM_HandOverMemory compares the memory of tabs handed over one by one with the same
 // documents on one command line.
 //
@@ -33,12 +51,16 @@
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
 #include "app/StatusBar.h"
+#include "app/TextArrangeCommands.h"
 #include "app/WholeTextWait.h"
 #include "bench/BenchIconv.h"
+#include "bench/BenchMemory.h"
 #include "bench/BenchProse.h"
 #include "bench/BenchWidgets.h"
 #include "bench/BenchZip.h"
 #include "core/MuThreadTimer.h"
+#include "core/TextArrange.h"
+#include "forms/Form_Text_Arrange.h"
 #include "platform/TempFolder.h"
 #include "services/Instance.h"
 #include "services/MuWindowState.h"
@@ -61,6 +83,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <zip.h>
 
@@ -572,6 +595,104 @@ void BM_MainWindowEncodingKeysAfterLoad(benchmark::State &state)
         state.counters["ratio_to_one_key"] = least / one->second;
 }
 
+enum TTextJobWhat : int { kOneKey, kTwentyKeys, kReflowParagraph, kReflowFixedWidth, kReflowInsertLine };
+
+// The peak of the re-flow alone, on a copy of the text made before the count starts.
+double reflowAlonePeakMb(const QString &text, TTextArrangeMode mode)
+{
+    TTextArrangeOptions options;
+    options.mode = mode;
+    resetPeak();
+    const int64_t baseKb = statusKb("VmRSS:");
+    {
+        const std::optional<QString> result = TextArrange_Run(text, options);
+        benchmark::DoNotOptimize(result);
+    }
+    return double(statusKb("VmHWM:") - baseKb) / 1024.0;
+}
+
+void BM_TextJobMemory(benchmark::State &state)
+{
+    const int megabytes = int(state.range(0));
+    const auto what = TTextJobWhat(state.range(1));
+    const QString path = BenchProse::cp949Sized(megabytes);
+    double peakMb = 0, keptMb = 0, loadedMb = 0, aloneMb = 0, oneMb = 0;
+    // One job from the loaded state; the peak over it.
+    const auto measureOne = [&path](const std::function<void(TMarlune &, TMuViewText &)> &run, double &kept) {
+        std::unique_ptr<TMarlune> window = startedWindow();
+        window->Open(TOpenRequest::of(path));
+        waitForKeptCommands(*window);
+        TMuViewText *view = window->State().CurView();
+        resetPeak();
+        const int64_t baseKb = statusKb("VmRSS:");
+        run(*window, *view);
+        sleepUntil([&window] {
+            return !window->DocTabs().Loading() && !textJobsRunning(*window) &&
+                   window->WholeTextWait().Waiting() == 0;
+        });
+        // What the job freed goes back on a worker: wait for it to settle.
+        sleepFor(300);
+        kept = double(statusKb("VmRSS:") - baseKb) / 1024.0;
+        return double(statusKb("VmHWM:") - baseKb) / 1024.0;
+    };
+    for (auto _ : state) {
+        std::unique_ptr<TMarlune> window = startedWindow();
+        window->Open(TOpenRequest::of(path));
+        waitForKeptCommands(*window);
+        TMuViewText *view = window->State().CurView();
+        if (!view || view->GetTextSize() == 0) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        const int mode = what == kReflowFixedWidth   ? TfrmTextArrange::tmFixedWidth
+                         : what == kReflowInsertLine ? TfrmTextArrange::tmInsertLine
+                                                     : TfrmTextArrange::tmParagraph;
+        if (what >= kReflowParagraph) {
+            const TTextArrangeMode alone = what == kReflowFixedWidth   ? TTextArrangeMode::FixedWidth
+                                           : what == kReflowInsertLine ? TTextArrangeMode::InsertLine
+                                                                       : TTextArrangeMode::Paragraph;
+            aloneMb = reflowAlonePeakMb(view->GetText(), alone);
+        }
+        resetPeak();
+        const int64_t baseKb = statusKb("VmRSS:");
+        loadedMb = double(baseKb) / 1024.0;
+        if (what >= kReflowParagraph) {
+            window->TextArrangeCommands().Arrange(mode, 1, false);
+        } else {
+            for (int i = 0, presses = what == kOneKey ? 1 : 20; i < presses; ++i) {
+                window->Commands().Run("actChangeHangul");
+                sleepFor(what == kOneKey ? 0 : 33);
+            }
+        }
+        sleepUntil([&window] {
+            return !window->DocTabs().Loading() && !textJobsRunning(*window) &&
+                   window->WholeTextWait().Waiting() == 0;
+        });
+        // What the job freed goes back on a worker: wait for it to settle.
+        sleepFor(300);
+        peakMb = double(statusKb("VmHWM:") - baseKb) / 1024.0;
+        keptMb = double(statusKb("VmRSS:") - baseKb) / 1024.0;
+        const TMuEncodeType reached = view->GetEncodeType();
+        window.reset();
+        if (what == kTwentyKeys) {
+            double kept = 0;
+            oneMb = measureOne([reached](TMarlune &, TMuViewText &v) { v.SetEncodeType(reached); }, kept);
+        }
+    }
+    state.counters["peak_mb"] = peakMb;
+    state.counters["kept_mb"] = keptMb;
+    state.counters["loaded_mb"] = loadedMb;
+    state.counters["loaded_ratio"] = loadedMb > 0 ? peakMb / loadedMb : 0;
+    if (what == kTwentyKeys) {
+        state.counters["one_mb"] = oneMb;
+        state.counters["keys_ratio"] = oneMb > 0 ? peakMb / oneMb : 0;
+    }
+    if (what >= kReflowParagraph) {
+        state.counters["alone_mb"] = aloneMb;
+        state.counters["reflow_ratio"] = aloneMb > 0 ? peakMb / aloneMb : 0;
+    }
+}
+
 // Fifty 2 MB documents, opened one by one as a second start hands each over, against the
 // same documents given on one command line: resident memory added per tab, and the ratio.
 void BM_HandOverMemory(benchmark::State &state)
@@ -824,6 +945,11 @@ BENCHMARK(BM_MainWindowEncodingKeysAfterLoad)
     ->Args({20, 33})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_TextJobMemory)
+    ->ArgsProduct({{100, 1024}, {kOneKey, kTwentyKeys, kReflowParagraph, kReflowFixedWidth, kReflowInsertLine}})
+    ->ArgNames({"mb", "job"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_HandOverMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CommandLineOpen)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ZipWindowMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);

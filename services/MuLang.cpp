@@ -153,6 +153,7 @@ constexpr BuiltInString kStrings[] = {
      u"이 폴더에는 \"%1\"(으)로 보이는 파일이 여럿 있습니다. 이름이 UTF-8이 아닌 바이트에서만 달라 어느 파일인지 알 수 없습니다. 다른 이름을 고르십시오."},
     // Commands on the document.
     {"TextArrangeTooLarge", u"문서가 너무 커서 정리할 수 없습니다."},
+    {"TextJobNoMemory", u"메모리가 부족하여 할 수 없습니다. 문서는 그대로입니다."},
     {"EncodingRefused", u"파일이 읽은 뒤에 바뀌어 인코딩을 바꿀 수 없습니다. 파일을 다시 여십시오."},
     {"FileDelContainer", u"이 문서가 들어 있는 파일 전체가 삭제됩니다:"},
     {"TrashNoneOnItsDisk", u"\"%1\" 파일을 휴지통으로 옮기지 못했습니다. 파일이 있는 디스크에 사용할 수 있는 휴지통이 없습니다. 파일은 그대로 두었습니다."},

@@ -569,6 +569,14 @@ constexpr int64_t kReadBlock = 4 << 20;
 
 } // namespace
 
+template <typename T> T *TMuTextModel::allocBlock(size_t n)
+{
+    T *block = n * sizeof(T) <= m_allocLimit ? allocUnits<T>(n) : nullptr;
+    if (!block)
+        m_shortOfMemory = true;
+    return block;
+}
+
 TMuTextModel::TMuTextModel() = default;
 TMuTextModel::~TMuTextModel() = default;
 
@@ -617,7 +625,7 @@ void TMuTextModel::adoptText(char16_t *text, int len)
 
 bool TMuTextModel::setDecodedText(const char16_t *units, int len)
 {
-    char16_t *p = allocUnits<char16_t>(size_t(len) + kTail);
+    char16_t *p = allocBlock<char16_t>(size_t(len) + kTail);
     if (!p)
         return false;
     if (len > 0)
@@ -633,7 +641,7 @@ bool TMuTextModel::allocRaw(int64_t len)
     m_rawSize = 0;
     if (len < 0 || len > kMaxRaw)
         return false;
-    m_raw.reset(allocUnits<char>(size_t(len) + kRawSpare));
+    m_raw.reset(allocBlock<char>(size_t(len) + kRawSpare));
     if (!m_raw)
         return false;
     std::memset(m_raw.get() + len, 0, kTail);
@@ -749,6 +757,7 @@ void TMuTextModel::SetText(const QString &text)
     Free();
     m_diskPrint = print;
     Modified = false;
+    m_shortOfMemory = false;
     const qsizetype units = text.size();
     if (units > (kMaxRaw - 2) / 2 || !allocRaw(2 * int64_t(units) + 2))
         return;
@@ -769,7 +778,7 @@ bool TMuTextModel::ReplaceDecodedText(const QString &text)
     const qsizetype units = text.size();
     if (units > (kMaxRaw - 2) / 2)
         return false;
-    Block<char> raw(allocUnits<char>(size_t(2 * units + 2) + kRawSpare));
+    Block<char> raw(allocBlock<char>(size_t(2 * units + 2) + kRawSpare));
     if (!raw || !setDecodedText(reinterpret_cast<const char16_t *>(text.utf16()), int(units)))
         return false;
     m_rawSource = {};
@@ -1021,7 +1030,7 @@ bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len)
         len = end;
     }
     // The converters' room; pages never written are never touched.
-    char16_t *out = allocUnits<char16_t>(HanEncode_DecodeCapacity(len) + kTail);
+    char16_t *out = allocBlock<char16_t>(HanEncode_DecodeCapacity(len) + kTail);
     if (!out)
         return false;
     // In blocks, so that a stop is seen within one block's time. Each block ends after
@@ -1061,7 +1070,7 @@ bool TMuTextModel::decodeBytes(TMuEncodeType type, const char *p, int len)
 
 bool TMuTextModel::decodeMixed(const char *p, int len)
 {
-    char16_t *out = allocUnits<char16_t>(HanEncode_DecodeCapacity(len) + kTail);
+    char16_t *out = allocBlock<char16_t>(HanEncode_DecodeCapacity(len) + kTail);
     if (!out)
         return false;
     int count = 0;
@@ -1101,7 +1110,7 @@ bool TMuTextModel::decodeMixed(const char *p, int len)
 
 bool TMuTextModel::decodeAscii(const char *p, int len)
 {
-    char16_t *out = allocUnits<char16_t>(size_t(len) + kTail);
+    char16_t *out = allocBlock<char16_t>(size_t(len) + kTail);
     if (!out)
         return false;
     // A byte from 0x80 reads as the Latin-1 character, which KS writes otherwise.
@@ -1127,7 +1136,7 @@ bool TMuTextModel::decodeUtf16(const char *p, int len, bool bigEndian)
         noteCutAt(p + 2 * n + 2, p + len);
     else if (len % 2)
         lostByte(p + len - 1); // half a unit
-    char16_t *out = allocUnits<char16_t>(size_t(n) + kTail);
+    char16_t *out = allocBlock<char16_t>(size_t(n) + kTail);
     if (!out)
         return false;
     for (int i = 0; i < n; ++i)
@@ -1142,6 +1151,7 @@ bool TMuTextModel::decodeUtf16(const char *p, int len, bool bigEndian)
 bool TMuTextModel::Text_Indent(bool htmlByType)
 {
     ++m_decodeCount;
+    m_shortOfMemory = false;
     // The image document is one image mark in UTF-16LE: no other reading and no
     // transform applies to it.
     if (m_imageDocument)
@@ -1711,6 +1721,7 @@ void TMuTextModel::CopyDocumentTo(TMuTextModel &to)
     to.EncodeType = EncodeType;
     to.m_decodeBlock = m_decodeBlock;
     to.m_blockHook = m_blockHook;
+    to.m_allocLimit = m_allocLimit;
     if (m_raw && to.allocRaw(m_rawSize))
         std::memcpy(to.m_raw.get(), m_raw.get(), size_t(m_rawSize));
     else

@@ -333,6 +333,12 @@ public:
     // Takes the document read again by such a copy back in, with the settings and the
     // encoding it was read with; the address, the container tree and Modified stay.
     void TakeReading(TMuTextModel &from);
+    // Whether a block the last reading (or SetText) needed could not be had: the text it
+    // left is not the document's.
+    bool ShortOfMemory() const { return m_shortOfMemory; }
+    // Blocks of more than bytes fail as they do when memory runs out (tests); copies
+    // made by CopyDocumentTo keep the limit.
+    void SetAllocLimit(size_t bytes) { m_allocLimit = bytes; }
 
 private:
     struct FreeDeleter {
@@ -340,6 +346,9 @@ private:
     };
     template <typename T> using Block = std::unique_ptr<T[], FreeDeleter>;
 
+    // A block of n units for the document's bytes or text; null (noted by ShortOfMemory)
+    // when it cannot be had.
+    template <typename T> T *allocBlock(size_t n);
     void releaseText();
     void adoptText(char16_t *text, int len);
     // Reads the bytes of a plain file again when they were let go; false when there
@@ -425,6 +434,8 @@ private:
     bool m_endsAtNul = false;
     int m_decodeBlock = 4 << 20;
     BlockHook m_blockHook;
+    size_t m_allocLimit = SIZE_MAX;
+    bool m_shortOfMemory = false;
     // Shared only with the saves that read it; never changed in place once another
     // holder may have it (see PinText).
     std::shared_ptr<char16_t[]> m_text;

@@ -204,6 +204,30 @@ TMuKeyAction MuKey_DownAction(int key, Qt::KeyboardModifiers shift)
     return TMuKeyAction::None;
 }
 
+std::optional<int> MuKey_MoveCode(int key, Qt::KeyboardModifiers shift)
+{
+    switch (MuKey_DownAction(key, shift)) {
+    case TMuKeyAction::LineUp:
+        return scLineUp;
+    case TMuKeyAction::LineDown:
+        return scLineDown;
+    case TMuKeyAction::PageUp:
+        return scPageUp;
+    case TMuKeyAction::PageDown:
+        return scPageDown;
+    case TMuKeyAction::HalfPageUp:
+        return scHalfPageUp;
+    case TMuKeyAction::HalfPageDown:
+        return scHalfPageDown;
+    case TMuKeyAction::Top:
+        return scTop;
+    case TMuKeyAction::Bottom:
+        return scBottom;
+    default:
+        return std::nullopt;
+    }
+}
+
 TMuKeyAction MuKey_UpAction(int key, Qt::KeyboardModifiers shift, int &tabSize)
 {
     const Qt::KeyboardModifiers keys = chord(shift);

@@ -108,6 +108,9 @@ enum class TMuKeyAction {
     TabSize
 };
 TMuKeyAction MuKey_DownAction(int key, Qt::KeyboardModifiers shift);
+// The scroll code (TMuScrollCode) of a key that moves through the document (the arrows and
+// paging keys, with their modifiers); none for any other key.
+std::optional<int> MuKey_MoveCode(int key, Qt::KeyboardModifiers shift);
 // tabSize receives the new tab size for TMuKeyAction::TabSize (digit 0 gives 4).
 TMuKeyAction MuKey_UpAction(int key, Qt::KeyboardModifiers shift, int &tabSize);
 

@@ -14,6 +14,9 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <exception>
 #include <mutex>
 #include <new>
@@ -45,6 +48,8 @@ struct TMuViewLoad::Job {
     bool arranges = false;
     std::atomic_int textPercent{0};
     TMuTextJobEnd textEnd = TMuTextJobEnd::Cancelled;
+    // The rows could not be had for want of memory.
+    bool rowsShort = false;
     // The first screenful, made from the start of the file before the rest is read:
     // a document of its own and its rows. Written by the worker before it posts the
     // page to the view, read only by the view after.
@@ -73,15 +78,27 @@ struct TMuViewLoad::Job {
             const bool apply = textWork(model, control, textPercent);
             if (control.Cancelled())
                 return;
-            if (!apply) {
+            // A copy left without its text by a block it could not get never replaces
+            // the document.
+            if (model.ShortOfMemory())
+                throw std::bad_alloc();
+            if (!apply || !model.GetTextData()) {
                 textEnd = TMuTextJobEnd::Refused;
                 return;
             }
             wrapRows();
+            if (rowsShort)
+                throw std::bad_alloc();
             if (!control.Cancelled())
                 textEnd = TMuTextJobEnd::Applied;
+        } catch (const std::bad_alloc &) {
+            textEnd = TMuTextJobEnd::NoMemory;
         } catch (const std::exception &) {
             textEnd = TMuTextJobEnd::Refused;
+        }
+        if (textEnd != TMuTextJobEnd::Applied) {
+            model.Free();
+            rows.reset();
         }
     }
 
@@ -200,6 +217,7 @@ struct TMuViewLoad::Job {
             rows = std::move(layout);
         } catch (const std::bad_alloc &) {
             rows.reset();
+            rowsShort = true;
         }
     }
 
@@ -233,6 +251,15 @@ bool sameStart(const TMuTextModel &first, const TMuTextModel &whole, int length)
     if (length > first.GetTextSize() || length > whole.GetTextSize())
         return false;
     return std::equal(first.GetTextData(), first.GetTextData() + length, whole.GetTextData());
+}
+
+// Gives the heap's free pages back to the system: the large blocks a text job freed
+// (and the small ones its worker's arena kept) would otherwise stay resident.
+void giveMemoryBack()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 // Runs one load on the thread pool; the job is shared with the view until either lets go.
@@ -430,13 +457,13 @@ void TMuViewLoad::startText(std::function<void(TMuTextModel &copy)> prepare, TMu
     auto job = std::make_shared<Job>();
     job->textWork = std::move(work);
     job->arranges = arranges;
-    if (afterQuiet) {
+    if (afterQuiet || stoppedAlive()) {
         // The document is copied at the launch, as it is then: the keys may change it still.
         m_job = std::move(job);
         m_waitingPrepare = std::move(prepare);
         m_lastProgress = -1;
         m_progressTimer.start();
-        m_quietTimer.start();
+        m_quietTimer.start(afterQuiet ? kQuietMs : kDrainMs);
         return;
     }
     prepare(job->model);
@@ -448,6 +475,10 @@ void TMuViewLoad::launchWaitingText()
 {
     if (!textRunning() || !m_waitingPrepare)
         return;
+    if (stoppedAlive()) {
+        m_quietTimer.start(kDrainMs);
+        return;
+    }
     const std::function<void(TMuTextModel &)> prepare = std::exchange(m_waitingPrepare, nullptr);
     prepare(m_job->model);
     ++m_textLaunches;
@@ -468,9 +499,15 @@ void TMuViewLoad::launch(const std::shared_ptr<Job> &job, void (Job::*work)())
     m_job = job;
     m_lastProgress = -1;
     m_progressTimer.start();
-    QThreadPool::globalInstance()->start(new LoadRunnable([job, work] {
+    QThreadPool::globalInstance()->start(new LoadRunnable([job = job, work]() mutable {
         ((*job).*work)();
         job->post(&TMuViewLoad::complete);
+        // The worker may hold the last share of a job let go: its copies go now, and
+        // the memory they took goes back.
+        const bool text = bool(job->textWork);
+        job.reset();
+        if (text)
+            giveMemoryBack();
     }));
 }
 
@@ -481,6 +518,8 @@ void TMuViewLoad::completeText(const std::shared_ptr<Job> &job)
     if (end == TMuTextJobEnd::Applied) {
         const bool sameMetrics = job->metrics == m_host.loadLayout().sharedMetrics();
         m_host.textFinish(job->model, sameMetrics ? job->rows.get() : nullptr);
+        // The document replaced went here: its memory goes back off the view's thread.
+        QThreadPool::globalInstance()->start(new LoadRunnable([] { giveMemoryBack(); }));
     }
     m_host.textEnded(end);
 }
@@ -492,11 +531,23 @@ void TMuViewLoad::cancelText(bool quiet)
     m_progressTimer.stop();
     m_quietTimer.stop();
     m_waitingPrepare = nullptr;
-    // The worker notices the stop at its next block and ends alone.
-    m_job->release();
-    m_job.reset();
+    letGo();
     if (!quiet)
         m_host.textEnded(TMuTextJobEnd::Cancelled);
+}
+
+void TMuViewLoad::letGo()
+{
+    // The worker notices the stop at its next block and ends alone.
+    m_job->release();
+    m_stopped.push_back(m_job);
+    m_job.reset();
+}
+
+bool TMuViewLoad::stoppedAlive()
+{
+    std::erase_if(m_stopped, [](const std::weak_ptr<Job> &job) { return job.expired(); });
+    return !m_stopped.empty();
 }
 
 void TMuViewLoad::cancel()

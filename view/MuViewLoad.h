@@ -17,12 +17,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QObject;
 class TMuTextLayout;
 
-// How a text job (a re-flow or a reading again of the document) ended.
-enum class TMuTextJobEnd { Applied, Cancelled, Refused };
+// How a text job (a re-flow or a reading again of the document) ended: NoMemory when
+// memory for its result ran out (the document stays as it was, as for Refused).
+enum class TMuTextJobEnd { Applied, Cancelled, Refused, NoMemory };
 
 // What a text job does: re-flows the text, reads it again (and lays it out), or only
 // lays the rows out again.
@@ -95,13 +97,17 @@ public:
     // work is a re-flow of its own (progress counts it). The host's textEnded follows.
     // afterQuiet: the running job is stopped at once, but the new one is copied and
     // launched only once no other start came for kQuietMs, so that a run of keys (a held
-    // F2) costs one job; the job counts as running meanwhile.
+    // F2) costs one job; the job counts as running meanwhile. A job also waits, without
+    // holding the view's thread, until the jobs stopped before it have let their copies
+    // of the document go, so that two never live at once.
     void startText(std::function<void(TMuTextModel &copy)> prepare, TMuTextJobWork work, bool arranges,
                    bool afterQuiet = false);
     bool textRunning() const { return m_job != nullptr && isTextJob(); }
     // How many text jobs went to the thread pool since the load was made.
     int textLaunches() const { return m_textLaunches; }
     static constexpr int kQuietMs = 120;
+    // How often a waiting job looks whether the stopped ones are gone.
+    static constexpr int kDrainMs = 10;
     // Whether the running text job is a re-flow.
     bool textArranges() const;
     // Stops the running text job at once; the host's textEnded(Cancelled) follows at
@@ -142,12 +148,19 @@ private:
     void reportProgress();
     bool isTextJob() const;
     void completeText(const std::shared_ptr<Job> &job);
-    // Copies the host's document into the waiting text job and launches it.
+    // Copies the host's document into the waiting text job and launches it, once the
+    // stopped jobs are gone.
     void launchWaitingText();
+    // Lets the running job go; its worker ends it alone and frees its copies.
+    void letGo();
+    // Whether a job let go still holds its memory (its worker has not ended).
+    bool stoppedAlive();
 
     TMuViewLoadHost &m_host;
     QObject &m_context;
     std::shared_ptr<Job> m_job;
+    // Jobs let go whose workers may still run.
+    std::vector<std::weak_ptr<Job>> m_stopped;
     QTimer m_progressTimer;
     // Runs out once the keys that restart a text job pause; the job waits for it.
     QTimer m_quietTimer;

@@ -51,16 +51,6 @@ QColor opaque(QColor c)
     return c;
 }
 
-int32_t toColorRef(const QColor &c)
-{
-    return int32_t(c.red() | (c.green() << 8) | (c.blue() << 16));
-}
-
-QColor fromColorRef(int32_t v)
-{
-    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
-}
-
 // The key of a mark: the units after the mark character, at most five, within the text.
 QStringView markKey(const char16_t *mark, const char16_t *end)
 {
@@ -431,7 +421,8 @@ void TMuViewRender::TextOutA(QPainter &canvas, int x, int screenRow, const char1
             // over whatever shows through.
             const Pen saved = m_pen;
             m_pen.noSmoothing = true;
-            m_pen.text = fromColorRef(getDimColor(toColorRef(saved.brush), toColorRef(saved.text), 0.5f));
+            m_pen.text =
+                MuColor_FromRef(getDimColor(MuColor_ToRef(saved.brush), MuColor_ToRef(saved.text), 0.5f));
             for (const QPoint d : {QPoint(-1, -1), QPoint(-1, 1), QPoint(1, -1), QPoint(1, 1)})
                 HanLib_TextOut(canvas, x + d.x(), y + d.y(), 0, rowHeight, ch, false, noHanja, noKana, low);
             m_pen.text = saved.text;
@@ -701,6 +692,16 @@ int32_t TMuViewRender::getDimColor(int32_t a, int32_t b, float f)
     _getColor(b, br, bg, bb);
     return int32_t(_getDimColor(ar, br, f) | (_getDimColor(ag, bg, f) << 8) |
                    (_getDimColor(ab, bb, f) << 16));
+}
+
+QColor MuColor_FromRef(int32_t ref)
+{
+    return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
+}
+
+int32_t MuColor_ToRef(const QColor &color)
+{
+    return int32_t(color.red() | (color.green() << 8) | (color.blue() << 16));
 }
 
 int32_t GetDimColor(int32_t a, int32_t b, int percent)

@@ -124,6 +124,9 @@ private:
 // Moves the red and green bytes of a towards b by percent (0..100), the blue byte by
 // percent + 30; the top byte stays a's.
 int32_t GetDimColor(int32_t a, int32_t b, int percent);
+// A colour value of the settings (0x00BBGGRR) as a colour, and back.
+QColor MuColor_FromRef(int32_t ref);
+int32_t MuColor_ToRef(const QColor &color);
 
 class TMuViewRender {
 public:

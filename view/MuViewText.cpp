@@ -30,16 +30,6 @@ namespace {
 // Views alive in the process; the registered fonts go with the last one.
 int g_liveViews = 0;
 
-QColor toQColor(int32_t color)
-{
-    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
-
-int32_t fromQColor(const QColor &color)
-{
-    return int32_t(color.red() | (color.green() << 8) | (color.blue() << 16));
-}
-
 QFont::StyleStrategy strategyOf(TMuFontSmoothType type)
 {
     switch (type) {
@@ -151,7 +141,6 @@ TMuViewText::TMuViewText(QWidget *parent) : QAbstractScrollArea(parent)
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this](int action) { onScrollBarAction(Qt::Horizontal, action); });
 
-    m_textJobKeys.setSingleShot(true);
     applyMetrics();
     Font_ClearType(fstDefault);
     m_tempPath = MuUtils::getTempPath(this);
@@ -320,7 +309,7 @@ void TMuViewText::finishBatch()
         return;
     if (m_textBatch && (TextJobRunning() || WantsTextJob())) {
         // The text shown stays until the job ends; its end lays out and draws.
-        startTextJob(m_decodeAsked || !m_rowsOnly);
+        m_textJobs.start(m_decodeAsked || !m_rowsOnly);
         InitUpdate();
         raiseChange();
         return;
@@ -350,7 +339,7 @@ void TMuViewText::rewrapRows()
         return;
     }
     if (TextJobRunning() || WantsTextJob()) {
-        startTextJob(false);
+        m_textJobs.start(false);
         return;
     }
     ViewPos_Save(BatchViewPosSlot);
@@ -476,7 +465,7 @@ void TMuViewText::Free(bool keepFont)
 {
     // A load still running would put its document back over whatever comes now; work
     // a re-flow left for its end is the old document's.
-    m_workAfterArrange = m_decodeAfterArrange = false;
+    m_textJobs.forgetDocument();
     m_load.supersede();
     haltAutoScroll();
     FontCache_Clear();
@@ -529,159 +518,14 @@ bool TMuViewText::LoadFromFileAsync(const TDocAddress &address, TMuEncodeType en
 
 // --- Text jobs -------------------------------------------------------------------------------
 
-bool TMuViewText::WantsTextJob() const
-{
-    return m_textJobUnits >= 0 && !m_destroying && !IsLoading() && isEnabled() && GetTextData() &&
-           std::max(GetTextSize(), m_model.GetFileSize()) >= m_textJobUnits;
-}
-
-TMuViewText::TTextState TMuViewText::textState() const
-{
-    return {m_model.EncodeType, m_model.Options, m_layout.options(), m_layout.sharedMetrics().get(),
-            clientSize().width()};
-}
-
-void TMuViewText::startTextJob(bool decode)
-{
-    if (m_load.textArranges()) {
-        // The re-flow's text is read with the settings as they are when it ends.
-        m_workAfterArrange = true;
-        m_decodeAfterArrange = m_decodeAfterArrange || decode;
-        return;
-    }
-    const bool again = TextJobRunning();
-    // A change close after another (a held F2 that passes the encoding it started from)
-    // waits for the keys to pause, as one during the job does.
-    const bool inRun = again || m_textJobKeys.isActive();
-    m_textJobKeys.start(TMuViewLoad::kQuietMs);
-    if (!again) {
-        m_textBefore = m_textShown;
-        m_textJobDecodes = false;
-        m_textJobArranges = false;
-    } else if (textState() == m_textBefore) {
-        // Changed back to what the text shown was made with: nothing is left to do.
-        m_load.cancelText();
-        return;
-    }
-    m_textJobDecodes = m_textJobDecodes || decode;
-    syncLayoutInputs();
-    const bool decodes = m_textJobDecodes;
-    m_load.startText([this](TMuTextModel &copy) { m_model.CopyDocumentTo(copy); },
-                     [decodes](TMuTextModel &copy, TMuLoadControl &control, std::atomic_int &) {
-                         if (decodes)
-                             copy.ReadAgain(false, &control);
-                         return true;
-                     },
-                     false, inRun);
-    if (!again)
-        emit TextJobStarted(this);
-}
-
-void TMuViewText::ArrangeText(ArrangeWork arrange, qsizetype maxUnits)
-{
-    if (IsLoading() || !GetTextData())
-        return;
-    stopAutoScroll();
-    const bool again = TextJobRunning();
-    m_load.cancelText(true);
-    m_textBefore = m_textShown;
-    m_textJobDecodes = true;
-    m_textJobArranges = true;
-    m_workAfterArrange = false;
-    m_decodeAfterArrange = false;
-    syncLayoutInputs();
-    // The text is read where it is: the pin keeps it alive and unchanged meanwhile.
-    const std::shared_ptr<const void> pin = m_model.PinText();
-    const char16_t *data = m_model.GetTextData();
-    const int size = m_model.GetTextSize();
-    m_load.startText([this](TMuTextModel &copy) { m_model.CopyDocumentTo(copy); },
-                     [pin, data, size, arrange = std::move(arrange),
-                      maxUnits](TMuTextModel &copy, TMuLoadControl &control, std::atomic_int &percent) {
-                         // Up to the first zero unit, as GetText gives it.
-                         const int length = int(std::find(data, data + size, u'\0') - data);
-                         std::optional<QString> text = arrange(QStringView(data, length), &control.Cancel, &percent);
-                         if (!text || control.Cancelled() || text->size() > maxUnits)
-                             return false;
-                         copy.SetText(*text);
-                         text.reset();
-                         control.Step = int(TMuLoadStep::Decode);
-                         copy.ReadAgain(false, &control);
-                         return true;
-                     },
-                     true);
-    if (!again)
-        emit TextJobStarted(this);
-}
-
-TMuTextJobKind TMuViewText::TextJobKind() const
-{
-    if (TextJobArranges())
-        return TMuTextJobKind::Arrange;
-    return TextJobRunning() && m_textJobDecodes ? TMuTextJobKind::Read : TMuTextJobKind::Layout;
-}
-
-TMuViewText::TTextState TMuViewText::putBackState(const TTextState &before) const
-{
-    TTextState back = before;
-    const TTextState now = textState();
-    back.metrics = now.metrics;
-    back.width = now.width;
-    back.layout.LineSpace = now.layout.LineSpace;
-    back.layout.FullScreen = now.layout.FullScreen;
-    back.layout.ViewMargin = now.layout.ViewMargin;
-    back.layout.ViewMarginFull = now.layout.ViewMarginFull;
-    back.layout.SplitLine = now.layout.SplitLine;
-    return back;
-}
-
-bool TMuViewText::sameRows(const TTextState &a, const TTextState &b)
-{
-    TTextState spaced = a;
-    spaced.layout.LineSpace = b.layout.LineSpace;
-    return spaced == b;
-}
-
-bool TMuViewText::CancelTextJob()
-{
-    if (!TextJobRunning())
-        return false;
-    if (m_textJobArranges) {
-        m_load.cancelText(true);
-        textEnded(TMuTextJobEnd::Cancelled);
-        return true;
-    }
-    // Nothing of the reader's to put back: the rows the font or the window needs go on.
-    const TTextState back = putBackState(m_textBefore);
-    if (back == textState())
-        return false;
-    m_load.cancelText(true);
-    // The rows that follow are not one more key of a run: they start at once.
-    m_textJobKeys.stop();
-    m_model.EncodeType = back.encode;
-    m_model.Options = back.options;
-    m_layout.options() = back.layout;
-    syncLayoutInputs();
-    const bool fits = sameRows(m_textShown, textState());
-    if (fits) {
-        SetPageInfo(true);
-        UpdateScrollBar();
-        Draw(false);
-    }
-    raiseChange();
-    textEnded(TMuTextJobEnd::Cancelled);
-    // The text as it was, in rows for the font and the page shown now.
-    if (!fits)
-        rewrapRows();
-    return true;
-}
-
 void TMuViewText::textFinish(TMuTextModel &result, TMuTextLayout *rows)
 {
     // Where the reader is now, moved meanwhile or not.
     const int row = m_row;
     const int place = GetPos(m_row);
     const bool modified = m_model.Modified;
-    if (m_textJobArranges) {
+    const bool arranged = m_textJobs.arranging();
+    if (arranged) {
         stopAutoScroll();
         Free(true);
     } else {
@@ -690,11 +534,11 @@ void TMuViewText::textFinish(TMuTextModel &result, TMuTextLayout *rows)
         clearImage();
     }
     m_model.TakeReading(result);
-    m_model.Modified = modified || m_textJobArranges;
+    m_model.Modified = modified || arranged;
     SetPageInfo();
     if (!adoptRows(rows))
         Line_Calc(-1);
-    if (m_textJobArranges)
+    if (arranged)
         SetRow(row);
     else
         SetRow(place >= 0 ? GetRowLine(place) : 0);
@@ -704,18 +548,9 @@ void TMuViewText::textFinish(TMuTextModel &result, TMuTextLayout *rows)
     raiseDraw();
 }
 
-void TMuViewText::textEnded(TMuTextJobEnd end)
+void TMuViewText::jobRunBatch()
 {
-    m_textJobArranges = false;
-    if (std::exchange(m_workAfterArrange, false)) {
-        const bool decode = std::exchange(m_decodeAfterArrange, false);
-        if (WantsTextJob()) {
-            startTextJob(decode);
-        } else {
-            textBatch([] {});
-        }
-    }
-    emit TextJobFinished(this, end);
+    textBatch([] {});
 }
 
 // --- The load's calls -----------------------------------------------------------------------
@@ -880,20 +715,20 @@ void TMuViewText::SetEncodeType(TMuEncodeType type)
 
 int32_t TMuViewText::GetColor() const
 {
-    return fromQColor(palette().color(QPalette::Base));
+    return MuColor_ToRef(palette().color(QPalette::Base));
 }
 
 void TMuViewText::SetColor(int32_t color)
 {
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, toQColor(color));
-    pal.setColor(QPalette::Window, toQColor(color));
+    pal.setColor(QPalette::Base, MuColor_FromRef(color));
+    pal.setColor(QPalette::Window, MuColor_FromRef(color));
     setPalette(pal);
 }
 
 int32_t TMuViewText::GetFontColor() const
 {
-    return fromQColor(palette().color(QPalette::Text));
+    return MuColor_ToRef(palette().color(QPalette::Text));
 }
 
 void TMuViewText::SetFontColor(int32_t color)
@@ -901,8 +736,8 @@ void TMuViewText::SetFontColor(int32_t color)
     if (GetFontColor() == color)
         return;
     QPalette pal = palette();
-    pal.setColor(QPalette::Text, toQColor(color));
-    pal.setColor(QPalette::WindowText, toQColor(color));
+    pal.setColor(QPalette::Text, MuColor_FromRef(color));
+    pal.setColor(QPalette::WindowText, MuColor_FromRef(color));
     setPalette(pal);
 }
 
@@ -1335,8 +1170,7 @@ void TMuViewText::afterNewRows()
 {
     // What the rows shown (and the text under them) were made with; a text job running
     // leaves the rows it replaces in place.
-    if (!TextJobRunning())
-        m_textShown = textState();
+    m_textJobs.rowsMade();
     ++m_counts.layouts;
     if (m_layout.wrapInEffect())
         m_col = 0;
@@ -1413,8 +1247,8 @@ void TMuViewText::ReDraw()
 void TMuViewText::syncRenderStyle()
 {
     TMuRenderStyle &style = m_render.Style;
-    style.Color = toQColor(GetColor());
-    style.FontColor = toQColor(GetFontColor());
+    style.Color = MuColor_FromRef(GetColor());
+    style.FontColor = MuColor_FromRef(GetFontColor());
     style.Font = font();
     style.FontType = m_fontType;
     style.HanLib = m_hanLib;
@@ -1424,7 +1258,7 @@ void TMuViewText::syncRenderStyle()
     style.HanjaHelp = m_hanjaHelp;
     style.JapanMode = m_japanMode;
     style.JapanHelp = m_japanHelp;
-    style.HanjaColor = toQColor(HanjaColor);
+    style.HanjaColor = MuColor_FromRef(HanjaColor);
     style.Ruby = isRuby();
     style.ImgText = isImgText();
     style.ImgUse = isImgUse();
@@ -1502,7 +1336,7 @@ void TMuViewText::composeOnto(QPainter &canvas, QSize size)
     compose.SplitLine = GetSplitLine();
     compose.LineStyle = m_splitLineStyle;
     compose.LineThick = m_splitLineThick;
-    compose.LineColor = toQColor(m_splitLineColorUser ? m_splitLineColor : GetFontColor());
+    compose.LineColor = MuColor_FromRef(m_splitLineColorUser ? m_splitLineColor : GetFontColor());
     TMuViewRender::PaintEvent overlay;
     if (m_client)
         overlay = [this](QPainter *canvas) { m_client->viewPaintOver(this, canvas); };
@@ -1554,30 +1388,6 @@ void TMuViewText::showImage(int row, int screenRow, bool rightPage, bool once)
 TMuScrollFrame TMuViewText::scrollFrame() const
 {
     return {m_row, GetLineCount(), GetPageRows(), m_layout.splitInEffect()};
-}
-
-std::optional<int> TMuViewText::MoveKeyCode(int key, Qt::KeyboardModifiers shift)
-{
-    switch (MuKey_DownAction(key, shift)) {
-    case TMuKeyAction::LineUp:
-        return scLineUp;
-    case TMuKeyAction::LineDown:
-        return scLineDown;
-    case TMuKeyAction::PageUp:
-        return scPageUp;
-    case TMuKeyAction::PageDown:
-        return scPageDown;
-    case TMuKeyAction::HalfPageUp:
-        return scHalfPageUp;
-    case TMuKeyAction::HalfPageDown:
-        return scHalfPageDown;
-    case TMuKeyAction::Top:
-        return scTop;
-    case TMuKeyAction::Bottom:
-        return scBottom;
-    default:
-        return std::nullopt;
-    }
 }
 
 bool TMuViewText::MovePassesLoaded(int code) const

@@ -27,6 +27,7 @@
 #include "view/MuViewScroll.h"
 #include "view/MuViewSelect.h"
 #include "view/MuViewSettings.h"
+#include "view/MuViewTextJob.h"
 #include "view/MuViewTypes.h"
 
 #include <QAbstractScrollArea>
@@ -121,6 +122,7 @@ protected:
 
 class TMuViewText : public QAbstractScrollArea,
                     private TMuViewLoadHost,
+                    private TMuViewTextJobHost,
                     private TMuViewInputHost,
                     private TMuAutoScrollHost {
     Q_OBJECT
@@ -198,7 +200,10 @@ public:
     bool MovedWhileLoading() const { return m_load.movedWhileLoading(); }
     // The vertical step of one of the view's reading keys (a virtual key with its
     // modifiers: lines, pages, half pages, top and end); none for any other key.
-    static std::optional<int> MoveKeyCode(int key, Qt::KeyboardModifiers shift);
+    static std::optional<int> MoveKeyCode(int key, Qt::KeyboardModifiers shift)
+    {
+        return MuKey_MoveCode(key, shift);
+    }
     // Whether that step, taken while the document loads, asks for rows past those shown
     // (the first page's, or none yet): in the whole text it goes further.
     bool MovePassesLoaded(int code) const;
@@ -215,14 +220,14 @@ public:
     // settings changed meanwhile stop it and start it again from them once the keys
     // pause (the view's whole state is read again once; the job counts as running
     // throughout); the text shown changes once, when the job ends.
-    void SetTextJobUnits(int units) { m_textJobUnits = units; }
+    void SetTextJobUnits(int units) { m_textJobs.setUnits(units); }
     // Whether a change now would run as a text job.
-    bool WantsTextJob() const;
-    bool TextJobRunning() const { return m_load.textRunning(); }
+    bool WantsTextJob() const { return m_textJobs.wanted(); }
+    bool TextJobRunning() const { return m_textJobs.running(); }
     // Whether the running text job is a re-flow (ArrangeText).
     bool TextJobArranges() const { return m_load.textArranges(); }
     // What the running text job does (Layout without one).
-    TMuTextJobKind TextJobKind() const;
+    TMuTextJobKind TextJobKind() const { return m_textJobs.kind(); }
     // A load or a text job runs: the whole text is not the one to act on yet.
     bool IsBusy() const { return IsLoading() || TextJobRunning(); }
     // Percent of the running load or text job; -1 without one.
@@ -230,16 +235,19 @@ public:
     // Replaces the text by what arrange makes of it, as SetText does, the top row kept, and
     // marks the document modified, as a text job: TextJobFinished follows (Refused when
     // arrange gave nothing or more than maxUnits units).
-    using ArrangeWork = std::function<std::optional<QString>(QStringView text, const std::atomic_bool *stop,
-                                                             std::atomic_int *percent)>;
-    void ArrangeText(ArrangeWork arrange, qsizetype maxUnits);
+    using ArrangeWork = TMuArrangeWork;
+    void ArrangeText(ArrangeWork arrange, qsizetype maxUnits)
+    {
+        if (!IsLoading() && GetTextData())
+            m_textJobs.arrange(std::move(arrange), maxUnits);
+    }
     // Stops the running text job: the document, its encoding and the settings that
     // shape its text and rows are as they were before it. What the page already shows
     // stays: the font, the line spacing, the margins and full screen; when the rows
     // shown do not fit those, a job that only lays them out follows. A job that has
     // nothing of the reader's to put back (it lays out rows for the font or the window
     // alone) goes on; false then, and without a job.
-    bool CancelTextJob();
+    bool CancelTextJob() { return m_textJobs.cancel(); }
 
 signals:
     // The page moved or was drawn anew.
@@ -845,6 +853,7 @@ private:
 
     TMuTextModel m_model;
     TMuViewLoad m_load{*this, *this};
+    TMuViewTextJob m_textJobs{*this, m_load};
     // The size of the page once a long document shows.
     QSize expectedPageSize() const;
     // Stops a running load and empties the view for a new one; the position event
@@ -869,25 +878,35 @@ private:
     void loadProgressed(int percent) override { emit LoadProgressed(this, percent); }
     void loadEnded(bool ok) override { emit LoadFinished(this, ok); }
     void textFinish(TMuTextModel &result, TMuTextLayout *rows) override;
-    void textEnded(TMuTextJobEnd end) override;
+    void textEnded(TMuTextJobEnd end) override { m_textJobs.ended(end); }
     void textProgressed(int percent) override { emit TextJobProgressed(this, percent); }
-    // What the document's text and rows were made with, as a text job keeps it to come back to.
-    struct TTextState {
-        TMuEncodeType encode = ttAuto;
-        TMuTextOptions options;
-        TMuLayoutOptions layout;
-        const TMuGlyphMetrics *metrics = nullptr;
-        int width = 0;
-        bool operator==(const TTextState &) const = default;
-    };
-    TTextState textState() const;
-    // The state a stopped job puts back: before, with the page and the font as they are now.
-    TTextState putBackState(const TTextState &before) const;
-    // Whether rows made with one state fit the other: the row gap only spaces them on the page.
-    static bool sameRows(const TTextState &a, const TTextState &b);
-    // Reads the document again (decode: else it is only wrapped again) as a text job,
-    // or starts the running one again with the settings as they are now.
-    void startTextJob(bool decode);
+    // TMuViewTextJobHost
+    TMuTextModel &jobModel() override { return m_model; }
+    TMuTextState jobState() const override
+    {
+        return {m_model.EncodeType, m_model.Options, m_layout.options(), m_layout.sharedMetrics().get(),
+                clientSize().width()};
+    }
+    bool jobAllowed() const override { return !m_destroying && !IsLoading() && isEnabled() && GetTextData(); }
+    void jobSyncInputs() override { syncLayoutInputs(); }
+    void jobPutBack(const TMuTextState &back) override
+    {
+        m_model.EncodeType = back.encode;
+        m_model.Options = back.options;
+        m_layout.options() = back.layout;
+    }
+    void jobStopAutoScroll() override { stopAutoScroll(); }
+    void jobRedrawKept() override
+    {
+        SetPageInfo(true);
+        UpdateScrollBar();
+        Draw(false);
+    }
+    void jobRewrap() override { rewrapRows(); }
+    void jobRunBatch() override;
+    void jobChanged() override { raiseChange(); }
+    void jobStarted() override { emit TextJobStarted(this); }
+    void jobFinished(TMuTextJobEnd end) override { emit TextJobFinished(this, end); }
     // TMuAutoScrollHost
     bool autoScrollStep(int code) override { return VScrollBarScroll(code, 0, false); }
     bool autoScrollRow() override { return Text_ScrollDown(true); }
@@ -1048,20 +1067,6 @@ private:
 
     int m_baseHeight = 4096;
     int m_lastLayoutWidth = 0;
-    // Text jobs: the size from which they run, what the rows shown were made with, the
-    // state before the running one, whether it
-    // decodes, and whether it re-flows (SetText's road: the top row kept, Modified set).
-    int m_textJobUnits = -1;
-    TTextState m_textShown;
-    TTextState m_textBefore;
-    bool m_textJobDecodes = false;
-    bool m_textJobArranges = false;
-    // Runs from the last change that asked for a text job until the keys pause: a change
-    // while it runs is one more key of a run.
-    QTimer m_textJobKeys;
-    // Work asked for while a re-flow ran, done once it ends.
-    bool m_workAfterArrange = false;
-    bool m_decodeAfterArrange = false;
     QString m_tempPath;
     QStringList m_tempFiles;
 };

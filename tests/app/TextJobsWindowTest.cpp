@@ -565,4 +565,30 @@ TEST_F(TextJobsWindowTest, ASaveAskedDuringAReflowComesBeforeTheDocumentIsLeft)
     }
 }
 
+// F2 on a text whose new reading does not fit memory: the document stays as it was, the
+// window goes on answering, and a notice says why nothing changed.
+TEST_F(TextJobsWindowTest, AReadingShortOfMemoryKeepsTheDocumentAndSaysWhy)
+{
+    TMarlune &w = showWindow();
+    ASSERT_TRUE(w.Open(TOpenRequest::of(large)));
+    ASSERT_TRUE(waitForLoads(w));
+    TMuViewText &view = *w.State().CurView();
+    const QString before = view.GetText();
+    const TMuEncodeType encode = view.GetEncodeType();
+    const int lines = view.GetLineCount();
+    // The bytes can be read back, their decoded text cannot be had.
+    view.model().SetAllocLimit(size_t(QFileInfo(large).size()) + 8192);
+    key(view, Qt::Key_F2);
+    ASSERT_TRUE(waitForJob(w));
+    EXPECT_EQ(view.GetText(), before);
+    EXPECT_EQ(view.GetEncodeType(), encode);
+    EXPECT_EQ(view.GetLineCount(), lines);
+    EXPECT_FALSE(view.GetModified());
+    EXPECT_EQ(w.StatusBar->MessageText(), Lang_GetString(QStringLiteral("TextJobNoMemory")));
+    // The window still answers: the page moves.
+    const int top = view.Row();
+    key(view, Qt::Key_PageDown);
+    EXPECT_GT(view.Row(), top);
+}
+
 } // namespace

@@ -52,6 +52,7 @@ const std::vector<Notice> &notices()
         {"TextJobStopped", [] { return Lang_GetString(QStringLiteral("TextJobStopped")); }},
         {"SaveRunning", [] { return Lang_GetString(QStringLiteral("SaveRunning")); }},
         {"TextArrangeTooLarge", [] { return Lang_GetString(QStringLiteral("TextArrangeTooLarge")); }},
+        {"TextJobNoMemory", [] { return Lang_GetString(QStringLiteral("TextJobNoMemory")); }},
         {"BookMarkAddUnwritable", [] { return Lang_GetString(QStringLiteral("BookMarkAddUnwritable")); }},
         {"EncodingRefused", [] { return TViewModeCommands::EncodingRefusedText(); }},
         {"LoadGrew", [] { return LoadNotice_Grew(kLongName); }},

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -310,6 +311,63 @@ TEST(TextJobRestart, ChangesMeanwhileFoldIntoOneReading)
     EXPECT_EQ(job->GetText(), now);
     EXPECT_EQ(job->GetEncodeType(), simple->GetEncodeType());
     EXPECT_FALSE(job->GetModified());
+}
+
+// A job that cannot have the memory for its result stops, says so, and leaves the document
+// as it was: the text, its encoding, its rows and the modified mark.
+struct ShortCase {
+    const char *name;
+    // Blocks the job's copy may have (0: any).
+    size_t allocLimit;
+    std::function<void(TMuViewText &)> start;
+};
+
+TEST(TextJobMemory, AJobShortOfMemoryKeepsTheDocument)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 2000; ++i)
+        bytes += cp949(QStringLiteral("%1번째 줄입니다.\r\n\r\n").arg(i));
+    const QString path = TestEnv::freshDir() + QStringLiteral("/doc.txt");
+    TestEnv::writeBytes(path, bytes);
+    const auto reflow = [](TMuViewText &v) { arrangeIn(v, TTextArrangeMode::Paragraph); };
+    const std::vector<ShortCase> cases = {
+        // The bytes are read back, but their decoded text does not fit.
+        {"ReadingAgain", size_t(bytes.size()) + 8192, [](TMuViewText &v) { v.SetEncodeType(ttUtf8); }},
+        {"RewrapAndTrim", size_t(bytes.size()) + 8192, [](TMuViewText &v) { v.SetTrimLine(true); }},
+        // The re-flowed text is made, but the document cannot take it.
+        {"ReflowTaken", 1024, reflow},
+        // Making the re-flowed text itself runs out.
+        {"ReflowMade", 0,
+         [](TMuViewText &v) {
+             v.ArrangeText([](QStringView, const std::atomic_bool *,
+                              std::atomic_int *) -> std::optional<QString> { throw std::bad_alloc(); },
+                           0x3FF00000);
+         }},
+    };
+    for (const ShortCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = ViewTest::bitmapView(400, 300);
+        view->show();
+        ASSERT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1));
+        view->SetTextJobUnits(0);
+        const Seen before = seen(*view);
+        if (c.allocLimit)
+            view->model().SetAllocLimit(c.allocLimit);
+        std::optional<TMuTextJobEnd> ended;
+        QObject::connect(view.get(), &TMuViewText::TextJobFinished,
+                         [&ended](TMuViewText *, TMuTextJobEnd end) { ended = end; });
+        c.start(*view);
+        QDeadlineTimer deadline(60000);
+        while (!ended && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(ended.has_value());
+        EXPECT_EQ(*ended, TMuTextJobEnd::NoMemory);
+        const Seen after = seen(*view);
+        EXPECT_EQ(after.text, before.text);
+        EXPECT_EQ(after.encode, before.encode);
+        EXPECT_EQ(after.lines, before.lines);
+        EXPECT_FALSE(after.modified);
+    }
 }
 
 } // namespace
