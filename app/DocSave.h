@@ -129,6 +129,16 @@ QString DocSave_InPlaceRefusal(TMuViewText *view);
 // not change; "" when nothing (or the document has no file).
 QString DocSave_OwnFileChange(TMuViewText *view, TDocSave::TSaveWhat what);
 
+// The byte-order mark writing the document over its own file would add, said for the
+// reader: UTF-16 read without one; "" when none would be added.
+QString DocSave_OwnMarkAdded(TMuViewText *view);
+
+// Why Ctrl+S would ask for a name rather than write the document over its own file,
+// said as Ctrl+S says it: the document is not a plain file of its own, the reading lost
+// bytes, the display changed the text, a NUL cut it, or its encoding cannot hold one of
+// its characters; "" when Ctrl+S would write there, or the document has no file.
+QString DocSave_WhyANameIsAsked(TMuViewText *view);
+
 // A name in folder (ending in "/") that names no entry yet: name itself when free, else
 // "stem (2).ext", "stem (3).ext", ..., counting on from a " (n)" the stem ends in; the
 // bytes of a name that is not UTF-8 are kept. The stem is shortened when the name

@@ -139,6 +139,8 @@ constexpr BuiltInString kStrings[] = {
     {"SaveOwnBlock", u"선택한 블럭만 쓰이므로 파일의 나머지 내용을 잃습니다."},
     {"SaveOwnWrapped", u"화면에서 줄바꿈한 대로 쓰이므로 파일의 원래 줄바꿈을 잃습니다."},
     {"SaveOverOwnFile", u"%1|그래도 \"%2\" 파일에 덮어쓸까요? '예'는 덮어쓰고, '아니요'는 파일을 그대로 둡니다."},
+    {"SaveOwnMarkAdded", u"파일에 바이트 순서 표시(BOM)가 없습니다. 이 파일에 저장하면 맨 앞에 %1이(가) 더해집니다."},
+    {"SaveExistingFile", u"\"%1\" 파일: %2바이트, %3에 수정"},
     {"SaveNotRegular", u"\"%1\"은(는) 파일이 아니라 %2입니다. 다른 이름을 고르십시오."},
     {"SaveKindFolder", u"폴더"},
     {"SaveKindPipe", u"파이프"},
