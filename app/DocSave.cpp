@@ -327,7 +327,7 @@ QString DocSave_OwnFileChange(TMuViewText *view, TDocSave::TSaveWhat what)
         break;
     }
     const QString notInPlace = DocSave_NotInPlaceReason(view);
-    return withLine(notInPlace.isEmpty() ? DocSave_InPlaceRefusal(view) : notInPlace, DocSave_OwnMarkAdded(view));
+    return notInPlace.isEmpty() ? DocSave_InPlaceRefusal(view) : notInPlace;
 }
 
 QString DocSave_OwnMarkAdded(TMuViewText *view)
@@ -437,6 +437,10 @@ struct TDocSave::TChoice {
     // The document's own file, and what writing over it would change ("" nothing).
     QString own;
     QString change;
+    // The byte-order mark writing the document over its own file in its own encoding
+    // would add ("" none), and that encoding.
+    QString markAdded;
+    TMuEncodeType ownEncode = ttAuto;
     // What the check decided: the name (as decode keeps its bytes), the encoding,
     // and whether to append.
     QString name;
@@ -580,10 +584,12 @@ bool TDocSave::AskOverExisting(TChoice &choice, std::u16string_view text)
 {
     // The document's own file, which the reader did not change the way writing would:
     // kept unless the reader says otherwise.
-    if (!choice.change.isEmpty() && sameFile(choice.name, choice.own)) {
+    const QString change =
+        withLine(choice.change, choice.encode == choice.ownEncode ? choice.markAdded : QString());
+    if (!change.isEmpty() && sameFile(choice.name, choice.own)) {
         const QString shownName = FileNameBytes::shown(choice.own.mid(choice.own.lastIndexOf(QLatin1Char('/')) + 1));
         return Lang_MsgBox(Lang_GetMsg(mlMsgCaution),
-                           Lang_GetString(QStringLiteral("SaveOverOwnFile")).arg(choice.change, shownName),
+                           Lang_GetString(QStringLiteral("SaveOverOwnFile")).arg(change, shownName),
                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
     }
     // Enter changes nothing: another file is written over or added to only when the
@@ -620,6 +626,10 @@ bool TDocSave::SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_vi
     const TDocAddress &address = view->Address();
     TChoice choice;
     choice.change = change;
+    if (what == TSaveWhat::Document) {
+        choice.markAdded = DocSave_OwnMarkAdded(view);
+        choice.ownEncode = DocSave_InPlaceEncoding(view->GetEncodeType());
+    }
     MuDialogs::FileRequest request;
     request.kind = MuDialogs::FileDialogKind::SaveFile;
     request.parent = &m_window;
@@ -630,7 +640,8 @@ bool TDocSave::SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_vi
         request.fileName = DocSave_ProposedName(address.levels().last());
         // Taking every default never writes over what the reader did not change, nor
         // over another file that happens to have the name made.
-        if (!change.isEmpty() || !sameFile(request.directory + request.fileName, choice.own))
+        if (!change.isEmpty() || !choice.markAdded.isEmpty() ||
+            !sameFile(request.directory + request.fileName, choice.own))
             request.fileName = DocSave_FreeName(request.directory, request.fileName);
         choice.proposed = request.directory + request.fileName;
     }
@@ -679,8 +690,7 @@ bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, c
     TMuEncodeType encode = view->GetEncodeType();
     bool append = false;
     QString fileName;
-    const QString change = whole && !reason.isEmpty() ? withLine(reason, DocSave_OwnMarkAdded(view))
-                                                      : DocSave_OwnFileChange(view, what);
+    const QString change = whole && !reason.isEmpty() ? reason : DocSave_OwnFileChange(view, what);
     if (!SaveAsDialog(view, what, units.units, change, encode, append, fileName))
         return false;
 

@@ -52,9 +52,10 @@ public:
     // The Save As chooser for text, the document's or a piece of it (what), checked as it
     // closes: the name is a file (or no entry yet), the type holds the text, and an
     // existing file is asked about once. change: what writing over the document's own
-    // file would change that the reader did not; when not empty, a free name beside the
-    // file is proposed, and the file itself is written over only when the reader says
-    // so. encode: in, the document's encoding, proposing the type; out, the encoding to
+    // file would change that the reader did not; when not empty, or the write would add
+    // a byte-order mark the file has not, a free name beside the file is proposed, and
+    // the file itself is written over only when the reader says so. A name made that is
+    // another existing file is never proposed either. encode: in, the document's encoding, proposing the type; out, the encoding to
     // write. append: out. fileName: out, the file chosen, as FileNameBytes::decode keeps
     // its bytes. False when the chooser was cancelled.
     bool SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_view text, const QString &change,
