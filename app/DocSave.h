@@ -55,9 +55,10 @@ public:
     // file would change that the reader did not; when not empty, or the write would add
     // a byte-order mark the file has not, a free name beside the file is proposed, and
     // the file itself is written over only when the reader says so. A name made that is
-    // another existing file is never proposed either. encode: in, the document's encoding, proposing the type; out, the encoding to
-    // write. append: out. fileName: out, the file chosen, as FileNameBytes::decode keeps
-    // its bytes. False when the chooser was cancelled.
+    // another existing file is never proposed either. encode: in, the document's
+    // encoding, proposing the type; out, the encoding to write. append: out. fileName:
+    // out, the file chosen, as FileNameBytes::decode keeps its bytes. False when the
+    // chooser was cancelled.
     bool SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_view text, const QString &change,
                       TMuEncodeType &encode, bool &append, QString &fileName);
 
@@ -143,7 +144,8 @@ QString DocSave_WhyANameIsAsked(TMuViewText *view);
 // A name in folder (ending in "/") that names no entry yet: name itself when free, else
 // "stem (2).ext", "stem (3).ext", ..., counting on from a " (n)" the stem ends in; the
 // bytes of a name that is not UTF-8 are kept. The stem is shortened when the name
-// would pass what a file system takes.
+// would pass what a file system takes, by whole characters of the name's own encoding
+// (UTF-8, or the two-byte encoding its bytes read as).
 QString DocSave_FreeName(const QString &folder, const QString &name);
 
 // Why name cannot be written as a file (a folder, a pipe, a device, a socket); "" when
