@@ -3,6 +3,7 @@
 #include "core/DocAddress.h"
 #include "core/FileFingerprint.h"
 #include "core/FileNameBytes.h"
+#include "core/MulibDate.h"
 #include "core/MulibDisk.h"
 #include "core/Muutil.h"
 #include "core/Mufilebase.h"
@@ -13,6 +14,7 @@
 #include "view/MuTextWriter.h"
 #include "view/MuViewText.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -135,6 +137,26 @@ TMuEncodeType encodingOfFile(const QString &name, TMuEncodeType preferred)
     if (detected == ttAscii)
         return preferred == ttUnicode || preferred == ttUnicode_Big ? ttUtf8 : preferred;
     return DocSave_InPlaceEncoding(detected) == ttAuto ? preferred : detected;
+}
+
+// The overwrite question about the existing file name: which file it is (its name,
+// size and date), then what each answer does.
+QString overExistingText(const QString &name)
+{
+    const FileNameBytes::FileFacts facts = FileNameBytes::factsOf(FileNameBytes::SystemPath(name));
+    const QString date = QDateTime::fromMSecsSinceEpoch(facts.mtimeNs / 1000000)
+                             .toLocalTime()
+                             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Lang_GetString(QStringLiteral("SaveExistingFile"))
+               .arg(FileNameBytes::shown(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1)),
+                    ConvertComma(facts.size, 0), date) +
+           QLatin1Char('\n') + Lang_GetMsg(mlMsgSaveOverwrite);
+}
+
+// Two parts of a message on lines of their own; either may be empty.
+QString withLine(const QString &text, const QString &line)
+{
+    return text.isEmpty() || line.isEmpty() ? text + line : text + QLatin1Char('\n') + line;
 }
 
 QString unfitText(const QString &key, TMuEncodeType encode, char32_t c)
@@ -278,12 +300,27 @@ QString DocSave_InPlaceRefusal(TMuViewText *view)
     if (model.ReadLoss().bytes > 0)
         return Lang_GetString(lostBytesKey(view->GetEncodeType()))
             .arg(model.ReadLoss().bytes)
-            .arg(model.ReadLoss().firstOffset);
+            .arg(model.ReadLoss().firstOffset + 1); // a place counted from 1, as a reader counts
     if (model.EndsAtNul())
         return Lang_GetString(QStringLiteral("SaveEndsAtNul"));
     if (model.DisplayChangedText())
         return Lang_GetString(QStringLiteral("SaveDisplayChanged"));
     return {};
+}
+
+QString DocSave_WhyANameIsAsked(TMuViewText *view)
+{
+    if (inPlace(view) == TInPlace::NoFile)
+        return {};
+    if (const QString notInPlace = DocSave_NotInPlaceReason(view); !notInPlace.isEmpty())
+        return notInPlace;
+    if (const QString refusal = DocSave_InPlaceRefusal(view); !refusal.isEmpty())
+        return refusal;
+    const TSaveText text = documentText(*view);
+    const TTextEncodeResult fit = MuTextWriter_Encode(text.units, view->model().SaveFormat(ttKeep), nullptr);
+    return fit.fits ? QString()
+                    : unfitText(QStringLiteral("SaveUnfitInPlace"), DocSave_InPlaceEncoding(view->GetEncodeType()),
+                                fit.unfitChar);
 }
 
 QString DocSave_OwnFileChange(TMuViewText *view, TDocSave::TSaveWhat what)
@@ -322,6 +359,62 @@ QString DocSave_DiskChange(TMuViewText *view)
     return {};
 }
 
+QString DocSave_OwnMarkAdded(TMuViewText *view)
+{
+    if (!view || view->Address().isEmpty() || view->model().ReadWithMark())
+        return {};
+    // Written as read, UTF-16 always carries its mark.
+    switch (DocSave_InPlaceEncoding(view->GetEncodeType())) {
+    case ttUnicode:
+        return Lang_GetString(QStringLiteral("SaveOwnMarkAdded")).arg(QStringLiteral("FF FE"));
+    case ttUnicode_Big:
+        return Lang_GetString(QStringLiteral("SaveOwnMarkAdded")).arg(QStringLiteral("FE FF"));
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+// Whether byte c leads a two-byte character of a name in encode (the encoding its
+// bytes read as), the next byte being one that can trail.
+bool leadsPair(uchar c, uchar next, TMuEncodeType encode)
+{
+    const bool lead = encode == ttJis ? (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC) : c >= 0x80;
+    return lead && next >= 0x20 && next != 0x7F;
+}
+
+// The longest start of a name's bytes, at most most bytes, that ends between two of
+// its characters.
+QByteArray cutOnCharacter(const QByteArray &name, qsizetype most)
+{
+    if (most <= 0)
+        return {};
+    if (name.size() <= most)
+        return name;
+    const auto at = [&](qsizetype i) { return uchar(name[i]); };
+    // UTF-8: the cut may not leave a continuation byte behind it.
+    if (FileNameBytes::isText(FileNameBytes::decode(name))) {
+        qsizetype end = most;
+        while (end > 0 && (at(end) & 0xC0) == 0x80)
+            --end;
+        return name.left(end);
+    }
+    // Another encoding: its characters are found from the start, as its reading finds them.
+    const TMuEncodeType encode = CodeCheck_KS(name.constData(), int(name.size()), false);
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        const qsizetype length = i + 1 < name.size() && leadsPair(at(i), at(i + 1), encode) ? 2 : 1;
+        if (i + length > most)
+            break;
+        i += length;
+        end = i;
+    }
+    return name.left(end);
+}
+
+} // namespace
+
 QString DocSave_FreeName(const QString &folder, const QString &name)
 {
     if (!entryExists(folder + name))
@@ -337,14 +430,11 @@ QString DocSave_FreeName(const QString &folder, const QString &name)
         number = match.captured(1).toInt() + 1;
         stem.truncate(match.capturedStart());
     }
+    const QByteArray stemBytes = FileNameBytes::encode(stem);
     for (; number < std::numeric_limits<int>::max(); ++number) {
         const QString suffix = QStringLiteral(" (%1)").arg(number) + ext;
-        QString base = stem;
-        while (!base.isEmpty() && FileNameBytes::encode(base + suffix).size() > kNameBytes) {
-            base.chop(1);
-            if (!base.isEmpty() && base.back().isHighSurrogate())
-                base.chop(1);
-        }
+        const qsizetype room = kNameBytes - FileNameBytes::encode(suffix).size();
+        const QString base = stemBytes.size() <= room ? stem : FileNameBytes::decode(cutOnCharacter(stemBytes, room));
         if (!entryExists(folder + base + suffix))
             return base + suffix;
     }
@@ -376,6 +466,10 @@ struct TDocSave::TChoice {
     // The document's own file, and what writing over it would change ("" nothing).
     QString own;
     QString change;
+    // The byte-order mark writing the document over its own file in its own encoding
+    // would add ("" none), and that encoding.
+    QString markAdded;
+    TMuEncodeType ownEncode = ttAuto;
     // What the check decided: the name (as decode keeps its bytes), the encoding,
     // and whether to append.
     QString name;
@@ -531,13 +625,18 @@ bool TDocSave::AskOverExisting(TChoice &choice, std::u16string_view text)
 {
     // The document's own file, which the reader did not change the way writing would:
     // kept unless the reader says otherwise.
-    if (!choice.change.isEmpty() && sameFile(choice.name, choice.own)) {
+    const QString change =
+        withLine(choice.change, choice.encode == choice.ownEncode ? choice.markAdded : QString());
+    if (!change.isEmpty() && sameFile(choice.name, choice.own)) {
         const QString shownName = FileNameBytes::shown(choice.own.mid(choice.own.lastIndexOf(QLatin1Char('/')) + 1));
         return Lang_MsgBox(Lang_GetMsg(mlMsgCaution),
-                           Lang_GetString(QStringLiteral("SaveOverOwnFile")).arg(choice.change, shownName),
+                           Lang_GetString(QStringLiteral("SaveOverOwnFile")).arg(change, shownName),
                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
     }
-    switch (Lang_MsgBoxIds(mlMsgCaution, mlMsgSaveOverwrite, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    // Enter changes nothing: another file is written over or added to only when the
+    // reader, told which file it is, says so.
+    switch (Lang_MsgBox(Lang_GetMsg(mlMsgCaution), overExistingText(choice.name),
+                        MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3)) {
     case IDYES:
         return true;
     case IDNO:
@@ -568,6 +667,10 @@ bool TDocSave::SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_vi
     const TDocAddress &address = view->Address();
     TChoice choice;
     choice.change = change;
+    if (what == TSaveWhat::Document) {
+        choice.markAdded = DocSave_OwnMarkAdded(view);
+        choice.ownEncode = DocSave_InPlaceEncoding(view->GetEncodeType());
+    }
     MuDialogs::FileRequest request;
     request.kind = MuDialogs::FileDialogKind::SaveFile;
     request.parent = &m_window;
@@ -576,8 +679,10 @@ bool TDocSave::SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_vi
         choice.own = address.file();
         request.directory = DocSave_ProposedFolder(address.file());
         request.fileName = DocSave_ProposedName(address.levels().last());
-        // Taking every default never writes over what the reader did not change.
-        if (!change.isEmpty())
+        // Taking every default never writes over what the reader did not change, nor
+        // over another file that happens to have the name made.
+        if (!change.isEmpty() || !choice.markAdded.isEmpty() ||
+            !sameFile(request.directory + request.fileName, choice.own))
             request.fileName = DocSave_FreeName(request.directory, request.fileName);
         choice.proposed = request.directory + request.fileName;
     }

@@ -52,11 +52,13 @@ public:
     // The Save As chooser for text, the document's or a piece of it (what), checked as it
     // closes: the name is a file (or no entry yet), the type holds the text, and an
     // existing file is asked about once. change: what writing over the document's own
-    // file would change that the reader did not; when not empty, a free name beside the
-    // file is proposed, and the file itself is written over only when the reader says
-    // so. encode: in, the document's encoding, proposing the type; out, the encoding to
-    // write. append: out. fileName: out, the file chosen, as FileNameBytes::decode keeps
-    // its bytes. False when the chooser was cancelled.
+    // file would change that the reader did not; when not empty, or the write would add
+    // a byte-order mark the file has not, a free name beside the file is proposed, and
+    // the file itself is written over only when the reader says so. A name made that is
+    // another existing file is never proposed either. encode: in, the document's
+    // encoding, proposing the type; out, the encoding to write. append: out. fileName:
+    // out, the file chosen, as FileNameBytes::decode keeps its bytes. False when the
+    // chooser was cancelled.
     bool SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_view text, const QString &change,
                       TMuEncodeType &encode, bool &append, QString &fileName);
 
@@ -138,11 +140,21 @@ QString DocSave_OwnFileChange(TMuViewText *view, TDocSave::TSaveWhat what);
 // program), as a message: it grew or shrank by so many bytes, or changed; "" when it
 // is as it was, is gone, or the document has no file of its own.
 QString DocSave_DiskChange(TMuViewText *view);
+// The byte-order mark writing the document over its own file would add, said for the
+// reader: UTF-16 read without one; "" when none would be added.
+QString DocSave_OwnMarkAdded(TMuViewText *view);
+
+// Why Ctrl+S would ask for a name rather than write the document over its own file,
+// said as Ctrl+S says it: the document is not a plain file of its own, the reading lost
+// bytes, the display changed the text, a NUL cut it, or its encoding cannot hold one of
+// its characters; "" when Ctrl+S would write there, or the document has no file.
+QString DocSave_WhyANameIsAsked(TMuViewText *view);
 
 // A name in folder (ending in "/") that names no entry yet: name itself when free, else
 // "stem (2).ext", "stem (3).ext", ..., counting on from a " (n)" the stem ends in; the
 // bytes of a name that is not UTF-8 are kept. The stem is shortened when the name
-// would pass what a file system takes.
+// would pass what a file system takes, by whole characters of the name's own encoding
+// (UTF-8, or the two-byte encoding its bytes read as).
 QString DocSave_FreeName(const QString &folder, const QString &name);
 
 // Why name cannot be written as a file (a folder, a pipe, a device, a socket); "" when

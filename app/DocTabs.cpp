@@ -715,7 +715,9 @@ bool TDocTabs::AskSave(TMuViewText *view, std::function<void()> again)
     // The changes are kept whole: a selected block is no reason to lose the rest. What
     // asked goes on once they are written; a failure has been told by then, and a save
     // stopped wrote nothing to go on from.
-    if (m_save.SaveAs(view, TDocSave::TSaveWhat::Document) && again)
+    // Where Ctrl+S would not write over the file, the reader hears why, as Ctrl+S says it,
+    // before a name is asked.
+    if (m_save.SaveAs(view, TDocSave::TSaveWhat::Document, {}, DocSave_WhyANameIsAsked(view)) && again)
         m_busy.After(view, [again = std::move(again)](const TBusyEnd &end) {
             if (end.Saved())
                 again();

@@ -15,6 +15,8 @@
 TEST(DocSaveNamesTest, TheFreeNameBesideAFileNamesNothingYet)
 {
     const QByteArray hangul83 = QStringLiteral("가").repeated(83).toUtf8();
+    // "가" in CP949: a name of 254 bytes, cut whole characters at a time.
+    const QByteArray cp949 = QByteArray("\xB0\xA1").repeated(125);
     const struct {
         const char *name;
         QList<QByteArray> present;
@@ -31,6 +33,9 @@ TEST(DocSaveNamesTest, TheFreeNameBesideAFileNamesNothingYet)
         {"a dangling link", {"gone.txt -> nowhere"}, "gone.txt", "gone (2).txt"},
         {"too long", {QByteArray(251, 'x') + ".txt"}, QByteArray(251, 'x') + ".txt", QByteArray(247, 'x') + " (2).txt"},
         {"too long in Hangul", {hangul83 + ".txt"}, hangul83 + ".txt", hangul83.left(246) + " (2).txt"},
+        {"too long in CP949", {cp949 + ".txt"}, cp949 + ".txt", cp949.left(246) + " (2).txt"},
+        {"too long in CP949 after two letters", {"ab" + cp949.left(248) + ".txt"}, "ab" + cp949.left(248) + ".txt",
+         "ab" + cp949.left(244) + " (2).txt"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,13 +9,16 @@
 #include "tests/support/ByteNamedFiles.h"
 #include "tests/support/TestEnv.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stop_token>
 #include <thread>
 
@@ -215,7 +218,7 @@ TEST_F(SaveAsWindowTest, AnExistingFileIsAskedAboutOnceAndAppendedInItsOwnEncodi
     fileAnswer = {true, {target}, KS};
     saveAs();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0].text, Lang_GetMsg(mlMsgSaveOverwrite));
+    EXPECT_TRUE(messages[0].text.endsWith(Lang_GetMsg(mlMsgSaveOverwrite)));
     EXPECT_EQ(TestEnv::readBytes(target), utf8File + text.toUtf8());
 
     // Replaced in the type chosen.
@@ -365,46 +368,64 @@ TEST_F(SaveAsWindowTest, AnAwkwardDocumentWalksEveryWritingRoad)
     EXPECT_FALSE(w.HasView());
 }
 
-// Alt+V of an unchanged document whose display replaced its quotes: the name proposed
-// is a new one beside the file, and the file itself chosen asks first, saying what
-// would change, with Enter keeping the file; "예" writes it.
+// Alt+V of an unchanged document that writing over its file would change all the same:
+// its display replaced its quotes, or it is UTF-16 without a byte-order mark, which the
+// write adds. The name proposed is a new one beside the file, and the file itself chosen
+// asks first, saying what would change, with Enter keeping the file; "예" writes it.
 TEST_F(SaveAsWindowTest, SaveAsOntoTheOwnFileSaysWhatWouldChange)
 {
-    settings.Set(&TMuOption::ReplaceQuot, true);
-    const QByteArray bytes = QStringLiteral("\u201C데비안\u201D 안내\n").toUtf8();
-    const QString path = file(QStringLiteral("quotes.txt"), bytes);
-    TMarlune &w = showWindow();
-    ASSERT_TRUE(openAndWait(w, path));
-    ASSERT_TRUE(view().model().DisplayChangedText());
-    ASSERT_FALSE(view().GetModified());
-    const QString said = Lang_GetString(QStringLiteral("SaveDisplayChanged"));
+    const QByteArray quotes = QStringLiteral("\u201C데비안\u201D 안내\n").toUtf8();
+    const QString plain = QStringLiteral("Plain words in UTF-16LE,\nwith no mark before them.\n");
+    const QByteArray utf16(reinterpret_cast<const char *>(plain.utf16()), plain.size() * 2);
+    const struct {
+        const char *name;
+        bool replaceQuotes;
+        QByteArray bytes;
+        QString said;
+        std::function<QByteArray(const QString &)> written; // by "예", from the text shown
+    } cases[] = {
+        {"quotes the display replaced", true, quotes, Lang_GetString(QStringLiteral("SaveDisplayChanged")),
+         [](const QString &text) { return text.toUtf8(); }},
+        {"UTF-16LE without a mark", false, utf16,
+         Lang_GetString(QStringLiteral("SaveOwnMarkAdded")).arg(QStringLiteral("FF FE")),
+         [&](const QString &) { return "\xFF\xFE" + utf16; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.Set(&TMuOption::ReplaceQuot, c.replaceQuotes);
+        const QString path = file(QStringLiteral("own.txt"), c.bytes);
+        window.reset();
+        TMarlune &w = showWindow();
+        ASSERT_TRUE(openAndWait(w, path));
+        ASSERT_FALSE(view().GetModified());
 
-    for (const int answer : {0, IDYES}) {
-        SCOPED_TRACE(answer);
-        messages.clear();
-        fileRequests.clear();
-        {
-            MuDialogs::ScopedHooks own(
-                [&](const MuDialogs::MessageRequest &request) {
-                    messages.append(request);
-                    return answer ? answer : SaveTest::enter(request);
-                },
-                [&](const MuDialogs::FileRequest &request) {
-                    fileRequests.append(request);
-                    return MuDialogs::FileAnswer{true, {path}, request.filterIndex};
-                });
-            QTest::keyClick(&focusedView(), Qt::Key_V, Qt::AltModifier);
-            ASSERT_TRUE(AppTest::waitForSave(w));
-        }
-        ASSERT_FALSE(fileRequests.isEmpty());
-        EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("quotes (2).txt"));
-        ASSERT_EQ(messages.size(), 1) << "one question";
-        EXPECT_TRUE(messages[0].text.startsWith(said)) << messages[0].text.toStdString();
-        if (!answer) {
-            EXPECT_EQ(fileRequests.size(), 2) << "the chooser stays open";
-            EXPECT_EQ(TestEnv::readBytes(path), bytes) << "Enter keeps the file";
-        } else {
-            EXPECT_EQ(TestEnv::readBytes(path), currentText().toUtf8()) << "written as read: no mark added";
+        for (const int answer : {0, IDYES}) {
+            SCOPED_TRACE(answer);
+            messages.clear();
+            fileRequests.clear();
+            {
+                MuDialogs::ScopedHooks own(
+                    [&](const MuDialogs::MessageRequest &request) {
+                        messages.append(request);
+                        return answer ? answer : SaveTest::enter(request);
+                    },
+                    [&](const MuDialogs::FileRequest &request) {
+                        fileRequests.append(request);
+                        return MuDialogs::FileAnswer{true, {path}, request.filterIndex};
+                    });
+                QTest::keyClick(&focusedView(), Qt::Key_V, Qt::AltModifier);
+                ASSERT_TRUE(AppTest::waitForSave(w));
+            }
+            ASSERT_FALSE(fileRequests.isEmpty());
+            EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("own (2).txt"));
+            ASSERT_EQ(messages.size(), 1) << "one question";
+            EXPECT_TRUE(messages[0].text.contains(c.said)) << messages[0].text.toStdString();
+            if (!answer) {
+                EXPECT_EQ(fileRequests.size(), 2) << "the chooser stays open";
+                EXPECT_EQ(TestEnv::readBytes(path), c.bytes) << "Enter keeps the file";
+            } else {
+                EXPECT_EQ(TestEnv::readBytes(path), c.written(currentText()));
+            }
         }
     }
 }
@@ -515,9 +536,102 @@ TEST_F(SaveAsWindowTest, ANamePickedAsTheChooserShowsItIsThatFile)
             EXPECT_TRUE(messages[0].text.contains(c.picked)) << messages[0].text.toStdString();
             EXPECT_EQ(fileRequests.size(), 2) << "the chooser stays open";
         } else {
-            EXPECT_EQ(messages[0].text, Lang_GetMsg(mlMsgSaveOverwrite));
+            EXPECT_TRUE(messages[0].text.endsWith(Lang_GetMsg(mlMsgSaveOverwrite)));
         }
         const QByteArray twin = FileNameBytes::encode(fileAnswer.files.first());
         EXPECT_FALSE(TestFiles::existsAt(twin)) << "no file named with U+FFFD";
+    }
+}
+
+// Over another existing file the question names the file it would change, its size and
+// date, and Enter changes nothing: the chooser stays open and the file keeps its bytes.
+// "예" then writes over it.
+TEST_F(SaveAsWindowTest, TheOverwriteQuestionNamesTheFileAndEnterChangesNothing)
+{
+    TMarlune &w = showWindow();
+    ASSERT_TRUE(openAndWait(w, file(QStringLiteral("source.txt"), kKs)));
+    const QByteArray old(1234, 'o');
+    const QString target = file(QStringLiteral("other.txt"), old);
+    const QString date = QFileInfo(target).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+
+    messages.clear();
+    fileRequests.clear();
+    fileAnswer = {true, {target}, KS};
+    {
+        const MuDialogs::ScopedHooks enter(
+            [this](const MuDialogs::MessageRequest &request) {
+                messages.append(request);
+                return SaveTest::enter(request);
+            },
+            nullptr);
+        saveAs();
+    }
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("other.txt"))) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("1,234"))) << "its size";
+    EXPECT_TRUE(messages[0].text.contains(date)) << "its date";
+    EXPECT_EQ(SaveTest::enter(messages[0]), IDCANCEL);
+    EXPECT_EQ(fileRequests.size(), 2) << "the chooser stays open";
+    EXPECT_EQ(TestEnv::readBytes(target), old) << "Enter changes nothing";
+
+    messages.clear();
+    answers = {IDYES};
+    saveAs();
+    EXPECT_EQ(TestEnv::readBytes(target), kKs);
+}
+
+// A document whose name has no text extension, beside another file of the name Save As
+// makes from it (movie.srt beside movie.txt): Enter to everything, on Save As and on each
+// road of the save question, writes the text to a free name beside them; movie.txt
+// keeps its bytes and the document's own file its own.
+TEST_F(SaveAsWindowTest, EnterToEverythingNeverWritesOverAnotherFileOfTheNameMade)
+{
+    const QByteArray other = "1\n00:00:01,000 --> 00:00:02,000\nAnother film\n";
+    const struct {
+        const char *name;
+        bool changed; // the save question comes for a changed document
+        std::function<void(TMarlune &, TMuViewText &)> go;
+    } roads[] = {
+        {"Alt+V", false, [](TMarlune &, TMuViewText &doc) { QTest::keyClick(&doc, Qt::Key_V, Qt::AltModifier); }},
+        {".", true, [](TMarlune &, TMuViewText &doc) { QTest::keyClick(&doc, Qt::Key_Period); }},
+        {",", true, [](TMarlune &, TMuViewText &doc) { QTest::keyClick(&doc, Qt::Key_Comma); }},
+        {"F5", true, [](TMarlune &, TMuViewText &doc) { QTest::keyClick(&doc, Qt::Key_F5); }},
+        {"Alt+C", true, [](TMarlune &, TMuViewText &doc) { QTest::keyClick(&doc, Qt::Key_C, Qt::AltModifier); }},
+        {"Alt+X", true, [](TMarlune &, TMuViewText &doc) { QTest::keyClick(&doc, Qt::Key_X, Qt::AltModifier); }},
+        {"the window's close", true, [](TMarlune &w, TMuViewText &) { w.close(); }},
+    };
+    for (int i = 0; i < int(std::size(roads)); ++i) {
+        const auto &road = roads[i];
+        SCOPED_TRACE(road.name);
+        const QString folder = dir + QStringLiteral("/road%1").arg(i);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        TestEnv::writeBytes(folder + QStringLiteral("/a.txt"), "the first\n");
+        const QString movie = folder + QStringLiteral("/movie.srt");
+        TestEnv::writeBytes(movie, kKs);
+        const QString named = folder + QStringLiteral("/movie.txt");
+        TestEnv::writeBytes(named, other);
+        const QString beside = folder + QStringLiteral("/movie (2).txt");
+
+        window.reset();
+        TMarlune &w = showWindow();
+        ASSERT_TRUE(openAndWait(w, movie));
+        if (road.changed) {
+            ASSERT_TRUE(reflow());
+        }
+        const QString text = currentText();
+        messages.clear();
+        fileRequests.clear();
+        {
+            const MuDialogs::ScopedHooks enter = enterToAll();
+            road.go(w, focusedView());
+            EXPECT_TRUE(AppTest::waitFor([&] { return QFile::exists(beside); }, 20000));
+            ASSERT_TRUE(AppTest::waitForSave(w));
+            ASSERT_TRUE(waitForLoads(w));
+        }
+        ASSERT_FALSE(fileRequests.isEmpty());
+        EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("movie (2).txt"));
+        EXPECT_EQ(TestEnv::readBytes(named), other) << "the other file keeps its bytes";
+        EXPECT_EQ(TestEnv::readBytes(movie), kKs);
+        EXPECT_EQ(decoded(ttKs, TestEnv::readBytes(beside)), text) << "the text went beside them";
     }
 }

@@ -627,3 +627,114 @@ TEST_F(SaveInPlaceWindowTest, EveryEncodingF2ReachesSavesWhatReopensTheSame)
     saved.erase(std::unique(saved.begin(), saved.end()), saved.end());
     EXPECT_GE(saved.size(), 5) << "KS, Johab, UTF-8 and both UTF-16 were saved at least";
 }
+
+// The save question's "예" says what Ctrl+S says: where Ctrl+S would not write over the
+// file, its reason comes first, then a free name beside the file is proposed; the file
+// keeps its bytes, and "." moves on once the text is written.
+TEST_F(SaveInPlaceWindowTest, YesToTheSaveQuestionSaysWhatCtrlSSays)
+{
+    const QByteArray lossy = QByteArray::fromHex("b0a1c9a1b3aa0ab4d9b6f32e0a0ab8b6b9d90a");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        // The reader's change; true when the text changed.
+        std::function<bool(TMuViewText &)> change;
+        // The type the reader takes in the chooser (0: the one proposed), and so written.
+        int type;
+        TMuEncodeType written;
+    } cases[] = {
+        {"unreadable bytes, re-flowed", lossy, [this](TMuViewText &) { return reflow(); }, 0, ttKs},
+        {"a character KS cannot hold", kKs,
+         [](TMuViewText &doc) {
+             doc.SetText(doc.GetText() + QStringLiteral("ไทย\n"));
+             doc.SetModified(true);
+             return true;
+         },
+         3, ttUtf8},
+    };
+    file(QStringLiteral("z.txt"), "the last\n");
+    TMarlune &w = showWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("lost.txt"), c.bytes);
+        const QString beside = dir + QStringLiteral("/lost (2).txt");
+        ASSERT_TRUE(openAndWait(w, path));
+        ASSERT_TRUE(c.change(view()));
+        const QString changed = currentText();
+
+        // What Ctrl+S says, the chooser cancelled.
+        messages.clear();
+        fileAnswer = {};
+        ctrlS();
+        ASSERT_EQ(messages.size(), 1);
+        const QString said = messages[0].text;
+
+        messages.clear();
+        fileRequests.clear();
+        {
+            const MuDialogs::ScopedHooks enter(
+                [this](const MuDialogs::MessageRequest &request) {
+                    messages.append(request);
+                    return SaveTest::enter(request);
+                },
+                [&](const MuDialogs::FileRequest &request) {
+                    fileRequests.append(request);
+                    MuDialogs::FileAnswer answer = SaveTest::enter(request);
+                    if (c.type)
+                        answer.filterIndex = c.type;
+                    return answer;
+                });
+            QTest::keyClick(&focusedView(), Qt::Key_Period);
+            ASSERT_TRUE(AppTest::waitForSave(w));
+            ASSERT_TRUE(waitForLoads(w));
+        }
+        ASSERT_EQ(messages.size(), 2) << "the save question, then why a name is asked";
+        EXPECT_EQ(messages[0].text, Lang_GetMsg(mlMsgSave));
+        EXPECT_EQ(messages[1].text, said);
+        ASSERT_EQ(fileRequests.size(), 1);
+        EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("lost (2).txt"));
+        EXPECT_EQ(TestEnv::readBytes(path), c.bytes) << "the file keeps every byte";
+        EXPECT_EQ(decoded(c.written, TestEnv::readBytes(beside)).remove(QChar(0xFEFF)), changed);
+        EXPECT_EQ(currentText(), QStringLiteral("the last\n")) << "and then the next file";
+        w.DocTabs().CloseView();
+        QFile::remove(beside);
+    }
+}
+
+// The place of the first byte the reading could not read is counted from 1, as a reader
+// counts: the byte after a hundred others is the 101st, in every encoding and at a
+// torn end.
+TEST_F(SaveInPlaceWindowTest, AnUnreadableBytesPlaceIsCountedFromOne)
+{
+    const QByteArray hundred = QByteArray("abcdefghi\n").repeated(10);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        TMuEncodeType encode;
+        const char *key;
+    } cases[] = {
+        {"CP949 user-defined", hundred + "\xC9\xA1\n", ttKs, "SaveLostBytes"},
+        {"Johab", hundred + "\xFF\xFF\n", ttKssm, "SaveLostBytes"},
+        {"UTF-8 stray", hundred + "\xFF" + QStringLiteral("가\n").toUtf8(), ttUtf8, "SaveLostBytesUtf8"},
+        {"UTF-8 torn at the end", hundred + "\xEA\xB0", ttUtf8, "SaveLostBytesUtf8"},
+    };
+    TMarlune &w = showWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("placed.txt"), c.bytes);
+        ASSERT_TRUE(w.Open(TOpenRequest::of(path, c.encode)));
+        ASSERT_TRUE(waitForLoads(w));
+        const auto &loss = view().model().ReadLoss();
+        ASSERT_EQ(loss.firstOffset, 100);
+        focusedView().SetModified(true);
+
+        messages.clear();
+        fileAnswer = {};
+        ctrlS();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].text, Lang_GetString(QString::fromLatin1(c.key)).arg(loss.bytes).arg(101));
+        EXPECT_EQ(TestEnv::readBytes(path), c.bytes);
+        view().SetModified(false);
+        w.DocTabs().CloseView();
+    }
+}
