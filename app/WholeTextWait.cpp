@@ -90,7 +90,8 @@ QString TWholeTextWait::SaveGoesOnNotice()
 void TWholeTextWait::Follow(TMuViewText *view)
 {
     connect(view, &TMuViewText::TextJobStarted, this, [this](TMuViewText *sender) {
-        std::erase_if(m_jobs, [sender](const TJobRecord &job) { return job.view.isNull() || job.view == sender; });
+        std::erase_if(m_jobs,
+                      [sender](const TJobRecord &job) { return job.view.isNull() || job.view == sender; });
         if (!m_settings)
             return;
         // A command may change the record after its views took the change: what it made
@@ -108,8 +109,8 @@ void TWholeTextWait::Follow(TMuViewText *view)
     connect(view, &TMuViewText::TextJobFinished, this, [this](TMuViewText *sender) {
         // The end may start the work left for it at once: that job keeps its record.
         if (!sender->TextJobRunning())
-            std::erase_if(m_jobs,
-                          [sender](const TJobRecord &job) { return job.view.isNull() || job.view == sender; });
+            std::erase_if(
+                m_jobs, [sender](const TJobRecord &job) { return job.view.isNull() || job.view == sender; });
     });
 }
 
@@ -132,7 +133,8 @@ void TWholeTextWait::stopTextJob()
         return;
     // The job's end forgets its record: kept apart for the put-back.
     settleJob(view);
-    const auto job = std::find_if(m_jobs.begin(), m_jobs.end(), [view](const TJobRecord &j) { return j.view == view; });
+    const auto job =
+        std::find_if(m_jobs.begin(), m_jobs.end(), [view](const TJobRecord &j) { return j.view == view; });
     const std::optional<TJobRecord> record =
         job == m_jobs.end() ? std::nullopt : std::optional<TJobRecord>(*job);
     if (!view->CancelTextJob())
@@ -169,7 +171,8 @@ TWholeTextWait::TEscFor TWholeTextWait::escFor() const
     const TMuViewText *view = m_current();
     if (view && view->TextJobRunning())
         return TEscFor::TextJob;
-    const bool waits = std::any_of(m_kept.begin(), m_kept.end(), [](const TKept &kept) { return !kept.follows; });
+    const bool waits =
+        std::any_of(m_kept.begin(), m_kept.end(), [](const TKept &kept) { return !kept.follows; });
     if (saving(view) || (waits && m_saving && m_saving()))
         return TEscFor::Save;
     return TEscFor::Nothing;
@@ -450,7 +453,8 @@ void TWholeTextWait::watch(TMuViewText *view)
                       [this](TMuViewText *sender, TMuTextJobEnd end) { jobEnded(sender, textJobEnd(end)); }));
     // A view that goes ends what waited for it, and its notice.
     m_watched.emplace_back(view, connect(view, &QObject::destroyed, this, [this] {
-                               QMetaObject::invokeMethod(this, &TWholeTextWait::syncNotice, Qt::QueuedConnection);
+                               QMetaObject::invokeMethod(this, &TWholeTextWait::syncNotice,
+                                                         Qt::QueuedConnection);
                            }));
 }
 

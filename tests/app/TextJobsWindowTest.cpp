@@ -20,8 +20,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -530,7 +530,8 @@ TEST_F(TextJobsWindowTest, AWaitingNoticeGoesWhenTheReflowItWaitedForEnds)
     const QString path = TestEnv::freshDir(QStringLiteral("waitnotice")) + QStringLiteral("/small.txt");
     QByteArray lines;
     for (int i = 0; i < 4000; ++i)
-        lines += "line " + QByteArray::number(i) + " \xB0\xA1\xB3\xAA\xB4\xD9 broken\r\ninside the sentence.\r\n";
+        lines +=
+            "line " + QByteArray::number(i) + " \xB0\xA1\xB3\xAA\xB4\xD9 broken\r\ninside the sentence.\r\n";
     const struct {
         const char *what;
         const char *command;
@@ -558,7 +559,8 @@ TEST_F(TextJobsWindowTest, AWaitingNoticeGoesWhenTheReflowItWaitedForEnds)
         // from this frame, which the poll may outlive.
         auto behindDialog = std::make_shared<std::optional<QString>>();
         if (opensDialog)
-            AppTest::whenModal<QDialog>([&w, behindDialog](QDialog *) { *behindDialog = AppTest::noticeOnScreen(w); });
+            AppTest::whenModal<QDialog>(
+                [&w, behindDialog](QDialog *) { *behindDialog = AppTest::noticeOnScreen(w); });
         EXPECT_TRUE(w.Commands().Run(c.command));
         EXPECT_EQ(AppTest::noticeOnScreen(w), TWholeTextWait::TextJobNotice());
         gate->open();
@@ -569,7 +571,8 @@ TEST_F(TextJobsWindowTest, AWaitingNoticeGoesWhenTheReflowItWaitedForEnds)
             },
             120000));
         ASSERT_TRUE(AppTest::flushPosted());
-        EXPECT_NE(AppTest::noticeOnScreen(w), TWholeTextWait::TextJobNotice()) << "the notice outlived its wait";
+        EXPECT_NE(AppTest::noticeOnScreen(w), TWholeTextWait::TextJobNotice())
+            << "the notice outlived its wait";
         EXPECT_NE(behindDialog->value_or(QString()), TWholeTextWait::TextJobNotice())
             << "the notice stayed behind the dialog";
         const QByteArray onDisk = TestEnv::readBytes(path);
