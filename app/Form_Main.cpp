@@ -215,7 +215,7 @@ void TMarlune::CreateHelpers()
 {
     m_pLoadWait = std::make_unique<TLoadWait>(TabSetFileName);
     connect(m_pLoadWait.get(), &TLoadWait::ProgressChanged, StatusBar, &TMuStatusBar::ShowProgress);
-    m_pLoadWait->SetEscDropsFirst([this] { return m_pWholeText->DropWaiting(); });
+    m_pWholeText->SetLoad(*m_pLoadWait);
     m_pDocTabs =
         std::make_unique<TDocTabs>(*m_pState, m_settings, m_context.Lists(), *m_pLoadWait, *m_pWholeText,
                                    *TabSetFileName, *pnlMainBack, *this, m_sBaseTitle);
@@ -448,11 +448,14 @@ void TMarlune::CreateCommands()
 {
     m_pCommands = std::make_unique<TMuCommandTable>(*this);
     m_pModes = std::make_unique<TWindowModes>();
-    m_pWholeText =
-        std::make_unique<TWholeTextWait>([this] { return HasView() ? m_pState->CurView() : nullptr; });
+    m_pWholeText = std::make_unique<TWholeTextWait>(
+        [this] { return HasView() ? m_pState->CurView() : nullptr; }, &m_settings);
     connect(m_pWholeText.get(), &TWholeTextWait::MessageRequested, this, &TMarlune::ShowMessagePanel);
+    connect(m_pWholeText.get(), &TWholeTextWait::NoticeEnded, this,
+            [this](const QString &text) { StatusBar->EndMessage(text); });
+    // The stopped job's view takes the record again: what a key changed meanwhile stays.
     connect(m_pWholeText.get(), &TWholeTextWait::TextJobStopped, this,
-            [this](TMuViewText *view) { m_pViewSettings->TakeBackFrom(*view); });
+            [this] { m_pViewSettings->ApplyToCurrent(false); });
     m_pCommands->SetWholeTextWait([this](const QString &key, std::function<void()> command) {
         return m_pWholeText->Ready(key.toStdString(), std::move(command), CommandWaitKind(key));
     });

@@ -3,10 +3,8 @@
 #include "core/Mufilebase.h"
 #include "view/MuViewText.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QWidget>
 
 #include <exception>
@@ -20,10 +18,8 @@ TLoadWait::TLoadWait(QWidget *frozen, QObject *owner) : QObject(owner), m_frozen
 
 TLoadWait::~TLoadWait()
 {
-    if (m_view) {
-        QCoreApplication::instance()->removeEventFilter(this);
+    if (m_view)
         m_view->StopLoad();
-    }
 }
 
 bool TLoadWait::WantsThread(const TDocAddress &address)
@@ -87,7 +83,6 @@ bool TLoadWait::Start(TMuViewText *view, const TDocAddress &address, TMuEncodeTy
         m_view.clear();
         finish(Result::Gone);
     });
-    QCoreApplication::instance()->installEventFilter(this);
     if (m_frozen)
         m_frozen->setEnabled(false);
     m_delay.start();
@@ -130,7 +125,6 @@ void TLoadWait::finish(Result result)
         disconnect(m_view, nullptr, this, nullptr);
     m_view = nullptr;
     m_delay.stop();
-    QCoreApplication::instance()->removeEventFilter(this);
     if (m_frozen)
         m_frozen->setEnabled(true);
     emit ProgressChanged(-1);
@@ -179,22 +173,4 @@ void TLoadWait::runDeferred()
         next();
         --m_runningDeferred;
     }
-}
-
-bool TLoadWait::eventFilter(QObject *watched, QEvent *event)
-{
-    // Esc belongs to the load while it runs, before any shortcut of the window sees it;
-    // a dialog shown meanwhile keeps its own Esc. One press acts once: the shortcut
-    // check before it only keeps the window's shortcuts away.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
-        !QApplication::activeModalWidget()) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-            if (event->type() == QEvent::KeyPress && !(m_escDropsFirst && m_escDropsFirst()))
-                Cancel();
-            event->accept();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }

@@ -21,8 +21,9 @@ class TMuViewText;
 // container loads on the thread pool (TMuViewText::LoadFromFileAsync). Nothing waits
 // here: Start returns at once, the view's signals bring progress and the end, and
 // Ended follows on the window's thread. While a load
-// runs, its progress is announced after about a third of a second, Esc asks it to
-// stop, and the frozen widget (the tab strip) is disabled. Requests deferred meanwhile
+// runs, its progress is announced after about a third of a second and the frozen
+// widget (the tab strip) is disabled; Esc is the busy wait's (app/WholeTextWait.h),
+// which asks it to stop through Cancel. Requests deferred meanwhile
 // are closures kept in the order they came; they run once it is over, and one of them
 // may start the next load, for which the rest wait.
 class TLoadWait : public QObject {
@@ -68,10 +69,6 @@ public:
     TMuViewText *View() const;
     // Asks the running load to stop; its end follows as Cancelled.
     void Cancel();
-    // What Esc does first while a load runs: dropWaiting drops what waits for the load
-    // and says so, true when something did; only an Esc that finds nothing waiting stops
-    // the load.
-    void SetEscDropsFirst(std::function<bool()> dropWaiting) { m_escDropsFirst = std::move(dropWaiting); }
     // Lets the running load go at once (its tab closes): the end follows as Gone,
     // from the event loop; the worker ends alone.
     void Abandon();
@@ -93,9 +90,6 @@ signals:
     // run after it.
     void Ended(TLoadWait::Result result);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void finish(Result result);
     void runDeferred();
@@ -114,5 +108,4 @@ private:
     bool m_drainPosted = false;
     // The end handler of the last load has not run yet.
     bool m_endPending = false;
-    std::function<bool()> m_escDropsFirst;
 };

@@ -1,7 +1,7 @@
 #include "app/StatusBar.h"
 
 #include "app/DesktopOpener.h"
-
+#include "controls/KeepOnTop.h"
 #include "core/MulibDate.h"
 #include "services/MuLang.h"
 #include "services/MuOption.h"
@@ -340,6 +340,9 @@ void TMuStatusBar::dressMessagePanel()
     // A notice shown keeps fitting the window when it changes size.
     if (QWidget *parent = m_pMsgPanel->parentWidget())
         parent->installEventFilter(this);
+    // A notice is read on top of the page: a document's view or an overlay brought
+    // forward after it does not hide it.
+    new TKeepOnTop(*m_pMsgPanel);
     m_pMsgPanel->hide();
 }
 
@@ -563,8 +566,16 @@ void TMuStatusBar::ShowMessagePanel(const QString &text, int ms)
     m_pMsgPanel->show();
     m_pMsgPanel->raise();
     m_pMsgPanel->repaint();
-    tmMsg->setInterval(std::max(ms, 0));
-    tmMsg->start();
+    if (ms >= 0) {
+        tmMsg->setInterval(ms);
+        tmMsg->start();
+    }
+}
+
+void TMuStatusBar::EndMessage(const QString &text)
+{
+    if (m_sMsgText == text)
+        endMessage(TMsgEnd::Closed);
 }
 
 void TMuStatusBar::ShowProgress(int percent)

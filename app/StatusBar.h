@@ -131,8 +131,11 @@ public:
     // panel, or the window), or another message took its place.
     enum class TMsgEnd { TimedOut, Closed, Replaced };
 
-    // Shows text in the message panel for ms milliseconds, replacing a notice shown.
+    // Shows text in the message panel for ms milliseconds (negative: until it is ended),
+    // replacing a notice shown.
     void ShowMessagePanel(const QString &text, int ms);
+    // What the notice text spoke of is over: the panel goes when it still shows it.
+    void EndMessage(const QString &text);
     // The message shown last, as it was given (lblMsg may show it with breaks let into
     // words too long for a line).
     const QString &MessageText() const { return m_sMsgText; }

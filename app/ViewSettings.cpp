@@ -10,9 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <type_traits>
 #include <utility>
-#include <variant>
 
 TViewSettings::TViewSettings(TMuWindowState &state, TMuSettings &settings, const TDocTabs &tabs,
                              QWidget &viewPanel, const TWindowModes &modes, TWholeTextWait &wholeText,
@@ -31,15 +29,6 @@ TViewSettings::TViewSettings(TMuWindowState &state, TMuSettings &settings, const
     // The quick menu's mark is painted over every page: its switch shows at once.
     connect(&m_settings, &TMuSettings::WindowChanged, this, &TViewSettings::RedrawViews);
 }
-
-namespace {
-
-template <typename Member> struct TMemberValue;
-template <typename T, typename Owner> struct TMemberValue<T Owner::*> {
-    using type = T;
-};
-
-} // namespace
 
 TMuApplyChecks TViewSettings::Checks() const
 {
@@ -100,29 +89,4 @@ void TViewSettings::RedrawViews()
     for (TMuViewText *view : m_viewPanel.findChildren<TMuViewText *>(Qt::FindDirectChildrenOnly))
         if (view == m_state.CurView() || !view->IsLoading())
             view->Draw(false);
-}
-
-void TViewSettings::TakeBackFrom(const TMuViewText &view)
-{
-    // Each setting the view holds one to one from the record and now shows otherwise.
-    const TMuViewSettings shown = view.Settings();
-    const TMuViewSettings asked = ViewSettingsFor(m_settings.Get(), Checks(), shown);
-    TMuOption taken = m_settings.Get();
-    for (const TSettingRow &row : SettingRows()) {
-        if (row.group != TSettingGroup::View)
-            continue;
-        std::visit(
-            [&](auto field, auto viewField) {
-                if constexpr (!std::is_same_v<decltype(viewField), std::monostate>) {
-                    using Stored = typename TMemberValue<decltype(field)>::type;
-                    using Shown = typename TMemberValue<decltype(viewField)>::type;
-                    if constexpr (std::is_same_v<Stored, Shown>) {
-                        if (asked.*viewField != shown.*viewField)
-                            taken.*field = shown.*viewField;
-                    }
-                }
-            },
-            row.field, row.viewField);
-    }
-    m_settings.Commit(m_settings.Get(), taken);
 }

@@ -45,10 +45,6 @@ public:
     void ApplyToOthers();
     // The bitmap fonts of the settings into the views' library, and every view redrawn.
     void LoadBitmapFonts();
-    // A text job of view was stopped and view put back the settings it ran for: the
-    // record takes them back too, so that the dialog and every other view show them;
-    // every other setting of the record stays as it is.
-    void TakeBackFrom(const TMuViewText &view);
 
 signals:
     // Every view took the changed settings: the window's checks follow.

@@ -1,7 +1,10 @@
 #include "app/WholeTextWait.h"
 
+#include "app/LoadWait.h"
 #include "services/MuLang.h"
+#include "services/MuSettings.h"
 #include "view/MuTextWriter.h"
+#include "view/MuViewSettings.h"
 #include "view/MuViewText.h"
 
 #include <QApplication>
@@ -11,14 +14,25 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <utility>
 
-TWholeTextWait::TWholeTextWait(std::function<TMuViewText *()> current) : m_current(std::move(current)) {}
+TWholeTextWait::TWholeTextWait(std::function<TMuViewText *()> current, TMuSettings *settings)
+    : m_current(std::move(current)), m_settings(settings)
+{
+    // Esc during busy work is this unit's wherever the focus is; it looks at the key
+    // first and lets everything else by.
+    QCoreApplication::instance()->installEventFilter(this);
+    if (m_settings) {
+        m_record = m_settings->Get();
+        // After every group has taken the change: a job the change started meanwhile
+        // finds the record from before it here.
+        connect(m_settings, &TMuSettings::Changed, this, [this] { m_record = m_settings->Get(); });
+    }
+}
 
 TWholeTextWait::~TWholeTextWait()
 {
-    if (m_filtering)
-        QCoreApplication::instance()->removeEventFilter(this);
     for (const auto &watched : m_watched)
         disconnect(watched.second);
 }
@@ -63,54 +77,143 @@ QString TWholeTextWait::TextJobStoppedNotice()
     return Lang_GetString(QStringLiteral("TextJobStopped"));
 }
 
-void TWholeTextWait::Follow(TMuViewText *view)
+QString TWholeTextWait::SaveWaitNotice()
 {
-    std::erase_if(m_followed, [](const QPointer<TMuViewText> &followed) { return followed.isNull(); });
-    m_followed.emplace_back(view);
-    connect(view, &TMuViewText::TextJobStarted, this, [this] {
-        if (!m_filtering) {
-            m_filtering = true;
-            QCoreApplication::instance()->installEventFilter(this);
-        }
-    });
-    connect(view, &TMuViewText::TextJobFinished, this, &TWholeTextWait::textJobEnded, Qt::QueuedConnection);
+    return Lang_GetString(QStringLiteral("WholeTextWaitSaveEsc"));
 }
 
-void TWholeTextWait::textJobEnded()
+QString TWholeTextWait::SaveGoesOnNotice()
 {
-    if (!m_filtering)
-        return;
-    if (std::any_of(m_followed.begin(), m_followed.end(),
-                    [](const QPointer<TMuViewText> &view) { return view && view->TextJobRunning(); }))
-        return;
-    m_filtering = false;
-    QCoreApplication::instance()->removeEventFilter(this);
+    return Lang_GetString(QStringLiteral("SaveGoesOn"));
+}
+
+void TWholeTextWait::Follow(TMuViewText *view)
+{
+    connect(view, &TMuViewText::TextJobStarted, this, [this](TMuViewText *sender) {
+        std::erase_if(m_jobs,
+                      [sender](const TJobRecord &job) { return job.view.isNull() || job.view == sender; });
+        if (!m_settings)
+            return;
+        // A command may change the record after its views took the change: what it made
+        // is known once it is over.
+        m_jobs.push_back({sender, m_record, m_record, false});
+        const QPointer<TMuViewText> guard(sender);
+        QMetaObject::invokeMethod(
+            this,
+            [this, guard] {
+                if (guard)
+                    settleJob(guard);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(view, &TMuViewText::TextJobFinished, this, [this](TMuViewText *sender) {
+        // The end may start the work left for it at once: that job keeps its record.
+        if (!sender->TextJobRunning())
+            std::erase_if(
+                m_jobs, [sender](const TJobRecord &job) { return job.view.isNull() || job.view == sender; });
+    });
+}
+
+void TWholeTextWait::settleJob(const TMuViewText *view)
+{
+    for (TJobRecord &job : m_jobs) {
+        if (job.view == view && !job.settled) {
+            job.started = m_settings->Get();
+            job.settled = true;
+        }
+    }
 }
 
 void TWholeTextWait::stopTextJob()
 {
     if (DropWaiting())
         return;
-    if (TMuViewText *view = m_current(); view && view->CancelTextJob()) {
-        emit TextJobStopped(view);
-        emit MessageRequested(TextJobStoppedNotice(), kNoticeMs);
+    TMuViewText *view = m_current();
+    if (!view)
+        return;
+    // The job's end forgets its record: kept apart for the put-back.
+    settleJob(view);
+    const auto job =
+        std::find_if(m_jobs.begin(), m_jobs.end(), [view](const TJobRecord &j) { return j.view == view; });
+    const std::optional<TJobRecord> record =
+        job == m_jobs.end() ? std::nullopt : std::optional<TJobRecord>(*job);
+    if (!view->CancelTextJob())
+        return;
+    if (record)
+        putBackRecord(*record);
+    emit TextJobStopped(view);
+    emit MessageRequested(TextJobStoppedNotice(), kNoticeMs);
+}
+
+void TWholeTextWait::putBackRecord(const TJobRecord &job)
+{
+    const TMuOption now = m_settings->Get();
+    TMuOption edited = now;
+    for (const TSettingRow &row : SettingRows()) {
+        if (row.group != TSettingGroup::View || SettingEqual(job.before, job.started, row) ||
+            !SettingEqual(now, job.started, row))
+            continue;
+        // Only what the job was for: the page and what only draws stay as the change left them.
+        TMuViewSettings was;
+        TMuViewSettings is;
+        SettingToView(job.before, row, was);
+        SettingToView(job.started, row, is);
+        if (MuViewSettings_ShapeDiffers(was, is))
+            SettingCopy(edited, job.before, row);
+    }
+    m_settings->Commit(now, edited);
+}
+
+TWholeTextWait::TEscFor TWholeTextWait::escFor() const
+{
+    if (m_load && m_load->Running())
+        return TEscFor::Load;
+    const TMuViewText *view = m_current();
+    if (view && view->TextJobRunning())
+        return TEscFor::TextJob;
+    const bool waits =
+        std::any_of(m_kept.begin(), m_kept.end(), [](const TKept &kept) { return !kept.follows; });
+    if (saving(view) || (waits && m_saving && m_saving()))
+        return TEscFor::Save;
+    return TEscFor::Nothing;
+}
+
+void TWholeTextWait::escape(TEscFor what)
+{
+    switch (what) {
+    case TEscFor::Load:
+        if (!DropWaiting())
+            m_load->Cancel();
+        break;
+    case TEscFor::TextJob:
+        stopTextJob();
+        break;
+    case TEscFor::Save:
+        // A save is not stopped halfway: Esc drops what waits for it, and says when nothing does.
+        if (!DropWaiting())
+            emit MessageRequested(SaveGoesOnNotice(), kNoticeMs);
+        break;
+    case TEscFor::Nothing:
+        break;
     }
 }
 
 bool TWholeTextWait::eventFilter(QObject *watched, QEvent *event)
 {
-    // Esc belongs to the text job of the document shown, before any shortcut sees it; a
-    // dialog keeps its own.
+    // Esc belongs to the busy work before any shortcut of the window sees it; a dialog
+    // shown meanwhile keeps its own. One press acts once: the shortcut check before it
+    // only keeps the window's shortcuts away.
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
         !QApplication::activeModalWidget()) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const TMuViewText *view = m_current();
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && view &&
-            view->TextJobRunning()) {
-            if (event->type() == QEvent::KeyPress)
-                stopTextJob();
-            event->accept();
-            return true;
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            const TEscFor what = escFor();
+            if (what != TEscFor::Nothing) {
+                if (event->type() == QEvent::KeyPress)
+                    escape(what);
+                event->accept();
+                return true;
+            }
         }
     }
     return QObject::eventFilter(watched, event);
@@ -218,25 +321,36 @@ bool TWholeTextWait::Ready(const std::string &key, std::function<void()> command
 bool TWholeTextWait::Ready(TMuViewText *view, const std::string &key, std::function<void()> command,
                            TWaitKind kind)
 {
+    // Another command: the one that started a text job is over.
+    settleJob(view);
     if (!busy(view))
         return true;
     dropStale();
     if (joinsTextJob(view, kind))
         return true;
-    const QString notice = view->IsLoading() ? Notice() : view->TextJobRunning() ? TextJobNotice() : SaveNotice();
+    const QString notice = waitNotice(view);
     if (const TKept *dialog = waitingDialog(view)) {
         // The same dialog asked for again is the one that waits; anything else would
         // have gone to that dialog.
-        emit MessageRequested(dialog->key == key ? notice : droppedNotice(view), kNoticeMs);
+        if (dialog->key == key) {
+            m_waitNotice = notice;
+            emit MessageRequested(notice, kWaitNoticeMs);
+        } else {
+            emit MessageRequested(droppedNotice(view), kNoticeMs);
+        }
         return false;
     }
     const auto last = lastKept(view);
-    if (kind == TWaitKind::Toggles && last != m_kept.end() && last->key == key)
+    if (kind == TWaitKind::Toggles && last != m_kept.end() && last->key == key) {
+        // Asked for again at once: no change at all, and nothing more may wait.
         m_kept.erase(last);
-    else
-        m_kept.push_back({key, view, [command = std::move(command)](const TBusyEnd &) { command(); }, kind});
+        syncNotice();
+        return false;
+    }
+    m_kept.push_back({key, view, [command = std::move(command)](const TBusyEnd &) { command(); }, kind});
     watch(view);
-    emit MessageRequested(notice, kNoticeMs);
+    m_waitNotice = notice;
+    emit MessageRequested(notice, kWaitNoticeMs);
     return false;
 }
 
@@ -249,6 +363,7 @@ bool TWholeTextWait::Leaving(const std::string &key, std::function<void()> comma
     if (waitingDialog(view)) {
         std::erase_if(m_kept, [view](const TKept &kept) { return kept.view == view && !kept.follows; });
         emit MessageRequested(droppedNotice(view), kNoticeMs);
+        syncNotice();
         return true;
     }
     return Ready(view, key, std::move(command), TWaitKind::InTurn);
@@ -281,6 +396,25 @@ void TWholeTextWait::dropStale()
     std::erase_if(m_kept, [this](const TKept &kept) { return !busy(kept.view); });
 }
 
+QString TWholeTextWait::waitNotice(const TMuViewText *view)
+{
+    return view->IsLoading() ? Notice() : view->TextJobRunning() ? TextJobNotice() : SaveWaitNotice();
+}
+
+void TWholeTextWait::syncNotice()
+{
+    const auto waiting = std::find_if(m_kept.begin(), m_kept.end(),
+                                      [this](const TKept &kept) { return !kept.follows && busy(kept.view); });
+    const QString notice = waiting == m_kept.end() ? QString() : waitNotice(waiting->view);
+    if (notice == m_waitNotice)
+        return;
+    const QString ended = std::exchange(m_waitNotice, notice);
+    if (!ended.isEmpty())
+        emit NoticeEnded(ended);
+    if (!notice.isEmpty())
+        emit MessageRequested(notice, kWaitNoticeMs);
+}
+
 QString TWholeTextWait::droppedNotice(const TMuViewText *view)
 {
     return view->IsLoading()        ? DroppedNotice()
@@ -300,6 +434,7 @@ bool TWholeTextWait::DropWaiting()
     const QString notice = droppedNotice(busy(m_current()) ? m_current() : first->view.data());
     std::erase_if(m_kept, [](const TKept &kept) { return !kept.follows; });
     emit MessageRequested(notice, kNoticeMs);
+    syncNotice();
     return true;
 }
 
@@ -316,6 +451,11 @@ void TWholeTextWait::watch(TMuViewText *view)
     m_watched.emplace_back(
         view, connect(view, &TMuViewText::TextJobFinished, this,
                       [this](TMuViewText *sender, TMuTextJobEnd end) { jobEnded(sender, textJobEnd(end)); }));
+    // A view that goes ends what waited for it, and its notice.
+    m_watched.emplace_back(view, connect(view, &QObject::destroyed, this, [this] {
+                               QMetaObject::invokeMethod(this, &TWholeTextWait::syncNotice,
+                                                         Qt::QueuedConnection);
+                           }));
 }
 
 void TWholeTextWait::unwatch(TMuViewText *view)
@@ -357,6 +497,8 @@ void TWholeTextWait::jobEnded(TMuViewText *view, TBusyEnd end)
         else
             ++it;
     }
+    // What the reader's commands waited for is over: the notice goes before they run.
+    syncNotice();
     if (commands.empty())
         return;
     // The window takes the loaded document in (its place, its title) after the view's
@@ -409,6 +551,11 @@ void TWholeTextWait::runKept(const QPointer<TMuViewText> &view, std::vector<TKep
 {
     // A command may show a dialog, during which the window may go.
     const QPointer<TWholeTextWait> self(this);
+    // What still waits after them (for a save a command started) says so.
+    const auto sync = qScopeGuard([&self] {
+        if (self)
+            self->syncNotice();
+    });
     // Once the reader's commands were meant for a document that went or was left, the
     // rest of them are dropped; what the window owes still runs.
     bool readerLeft = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/LoadPolicy.h"
+#include "services/MuOption.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class TLoadWait;
+class TMuSettings;
 class TMuViewText;
 struct TSaveResult;
 
@@ -44,7 +47,14 @@ struct TBusyEnd {
 // wait for its end, but a setting that only changes how the text reads, with nothing
 // waiting before it, goes to the view at once, which starts the reading again from the
 // settings as they are then, so that a run of such keys costs one reading. Esc during a
-// text job drops what waits first, then stops the job, the document kept as it was.
+// text job drops what waits first, then stops the job, the document kept as it was, and
+// the settings the change that started the job made go back to the values the record had
+// before it (a setting changed by a key while the job ran stays). The notice of a waiting
+// command stays as long as the wait: it goes when what it waits for ends, and says what
+// runs now when the wait goes on behind another job (a save a command started). Esc
+// during busy work is this unit's, one filter for the load, the text job and the save: it
+// drops what waits first, then stops the load or the text job; a save goes on, which Esc
+// then says.
 // What the window owes a busy document once it is free waits here too (After): settings
 // for a view that loads or is being saved, the end of the program after a save, what
 // follows a save the save question started (told how it ended); these run however the
@@ -55,8 +65,9 @@ class TWholeTextWait : public QObject {
     Q_OBJECT
 
 public:
-    // current: the view the commands act on now.
-    explicit TWholeTextWait(std::function<TMuViewText *()> current);
+    // current: the view the commands act on now. settings: the record whose values a
+    // stopped text job puts back (none: nothing of the record goes back).
+    explicit TWholeTextWait(std::function<TMuViewText *()> current, TMuSettings *settings = nullptr);
     ~TWholeTextWait() override;
     TWholeTextWait(const TWholeTextWait &) = delete;
     TWholeTextWait &operator=(const TWholeTextWait &) = delete;
@@ -64,6 +75,8 @@ public:
     // Tells which view a save reads now; SaveEnded runs what waited for it (null: for
     // whichever view is free now).
     void SetSaving(std::function<const TMuViewText *()> saving) { m_saving = std::move(saving); }
+    // The tabs' loads, which Esc stops when nothing waits.
+    void SetLoad(TLoadWait &load) { m_load = &load; }
     void SaveEnded(TMuViewText *view, const TSaveResult &result);
 
     // True when view is null, holds its whole text and is not being saved: the caller acts now. Otherwise
@@ -92,7 +105,8 @@ public:
     // reads view (a load or a text job of it the command stops itself). Otherwise says
     // that the command follows the save, keeps it for the save's end and returns false.
     bool AfterSave(TMuViewText *view, std::function<void()> command);
-    // Follows the text jobs of view: Esc stops them, and their end runs what waited.
+    // Follows the text jobs of view: the record from before the change that started one
+    // is kept until it ends, for Esc to put back.
     void Follow(TMuViewText *view);
     // How many commands wait.
     int Waiting() const { return int(m_kept.size()); }
@@ -113,13 +127,21 @@ public:
     static QString SaveNotice();
     static QString TextJobNotice();
     static QString TextJobStoppedNotice();
-    // How long a notice stays.
+    // A reader's command waiting for a save, which Esc drops.
+    static QString SaveWaitNotice();
+    // Esc during a save for which nothing waits (any more): the save goes on.
+    static QString SaveGoesOnNotice();
+    // How long a notice stays; a waiting command's stays as long as its wait.
     static constexpr int kNoticeMs = 2000;
+    static constexpr int kWaitNoticeMs = -1;
 
 signals:
     // A notice over the window.
     void MessageRequested(const QString &text, int ms);
-    // Esc stopped the text job of view: the settings changed for it go back too.
+    // The wait the notice text told of is over: it goes if it still shows.
+    void NoticeEnded(const QString &text);
+    // Esc stopped the text job of view and the record has its values back: the view
+    // takes the record again (a setting changed while the job ran stays).
     void TextJobStopped(TMuViewText *view);
 
 protected:
@@ -159,21 +181,47 @@ private:
     bool busy(const TMuViewText *view) const;
     // Whether a command of kind joins the text job running on view instead of waiting.
     bool joinsTextJob(const TMuViewText *view, TWaitKind kind) const;
-    void textJobEnded();
+    // What Esc acts on now: nothing (it is the reader's key), the load, the text job of
+    // the current view, or a save.
+    enum class TEscFor { Nothing, Load, TextJob, Save };
+    TEscFor escFor() const;
+    void escape(TEscFor what);
     // Esc during a text job of the current view: drops what waits, else stops the job.
     void stopTextJob();
     bool saving(const TMuViewText *view) const;
     // The notice for commands dropped while view is busy: what goes on (its load, its
     // text job or its save).
     static QString droppedNotice(const TMuViewText *view);
+    // The notice for a command waiting for view: what view does now.
+    static QString waitNotice(const TMuViewText *view);
+    // The waiting notice follows the wait: it goes when nothing waits, and says what runs
+    // now when that changed.
+    void syncNotice();
+    // The record before the change that started a text job, and the one that change left
+    // (settled: known once the command that started the job is over, or another comes).
+    struct TJobRecord {
+        QPointer<TMuViewText> view;
+        TMuOption before;
+        TMuOption started;
+        bool settled = false;
+    };
+    // The change that started view's text job is over: what the record holds now is it.
+    void settleJob(const TMuViewText *view);
+    // Puts back in the record what the change that started job made to the text and its
+    // rows, where no key changed it again since.
+    void putBackRecord(const TJobRecord &job);
 
     std::function<TMuViewText *()> m_current;
+    TMuSettings *m_settings = nullptr;
+    TLoadWait *m_load = nullptr;
     std::function<const TMuViewText *()> m_saving;
     std::vector<TKept> m_kept;
     // The views whose load end is watched, one connection each.
     std::vector<std::pair<QPointer<TMuViewText>, QMetaObject::Connection>> m_watched;
-    // The views whose text jobs are followed, and whether the Esc filter is in place
-    // (while one of them runs a text job).
-    std::vector<QPointer<TMuViewText>> m_followed;
-    bool m_filtering = false;
+    // The record as it was before the change being announced now, and the running text
+    // jobs' records.
+    TMuOption m_record;
+    std::vector<TJobRecord> m_jobs;
+    // The waiting notice shown last, while its wait lasts.
+    QString m_waitNotice;
 };

@@ -119,6 +119,8 @@ constexpr BuiltInString kStrings[] = {
     {"WholeTextWaitDropped", u"기다리던 명령을 취소했습니다. 나머지 글은 계속 읽습니다. (Esc: 읽기 중지)"},
     {"WholeTextWaitLeft", u"다른 문서로 옮겨 가서 기다리던 명령을 취소했습니다."},
     {"WholeTextWaitSave", u"문서를 저장하는 중입니다. 저장이 끝나면 이어서 합니다."},
+    {"WholeTextWaitSaveEsc", u"문서를 저장하는 중입니다. 저장이 끝나면 이어서 합니다. (Esc: 이 명령 취소)"},
+    {"SaveGoesOn", u"기다리는 명령이 없습니다. 저장은 계속합니다."},
     {"TitleListLoading", u"… 나머지 글을 읽는 중입니다. 다 읽으면 제목을 채웁니다."},
     {"LoadCutShort",
      u"\"%1\" 파일의 저장이 끝나지 못해 파일에 두 글이 섞여 있을 수 있습니다. 같은 폴더의 %2 파일에 저장 전의 글 전체가, %3 파일에 저장하려던 글 전체가 남아 있습니다. 이 파일을 다시 저장하여 끝나면 지워집니다."},

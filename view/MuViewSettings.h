@@ -16,6 +16,7 @@
 #include <Qt>
 
 #include <cstdint>
+#include <tuple>
 
 struct TMuViewSettings {
     // The page: margins in the window and in full screen (only left and top count).
@@ -82,3 +83,16 @@ struct TMuViewSettings {
 
     bool operator==(const TMuViewSettings &) const = default;
 };
+
+// Whether a and b differ in what the text is read with or how it is cut into rows: what
+// a text job is for. The page (its margins, the row gap, the split line) and what is only
+// drawn are not: a stopped job keeps those as they are.
+inline bool MuViewSettings_ShapeDiffers(const TMuViewSettings &a, const TMuViewSettings &b)
+{
+    const auto shape = [](const TMuViewSettings &s) {
+        return std::tie(s.TrimLine, s.IndentSize, s.Indent, s.WordWrapMode, s.WordWrapSize, s.WordWrapType,
+                        s.WordWrap, s.WordWrapAlign, s.CharSpace, s.TabSize, s.ReplaceQuot, s.ReplaceWideChar,
+                        s.IgnoreNULL, s.SplitScreen, s.SplitMargin);
+    };
+    return shape(a) != shape(b);
+}

@@ -44,8 +44,8 @@ QByteArray cp949(const QString &text)
 
 class LoadNoticesWindowTest : public AppTest::DocumentWindowTest {
 protected:
-    // The message panel's text while it shows, else empty.
-    QString notice() const { return window->pnlMsg->isHidden() ? QString() : window->StatusBar->lblMsg->text(); }
+    // The message panel's text while the window shows it, else empty.
+    QString notice() const { return AppTest::noticeOnScreen(*window); }
 
     // The caption of a control of the settings dialog, as the real dialog shows it.
     QString settingsCaption(const char *name)

@@ -3,14 +3,15 @@
 #include "app/CommandTable.h"
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
+#include "app/StatusBar.h"
 #include "core/MuConfig.h"
 #include "core/MuThreadTimer.h"
 #include "platform/ProgramFolder.h"
 #include "services/AppContext.h"
 #include "services/Instance.h"
 #include "services/MuDialogs.h"
-#include "services/MuWindowState.h"
 #include "services/MuLang.h"
+#include "services/MuWindowState.h"
 #include "tests/containers/EpubFixtures.h"
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -79,6 +81,19 @@ inline bool openAndWait(TMarlune &target, const QString &address)
     if (!target.Open(TOpenRequest::of(address)))
         return false;
     return waitForLoads(target) && target.DocTabs().FindTab(TDocAddress::parse(address)) >= 0;
+}
+
+// The notice the reader sees: the message panel's text when the window shows the panel
+// at its centre (not covered by a document's view or another panel), else empty.
+inline QString noticeOnScreen(TMarlune &target)
+{
+    QWidget *panel = target.pnlMsg;
+    if (!panel->isVisible() || target.isMinimized())
+        return {};
+    const QWidget *shown = target.childAt(panel->mapTo(&target, panel->rect().center()));
+    if (shown != panel && !panel->isAncestorOf(shown))
+        return {};
+    return target.StatusBar->lblMsg->text();
 }
 
 // Runs step on the first modal dialog of type T that comes up within the ceiling (arm it

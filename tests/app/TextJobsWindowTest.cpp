@@ -17,10 +17,11 @@
 #include "view/MuViewText.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -391,6 +393,10 @@ const std::vector<GapRow> &gapRows()
         {"FontAlone", command("actFontSizeInc"), "LayoutProgress", nullptr, command("actFontSizeInc"), false},
         {"LineSpaceDuringWrap", command("actWordWrap"), "LayoutProgress", command("actLineSpaceInc"),
          command("actLineSpaceInc")},
+        // A layout setting changed by a key while the text is read again stays, in the
+        // view and in the record.
+        {"WrapDuringReading", command("actChangeHangul"), "RereadProgress", command("actWordWrap"),
+         command("actWordWrap")},
     };
     return table;
 }
@@ -513,6 +519,77 @@ INSTANTIATE_TEST_SUITE_P(Changes, TextJobGapTest, ::testing::Range(size_t(0), ga
                          [](const ::testing::TestParamInfo<size_t> &info) {
                              return std::string(gapRows()[info.param].id);
                          });
+
+// The notice of a command waiting for a re-flow goes when the re-flow ends, not when its
+// time is up: a save that waited runs and writes the file, a dialog that waited opens
+// with no notice behind it, and Esc pressed then, as the notice offered, drops nothing.
+TEST_F(TextJobsWindowTest, AWaitingNoticeGoesWhenTheReflowItWaitedForEnds)
+{
+    // Small enough that the re-flow and the save are over well within the notice's time;
+    // no curly quotes, which a save in place would ask about.
+    const QString path = TestEnv::freshDir(QStringLiteral("waitnotice")) + QStringLiteral("/small.txt");
+    QByteArray lines;
+    for (int i = 0; i < 4000; ++i)
+        lines +=
+            "line " + QByteArray::number(i) + " \xB0\xA1\xB3\xAA\xB4\xD9 broken\r\ninside the sentence.\r\n";
+    const struct {
+        const char *what;
+        const char *command;
+    } waits[] = {
+        {"a save (Ctrl+S)", "actFileSave"},
+        {"a dialog (Go To)", "actLineMove"},
+    };
+    for (const auto &c : waits) {
+        SCOPED_TRACE(c.what);
+        window.reset();
+        resetSettings();
+        TestEnv::writeBytes(path, lines);
+        gate->close();
+        TMarlune &w = showWindow();
+        ASSERT_TRUE(w.Open(TOpenRequest::of(path)));
+        ASSERT_TRUE(waitForLoads(w));
+        TMuViewText &view = *w.State().CurView();
+        view.SetTextJobUnits(1);
+        view.model().SetDecodeBlock(1 << 12);
+        view.model().SetBlockHook([gate = gate](int64_t) { gate->pass(std::chrono::minutes(2)); });
+        jobRows()[0].start(*this, w, view);
+        ASSERT_TRUE(view.TextJobRunning());
+        const bool opensDialog = c.command == std::string_view("actLineMove");
+        // What the window shows at the notice's place once the dialog is up; kept apart
+        // from this frame, which the poll may outlive.
+        auto behindDialog = std::make_shared<std::optional<QString>>();
+        if (opensDialog)
+            AppTest::whenModal<QDialog>(
+                [&w, behindDialog](QDialog *) { *behindDialog = AppTest::noticeOnScreen(w); });
+        EXPECT_TRUE(w.Commands().Run(c.command));
+        EXPECT_EQ(AppTest::noticeOnScreen(w), TWholeTextWait::TextJobNotice());
+        gate->open();
+        ASSERT_TRUE(AppTest::waitFor(
+            [&] {
+                return !view.TextJobRunning() && w.WholeTextWait().Waiting() == 0 &&
+                       !w.DocTabs().Saver().Running() && (behindDialog->has_value() || !opensDialog);
+            },
+            120000));
+        ASSERT_TRUE(AppTest::flushPosted());
+        EXPECT_NE(AppTest::noticeOnScreen(w), TWholeTextWait::TextJobNotice())
+            << "the notice outlived its wait";
+        EXPECT_NE(behindDialog->value_or(QString()), TWholeTextWait::TextJobNotice())
+            << "the notice stayed behind the dialog";
+        const QByteArray onDisk = TestEnv::readBytes(path);
+        if (c.command == std::string_view("actFileSave")) {
+            EXPECT_NE(onDisk, lines) << "the save that waited did not write";
+        }
+        // Esc as the notice offered: nothing waits any more, and nothing changes.
+        const QString text = view.GetText();
+        key(view, Qt::Key_Escape);
+        ASSERT_TRUE(AppTest::flushPosted());
+        EXPECT_EQ(view.GetText(), text);
+        EXPECT_EQ(TestEnv::readBytes(path), onDisk);
+        const QString said = AppTest::noticeOnScreen(w);
+        EXPECT_TRUE(said.isEmpty() || said == TWholeTextWait::SaveGoesOnNotice()) << said.toStdString();
+        EXPECT_TRUE(messageBoxes.isEmpty());
+    }
+}
 
 // Ctrl+S pressed while a re-flow runs, then a key that leaves the document: the save
 // asked for comes first, and what leaves comes after it, not in place of it.

@@ -7,7 +7,10 @@
 #include "view/MuTextWriter.h"
 #include "view/MuViewText.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QStringList>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,51 @@ TEST(WholeTextWaitTest, OwedCommandsRunOnceAndWhatEndsTheDocumentComesLast)
     AppTest::flushPosted();
     EXPECT_EQ(ran, QStringList({QStringLiteral("wrap"), QStringLiteral("exit"), QStringLiteral("close")}));
     EXPECT_EQ(saved.wait.Waiting(), 0);
+}
+
+// The notice of a command waiting for a save lasts as long as its wait: it goes when Esc
+// drops the command or when the save ends, before the command runs. Esc acts on what
+// the notice says: it drops the command, and once nothing waits it says that the save
+// goes on; with nothing busy it is the reader's key again.
+TEST(WholeTextWaitTest, AWaitingNoticeLastsAsLongAsItsWaitAndEscActsOnWhatItSays)
+{
+    SavedView saved;
+    QStringList said;
+    QStringList ended;
+    QObject::connect(&saved.wait, &TWholeTextWait::MessageRequested, [&](const QString &text, int ms) {
+        said << text;
+        if (text == TWholeTextWait::SaveWaitNotice()) {
+            EXPECT_EQ(ms, TWholeTextWait::kWaitNoticeMs) << "a waiting notice with a time of its own";
+        }
+    });
+    QObject::connect(&saved.wait, &TWholeTextWait::NoticeEnded, [&](const QString &text) { ended << text; });
+    // Whether the wait took the key, as a press anywhere in the program.
+    const auto esc = [] {
+        QWidget target;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&target, &press);
+        return press.isAccepted();
+    };
+    int ran = 0;
+    EXPECT_FALSE(saved.wait.Ready(&saved.view, "actLineMove", [&] { ++ran; }));
+    EXPECT_EQ(said.last(), TWholeTextWait::SaveWaitNotice());
+
+    EXPECT_TRUE(esc());
+    EXPECT_EQ(said.last(), TWholeTextWait::SaveDroppedNotice());
+    EXPECT_EQ(ended, QStringList{TWholeTextWait::SaveWaitNotice()});
+    EXPECT_EQ(saved.wait.Waiting(), 0);
+    EXPECT_TRUE(esc());
+    EXPECT_EQ(said.last(), TWholeTextWait::SaveGoesOnNotice());
+
+    ended.clear();
+    EXPECT_FALSE(saved.wait.Ready(&saved.view, "actLineMove", [&] { ++ran; }));
+    saved.end(resultOf(true, false, true));
+    EXPECT_EQ(ended, QStringList{TWholeTextWait::SaveWaitNotice()});
+    EXPECT_EQ(ran, 0);
+    ASSERT_TRUE(AppTest::waitFor([&] { return ran == 1; }, 30000));
+    said.clear();
+    EXPECT_FALSE(esc());
+    EXPECT_TRUE(said.isEmpty());
 }
 
 } // namespace

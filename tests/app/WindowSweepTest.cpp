@@ -357,6 +357,8 @@ TEST_P(WindowSweepTest, EveryCaptionIsReadableFitsAndSpeaksTheLanguage)
                                       TWholeTextWait::DroppedNotice(),
                                       TWholeTextWait::LeftNotice(),
                                       TWholeTextWait::SaveNotice(),
+                                      TWholeTextWait::SaveWaitNotice(),
+                                      TWholeTextWait::SaveGoesOnNotice(),
                                       TWholeTextWait::TextJobNotice(),
                                       TWholeTextWait::TextJobStoppedNotice(),
                                       TViewModeCommands::EncodingRefusedText(),
