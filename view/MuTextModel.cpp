@@ -1147,7 +1147,9 @@ bool TMuTextModel::Text_Indent(bool htmlByType)
         return false;
     if (htmlByType)
         htmlByType = TMuFileBase::getFileTypeEx(m_documentPath) == MuFileTypes::TYPE_HTML;
-    if ((Options.ViewHtml || htmlByType) && !m_editedText)
+    // A text that replaced the file's (a re-flow, a cut) is shown as text: converted as
+    // HTML again, its line breaks would fold away.
+    if ((Options.ViewHtml || htmlByType) && !m_heldAsUnicode)
         Text_Html();
     if (Options.ReplaceQuot && !stopAsked())
         Text_Replace_Quot();

@@ -248,7 +248,8 @@ public:
     // Replaces the document by the text, held as UTF-16LE with a byte-order mark
     // from now on; EncodeType stays the document's (ttUnicode for a text that was
     // never read from a file). The decoded text is empty until the next Text_Indent.
-    // Modified is cleared.
+    // Modified is cleared. The text is the document's from now on, shown as text: no
+    // reading of it converts it as HTML (ViewHtml), until the next load.
     void SetText(const QString &text);
 
     // Replaces the document by an edited form of its own decoded text (a selection cut out
@@ -260,7 +261,8 @@ public:
     bool ReplaceDecodedText(const QString &text);
 
     // The pipeline: decodes the raw bytes with EncodeType (detecting first for
-    // ttAuto and ttMix), converts HTML (ViewHtml, or htmlByType and an HTML file),
+    // ttAuto and ttMix), converts HTML (ViewHtml, or htmlByType and an HTML file; never
+    // a text that replaced the file's),
     // replaces quotes and wide characters, turns ruby notation into marks, trims
     // and indents. False when nothing could be decoded.
     bool Text_Indent(bool htmlByType = false);

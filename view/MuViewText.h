@@ -293,7 +293,9 @@ public:
 
     QString GetText() const { return m_model.GetText(); }
     // Replaces the document by the text and lays it out again on the same top row. The
-    // document keeps the encoding it was read in.
+    // document keeps the encoding it was read in. The text is shown as text, also when
+    // it is read again later (an HTML page's re-flow keeps its lines); a new load reads
+    // the file anew.
     void SetText(const QString &text);
     const QStringList &GetTextLines() const { return m_textLines; }
     void SetTextLines(const QStringList &lines);
