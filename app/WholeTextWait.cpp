@@ -63,6 +63,11 @@ QString TWholeTextWait::TextJobStoppedNotice()
     return Lang_GetString(QStringLiteral("TextJobStopped"));
 }
 
+QString TWholeTextWait::ReflowLeaveNotice()
+{
+    return Lang_GetString(QStringLiteral("ReflowWaitLeave"));
+}
+
 void TWholeTextWait::Follow(TMuViewText *view)
 {
     std::erase_if(m_followed, [](const QPointer<TMuViewText> &followed) { return followed.isNull(); });
@@ -207,6 +212,18 @@ bool TWholeTextWait::AfterSave(TMuViewText *view, std::function<void()> command)
     emit MessageRequested(SaveNotice(), kNoticeMs);
     keepOwed({std::string(), view, [command = std::move(command)](const TBusyEnd &) { command(); },
               TWaitKind::InTurn, true, true});
+    return false;
+}
+
+bool TWholeTextWait::AfterReflow(TMuViewText *view, std::function<void()> command)
+{
+    if (!view || !view->TextJobArranges())
+        return true;
+    emit MessageRequested(ReflowLeaveNotice(), kNoticeMs);
+    // The first way out asked for is the one taken: one after it was meant for the
+    // document as it is now, which the first may replace.
+    keepOwed({"leaveAfterReflow", view, [command = std::move(command)](const TBusyEnd &) { command(); },
+              TWaitKind::InTurn, true});
     return false;
 }
 
