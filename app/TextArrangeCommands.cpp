@@ -105,7 +105,7 @@ bool TTextArrangeCommands::Arrange(int mode, int tolerance, bool quoteCheck)
         emit MessageRequested(tooLargeMessage(), kTooLargeMessageMs);
         return false;
     }
-    view->SetText(text);
+    view->SetArrangedText(text);
     view->SetModified(true);
     return true;
 }

@@ -248,9 +248,12 @@ public:
     // Replaces the document by the text, held as UTF-16LE with a byte-order mark
     // from now on; EncodeType stays the document's (ttUnicode for a text that was
     // never read from a file). The decoded text is empty until the next Text_Indent.
-    // Modified is cleared. The text is the document's from now on, shown as text: no
-    // reading of it converts it as HTML (ViewHtml), until the next load.
+    // Modified is cleared.
     void SetText(const QString &text);
+    // SetText for a re-flow of the document's own text: the text is the document's from
+    // now on and shown as text, never converted as HTML (ViewHtml) again, until the next
+    // load; the other steps of the pipeline still read it.
+    void SetArrangedText(const QString &text);
 
     // Replaces the document by an edited form of its own decoded text (a selection cut out
     // of it): the decoded text is the text as given and the raw bytes become its UTF-16LE
@@ -261,8 +264,7 @@ public:
     bool ReplaceDecodedText(const QString &text);
 
     // The pipeline: decodes the raw bytes with EncodeType (detecting first for
-    // ttAuto and ttMix), converts HTML (ViewHtml, or htmlByType and an HTML file; never
-    // a text that replaced the file's),
+    // ttAuto and ttMix), converts HTML (ViewHtml, or htmlByType and an HTML file),
     // replaces quotes and wide characters, turns ruby notation into marks, trims
     // and indents. False when nothing could be decoded.
     bool Text_Indent(bool htmlByType = false);
@@ -427,6 +429,8 @@ private:
     bool m_editedText = false;
     // The raw bytes hold a text that replaced the file's, as UTF-16LE.
     bool m_heldAsUnicode = false;
+    // The raw bytes hold a re-flowed text, which the HTML step never reads.
+    bool m_arrangedText = false;
     // The file's bytes began with a byte-order mark.
     bool m_readWithMark = false;
     // The file's lines ended in CR LF: it had at least one and no LF without a CR

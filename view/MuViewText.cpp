@@ -602,7 +602,7 @@ void TMuViewText::ArrangeText(ArrangeWork arrange, qsizetype maxUnits)
                          std::optional<QString> text = arrange(QStringView(data, length), &control.Cancel, &percent);
                          if (!text || control.Cancelled() || text->size() > maxUnits)
                              return false;
-                         copy.SetText(*text);
+                         copy.SetArrangedText(*text);
                          text.reset();
                          control.Step = int(TMuLoadStep::Decode);
                          copy.ReadAgain(false, &control);
@@ -828,15 +828,25 @@ void TMuViewText::Text_Clear()
     Draw(false);
 }
 
-void TMuViewText::SetText(const QString &text)
+template <typename Store> void TMuViewText::replaceText(Store store)
 {
     stopAutoScroll();
     const int row = m_row;
     Free(true);
     m_model.Modified = false;
-    m_model.SetText(text);
+    store();
     textBatch([] {});
     SetRow(row);
+}
+
+void TMuViewText::SetText(const QString &text)
+{
+    replaceText([&] { m_model.SetText(text); });
+}
+
+void TMuViewText::SetArrangedText(const QString &text)
+{
+    replaceText([&] { m_model.SetArrangedText(text); });
 }
 
 void TMuViewText::SetTextLines(const QStringList &lines)

@@ -89,7 +89,7 @@ void arrangeIn(TMuViewText &view, TTextArrangeMode mode)
                          0x3FF00000);
         return;
     }
-    view.SetText(*arrange(view.GetText(), mode, nullptr, nullptr));
+    view.SetArrangedText(*arrange(view.GetText(), mode, nullptr, nullptr));
     view.SetModified(true);
 }
 
