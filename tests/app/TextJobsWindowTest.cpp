@@ -594,7 +594,8 @@ struct LeaveRow {
 const std::vector<LeaveRow> &leaveRows()
 {
     static const std::vector<LeaveRow> table{
-        {"NextFile", [](TMarlune &, TMuViewText &view) { key(view, Qt::Key_Period); }, LeaveRow::TAfter::NextFile},
+        {"NextFile", [](TMarlune &, TMuViewText &view) { key(view, Qt::Key_Period); },
+         LeaveRow::TAfter::NextFile},
         {"Reload", [](TMarlune &, TMuViewText &view) { key(view, Qt::Key_F5); }, LeaveRow::TAfter::SameFile},
         {"Exit", [](TMarlune &, TMuViewText &view) { key(view, Qt::Key_X, Qt::AltModifier); },
          LeaveRow::TAfter::Closed},

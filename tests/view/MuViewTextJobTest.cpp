@@ -296,7 +296,8 @@ TEST_P(ReflowedHtmlPage, KeepsTheLinesItsPlainTextKeeps)
         waitForTextJob(*view);
     }
     EXPECT_TRUE(fromHtml->GetText() == fromText->GetText())
-        << fromHtml->GetText().left(160).toStdString() << " | " << fromText->GetText().left(160).toStdString();
+        << fromHtml->GetText().left(160).toStdString() << " | "
+        << fromText->GetText().left(160).toStdString();
     EXPECT_EQ(fromHtml->GetLineCount(), fromText->GetLineCount());
     EXPECT_EQ(fromHtml->GetText().count(u'\n'), fromText->GetText().count(u'\n'));
     EXPECT_TRUE(fromHtml->GetModified());
