@@ -690,7 +690,7 @@ bool TDocTabs::AskSaveAll(std::function<void()> again)
 {
     for (int i = 0; i < TabCount(); ++i) {
         TMuViewText *view = TabView(i);
-        if (!view || !view->GetModified())
+        if (!view || !(view->GetModified() || view->TextJobArranges()))
             continue;
         // The question is asked in front of the document it is about.
         if (i != m_tabs.currentIndex()) {
@@ -705,6 +705,10 @@ bool TDocTabs::AskSaveAll(std::function<void()> again)
 
 bool TDocTabs::AskSave(TMuViewText *view, std::function<void()> again)
 {
+    // A re-flow running changes the document at its end: what leaves it follows that end
+    // and asks then.
+    if (again && !m_busy.AfterReflow(view, again))
+        return false;
     if (!view || !view->GetModified())
         return true;
     const int answer = Lang_MsgBoxId(view->Address().fileName(), mlMsgSave, MB_YESNOCANCEL | MB_ICONQUESTION);

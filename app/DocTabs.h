@@ -110,7 +110,8 @@ public:
 
     // Asks, for every changed document, each in front as it is asked about, whether to
     // save it (the program ends); false at the first that says stop, or while the
-    // document said yes to is being written: again runs once it is written whole.
+    // document said yes to is being written: again runs once it is written whole. A
+    // document being re-flowed is asked about once its re-flow has ended (again then).
     bool AskSaveAll(std::function<void()> again);
     // The one road of every save; a document being saved keeps its tab and its view
     // until its save ends: closing it or loading into it follows that end.
@@ -205,7 +206,8 @@ private:
     bool CloseTab(int index, std::function<void()> again = {});
     // Asks whether to save a changed document. Yes saves the whole text through Save
     // As and returns false: again runs once the text is written whole. No goes on
-    // without saving; false means stop too: Cancel or a cancelled dialog.
+    // without saving; false means stop too: Cancel or a cancelled dialog. While a
+    // re-flow of the document runs, false: again follows its end, and asks then.
     bool AskSave(TMuViewText *view, std::function<void()> again);
 
     TMuViewText *CreateView();

@@ -320,14 +320,15 @@ void TMarlune::WireView(TMuViewText *view)
     // saying how far.
     view->SetTextJobUnits(TLoadWait::kTextJobUnits);
     m_pWholeText->Follow(view);
-    connect(view, &TMuViewText::TextJobStarted, this, [this](TMuViewText *sender) {
-        if (sender == m_pState->CurView())
-            StatusBar->ShowTextJobProgress(sender->TextJobKind(), 0);
-    });
-    connect(view, &TMuViewText::TextJobProgressed, this, [this](TMuViewText *sender, int percent) {
-        if (sender == m_pState->CurView())
-            StatusBar->ShowTextJobProgress(sender->TextJobKind(), percent);
-    });
+    const auto showJob = [this](TMuViewText *sender, int percent) {
+        if (sender != m_pState->CurView())
+            return;
+        const auto arrange = m_pTextArrangeCommands->RunningMode(sender);
+        StatusBar->ShowTextJobProgress(sender->TextJobKind(), percent,
+                                       arrange.value_or(TTextArrangeMode::Paragraph));
+    };
+    connect(view, &TMuViewText::TextJobStarted, this, [showJob](TMuViewText *sender) { showJob(sender, 0); });
+    connect(view, &TMuViewText::TextJobProgressed, this, showJob);
     connect(view, &TMuViewText::TextJobFinished, this, [this](TMuViewText *, TMuTextJobEnd end) {
         StatusBar->ShowTextJobProgress(TMuTextJobKind::Layout, -1);
         // The document stays as it was; the reader learns why nothing changed.

@@ -588,11 +588,28 @@ void TMuStatusBar::ShowSaveProgress(int percent)
     ShowWork(QStringLiteral("SaveProgress"), percent);
 }
 
-void TMuStatusBar::ShowTextJobProgress(TMuTextJobKind kind, int percent)
+namespace {
+
+QString arrangeCaptionKey(TTextArrangeMode mode)
+{
+    switch (mode) {
+    case TTextArrangeMode::FixedWidth:
+        return QStringLiteral("ArrangeFixedWidthProgress");
+    case TTextArrangeMode::InsertLine:
+        return QStringLiteral("ArrangeInsertLineProgress");
+    case TTextArrangeMode::Paragraph:
+        break;
+    }
+    return QStringLiteral("ArrangeProgress");
+}
+
+} // namespace
+
+void TMuStatusBar::ShowTextJobProgress(TMuTextJobKind kind, int percent, TTextArrangeMode arrange)
 {
     switch (kind) {
     case TMuTextJobKind::Arrange:
-        ShowWork(QStringLiteral("ArrangeProgress"), percent);
+        ShowWork(arrangeCaptionKey(arrange), percent);
         break;
     case TMuTextJobKind::Read:
         ShowWork(QStringLiteral("RereadProgress"), percent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TextArrange.h"
 #include "hancode/MuHanCode.h"
 #include "services/PicturePlace.h"
 
@@ -123,8 +124,9 @@ public:
     // The same for a running save: percent of the text written.
     void ShowSaveProgress(int percent);
     // How far a text job of that kind is (a re-flow, a reading again, a new layout of
-    // the rows); -1 hides it.
-    void ShowTextJobProgress(TMuTextJobKind kind, int percent);
+    // the rows); -1 hides it. A re-flow's caption names its mode (arrange).
+    void ShowTextJobProgress(TMuTextJobKind kind, int percent,
+                             TTextArrangeMode arrange = TTextArrangeMode::Paragraph);
     QLabel *lblStatus_Progress = nullptr;
 
     // How a message shown went away: its time ran out, it was closed (a click on the

@@ -8,6 +8,7 @@
 #include "services/MuWindowState.h"
 #include "view/MuViewText.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -88,6 +89,9 @@ bool TTextArrangeCommands::Arrange(int mode, int tolerance, bool quoteCheck)
                     emit MessageRequested(tooLargeMessage(), kTooLargeMessageMs);
             },
             Qt::SingleShotConnection);
+        // Known before the job starts: the status bar names the mode from its start.
+        std::erase_if(m_jobModes, [view](const auto &kept) { return !kept.first || kept.first == view; });
+        m_jobModes.emplace_back(view, options.mode);
         view->ArrangeText(
             [options](QStringView text, const std::atomic_bool *stop, std::atomic_int *percent) {
                 return TextArrange_Run(text, options, stop, percent);
@@ -101,7 +105,18 @@ bool TTextArrangeCommands::Arrange(int mode, int tolerance, bool quoteCheck)
         emit MessageRequested(tooLargeMessage(), kTooLargeMessageMs);
         return false;
     }
-    view->SetText(text);
+    view->SetArrangedText(text);
     view->SetModified(true);
     return true;
+}
+
+std::optional<TTextArrangeMode> TTextArrangeCommands::RunningMode(const TMuViewText *view) const
+{
+    if (!view || !view->TextJobArranges())
+        return std::nullopt;
+    for (const auto &[kept, mode] : m_jobModes) {
+        if (kept == view)
+            return mode;
+    }
+    return std::nullopt;
 }

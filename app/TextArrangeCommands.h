@@ -1,14 +1,19 @@
 #pragma once
 
 #include "app/CommandTable.h"
+#include "core/TextArrange.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QWidget;
 class TDocumentViews;
+class TMuViewText;
 class TMuWindowState;
 
 // The paragraph re-flow command: asks for the way in the re-flow dialog and rewrites
@@ -32,6 +37,8 @@ public:
     // lines); false when there is no document or the result does not fit a view. A large
     // document is re-flowed by a text job: true when it started.
     bool Arrange(int mode, int tolerance, bool quoteCheck);
+    // The mode of the re-flow running on view as a text job; none when no re-flow runs.
+    std::optional<TTextArrangeMode> RunningMode(const TMuViewText *view) const;
 
 signals:
     // A short notice over the window.
@@ -41,4 +48,6 @@ private:
     TMuWindowState &m_state;
     const TDocumentViews &m_documents;
     QWidget &m_window;
+    // The mode of the last re-flow each view ran as a job.
+    std::vector<std::pair<QPointer<TMuViewText>, TTextArrangeMode>> m_jobModes;
 };

@@ -77,6 +77,11 @@ QString TWholeTextWait::TextJobStoppedNotice()
     return Lang_GetString(QStringLiteral("TextJobStopped"));
 }
 
+QString TWholeTextWait::ReflowLeaveNotice()
+{
+    return Lang_GetString(QStringLiteral("ReflowWaitLeave"));
+}
+
 QString TWholeTextWait::SaveWaitNotice()
 {
     return Lang_GetString(QStringLiteral("WholeTextWaitSaveEsc"));
@@ -310,6 +315,23 @@ bool TWholeTextWait::AfterSave(TMuViewText *view, std::function<void()> command)
     emit MessageRequested(SaveNotice(), kNoticeMs);
     keepOwed({std::string(), view, [command = std::move(command)](const TBusyEnd &) { command(); },
               TWaitKind::InTurn, true, true});
+    return false;
+}
+
+bool TWholeTextWait::AfterReflow(TMuViewText *view, std::function<void()> command)
+{
+    if (!view || !view->TextJobArranges())
+        return true;
+    // The notice lasts as long as the re-flow it waits for.
+    emit MessageRequested(ReflowLeaveNotice(), kWaitNoticeMs);
+    // The first way out asked for is the one taken: one after it was meant for the
+    // document as it is now, which the first may replace.
+    keepOwed({"leaveAfterReflow", view,
+              [this, command = std::move(command)](const TBusyEnd &) {
+                  emit NoticeEnded(ReflowLeaveNotice());
+                  command();
+              },
+              TWaitKind::InTurn, true});
     return false;
 }
 

@@ -105,6 +105,13 @@ public:
     // reads view (a load or a text job of it the command stops itself). Otherwise says
     // that the command follows the save, keeps it for the save's end and returns false.
     bool AfterSave(TMuViewText *view, std::function<void()> command);
+    // For a command that replaces, closes or ends view's document while a re-flow of it
+    // runs: the re-flow changes the document only at its end, and leaving now would drop
+    // it unseen. True when no re-flow runs. Otherwise says that the command follows the
+    // re-flow, keeps it (once for view) for the re-flow's end, when it runs as it does
+    // after a re-flow and asks whether to save the change, and returns false. Esc
+    // meanwhile stops the re-flow and the command follows at once.
+    bool AfterReflow(TMuViewText *view, std::function<void()> command);
     // Follows the text jobs of view: the record from before the change that started one
     // is kept until it ends, for Esc to put back.
     void Follow(TMuViewText *view);
@@ -131,6 +138,7 @@ public:
     static QString SaveWaitNotice();
     // Esc during a save for which nothing waits (any more): the save goes on.
     static QString SaveGoesOnNotice();
+    static QString ReflowLeaveNotice();
     // How long a notice stays; a waiting command's stays as long as its wait.
     static constexpr int kNoticeMs = 2000;
     static constexpr int kWaitNoticeMs = -1;

@@ -590,6 +590,7 @@ void TMuTextModel::Free()
     m_imageDocument = false;
     m_editedText = false;
     m_heldAsUnicode = false;
+    m_arrangedText = false;
     ClearMarks(false);
 }
 
@@ -655,6 +656,7 @@ void TMuTextModel::SetRawData(const char *data, int len)
     m_rawSource = {};
     m_imageDocument = false;
     m_heldAsUnicode = false;
+    m_arrangedText = false;
     if (!allocRaw(std::max(len, 0)))
         return;
     if (len > 0)
@@ -771,6 +773,12 @@ void TMuTextModel::SetText(const QString &text)
     }
     m_heldAsUnicode = true;
     EncodeType = m_decodedWith = document;
+}
+
+void TMuTextModel::SetArrangedText(const QString &text)
+{
+    SetText(text);
+    m_arrangedText = m_heldAsUnicode;
 }
 
 bool TMuTextModel::ReplaceDecodedText(const QString &text)
@@ -1162,7 +1170,8 @@ bool TMuTextModel::Text_Indent(bool htmlByType)
         return false;
     if (htmlByType)
         htmlByType = TMuFileBase::getFileTypeEx(m_documentPath) == MuFileTypes::TYPE_HTML;
-    if ((Options.ViewHtml || htmlByType) && !m_editedText)
+    // Converted as HTML again, a re-flowed text would lose the line breaks the re-flow gave it.
+    if ((Options.ViewHtml || htmlByType) && !m_editedText && !m_arrangedText)
         Text_Html();
     if (Options.ReplaceQuot && !stopAsked())
         Text_Replace_Quot();
@@ -1733,6 +1742,7 @@ void TMuTextModel::CopyDocumentTo(TMuTextModel &to)
     to.m_imageDocument = m_imageDocument;
     to.m_editedText = m_editedText;
     to.m_heldAsUnicode = m_heldAsUnicode;
+    to.m_arrangedText = m_arrangedText;
     to.m_readWithMark = m_readWithMark;
     to.m_linesEndCrlf = m_linesEndCrlf;
     to.m_readLoss = m_readLoss;
@@ -1784,6 +1794,7 @@ void TMuTextModel::TakeDocument(TMuTextModel &from)
     m_imageDocument = from.m_imageDocument;
     m_editedText = from.m_editedText;
     m_heldAsUnicode = from.m_heldAsUnicode;
+    m_arrangedText = from.m_arrangedText;
     m_readWithMark = from.m_readWithMark;
     m_linesEndCrlf = from.m_linesEndCrlf;
     m_readLoss = from.m_readLoss;

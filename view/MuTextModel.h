@@ -256,6 +256,10 @@ public:
     // never read from a file). The decoded text is empty until the next Text_Indent.
     // Modified is cleared; the fingerprint of the document's file is kept.
     void SetText(const QString &text);
+    // SetText for a re-flow of the document's own text: the text is the document's from
+    // now on and shown as text, never converted as HTML (ViewHtml) again, until the next
+    // load; the other steps of the pipeline still read it.
+    void SetArrangedText(const QString &text);
 
     // Replaces the document by an edited form of its own decoded text (a selection cut out
     // of it): the decoded text is the text as given and the raw bytes become its UTF-16LE
@@ -445,6 +449,8 @@ private:
     bool m_editedText = false;
     // The raw bytes hold a text that replaced the file's, as UTF-16LE.
     bool m_heldAsUnicode = false;
+    // The raw bytes hold a re-flowed text, which the HTML step never reads.
+    bool m_arrangedText = false;
     // The file's bytes began with a byte-order mark.
     bool m_readWithMark = false;
     // The file's lines ended in CR LF: it had at least one and no LF without a CR

@@ -663,7 +663,7 @@ void TMuViewText::Text_Clear()
     Draw(false);
 }
 
-void TMuViewText::SetText(const QString &text)
+template <typename Store> void TMuViewText::replaceText(Store store)
 {
     stopAutoScroll();
     const int row = m_row;
@@ -671,10 +671,20 @@ void TMuViewText::SetText(const QString &text)
     const TFileFingerprint print = m_model.DiskFingerprint();
     Free(true);
     m_model.Modified = false;
-    m_model.SetText(text);
+    store();
     m_model.SetDiskFingerprint(print);
     textBatch([] {});
     SetRow(row);
+}
+
+void TMuViewText::SetText(const QString &text)
+{
+    replaceText([&] { m_model.SetText(text); });
+}
+
+void TMuViewText::SetArrangedText(const QString &text)
+{
+    replaceText([&] { m_model.SetArrangedText(text); });
 }
 
 void TMuViewText::SetTextLines(const QStringList &lines)

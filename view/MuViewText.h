@@ -303,6 +303,10 @@ public:
     // Replaces the document by the text and lays it out again on the same top row. The
     // document keeps the encoding it was read in, and its file's fingerprint.
     void SetText(const QString &text);
+    // SetText for a re-flow of the document's own text: shown as text from then on, also
+    // when it is read again later (an HTML page's re-flow keeps its lines); a new load
+    // reads the file anew.
+    void SetArrangedText(const QString &text);
     const QStringList &GetTextLines() const { return m_textLines; }
     void SetTextLines(const QStringList &lines);
     const QString &GetFileName() const { return m_model.FileName; }
@@ -842,6 +846,8 @@ private:
     // Runs store inside a layout batch or a text batch (closed also when store throws).
     template <typename Store> void layoutBatch(Store store);
     template <typename Store> void textBatch(Store store);
+    // Replaces the document by what store puts into the model, the top row kept.
+    template <typename Store> void replaceText(Store store);
     // Stores value into field inside a layout or text batch; an unchanged value does nothing.
     template <typename T> void setLayoutField(T &field, const std::type_identity_t<T> &value);
     template <typename T> void setTextField(T &field, const std::type_identity_t<T> &value);

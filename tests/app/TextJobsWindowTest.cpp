@@ -111,6 +111,21 @@ const std::vector<JobRow> &jobRows()
              EXPECT_TRUE(AppTest::waitFor([&w] { return w.State().CurView()->TextJobRunning(); }, 120000));
          },
          "ArrangeProgress", true},
+        // Each re-flow mode's caption names that mode.
+        {"ReflowFixedWidth",
+         [](TextJobsWindowTest &, TMarlune &w, TMuViewText &) {
+             AppTest::whenModal<TfrmTextArrange>([](TfrmTextArrange *d) { d->btnTextArrangeFix->click(); });
+             EXPECT_TRUE(w.Commands().Run("actTextArrange"));
+             EXPECT_TRUE(AppTest::waitFor([&w] { return w.State().CurView()->TextJobRunning(); }, 120000));
+         },
+         "ArrangeFixedWidthProgress", true},
+        {"ReflowBlankLines",
+         [](TextJobsWindowTest &, TMarlune &w, TMuViewText &) {
+             AppTest::whenModal<TfrmTextArrange>([](TfrmTextArrange *d) { d->btnTextArrangeInsertLine->click(); });
+             EXPECT_TRUE(w.Commands().Run("actTextArrange"));
+             EXPECT_TRUE(AppTest::waitFor([&w] { return w.State().CurView()->TextJobRunning(); }, 120000));
+         },
+         "ArrangeInsertLineProgress", true},
         {"NextEncoding",
          [](TextJobsWindowTest &, TMarlune &, TMuViewText &view) { key(view, Qt::Key_F2); },
          "RereadProgress", false},
@@ -667,5 +682,137 @@ TEST_F(TextJobsWindowTest, AReadingShortOfMemoryKeepsTheDocumentAndSaysWhy)
     key(view, Qt::Key_PageDown);
     EXPECT_GT(view.Row(), top);
 }
+
+// A key that leaves the document pressed while its re-flow runs: nothing is left unseen.
+// The key waits for the re-flow, saying so, and then asks whether to save the change as
+// the same key does after the re-flow; Esc meanwhile stops the re-flow, and the key acts
+// at once on the document as it was.
+struct LeaveRow {
+    const char *id;
+    std::function<void(TMarlune &, TMuViewText &)> leave;
+    // The document shown once the key has acted, when nothing held it back.
+    enum class TAfter { SameFile, NextFile, Closed } after;
+};
+
+const std::vector<LeaveRow> &leaveRows()
+{
+    static const std::vector<LeaveRow> table{
+        {"NextFile", [](TMarlune &, TMuViewText &view) { key(view, Qt::Key_Period); },
+         LeaveRow::TAfter::NextFile},
+        {"Reload", [](TMarlune &, TMuViewText &view) { key(view, Qt::Key_F5); }, LeaveRow::TAfter::SameFile},
+        {"Exit", [](TMarlune &, TMuViewText &view) { key(view, Qt::Key_X, Qt::AltModifier); },
+         LeaveRow::TAfter::Closed},
+        // Another start hands a document over; with one tab it takes the document's place.
+        {"HandOverToOneTab",
+         [](TMarlune &w, TMuViewText &view) {
+             w.Open(TOpenRequest::handed(QFileInfo(view.Address().file()).absolutePath() +
+                                         QStringLiteral("/z-next.txt")));
+         },
+         LeaveRow::TAfter::NextFile},
+    };
+    return table;
+}
+
+class ReflowLeaveTest : public TextJobsWindowTest, public ::testing::WithParamInterface<size_t> {
+protected:
+    // The window with the large text and a file after it in its folder, its re-flow
+    // held at the gate.
+    TMuViewText &startReflow(TMarlune &w)
+    {
+        next = QFileInfo(large).absolutePath() + QStringLiteral("/z-next.txt");
+        TestEnv::writeBytes(next, "the next file\r\n");
+        TMuViewText &view = openHeld(w);
+        before = view.GetText();
+        jobRows()[0].start(*this, w, view);
+        EXPECT_TRUE(view.TextJobRunning());
+        // The keys go to the window as after the dialog, its shortcuts live.
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        view.setFocus();
+        return view;
+    }
+
+    QString next;
+    QString before;
+};
+
+TEST_P(ReflowLeaveTest, TheKeyWaitsForTheReflowAndAsksToSave)
+{
+    const LeaveRow &row = leaveRows()[GetParam()];
+    TMarlune &w = showWindow();
+    settings.Set(&TMuOption::FileOpenMulti, false);
+    TMuViewText &view = startReflow(w);
+    ASSERT_TRUE(view.TextJobRunning());
+
+    row.leave(w, view);
+    QApplication::processEvents();
+    EXPECT_TRUE(view.TextJobRunning()) << "the re-flow was dropped";
+    EXPECT_EQ(w.State().CurView(), &view);
+    EXPECT_EQ(view.Address().file(), large);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(messageBoxes.isEmpty());
+    EXPECT_EQ(w.StatusBar->MessageText(), TWholeTextWait::ReflowLeaveNotice());
+
+    // The re-flow ends: the key asks, as after a re-flow, about the changed document.
+    gate->open();
+    ASSERT_TRUE(waitForJob(w));
+    ASSERT_TRUE(AppTest::waitFor([&] { return !messageBoxes.isEmpty(); }, 60000));
+    ASSERT_EQ(messageBoxes.size(), 1);
+    EXPECT_EQ(messageBoxes[0].text, Lang_GetMsg(mlMsgSave));
+    // Answered neither yes nor no, as Cancel: the re-flowed document stays.
+    ASSERT_TRUE(AppTest::flushPosted());
+    ASSERT_EQ(w.State().CurView(), &view);
+    EXPECT_EQ(view.Address().file(), large);
+    EXPECT_TRUE(view.GetModified());
+    EXPECT_NE(view.GetText(), before);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(endCodes.isEmpty());
+}
+
+TEST_P(ReflowLeaveTest, EscStopsTheReflowAndTheKeyActs)
+{
+    const LeaveRow &row = leaveRows()[GetParam()];
+    TMarlune &w = showWindow();
+    settings.Set(&TMuOption::FileOpenMulti, false);
+    TMuViewText &view = startReflow(w);
+    ASSERT_TRUE(view.TextJobRunning());
+
+    row.leave(w, view);
+    QApplication::processEvents();
+    ASSERT_TRUE(view.TextJobRunning());
+    key(view, Qt::Key_Escape);
+    gate->open();
+    ASSERT_TRUE(AppTest::waitFor(
+        [&] {
+            return !w.isVisible() || (!w.DocTabs().Loading() && !AppTest::textJobsRunning(w) &&
+                                      w.WholeTextWait().Waiting() == 0);
+        },
+        120000));
+    ASSERT_TRUE(AppTest::flushPosted());
+    EXPECT_TRUE(messageBoxes.isEmpty()) << "a question about a change that never happened";
+    switch (row.after) {
+    case LeaveRow::TAfter::Closed:
+        EXPECT_FALSE(w.isVisible());
+        break;
+    case LeaveRow::TAfter::SameFile:
+        ASSERT_TRUE(AppTest::waitFor([&] { return !w.DocTabs().Loading(); }, 120000));
+        ASSERT_TRUE(w.DocTabs().CurrentDocument());
+        EXPECT_EQ(w.DocTabs().CurrentDocument()->Address().file(), large);
+        EXPECT_FALSE(w.DocTabs().CurrentDocument()->GetModified());
+        EXPECT_EQ(w.DocTabs().CurrentDocument()->GetText(), before);
+        break;
+    case LeaveRow::TAfter::NextFile:
+        ASSERT_TRUE(AppTest::waitFor([&] { return !w.DocTabs().Loading(); }, 120000));
+        ASSERT_TRUE(w.DocTabs().CurrentDocument());
+        EXPECT_EQ(w.DocTabs().CurrentDocument()->Address().file(), next);
+        EXPECT_EQ(w.DocTabs().TabCount(), 1);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ReflowLeaveTest, ::testing::Range(size_t(0), leaveRows().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return std::string(leaveRows()[info.param].id);
+                         });
 
 } // namespace

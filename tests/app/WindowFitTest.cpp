@@ -50,6 +50,7 @@ const std::vector<Notice> &notices()
         {"WholeTextWaitSave", [] { return Lang_GetString(QStringLiteral("WholeTextWaitSave")); }},
         {"TextJobWait", [] { return Lang_GetString(QStringLiteral("TextJobWait")); }},
         {"TextJobStopped", [] { return Lang_GetString(QStringLiteral("TextJobStopped")); }},
+        {"ReflowWaitLeave", [] { return Lang_GetString(QStringLiteral("ReflowWaitLeave")); }},
         {"SaveRunning", [] { return Lang_GetString(QStringLiteral("SaveRunning")); }},
         {"TextArrangeTooLarge", [] { return Lang_GetString(QStringLiteral("TextArrangeTooLarge")); }},
         {"TextJobNoMemory", [] { return Lang_GetString(QStringLiteral("TextJobNoMemory")); }},
@@ -73,7 +74,12 @@ const std::vector<Notice> &notices()
 }
 
 // The work captions of the status bar at their widest.
-const char *const kWorkCaptions[] = {"LoadProgress", "SaveProgress", "ArrangeProgress", "RereadProgress",
+const char *const kWorkCaptions[] = {"LoadProgress",
+                                     "SaveProgress",
+                                     "ArrangeProgress",
+                                     "ArrangeFixedWidthProgress",
+                                     "ArrangeInsertLineProgress",
+                                     "RereadProgress",
                                      "LayoutProgress"};
 
 class WindowFitTest : public AppTest::MainWindowTest, public ::testing::WithParamInterface<const char *> {
@@ -164,10 +170,14 @@ TEST_F(WindowFitTest, EveryNoticeAndWorkCaptionShowsWholeInBothLanguages)
                 w.StatusBar->ShowSaveProgress(100);
             else if (QLatin1String(caption) == QLatin1String("LoadProgress"))
                 w.StatusBar->ShowProgress(100);
+            else if (QLatin1String(caption) == QLatin1String("ArrangeProgress"))
+                w.StatusBar->ShowTextJobProgress(TMuTextJobKind::Arrange, 100, TTextArrangeMode::Paragraph);
+            else if (QLatin1String(caption) == QLatin1String("ArrangeFixedWidthProgress"))
+                w.StatusBar->ShowTextJobProgress(TMuTextJobKind::Arrange, 100, TTextArrangeMode::FixedWidth);
+            else if (QLatin1String(caption) == QLatin1String("ArrangeInsertLineProgress"))
+                w.StatusBar->ShowTextJobProgress(TMuTextJobKind::Arrange, 100, TTextArrangeMode::InsertLine);
             else
-                w.StatusBar->ShowTextJobProgress(QLatin1String(caption) == QLatin1String("ArrangeProgress")
-                                                     ? TMuTextJobKind::Arrange
-                                                 : QLatin1String(caption) == QLatin1String("RereadProgress")
+                w.StatusBar->ShowTextJobProgress(QLatin1String(caption) == QLatin1String("RereadProgress")
                                                      ? TMuTextJobKind::Read
                                                      : TMuTextJobKind::Layout,
                                                  100);

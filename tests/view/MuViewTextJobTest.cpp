@@ -90,7 +90,7 @@ void arrangeIn(TMuViewText &view, TTextArrangeMode mode)
                          0x3FF00000);
         return;
     }
-    view.SetText(*arrange(view.GetText(), mode, nullptr, nullptr));
+    view.SetArrangedText(*arrange(view.GetText(), mode, nullptr, nullptr));
     view.SetModified(true);
 }
 
@@ -217,6 +217,111 @@ INSTANTIATE_TEST_SUITE_P(Documents, TextJobDifferential,
                          [](const ::testing::TestParamInfo<std::tuple<size_t, size_t>> &info) {
                              return std::string(documents()[std::get<0>(info.param)].name) + "_" +
                                     changes()[std::get<1>(info.param)].name;
+                         });
+
+// A re-flowed HTML page keeps the lines the re-flow gave it, as the same text does when
+// it is a plain text file: the re-flowed text is the document's from then on, shown as
+// text and never converted as HTML again, neither at once, nor by a job, nor when it is
+// read again later. Each re-flow mode, each road.
+struct HtmlReflowRow {
+    const char *name;
+    TTextArrangeMode mode;
+    bool job;
+};
+
+const std::vector<HtmlReflowRow> &htmlReflowRows()
+{
+    static const std::vector<HtmlReflowRow> rows{
+        {"ParagraphsAtOnce", TTextArrangeMode::Paragraph, false},
+        {"ParagraphsByJob", TTextArrangeMode::Paragraph, true},
+        {"FixedWidthAtOnce", TTextArrangeMode::FixedWidth, false},
+        {"FixedWidthByJob", TTextArrangeMode::FixedWidth, true},
+        {"BlankLinesAtOnce", TTextArrangeMode::InsertLine, false},
+        {"BlankLinesByJob", TTextArrangeMode::InsertLine, true},
+    };
+    return rows;
+}
+
+class ReflowedHtmlPage : public ::testing::TestWithParam<size_t> {};
+
+void waitForTextJob(TMuViewText &view)
+{
+    QDeadlineTimer deadline(60000);
+    while (view.TextJobRunning() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(view.TextJobRunning());
+    QApplication::processEvents();
+}
+
+TEST_P(ReflowedHtmlPage, KeepsTheLinesItsPlainTextKeeps)
+{
+    const HtmlReflowRow &row = htmlReflowRows()[GetParam()];
+    // 200 paragraphs: some end their sentence, some do not, some are long enough for the
+    // fixed width to join, one holds a quotation.
+    QByteArray page = "<html><body>\n";
+    for (int i = 0; i < 200; ++i) {
+        QString words = QStringLiteral("%1번째 문단은 여기에서 시작해서").arg(i);
+        if (i % 3 == 0)
+            words += QStringLiteral(" 조금 더 길게 이어지는 줄로 끝납니다");
+        if (i % 2 == 0)
+            words += u'.';
+        if (i == 7)
+            words += QStringLiteral(" “인용한 말.”");
+        page += "<p>" + words.toUtf8() + "</p>\n";
+    }
+    page += "</body></html>\n";
+    const QString folder = TestEnv::freshDir();
+    const QString html = folder + QStringLiteral("/page.html");
+    TestEnv::writeBytes(html, page);
+    const auto open = [&](const QString &path) {
+        auto view = ViewTest::bitmapView(400, 300);
+        view->show();
+        EXPECT_TRUE(view->LoadFromFile(TDocAddress::parse(path), ttAuto, -888, -1));
+        view->SetTextJobUnits(row.job ? 0 : -1);
+        return view;
+    };
+    const auto fromHtml = open(html);
+    ASSERT_TRUE(fromHtml->GetViewHtml());
+    ASSERT_GE(fromHtml->GetLineCount(), 200) << "the page was not read as paragraphs";
+    // The page's text as a plain text file of its own.
+    const QString plain = folder + QStringLiteral("/page.txt");
+    QByteArray bytes("\xFF\xFE", 2);
+    const QString shown = fromHtml->GetText();
+    bytes += QByteArray(reinterpret_cast<const char *>(shown.utf16()), shown.size() * 2);
+    TestEnv::writeBytes(plain, bytes);
+    const auto fromText = open(plain);
+    ASSERT_EQ(fromText->GetText(), shown);
+
+    for (TMuViewText *view : {fromHtml.get(), fromText.get()}) {
+        arrangeIn(*view, row.mode);
+        waitForTextJob(*view);
+    }
+    EXPECT_TRUE(fromHtml->GetText() == fromText->GetText())
+        << fromHtml->GetText().left(160).toStdString() << " | "
+        << fromText->GetText().left(160).toStdString();
+    EXPECT_EQ(fromHtml->GetLineCount(), fromText->GetLineCount());
+    EXPECT_EQ(fromHtml->GetText().count(u'\n'), fromText->GetText().count(u'\n'));
+    EXPECT_TRUE(fromHtml->GetModified());
+
+    // Read again later (a setting that decodes the text anew): still the same text.
+    for (TMuViewText *view : {fromHtml.get(), fromText.get()}) {
+        view->SetTrimLine(true);
+        waitForTextJob(*view);
+    }
+    EXPECT_TRUE(fromHtml->GetText() == fromText->GetText());
+    EXPECT_EQ(fromHtml->GetLineCount(), fromText->GetLineCount());
+
+    // A new load reads the page anew, as HTML.
+    EXPECT_TRUE(fromHtml->LoadFromFile(TDocAddress::parse(html), ttAuto, -888, -1));
+    EXPECT_TRUE(fromHtml->GetViewHtml());
+    fromHtml->SetTrimLine(false);
+    waitForTextJob(*fromHtml);
+    EXPECT_EQ(fromHtml->GetText(), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReflowedHtmlPage, ::testing::Range(size_t(0), htmlReflowRows().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return std::string(htmlReflowRows()[info.param].name);
                          });
 
 // Settings changed while the job reads stop it and start it again from them once the
