@@ -11,6 +11,7 @@
 #include "core/MuutilHtml.h"
 #include "hancode/Utf8Decoder.h"
 #include "view/MuPageBuffer.h"
+#include "view/MuSaveOrder.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -1805,26 +1806,6 @@ std::u16string_view untilZero(const char16_t *text, int len)
 
 } // namespace
 
-TMuEncodeType TMuTextModel::writtenEncoding(TMuEncodeType type) const
-{
-    if (type != ttKeep)
-        return type;
-    // Plain ASCII is the same bytes in KS.
-    return EncodeType == ttAscii ? ttKs : EncodeType;
-}
-
-TTextWriteFormat TMuTextModel::SaveFormat(TMuEncodeType type) const
-{
-    TTextWriteFormat format;
-    format.encode = writtenEncoding(type);
-    // Written back as read: a UTF-8 file that had no byte-order mark gets none. UTF-16
-    // always has its mark, or no reader could tell its byte order.
-    format.byteOrderMark = type != ttKeep || m_readWithMark || format.encode == ttUnicode ||
-                           format.encode == ttUnicode_Big;
-    format.crlf = m_linesEndCrlf;
-    return format;
-}
-
 std::u16string_view TMuTextModel::TextToSave(std::u16string &holder) const
 {
     if (!m_text)
@@ -1841,21 +1822,6 @@ std::u16string_view TMuTextModel::TextToSave(std::u16string &holder) const
 bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len,
                               bool append)
 {
-    std::u16string holder;
-    std::u16string_view units;
-    if (text) {
-        units = untilZero(text, len < 0 ? INT_MAX : len);
-        if (holdsMarks(units, m_rubyText, m_imgText)) {
-            holder.assign(units);
-            holder.resize(size_t(Text_RemoveMarks(holder.data(), int(holder.size()), m_rubyText, m_imgText)));
-            units = holder;
-        }
-    } else {
-        units = TextToSave(holder);
-    }
-    if (units.empty())
-        return false;
-
     if (type == ttAuto) {
         int bomLen = 0;
         if (reloadRaw())
@@ -1864,16 +1830,18 @@ bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const
             type = EncodeType;
         letRawGo();
     }
-    // ASCII is a reading, no encoding to choose for a file (ttKeep writes it as KS).
-    if (type == ttAscii)
-        return false;
-    TSaveOrder order;
-    order.path = fileName;
-    order.format = SaveFormat(type);
+    TSaveChoice choice;
+    choice.fileName = fileName;
+    choice.encode = type;
+    choice.append = append;
     // A text of the caller's own (wrapped rows, a selection) is written with the line
     // ends it holds.
-    order.format.crlf = order.format.crlf && !text;
-    order.append = append;
-    order.text = units;
-    return MuTextWriter_Save(order).written;
+    choice.piece = text ? TSavePiece::OwnText : TSavePiece::Document;
+    const std::u16string_view given =
+        text ? std::u16string_view(text, size_t(unitLength(text, len < 0 ? INT_MAX : len))) : std::u16string_view();
+    const TSaveText units = MuSaveOrder_Text(*this, choice.piece, given);
+    if (units.units.empty())
+        return false;
+    const std::optional<TSaveOrder> order = MuSaveOrder_Build(*this, choice, units);
+    return order && MuTextWriter_Save(*order).written;
 }

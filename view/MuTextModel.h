@@ -293,17 +293,12 @@ public:
     // Writes units to a disk file in ttKs, ttKssm, ttJis, ttEucJp, ttUtf8, ttUnicode or
     // ttUnicode_Big (ttKeep: the document's encoding as its file was read, ttAscii as KS;
     // ttAuto: detected from the raw bytes). text null means the decoded text; len < 0
-    // means up to the first zero unit. Ruby and image marks are removed. The format is
-    // SaveFormat's: UTF-16 with its byte-order mark, UTF-8 with one unless ttKeep writes
-    // a file read without one, the file's line ends. Appending to a file that holds
-    // bytes adds no mark; an empty one gets it, as a new file does. Written by
-    // MuTextWriter_Save, as every save: whole through a temporary file, a read-only file
-    // left as it is. False when nothing was written, also when a character has no code
-    // in the encoding (nothing is ever written as a fill).
+    // means up to the first zero unit. The order is MuSaveOrder_Build's, as every save's
+    // (a text of the caller's own keeps the line ends it holds); it is written by
+    // MuTextWriter_Save: whole through a temporary file, a read-only file left as it is.
+    // False when nothing was written, also when a character has no code in the encoding
+    // (nothing is ever written as a fill).
     bool SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len, bool append);
-    // How SaveToFile writes the document in type (ttKeep: its own encoding, with a
-    // UTF-8 mark only when the file had one); the line ends are always the file's.
-    TTextWriteFormat SaveFormat(TMuEncodeType type) const;
     // The decoded text as a save writes it: up to its first zero unit, without ruby
     // and image marks. The marks are taken out of a copy in holder only when the text
     // has any; else the view points into the model's text.
@@ -315,6 +310,9 @@ public:
     bool HoldsText(const std::shared_ptr<const void> &pin) const { return pin && pin == m_text; }
     // Whether the file's bytes began with a byte-order mark when they were read.
     bool ReadWithMark() const { return m_readWithMark; }
+    // Whether every line of the file ended in CR LF when it was read: a save writes each
+    // LF of the document's text so.
+    bool LinesEndCrlf() const { return m_linesEndCrlf; }
     // ---- Reading again on another thread
 
     // Makes to a copy of this document that can be read again on another thread: the
@@ -347,8 +345,6 @@ private:
     // Decodes the raw bytes for Text_Indent: a replaced text from its UTF-16 form,
     // keeping the document's encoding.
     bool decodeDocument();
-    // The encoding and mark SaveToFile writes for type.
-    TMuEncodeType writtenEncoding(TMuEncodeType type) const;
     bool setDecodedText(const char16_t *units, int len);
     bool allocRaw(int64_t len);
     bool readPlainFile(const QString &path, int maxSize, TMuLoadControl *control);
