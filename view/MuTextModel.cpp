@@ -791,10 +791,11 @@ bool TMuTextModel::ReplaceDecodedText(const QString &text)
 bool TMuTextModel::Text_Encode(TMuEncodeType type)
 {
     // Bytes that cannot be read again leave the text as it is, with its encoding.
-    m_encodingRefused = false;
+    m_encodingRefusal = TEncodingRefusal::None;
     if (!reloadRaw()) {
         if (m_text) {
-            m_encodingRefused = type != m_decodedWith;
+            if (type != m_decodedWith)
+                m_encodingRefusal = TEncodingRefusal::FileChanged;
             EncodeType = m_decodedWith;
         }
         return false;
@@ -1169,11 +1170,22 @@ bool TMuTextModel::decodeDocument()
 {
     if (!m_heldAsUnicode)
         return Text_Encode(EncodeType);
-    // Detection would find the UTF-16 copy: asking for it keeps the encoding in use.
-    const TMuEncodeType document = isNamedEncoding(EncodeType) ? EncodeType : m_decodedWith;
+    // The text is read from its UTF-16 copy; the encoding stays the one the file was
+    // read in, which a save writes: another asked for has nothing to read.
+    const TMuEncodeType document = m_decodedWith;
+    const bool other = isNamedEncoding(EncodeType) && EncodeType != document;
     const bool decoded = Text_Encode(ttUnicode);
     EncodeType = m_decodedWith = document;
+    if (other)
+        m_encodingRefusal = TEncodingRefusal::TextChanged;
     return decoded;
+}
+
+bool TMuTextModel::RefusesEncoding(TMuEncodeType type, bool changing)
+{
+    const bool refused = type != ttKeep && type != EncodeType && (m_heldAsUnicode || changing);
+    m_encodingRefusal = refused ? TEncodingRefusal::TextChanged : TEncodingRefusal::None;
+    return refused;
 }
 
 void TMuTextModel::takeMarks(bool ruby, bool image)
@@ -1729,11 +1741,11 @@ bool TMuTextModel::ReadAgain(bool htmlByType, TMuLoadControl *control)
 
 void TMuTextModel::TakeReading(TMuTextModel &from)
 {
-    const bool refused = from.m_encodingRefused;
+    const TEncodingRefusal refused = from.m_encodingRefusal;
     const QString error = m_loadError;
     const TExtractError errorInfo = m_loadErrorInfo;
     TakeDocument(from);
-    m_encodingRefused = refused;
+    m_encodingRefusal = refused;
     Options = from.Options;
     m_marks.ruby.copyFrom(from.m_marks.ruby);
     m_marks.image.copyFrom(from.m_marks.image);
@@ -1758,7 +1770,7 @@ void TMuTextModel::TakeDocument(TMuTextModel &from)
     m_displayChanged = from.m_displayChanged;
     EncodeType = from.EncodeType;
     m_decodedWith = from.m_decodedWith;
-    m_encodingRefused = false;
+    m_encodingRefusal = TEncodingRefusal::None;
     m_endsAtNul = from.m_endsAtNul;
     Options.ViewHtml = from.Options.ViewHtml;
     m_rubyText = from.m_rubyText;

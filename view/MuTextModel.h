@@ -109,7 +109,8 @@ public:
     // The document's encoding: after decoding, the one found (never ttAuto). Set it,
     // then run Text_Indent, to decode again with another encoding. A text that replaced
     // the file's (SetText, ReplaceDecodedText) keeps the encoding the file was read in:
-    // it is what a save writes, and a choice of encoding then only changes that.
+    // it is what a save writes, and a choice of another encoding is refused
+    // (ChooseEncoding; a decoding asked for one keeps it too).
     TMuEncodeType EncodeType = ttAuto;
     // Set by the view when it changes the text; cleared by loading and SetText.
     bool Modified = false;
@@ -198,9 +199,19 @@ public:
     // The whole texts a save into the plain file itself that did not end (the program
     // killed) left beside it, as they were when the file was read: the file may be torn.
     const SafeFile::TCutShortCopies &CutShortCopies() const { return m_rawSource.cutShort; }
-    // Whether the last decoding asked for another encoding than the text's and was
-    // refused because the file's bytes could not be read again as they were.
-    bool EncodingRefused() const { return m_encodingRefused; }
+    // Whether the last choice of encoding, or the last decoding, asked for another
+    // encoding than the text's and was refused, and why.
+    bool EncodingRefused() const { return m_encodingRefusal != TEncodingRefusal::None; }
+    TEncodingRefusal EncodingRefusal() const { return m_encodingRefusal; }
+    // Whether the text is no longer what the file's bytes read give: it replaced them
+    // (SetText, ReplaceDecodedText) and is held as UTF-16 from then on.
+    bool TextReplaced() const { return m_heldAsUnicode; }
+    // Whether the reader's choice of type for the next decoding is refused: another
+    // encoding than the text's (detection too) for a text that was replaced or is being
+    // replaced (changing: a re-flow of it runs). The refusal is noted (TextChanged) and
+    // the encoding stays the one the file was read in, which a save writes; a choice
+    // taken clears the note.
+    bool RefusesEncoding(TMuEncodeType type, bool changing);
     // Replaces the raw bytes (the decoded text is released).
     void SetRawData(const char *data, int len);
 
@@ -408,7 +419,7 @@ private:
     RawSource m_rawSource;
     // The encoding the decoded text was read with.
     TMuEncodeType m_decodedWith = ttAuto;
-    bool m_encodingRefused = false;
+    TEncodingRefusal m_encodingRefusal = TEncodingRefusal::None;
     bool m_endsAtNul = false;
     int m_decodeBlock = 4 << 20;
     BlockHook m_blockHook;

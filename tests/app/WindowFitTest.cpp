@@ -53,6 +53,8 @@ const std::vector<Notice> &notices()
         {"TextArrangeTooLarge", [] { return Lang_GetString(QStringLiteral("TextArrangeTooLarge")); }},
         {"BookMarkAddUnwritable", [] { return Lang_GetString(QStringLiteral("BookMarkAddUnwritable")); }},
         {"EncodingRefused", [] { return TViewModeCommands::EncodingRefusedText(); }},
+        {"EncodingRefusedTextChanged",
+         [] { return TViewModeCommands::EncodingRefusedText(TEncodingRefusal::TextChanged); }},
         {"LoadGrew", [] { return LoadNotice_Grew(kLongName); }},
         {"LoadEndsAtNul", [] { return LoadNotice_EndsAtNul(); }},
         {"LoadCutShort",

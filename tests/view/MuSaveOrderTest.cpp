@@ -1,6 +1,7 @@
 // The one builder of a save's order: the encoding, mark and line ends each choice of
 // the reader gives for a document read from a file, the text each piece writes, and
-// what is refused.
+// what is refused. A document whose text replaced its file's keeps the encoding the
+// file was read in, whatever encoding is asked for after.
 #include "view/MuSaveOrder.h"
 
 #include "core/Muutil.h"
@@ -123,4 +124,34 @@ TEST(MuSaveOrder, EachPieceWritesItsUnitsWithoutMarks)
         EXPECT_EQ(std::u16string(text.units), c.written);
         EXPECT_FALSE(ruby.HoldsText(text.own)) << "marks were taken out of a copy";
     }
+}
+
+// A text that replaced its file's (a re-flow, a cut) has nothing to read in another
+// encoding: a choice of one is refused and said why, the encoding stays the file's, and
+// the save writes that one; a choice while a re-flow runs is refused the same way.
+TEST(MuSaveOrder, AReplacedTextKeepsTheEncodingItsFileWasReadIn)
+{
+    const QString path = writeFile(QByteArray::fromHex("b0a1b3aa0d0ab4d9b6f30d0a"));
+    TMuTextModel m;
+    ASSERT_TRUE(load(m, path, ttKs));
+    EXPECT_FALSE(m.RefusesEncoding(ttKssm, false)) << "the file as read may be read again";
+    EXPECT_TRUE(m.RefusesEncoding(ttKssm, true)) << "not while a re-flow runs";
+    EXPECT_EQ(m.EncodingRefusal(), TEncodingRefusal::TextChanged);
+
+    ASSERT_TRUE(m.ReplaceDecodedText(QStringLiteral("가나 다라\n")));
+    for (const TMuEncodeType asked : {ttKssm, ttUtf8, ttAuto}) {
+        SCOPED_TRACE(int(asked));
+        EXPECT_TRUE(m.RefusesEncoding(asked, false));
+        EXPECT_EQ(m.EncodingRefusal(), TEncodingRefusal::TextChanged);
+        // Asked for by a decoding all the same: read from the text, encoding kept.
+        m.EncodeType = asked;
+        ASSERT_TRUE(m.Text_Indent());
+        EXPECT_EQ(m.EncodeType, ttKs);
+        EXPECT_EQ(m.GetText(), QStringLiteral("가나 다라\n"));
+        EXPECT_EQ(m.EncodingRefusal(), asked == ttAuto ? TEncodingRefusal::None : TEncodingRefusal::TextChanged);
+    }
+    EXPECT_FALSE(m.RefusesEncoding(ttKs, false)) << "its own encoding is no change";
+    EXPECT_FALSE(m.EncodingRefused());
+    ASSERT_TRUE(m.SaveToFile(path, ttKeep, nullptr, -1, false));
+    EXPECT_EQ(TestEnv::readBytes(path), QByteArray::fromHex("b0a1b3aa20b4d9b6f30d0a"));
 }
