@@ -437,8 +437,9 @@ void TDocSave::Save(TMuViewText *view)
     // only when it had one, its line ends.
     TSaveChoice choice;
     choice.fileName = view->Address().file();
-    Write(MuSaveOrder_Build(view->model(), choice, MuSaveOrder_Text(view->model(), TSavePiece::Document)), view,
-          true, shownName, true);
+    const TMuTextModel &model = view->model();
+    const TSaveText text = model.SaveText(TSavePiece::Document);
+    Write(MuSaveOrder_Build(model.SaveSource(), choice, text), view, true, shownName, true);
 }
 
 bool TDocSave::CheckChoice(TChoice &choice, std::u16string_view text)
@@ -561,7 +562,7 @@ bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, c
                                  : what == TSaveWhat::Block ? TSavePiece::Block
                                                             : TSavePiece::OwnText;
     const TSaveText given = whole ? TSaveText() : ownText(piece);
-    const TSaveText units = MuSaveOrder_Text(view->model(), savePiece, given.units, given.own);
+    const TSaveText units = view->model().SaveText(savePiece, given.units, given.own);
 
     TMuEncodeType encode = view->GetEncodeType();
     bool append = false;
@@ -576,5 +577,5 @@ bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, c
     choice.append = append;
     choice.piece = savePiece;
     const QString shownName = FileNameBytes::shown(TDocAddress::fromLevels({fileName}).fileName());
-    return Write(MuSaveOrder_Build(view->model(), choice, units), view, whole, shownName);
+    return Write(MuSaveOrder_Build(view->model().SaveSource(), choice, units), view, whole, shownName);
 }

@@ -552,7 +552,8 @@ void TViewModeCommands::TellIfEncodingRefused(TMuViewText &view)
 {
     if (view.updateCount() == 0) {
         if (view.EncodingRefused())
-            emit MessageRequested(EncodingRefusedText(view.EncodingRefusal()), refusedMs(view.EncodingRefusal()));
+            emit MessageRequested(EncodingRefusedText(view.EncodingRefusal()),
+                                  refusedMs(view.EncodingRefusal()));
         return;
     }
     if (m_bRefusalCheckPending)

@@ -127,7 +127,7 @@ bool save(const TMuTextModel &model, const QString &target)
     TSaveChoice choice;
     choice.fileName = target;
     const std::optional<TSaveOrder> order =
-        MuSaveOrder_Build(model, choice, MuSaveOrder_Text(model, TSavePiece::Document));
+        MuSaveOrder_Build(model.SaveSource(), choice, model.SaveText(TSavePiece::Document));
     std::atomic_bool stop{false};
     std::atomic_int percent{0};
     return order && MuTextWriter_Save(*order, &stop, &percent).written;

@@ -126,7 +126,7 @@ bool save(const TMuTextModel &model, const QString &path, TMuEncodeType encode, 
     choice.encode = encode;
     choice.append = append;
     const std::optional<TSaveOrder> order =
-        MuSaveOrder_Build(model, choice, MuSaveOrder_Text(model, TSavePiece::Document));
+        MuSaveOrder_Build(model.SaveSource(), choice, model.SaveText(TSavePiece::Document));
     if (order && markSize)
         *markSize = qsizetype(MuTextWriter_Mark(order->format).size());
     return order && MuTextWriter_Save(*order).written;

@@ -3,7 +3,8 @@
 // What a save of a document writes, built in this one place for every road that saves a
 // text (the window's save, Save As and wrapped rows, SaveToFile of the model and the
 // view): the file's path, the encoding, the byte-order mark, the line ends and the
-// units. MuTextWriter_Save writes the order.
+// units. The document tells what it knows of its file (TMuTextModel::SaveSource) and
+// gives the units (TMuTextModel::SaveText); MuTextWriter_Save writes the order.
 
 #include "view/MuTextWriter.h"
 #include "view/MuViewTypes.h"
@@ -13,8 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-
-class TMuTextModel;
 
 // What a save writes of the document.
 enum class TSavePiece {
@@ -33,12 +32,17 @@ struct TSaveText {
     std::shared_ptr<const void> own;
 };
 
-// The units of piece as a save writes them: up to the first zero unit, without the
-// document's ruby and image marks (they point into its tables and mean nothing in a
-// file). Document takes the model's text (pinned, or a copy when marks were taken
-// out); the other pieces take given, kept alive by own, copied only to take marks out.
-TSaveText MuSaveOrder_Text(const TMuTextModel &model, TSavePiece piece, std::u16string_view given = {},
-                           std::shared_ptr<const void> own = {});
+// What a save needs to know of the document and the file it was read from.
+struct TSaveSource {
+    // The encoding the file was read in (the document's EncodeType).
+    TMuEncodeType encode = ttAuto;
+    // The file's bytes began with a byte-order mark.
+    bool readWithMark = false;
+    // Every line of the file ended in CR LF.
+    bool linesEndCrlf = false;
+    // The document's own disk file (the first level of its address); empty: none.
+    QString file;
+};
 
 // What the reader chose to write.
 struct TSaveChoice {
@@ -55,5 +59,5 @@ struct TSaveChoice {
 
 // The order that writes text as chosen; nothing for an encoding the writer cannot write
 // (ASCII is a reading, not an encoding to choose: ttKeep writes it as KS).
-std::optional<TSaveOrder> MuSaveOrder_Build(const TMuTextModel &model, const TSaveChoice &choice,
+std::optional<TSaveOrder> MuSaveOrder_Build(const TSaveSource &document, const TSaveChoice &choice,
                                             const TSaveText &text);

@@ -11,7 +11,6 @@
 #include "core/MuutilHtml.h"
 #include "hancode/Utf8Decoder.h"
 #include "view/MuPageBuffer.h"
-#include "view/MuSaveOrder.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -1831,6 +1830,41 @@ std::u16string_view TMuTextModel::TextToSave(std::u16string &holder) const
     return holder;
 }
 
+TSaveSource TMuTextModel::SaveSource() const
+{
+    TSaveSource source;
+    source.encode = EncodeType;
+    source.readWithMark = m_readWithMark;
+    source.linesEndCrlf = m_linesEndCrlf;
+    if (!m_address.isEmpty())
+        source.file = m_address.file();
+    return source;
+}
+
+TSaveText TMuTextModel::SaveText(TSavePiece piece, std::u16string_view given,
+                                 std::shared_ptr<const void> own) const
+{
+    TSaveText text;
+    if (piece == TSavePiece::Document) {
+        auto holder = std::make_shared<std::u16string>();
+        text.units = TextToSave(*holder);
+        if (!holder->empty())
+            text.own = std::move(holder);
+        else
+            text.own = PinText();
+        return text;
+    }
+    text.units = given.substr(0, std::min(given.find(u'\0'), given.size()));
+    text.own = std::move(own);
+    if (!holdsMarks(text.units, m_rubyText, m_imgText))
+        return text;
+    auto holder = std::make_shared<std::u16string>(text.units);
+    holder->resize(size_t(Text_RemoveMarks(holder->data(), int(holder->size()), m_rubyText, m_imgText)));
+    text.units = *holder;
+    text.own = std::move(holder);
+    return text;
+}
+
 bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len,
                               bool append)
 {
@@ -1849,11 +1883,12 @@ bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const
     // A text of the caller's own (wrapped rows, a selection) is written with the line
     // ends it holds.
     choice.piece = text ? TSavePiece::OwnText : TSavePiece::Document;
-    const std::u16string_view given =
-        text ? std::u16string_view(text, size_t(unitLength(text, len < 0 ? INT_MAX : len))) : std::u16string_view();
-    const TSaveText units = MuSaveOrder_Text(*this, choice.piece, given);
+    std::u16string_view given;
+    if (text)
+        given = std::u16string_view(text, size_t(unitLength(text, len < 0 ? INT_MAX : len)));
+    const TSaveText units = SaveText(choice.piece, given);
     if (units.units.empty())
         return false;
-    const std::optional<TSaveOrder> order = MuSaveOrder_Build(*this, choice, units);
+    const std::optional<TSaveOrder> order = MuSaveOrder_Build(SaveSource(), choice, units);
     return order && MuTextWriter_Save(*order).written;
 }

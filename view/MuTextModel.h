@@ -29,6 +29,7 @@
 #include "core/MuWorkControl.h"
 #include "core/MuutilHtml.h"
 #include "platform/SafeFile.h"
+#include "view/MuSaveOrder.h"
 #include "view/MuTextWriter.h"
 #include "view/MuViewTypes.h"
 
@@ -310,6 +311,16 @@ public:
     // False when nothing was written, also when a character has no code in the encoding
     // (nothing is ever written as a fill).
     bool SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len, bool append);
+    // What a save's order is built from (MuSaveOrder_Build): the encoding the file was
+    // read in, its mark, its line ends and the file.
+    TSaveSource SaveSource() const;
+    // The units of piece as a save writes them: up to the first zero unit, without the
+    // ruby and image marks (they point into this document's tables and mean nothing in
+    // a file). Document takes the decoded text (pinned, or a copy when marks were taken
+    // out); the other pieces take given, kept alive by own, copied only to take marks
+    // out.
+    TSaveText SaveText(TSavePiece piece, std::u16string_view given = {},
+                       std::shared_ptr<const void> own = {}) const;
     // The decoded text as a save writes it: up to its first zero unit, without ruby
     // and image marks. The marks are taken out of a copy in holder only when the text
     // has any; else the view points into the model's text.

@@ -53,31 +53,78 @@ TEST(MuSaveOrder, EachChoiceGivesItsEncodingMarkAndLineEnds)
         bool mark, crlf;
     } cases[] = {
         {"kept: as read", own, {own, ttKeep, false, TSavePiece::Document}, true, ttUtf8, false, true},
-        {"kept into another file", own, {other, ttKeep, false, TSavePiece::Document}, true, ttUtf8, false, true},
-        {"its own type over its own file: as read", own, {own, ttUtf8, false, TSavePiece::Document}, true, ttUtf8,
-         false, true},
-        {"its own type into another file: the type's mark", own, {other, ttUtf8, false, TSavePiece::Document}, true,
-         ttUtf8, true, true},
-        {"its own type appended to its own file", own, {own, ttUtf8, true, TSavePiece::Document}, true, ttUtf8, true,
+        {"kept into another file",
+         own,
+         {other, ttKeep, false, TSavePiece::Document},
+         true,
+         ttUtf8,
+         false,
          true},
-        {"a block of it over its own file", own, {own, ttUtf8, false, TSavePiece::Block}, true, ttUtf8, true, true},
-        {"a text of its own keeps its line ends", own, {other, ttKeep, false, TSavePiece::OwnText}, true, ttUtf8,
-         false, false},
-        {"another type", own, {other, ttKs, false, TSavePiece::Document}, true, ttKs, true, true},
-        {"UTF-16 always has its mark", own, {own, ttUnicode_Big, false, TSavePiece::Document}, true, ttUnicode_Big,
-         true, true},
-        {"ASCII kept is KS", ascii, {ascii, ttKeep, false, TSavePiece::Document}, true, ttKs, false, false},
-        {"ASCII is no type to choose", ascii, {other, ttAscii, false, TSavePiece::Document}, false, ttAuto, false,
+        {"its own type over its own file: as read",
+         own,
+         {own, ttUtf8, false, TSavePiece::Document},
+         true,
+         ttUtf8,
+         false,
+         true},
+        {"its own type into another file: the type's mark",
+         own,
+         {other, ttUtf8, false, TSavePiece::Document},
+         true,
+         ttUtf8,
+         true,
+         true},
+        {"its own type appended to its own file",
+         own,
+         {own, ttUtf8, true, TSavePiece::Document},
+         true,
+         ttUtf8,
+         true,
+         true},
+        {"a block of it over its own file",
+         own,
+         {own, ttUtf8, false, TSavePiece::Block},
+         true,
+         ttUtf8,
+         true,
+         true},
+        {"a text of its own keeps its line ends",
+         own,
+         {other, ttKeep, false, TSavePiece::OwnText},
+         true,
+         ttUtf8,
+         false,
          false},
-        {"a mixed reading cannot be written", ascii, {other, ttMix, false, TSavePiece::Document}, false, ttAuto,
-         false, false},
+        {"another type", own, {other, ttKs, false, TSavePiece::Document}, true, ttKs, true, true},
+        {"UTF-16 always has its mark",
+         own,
+         {own, ttUnicode_Big, false, TSavePiece::Document},
+         true,
+         ttUnicode_Big,
+         true,
+         true},
+        {"ASCII kept is KS", ascii, {ascii, ttKeep, false, TSavePiece::Document}, true, ttKs, false, false},
+        {"ASCII is no type to choose",
+         ascii,
+         {other, ttAscii, false, TSavePiece::Document},
+         false,
+         ttAuto,
+         false,
+         false},
+        {"a mixed reading cannot be written",
+         ascii,
+         {other, ttMix, false, TSavePiece::Document},
+         false,
+         ttAuto,
+         false,
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TMuTextModel m;
         ASSERT_TRUE(load(m, c.document, ttAuto));
         const std::optional<TSaveOrder> order =
-            MuSaveOrder_Build(m, c.choice, MuSaveOrder_Text(m, c.choice.piece, u"x"));
+            MuSaveOrder_Build(m.SaveSource(), c.choice, m.SaveText(c.choice.piece, u"x"));
         ASSERT_EQ(order.has_value(), c.built);
         if (!order)
             continue;
@@ -96,7 +143,7 @@ TEST(MuSaveOrder, EachPieceWritesItsUnitsWithoutMarks)
     TMuTextModel plain;
     plain.SetText(QStringLiteral("글 text\n"));
     plain.Text_Indent();
-    const TSaveText whole = MuSaveOrder_Text(plain, TSavePiece::Document);
+    const TSaveText whole = plain.SaveText(TSavePiece::Document);
     EXPECT_EQ(whole.units, u"글 text\n");
     EXPECT_TRUE(plain.HoldsText(whole.own));
 
@@ -120,7 +167,7 @@ TEST(MuSaveOrder, EachPieceWritesItsUnitsWithoutMarks)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const TSaveText text = MuSaveOrder_Text(ruby, c.piece, c.given);
+        const TSaveText text = ruby.SaveText(c.piece, c.given);
         EXPECT_EQ(std::u16string(text.units), c.written);
         EXPECT_FALSE(ruby.HoldsText(text.own)) << "marks were taken out of a copy";
     }
@@ -148,7 +195,8 @@ TEST(MuSaveOrder, AReplacedTextKeepsTheEncodingItsFileWasReadIn)
         ASSERT_TRUE(m.Text_Indent());
         EXPECT_EQ(m.EncodeType, ttKs);
         EXPECT_EQ(m.GetText(), QStringLiteral("가나 다라\n"));
-        EXPECT_EQ(m.EncodingRefusal(), asked == ttAuto ? TEncodingRefusal::None : TEncodingRefusal::TextChanged);
+        EXPECT_EQ(m.EncodingRefusal(),
+                  asked == ttAuto ? TEncodingRefusal::None : TEncodingRefusal::TextChanged);
     }
     EXPECT_FALSE(m.RefusesEncoding(ttKs, false)) << "its own encoding is no change";
     EXPECT_FALSE(m.EncodingRefused());
