@@ -10,6 +10,7 @@
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
 #include "services/SaveFailure.h"
+#include "view/MuSaveOrder.h"
 #include "view/MuTextModel.h"
 #include "view/MuTextWriter.h"
 #include "view/MuViewText.h"
@@ -37,33 +38,12 @@ constexpr TMuEncodeType kTypeEncodings[] = {ttKs, ttKssm, ttUtf8, ttUnicode, ttJ
 const QStringList kTextExtensions = {QStringLiteral(".txt"), QStringLiteral(".cap"), QStringLiteral(".nfo"),
                                      QStringLiteral(".diz")};
 
-// The text a save of the document writes: its decoded units up to the first zero unit,
-// without the ruby and image marks that point into the view's tables.
-struct TSaveText {
-    std::shared_ptr<const void> own;
-    std::u16string_view units;
-};
-
-TSaveText documentText(const TMuViewText &view)
-{
-    auto holder = std::make_shared<std::u16string>();
-    TSaveText text;
-    text.units = view.model().TextToSave(*holder);
-    if (!holder->empty())
-        text.own = std::move(holder);
-    else
-        text.own = view.model().PinText();
-    return text;
-}
-
 TSaveText ownText(const QString &text)
 {
     auto copy = std::make_shared<std::u16string>(reinterpret_cast<const char16_t *>(text.utf16()),
                                                  size_t(text.size()));
-    TSaveText out;
-    out.units = *copy;
-    out.own = std::move(copy);
-    return out;
+    const std::u16string_view units = *copy;
+    return {units, std::move(copy)};
 }
 
 // The name as a chooser shows a name that is not UTF-8: each byte kept as an escape
@@ -496,7 +476,8 @@ bool TDocSave::Busy()
     return true;
 }
 
-bool TDocSave::Write(TSaveOrder order, TMuViewText *view, bool whole, const QString &shownName, bool inPlace)
+bool TDocSave::Write(std::optional<TSaveOrder> order, TMuViewText *view, bool whole, const QString &shownName,
+                     bool inPlace)
 {
     if (Busy())
         return false;
@@ -505,8 +486,9 @@ bool TDocSave::Write(TSaveOrder order, TMuViewText *view, bool whole, const QStr
     m_savedText = whole && view ? view->model().PinText() : nullptr;
     m_shownName = shownName;
     m_inPlace = inPlace;
-    m_writtenPath = order.path;
-    if (!m_job.Start(std::move(order))) {
+    if (order)
+        m_writtenPath = order->path;
+    if (!order || !m_job.Start(std::move(*order))) {
         m_saving.clear();
         m_savedText.reset();
         TellFailed(shownName, SafeFile::TWriteFailure::Other);
@@ -587,16 +569,13 @@ void TDocSave::Save(TMuViewText *view)
         return;
     }
     const QString shownName = FileNameBytes::shown(view->Address().fileName());
-    TSaveOrder order;
-    // The file the document was read from, by the road its open took: a name that is
-    // not UTF-8 through its link (none when no link can be made: the write then fails).
-    order.path = FileNameBytes::reachable(view->Address().file());
-    // As it was read: the encoding, a UTF-8 mark only when it had one, its line ends.
-    order.format = view->model().SaveFormat(ttKeep);
-    const TSaveText text = documentText(*view);
-    order.text = text.units;
-    order.own = text.own;
-    Write(std::move(order), view, true, shownName, true);
+    // The file the document was read from, as it was read: the encoding, a UTF-8 mark
+    // only when it had one, its line ends.
+    TSaveChoice choice;
+    choice.fileName = view->Address().file();
+    const TMuTextModel &model = view->model();
+    const TSaveText text = model.SaveText(TSavePiece::Document);
+    Write(MuSaveOrder_Build(model.SaveSource(), choice, text), view, true, shownName, true);
 }
 
 bool TDocSave::CheckChoice(TChoice &choice, std::u16string_view text)
@@ -731,7 +710,11 @@ bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, c
     const QString diskChange = DocSave_DiskChange(view);
     if (const QString told = whole ? joinedReasons(diskChange, reason) : reason; !told.isEmpty())
         Lang_MsgBox(FileNameBytes::shown(address.fileName()), told, MB_OK | MB_ICONINFORMATION);
-    const TSaveText units = whole ? documentText(*view) : ownText(piece);
+    const TSavePiece savePiece = whole                            ? TSavePiece::Document
+                                 : what == TSaveWhat::Block ? TSavePiece::Block
+                                                            : TSavePiece::OwnText;
+    const TSaveText given = whole ? TSaveText() : ownText(piece);
+    const TSaveText units = view->model().SaveText(savePiece, given.units, given.own);
 
     TMuEncodeType encode = view->GetEncodeType();
     bool append = false;
@@ -741,19 +724,11 @@ bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, c
     if (!SaveAsDialog(view, what, units.units, change, encode, append, fileName))
         return false;
 
-    TSaveOrder order;
-    order.path = FileNameBytes::reachable(fileName);
-    // The document over its own file in its own encoding is written as it was read: a
-    // mark only where it had one.
-    const bool asRead = whole && !append && !address.isEmpty() && sameFile(fileName, address.file()) &&
-                        encode == DocSave_InPlaceEncoding(view->GetEncodeType());
-    order.format = view->model().SaveFormat(asRead ? ttKeep : encode);
-    // Wrapped rows are joined by LF alone.
-    if (what == TSaveWhat::WrappedRows)
-        order.format.crlf = false;
-    order.append = append;
-    order.text = units.units;
-    order.own = units.own;
+    TSaveChoice choice;
+    choice.fileName = fileName;
+    choice.encode = encode;
+    choice.append = append;
+    choice.piece = savePiece;
     const QString shownName = FileNameBytes::shown(TDocAddress::fromLevels({fileName}).fileName());
-    return Write(std::move(order), view, whole, shownName);
+    return Write(MuSaveOrder_Build(view->model().SaveSource(), choice, units), view, whole, shownName);
 }

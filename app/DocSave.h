@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -89,7 +90,8 @@ private:
     // writes the view's whole text, whose changes are then kept. inPlace: the order writes
     // the document back into its own file; should its text not fit there after all, Save
     // As follows. False when it could not start.
-    bool Write(TSaveOrder order, TMuViewText *view, bool whole, const QString &shownName, bool inPlace = false);
+    bool Write(std::optional<TSaveOrder> order, TMuViewText *view, bool whole, const QString &shownName,
+               bool inPlace = false);
     // After an in-place save that wrote nothing because a character did not fit: Save As.
     void AskNameForUnfit(TMuViewText *view, const TSaveResult &result);
     void JobFinished(const TSaveResult &result);

@@ -33,8 +33,14 @@
 namespace {
 
 constexpr int kMessageMs = 1000;
-// Long enough to read a sentence that asks for something.
+// Long enough to read a sentence that asks for something; two take longer.
 constexpr int kRefusedMessageMs = 4000;
+constexpr int kTextChangedMessageMs = 7000;
+
+int refusedMs(TEncodingRefusal why)
+{
+    return why == TEncodingRefusal::TextChanged ? kTextChangedMessageMs : kRefusedMessageMs;
+}
 // The reading position kept while wrapping changes.
 constexpr int kWrapPosSlot = 8;
 constexpr int kAlignRowSlot = 0;
@@ -551,7 +557,8 @@ void TViewModeCommands::TellIfEncodingRefused(TMuViewText &view)
 {
     if (view.updateCount() == 0) {
         if (view.EncodingRefused())
-            emit MessageRequested(EncodingRefusedText(), kRefusedMessageMs);
+            emit MessageRequested(EncodingRefusedText(view.EncodingRefusal()),
+                                  refusedMs(view.EncodingRefusal()));
         return;
     }
     if (m_bRefusalCheckPending)
@@ -562,13 +569,16 @@ void TViewModeCommands::TellIfEncodingRefused(TMuViewText &view)
         [this, guard = QPointer<TMuViewText>(&view)] {
             m_bRefusalCheckPending = false;
             if (guard && guard->EncodingRefused())
-                emit MessageRequested(EncodingRefusedText(), kRefusedMessageMs);
+                emit MessageRequested(EncodingRefusedText(guard->EncodingRefusal()),
+                                      refusedMs(guard->EncodingRefusal()));
         },
         Qt::QueuedConnection);
 }
 
-QString TViewModeCommands::EncodingRefusedText()
+QString TViewModeCommands::EncodingRefusedText(TEncodingRefusal why)
 {
+    if (why == TEncodingRefusal::TextChanged)
+        return Lang_GetString(QStringLiteral("EncodingRefusedTextChanged"));
     return Lang_GetString(QStringLiteral("EncodingRefused"));
 }
 

@@ -116,8 +116,8 @@ public:
     void actViewPosPixelUpExecute() { MoveMargin(0, -1); }
     void actViewPosPixelDownExecute() { MoveMargin(0, 1); }
     void btnEncodeClick(TMuEncodeType type);
-    // The notice of an encoding change refused because the file changed on disk.
-    static QString EncodingRefusedText();
+    // The notice of an encoding change refused, saying why and what to do.
+    static QString EncodingRefusedText(TEncodingRefusal why = TEncodingRefusal::FileChanged);
     // The quick menu's font-size buttons: the absolute size ± 1 within 8..72.
     void btnFontSizeStep(int delta);
 

@@ -1,7 +1,7 @@
 // Saving a large document: the text of a loaded model written to a file in CP949 and
 // in UTF-8 by MuTextWriter_Save with the order Ctrl+S hands the save job (after a
-// re-flow), side by side with glibc's iconv writing the same UTF-16 text to a file in
-// the same run.
+// re-flow; built by MuSaveOrder_Build as every save's), side by side with glibc's iconv
+// writing the same UTF-16 text to a file in the same run.
 //
 // The text is Korean prose (BenchProse) repeated to 100 MB in each encoding. Each run
 // reports ratio_to_iconv (its mean time over the fastest iconv write of the same text)
@@ -11,6 +11,7 @@
 //   build/release/bin/bench_TextSave [--benchmark_filter=...]
 #include "bench/BenchMemory.h"
 #include "bench/BenchProse.h"
+#include "view/MuSaveOrder.h"
 #include "view/MuTextModel.h"
 #include "view/MuTextWriter.h"
 
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -122,15 +124,13 @@ std::u16string_view textOf(const TMuTextModel &model)
 // mark and line ends, with a stop flag and the percent the status bar polls.
 bool save(const TMuTextModel &model, const QString &target)
 {
-    std::u16string holder;
-    TSaveOrder order;
-    order.path = target;
-    order.format = model.SaveFormat(ttKeep);
-    order.text = model.TextToSave(holder);
-    order.own = model.PinText();
+    TSaveChoice choice;
+    choice.fileName = target;
+    const std::optional<TSaveOrder> order =
+        MuSaveOrder_Build(model.SaveSource(), choice, model.SaveText(TSavePiece::Document));
     std::atomic_bool stop{false};
     std::atomic_int percent{0};
-    return MuTextWriter_Save(order, &stop, &percent).written;
+    return order && MuTextWriter_Save(*order, &stop, &percent).written;
 }
 
 void BM_TextSave(benchmark::State &state, bool utf8)

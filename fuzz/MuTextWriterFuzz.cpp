@@ -1,17 +1,20 @@
 // The writing of texts. A text encoded in each writable encoding reads back as itself
 // whenever the encode says it fits, and a text that does not fit is written up to the
 // character named and no further. A document read from a file without losing a byte,
-// saved unedited in place (its encoding, mark and line ends), is its file again byte
-// for byte; appended onto an empty file it is that file again, and appended onto the
-// file itself it follows it without a second mark.
+// saved unedited in place by the order every save builds (its encoding, mark and line
+// ends, kept or chosen by their type), is its file again byte for byte; appended onto
+// an empty file it is that file again, and appended onto the file itself it follows it
+// without a second mark.
 #include "fuzz/support/FuzzEnv.h"
 #include "hancode/MuHanCode.h"
+#include "view/MuSaveOrder.h"
 #include "view/MuTextModel.h"
 #include "view/MuTextWriter.h"
 
 #include <QFile>
 
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -113,6 +116,22 @@ QByteArray readAll(const QString &path)
     return file.readAll();
 }
 
+// The document's whole text written as every save builds its order (ttKeep: back as it
+// was read).
+bool save(const TMuTextModel &model, const QString &path, TMuEncodeType encode, bool append,
+          qsizetype *markSize = nullptr)
+{
+    TSaveChoice choice;
+    choice.fileName = path;
+    choice.encode = encode;
+    choice.append = append;
+    const std::optional<TSaveOrder> order =
+        MuSaveOrder_Build(model.SaveSource(), choice, model.SaveText(TSavePiece::Document));
+    if (order && markSize)
+        *markSize = qsizetype(MuTextWriter_Mark(order->format).size());
+    return order && MuTextWriter_Save(*order).written;
+}
+
 void saveInPlace(TMuEncodeType type, const uint8_t *data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char *>(data), size);
@@ -125,17 +144,22 @@ void saveInPlace(TMuEncodeType type, const uint8_t *data, size_t size)
     int pos = 0;
     if (!model.LoadFromFile(TDocAddress::parse(path), type, pos, -1) || !readWhole(model, type, bytes))
         return;
-    require(model.SaveToFile(path, ttKeep, nullptr, -1, false));
+    qsizetype markSize = 0;
+    require(save(model, path, ttKeep, false, &markSize));
     const QByteArray back = readAll(path);
     // UTF-16 read without its mark is written with one.
     const bool marked = model.ReadWithMark() || (type != ttUnicode && type != ttUnicode_Big);
     const QByteArray mark = type == ttUnicode ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
     require(back == (marked ? QByteArray() : mark) + QByteArray(bytes.data(), qsizetype(bytes.size())));
-    const qsizetype markSize = qsizetype(MuTextWriter_Mark(model.SaveFormat(ttKeep)).size());
 
     const QString empty = FuzzEnv::writeInput(QStringLiteral("empty.txt"), data, 0);
-    require(!empty.isEmpty() && model.SaveToFile(empty, ttKeep, nullptr, -1, true));
+    // Its own encoding chosen for its own file (Save As onto it) writes it as read too.
+    require(save(model, path, type, false));
+    require(readAll(path) == back);
+
+    require(!empty.isEmpty() && save(model, empty, ttKeep, true));
     require(readAll(empty) == back);
+    // The model's own SaveToFile builds the same order.
     require(model.SaveToFile(path, ttKeep, nullptr, -1, true));
     require(readAll(path) == back + back.mid(markSize));
     model.ClearMarks(true);

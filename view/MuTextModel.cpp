@@ -812,10 +812,11 @@ bool TMuTextModel::ReplaceDecodedText(const QString &text)
 bool TMuTextModel::Text_Encode(TMuEncodeType type)
 {
     // Bytes that cannot be read again leave the text as it is, with its encoding.
-    m_encodingRefused = false;
+    m_encodingRefusal = TEncodingRefusal::None;
     if (!reloadRaw()) {
         if (m_text) {
-            m_encodingRefused = type != m_decodedWith;
+            if (type != m_decodedWith)
+                m_encodingRefusal = TEncodingRefusal::FileChanged;
             EncodeType = m_decodedWith;
         }
         return false;
@@ -1192,11 +1193,22 @@ bool TMuTextModel::decodeDocument()
 {
     if (!m_heldAsUnicode)
         return Text_Encode(EncodeType);
-    // Detection would find the UTF-16 copy: asking for it keeps the encoding in use.
-    const TMuEncodeType document = isNamedEncoding(EncodeType) ? EncodeType : m_decodedWith;
+    // The text is read from its UTF-16 copy; the encoding stays the one the file was
+    // read in, which a save writes: another asked for has nothing to read.
+    const TMuEncodeType document = m_decodedWith;
+    const bool other = isNamedEncoding(EncodeType) && EncodeType != document;
     const bool decoded = Text_Encode(ttUnicode);
     EncodeType = m_decodedWith = document;
+    if (other)
+        m_encodingRefusal = TEncodingRefusal::TextChanged;
     return decoded;
+}
+
+bool TMuTextModel::RefusesEncoding(TMuEncodeType type, bool changing)
+{
+    const bool refused = type != ttKeep && type != EncodeType && (m_heldAsUnicode || changing);
+    m_encodingRefusal = refused ? TEncodingRefusal::TextChanged : TEncodingRefusal::None;
+    return refused;
 }
 
 void TMuTextModel::takeMarks(bool ruby, bool image)
@@ -1770,11 +1782,11 @@ bool TMuTextModel::ReadAgain(bool htmlByType, TMuLoadControl *control)
 
 void TMuTextModel::TakeReading(TMuTextModel &from)
 {
-    const bool refused = from.m_encodingRefused;
+    const TEncodingRefusal refused = from.m_encodingRefusal;
     const QString error = m_loadError;
     const TExtractError errorInfo = m_loadErrorInfo;
     TakeDocument(from);
-    m_encodingRefused = refused;
+    m_encodingRefusal = refused;
     Options = from.Options;
     m_marks.ruby.copyFrom(from.m_marks.ruby);
     m_marks.image.copyFrom(from.m_marks.image);
@@ -1801,7 +1813,7 @@ void TMuTextModel::TakeDocument(TMuTextModel &from)
     m_displayChanged = from.m_displayChanged;
     EncodeType = from.EncodeType;
     m_decodedWith = from.m_decodedWith;
-    m_encodingRefused = false;
+    m_encodingRefusal = TEncodingRefusal::None;
     m_endsAtNul = from.m_endsAtNul;
     Options.ViewHtml = from.Options.ViewHtml;
     m_rubyText = from.m_rubyText;
@@ -1849,26 +1861,6 @@ std::u16string_view untilZero(const char16_t *text, int len)
 
 } // namespace
 
-TMuEncodeType TMuTextModel::writtenEncoding(TMuEncodeType type) const
-{
-    if (type != ttKeep)
-        return type;
-    // Plain ASCII is the same bytes in KS.
-    return EncodeType == ttAscii ? ttKs : EncodeType;
-}
-
-TTextWriteFormat TMuTextModel::SaveFormat(TMuEncodeType type) const
-{
-    TTextWriteFormat format;
-    format.encode = writtenEncoding(type);
-    // Written back as read: a UTF-8 file that had no byte-order mark gets none. UTF-16
-    // always has its mark, or no reader could tell its byte order.
-    format.byteOrderMark = type != ttKeep || m_readWithMark || format.encode == ttUnicode ||
-                           format.encode == ttUnicode_Big;
-    format.crlf = m_linesEndCrlf;
-    return format;
-}
-
 std::u16string_view TMuTextModel::TextToSave(std::u16string &holder) const
 {
     if (!m_text)
@@ -1882,24 +1874,44 @@ std::u16string_view TMuTextModel::TextToSave(std::u16string &holder) const
     return holder;
 }
 
+TSaveSource TMuTextModel::SaveSource() const
+{
+    TSaveSource source;
+    source.encode = EncodeType;
+    source.readWithMark = m_readWithMark;
+    source.linesEndCrlf = m_linesEndCrlf;
+    if (!m_address.isEmpty())
+        source.file = m_address.file();
+    return source;
+}
+
+TSaveText TMuTextModel::SaveText(TSavePiece piece, std::u16string_view given,
+                                 std::shared_ptr<const void> own) const
+{
+    TSaveText text;
+    if (piece == TSavePiece::Document) {
+        auto holder = std::make_shared<std::u16string>();
+        text.units = TextToSave(*holder);
+        if (!holder->empty())
+            text.own = std::move(holder);
+        else
+            text.own = PinText();
+        return text;
+    }
+    text.units = given.substr(0, std::min(given.find(u'\0'), given.size()));
+    text.own = std::move(own);
+    if (!holdsMarks(text.units, m_rubyText, m_imgText))
+        return text;
+    auto holder = std::make_shared<std::u16string>(text.units);
+    holder->resize(size_t(Text_RemoveMarks(holder->data(), int(holder->size()), m_rubyText, m_imgText)));
+    text.units = *holder;
+    text.own = std::move(holder);
+    return text;
+}
+
 bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len,
                               bool append)
 {
-    std::u16string holder;
-    std::u16string_view units;
-    if (text) {
-        units = untilZero(text, len < 0 ? INT_MAX : len);
-        if (holdsMarks(units, m_rubyText, m_imgText)) {
-            holder.assign(units);
-            holder.resize(size_t(Text_RemoveMarks(holder.data(), int(holder.size()), m_rubyText, m_imgText)));
-            units = holder;
-        }
-    } else {
-        units = TextToSave(holder);
-    }
-    if (units.empty())
-        return false;
-
     if (type == ttAuto) {
         int bomLen = 0;
         if (reloadRaw())
@@ -1908,16 +1920,19 @@ bool TMuTextModel::SaveToFile(const QString &fileName, TMuEncodeType type, const
             type = EncodeType;
         letRawGo();
     }
-    // ASCII is a reading, no encoding to choose for a file (ttKeep writes it as KS).
-    if (type == ttAscii)
-        return false;
-    TSaveOrder order;
-    order.path = fileName;
-    order.format = SaveFormat(type);
+    TSaveChoice choice;
+    choice.fileName = fileName;
+    choice.encode = type;
+    choice.append = append;
     // A text of the caller's own (wrapped rows, a selection) is written with the line
     // ends it holds.
-    order.format.crlf = order.format.crlf && !text;
-    order.append = append;
-    order.text = units;
-    return MuTextWriter_Save(order).written;
+    choice.piece = text ? TSavePiece::OwnText : TSavePiece::Document;
+    std::u16string_view given;
+    if (text)
+        given = std::u16string_view(text, size_t(unitLength(text, len < 0 ? INT_MAX : len)));
+    const TSaveText units = SaveText(choice.piece, given);
+    if (units.units.empty())
+        return false;
+    const std::optional<TSaveOrder> order = MuSaveOrder_Build(SaveSource(), choice, units);
+    return order && MuTextWriter_Save(*order).written;
 }

@@ -30,6 +30,7 @@
 #include "core/MuWorkControl.h"
 #include "core/MuutilHtml.h"
 #include "platform/SafeFile.h"
+#include "view/MuSaveOrder.h"
 #include "view/MuTextWriter.h"
 #include "view/MuViewTypes.h"
 
@@ -110,7 +111,8 @@ public:
     // The document's encoding: after decoding, the one found (never ttAuto). Set it,
     // then run Text_Indent, to decode again with another encoding. A text that replaced
     // the file's (SetText, ReplaceDecodedText) keeps the encoding the file was read in:
-    // it is what a save writes, and a choice of encoding then only changes that.
+    // it is what a save writes, and a choice of another encoding is refused
+    // (ChooseEncoding; a decoding asked for one keeps it too).
     TMuEncodeType EncodeType = ttAuto;
     // Set by the view when it changes the text; cleared by loading and SetText.
     bool Modified = false;
@@ -204,9 +206,19 @@ public:
     // the document still stands for that file.
     const TFileFingerprint &DiskFingerprint() const { return m_diskPrint; }
     void SetDiskFingerprint(const TFileFingerprint &print) { m_diskPrint = print; }
-    // Whether the last decoding asked for another encoding than the text's and was
-    // refused because the file's bytes could not be read again as they were.
-    bool EncodingRefused() const { return m_encodingRefused; }
+    // Whether the last choice of encoding, or the last decoding, asked for another
+    // encoding than the text's and was refused, and why.
+    bool EncodingRefused() const { return m_encodingRefusal != TEncodingRefusal::None; }
+    TEncodingRefusal EncodingRefusal() const { return m_encodingRefusal; }
+    // Whether the text is no longer what the file's bytes read give: it replaced them
+    // (SetText, ReplaceDecodedText) and is held as UTF-16 from then on.
+    bool TextReplaced() const { return m_heldAsUnicode; }
+    // Whether the reader's choice of type for the next decoding is refused: another
+    // encoding than the text's (detection too) for a text that was replaced or is being
+    // replaced (changing: a re-flow of it runs). The refusal is noted (TextChanged) and
+    // the encoding stays the one the file was read in, which a save writes; a choice
+    // taken clears the note.
+    bool RefusesEncoding(TMuEncodeType type, bool changing);
     // Replaces the raw bytes (the decoded text is released).
     void SetRawData(const char *data, int len);
 
@@ -303,17 +315,22 @@ public:
     // Writes units to a disk file in ttKs, ttKssm, ttJis, ttEucJp, ttUtf8, ttUnicode or
     // ttUnicode_Big (ttKeep: the document's encoding as its file was read, ttAscii as KS;
     // ttAuto: detected from the raw bytes). text null means the decoded text; len < 0
-    // means up to the first zero unit. Ruby and image marks are removed. The format is
-    // SaveFormat's: UTF-16 with its byte-order mark, UTF-8 with one unless ttKeep writes
-    // a file read without one, the file's line ends. Appending to a file that holds
-    // bytes adds no mark; an empty one gets it, as a new file does. Written by
-    // MuTextWriter_Save, as every save: whole through a temporary file, a read-only file
-    // left as it is. False when nothing was written, also when a character has no code
-    // in the encoding (nothing is ever written as a fill).
+    // means up to the first zero unit. The order is MuSaveOrder_Build's, as every save's
+    // (a text of the caller's own keeps the line ends it holds); it is written by
+    // MuTextWriter_Save: whole through a temporary file, a read-only file left as it is.
+    // False when nothing was written, also when a character has no code in the encoding
+    // (nothing is ever written as a fill).
     bool SaveToFile(const QString &fileName, TMuEncodeType type, const char16_t *text, int len, bool append);
-    // How SaveToFile writes the document in type (ttKeep: its own encoding, with a
-    // UTF-8 mark only when the file had one); the line ends are always the file's.
-    TTextWriteFormat SaveFormat(TMuEncodeType type) const;
+    // What a save's order is built from (MuSaveOrder_Build): the encoding the file was
+    // read in, its mark, its line ends and the file.
+    TSaveSource SaveSource() const;
+    // The units of piece as a save writes them: up to the first zero unit, without the
+    // ruby and image marks (they point into this document's tables and mean nothing in
+    // a file). Document takes the decoded text (pinned, or a copy when marks were taken
+    // out); the other pieces take given, kept alive by own, copied only to take marks
+    // out.
+    TSaveText SaveText(TSavePiece piece, std::u16string_view given = {},
+                       std::shared_ptr<const void> own = {}) const;
     // The decoded text as a save writes it: up to its first zero unit, without ruby
     // and image marks. The marks are taken out of a copy in holder only when the text
     // has any; else the view points into the model's text.
@@ -325,6 +342,9 @@ public:
     bool HoldsText(const std::shared_ptr<const void> &pin) const { return pin && pin == m_text; }
     // Whether the file's bytes began with a byte-order mark when they were read.
     bool ReadWithMark() const { return m_readWithMark; }
+    // Whether every line of the file ended in CR LF when it was read: a save writes each
+    // LF of the document's text so.
+    bool LinesEndCrlf() const { return m_linesEndCrlf; }
     // ---- Reading again on another thread
 
     // Makes to a copy of this document that can be read again on another thread: the
@@ -366,8 +386,6 @@ private:
     // Decodes the raw bytes for Text_Indent: a replaced text from its UTF-16 form,
     // keeping the document's encoding.
     bool decodeDocument();
-    // The encoding and mark SaveToFile writes for type.
-    TMuEncodeType writtenEncoding(TMuEncodeType type) const;
     bool setDecodedText(const char16_t *units, int len);
     bool allocRaw(int64_t len);
     bool readPlainFile(const QString &path, int maxSize, TMuLoadControl *control);
@@ -434,7 +452,7 @@ private:
     TFileFingerprint m_diskPrint;
     // The encoding the decoded text was read with.
     TMuEncodeType m_decodedWith = ttAuto;
-    bool m_encodingRefused = false;
+    TEncodingRefusal m_encodingRefusal = TEncodingRefusal::None;
     bool m_endsAtNul = false;
     int m_decodeBlock = 4 << 20;
     BlockHook m_blockHook;

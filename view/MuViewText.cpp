@@ -719,6 +719,9 @@ void TMuViewText::SetBorderStyle(TMuBorderStyle style)
 void TMuViewText::SetEncodeType(TMuEncodeType type)
 {
     stopAutoScroll();
+    // A re-flowed or cut text has no bytes to read in another encoding: refused, noted.
+    if (m_model.RefusesEncoding(type, TextJobArranges()))
+        return;
     m_load.noteEncodeChosen(type);
     textBatch([&] { m_model.EncodeType = type; });
 }

@@ -362,10 +362,13 @@ public:
     TMuDrawType GetDrawType() const { return m_drawType; }
     void SetDrawType(TMuDrawType type) { m_drawType = type; }
     TMuEncodeType GetEncodeType() const { return m_model.EncodeType; }
-    // Whether the last change of encoding was refused: the file changed on disk since it
-    // was read, so its bytes cannot be decoded again (the text keeps its encoding).
+    // Whether the last change of encoding was refused, and why: the file changed on disk
+    // since it was read, so its bytes cannot be decoded again, or the text was re-flowed
+    // or cut (the text keeps its encoding, which a save writes).
     bool EncodingRefused() const { return m_model.EncodingRefused(); }
-    // Decodes the bytes again with the type (also when it is the current one).
+    TEncodingRefusal EncodingRefusal() const { return m_model.EncodingRefusal(); }
+    // Decodes the bytes again with the type (also when it is the current one); refused
+    // for a text re-flowed or cut, or being re-flowed (EncodingRefusal).
     void SetEncodeType(TMuEncodeType type);
 
     int32_t GetColor() const;

@@ -15,6 +15,12 @@ enum TMuFontType : int {
 };
 
 // Pixel format of the back buffers.
+// Why a view's last choice of another encoding was not taken: the file changed after it
+// was read (its bytes cannot be read again as they were), or the text is no longer the
+// file's as read (re-flowed, a selection cut out of it), so there is nothing to read in
+// another encoding.
+enum class TEncodingRefusal { None, FileChanged, TextChanged };
+
 enum TMuDrawType : int { dtAuto = 0, dtDraw32 = 1, dtDevice = 2 };
 
 enum TMuFontSmoothType : int { fstNone = 0, fstDefault = 1, fstAntiAlias = 2, fstClearType = 3 };

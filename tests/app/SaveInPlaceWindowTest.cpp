@@ -6,6 +6,7 @@
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
 #include "app/StatusBar.h"
+#include "app/ViewModeCommands.h"
 #include "core/FileNameBytes.h"
 #include "forms/Form_Text_Arrange.h"
 #include "hancode/MuHanCode.h"
@@ -19,6 +20,7 @@
 #include "tests/support/ModalDialog.h"
 #include "tests/support/ByteNamedFiles.h"
 #include "tests/support/TestEnv.h"
+#include "view/MuTextWriter.h"
 #include "view/MuViewText.h"
 
 #include <QApplication>
@@ -28,10 +30,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -568,64 +573,80 @@ TEST_F(SaveInPlaceWindowTest, EnterToEverythingAfterALossyCtrlSKeepsTheFile)
     }
 }
 
-// F2 after a re-flow turns the document to each encoding in turn; Ctrl+S then writes it
-// so that the reader opens the file again as the same text: UTF-16 with its mark, and
-// the file's CRLF line ends kept.
-TEST_F(SaveInPlaceWindowTest, EveryEncodingF2ReachesSavesWhatReopensTheSame)
+// Another encoding asked for after a re-flow, by F2 or the encoding panel, is refused
+// with a notice that says why and what to do: the text and the encoding shown stay the
+// file's. Ctrl+S then writes the re-flowed text in the encoding the file was read in,
+// CRLF kept, bytes that the program's own CP949 reading reads as that text and writes
+// back the same. Small texts and those re-flowed and read on another thread alike.
+TEST_F(SaveInPlaceWindowTest, AnEncodingAskedAfterAReflowIsRefusedAndCtrlSKeepsTheFilesOwn)
 {
-    // "日本 語\r\n文字.\r\n\r\n漢字\r\n" in CP949: every encoding the program writes holds it.
+    // "日本 語\r\n文字.\r\n\r\n漢字\r\n" in CP949.
     const QByteArray cp949 = QByteArray::fromHex("c0cfbabb20beee0d0abdaec0da2e0d0a0d0ac7d1c0da0d0a");
+    const auto keys = [](int presses) {
+        return [presses](TMarlune &, TMuViewText &doc) {
+            for (int i = 0; i < presses; ++i)
+                QTest::keyClick(&doc, Qt::Key_F2);
+        };
+    };
+    const auto button = [](TMuEncodeType type) {
+        return [type](TMarlune &w, TMuViewText &) { w.ViewMode().EncodeButton(type)->click(); };
+    };
+    const struct {
+        const char *what;
+        std::function<void(TMarlune &, TMuViewText &)> ask;
+    } asks[] = {
+        {"F2", keys(1)},
+        {"F2 three times", keys(3)},
+        {"the panel's KSSM", button(ttKssm)},
+        {"the panel's UTF-8", button(ttUtf8)},
+        {"the panel's automatic choice", button(ttAuto)},
+    };
     TMarlune &w = showWindow();
-    QList<TMuEncodeType> saved;
-    for (int presses = 1; presses <= 9; ++presses) {
-        const QString path = file(QStringLiteral("f2.txt"), cp949);
-        ASSERT_TRUE(w.Open(TOpenRequest::of(path, ttKs)));
-        ASSERT_TRUE(waitForLoads(w));
-        ASSERT_TRUE(reflow());
-        const QString text = currentText();
-        for (int i = 0; i < presses; ++i)
-            QTest::keyClick(&focusedView(), Qt::Key_F2);
-        const TMuEncodeType encode = view().GetEncodeType();
-        SCOPED_TRACE(int(encode));
-        ASSERT_EQ(currentText(), text) << "a changed text keeps its characters";
-        TTextWriteFormat format;
-        format.encode = DocSave_InPlaceEncoding(encode);
-        // Only what the encoding can hold is saved in place.
-        if (format.encode == ttAuto || !MuTextWriter_Encode(text.toStdU16String(), format, nullptr).fits) {
-            view().SetModified(false);
-            w.DocTabs().CloseView();
-            continue;
-        }
-        messages.clear();
-        ctrlS();
-        ASSERT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
-        saved << DocSave_InPlaceEncoding(encode);
-        const QByteArray written = TestEnv::readBytes(path);
-        // The line ends, as the units of UTF-16 or as bytes.
-        const QByteArray lf = encode == ttUnicode ? QByteArray("\n\0", 2)
-                              : encode == ttUnicode_Big ? QByteArray("\0\n", 2)
-                                                        : QByteArray("\n");
-        const QByteArray crlf = encode == ttUnicode ? QByteArray("\r\0\n\0", 4)
-                                : encode == ttUnicode_Big ? QByteArray("\0\r\0\n", 4)
-                                                          : QByteArray("\r\n");
-        EXPECT_GT(written.count(crlf), 0);
-        EXPECT_EQ(written.count(lf), written.count(crlf)) << "CRLF kept";
-        if (encode == ttUnicode_Big) {
-            EXPECT_TRUE(written.startsWith("\xFE\xFF"));
-        }
+    for (const bool onThread : {false, true}) {
+        for (const auto &ask : asks) {
+            SCOPED_TRACE(std::string(ask.what) + (onThread ? ", on another thread" : ""));
+            const QString path = file(QStringLiteral("f2.txt"), cp949);
+            ASSERT_TRUE(w.Open(TOpenRequest::of(path, ttKs)));
+            ASSERT_TRUE(waitForLoads(w));
+            if (onThread)
+                view().SetTextJobUnits(1);
+            const QString original = currentText();
+            ASSERT_TRUE(reflow() || onThread);
+            ASSERT_TRUE(AppTest::waitFor([&] { return !view().TextJobRunning(); }));
+            ASSERT_TRUE(view().GetModified());
+            const QString text = currentText();
+            ASSERT_NE(text, original);
 
-        // Read again as the reader reads it: detected where detection can tell, else in
-        // the encoding chosen.
-        const bool marked = encode == ttUtf8 || encode == ttUnicode || encode == ttUnicode_Big;
-        w.DocTabs().CloseView();
-        ASSERT_TRUE(w.Open(TOpenRequest::of(path, marked ? ttAuto : DocSave_InPlaceEncoding(encode))));
-        ASSERT_TRUE(waitForLoads(w));
-        EXPECT_EQ(currentText().remove(QLatin1Char('\r')), QString(text).remove(QLatin1Char('\r')));
-        w.DocTabs().CloseView();
+            w.HideMessagePanel();
+            ask.ask(w, focusedView());
+            ASSERT_TRUE(AppTest::flushPosted());
+            EXPECT_FALSE(view().TextJobRunning()) << "nothing to read again";
+            EXPECT_EQ(view().GetEncodeType(), ttKs) << "the encoding shown stays the file's";
+            EXPECT_EQ(currentText(), text);
+            EXPECT_TRUE(w.pnlMsg->isVisible());
+            EXPECT_EQ(w.StatusBar->lblMsg->text(),
+                      TViewModeCommands::EncodingRefusedText(TEncodingRefusal::TextChanged));
+
+            messages.clear();
+            ctrlS();
+            EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+            EXPECT_TRUE(fileRequests.isEmpty());
+            const QByteArray written = TestEnv::readBytes(path);
+            const QString read = decoded(ttKs, written);
+            EXPECT_EQ(QString(read).remove(QLatin1Char('\r')), QString(text).remove(QLatin1Char('\r')));
+            QByteArray again;
+            EXPECT_TRUE(MuTextWriter_Encode(read.toStdU16String(), TTextWriteFormat{ttKs, false, false},
+                                            [&](const char *data, size_t size) {
+                                                again.append(data, qsizetype(size));
+                                                return true;
+                                            })
+                            .fits);
+            EXPECT_EQ(again, written) << "bytes CP949 reads back as they are";
+            EXPECT_EQ(written.count("\r\n"), written.count('\n')) << "CRLF kept";
+            EXPECT_FALSE(view().GetModified());
+            w.DocTabs().CloseView();
+        }
     }
-    std::sort(saved.begin(), saved.end());
-    saved.erase(std::unique(saved.begin(), saved.end()), saved.end());
-    EXPECT_GE(saved.size(), 5) << "KS, Johab, UTF-8 and both UTF-16 were saved at least";
 }
 
 // The save question's "예" says what Ctrl+S says: where Ctrl+S would not write over the

@@ -56,6 +56,8 @@ const std::vector<Notice> &notices()
         {"TextJobNoMemory", [] { return Lang_GetString(QStringLiteral("TextJobNoMemory")); }},
         {"BookMarkAddUnwritable", [] { return Lang_GetString(QStringLiteral("BookMarkAddUnwritable")); }},
         {"EncodingRefused", [] { return TViewModeCommands::EncodingRefusedText(); }},
+        {"EncodingRefusedTextChanged",
+         [] { return TViewModeCommands::EncodingRefusedText(TEncodingRefusal::TextChanged); }},
         {"LoadGrew", [] { return LoadNotice_Grew(kLongName); }},
         {"LoadEndsAtNul", [] { return LoadNotice_EndsAtNul(); }},
         {"LoadCutShort",

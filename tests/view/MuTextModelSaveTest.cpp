@@ -163,7 +163,7 @@ TEST(MuTextModelFlags, DisplayChangesAndLineEnds)
         m.Options.RubyUse = false;
         ASSERT_TRUE(load(m, writeFile(c.bytes), ttKs));
         EXPECT_EQ(m.DisplayChangedText(), c.changed);
-        EXPECT_EQ(m.SaveFormat(ttKeep).crlf, c.crlf);
+        EXPECT_EQ(m.LinesEndCrlf(), c.crlf);
     }
 }
 
@@ -185,7 +185,7 @@ TEST(MuTextModelSaveFormat, AReflowedDocumentKeepsItsLineEndsAndUtf16ItsMark)
         const QString path = writeFile(toKs(text));
         TMuTextModel m;
         ASSERT_TRUE(load(m, path, ttKs));
-        ASSERT_TRUE(m.SaveFormat(ttKeep).crlf);
+        ASSERT_TRUE(m.LinesEndCrlf());
         m.EncodeType = c.to;
         ASSERT_TRUE(m.ReplaceDecodedText(reflowed));
         ASSERT_TRUE(m.SaveToFile(path, ttKeep, nullptr, -1, false));
