@@ -260,8 +260,8 @@ TEST(SafeFileCutShort, TheCopiesAreFoundByAHardLinkInAnotherFolder)
     ASSERT_EQ(beside.newText.size(), 1);
     EXPECT_EQ(beside.folder, QString());
     const SafeFile::TCutShortCopies byLink = SafeFile::cutShortCopiesBeside(link);
-    EXPECT_EQ(byLink.oldText, beside.oldText);
-    EXPECT_EQ(byLink.newText, beside.newText);
+    ASSERT_EQ(byLink.oldText, beside.oldText);
+    ASSERT_EQ(byLink.newText, beside.newText);
     EXPECT_EQ(QFileInfo(byLink.folder), QFileInfo(dir));
     EXPECT_EQ(TestEnv::readBytes(byLink.folder + '/' + byLink.oldText.first()), oldText());
     EXPECT_EQ(entries(other), QStringList{"link.txt"});
