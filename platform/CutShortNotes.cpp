@@ -110,7 +110,9 @@ QByteArray add(uint64_t device, uint64_t inode, QByteArrayView copies)
                 continue;
             return {};
         }
-        const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+        // Synced as the copies it leads to are.
+        const bool written =
+            ::write(fd, content.constData(), size_t(content.size())) == content.size() && ::fsync(fd) == 0;
         if (::close(fd) == 0 && written)
             return note;
         ::unlink(note.constData());
