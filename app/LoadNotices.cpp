@@ -45,12 +45,20 @@ QString LoadNotice_CutShort(const QString &fileName, const SafeFile::TCutShortCo
         return Lang_GetString(QStringLiteral("LoadCutShortMore"))
             .arg(shown, QString::number(list.size() - kCutShortNamesShown));
     };
+    // Copies left in the folder of another of the file's hard links say which folder.
+    const bool there = !copies.folder.isEmpty();
+    const auto message = [&](const char *key, const QString &kept) {
+        const QString text = Lang_GetString(QString::fromLatin1(key) + QLatin1String(there ? "There" : ""));
+        return there ? text.arg(fileName, kept, copies.folder) : text.arg(fileName, kept);
+    };
     if (copies.oldText.isEmpty())
-        return Lang_GetString(QStringLiteral("LoadCutShortNew")).arg(fileName, names(copies.newText));
+        return message("LoadCutShortNew", names(copies.newText));
     if (copies.newText.isEmpty())
-        return Lang_GetString(QStringLiteral("LoadCutShortOld")).arg(fileName, names(copies.oldText));
-    return Lang_GetString(QStringLiteral("LoadCutShort"))
-        .arg(fileName, names(copies.oldText), names(copies.newText));
+        return message("LoadCutShortOld", names(copies.oldText));
+    const QString text =
+        Lang_GetString(there ? QStringLiteral("LoadCutShortThere") : QStringLiteral("LoadCutShort"));
+    return there ? text.arg(fileName, names(copies.oldText), names(copies.newText), copies.folder)
+                 : text.arg(fileName, names(copies.oldText), names(copies.newText));
 }
 
 QString LoadNotice_For(const TMuViewText &view)

@@ -1,5 +1,6 @@
 #include "platform/SafeFile.h"
 
+#include "platform/CutShortNotes.h"
 #include "platform/TempFolder.h"
 
 #include <QFile>
@@ -483,6 +484,12 @@ bool copyOfFile(const TCopyName &copy, QByteArrayView fileName, const struct sta
            (fileName.size() <= kOldCopyStart || !startShared);
 }
 
+bool ownRegularFile(const QByteArray &path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 struct TFoundCopy {
     QByteArray name;
     bool old = false;
@@ -513,15 +520,53 @@ std::vector<TFoundCopy> copiesOf(const QByteArray &target, const struct stat *fi
     ::closedir(dir);
     for (const QByteArray &name : names) {
         const std::optional<TCopyName> copy = readCopyName(name);
-        if (!copyOfFile(*copy, fileName, file, startShared))
-            continue;
-        struct stat st {};
-        if (::lstat((folder + '/' + name).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid())
-            continue;
-        found.push_back({name, copy->old, copy->run.toByteArray()});
+        if (copyOfFile(*copy, fileName, file, startShared) && ownRegularFile(folder + '/' + name))
+            found.push_back({name, copy->old, copy->run.toByteArray()});
     }
     return found;
+}
+
+// The copies in folder, another folder than the file's, that copies into the file left
+// there when it was saved by another of its hard links: regular files of this user,
+// named by the program's runs with the file's own device and inode.
+std::vector<TFoundCopy> copiesByKey(const QByteArray &folder, const struct stat &file)
+{
+    std::vector<TFoundCopy> found;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::optional<TCopyName> copy = readCopyName(entry->d_name);
+        if (copy && copy->keyed && copy->device == uint64_t(file.st_dev) &&
+            copy->inode == uint64_t(file.st_ino))
+            found.push_back({QByteArray(entry->d_name), copy->old, copy->run.toByteArray()});
+    }
+    ::closedir(dir);
+    std::erase_if(found, [&](const TFoundCopy &copy) { return !ownRegularFile(folder + '/' + copy.name); });
+    return found;
+}
+
+bool sameFolder(const QByteArray &one, const QByteArray &other)
+{
+    struct stat a {};
+    struct stat b {};
+    return ::stat(one.constData(), &a) == 0 && ::stat(other.constData(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// The copies of the file that a save by another of its hard links, in another folder
+// than here, left beside that link, found by the notes of the file: their folder, empty
+// when none is found. A note that leads to none goes.
+QString copiesByNote(const struct stat &file, const QByteArray &here, std::vector<TFoundCopy> &copies)
+{
+    for (const CutShortNotes::TNote &note : CutShortNotes::of(file.st_dev, file.st_ino)) {
+        if (!sameFolder(note.folder, here))
+            copies = copiesByKey(note.folder, file);
+        if (!copies.empty())
+            return QFile::decodeName(note.folder);
+        CutShortNotes::drop(note.path);
+    }
+    return {};
 }
 
 // Removes what earlier copies into the file at target left beside it, once a save
@@ -530,12 +575,46 @@ std::vector<TFoundCopy> copiesOf(const QByteArray &target, const struct stat *fi
 void removeEarlierCopies(const QByteArray &target, const struct stat *file)
 {
     const QByteArray own = TempFolder::instanceId().toLatin1();
-    for (const TFoundCopy &copy : copiesOf(target, file)) {
+    const auto removed = [&](const QByteArray &folder, const TFoundCopy &copy) {
         if (copy.run != own && TempFolder::isInstanceRunning(QString::fromLatin1(copy.run)))
-            continue;
-        ::unlink((folderOf(target) + '/' + copy.name).constData());
+            return false;
+        ::unlink((folder + '/' + copy.name).constData());
+        return true;
+    };
+    for (const TFoundCopy &copy : copiesOf(target, file))
+        removed(folderOf(target), copy);
+    if (!file)
+        return;
+    // Those a save by another of its hard links left in that link's folder, and their notes.
+    for (const CutShortNotes::TNote &note : CutShortNotes::of(file->st_dev, file->st_ino)) {
+        bool kept = false;
+        for (const TFoundCopy &copy : copiesByKey(note.folder, *file))
+            kept = !removed(note.folder, copy) || kept;
+        if (!kept)
+            CutShortNotes::drop(note.path);
     }
 }
+
+// The note that leads the file's other hard links, in other folders, to the copies of a
+// copy into it: kept while the copy runs, and after it when it was cut short.
+class TLinkNote {
+public:
+    TLinkNote() = default;
+    TLinkNote(const TLinkNote &) = delete;
+    TLinkNote &operator=(const TLinkNote &) = delete;
+    ~TLinkNote() { CutShortNotes::drop(m_note); }
+    void add(const struct stat &file, const QByteArray &folder)
+    {
+        char real[PATH_MAX];
+        if (::realpath(folder.constData(), real))
+            m_note = CutShortNotes::add(file.st_dev, file.st_ino, real);
+    }
+    // The note stays when this goes.
+    void leave() { m_note.clear(); }
+
+private:
+    QByteArray m_note;
+};
 
 } // namespace
 
@@ -722,6 +801,8 @@ bool Writer::copyIntoTarget()
         return failWith(errno, false);
     struct stat st {};
     bool ok = (::fstat(target, &st) == 0 && S_ISREG(st.st_mode)) || fail(TWriteFailure::Other);
+    // Declared first, so that it goes after the copies it leads to.
+    TLinkNote linkNote;
     // The old text, whole and synced beside the file before its first byte changes.
     TBesideCopy old(copyName(m_target, kOldCopyMark, st));
     if (ok && !old.copyFrom(m_target, st.st_size, m_options.sync))
@@ -731,6 +812,7 @@ bool Writer::copyIntoTarget()
     if (ok && !fresh.takeOver(m_tempName))
         ok = failWith(errno, true);
     if (ok) {
+        linkNote.add(st, folderOf(m_target));
         TempFolder::dropNote(std::exchange(m_tempNote, {}));
         m_tempName.clear();
         if (m_options.sync)
@@ -757,6 +839,7 @@ bool Writer::copyIntoTarget()
         // A file changed part way keeps both whole texts beside it; one not changed
         // loses none.
         if (touched) {
+            linkNote.leave();
             old.leave();
             fresh.leave();
         }
@@ -883,7 +966,10 @@ TCutShortCopies cutShortCopiesBeside(const QString &path)
     const QByteArray target = finalTarget(QFile::encodeName(path));
     struct stat file {};
     const bool there = ::stat(target.constData(), &file) == 0;
-    for (const TFoundCopy &copy : copiesOf(target, there ? &file : nullptr))
+    std::vector<TFoundCopy> copies = copiesOf(target, there ? &file : nullptr);
+    if (there && copies.empty())
+        found.folder = copiesByNote(file, folderOf(target), copies);
+    for (const TFoundCopy &copy : copies)
         (copy.old ? found.oldText : found.newText).append(QFile::decodeName(copy.name));
     found.oldText.sort();
     found.newText.sort();

@@ -39,8 +39,10 @@
 // bytes are synced. A copy cut short (the process killed, the disk failing) thus leaves
 // the whole old text and the whole new text beside the file; cutShortCopiesBeside finds
 // them, no sweep removes them, and the next save of the file that ends (the file whole
-// again) removes them. The room the copy needs is reserved before its first byte, so a
-// full disk fails it before the old bytes change.
+// again) removes them. While the copy runs, and after it when it was cut short, a note by
+// the file's device and inode (CutShortNotes) names the folder of the copies, so that the
+// file opened, or saved, by a hard link in another folder finds them too. The room the copy needs is reserved
+// before its first byte, so a full disk fails it before the old bytes change.
 //
 // Each temporary file beside a target is noted in the run's folder
 // (TempFolder::addNote) while it may be removed, and a start after the run ended removes
@@ -158,10 +160,14 @@ void removeNotedTemporary(const QString &runId, const QByteArray &note);
 // regular files of this user named by the program's runs for this file count: by its
 // whole name, or by the file itself (path another of its hard links in the same folder);
 // a copy of an earlier build, named by the first 200 bytes of the name only, while no
-// other name beside the file begins with them.
+// other name beside the file begins with them. When none stands beside path, those that a
+// copy into the file through another of its hard links left in that link's folder, found
+// by the note the copy kept (CutShortNotes) and named with the file's device and inode.
 struct TCutShortCopies {
     QStringList oldText;
     QStringList newText;
+    // The folder the copies are in when it is not path's: empty for copies beside path.
+    QString folder;
     bool any() const { return !oldText.isEmpty() || !newText.isEmpty(); }
 };
 TCutShortCopies cutShortCopiesBeside(const QString &path);

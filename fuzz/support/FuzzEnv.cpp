@@ -24,7 +24,7 @@ public:
             std::abort();
         m_root = QString::fromStdString(templ);
         const QByteArray root = templ.c_str();
-        for (const char *sub : {"tmp", "home", "config", "data", "cache", "runtime", "input"})
+        for (const char *sub : {"tmp", "home", "config", "data", "cache", "state", "runtime", "input"})
             QDir().mkpath(m_root + QLatin1Char('/') + QLatin1String(sub));
         setenv("TMPDIR", root + "/tmp", 1);
         setenv("HOME", root + "/home", 1);
@@ -32,6 +32,7 @@ public:
         setenv("XDG_CONFIG_HOME", root + "/config", 1);
         setenv("XDG_DATA_HOME", root + "/data", 1);
         setenv("XDG_CACHE_HOME", root + "/cache", 1);
+        setenv("XDG_STATE_HOME", root + "/state", 1);
         setenv("XDG_RUNTIME_DIR", root + "/runtime", 1);
         ::chmod((root + "/runtime").constData(), 0700);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -12,6 +12,7 @@
 #include "view/MuViewText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -26,6 +27,7 @@ namespace {
 
 constexpr char kTargetVariable[] = "MARLUNE_CUT_SHORT_WINDOW_TARGET";
 constexpr char kTempVariable[] = "MARLUNE_CUT_SHORT_WINDOW_TMPDIR";
+constexpr char kStateVariable[] = "MARLUNE_CUT_SHORT_WINDOW_STATE";
 
 QByteArray oldText()
 {
@@ -43,6 +45,7 @@ TEST(CutShortSaveChild, IsKilledPartWayThroughTheCopy)
     if (qEnvironmentVariableIsEmpty(kTargetVariable))
         GTEST_SKIP() << "runs only as the child of CutShortSaveWindowTest";
     qputenv("TMPDIR", qgetenv(kTempVariable));
+    qputenv("XDG_STATE_HOME", qgetenv(kStateVariable));
     SafeFile::Writer writer(qEnvironmentVariable(kTargetVariable), {.onCopyStep = [](SafeFile::TCopyStep at) {
                                                                         if (at == SafeFile::TCopyStep::Copying)
                                                                             ::raise(SIGKILL);
@@ -60,6 +63,7 @@ void tearByAKilledSave(const QString &path)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kTargetVariable), path);
     environment.insert(QString::fromLatin1(kTempVariable), qEnvironmentVariable("TMPDIR"));
+    environment.insert(QString::fromLatin1(kStateVariable), qEnvironmentVariable("XDG_STATE_HOME"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CutShortSaveChild.*")});
@@ -139,6 +143,38 @@ TEST_F(CutShortSaveWindowTest, AnOpenSaysWhereTheWholeTextsOfACutShortSaveAre)
                   c.oldThere && QLatin1String(c.language) == QLatin1String("English"))
             << told.toStdString();
     }
+}
+
+// The torn file opened by a hard link in another folder names the copies and their
+// folder; a save through that link that ends removes them.
+TEST_F(CutShortSaveWindowTest, AnOpenByAHardLinkInAnotherFolderSaysWhereTheCopiesAre)
+{
+    const QString path = file(QStringLiteral("doc.txt"), oldText());
+    const QString other = dir + "/other";
+    ASSERT_TRUE(QDir().mkdir(other));
+    const QString link = other + "/link.txt";
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+    tearByAKilledSave(path);
+    const SafeFile::TCutShortCopies copies = SafeFile::cutShortCopiesBeside(link);
+    ASSERT_EQ(copies.oldText.size(), 1);
+    ASSERT_EQ(copies.newText.size(), 1);
+
+    TMarlune &w = showWindowIn(QStringLiteral("English"));
+    const auto scoped = enterToAll();
+    ASSERT_TRUE(openAndWait(w, link));
+    const QString told = notice();
+    EXPECT_EQ(told, LoadNotice_CutShort(QStringLiteral("link.txt"), copies));
+    EXPECT_TRUE(told.contains(copies.folder)) << told.toStdString();
+    EXPECT_TRUE(told.contains(copies.oldText.first())) << told.toStdString();
+
+    ASSERT_TRUE(reflow());
+    ctrlS();
+    EXPECT_FALSE(view().GetModified());
+    EXPECT_FALSE(QFile::exists(dir + '/' + copies.oldText.first()));
+    EXPECT_FALSE(QFile::exists(dir + '/' + copies.newText.first()));
+    w.HideMessagePanel();
+    ASSERT_TRUE(openAndWait(w, link));
+    EXPECT_EQ(notice(), QString());
 }
 
 // What the notice says stays true: the torn file opened by its other hard link says so

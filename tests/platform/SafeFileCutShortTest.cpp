@@ -3,6 +3,7 @@
 // what the next open does (it looks beside the file). The old text or the new text is
 // whole somewhere every time, what is left beside the file is what the open names, and
 // nothing else stays.
+#include "platform/CutShortNotes.h"
 #include "platform/SafeFile.h"
 #include "platform/TempFolder.h"
 #include "tests/support/TestEnv.h"
@@ -12,11 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <iostream>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +27,7 @@ namespace {
 constexpr char kStepVariable[] = "MARLUNE_CUT_SHORT_STEP";
 constexpr char kTargetVariable[] = "MARLUNE_CUT_SHORT_TARGET";
 constexpr char kTempVariable[] = "MARLUNE_CUT_SHORT_TMPDIR";
+constexpr char kStateVariable[] = "MARLUNE_CUT_SHORT_STATE";
 // A normal save (a rename) killed after its bytes were written, before its commit.
 constexpr int kBeforeCommit = -1;
 
@@ -53,6 +57,7 @@ void saveInAChildKilledAt(int step, const QString &target)
     environment.insert(QString::fromLatin1(kStepVariable), QString::number(step));
     environment.insert(QString::fromLatin1(kTargetVariable), target);
     environment.insert(QString::fromLatin1(kTempVariable), qEnvironmentVariable("TMPDIR"));
+    environment.insert(QString::fromLatin1(kStateVariable), qEnvironmentVariable("XDG_STATE_HOME"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SafeFileCutShortChild.*")});
@@ -66,6 +71,7 @@ TEST(SafeFileCutShortChild, SavesAndIsKilled)
     if (qEnvironmentVariableIsEmpty(kStepVariable))
         GTEST_SKIP() << "runs only as the child of SafeFileCutShort";
     qputenv("TMPDIR", qgetenv(kTempVariable));
+    qputenv("XDG_STATE_HOME", qgetenv(kStateVariable));
     const int step = qEnvironmentVariableIntValue(kStepVariable);
     SafeFile::Writer writer(qEnvironmentVariable(kTargetVariable), {.onCopyStep = [step](TCopyStep at) {
                                                                       if (int(at) == step)
@@ -163,6 +169,22 @@ TEST(SafeFileCutShort, ANoteRemovesOnlyItsRunsOwnTemporary)
     EXPECT_TRUE(QFileInfo::exists(dir + "/.a.txt.marlune-tmp-deadrun9-abc7"));
 }
 
+// The file's key in the names of its copies and notes: "<device>_<inode>" in base 36.
+QByteArray keyOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QByteArray::number(quint64(st.st_dev), 36) + '_' + QByteArray::number(quint64(st.st_ino), 36);
+}
+
+// The notes of the file at path that lead to its copies.
+QStringList notesOf(const QString &path)
+{
+    return entries(QFile::decodeName(CutShortNotes::folder(false)))
+        .filter(QRegularExpression(QStringLiteral("^%1_").arg(QString::fromLatin1(keyOf(path)))));
+}
+
 void linkTo(const QString &path, const QString &link)
 {
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
@@ -216,6 +238,121 @@ TEST(SafeFileCutShort, TheCopiesNamedAreTheFilesOwnAndGoWithTheNextSaveThatEnds)
     EXPECT_FALSE(SafeFile::cutShortCopiesBeside(links[1]).any());
     expected.sort();
     EXPECT_EQ(entries(dir), expected);
+}
+
+// A file with a second hard link in another folder, torn by a save through one name
+// killed part way through its copy into the file: opened by the other link, its copies
+// are named with their folder; a save through that link that ends removes them and the
+// note that led to them.
+TEST(SafeFileCutShort, TheCopiesAreFoundByAHardLinkInAnotherFolder)
+{
+    const QString dir = TestEnv::freshDir(QStringLiteral("saved"));
+    const QString other = TestEnv::freshDir(QStringLiteral("elsewhere"));
+    const QString path = dir + "/doc.txt";
+    const QString link = other + "/link.txt";
+    TestEnv::writeBytes(path, oldText());
+    linkTo(path, link);
+    saveInAChildKilledAt(int(TCopyStep::Copying), path);
+    TempFolder::removeDeadRuns(TempFolder::kDeadLockGraceSeconds, SafeFile::removeNotedTemporary);
+
+    const SafeFile::TCutShortCopies beside = SafeFile::cutShortCopiesBeside(path);
+    ASSERT_EQ(beside.oldText.size(), 1);
+    ASSERT_EQ(beside.newText.size(), 1);
+    EXPECT_EQ(beside.folder, QString());
+    const SafeFile::TCutShortCopies byLink = SafeFile::cutShortCopiesBeside(link);
+    ASSERT_EQ(byLink.oldText, beside.oldText);
+    ASSERT_EQ(byLink.newText, beside.newText);
+    EXPECT_EQ(QFileInfo(byLink.folder), QFileInfo(dir));
+    EXPECT_EQ(TestEnv::readBytes(byLink.folder + '/' + byLink.oldText.first()), oldText());
+    EXPECT_EQ(entries(other), QStringList{"link.txt"});
+    EXPECT_EQ(notesOf(path).size(), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(CutShortNotes::folder(false).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A save that ends, through the other link: the file is whole and nothing is left.
+    ASSERT_TRUE(SafeFile::writeWhole(link, "mended\n"));
+    EXPECT_EQ(TestEnv::readBytes(path), "mended\n");
+    EXPECT_EQ(entries(dir), QStringList{"doc.txt"});
+    EXPECT_EQ(entries(other), QStringList{"link.txt"});
+    EXPECT_EQ(notesOf(path), QStringList());
+    EXPECT_FALSE(SafeFile::cutShortCopiesBeside(link).any());
+}
+
+// A note leads only to the file's own copies: one that is not a note of the file is
+// ignored and stays; one whose folder or copies are gone goes quietly.
+TEST(SafeFileCutShort, ANoteThatIsNotTheFilesOwnIsIgnored)
+{
+    const QString dir = TestEnv::freshDir(QStringLiteral("copies"));
+    const QString other = TestEnv::freshDir(QStringLiteral("link"));
+    const QString empty = TestEnv::freshDir(QStringLiteral("empty"));
+    const QString path = dir + "/doc.txt";
+    const QString link = other + "/link.txt";
+    TestEnv::writeBytes(path, "the file\n");
+    linkTo(path, link);
+    const QByteArray key = keyOf(path);
+    const QString copy = ".doc.txt.marlune-old-abc-def-" + QString::fromLatin1(key) + "_1";
+    TestEnv::writeBytes(dir + '/' + copy, "old text\n");
+    const QByteArray copies = QFile::encodeName(dir);
+    const QByteArray notes = CutShortNotes::folder(true);
+    ASSERT_FALSE(notes.isEmpty());
+    const QByteArray note = notes + '/' + key + "_planted";
+    enum class Kind { File, Link, Folder, OtherOwner };
+    const struct {
+        const char *what;
+        QByteArray content;
+        Kind kind;
+        bool named;
+        bool stays;
+    } cases[] = {
+        {"the file's note", key + '\n' + copies, Kind::File, true, true},
+        {"garbage", QByteArray("\xff\0garbage\n\n", 11), Kind::File, false, true},
+        {"another file's key", "1_2\n" + copies, Kind::File, false, true},
+        {"a relative folder", key + "\nwork", Kind::File, false, true},
+        {"a folder with a NUL", key + '\n' + copies + '\0' + "x", Kind::File, false, true},
+        {"a huge one", key + "\n/" + QByteArray(1 << 20, 'a'), Kind::File, false, true},
+        {"a link to the file's note", key + '\n' + copies, Kind::Link, false, true},
+        {"a folder", {}, Kind::Folder, false, true},
+        {"another user's", key + '\n' + copies, Kind::OtherOwner, false, true},
+        {"a folder without copies", key + '\n' + QFile::encodeName(empty), Kind::File, false, false},
+        {"a folder gone", key + '\n' + copies + "/gone", Kind::File, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(QFile::decodeName(notes)).removeRecursively();
+        ASSERT_EQ(CutShortNotes::folder(true), notes);
+        switch (c.kind) {
+        case Kind::Folder:
+            ASSERT_TRUE(QDir().mkdir(QFile::decodeName(note)));
+            break;
+        case Kind::Link:
+            TestEnv::writeBytes(QFile::decodeName(notes) + "/aside", c.content);
+            ASSERT_TRUE(QFile::link(QFile::decodeName(notes) + "/aside", QFile::decodeName(note)));
+            break;
+        case Kind::OtherOwner: {
+            const passwd *nobody = ::getpwnam("nobody");
+            if (::geteuid() != 0 || !nobody) {
+                std::cout << "(not run: " << c.what << ", as only root gives a file to another user)\n";
+                continue;
+            }
+            TestEnv::writeBytes(QFile::decodeName(note), c.content);
+            ASSERT_EQ(::chown(note.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+            break;
+        }
+        case Kind::File:
+            TestEnv::writeBytes(QFile::decodeName(note), c.content);
+            break;
+        }
+        const SafeFile::TCutShortCopies found = SafeFile::cutShortCopiesBeside(link);
+        EXPECT_EQ(found.any(), c.named);
+        if (c.named) {
+            EXPECT_EQ(found.oldText, QStringList{copy});
+            EXPECT_EQ(QFileInfo(found.folder), QFileInfo(dir));
+        }
+        struct stat there {};
+        EXPECT_EQ(::lstat(note.constData(), &there) == 0, c.stays);
+        EXPECT_TRUE(QFile::exists(dir + '/' + copy));
+    }
 }
 
 // What is named beside a file is only what the program's runs left for that file: a

@@ -59,6 +59,7 @@ void setUp()
     setEnvPath("XDG_CONFIG_HOME", g_root + QStringLiteral("/config"));
     setEnvPath("XDG_DATA_HOME", g_root + QStringLiteral("/data"));
     setEnvPath("XDG_CACHE_HOME", g_root + QStringLiteral("/cache"));
+    setEnvPath("XDG_STATE_HOME", g_root + QStringLiteral("/state"));
     setEnvPath("TMPDIR", g_root + QStringLiteral("/tmp"));
     setEnvPath("MARLUNE_HOME", g_root + QStringLiteral("/home"));
     setEnvPath("HOME", g_root + QStringLiteral("/userhome"));
