@@ -296,8 +296,15 @@ QString DocSave_WhyANameIsAsked(TMuViewText *view)
         return notInPlace;
     if (const QString refusal = DocSave_InPlaceRefusal(view); !refusal.isEmpty())
         return refusal;
-    const TSaveText text = documentText(*view);
-    const TTextEncodeResult fit = MuTextWriter_Encode(text.units, view->model().SaveFormat(ttKeep), nullptr);
+    // What Ctrl+S would write: the document over its own file, as it was read.
+    TSaveChoice choice;
+    choice.fileName = view->Address().file();
+    const TMuTextModel &model = view->model();
+    const TSaveText text = model.SaveText(TSavePiece::Document);
+    const std::optional<TSaveOrder> order = MuSaveOrder_Build(model.SaveSource(), choice, text);
+    if (!order)
+        return {};
+    const TTextEncodeResult fit = MuTextWriter_Encode(text.units, order->format, nullptr);
     return fit.fits ? QString()
                     : unfitText(QStringLiteral("SaveUnfitInPlace"), DocSave_InPlaceEncoding(view->GetEncodeType()),
                                 fit.unfitChar);
