@@ -590,6 +590,8 @@ void TMuTextModel::Free()
     m_imageDocument = false;
     m_editedText = false;
     m_heldAsUnicode = false;
+    m_replaced.reset();
+    m_replacedLen = 0;
     ClearMarks(false);
 }
 
@@ -655,6 +657,8 @@ void TMuTextModel::SetRawData(const char *data, int len)
     m_rawSource = {};
     m_imageDocument = false;
     m_heldAsUnicode = false;
+    m_replaced.reset();
+    m_replacedLen = 0;
     if (!allocRaw(std::max(len, 0)))
         return;
     if (len > 0)
@@ -678,6 +682,8 @@ bool TMuTextModel::reloadRaw()
 {
     if (m_raw)
         return true;
+    if (m_replaced)
+        return rawFromReplaced();
     if (m_rawSource.path.isEmpty())
         return false;
     // Only the bytes the text was decoded from: a file that changed since is not read,
@@ -713,8 +719,26 @@ bool TMuTextModel::reloadRaw()
 
 void TMuTextModel::letRawGo()
 {
-    if (!m_rawSource.path.isEmpty())
+    if (!m_rawSource.path.isEmpty() || m_replaced)
         m_raw.reset();
+}
+
+bool TMuTextModel::rawFromReplaced()
+{
+    const int size = m_rawSize;
+    if (!allocRaw(size)) {
+        m_rawSize = size;
+        return false;
+    }
+    auto *p = reinterpret_cast<unsigned char *>(m_raw.get());
+    p[0] = 0xFF;
+    p[1] = 0xFE;
+    const char16_t *units = m_replaced.get();
+    for (int i = 0; i < m_replacedLen; ++i) {
+        p[2 + 2 * i] = uint8_t(units[i] & 0xFF);
+        p[3 + 2 * i] = uint8_t(units[i] >> 8);
+    }
+    return true;
 }
 
 void TMuTextModel::letDecodedBytesGo(const char *from, const char *to) const
@@ -749,7 +773,7 @@ bool isNamedEncoding(TMuEncodeType type)
 
 } // namespace
 
-void TMuTextModel::SetText(const QString &text)
+void TMuTextModel::SetText(QString text)
 {
     const TMuEncodeType document = isNamedEncoding(EncodeType) ? EncodeType : ttUnicode;
     // The text (a re-flow of the document) still stands for the file it was read from.
@@ -759,16 +783,24 @@ void TMuTextModel::SetText(const QString &text)
     Modified = false;
     m_shortOfMemory = false;
     const qsizetype units = text.size();
-    if (units > (kMaxRaw - 2) / 2 || !allocRaw(2 * int64_t(units) + 2))
+    if (units > (kMaxRaw - 2) / 2)
         return;
-    auto *p = reinterpret_cast<unsigned char *>(m_raw.get());
-    p[0] = 0xFF;
-    p[1] = 0xFE;
-    for (qsizetype i = 0; i < units; ++i) {
-        const char16_t u = text[i].unicode();
-        p[2 + 2 * i] = uint8_t(u & 0xFF);
-        p[3 + 2 * i] = uint8_t(u >> 8);
+    if ((size_t(units) + kTail) * 2 > m_allocLimit) {
+        m_shortOfMemory = true;
+        return;
     }
+    try {
+        // The zero units every decoded text ends in; a string of its own grows where it
+        // lies, so a large text is never held twice here.
+        text.resize(units + kTail, QChar(u'\0'));
+        const auto holder = std::make_shared<QString>(std::move(text));
+        m_replaced = std::shared_ptr<char16_t[]>(holder, reinterpret_cast<char16_t *>(holder->data()));
+    } catch (const std::bad_alloc &) {
+        m_shortOfMemory = true;
+        return;
+    }
+    m_replacedLen = int(units);
+    m_rawSize = int(2 * units + 2);
     m_heldAsUnicode = true;
     EncodeType = m_decodedWith = document;
 }
@@ -791,6 +823,8 @@ bool TMuTextModel::ReplaceDecodedText(const QString &text)
         p[3 + 2 * i] = uint8_t(u >> 8);
     }
     std::memset(p + 2 * units + 2, 0, kTail);
+    m_replaced.reset();
+    m_replacedLen = 0;
     m_raw = std::move(raw);
     m_rawSize = int(2 * units + 2);
     m_imageDocument = false;
@@ -1185,9 +1219,27 @@ bool TMuTextModel::decodeDocument()
         return Text_Encode(EncodeType);
     // Detection would find the UTF-16 copy: asking for it keeps the encoding in use.
     const TMuEncodeType document = isNamedEncoding(EncodeType) ? EncodeType : m_decodedWith;
-    const bool decoded = Text_Encode(ttUnicode);
+    const bool decoded = adoptReplaced() || Text_Encode(ttUnicode);
     EncodeType = m_decodedWith = document;
     return decoded;
+}
+
+bool TMuTextModel::adoptReplaced()
+{
+    if (!m_replaced || unitLength(m_replaced.get(), m_replacedLen) < m_replacedLen)
+        return false;
+    m_encodingRefused = false;
+    letRawGo();
+    m_text = m_replaced;
+    m_textLen = m_replacedLen;
+    return true;
+}
+
+char16_t *TMuTextModel::ownText()
+{
+    if (m_text.get() == m_replaced.get() && !setDecodedText(m_text.get(), m_textLen))
+        return nullptr;
+    return m_text.get();
 }
 
 void TMuTextModel::takeMarks(bool ruby, bool image)
@@ -1231,37 +1283,39 @@ bool TMuTextModel::Text_Replace_Quot()
     for (int i = 0; i < m_textLen && p[i]; ++i) {
         if ((i & kStopCheckMask) == 0 && stopAsked())
             return false;
+        char16_t to = 0;
         switch (p[i]) {
         case 0x2018:
         case 0x2019:
         case 0xFF07:
         case 0x2032:
-            p[i] = u'\'';
-            m_displayChanged = true;
+            to = u'\'';
             break;
         case 0x201C:
         case 0x201D:
         case 0xFF02:
         case 0x2033:
-            p[i] = u'"';
-            m_displayChanged = true;
+            to = u'"';
             break;
         case 0xFF01:
-            p[i] = u'!';
-            m_displayChanged = true;
+            to = u'!';
             break;
         case 0xFF1F:
-            p[i] = u'?';
-            m_displayChanged = true;
+            to = u'?';
             break;
         case 0x3000:
         case 0x00A0:
-            p[i] = u' ';
-            m_displayChanged = true;
+            to = u' ';
             break;
         default:
             break;
         }
+        if (to == 0)
+            continue;
+        if (!(p = ownText()))
+            return false;
+        p[i] = to;
+        m_displayChanged = true;
     }
     return true;
 }
@@ -1278,6 +1332,8 @@ bool TMuTextModel::Text_Replace_WideChar()
             return false;
         const char16_t c = p[i];
         if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A) || (c >= 0xFF10 && c <= 0xFF19)) {
+            if (!(p = ownText()))
+                return false;
             p[i] = char16_t(c - 0xFEE0);
             m_displayChanged = true;
         }
@@ -1730,6 +1786,8 @@ void TMuTextModel::CopyDocumentTo(TMuTextModel &to)
     to.m_diskPrint = m_diskPrint;
     to.m_text = m_text;
     to.m_textLen = m_textLen;
+    to.m_replaced = m_replaced;
+    to.m_replacedLen = m_replacedLen;
     to.m_imageDocument = m_imageDocument;
     to.m_editedText = m_editedText;
     to.m_heldAsUnicode = m_heldAsUnicode;
@@ -1781,6 +1839,8 @@ void TMuTextModel::TakeDocument(TMuTextModel &from)
     m_diskPrint = std::exchange(from.m_diskPrint, {});
     m_text = std::move(from.m_text);
     m_textLen = std::exchange(from.m_textLen, 0);
+    m_replaced = std::move(from.m_replaced);
+    m_replacedLen = std::exchange(from.m_replacedLen, 0);
     m_imageDocument = from.m_imageDocument;
     m_editedText = from.m_editedText;
     m_heldAsUnicode = from.m_heldAsUnicode;

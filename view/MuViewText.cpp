@@ -663,7 +663,7 @@ void TMuViewText::Text_Clear()
     Draw(false);
 }
 
-void TMuViewText::SetText(const QString &text)
+void TMuViewText::SetText(QString text)
 {
     stopAutoScroll();
     const int row = m_row;
@@ -671,7 +671,7 @@ void TMuViewText::SetText(const QString &text)
     const TFileFingerprint print = m_model.DiskFingerprint();
     Free(true);
     m_model.Modified = false;
-    m_model.SetText(text);
+    m_model.SetText(std::move(text));
     m_model.SetDiskFingerprint(print);
     textBatch([] {});
     SetRow(row);

@@ -302,7 +302,7 @@ public:
     QString GetText() const { return m_model.GetText(); }
     // Replaces the document by the text and lays it out again on the same top row. The
     // document keeps the encoding it was read in, and its file's fingerprint.
-    void SetText(const QString &text);
+    void SetText(QString text);
     const QStringList &GetTextLines() const { return m_textLines; }
     void SetTextLines(const QStringList &lines);
     const QString &GetFileName() const { return m_model.FileName; }
