@@ -99,13 +99,13 @@ bool TTextArrangeCommands::Arrange(int mode, int tolerance, bool quoteCheck)
             kMaxTextUnits);
         return true;
     }
-    const QString text = *TextArrange_Run(view->GetText(), options);
+    QString text = *TextArrange_Run(view->GetText(), options);
     // A view that cannot hold the result would be left empty: keep the document instead.
     if (text.size() > kMaxTextUnits) {
         emit MessageRequested(tooLargeMessage(), kTooLargeMessageMs);
         return false;
     }
-    view->SetArrangedText(text);
+    view->SetArrangedText(std::move(text));
     view->SetModified(true);
     return true;
 }

@@ -23,11 +23,12 @@
 // under a memory limit (ulimit -v 14000000).
 // Measured (Release, shared 8-core machine), peak over the loaded state:
 //   100 MB (loaded 184-212 MB): one F2 126 MB; 20 x F2 304 MB, one reading to the same
-//   encoding 304 MB (keys_ratio 1.00); re-flow by paragraph 259 MB, fixed width 245 MB,
-//   blank lines 261 MB against 118-120 MB alone (reflow_ratio 2.08-2.19).
+//   encoding 304 MB (keys_ratio 1.00); re-flow by paragraph 137 MB, fixed width 126 MB,
+//   blank lines 133 MB against 118-120 MB alone (reflow_ratio 1.07-1.16), 7-15 MB kept
+//   after it (the re-flowed text is the document's only copy).
 //   1 GB (loaded 1.32-1.37 GB): one F2 1.29 GB; 20 x F2 3.07 GB, one reading to the
-//   same encoding 3.07 GB (keys_ratio 1.00); re-flow by paragraph 2.57 GB, fixed width
-//   2.49 GB, blank lines 2.62 GB against 1.20-1.23 GB alone (reflow_ratio 2.07-2.12).
+//   same encoding 3.07 GB (keys_ratio 1.00); re-flow by paragraph 1.36 GB against
+//   1.21 GB alone (reflow_ratio 1.12), 56 MB kept after it.
 //
 // BM_HandOverMemory compares the memory of tabs handed over one by one with the same
 // documents on one command line.

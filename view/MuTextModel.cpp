@@ -591,6 +591,8 @@ void TMuTextModel::Free()
     m_editedText = false;
     m_heldAsUnicode = false;
     m_arrangedText = false;
+    m_replaced.reset();
+    m_replacedLen = 0;
     ClearMarks(false);
 }
 
@@ -657,6 +659,8 @@ void TMuTextModel::SetRawData(const char *data, int len)
     m_imageDocument = false;
     m_heldAsUnicode = false;
     m_arrangedText = false;
+    m_replaced.reset();
+    m_replacedLen = 0;
     if (!allocRaw(std::max(len, 0)))
         return;
     if (len > 0)
@@ -680,6 +684,8 @@ bool TMuTextModel::reloadRaw()
 {
     if (m_raw)
         return true;
+    if (m_replaced)
+        return rawFromReplaced();
     if (m_rawSource.path.isEmpty())
         return false;
     // Only the bytes the text was decoded from: a file that changed since is not read,
@@ -715,8 +721,26 @@ bool TMuTextModel::reloadRaw()
 
 void TMuTextModel::letRawGo()
 {
-    if (!m_rawSource.path.isEmpty())
+    if (!m_rawSource.path.isEmpty() || m_replaced)
         m_raw.reset();
+}
+
+bool TMuTextModel::rawFromReplaced()
+{
+    const int size = m_rawSize;
+    if (!allocRaw(size)) {
+        m_rawSize = size;
+        return false;
+    }
+    auto *p = reinterpret_cast<unsigned char *>(m_raw.get());
+    p[0] = 0xFF;
+    p[1] = 0xFE;
+    const char16_t *units = m_replaced.get();
+    for (int i = 0; i < m_replacedLen; ++i) {
+        p[2 + 2 * i] = uint8_t(units[i] & 0xFF);
+        p[3 + 2 * i] = uint8_t(units[i] >> 8);
+    }
+    return true;
 }
 
 void TMuTextModel::letDecodedBytesGo(const char *from, const char *to) const
@@ -751,7 +775,7 @@ bool isNamedEncoding(TMuEncodeType type)
 
 } // namespace
 
-void TMuTextModel::SetText(const QString &text)
+void TMuTextModel::SetText(QString text)
 {
     const TMuEncodeType document = isNamedEncoding(EncodeType) ? EncodeType : ttUnicode;
     // The text (a re-flow of the document) still stands for the file it was read from.
@@ -761,23 +785,31 @@ void TMuTextModel::SetText(const QString &text)
     Modified = false;
     m_shortOfMemory = false;
     const qsizetype units = text.size();
-    if (units > (kMaxRaw - 2) / 2 || !allocRaw(2 * int64_t(units) + 2))
+    if (units > (kMaxRaw - 2) / 2)
         return;
-    auto *p = reinterpret_cast<unsigned char *>(m_raw.get());
-    p[0] = 0xFF;
-    p[1] = 0xFE;
-    for (qsizetype i = 0; i < units; ++i) {
-        const char16_t u = text[i].unicode();
-        p[2 + 2 * i] = uint8_t(u & 0xFF);
-        p[3 + 2 * i] = uint8_t(u >> 8);
+    if ((size_t(units) + kTail) * 2 > m_allocLimit) {
+        m_shortOfMemory = true;
+        return;
     }
+    try {
+        // The zero units every decoded text ends in; a string of its own grows where it
+        // lies, so a large text is never held twice here.
+        text.resize(units + kTail, QChar(u'\0'));
+        const auto holder = std::make_shared<QString>(std::move(text));
+        m_replaced = std::shared_ptr<char16_t[]>(holder, reinterpret_cast<char16_t *>(holder->data()));
+    } catch (const std::bad_alloc &) {
+        m_shortOfMemory = true;
+        return;
+    }
+    m_replacedLen = int(units);
+    m_rawSize = int(2 * units + 2);
     m_heldAsUnicode = true;
     EncodeType = m_decodedWith = document;
 }
 
-void TMuTextModel::SetArrangedText(const QString &text)
+void TMuTextModel::SetArrangedText(QString text)
 {
-    SetText(text);
+    SetText(std::move(text));
     m_arrangedText = m_heldAsUnicode;
 }
 
@@ -799,6 +831,8 @@ bool TMuTextModel::ReplaceDecodedText(const QString &text)
         p[3 + 2 * i] = uint8_t(u >> 8);
     }
     std::memset(p + 2 * units + 2, 0, kTail);
+    m_replaced.reset();
+    m_replacedLen = 0;
     m_raw = std::move(raw);
     m_rawSize = int(2 * units + 2);
     m_imageDocument = false;
@@ -1197,7 +1231,7 @@ bool TMuTextModel::decodeDocument()
     // read in, which a save writes: another asked for has nothing to read.
     const TMuEncodeType document = m_decodedWith;
     const bool other = isNamedEncoding(EncodeType) && EncodeType != document;
-    const bool decoded = Text_Encode(ttUnicode);
+    const bool decoded = adoptReplaced() || Text_Encode(ttUnicode);
     EncodeType = m_decodedWith = document;
     if (other)
         m_encodingRefusal = TEncodingRefusal::TextChanged;
@@ -1209,6 +1243,24 @@ bool TMuTextModel::RefusesEncoding(TMuEncodeType type, bool changing)
     const bool refused = type != ttKeep && type != EncodeType && (m_heldAsUnicode || changing);
     m_encodingRefusal = refused ? TEncodingRefusal::TextChanged : TEncodingRefusal::None;
     return refused;
+}
+
+bool TMuTextModel::adoptReplaced()
+{
+    if (!m_replaced || unitLength(m_replaced.get(), m_replacedLen) < m_replacedLen)
+        return false;
+    m_encodingRefusal = TEncodingRefusal::None;
+    letRawGo();
+    m_text = m_replaced;
+    m_textLen = m_replacedLen;
+    return true;
+}
+
+char16_t *TMuTextModel::ownText()
+{
+    if (m_text.get() == m_replaced.get() && !setDecodedText(m_text.get(), m_textLen))
+        return nullptr;
+    return m_text.get();
 }
 
 void TMuTextModel::takeMarks(bool ruby, bool image)
@@ -1252,37 +1304,39 @@ bool TMuTextModel::Text_Replace_Quot()
     for (int i = 0; i < m_textLen && p[i]; ++i) {
         if ((i & kStopCheckMask) == 0 && stopAsked())
             return false;
+        char16_t to = 0;
         switch (p[i]) {
         case 0x2018:
         case 0x2019:
         case 0xFF07:
         case 0x2032:
-            p[i] = u'\'';
-            m_displayChanged = true;
+            to = u'\'';
             break;
         case 0x201C:
         case 0x201D:
         case 0xFF02:
         case 0x2033:
-            p[i] = u'"';
-            m_displayChanged = true;
+            to = u'"';
             break;
         case 0xFF01:
-            p[i] = u'!';
-            m_displayChanged = true;
+            to = u'!';
             break;
         case 0xFF1F:
-            p[i] = u'?';
-            m_displayChanged = true;
+            to = u'?';
             break;
         case 0x3000:
         case 0x00A0:
-            p[i] = u' ';
-            m_displayChanged = true;
+            to = u' ';
             break;
         default:
             break;
         }
+        if (to == 0)
+            continue;
+        if (!(p = ownText()))
+            return false;
+        p[i] = to;
+        m_displayChanged = true;
     }
     return true;
 }
@@ -1299,6 +1353,8 @@ bool TMuTextModel::Text_Replace_WideChar()
             return false;
         const char16_t c = p[i];
         if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A) || (c >= 0xFF10 && c <= 0xFF19)) {
+            if (!(p = ownText()))
+                return false;
             p[i] = char16_t(c - 0xFEE0);
             m_displayChanged = true;
         }
@@ -1751,6 +1807,8 @@ void TMuTextModel::CopyDocumentTo(TMuTextModel &to)
     to.m_diskPrint = m_diskPrint;
     to.m_text = m_text;
     to.m_textLen = m_textLen;
+    to.m_replaced = m_replaced;
+    to.m_replacedLen = m_replacedLen;
     to.m_imageDocument = m_imageDocument;
     to.m_editedText = m_editedText;
     to.m_heldAsUnicode = m_heldAsUnicode;
@@ -1803,6 +1861,8 @@ void TMuTextModel::TakeDocument(TMuTextModel &from)
     m_diskPrint = std::exchange(from.m_diskPrint, {});
     m_text = std::move(from.m_text);
     m_textLen = std::exchange(from.m_textLen, 0);
+    m_replaced = std::move(from.m_replaced);
+    m_replacedLen = std::exchange(from.m_replacedLen, 0);
     m_imageDocument = from.m_imageDocument;
     m_editedText = from.m_editedText;
     m_heldAsUnicode = from.m_heldAsUnicode;

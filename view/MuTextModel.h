@@ -263,15 +263,17 @@ public:
     }
     // The decoded text up to its first zero unit; empty without raw bytes or text.
     QString GetText() const;
-    // Replaces the document by the text, held as UTF-16LE with a byte-order mark
-    // from now on; EncodeType stays the document's (ttUnicode for a text that was
-    // never read from a file). The decoded text is empty until the next Text_Indent.
+    // Replaces the document by the text, which stands for UTF-16LE bytes with a byte-order
+    // mark from now on (GetFileSize counts them); EncodeType stays the document's (ttUnicode
+    // for a text that was never read from a file). The decoded text is empty until the next
+    // Text_Indent, which takes the text itself as its decoded text: a text moved in is the
+    // document's only copy (the bytes are made from it only when detection asks for them).
     // Modified is cleared; the fingerprint of the document's file is kept.
-    void SetText(const QString &text);
+    void SetText(QString text);
     // SetText for a re-flow of the document's own text: the text is the document's from
     // now on and shown as text, never converted as HTML (ViewHtml) again, until the next
     // load; the other steps of the pipeline still read it.
-    void SetArrangedText(const QString &text);
+    void SetArrangedText(QString text);
 
     // Replaces the document by an edited form of its own decoded text (a selection cut out
     // of it): the decoded text is the text as given and the raw bytes become its UTF-16LE
@@ -386,6 +388,14 @@ private:
     // Decodes the raw bytes for Text_Indent: a replaced text from its UTF-16 form,
     // keeping the document's encoding.
     bool decodeDocument();
+    // Takes the text SetText held as the decoded text, sharing it; false when it holds a
+    // zero unit, which the decoding of its bytes reads as the file's would.
+    bool adoptReplaced();
+    // The raw bytes of the text SetText held: UTF-16LE after a byte-order mark.
+    bool rawFromReplaced();
+    // The decoded text to change in place: a copy of its own first while it is the held
+    // text SetText took; null when that copy cannot be had.
+    char16_t *ownText();
     bool setDecodedText(const char16_t *units, int len);
     bool allocRaw(int64_t len);
     bool readPlainFile(const QString &path, int maxSize, TMuLoadControl *control);
@@ -462,6 +472,10 @@ private:
     // holder may have it (see PinText).
     std::shared_ptr<char16_t[]> m_text;
     int m_textLen = 0;
+    // The text SetText took, in place of raw bytes (at least four zero units follow it);
+    // never changed in place, so the decoded text may be this very block.
+    std::shared_ptr<char16_t[]> m_replaced;
+    int m_replacedLen = 0;
     bool m_imageDocument = false;
     // The raw bytes hold text that has been through the HTML and ruby steps already.
     bool m_editedText = false;

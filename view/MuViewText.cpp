@@ -677,14 +677,14 @@ template <typename Store> void TMuViewText::replaceText(Store store)
     SetRow(row);
 }
 
-void TMuViewText::SetText(const QString &text)
+void TMuViewText::SetText(QString text)
 {
-    replaceText([&] { m_model.SetText(text); });
+    replaceText([&] { m_model.SetText(std::move(text)); });
 }
 
-void TMuViewText::SetArrangedText(const QString &text)
+void TMuViewText::SetArrangedText(QString text)
 {
-    replaceText([&] { m_model.SetArrangedText(text); });
+    replaceText([&] { m_model.SetArrangedText(std::move(text)); });
 }
 
 void TMuViewText::SetTextLines(const QStringList &lines)

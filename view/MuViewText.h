@@ -302,11 +302,11 @@ public:
     QString GetText() const { return m_model.GetText(); }
     // Replaces the document by the text and lays it out again on the same top row. The
     // document keeps the encoding it was read in, and its file's fingerprint.
-    void SetText(const QString &text);
+    void SetText(QString text);
     // SetText for a re-flow of the document's own text: shown as text from then on, also
     // when it is read again later (an HTML page's re-flow keeps its lines); a new load
     // reads the file anew.
-    void SetArrangedText(const QString &text);
+    void SetArrangedText(QString text);
     const QStringList &GetTextLines() const { return m_textLines; }
     void SetTextLines(const QStringList &lines);
     const QString &GetFileName() const { return m_model.FileName; }

@@ -80,7 +80,7 @@ void TMuViewTextJob::arrange(TMuArrangeWork work, qsizetype maxUnits)
                              arrange(QStringView(data, length), &control.Cancel, &percent);
                          if (!text || control.Cancelled() || text->size() > maxUnits)
                              return false;
-                         copy.SetArrangedText(*text);
+                         copy.SetArrangedText(std::move(*text));
                          text.reset();
                          if (copy.ShortOfMemory())
                              throw std::bad_alloc();

@@ -596,9 +596,49 @@ TEST(MuTextModelTransform, SetTextKeepsUnicodeWithMark)
     EXPECT_EQ(m.GetTextSize(), 0);
 
     m.SetText(kKorean);
-    EXPECT_EQ(QByteArray(m.GetRawData(), m.GetFileSize()), "\xFF\xFE" + utf16(kKorean, false));
+    EXPECT_EQ(m.GetFileSize(), 2 + 2 * kKorean.size());
     m.Text_Indent();
     EXPECT_EQ(m.GetText(), kKorean);
+    // Detection sees the bytes the text stands for, and they go again after it.
+    TMuEncodeType found = ttAuto;
+    int bomLen = 0;
+    EXPECT_TRUE(m.Text_CheckCode(found, bomLen));
+    EXPECT_EQ(found, ttUnicode);
+    EXPECT_EQ(bomLen, 2);
+    EXPECT_EQ(m.GetRawData(), nullptr);
+}
+
+// A text moved in (a re-flow's result) is the document's only copy: its decoded text is
+// that very block, read again as often as the settings ask, and a display setting that
+// changes it changes a copy, leaving the text to go back to as it was. (A text past the
+// span the ruby step looks into first, which a short text goes through whole.)
+TEST(MuTextModelTransform, SetTextKeepsOneCopyOfAMovedText)
+{
+    const QString line = QStringLiteral("\u201Cquoted\u201D line\n한글 line\n");
+    const QString plain = QStringLiteral("\"quoted\" line\n한글 line\n");
+    constexpr int kLines = 6000;
+    QString text;
+    text.reserve(line.size() * kLines + 8);
+    for (int i = 0; i < kLines; ++i)
+        text += line;
+    const QString given = line.repeated(kLines);
+    const char16_t *block = reinterpret_cast<const char16_t *>(text.constData());
+    TMuTextModel m;
+    m.SetText(std::move(text));
+    ASSERT_TRUE(m.Text_Indent());
+    EXPECT_EQ(m.GetTextData(), block);
+    EXPECT_EQ(m.GetRawData(), nullptr);
+    EXPECT_TRUE(m.GetText() == given);
+
+    m.Options.ReplaceQuot = true;
+    ASSERT_TRUE(m.Text_Indent());
+    EXPECT_TRUE(m.GetText() == plain.repeated(kLines));
+    EXPECT_NE(m.GetTextData(), block);
+
+    m.Options.ReplaceQuot = false;
+    ASSERT_TRUE(m.Text_Indent());
+    EXPECT_EQ(m.GetTextData(), block);
+    EXPECT_TRUE(m.GetText() == given);
 }
 
 TEST(MuTextModelTransform, TrimBegAndEnd)

@@ -209,6 +209,10 @@ TEST_P(TextJobDifferential, TheJobGivesWhatTheViewGivesAtOnce)
     EXPECT_EQ(a.displayChanged, b.displayChanged);
     EXPECT_EQ(a.top, b.top);
     EXPECT_LE(ended, 1);
+    // The document keeps its text in one form: no bytes beside the decoded text, a
+    // re-flowed one included, which has no file to read them back from.
+    EXPECT_EQ(simple->model().GetRawData(), nullptr);
+    EXPECT_EQ(job->model().GetRawData(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, TextJobDifferential,
