@@ -52,6 +52,10 @@ ALLOWED = {
     # A date pattern and the file-type filters of the file choosers (patterns with names).
     ("forms/Form_BookMark.cpp", "YY-MM-DD HH24:MI"),
     ("forms/OptionShellPage.cpp", "All files(*.*)|*.*"),
+    ("app/DocSave.cpp", "yyyy-MM-dd HH:mm:ss"),
+    # Byte values a save message quotes as they stand in the file.
+    ("app/DocSave.cpp", "FF FE"),
+    ("app/DocSave.cpp", "FE FF"),
     ("services/AppContext.cpp", None),
     # The caption (subtitle) list is not shown by any window yet.
     ("controls/MuCaption.cpp", None),
