@@ -60,3 +60,18 @@ void MuView_Font_Clear()
     for (int i = 0; i < 2001 && !fonts->empty(); ++i)
         MuView_Font_Del(fonts->front().path);
 }
+
+QFont::StyleStrategy MuView_FontStrategy(TMuFontSmoothType type)
+{
+    switch (type) {
+    case fstNone:
+        return QFont::NoAntialias;
+    case fstAntiAlias:
+        return QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias);
+    case fstClearType:
+        return QFont::PreferAntialias;
+    case fstDefault:
+        break;
+    }
+    return QFont::PreferDefault;
+}

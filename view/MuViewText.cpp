@@ -30,21 +30,6 @@ namespace {
 // Views alive in the process; the registered fonts go with the last one.
 int g_liveViews = 0;
 
-QFont::StyleStrategy strategyOf(TMuFontSmoothType type)
-{
-    switch (type) {
-    case fstNone:
-        return QFont::NoAntialias;
-    case fstAntiAlias:
-        return QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias);
-    case fstClearType:
-        return QFont::PreferAntialias;
-    case fstDefault:
-        break;
-    }
-    return QFont::PreferDefault;
-}
-
 } // namespace
 
 // Ends a batch also when the store inside it throws.
@@ -1122,7 +1107,7 @@ void TMuViewText::Font_ClearType(QFont *a, QFont *b, TMuFontSmoothType type, boo
 {
     for (QFont *f : {a, b}) {
         if (f)
-            f->setStyleStrategy(strategyOf(type));
+            f->setStyleStrategy(MuView_FontStrategy(type));
     }
 }
 
