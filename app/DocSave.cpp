@@ -134,10 +134,6 @@ QString overExistingText(const QString &name)
 }
 
 // Two parts of a message on lines of their own; either may be empty.
-QString withLine(const QString &text, const QString &line)
-{
-    return text.isEmpty() || line.isEmpty() ? text + line : text + QLatin1Char('\n') + line;
-}
 
 QString unfitText(const QString &key, TMuEncodeType encode, char32_t c)
 {
@@ -294,7 +290,8 @@ QString DocSave_WhyANameIsAsked(TMuViewText *view)
         return {};
     if (const QString notInPlace = DocSave_NotInPlaceReason(view); !notInPlace.isEmpty())
         return notInPlace;
-    if (const QString refusal = DocSave_InPlaceRefusal(view); !refusal.isEmpty())
+    if (const QString refusal = joinedReasons(DocSave_InPlaceRefusal(view), DocSave_OwnMarkAdded(view));
+        !refusal.isEmpty())
         return refusal;
     // What Ctrl+S would write: the document over its own file, as it was read.
     TSaveChoice choice;
@@ -569,7 +566,8 @@ void TDocSave::Save(TMuViewText *view)
     // An unchanged document is the file as read: writing it back could only alter it.
     if (!view->GetModified())
         return;
-    const QString refusal = DocSave_InPlaceRefusal(view);
+    // A mark the write would add is a change the reader did not make, as is a loss.
+    const QString refusal = joinedReasons(DocSave_InPlaceRefusal(view), DocSave_OwnMarkAdded(view));
     // A change made to the file elsewhere is told and kept by Save As.
     if (!refusal.isEmpty() || !DocSave_DiskChange(view).isEmpty()) {
         SaveAs(view, TSaveWhat::Document, {}, refusal);
@@ -612,7 +610,9 @@ bool TDocSave::AskOverExisting(TChoice &choice, std::u16string_view text)
     // The document's own file, which the reader did not change the way writing would:
     // kept unless the reader says otherwise.
     const QString change =
-        withLine(choice.change, choice.encode == choice.ownEncode ? choice.markAdded : QString());
+        joinedReasons(choice.change, choice.encode == choice.ownEncode && !choice.change.contains(choice.markAdded)
+                                         ? choice.markAdded
+                                         : QString());
     if (!change.isEmpty() && sameFile(choice.name, choice.own)) {
         const QString shownName = FileNameBytes::shown(choice.own.mid(choice.own.lastIndexOf(QLatin1Char('/')) + 1));
         return Lang_MsgBox(Lang_GetMsg(mlMsgCaution),

@@ -527,20 +527,31 @@ TEST_F(SaveInPlaceWindowTest, UnreadableBytesAreNeverWrittenOverTheFile)
     }
 }
 
-// Enter to everything after Ctrl+S on a document whose reading lost bytes: the message
-// says what writing over the file would put in their place, the name proposed is a new
-// one beside the file, and the file keeps every byte.
+static QByteArray utf16Bytes(const QString &text)
+{
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+// Enter to everything after Ctrl+S on a document whose reading lost bytes, or that was
+// read without the byte-order mark the write would add: the message says what writing
+// over the file would change, the name proposed is a new one beside the file, and the
+// file keeps every byte.
 TEST_F(SaveInPlaceWindowTest, EnterToEverythingAfterALossyCtrlSKeepsTheFile)
 {
     const struct {
         const char *name;
         QByteArray bytes;
         TMuEncodeType encode;
-        const char *said; // what the lost bytes would become
+        const char *said; // what writing over the file would change
+        bool lossy;
     } cases[] = {
-        {"CP949 user-defined", QByteArray::fromHex("b0a1c9a1b3aa0ab4d9b6f32e0a0ab8b6b9d90a"), ttKs, "SaveLostBytes"},
+        {"CP949 user-defined", QByteArray::fromHex("b0a1c9a1b3aa0ab4d9b6f32e0a0ab8b6b9d90a"), ttKs, "SaveLostBytes",
+         true},
         {"UTF-8 stray", QStringLiteral("가나\n다라.\n\n마바\n").toUtf8().insert(3, '\xFF'), ttUtf8,
-         "SaveLostBytesUtf8"},
+         "SaveLostBytesUtf8", true},
+        // Read without a byte-order mark: the write would add one.
+        {"UTF-16LE without a mark", utf16Bytes(QStringLiteral("Plain words,\nin UTF-16LE.\n\nNo mark.\n")),
+         ttUnicode, "SaveOwnMarkAdded", false},
     };
     TMarlune &w = showWindow();
     for (const auto &c : cases) {
@@ -549,7 +560,8 @@ TEST_F(SaveInPlaceWindowTest, EnterToEverythingAfterALossyCtrlSKeepsTheFile)
         const QString beside = dir + QStringLiteral("/lossy (2).txt");
         QFile::remove(beside);
         ASSERT_TRUE(openAndWait(w, path));
-        ASSERT_GT(view().model().ReadLoss().bytes, 0);
+        ASSERT_EQ(view().model().ReadLoss().bytes > 0, c.lossy);
+        ASSERT_EQ(view().GetEncodeType(), c.encode);
         ASSERT_TRUE(reflow());
         const QString changed = currentText();
 
