@@ -65,17 +65,6 @@ bool entryExists(const QString &name)
     return !path.isEmpty() && ::lstat(path.c_str(), &st) == 0;
 }
 
-bool sameFile(const QString &a, const QString &b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    if (FileNameBytes::encode(a) == FileNameBytes::encode(b))
-        return true;
-    const FileNameBytes::FileFacts one = FileNameBytes::factsOf(FileNameBytes::SystemPath(a));
-    const FileNameBytes::FileFacts other = FileNameBytes::factsOf(FileNameBytes::SystemPath(b));
-    return one.exists && other.exists && one.device == other.device && one.inode == other.inode;
-}
-
 // As much of a file as a load judges a large text's encoding by.
 constexpr qint64 kHeadBytes = 256 << 10;
 
@@ -528,7 +517,7 @@ void TDocSave::KeepOwnWrite(TMuViewText &view, const TSaveResult &result)
 {
     // The program's own write over the document's file is no change made elsewhere:
     // the next save compares the file with what this one wrote.
-    if (view.Address().levels().size() == 1 && sameFile(m_writtenPath, view.Address().file()))
+    if (view.Address().levels().size() == 1 && FileNameBytes::sameFile(m_writtenPath, view.Address().file()))
         view.model().SetDiskFingerprint(result.fingerprint);
 }
 
@@ -613,7 +602,7 @@ bool TDocSave::AskOverExisting(TChoice &choice, std::u16string_view text)
         joinedReasons(choice.change, choice.encode == choice.ownEncode && !choice.change.contains(choice.markAdded)
                                          ? choice.markAdded
                                          : QString());
-    if (!change.isEmpty() && sameFile(choice.name, choice.own)) {
+    if (!change.isEmpty() && FileNameBytes::sameFile(choice.name, choice.own)) {
         const QString shownName = FileNameBytes::shown(choice.own.mid(choice.own.lastIndexOf(QLatin1Char('/')) + 1));
         return Lang_MsgBox(Lang_GetMsg(mlMsgCaution),
                            Lang_GetString(QStringLiteral("SaveOverOwnFile")).arg(change, shownName),
@@ -668,7 +657,7 @@ bool TDocSave::SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_vi
         // Taking every default never writes over what the reader did not change, nor
         // over another file that happens to have the name made.
         if (!change.isEmpty() || !choice.markAdded.isEmpty() ||
-            !sameFile(request.directory + request.fileName, choice.own))
+            !FileNameBytes::sameFile(request.directory + request.fileName, choice.own))
             request.fileName = DocSave_FreeName(request.directory, request.fileName);
         choice.proposed = request.directory + request.fileName;
     }

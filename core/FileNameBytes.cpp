@@ -202,6 +202,17 @@ FileFacts factsOf(const SystemPath &path)
     return facts;
 }
 
+bool sameFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (encode(a) == encode(b))
+        return true;
+    const FileFacts one = factsOf(SystemPath(a));
+    const FileFacts other = factsOf(SystemPath(b));
+    return one.exists && other.exists && one.device == other.device && one.inode == other.inode;
+}
+
 int openRegularFile(const SystemPath &path)
 {
     if (path.isEmpty())

@@ -79,6 +79,9 @@ struct FileFacts {
     uint64_t inode = 0;
 };
 FileFacts factsOf(const SystemPath &path);
+// Whether two names (as decode keeps their bytes) are one file: the same bytes, or two
+// names of one existing file (a link, another hard link).
+bool sameFile(const QString &a, const QString &b);
 
 // A descriptor for reading the regular file at path, or -1. Anything else (a pipe, a
 // device) is refused before it could block the open.

@@ -278,38 +278,41 @@ QString instanceLockPath(const QString &id)
     return QFile::decodeName(usual + kLockName.toByteArray() + id.toLatin1());
 }
 
-bool isInstanceGone(const QString &id)
+namespace {
+
+enum class TRunLock { NotOurs, Free, Held, Unknown };
+
+// Tries the lock of run id's lock file, when that is a regular file of this user (no
+// link): free (the run ended), held (it runs), or unknown.
+TRunLock probeRunLock(const QString &id)
 {
     const QString lockPath = instanceLockPath(id);
     if (lockPath.isEmpty())
-        return false;
+        return TRunLock::NotOurs;
     const int handle =
         ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0)
-        return false;
+        return TRunLock::NotOurs;
     struct stat st {};
-    const bool ours = ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-    const bool gone = ours && ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+    TRunLock lock = TRunLock::NotOurs;
+    if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+        lock = ::flock(handle, LOCK_EX | LOCK_NB) == 0 ? TRunLock::Free
+               : errno == EWOULDBLOCK                  ? TRunLock::Held
+                                                       : TRunLock::Unknown;
     ::close(handle);
-    return gone;
+    return lock;
+}
+
+} // namespace
+
+bool isInstanceGone(const QString &id)
+{
+    return probeRunLock(id) == TRunLock::Free;
 }
 
 bool isInstanceRunning(const QString &id)
 {
-    if (id == instanceId())
-        return true;
-    const QString lockPath = instanceLockPath(id);
-    if (lockPath.isEmpty())
-        return false;
-    const int handle =
-        ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0)
-        return false;
-    struct stat st {};
-    const bool ours = ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-    const bool held = ours && ::flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(handle);
-    return held;
+    return id == instanceId() || probeRunLock(id) == TRunLock::Held;
 }
 
 QString runFolder()

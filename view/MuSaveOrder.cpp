@@ -11,17 +11,6 @@ TMuEncodeType ownEncoding(const TSaveSource &document)
     return document.encode == ttAscii ? ttKs : document.encode;
 }
 
-bool sameFile(const QString &a, const QString &b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    if (FileNameBytes::encode(a) == FileNameBytes::encode(b))
-        return true;
-    const FileNameBytes::FileFacts one = FileNameBytes::factsOf(FileNameBytes::SystemPath(a));
-    const FileNameBytes::FileFacts other = FileNameBytes::factsOf(FileNameBytes::SystemPath(b));
-    return one.exists && other.exists && one.device == other.device && one.inode == other.inode;
-}
-
 // Whether the choice writes the document back as it was read: ttKeep, or its whole
 // text over its own file in its own encoding (a mark only where the file had one).
 bool writesAsRead(const TSaveSource &document, const TSaveChoice &choice)
@@ -29,7 +18,7 @@ bool writesAsRead(const TSaveSource &document, const TSaveChoice &choice)
     if (choice.encode == ttKeep)
         return true;
     return choice.piece == TSavePiece::Document && !choice.append && choice.encode == ownEncoding(document) &&
-           sameFile(choice.fileName, document.file);
+           FileNameBytes::sameFile(choice.fileName, document.file);
 }
 
 } // namespace
