@@ -112,6 +112,7 @@ void TWholeTextWait::Follow(TMuViewText *view)
             Qt::QueuedConnection);
     });
     connect(view, &TMuViewText::TextJobFinished, this, [this](TMuViewText *sender) {
+        endGoesOn();
         // The end may start the work left for it at once: that job keeps its record.
         if (!sender->TextJobRunning())
             std::erase_if(
@@ -196,7 +197,7 @@ void TWholeTextWait::escape(TEscFor what)
     case TEscFor::Save:
         // A save is not stopped halfway: Esc drops what waits for it, and says when nothing does.
         if (!DropWaiting())
-            emit MessageRequested(SaveGoesOnNotice(), kNoticeMs);
+            tellGoesOn(m_current(), SaveGoesOnNotice());
         break;
     case TEscFor::Nothing:
         break;
@@ -264,6 +265,7 @@ TBusyEnd textJobEnd(TMuTextJobEnd end)
 
 void TWholeTextWait::SaveEnded(TMuViewText *view, const TSaveResult &result)
 {
+    endGoesOn();
     const TBusyEnd end = saveEnd(result);
     if (view) {
         jobEnded(view, end);
@@ -453,11 +455,27 @@ bool TWholeTextWait::DropWaiting()
         return false;
     // Says what goes on: the load, the text job or the save of the document shown, else
     // of the one the command waited for.
-    const QString notice = droppedNotice(busy(m_current()) ? m_current() : first->view.data());
+    TMuViewText *going = busy(m_current()) ? m_current() : first->view.data();
+    const QString notice = droppedNotice(going);
     std::erase_if(m_kept, [](const TKept &kept) { return !kept.follows; });
-    emit MessageRequested(notice, kNoticeMs);
+    tellGoesOn(going, notice);
     syncNotice();
     return true;
+}
+
+void TWholeTextWait::tellGoesOn(TMuViewText *view, const QString &notice)
+{
+    m_goesOnView = view;
+    m_goesOnNotice = notice;
+    emit MessageRequested(notice, kNoticeMs);
+}
+
+void TWholeTextWait::endGoesOn()
+{
+    if (m_goesOnNotice.isEmpty() || (m_goesOnView && busy(m_goesOnView)))
+        return;
+    m_goesOnView = nullptr;
+    emit NoticeEnded(std::exchange(m_goesOnNotice, QString()));
 }
 
 void TWholeTextWait::watch(TMuViewText *view)
@@ -499,6 +517,7 @@ bool TWholeTextWait::owedWaits(const TKept &kept) const
 
 void TWholeTextWait::jobEnded(TMuViewText *view, TBusyEnd end)
 {
+    endGoesOn();
     // A save that ends while its view still loads frees only what waited for the save.
     const bool stillBusy = busy(view);
     if (!stillBusy)

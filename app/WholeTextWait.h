@@ -205,6 +205,10 @@ private:
     // The waiting notice follows the wait: it goes when nothing waits, and says what runs
     // now when that changed.
     void syncNotice();
+    // Shows notice, which says that the work of view goes on, until that work ends.
+    void tellGoesOn(TMuViewText *view, const QString &notice);
+    // Ends that notice once the work it speaks of is over.
+    void endGoesOn();
     // The record before the change that started a text job, and the one that change left
     // (settled: known once the command that started the job is over, or another comes).
     struct TJobRecord {
@@ -232,4 +236,8 @@ private:
     std::vector<TJobRecord> m_jobs;
     // The waiting notice shown last, while its wait lasts.
     QString m_waitNotice;
+    // A notice that says what goes on (a load, a text job, a save) after Esc: it goes
+    // when that work ends, if not before.
+    QPointer<TMuViewText> m_goesOnView;
+    QString m_goesOnNotice;
 };

@@ -606,6 +606,32 @@ TEST_F(TextJobsWindowTest, AWaitingNoticeGoesWhenTheReflowItWaitedForEnds)
     }
 }
 
+// Esc drops a save that waits for a re-flow and says that the re-flow goes on: that
+// notice goes when the re-flow ends, and the file stays as it was.
+TEST_F(TextJobsWindowTest, TheNoticeThatAReflowGoesOnGoesWithTheReflow)
+{
+    TMarlune &w = showWindow();
+    ASSERT_TRUE(w.Open(TOpenRequest::of(large)));
+    ASSERT_TRUE(waitForLoads(w));
+    TMuViewText &view = *w.State().CurView();
+    const QByteArray onDisk = TestEnv::readBytes(large);
+    gate->close();
+    view.SetTextJobUnits(1);
+    view.model().SetDecodeBlock(1 << 12);
+    view.model().SetBlockHook([gate = gate](int64_t) { gate->pass(std::chrono::minutes(2)); });
+    jobRows()[0].start(*this, w, view);
+    ASSERT_TRUE(view.TextJobRunning());
+    EXPECT_TRUE(w.Commands().Run("actFileSave"));
+    key(view, Qt::Key_Escape);
+    EXPECT_EQ(AppTest::noticeOnScreen(w), TWholeTextWait::TextJobDroppedNotice());
+    gate->open();
+    ASSERT_TRUE(AppTest::waitFor([&] { return !view.TextJobRunning(); }, 120000));
+    ASSERT_TRUE(AppTest::flushPosted());
+    EXPECT_NE(AppTest::noticeOnScreen(w), TWholeTextWait::TextJobDroppedNotice())
+        << "the notice outlived the re-flow it spoke of";
+    EXPECT_EQ(TestEnv::readBytes(large), onDisk);
+}
+
 // Ctrl+S pressed while a re-flow runs, then a key that leaves the document: the save
 // asked for comes first, and what leaves comes after it, not in place of it.
 TEST_F(TextJobsWindowTest, ASaveAskedDuringAReflowComesBeforeTheDocumentIsLeft)

@@ -140,7 +140,8 @@ TEST(WholeTextWaitTest, AWaitingNoticeLastsAsLongAsItsWaitAndEscActsOnWhatItSays
     ended.clear();
     EXPECT_FALSE(saved.wait.Ready(&saved.view, "actLineMove", [&] { ++ran; }));
     saved.end(resultOf(true, false, true));
-    EXPECT_EQ(ended, QStringList{TWholeTextWait::SaveWaitNotice()});
+    // What the save's end ends: the notice that it goes on, and the wait for it.
+    EXPECT_EQ(ended, QStringList({TWholeTextWait::SaveGoesOnNotice(), TWholeTextWait::SaveWaitNotice()}));
     EXPECT_EQ(ran, 0);
     ASSERT_TRUE(AppTest::waitFor([&] { return ran == 1; }, 30000));
     said.clear();
