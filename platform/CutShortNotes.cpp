@@ -1,8 +1,9 @@
 #include "platform/CutShortNotes.h"
 
+#include "platform/TempFolder.h"
+
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
@@ -101,24 +102,8 @@ QByteArray add(uint64_t device, uint64_t inode, QByteArrayView copies)
     const QByteArray notes = folder(true);
     if (notes.isEmpty())
         return {};
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const QByteArray note =
-            notes + '/' + keyOf(device, inode) + '_' + base36(QRandomGenerator::global()->generate64());
-        const int fd = ::open(note.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return {};
-        }
-        // Synced as the copies it leads to are.
-        const bool written =
-            ::write(fd, content.constData(), size_t(content.size())) == content.size() && ::fsync(fd) == 0;
-        if (::close(fd) == 0 && written)
-            return note;
-        ::unlink(note.constData());
-        return {};
-    }
-    return {};
+    // Synced as the copies it leads to are.
+    return TempFolder::writeNewFile(notes + '/' + keyOf(device, inode) + '_', content, true);
 }
 
 void drop(const QByteArray &note)

@@ -338,20 +338,25 @@ QByteArray addNote(QByteArrayView content)
     const QByteArray folder = instanceLock().ownFolder(usual);
     if (folder.isEmpty())
         return {};
+    return writeNewFile(folder + '/' + kNoteMark.toByteArray(), content, false);
+}
+
+QByteArray writeNewFile(const QByteArray &stem, QByteArrayView content, bool sync)
+{
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const QByteArray note = folder + '/' + kNoteMark.toByteArray() +
-                                QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        const int fd = ::open(note.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const QByteArray path = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return {};
         }
-        const bool written = ::write(fd, content.data(), size_t(content.size())) == content.size();
-        ::close(fd);
-        if (written)
-            return note;
-        ::unlink(note.constData());
+        const bool written =
+            ::write(fd, content.data(), size_t(content.size())) == content.size() && (!sync || ::fsync(fd) == 0);
+        const bool closed = ::close(fd) == 0;
+        if (written && (closed || !sync))
+            return path;
+        ::unlink(path.constData());
         return {};
     }
     return {};

@@ -55,6 +55,9 @@ QString runFolder();
 // beside the user's file): a start after this run ended hands it to removeDeadRuns'
 // sweep. The note's path, empty when this run keeps no folder of its own.
 QByteArray addNote(QByteArrayView content);
+// Writes content into a new file of this user's alone (0600, never through a link) named
+// stem and a random tail, synced first when sync; its path, or empty when it failed.
+QByteArray writeNewFile(const QByteArray &stem, QByteArrayView content, bool sync);
 // Removes a note addNote made (an empty path does nothing).
 void dropNote(const QByteArray &note);
 
