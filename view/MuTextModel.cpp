@@ -360,7 +360,8 @@ const std::vector<uint16_t> &CodeCheck_TableKssm()
 bool CodeCheck_Unicode(TMuEncodeType &encode, int &bomLen, const char *data, int len)
 {
     bomLen = 0;
-    if (!data || len < 3)
+    // A mark alone is an empty text in its encoding.
+    if (!data || len < 2)
         return false;
     const auto *s = reinterpret_cast<const unsigned char *>(data);
     if (s[0] == 0xFF && s[1] == 0xFE) {
@@ -373,6 +374,8 @@ bool CodeCheck_Unicode(TMuEncodeType &encode, int &bomLen, const char *data, int
         bomLen = 2;
         return true;
     }
+    if (len < 3)
+        return false;
     // Zero bytes count only among the characters, not in a padding after them.
     const int n = std::min(withoutZeroTail(s, len), kUnicodeProbe);
     int le = 0, be = 0;
