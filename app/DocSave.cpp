@@ -7,6 +7,7 @@
 #include "core/MulibDisk.h"
 #include "core/Muutil.h"
 #include "core/Mufilebase.h"
+#include "hancode/EncodingDetect.h"
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
 #include "services/SaveFailure.h"
@@ -100,9 +101,7 @@ TMuEncodeType encodingOfFile(const QString &name, TMuEncodeType preferred)
         return preferred;
     const int size = int(bytes.size());
     bytes.append(4, '\0');
-    TMuEncodeType detected = ttAuto;
-    int markLength = 0;
-    Text_CheckCode(detected, markLength, bytes.data(), size, true, false);
+    const TMuEncodeType detected = EncodingDetect::encodingOf(bytes.data(), size, true, false).encode;
     if (detected == ttAscii)
         return preferred == ttUnicode || preferred == ttUnicode_Big ? ttUtf8 : preferred;
     return DocSave_InPlaceEncoding(detected) == ttAuto ? preferred : detected;
@@ -374,7 +373,7 @@ QByteArray cutOnCharacter(const QByteArray &name, qsizetype most)
         return name.left(end);
     }
     // Another encoding: its characters are found from the start, as its reading finds them.
-    const TMuEncodeType encode = CodeCheck_KS(name.constData(), int(name.size()), false);
+    const TMuEncodeType encode = EncodingDetect::codePageOf(name.constData(), int(name.size()), false);
     qsizetype end = 0;
     for (qsizetype i = 0; i < name.size();) {
         const qsizetype length = i + 1 < name.size() && leadsPair(at(i), at(i + 1), encode) ? 2 : 1;

@@ -5,6 +5,7 @@
 // UTF-8's; and the same decoding in small blocks, which must give the
 // text, the encoding and the count of bytes it could not keep of the single pass.
 #include "fuzz/support/FuzzEnv.h"
+#include "hancode/EncodingDetect.h"
 #include "view/MuTextModel.h"
 
 #include <string>
@@ -14,30 +15,26 @@ namespace {
 const TMuEncodeType encodings[] = {ttAuto,  ttKs,   ttKssm,    ttAscii,       ttJis,
                                    ttEucJp, ttUtf8, ttUnicode, ttUnicode_Big, ttMix};
 
-TMuEncodeType verdict(std::string bytes, uint8_t flags, int &bomLen)
+TEncodingFound verdict(std::string bytes, uint8_t flags)
 {
     const int len = int(bytes.size());
     bytes.append(4, '\0');
-    TMuEncodeType found = ttAuto;
-    Text_CheckCode(found, bomLen, bytes.data(), len, flags & 1, flags & 2);
-    return found;
+    return EncodingDetect::encodingOf(bytes.data(), len, flags & 1, flags & 2);
 }
 
 void detect(uint8_t flags, const std::string &bytes)
 {
-    int bomLen = 0;
-    TMuEncodeType found = verdict(bytes, flags, bomLen);
-    if (bomLen < 0 || bomLen > int(bytes.size()))
+    const TEncodingFound found = verdict(bytes, flags);
+    if (found.markLength < 0 || found.markLength > int(bytes.size()))
         __builtin_trap();
     // Zero padding after the bytes changes no verdict but UTF-8's, whose bytes judged
     // depend on the length.
-    int paddedBom = 0;
-    const TMuEncodeType padded = verdict(bytes + std::string(1 + flags % 97, '\0'), flags, paddedBom);
-    if ((padded != found || paddedBom != bomLen) && found != ttUtf8 && padded != ttUtf8)
+    const TEncodingFound padded = verdict(bytes + std::string(1 + flags % 97, '\0'), flags);
+    if (padded != found && found.encode != ttUtf8 && padded.encode != ttUtf8)
         __builtin_trap();
-    CodeCheck_Unicode(found, bomLen, bytes.data(), int(bytes.size()));
-    CodeCheck_KS(bytes.data(), int(bytes.size()), flags & 2);
-    CodeCheck_KS(bytes.c_str(), -1, flags & 4);
+    EncodingDetect::utf16Of(bytes.data(), int(bytes.size()));
+    EncodingDetect::codePageOf(bytes.data(), int(bytes.size()), flags & 2);
+    EncodingDetect::codePageOf(bytes.c_str(), -1, flags & 4);
 }
 
 void options(TMuTextModel &model, uint8_t encodingByte, uint8_t options)

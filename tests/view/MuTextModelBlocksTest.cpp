@@ -4,6 +4,7 @@
 #include "view/MuTextModel.h"
 
 #include "containers/ExtractError.h"
+#include "hancode/EncodingDetect.h"
 #include "hancode/MuHanCode.h"
 #include "hancode/Utf8Decoder.h"
 #include "tests/support/TestEnv.h"
@@ -253,10 +254,8 @@ TEST(MuTextModelBlocks, Utf8WithRareMalformedBytesStaysUtf8)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        TMuEncodeType type;
-        int bom;
-        QByteArray copy = c.bytes;
-        Text_CheckCode(type, bom, copy.data(), int(copy.size()), true, false);
+        const TMuEncodeType type =
+            EncodingDetect::encodingOf(c.bytes.constData(), int(c.bytes.size()), true, false).encode;
         if (c.want == ttAuto) {
             EXPECT_NE(type, ttUtf8);
         } else {

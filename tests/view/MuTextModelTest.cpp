@@ -2,6 +2,7 @@
 
 #include "core/Mufileinfo.h"
 #include "core/MuutilHtml.h"
+#include "hancode/EncodingDetect.h"
 #include "tests/containers/ArchiveFixtures.h"
 #include "tests/containers/EpubFixtures.h"
 #include "tests/support/TestEnv.h"
@@ -70,13 +71,11 @@ QString repeat(const QString &s, int n)
 
 TMuEncodeType detect(QByteArray bytes, int *bom = nullptr, bool mix = false)
 {
-    TMuEncodeType type;
-    int bomLen = -1;
     bytes.reserve(bytes.size() + 8);
-    EXPECT_TRUE(Text_CheckCode(type, bomLen, bytes.data(), int(bytes.size()), true, mix));
+    const TEncodingFound found = EncodingDetect::encodingOf(bytes.constData(), int(bytes.size()), true, mix);
     if (bom)
-        *bom = bomLen;
-    return type;
+        *bom = found.markLength;
+    return found.encode;
 }
 
 // Decodes bytes with the given encoding through the pipeline.
@@ -101,8 +100,8 @@ QString writeFile(const QString &name, const QByteArray &bytes)
 
 TEST(MuTextModelDetect, TablesHoldTheSameCharactersInBothCodes)
 {
-    const auto &ks = CodeCheck_TableKs();
-    const auto &kssm = CodeCheck_TableKssm();
+    const auto &ks = EncodingDetect::commonCodesKs();
+    const auto &kssm = EncodingDetect::commonCodesKssm();
     ASSERT_EQ(ks.size(), 1231u);
     ASSERT_EQ(kssm.size(), 1231u);
     EXPECT_EQ(ks.front(), 0x8866);
@@ -184,10 +183,7 @@ TEST(MuTextModelDetect, Utf8WithACutEnd)
         const int len = int(bytes.size());
         std::unique_ptr<char[]> data(new char[size_t(len)]);
         std::memcpy(data.get(), bytes.constData(), size_t(len));
-        TMuEncodeType type;
-        int bom;
-        Text_CheckCode(type, bom, data.get(), len, true, false);
-        EXPECT_EQ(type, ttUtf8) << len;
+        EXPECT_EQ(EncodingDetect::encodingOf(data.get(), len, true, false).encode, ttUtf8) << len;
         EXPECT_EQ(QByteArray(data.get(), len), bytes);
     }
 }
@@ -205,9 +201,7 @@ TEST(MuTextModelDetect, Utf8VerdictIgnoresBlockAlignment)
         const int len = int(bytes.size());
         std::unique_ptr<char[]> data(new char[size_t(std::max(len, 1))]);
         std::memcpy(data.get(), bytes.constData(), size_t(len));
-        TMuEncodeType type;
-        int bom;
-        Text_CheckCode(type, bom, data.get(), len, true, false);
+        const TMuEncodeType type = EncodingDetect::encodingOf(data.get(), len, true, false).encode;
         int cut = -1;
         for (int i = skip; i < len; ++i)
             if (data[size_t(i)] != bytes[i])
@@ -225,11 +219,7 @@ TEST(MuTextModelDetect, Utf8VerdictIgnoresBlockAlignment)
 
 TEST(MuTextModelDetect, NullDataGivesAuto)
 {
-    TMuEncodeType type = ttKs;
-    int bom = 5;
-    EXPECT_TRUE(Text_CheckCode(type, bom, nullptr, 10, true, false));
-    EXPECT_EQ(type, ttAuto);
-    EXPECT_EQ(bom, 0);
+    EXPECT_EQ(EncodingDetect::encodingOf(nullptr, 10, true, false), (TEncodingFound{ttAuto, 0}));
 }
 
 TEST(MuTextModelDetect, CutUtf8SequenceEndsTheData)
