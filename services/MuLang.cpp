@@ -94,6 +94,7 @@ constexpr BuiltInString kStrings[] = {
     {"LoadNoPermission", u"파일을 열 수 없습니다. 파일을 읽을 권한이 없습니다."},
     {"LoadFolder", u"폴더는 문서로 열 수 없습니다. 폴더 안의 파일을 여세요."},
     {"LoadTooLarge", u"파일이 너무 큽니다."},
+    {"LoadNoMemory", u"메모리가 부족하여 이 파일을 열 수 없습니다."},
     {"LoadGrew", u"\"%1\" 파일이 여는 중에 늘어났습니다. 그 뒤에 쓰인 내용은 보이지 않습니다. F5로 다시 읽으십시오."},
     {"LoadEndsAtNul",
      u"글이 NULL 문자에서 끝나 파일의 나머지는 보이지 않습니다. %1 > %2 > \"%3\" 항목을 켜면 보입니다."},

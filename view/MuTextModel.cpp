@@ -43,6 +43,7 @@ const QString TMuTextModel::ErrorMissing = QStringLiteral("LoadMissing");
 const QString TMuTextModel::ErrorNoPermission = QStringLiteral("LoadNoPermission");
 const QString TMuTextModel::ErrorFolder = QStringLiteral("LoadFolder");
 const QString TMuTextModel::ErrorTooLarge = QStringLiteral("LoadTooLarge");
+const QString TMuTextModel::ErrorNoMemory = QStringLiteral("LoadNoMemory");
 
 namespace {
 
@@ -1212,8 +1213,12 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
         length = std::min<int64_t>(length, before.fileSize);
         if (maxSize > 0 && maxSize < length)
             length = maxSize;
-        if (length > kMaxRaw || !allocRaw(length)) {
+        if (length > kMaxRaw) {
             m_loadError = ErrorTooLarge;
+            return false;
+        }
+        if (!allocRaw(length)) {
+            m_loadError = ErrorNoMemory;
             return false;
         }
         if (control)
@@ -1463,7 +1468,7 @@ bool TMuTextModel::ReadDocument(const QString &path, TMuEncodeType type, int max
             // Nothing of a decoding that failed is shown: the reason goes to the caller.
             Free();
             if (m_loadError.isEmpty())
-                m_loadError = ErrorTooLarge;
+                m_loadError = m_shortOfMemory ? ErrorNoMemory : ErrorUnreadable;
             return false;
         }
     }

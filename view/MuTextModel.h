@@ -87,6 +87,7 @@ public:
     static const QString ErrorNoPermission; // the user may not read the file
     static const QString ErrorFolder;       // the path names a folder
     static const QString ErrorTooLarge;     // the file does not fit the model (2 GiB and more)
+    static const QString ErrorNoMemory;     // the file's bytes or its decoded text could not be had
     // A file that changed while it was read is read again, and fails with LoadErrorInfo
     // key "LoadChanged" (the file's name as its value) when it keeps changing, rather
     // than open as a text it never held. A file that only grew (a log being written)
@@ -363,8 +364,9 @@ public:
     // left is not the document's.
     bool ShortOfMemory() const { return m_shortOfMemory; }
     // Blocks of more than bytes fail as they do when memory runs out (tests); copies
-    // made by CopyDocumentTo keep the limit.
+    // made by CopyDocumentTo and the model a view's load reads into keep the limit.
     void SetAllocLimit(size_t bytes) { m_allocLimit = bytes; }
+    size_t AllocLimit() const { return m_allocLimit; }
 
 private:
     struct FreeDeleter {

@@ -310,6 +310,7 @@ bool TMuViewLoad::start(const TDocAddress &address, TMuEncodeType encodeType, in
     job->model.Options = model.Options;
     job->model.EncodeType = model.EncodeType;
     job->model.SetBlockHook(model.GetBlockHook());
+    job->model.SetAllocLimit(model.AllocLimit());
     job->model.SetAddress(model.Address());
     job->model.SetOwner(model.Owner());
     job->model.NodeMan().swapTree(model.NodeMan());

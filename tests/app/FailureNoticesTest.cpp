@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -115,6 +117,44 @@ TEST_F(FailureNoticesTest, ADocumentThatCannotBeOpenedSaysWhy)
         EXPECT_EQ(messageBoxes.first().caption, QFileInfo(c.path).fileName());
         EXPECT_EQ(messageBoxes.first().text, QString::fromUtf8(c.says));
         EXPECT_EQ(w.DocTabs().TabCount(), 0);
+    }
+}
+
+// A file read again (F5) when its bytes cannot be had for want of memory says that memory
+// ran short, not that the file is too large; a file over the size the reader opens (a
+// sparse one, which takes no room) still says it is too large. In either language.
+TEST_F(FailureNoticesTest, ADocumentShortOfMemorySaysSoAndOneOverTheLimitIsTooLarge)
+{
+    const QString folder = TestEnv::freshDir(QStringLiteral("memory"));
+    const QString text = folder + QStringLiteral("/text.txt");
+    const QString huge = folder + QStringLiteral("/huge.txt");
+    const QByteArray bytes = QByteArray("a line of the text\n").repeated(4000);
+    TestEnv::writeBytes(text, bytes);
+    TestEnv::writeBytes(huge, "");
+    ASSERT_TRUE(QFile(huge).resize(qint64(INT_MAX) + 1));
+    const struct {
+        const char *language;
+        const char *noMemory;
+        const char *tooLarge;
+    } cases[] = {
+        {"Korean", "메모리가 부족하여 이 파일을 열 수 없습니다.", "파일이 너무 큽니다."},
+        {"English", "Not enough memory to open this file.", "The file is too large."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        messageBoxes.clear();
+        TMarlune &w = startIn(QLatin1String(c.language), {text});
+        ASSERT_EQ(w.DocTabs().TabCount(), 1);
+        TMuViewText &view = *w.State().CurView();
+        view.model().SetAllocLimit(size_t(bytes.size()));
+        QTest::keyClick(&view, Qt::Key_F5);
+        ASSERT_TRUE(AppTest::waitFor([&] { return !messageBoxes.isEmpty(); }, 30000));
+        EXPECT_EQ(messageBoxes.first().text, QString::fromUtf8(c.noMemory));
+
+        messageBoxes.clear();
+        startIn(QLatin1String(c.language), {huge});
+        ASSERT_EQ(messageBoxes.size(), 1);
+        EXPECT_EQ(messageBoxes.first().text, QString::fromUtf8(c.tooLarge));
     }
 }
 

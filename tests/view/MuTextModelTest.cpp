@@ -779,6 +779,34 @@ TEST(MuTextModelLoad, MaxSizeCapsTheBytes)
     EXPECT_EQ(m.GetText(), korean.left(2 + 1364));
 }
 
+// A file over the largest size the model holds is too large; a file whose bytes, or
+// whose decoded text, cannot be had for want of memory says that instead.
+TEST(MuTextModelLoad, ShortOfMemoryIsNotTooLarge)
+{
+    const QByteArray bytes = toKs(repeat(kKorean, 1000));
+    const QString text = writeFile(QStringLiteral("text.txt"), bytes);
+    const QString huge = writeFile(QStringLiteral("huge.txt"), QByteArray());
+    ASSERT_TRUE(QFile(huge).resize(qint64(INT_MAX) + 1)); // sparse: no room taken
+    const struct {
+        const char *what;
+        QString path;
+        size_t allocLimit;
+        QString error;
+    } cases[] = {
+        {"over the size the model holds", huge, SIZE_MAX, TMuTextModel::ErrorTooLarge},
+        {"no room for the bytes", text, size_t(bytes.size()), TMuTextModel::ErrorNoMemory},
+        {"no room for the decoded text", text, size_t(bytes.size()) + 8192, TMuTextModel::ErrorNoMemory},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TMuTextModel m;
+        m.SetAllocLimit(c.allocLimit);
+        int pos = 0;
+        EXPECT_FALSE(m.LoadFromFile(TDocAddress::parse(c.path), ttAuto, pos, -1));
+        EXPECT_EQ(m.LoadError(), c.error);
+    }
+}
+
 // The bytes of a plain file go once decoded, block by block; decoding again with
 // another encoding, or detecting it for a save, reads them from the file, and only
 // while the file is as it was: otherwise the text stays as it is.
