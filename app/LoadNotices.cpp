@@ -47,18 +47,31 @@ QString LoadNotice_CutShort(const QString &fileName, const SafeFile::TCutShortCo
     };
     // Copies left in the folder of another of the file's hard links say which folder.
     const bool there = !copies.folder.isEmpty();
+    if (copies.mayBelong) {
+        const QString text = Lang_GetString(there ? QStringLiteral("LoadCutShortMaybeThere")
+                                                  : QStringLiteral("LoadCutShortMaybe"));
+        const QString kept = names(copies.oldText + copies.newText);
+        return there ? text.arg(fileName, kept, copies.folder) : text.arg(fileName, kept);
+    }
     const auto message = [&](const char *key, const QString &kept) {
         const QString text = Lang_GetString(QString::fromLatin1(key) + QLatin1String(there ? "There" : ""));
         return there ? text.arg(fileName, kept, copies.folder) : text.arg(fileName, kept);
     };
-    if (copies.oldText.isEmpty())
-        return message("LoadCutShortNew", names(copies.newText));
-    if (copies.newText.isEmpty())
-        return message("LoadCutShortOld", names(copies.oldText));
-    const QString text =
-        Lang_GetString(there ? QStringLiteral("LoadCutShortThere") : QStringLiteral("LoadCutShort"));
-    return there ? text.arg(fileName, names(copies.oldText), names(copies.newText), copies.folder)
-                 : text.arg(fileName, names(copies.oldText), names(copies.newText));
+    QString where;
+    if (copies.oldText.isEmpty()) {
+        where = message("LoadCutShortNew", names(copies.newText));
+    } else if (copies.newText.isEmpty()) {
+        where = message("LoadCutShortOld", names(copies.oldText));
+    } else {
+        const QString text =
+            Lang_GetString(there ? QStringLiteral("LoadCutShortThere") : QStringLiteral("LoadCutShort"));
+        where = there ? text.arg(fileName, names(copies.oldText), names(copies.newText), copies.folder)
+                      : text.arg(fileName, names(copies.oldText), names(copies.newText));
+    }
+    // What a save of the file does with them.
+    return where + u' ' +
+           Lang_GetString(copies.saveLeavesSome ? QStringLiteral("LoadCutShortSaveLeaves")
+                                                : QStringLiteral("LoadCutShortSaveRemoves"));
 }
 
 QString LoadNotice_For(const TMuViewText &view)

@@ -20,7 +20,8 @@ QString LoadNotice_Grew(const QString &fileName);
 // as the dialog shows it.
 QString LoadNotice_EndsAtNul();
 // A save into the file named did not end: the file may be torn, and the copies beside
-// it hold the whole text it had before and the whole text being saved.
+// it hold the whole text it had before and the whole text being saved; what a later save
+// does with them. Copies that may be another file's are named as such.
 QString LoadNotice_CutShort(const QString &fileName, const SafeFile::TCutShortCopies &copies);
 // The notices for the document the view loaded, one a line; empty when it is whole.
 QString LoadNotice_For(const TMuViewText &view);

@@ -1,9 +1,16 @@
 // The copies a cut-short save left beside a file, told from names alone: the input is a
-// file's name and the names beside it, one a line. What an open names is only hidden
-// names of the folder, never the file, and a save of the file that ends removes exactly
-// what was named and nothing else.
+// file's name and the names beside it, one a line. In a name, "%k" stands for the file's
+// own device and inode as a copy's key holds them ("<device>_<inode>"), for a copy made
+// after the file; "%K" for the same key given to a copy made before the file, as a copy
+// of a removed file that had its inode number. A line "%link" gives the file a second
+// hard link in another folder, so that the save copies into the file. Run "dead" has
+// ended (its lock is free); other runs cannot be told. What an open names is only hidden
+// names of the folder, never the file; a save of the file that ends removes only what
+// was named, all of it when the open said so, and nothing when it said the copies may be
+// another file's.
 #include "fuzz/support/FuzzEnv.h"
 #include "platform/SafeFile.h"
+#include "platform/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +18,13 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr QByteArrayView kKeyAfter = "%k";
+constexpr QByteArrayView kKeyBefore = "%K";
 
 // A name a folder can hold: not empty, no "/" or NUL, not "." or "..", at most 255 bytes.
 bool holdable(const QByteArray &name)
@@ -21,13 +33,16 @@ bool holdable(const QByteArray &name)
            name != "." && name != "..";
 }
 
-QSet<QByteArray> entries(const QByteArray &folder)
+// The names in folder, less the temporary files of saves of the file (a save's start
+// removes those of ended runs on its own).
+QSet<QByteArray> entries(const QByteArray &folder, const QByteArray &fileName)
 {
+    const QByteArray temporaries = '.' + fileName.left(200) + ".marlune-tmp-";
     QSet<QByteArray> found;
     if (DIR *dir = ::opendir(folder.constData())) {
         while (const dirent *entry = ::readdir(dir)) {
             const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
+            if (name != "." && name != ".." && !name.startsWith(temporaries))
                 found.insert(name);
         }
         ::closedir(dir);
@@ -35,13 +50,19 @@ QSet<QByteArray> entries(const QByteArray &folder)
     return found;
 }
 
-QSet<QByteArray> named(const QString &path)
+QSet<QByteArray> namesOf(const SafeFile::TCutShortCopies &copies)
 {
-    const SafeFile::TCutShortCopies copies = SafeFile::cutShortCopiesBeside(path);
     QSet<QByteArray> names;
     for (const QString &name : copies.oldText + copies.newText)
         names.insert(QFile::encodeName(name));
     return names;
+}
+
+void writeEntry(const QByteArray &path)
+{
+    QFile entry(QFile::decodeName(path));
+    if (entry.open(QIODevice::WriteOnly))
+        entry.write("x");
 }
 
 } // namespace
@@ -50,36 +71,86 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QList<QByteArray> lines =
         QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)).split('\n');
-    if (lines.isEmpty() || !holdable(lines.first()))
+    if (lines.isEmpty() || !holdable(lines.first()) || lines.first().contains('%'))
         return 0;
     const QString folder = FuzzEnv::root() + QStringLiteral("/beside");
+    const QString other = FuzzEnv::root() + QStringLiteral("/other");
     QDir(folder).removeRecursively();
+    QDir(other).removeRecursively();
     QDir().mkpath(folder);
+    QDir().mkpath(other);
+    QFile lock(TempFolder::instanceLockPath(QStringLiteral("dead")));
+    if (!lock.exists() && lock.open(QIODevice::WriteOnly))
+        lock.close();
     const QByteArray folderBytes = QFile::encodeName(folder);
     const QByteArray fileName = lines.first();
-    const QString path = QFile::decodeName(folderBytes + '/' + fileName);
+    const QByteArray path = folderBytes + '/' + fileName;
+    const auto inFolder = [&](const QByteArray &name) { return folderBytes + '/' + name; };
+
+    // Copies of an earlier file on the number are made before the file, under a stand-in.
+    QList<QByteArray> keyedBefore;
+    QList<QByteArray> keyedAfter;
+    bool linked = false;
     for (qsizetype i = 1; i < lines.size() && i <= 64; ++i) {
-        if (holdable(lines[i]) && lines[i] != fileName) {
-            QFile entry(QFile::decodeName(folderBytes + '/' + lines[i]));
-            if (entry.open(QIODevice::WriteOnly))
-                entry.write("x");
+        const QByteArray &line = lines[i];
+        if (line == "%link") {
+            linked = true;
+        } else if (line.contains(kKeyBefore) && holdable(line)) {
+            keyedBefore << line;
+            writeEntry(inFolder("%before-" + QByteArray::number(keyedBefore.size())));
+        } else if (line.contains(kKeyAfter)) {
+            keyedAfter << line;
+        } else if (holdable(line) && line != fileName) {
+            writeEntry(inFolder(line));
         }
     }
-    QFile file(path);
+    QFile file(QFile::decodeName(path));
     if (!file.open(QIODevice::WriteOnly) || file.write("the file\n") < 0)
         return 0;
     file.close();
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return 0;
+    if (linked &&
+        ::link(path.constData(), QFile::encodeName(other + QStringLiteral("/link")).constData()) != 0)
+        return 0;
+    const QByteArray key =
+        QByteArray::number(quint64(st.st_dev), 36) + '_' + QByteArray::number(quint64(st.st_ino), 36);
+    for (qsizetype i = 0; i < keyedBefore.size(); ++i) {
+        const QByteArray name = QByteArray(keyedBefore[i]).replace(kKeyBefore.toByteArray(), key);
+        const QByteArray standIn = inFolder("%before-" + QByteArray::number(i + 1));
+        if (holdable(name) && name != fileName)
+            ::rename(standIn.constData(), inFolder(name).constData());
+        else
+            ::unlink(standIn.constData());
+    }
+    for (const QByteArray &line : keyedAfter) {
+        const QByteArray name = QByteArray(line).replace(kKeyAfter.toByteArray(), key);
+        if (holdable(name) && name != fileName)
+            writeEntry(inFolder(name));
+    }
 
-    const QSet<QByteArray> before = entries(folderBytes);
-    const QSet<QByteArray> told = named(path);
+    const QSet<QByteArray> before = entries(folderBytes, fileName);
+    const SafeFile::TCutShortCopies copies = SafeFile::cutShortCopiesBeside(QFile::decodeName(path));
+    const QSet<QByteArray> told = namesOf(copies);
     for (const QByteArray &name : told) {
         if (!before.contains(name) || name == fileName || !name.startsWith('.'))
             std::abort();
     }
-    // A save that ends: what was named goes, and only that.
-    if (!SafeFile::writeWhole(path, "saved whole\n"))
+    if (copies.mayBelong && !copies.any())
         std::abort();
-    if (entries(folderBytes) != before - told || !named(path).isEmpty())
+    // A save that ends: what goes is what was named, all of it unless the open said a
+    // save leaves some, and none of what may be another file's.
+    if (!SafeFile::writeWhole(QFile::decodeName(path), "saved whole\n"))
+        std::abort();
+    const QSet<QByteArray> after = entries(folderBytes, fileName);
+    const QSet<QByteArray> gone = before - after;
+    if (!(after - before).isEmpty() || !(gone - told).isEmpty())
+        std::abort();
+    if (copies.mayBelong ? !gone.isEmpty() : (gone == told) == copies.saveLeavesSome)
+        std::abort();
+    const SafeFile::TCutShortCopies left = SafeFile::cutShortCopiesBeside(QFile::decodeName(path));
+    if (!copies.saveLeavesSome && !copies.mayBelong && left.any() && !left.mayBelong)
         std::abort();
     return 0;
 }

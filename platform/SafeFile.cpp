@@ -16,6 +16,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -470,18 +472,105 @@ std::optional<TCopyName> readCopyName(QByteArrayView name)
     return copy;
 }
 
-// Whether a copy is one of the file named fileName (file: what stands there, when
-// anything does). A copy this build made names the file by its whole name, or by the
-// file itself (another of its hard links). One of an earlier build kept only the first
-// 200 bytes of the name: it is the file's while no other name beside it (startShared)
-// begins with them.
-bool copyOfFile(const TCopyName &copy, QByteArrayView fileName, const struct stat *file, bool startShared)
+// Whether a copy was made for the file named fileName, by its name. A copy this build
+// made names the file by its whole name; one of an earlier build kept only the first 200
+// bytes of the name: it is the file's while no other name beside it (startShared) begins
+// with them.
+bool namedForFile(const TCopyName &copy, QByteArrayView fileName, bool startShared)
 {
     if (copy.keyed)
-        return (copy.start == copyStart(fileName) && copy.hash == nameHash(fileName)) ||
-               (file && copy.device == uint64_t(file->st_dev) && copy.inode == uint64_t(file->st_ino));
+        return copy.start == copyStart(fileName) && copy.hash == nameHash(fileName);
     return copy.start == fileName.first(std::min(fileName.size(), kOldCopyStart)) &&
            (fileName.size() <= kOldCopyStart || !startShared);
+}
+
+// A file as the keys of its copies name it: its device and inode, and when it was made
+// where its file system keeps that. The number alone does not tell it: a file made after
+// another was removed may get that one's inode number at once.
+struct TFileId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    std::optional<timespec> born;
+};
+
+// What stands at path, following links (not when noFollow); none when nothing does.
+std::optional<TFileId> fileIdAt(const QByteArray &path, bool noFollow = false)
+{
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.constData(), noFollow ? AT_SYMLINK_NOFOLLOW : 0, STATX_INO | STATX_BTIME,
+                &st) != 0)
+        return std::nullopt;
+    TFileId id{
+        .device = uint64_t(makedev(st.stx_dev_major, st.stx_dev_minor)), .inode = st.stx_ino, .born = {}};
+    if (st.stx_mask & STATX_BTIME)
+        id.born = timespec{time_t(st.stx_btime.tv_sec), long(st.stx_btime.tv_nsec)};
+    return id;
+}
+
+bool sameFile(const std::optional<TFileId> &one, const TFileId &other)
+{
+    return one && one->device == other.device && one->inode == other.inode;
+}
+
+bool bornAfter(const timespec &one, const timespec &other)
+{
+    return std::tie(one.tv_sec, one.tv_nsec) > std::tie(other.tv_sec, other.tv_nsec);
+}
+
+// How surely a copy is the file's: surely when a save of the file left it, maybe when
+// nothing the file system keeps tells.
+enum class TOwner { None, Maybe, Sure };
+
+// Whether the name a keyed copy in folder was made for names the file there now: one of
+// its hard links, whatever numbers were given out again since.
+bool madeForFileThere(const QByteArray &folder, const TCopyName &copy, const TFileId &file)
+{
+    const auto isFile = [&](QByteArrayView name) {
+        return sameFile(fileIdAt(folder + '/' + name.toByteArray(), true), file);
+    };
+    if (nameHash(copy.start) == copy.hash)
+        return isFile(copy.start);
+    // The copy keeps the start of a long name: the names beside it that begin so.
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (!found && copyStart(name) == copy.start && nameHash(name) == copy.hash)
+            found = isFile(name);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// How surely a copy keyed with the file's device and inode is the file's: surely when
+// the name it was made for is the file now, or when the file was made no later than the
+// copy (a file made later got the number of a removed one, and the copy is not its own);
+// maybe where the file system does not keep when files were made.
+TOwner ownerByNumber(const QByteArray &folder, const QByteArray &name, const TCopyName &copy,
+                     const TFileId &file)
+{
+    if (madeForFileThere(folder, copy, file))
+        return TOwner::Sure;
+    const std::optional<TFileId> made = fileIdAt(folder + '/' + name, true);
+    if (!file.born || !made || !made->born)
+        return TOwner::Maybe;
+    return bornAfter(*file.born, *made->born) ? TOwner::None : TOwner::Sure;
+}
+
+// How surely the copy called name in folder is one of the file (file: what stands there,
+// when anything does): by the name it was made for when that is fileName, the file's name
+// in that folder; else by the file's device and inode and what tells the file from one
+// that had its number before.
+TOwner ownerOf(const QByteArray &folder, const QByteArray &name, const TCopyName &copy,
+               QByteArrayView fileName, const TFileId *file, bool startShared)
+{
+    if (!fileName.isEmpty() && namedForFile(copy, fileName, startShared))
+        return TOwner::Sure;
+    if (!copy.keyed || !file || copy.device != file->device || copy.inode != file->inode)
+        return TOwner::None;
+    return ownerByNumber(folder, name, copy, *file);
 }
 
 bool ownRegularFile(const QByteArray &path)
@@ -494,11 +583,27 @@ struct TFoundCopy {
     QByteArray name;
     bool old = false;
     QByteArray run;
+    TOwner owner = TOwner::None;
 };
 
+bool anySure(const std::vector<TFoundCopy> &copies)
+{
+    return std::any_of(copies.begin(), copies.end(),
+                       [](const TFoundCopy &copy) { return copy.owner == TOwner::Sure; });
+}
+
+// Whether the save that left a copy has ended: this run's own, or one whose lock is free.
+// A run whose lock cannot be tried (kept in another temporary folder, or cleared away)
+// may still be copying, as the start's sweeps count it.
+bool saveEnded(const TFoundCopy &copy)
+{
+    return copy.run == TempFolder::instanceId().toLatin1() ||
+           TempFolder::isInstanceGone(QString::fromLatin1(copy.run));
+}
+
 // The copies beside target that copies into the file left: regular files of this user,
-// named by the program's runs, that are the file's (copyOfFile).
-std::vector<TFoundCopy> copiesOf(const QByteArray &target, const struct stat *file)
+// named by the program's runs, that are or may be the file's (ownerOf).
+std::vector<TFoundCopy> copiesOf(const QByteArray &target, const TFileId *file)
 {
     std::vector<TFoundCopy> found;
     const QByteArray folder = folderOf(target);
@@ -520,29 +625,35 @@ std::vector<TFoundCopy> copiesOf(const QByteArray &target, const struct stat *fi
     ::closedir(dir);
     for (const QByteArray &name : names) {
         const std::optional<TCopyName> copy = readCopyName(name);
-        if (copyOfFile(*copy, fileName, file, startShared) && ownRegularFile(folder + '/' + name))
-            found.push_back({name, copy->old, copy->run.toByteArray()});
+        const TOwner owner = ownerOf(folder, name, *copy, fileName, file, startShared);
+        if (owner != TOwner::None && ownRegularFile(folder + '/' + name))
+            found.push_back({name, copy->old, copy->run.toByteArray(), owner});
     }
     return found;
 }
 
 // The copies in folder, another folder than the file's, that copies into the file left
 // there when it was saved by another of its hard links: regular files of this user,
-// named by the program's runs with the file's own device and inode.
-std::vector<TFoundCopy> copiesByKey(const QByteArray &folder, const struct stat &file)
+// named by the program's runs with the file's own device and inode, that are or may be
+// the file's (ownerOf).
+std::vector<TFoundCopy> copiesByKey(const QByteArray &folder, const TFileId &file)
 {
-    std::vector<TFoundCopy> found;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return found;
-    while (const dirent *entry = ::readdir(dir)) {
-        const std::optional<TCopyName> copy = readCopyName(entry->d_name);
-        if (copy && copy->keyed && copy->device == uint64_t(file.st_dev) &&
-            copy->inode == uint64_t(file.st_ino))
-            found.push_back({QByteArray(entry->d_name), copy->old, copy->run.toByteArray()});
+    std::vector<QByteArray> names;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const std::optional<TCopyName> copy = readCopyName(entry->d_name);
+            if (copy && copy->keyed && copy->device == file.device && copy->inode == file.inode)
+                names.push_back(QByteArray(entry->d_name));
+        }
+        ::closedir(dir);
     }
-    ::closedir(dir);
-    std::erase_if(found, [&](const TFoundCopy &copy) { return !ownRegularFile(folder + '/' + copy.name); });
+    std::vector<TFoundCopy> found;
+    for (const QByteArray &name : names) {
+        const std::optional<TCopyName> copy = readCopyName(name);
+        const TOwner owner = ownerOf(folder, name, *copy, {}, &file, false);
+        if (owner != TOwner::None && ownRegularFile(folder + '/' + name))
+            found.push_back({name, copy->old, copy->run.toByteArray(), owner});
+    }
     return found;
 }
 
@@ -557,9 +668,9 @@ bool sameFolder(const QByteArray &one, const QByteArray &other)
 // The copies of the file that a save by another of its hard links, in another folder
 // than here, left beside that link, found by the notes of the file: their folder, empty
 // when none is found. A note that leads to none goes.
-QString copiesByNote(const struct stat &file, const QByteArray &here, std::vector<TFoundCopy> &copies)
+QString copiesByNote(const TFileId &file, const QByteArray &here, std::vector<TFoundCopy> &copies)
 {
-    for (const CutShortNotes::TNote &note : CutShortNotes::of(file.st_dev, file.st_ino)) {
+    for (const CutShortNotes::TNote &note : CutShortNotes::of(file.device, file.inode)) {
         if (!sameFolder(note.folder, here))
             copies = copiesByKey(note.folder, file);
         if (!copies.empty())
@@ -570,13 +681,13 @@ QString copiesByNote(const struct stat &file, const QByteArray &here, std::vecto
 }
 
 // Removes what earlier copies into the file at target left beside it, once a save
-// made the file whole: file is what stood there before the save. Copies of another run
-// that still lives stay (its copy may run now).
-void removeEarlierCopies(const QByteArray &target, const struct stat *file)
+// made the file whole: file is what stood there before the save. Only the copies surely
+// the file's go, and of those only the ones whose save has ended (another run's copy may
+// run now).
+void removeCopiesOf(const QByteArray &target, const TFileId *file)
 {
-    const QByteArray own = TempFolder::instanceId().toLatin1();
     const auto removed = [&](const QByteArray &folder, const TFoundCopy &copy) {
-        if (copy.run != own && TempFolder::isInstanceRunning(QString::fromLatin1(copy.run)))
+        if (copy.owner != TOwner::Sure || !saveEnded(copy))
             return false;
         ::unlink((folder + '/' + copy.name).constData());
         return true;
@@ -586,7 +697,7 @@ void removeEarlierCopies(const QByteArray &target, const struct stat *file)
     if (!file)
         return;
     // Those a save by another of its hard links left in that link's folder, and their notes.
-    for (const CutShortNotes::TNote &note : CutShortNotes::of(file->st_dev, file->st_ino)) {
+    for (const CutShortNotes::TNote &note : CutShortNotes::of(file->device, file->inode)) {
         bool kept = false;
         for (const TFoundCopy &copy : copiesByKey(note.folder, *file))
             kept = !removed(note.folder, copy) || kept;
@@ -674,6 +785,9 @@ bool Writer::open()
     const TargetState old = targetState(m_target, m_options.followLink, keepsMode());
     if (!old.replaceable)
         return fail(old.readOnly ? TWriteFailure::ReadOnlyFile : TWriteFailure::Other);
+    m_targetBirth.reset();
+    if (const std::optional<TFileId> id = fileIdAt(m_target); id && id->born)
+        m_targetBirth = TTargetBirth{.device = id->device, .inode = id->inode, .born = *id->born};
     const QByteArray folder = folderOf(m_target);
     const QByteArray prefix = tempPrefix(nameOf(m_target));
     // What an interrupted save of this target left goes before it leaves another copy.
@@ -759,6 +873,16 @@ bool Writer::commit(const QDateTime &modified)
     if (keepsMode() && m_options.followLink)
         removeEarlierCopies(m_target, stood ? &before : nullptr);
     return true;
+}
+
+void Writer::removeEarlierCopies(const QByteArray &target, const struct stat *before) const
+{
+    if (!before)
+        return removeCopiesOf(target, nullptr);
+    TFileId file{.device = uint64_t(before->st_dev), .inode = uint64_t(before->st_ino), .born = {}};
+    if (m_targetBirth && m_targetBirth->device == file.device && m_targetBirth->inode == file.inode)
+        file.born = m_targetBirth->born;
+    removeCopiesOf(target, &file);
 }
 
 // The last step of a commit: the synced temporary file takes the target's place, or,
@@ -964,11 +1088,21 @@ TCutShortCopies cutShortCopiesBeside(const QString &path)
 {
     TCutShortCopies found;
     const QByteArray target = finalTarget(QFile::encodeName(path));
-    struct stat file {};
-    const bool there = ::stat(target.constData(), &file) == 0;
-    std::vector<TFoundCopy> copies = copiesOf(target, there ? &file : nullptr);
-    if (there && copies.empty())
-        found.folder = copiesByNote(file, folderOf(target), copies);
+    const std::optional<TFileId> file = fileIdAt(target);
+    std::vector<TFoundCopy> copies = copiesOf(target, file ? &*file : nullptr);
+    if (file && !anySure(copies)) {
+        std::vector<TFoundCopy> linked;
+        const QString folder = copiesByNote(*file, folderOf(target), linked);
+        if (anySure(linked) || copies.empty()) {
+            copies = std::move(linked);
+            found.folder = folder;
+        }
+    }
+    found.mayBelong = !copies.empty() && !anySure(copies);
+    if (!found.mayBelong)
+        std::erase_if(copies, [](const TFoundCopy &copy) { return copy.owner != TOwner::Sure; });
+    found.saveLeavesSome =
+        std::any_of(copies.begin(), copies.end(), [](const TFoundCopy &copy) { return !saveEnded(copy); });
     for (const TFoundCopy &copy : copies)
         (copy.old ? found.oldText : found.newText).append(QFile::decodeName(copy.name));
     found.oldText.sort();

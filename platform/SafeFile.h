@@ -9,8 +9,11 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
+
+struct stat;
 
 // Whole-file writes that never leave a half-written file behind: the bytes go
 // to a new temporary file beside the target (created with O_EXCL|O_NOFOLLOW, so
@@ -39,10 +42,11 @@
 // bytes are synced. A copy cut short (the process killed, the disk failing) thus leaves
 // the whole old text and the whole new text beside the file; cutShortCopiesBeside finds
 // them, no sweep removes them, and the next save of the file that ends (the file whole
-// again) removes them. While the copy runs, and after it when it was cut short, a note by
-// the file's device and inode (CutShortNotes) names the folder of the copies, so that the
-// file opened, or saved, by a hard link in another folder finds them too. The room the copy needs is reserved
-// before its first byte, so a full disk fails it before the old bytes change.
+// again) removes them once their run has ended for certain (its lock free). While the
+// copy runs, and after it when it was cut short, a note by the file's device and inode
+// (CutShortNotes) names the folder of the copies, so that the file opened, or saved, by a
+// hard link in another folder finds them too. The room the copy needs is reserved before
+// its first byte, so a full disk fails it before the old bytes change.
 //
 // Each temporary file beside a target is noted in the run's folder
 // (TempFolder::addNote) while it may be removed, and a start after the run ended removes
@@ -125,9 +129,21 @@ private:
     bool copyBlocks(int target, int64_t oldSize, bool &touched);
     void step(TCopyStep at) const;
     void dropTemporary();
+    // Removes what earlier copies into the target left, once the commit made it whole
+    // (before: what stood there just before, when anything did).
+    void removeEarlierCopies(const QByteArray &target, const struct stat *before) const;
 
     // The file written, as the bytes of its name.
     QByteArray m_target;
+    // The file at the target when the write began, where its file system keeps when it
+    // was made: that tells its copies from those of a removed file that had its inode
+    // number, and once a rename has replaced it nothing else can tell.
+    struct TTargetBirth {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        timespec born = {};
+    };
+    std::optional<TTargetBirth> m_targetBirth;
     QByteArray m_tempName;
     // The note naming m_tempName in the run's folder.
     QByteArray m_tempNote;
@@ -158,16 +174,27 @@ void removeNotedTemporary(const QString &runId, const QByteArray &note);
 // What a copy into the file at path that did not end left beside it, by file name: the
 // whole text the file had before, and the whole text being saved; empty when none. Only
 // regular files of this user named by the program's runs for this file count: by its
-// whole name, or by the file itself (path another of its hard links in the same folder);
-// a copy of an earlier build, named by the first 200 bytes of the name only, while no
-// other name beside the file begins with them. When none stands beside path, those that a
-// copy into the file through another of its hard links left in that link's folder, found
-// by the note the copy kept (CutShortNotes) and named with the file's device and inode.
+// whole name; a copy of an earlier build, named by the first 200 bytes of the name only,
+// while no other name beside it begins with them; or, for a copy made through another of
+// its hard links, by the file's device and inode and evidence that the file is the one
+// that had that number when the copy was made (the name the copy was made for still names
+// the file, or the file was made no later than the copy), since a file made after another
+// was removed may get its inode number. When none stands beside path, those that a copy
+// into the file through another of its hard links left in that link's folder, found by
+// the note the copy kept (CutShortNotes). A save that ends removes the copies surely the
+// file's whose save has ended, and no others.
 struct TCutShortCopies {
     QStringList oldText;
     QStringList newText;
     // The folder the copies are in when it is not path's: empty for copies beside path.
     QString folder;
+    // Found by the file's device and inode alone where the file system cannot tell the
+    // file from a removed one that had its number: they may be another file's, and no save
+    // removes them. Copies surely the file's are named without these.
+    bool mayBelong = false;
+    // Some are of a save not known to have ended (its run's lock is held, or out of
+    // sight: kept in another temporary folder, or cleared since): a save leaves those.
+    bool saveLeavesSome = false;
     bool any() const { return !oldText.isEmpty() || !newText.isEmpty(); }
 };
 TCutShortCopies cutShortCopiesBeside(const QString &path);

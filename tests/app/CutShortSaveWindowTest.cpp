@@ -8,6 +8,9 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/SaveWindowFixture.h"
 #include "tests/services/AppTestSupport.h"
+#include "tests/support/FileBirth.h"
+#include "tests/support/RunLock.h"
+#include "tests/support/ScratchMount.h"
 #include "tests/support/TestEnv.h"
 #include "view/MuViewText.h"
 
@@ -21,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -56,13 +61,14 @@ TEST(CutShortSaveChild, IsKilledPartWayThroughTheCopy)
 }
 
 // Saves into path in a child process that is killed part way through its copy into
-// the file, then does what the next start does.
-void tearByAKilledSave(const QString &path)
+// the file, then does what the next start does. The child runs in this process's
+// temporary folder or the one given, where this process does not see its run's lock.
+void tearByAKilledSave(const QString &path, const QString &tempFolder = qEnvironmentVariable("TMPDIR"))
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kTargetVariable), path);
-    environment.insert(QString::fromLatin1(kTempVariable), qEnvironmentVariable("TMPDIR"));
+    environment.insert(QString::fromLatin1(kTempVariable), tempFolder);
     environment.insert(QString::fromLatin1(kStateVariable), qEnvironmentVariable("XDG_STATE_HOME"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -216,10 +222,110 @@ TEST_F(CutShortSaveWindowTest, TheNoticeOfACutShortSaveStaysTrue)
     w.HideMessagePanel();
     ASSERT_TRUE(openAndWait(w, crowded));
     const QString told = notice();
-    EXPECT_LT(told.size(), 400) << told.toStdString();
+    EXPECT_LT(told.size(), 600) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral(".crowded.txt.marlune-new-abc-0000"))) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("1997 more"))) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral(".crowded.txt.marlune-new-abc-0003"))) << told.toStdString();
+}
+
+// A file torn by a save through its other hard link, both its names removed since, and a
+// new file that got its inode number (as ext4 gives a freed number out again at once):
+// opened, it is told of nothing, and Ctrl+S leaves the other file's whole texts. Where the
+// number does not come back soon, the copies are given the new file's number.
+TEST_F(CutShortSaveWindowTest, AFileOnAFreedInodeNumberIsNotToldOfAnotherFilesCopiesNorRemovesThem)
+{
+    const QString path = file(QStringLiteral("x.txt"), oldText());
+    const QString link = dir + "/link.txt";
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+    const QByteArray key = TestEnv::fileKey(path);
+    tearByAKilledSave(path);
+    const SafeFile::TCutShortCopies torn = SafeFile::cutShortCopiesBeside(path);
+    ASSERT_TRUE(torn.any());
+    QStringList copies = torn.oldText + torn.newText;
+    ASSERT_TRUE(TestEnv::waitUntilBornAfter(dir + '/' + copies.first()));
+    ASSERT_TRUE(QFile::remove(path) && QFile::remove(link));
+    QString reused = TestEnv::makeFileOnKey(dir, key, QStringLiteral("y.txt"));
+    if (reused.isEmpty()) {
+        reused = file(QStringLiteral("y.txt"), "made\n");
+        for (QString &copy : copies) {
+            const QString renamed = QString(copy).replace(QString::fromLatin1(key),
+                                                          QString::fromLatin1(TestEnv::fileKey(reused)));
+            ASSERT_TRUE(QFile::rename(dir + '/' + copy, dir + '/' + renamed));
+            copy = renamed;
+        }
+    }
+
+    TMarlune &w = showWindowIn(QStringLiteral("English"));
+    const auto scoped = enterToAll();
+    ASSERT_TRUE(openAndWait(w, reused));
+    EXPECT_EQ(notice(), QString());
+    ASSERT_TRUE(reflow());
+    ctrlS();
+    EXPECT_FALSE(view().GetModified());
+    for (const QString &copy : copies)
+        EXPECT_TRUE(QFile::exists(dir + '/' + copy)) << copy.toStdString();
+}
+
+// Copies that a save leaves are named so, and the notice stays true after Ctrl+S: those
+// of a run whose lock is out of sight (its program started with another temporary
+// folder) may be of a save still running; those found by the file's number alone on a
+// file system that does not keep when files were made may be another file's.
+TEST_F(CutShortSaveWindowTest, TheNoticeSaysWhichCopiesASaveLeavesAndTheSaveLeavesThem)
+{
+    const TestEnv::RunLock ended(QStringLiteral("endedrun"), false);
+    ASSERT_TRUE(ended.ready());
+    enum class Kind { RunOutOfSight, NoBirthTimes };
+    const struct {
+        const char *what;
+        Kind kind;
+        const char *told;
+    } cases[] = {
+        {"a run out of sight", Kind::RunOutOfSight, "may still be running"},
+        {"copies that may be another file's", Kind::NoBirthTimes, "which may belong to this file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ScratchMount> scratch;
+        QString folder = TestEnv::freshDir(QStringLiteral("leaves"));
+        if (c.kind == Kind::NoBirthTimes) {
+            scratch.emplace(folder, "ramfs");
+            if (!scratch->mounted()) {
+                std::cout << "(not run: " << c.what << ", as mounting a file system needs the right to)\n";
+                continue;
+            }
+        }
+        const QString path = folder + "/doc.txt";
+        TestEnv::writeBytes(path, oldText());
+        ASSERT_EQ(
+            ::link(QFile::encodeName(path).constData(), QFile::encodeName(folder + "/link.txt").constData()),
+            0);
+        if (c.kind == Kind::RunOutOfSight) {
+            tearByAKilledSave(path, TestEnv::freshDir(QStringLiteral("othertmp")));
+        } else {
+            TestEnv::writeBytes(
+                folder + "/.gone.txt.marlune-old-endedrun-r1-" + TestEnv::fileKey(path) + "_1", oldText());
+        }
+        const SafeFile::TCutShortCopies copies = SafeFile::cutShortCopiesBeside(path);
+        ASSERT_TRUE(copies.any());
+        const QStringList names = copies.oldText + copies.newText;
+
+        TMarlune &w = showWindowIn(QStringLiteral("English"));
+        const auto scoped = enterToAll();
+        ASSERT_TRUE(openAndWait(w, path));
+        const QString told = notice();
+        EXPECT_EQ(told, LoadNotice_CutShort(QStringLiteral("doc.txt"), copies));
+        EXPECT_TRUE(told.contains(QLatin1String(c.told))) << told.toStdString();
+        EXPECT_TRUE(told.contains(names.first())) << told.toStdString();
+        ASSERT_TRUE(reflow());
+        ctrlS();
+        EXPECT_FALSE(view().GetModified());
+        for (const QString &name : names)
+            EXPECT_TRUE(QFile::exists(folder + '/' + name)) << name.toStdString();
+        w.HideMessagePanel();
+        ASSERT_TRUE(openAndWait(w, path));
+        EXPECT_EQ(notice(), told) << "the notice was true: the copies are still there";
+        window.reset();
+    }
 }
 
 } // namespace

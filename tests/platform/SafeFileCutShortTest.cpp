@@ -6,6 +6,9 @@
 #include "platform/CutShortNotes.h"
 #include "platform/SafeFile.h"
 #include "platform/TempFolder.h"
+#include "tests/support/FileBirth.h"
+#include "tests/support/RunLock.h"
+#include "tests/support/ScratchMount.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -48,15 +51,17 @@ QByteArray newText()
     return QByteArray("the new text\n").repeated(20);
 }
 
-// Runs the child below in this process's temporary folder with the given step and
-// target, and waits for its end.
-void saveInAChildKilledAt(int step, const QString &target)
+// Runs the child below with the given step and target, in this process's temporary
+// folder or the one given (where this process does not see its run's lock), and waits
+// for its end.
+void saveInAChildKilledAt(int step, const QString &target,
+                          const QString &tempFolder = qEnvironmentVariable("TMPDIR"))
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kStepVariable), QString::number(step));
     environment.insert(QString::fromLatin1(kTargetVariable), target);
-    environment.insert(QString::fromLatin1(kTempVariable), qEnvironmentVariable("TMPDIR"));
+    environment.insert(QString::fromLatin1(kTempVariable), tempFolder);
     environment.insert(QString::fromLatin1(kStateVariable), qEnvironmentVariable("XDG_STATE_HOME"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -352,6 +357,212 @@ TEST(SafeFileCutShort, ANoteThatIsNotTheFilesOwnIsIgnored)
         struct stat there {};
         EXPECT_EQ(::lstat(note.constData(), &there) == 0, c.stays);
         EXPECT_TRUE(QFile::exists(dir + '/' + copy));
+    }
+}
+
+// The hash of a whole file name that ends a copy's key (FNV-1a), as copies keep it.
+uint64_t nameHash(QByteArrayView name)
+{
+    uint64_t hash = 14695981039346656037ULL;
+    for (const char c : name) {
+        hash ^= uint8_t(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+// A run that ended: its lock file is here and free.
+const QString kEndedRun = QStringLiteral("endedrun");
+
+// A copy into a file named for a file called "x.txt" by an ended run, keyed with the key
+// given ("<device>_<inode>").
+QString copyFor(const QByteArray &key, const char *mark)
+{
+    return QStringLiteral(".x.txt.marlune-%1-%2-r1-%3_1")
+        .arg(QLatin1String(mark), kEndedRun, QString::fromLatin1(key));
+}
+
+void plantNote(const QString &file, const QString &folder)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    ASSERT_FALSE(CutShortNotes::add(st.st_dev, st.st_ino, QFile::encodeName(folder)).isEmpty());
+}
+
+// Copies keyed with a file's device and inode but not named for it are its own only when
+// the file is the one that had that number when they were made: a file made after them
+// got the number of a removed file (as ext4 gives a freed inode number out again at
+// once), and is neither told of them nor does its save remove them. A file made before
+// them, whose other hard link they were made through, is told of them and its save
+// removes them, also when that link is gone and the save replaces the file.
+TEST(SafeFileCutShort, CopiesFoundByNumberAreTheFilesOwnOnlyWhenItIsNoLaterThanThey)
+{
+    const TestEnv::RunLock ended(kEndedRun, false);
+    ASSERT_TRUE(ended.ready());
+    const struct {
+        const char *what;
+        bool fileFirst;
+        bool beside; // else in another folder, found through the note
+    } cases[] = {
+        {"a file made after the copies, beside them", false, true},
+        {"a file made after the copies, in another folder", false, false},
+        {"the file they were made of, beside them", true, true},
+        {"the file they were made of, in another folder", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString copies = TestEnv::freshDir(QStringLiteral("copies"));
+        const QString path = (c.beside ? copies : TestEnv::freshDir(QStringLiteral("file"))) + "/y.txt";
+        const QString copyName[] = {copies + "/pending-old", copies + "/pending-new"};
+        if (c.fileFirst) {
+            TestEnv::writeBytes(path, oldText());
+            ASSERT_TRUE(TestEnv::waitUntilBornAfter(path)) << "the file system keeps when files were made";
+        }
+        for (const QString &name : copyName)
+            TestEnv::writeBytes(name, oldText());
+        if (!c.fileFirst) {
+            ASSERT_TRUE(TestEnv::waitUntilBornAfter(copyName[1]))
+                << "the file system keeps when files were made";
+            TestEnv::writeBytes(path, oldText());
+        }
+        const QStringList keyed{copyFor(keyOf(path), "old"), copyFor(keyOf(path), "new")};
+        ASSERT_TRUE(QFile::rename(copyName[0], copies + '/' + keyed[0]));
+        ASSERT_TRUE(QFile::rename(copyName[1], copies + '/' + keyed[1]));
+        if (!c.beside)
+            plantNote(path, copies);
+
+        const SafeFile::TCutShortCopies found = SafeFile::cutShortCopiesBeside(path);
+        EXPECT_EQ(found.any(), c.fileFirst);
+        if (c.fileFirst) {
+            EXPECT_EQ(found.oldText + found.newText, keyed);
+            EXPECT_FALSE(found.mayBelong);
+            EXPECT_FALSE(found.saveLeavesSome);
+        }
+        ASSERT_TRUE(SafeFile::writeWhole(path, "saved\n"));
+        EXPECT_EQ(entries(copies).contains(keyed[0]), !c.fileFirst);
+        EXPECT_EQ(entries(copies).contains(keyed[1]), !c.fileFirst);
+    }
+}
+
+// The same for real: a file torn by a save through its other hard link, both its names
+// removed, and new files made until one gets its inode number back, beside its copies or
+// in the folder of its other link. Where the number does not come back soon, the copies
+// are given the new file's number, as though it had.
+TEST(SafeFileCutShort, AFileOnAFreedInodeNumberIsNotToldOfTheCopiesOfTheFileThatHadIt)
+{
+    for (const bool beside : {true, false}) {
+        SCOPED_TRACE(beside ? "beside the copies" : "in the folder of its other link");
+        const QString dir = TestEnv::freshDir(QStringLiteral("torn"));
+        const QString other = TestEnv::freshDir(QStringLiteral("other"));
+        const QString path = dir + "/x.txt";
+        TestEnv::writeBytes(path, oldText());
+        linkTo(path, other + "/link.txt");
+        const QByteArray key = keyOf(path);
+        saveInAChildKilledAt(int(TCopyStep::Copying), path);
+        TempFolder::removeDeadRuns(TempFolder::kDeadLockGraceSeconds, SafeFile::removeNotedTemporary);
+        const SafeFile::TCutShortCopies torn = SafeFile::cutShortCopiesBeside(path);
+        ASSERT_EQ(torn.oldText.size(), 1);
+        ASSERT_EQ(torn.newText.size(), 1);
+        const QStringList copies = torn.oldText + torn.newText;
+        ASSERT_TRUE(TestEnv::waitUntilBornAfter(dir + '/' + copies[0]));
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::remove(other + "/link.txt"));
+
+        const QString folder = beside ? dir : other;
+        QString y = TestEnv::makeFileOnKey(folder, key, QStringLiteral("y.txt"));
+        QStringList named = copies;
+        if (y.isEmpty()) {
+            std::cout << "(the inode number did not come back: the copies take the new file's)\n";
+            y = folder + "/y.txt";
+            TestEnv::writeBytes(y, "made\n");
+            for (QString &copy : named) {
+                const QString renamed =
+                    QString(copy).replace(QString::fromLatin1(key), QString::fromLatin1(keyOf(y)));
+                ASSERT_TRUE(QFile::rename(dir + '/' + copy, dir + '/' + renamed));
+                copy = renamed;
+            }
+        }
+        EXPECT_FALSE(SafeFile::cutShortCopiesBeside(y).any());
+        ASSERT_TRUE(SafeFile::writeWhole(y, "the new file, saved\n"));
+        for (const QString &copy : named)
+            EXPECT_TRUE(QFile::exists(dir + '/' + copy)) << copy.toStdString();
+    }
+}
+
+// Where the file system does not keep when files were made, copies found by the file's
+// number alone may be another file's: they are named as such and no save removes them.
+// Copies made through a hard link of the file that still names it are surely its own.
+TEST(SafeFileCutShort, CopiesFoundByNumberAloneWithoutBirthTimesMayBelongAndStay)
+{
+    const TestEnv::RunLock ended(kEndedRun, false);
+    ASSERT_TRUE(ended.ready());
+    const struct {
+        const char *what;
+        const char *madeFor; // the name the copies were made through
+        bool beside;
+        bool sure;
+    } cases[] = {
+        {"made through a name that is gone, beside the file", "x.txt", true, false},
+        {"made through a name that is gone, in another folder", "x.txt", false, false},
+        {"made through its other hard link", "link.txt", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchMount scratch(TestEnv::freshDir(QStringLiteral("nobirth")), "ramfs");
+        if (!scratch.mounted())
+            GTEST_SKIP() << "mounting a file system without birth times needs the right to mount";
+        const QString copies = scratch.folder() + "/copies";
+        const QString path = (c.beside ? copies : scratch.folder() + "/file") + "/doc.txt";
+        TestEnv::writeBytes(path, oldText());
+        ASSERT_EQ(TestEnv::bornAt(path), std::nullopt);
+        ASSERT_TRUE(QDir().mkpath(copies));
+        linkTo(path, copies + "/link.txt");
+        const QString name = QStringLiteral(".%1.marlune-old-%2-r1-%3_%4")
+                                 .arg(QLatin1String(c.madeFor), kEndedRun, QString::fromLatin1(keyOf(path)),
+                                      QString::number(nameHash(c.madeFor), 36));
+        TestEnv::writeBytes(copies + '/' + name, oldText());
+        if (!c.beside)
+            plantNote(path, copies);
+
+        const SafeFile::TCutShortCopies found = SafeFile::cutShortCopiesBeside(path);
+        EXPECT_EQ(found.oldText, QStringList{name});
+        EXPECT_EQ(found.mayBelong, !c.sure);
+        ASSERT_TRUE(SafeFile::writeWhole(path, "saved\n"));
+        EXPECT_EQ(QFile::exists(copies + '/' + name), !c.sure);
+        EXPECT_EQ(SafeFile::cutShortCopiesBeside(path).any(), !c.sure);
+    }
+}
+
+// A copy of a run whose lock this run cannot try (kept in another temporary folder)
+// counts as one of a save that may still run: the open says a save leaves it, and a save
+// leaves it. One whose lock is here and free goes with the save.
+TEST(SafeFileCutShort, ACopyOfARunOutOfSightStaysAfterASave)
+{
+    const struct {
+        const char *what;
+        bool outOfSight;
+    } cases[] = {
+        {"its lock here", false},
+        {"its lock in another temporary folder", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = TestEnv::freshDir(QStringLiteral("run"));
+        const QString path = dir + "/doc.txt";
+        TestEnv::writeBytes(path, oldText());
+        linkTo(path, dir + "/link.txt");
+        const QString tempFolder =
+            c.outOfSight ? TestEnv::freshDir(QStringLiteral("othertmp")) : qEnvironmentVariable("TMPDIR");
+        saveInAChildKilledAt(int(TCopyStep::Copying), path, tempFolder);
+        const SafeFile::TCutShortCopies copies = SafeFile::cutShortCopiesBeside(path);
+        ASSERT_EQ(copies.oldText.size(), 1);
+        ASSERT_EQ(copies.newText.size(), 1);
+        EXPECT_EQ(copies.saveLeavesSome, c.outOfSight);
+
+        ASSERT_TRUE(SafeFile::writeWhole(path, "saved\n"));
+        EXPECT_EQ(QFile::exists(dir + '/' + copies.oldText.first()), c.outOfSight);
+        EXPECT_EQ(QFile::exists(dir + '/' + copies.newText.first()), c.outOfSight);
+        EXPECT_EQ(SafeFile::cutShortCopiesBeside(path).any(), c.outOfSight);
     }
 }
 
