@@ -505,6 +505,10 @@ struct TDocSave::TChoice {
     QString proposed;
     // What writing over the document's own file would change ("" nothing).
     QString change;
+    // The reader kept the own file when asked about writing over it; the chooser is to
+    // open again proposing the free name the question spoke of.
+    bool keptOwn = false;
+    bool proposeAgain = false;
     // What the check decided: the name (as decode keeps its bytes), the encoding,
     // and whether to append.
     QString name;
@@ -659,9 +663,11 @@ bool TDocSave::AskOverExisting(TChoice &choice, TDocSaveNeeds &needs)
         choice.encode == needs.ownEncode && !choice.change.contains(markAdded) ? markAdded : QString());
     if (!change.isEmpty() && FileNameBytes::sameFile(choice.name, needs.ownFile)) {
         const QString ownName = needs.ownFile.mid(needs.ownFile.lastIndexOf(QLatin1Char('/')) + 1);
-        return Lang_MsgBox(Lang_GetMsg(mlMsgCaution),
-                           Lang_GetString(QStringLiteral("SaveOverOwnFile")).arg(change, FileNameBytes::shown(ownName)),
-                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+        choice.keptOwn = Lang_MsgBox(Lang_GetMsg(mlMsgCaution),
+                                     Lang_GetString(QStringLiteral("SaveOverOwnFile"))
+                                         .arg(change, FileNameBytes::shown(ownName)),
+                                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES;
+        return !choice.keptOwn;
     }
     // Enter changes nothing: another file is written over or added to only when the
     // reader, told which file it is, says so.
@@ -727,11 +733,26 @@ bool TDocSave::SaveAsDialog(TMuViewText *view, TDocSaveNeeds &needs, const QStri
         // The file may have been changed elsewhere while the chooser was open.
         if (choice.change.isEmpty())
             choice.change = diskChangeOf(view);
-        return CheckChoice(choice, needs);
+        choice.keptOwn = false;
+        if (CheckChoice(choice, needs))
+            return true;
+        // The question said the text goes under a new name beside the file: a chooser that
+        // proposed the file itself closes, to open again on that name and the folder as
+        // it is now.
+        choice.proposeAgain = choice.keptOwn && request.fileName != needs.ProposedName(choice.change);
+        return choice.proposeAgain;
     };
-    const MuDialogs::FileAnswer answer = MuDialogs::chooseFile(request);
-    if (!answer.accepted || answer.files.isEmpty() || answer.files.first().isEmpty() || choice.name.isEmpty())
-        return false;
+    for (;;) {
+        const MuDialogs::FileAnswer answer = MuDialogs::chooseFile(request);
+        if (!answer.accepted || answer.files.isEmpty() || answer.files.first().isEmpty() || choice.name.isEmpty())
+            return false;
+        if (!std::exchange(choice.proposeAgain, false))
+            break;
+        request.fileName = needs.ProposedName(choice.change);
+        request.filterIndex = DocSave_TypeOf(choice.encode);
+        choice.proposed = request.directory + request.fileName;
+        choice.name.clear();
+    }
     encode = choice.encode;
     append = choice.append;
     fileName = choice.name;
