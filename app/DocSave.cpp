@@ -198,7 +198,11 @@ bool DocSave_CanSaveInPlace(TMuViewText *view)
     return inPlace(view) == TInPlace::Writable;
 }
 
-QString DocSave_NotInPlaceReason(TMuViewText *view)
+namespace {
+
+// Why a document read from a file cannot be written back into it; "" when it can, or
+// when it has no file.
+QString notInPlaceReason(TMuViewText *view)
 {
     switch (inPlace(view)) {
     case TInPlace::NotAFile:
@@ -213,6 +217,8 @@ QString DocSave_NotInPlaceReason(TMuViewText *view)
     }
     return {};
 }
+
+} // namespace
 
 QString DocSave_ProposedName(const QString &lastLevel)
 {
@@ -258,7 +264,10 @@ QString lostBytesKey(TMuEncodeType encode)
 
 } // namespace
 
-QString DocSave_InPlaceRefusal(TMuViewText *view)
+namespace {
+
+// What the document written over its own file as read would lose.
+QString readLossOf(TMuViewText *view)
 {
     const TMuTextModel &model = view->model();
     if (model.ReadLoss().bytes > 0)
@@ -272,46 +281,10 @@ QString DocSave_InPlaceRefusal(TMuViewText *view)
     return {};
 }
 
-QString DocSave_WhyANameIsAsked(TMuViewText *view)
-{
-    if (inPlace(view) == TInPlace::NoFile)
-        return {};
-    if (const QString notInPlace = DocSave_NotInPlaceReason(view); !notInPlace.isEmpty())
-        return notInPlace;
-    if (const QString refusal = joinedReasons(DocSave_InPlaceRefusal(view), DocSave_OwnMarkAdded(view));
-        !refusal.isEmpty())
-        return refusal;
-    // What Ctrl+S would write: the document over its own file, as it was read.
-    TSaveChoice choice;
-    choice.fileName = view->Address().file();
-    const TMuTextModel &model = view->model();
-    const TSaveText text = model.SaveText(TSavePiece::Document);
-    const std::optional<TSaveOrder> order = MuSaveOrder_Build(model.SaveSource(), choice, text);
-    if (!order)
-        return {};
-    const TTextEncodeResult fit = MuTextWriter_Encode(text.units, order->format, nullptr);
-    return fit.fits ? QString()
-                    : unfitText(QStringLiteral("SaveUnfitInPlace"), DocSave_InPlaceEncoding(view->GetEncodeType()),
-                                fit.unfitChar);
-}
-
-QString DocSave_OwnFileChange(TMuViewText *view, TDocSave::TSaveWhat what)
-{
-    if (!view || view->Address().isEmpty())
-        return {};
-    switch (what) {
-    case TDocSave::TSaveWhat::Block:
-        return Lang_GetString(QStringLiteral("SaveOwnBlock"));
-    case TDocSave::TSaveWhat::WrappedRows:
-        return Lang_GetString(QStringLiteral("SaveOwnWrapped"));
-    case TDocSave::TSaveWhat::Document:
-        break;
-    }
-    const QString notInPlace = DocSave_NotInPlaceReason(view);
-    return notInPlace.isEmpty() ? DocSave_InPlaceRefusal(view) : notInPlace;
-}
-
-QString DocSave_DiskChange(TMuViewText *view)
+// How the document's own file changed since it was read (or last written by the
+// program), as a message; "" when it is as it was, is gone, or the document has no file
+// of its own.
+QString diskChangeOf(TMuViewText *view)
 {
     // Only a document of a file of its own stands for the file it was read from.
     if (!view || view->Address().levels().size() != 1)
@@ -331,9 +304,11 @@ QString DocSave_DiskChange(TMuViewText *view)
     return {};
 }
 
-QString DocSave_OwnMarkAdded(TMuViewText *view)
+// The byte-order mark writing the document over its own file would add: UTF-16 read
+// without one; "" when none would be added.
+QString markAddedBy(TMuViewText *view)
 {
-    if (!view || view->Address().isEmpty() || view->model().ReadWithMark())
+    if (view->model().ReadWithMark())
         return {};
     // Written as read, UTF-16 always carries its mark.
     switch (DocSave_InPlaceEncoding(view->GetEncodeType())) {
@@ -344,6 +319,98 @@ QString DocSave_OwnMarkAdded(TMuViewText *view)
     default:
         return {};
     }
+}
+
+TSavePiece pieceOf(TDocSave::TSaveWhat what)
+{
+    switch (what) {
+    case TDocSave::TSaveWhat::Block:
+        return TSavePiece::Block;
+    case TDocSave::TSaveWhat::WrappedRows:
+        return TSavePiece::OwnText;
+    case TDocSave::TSaveWhat::Document:
+        break;
+    }
+    return TSavePiece::Document;
+}
+
+} // namespace
+
+TDocSaveNeeds DocSave_Needs(TMuViewText *view, TDocSave::TSaveWhat what, const QString &piece)
+{
+    TDocSaveNeeds needs;
+    needs.what = what;
+    needs.piece = pieceOf(what);
+    if (!view)
+        return needs;
+    const TSaveText given = needs.piece == TSavePiece::Document ? TSaveText() : ownText(piece);
+    needs.text = view->model().SaveText(needs.piece, given.units, given.own);
+    const TDocAddress &address = view->Address();
+    if (address.isEmpty() || address.levels().isEmpty())
+        return needs;
+    needs.ownFile = address.file();
+    needs.folder = DocSave_ProposedFolder(needs.ownFile);
+    needs.madeName = DocSave_ProposedName(address.levels().last());
+    needs.notInPlace = notInPlaceReason(view);
+    needs.readLoss = readLossOf(view);
+    if (what == TDocSave::TSaveWhat::Document) {
+        needs.markAdded = markAddedBy(view);
+        needs.ownEncode = DocSave_InPlaceEncoding(view->GetEncodeType());
+    }
+    needs.diskChange = diskChangeOf(view);
+    return needs;
+}
+
+QString TDocSaveNeeds::CtrlSReason() const
+{
+    // A mark the write would add is a change the reader did not make, as is a loss.
+    return notInPlace.isEmpty() ? joinedReasons(readLoss, markAdded) : notInPlace;
+}
+
+QString TDocSaveNeeds::WhyANameIsAsked()
+{
+    if (ownFile.isEmpty())
+        return {};
+    if (const QString reason = CtrlSReason(); !reason.isEmpty())
+        return reason;
+    const TTextEncodeResult &fit = Fit(ownEncode);
+    return fit.fits ? QString() : unfitText(QStringLiteral("SaveUnfitInPlace"), ownEncode, fit.unfitChar);
+}
+
+QString TDocSaveNeeds::OwnFileChange() const
+{
+    if (ownFile.isEmpty())
+        return {};
+    switch (what) {
+    case TDocSave::TSaveWhat::Block:
+        return Lang_GetString(QStringLiteral("SaveOwnBlock"));
+    case TDocSave::TSaveWhat::WrappedRows:
+        return Lang_GetString(QStringLiteral("SaveOwnWrapped"));
+    case TDocSave::TSaveWhat::Document:
+        break;
+    }
+    return notInPlace.isEmpty() ? readLoss : notInPlace;
+}
+
+QString TDocSaveNeeds::ProposedName(const QString &change) const
+{
+    // Taking every default never writes over what the reader did not change, nor over
+    // another file that happens to have the name made.
+    if (change.isEmpty() && markAdded.isEmpty() && FileNameBytes::sameFile(folder + madeName, ownFile))
+        return madeName;
+    return DocSave_FreeName(folder, madeName);
+}
+
+const TTextEncodeResult &TDocSaveNeeds::Fit(TMuEncodeType encode)
+{
+    for (const auto &[encoded, fit] : m_fits) {
+        if (encoded == encode)
+            return fit;
+    }
+    TTextWriteFormat format;
+    format.encode = encode;
+    m_fits.emplace_back(encode, MuTextWriter_Encode(text.units, format, nullptr));
+    return m_fits.back().second;
 }
 
 namespace {
@@ -435,13 +502,12 @@ QString DocSave_NotRegularReason(const QString &name)
 struct TDocSave::TChoice {
     // The name proposed, matched by its bytes whichever way the chooser shows it.
     QString proposed;
-    // The document's own file, and what writing over it would change ("" nothing).
-    QString own;
+    // What writing over the document's own file would change ("" nothing).
     QString change;
-    // The byte-order mark writing the document over its own file in its own encoding
-    // would add ("" none), and that encoding.
-    QString markAdded;
-    TMuEncodeType ownEncode = ttAuto;
+    // The reader kept the own file when asked about writing over it; the chooser is to
+    // open again proposing the free name the question spoke of.
+    bool keptOwn = false;
+    bool proposeAgain = false;
     // What the check decided: the name (as decode keeps its bytes), the encoding,
     // and whether to append.
     QString name;
@@ -547,40 +613,33 @@ void TDocSave::Save(TMuViewText *view)
         SaveAs(view, TSaveWhat::Block, selection);
         return;
     }
-    if (!DocSave_CanSaveInPlace(view)) {
-        SaveAs(view, TSaveWhat::Document, {}, DocSave_NotInPlaceReason(view));
-        return;
-    }
     // An unchanged document is the file as read: writing it back could only alter it.
-    if (!view->GetModified())
+    const bool inPlace = DocSave_CanSaveInPlace(view);
+    if (inPlace && !view->GetModified())
         return;
-    // A mark the write would add is a change the reader did not make, as is a loss.
-    const QString refusal = joinedReasons(DocSave_InPlaceRefusal(view), DocSave_OwnMarkAdded(view));
+    TDocSaveNeeds needs = DocSave_Needs(view, TSaveWhat::Document);
     // A change made to the file elsewhere is told and kept by Save As.
-    if (!refusal.isEmpty() || !DocSave_DiskChange(view).isEmpty()) {
-        SaveAs(view, TSaveWhat::Document, {}, refusal);
+    if (const QString reason = needs.CtrlSReason(); !inPlace || !reason.isEmpty() || !needs.diskChange.isEmpty()) {
+        SaveAs(view, needs, reason);
         return;
     }
     const QString shownName = FileNameBytes::shown(view->Address().fileName());
     // The file the document was read from, as it was read: the encoding, a UTF-8 mark
-    // only when it had one, its line ends.
+    // only when it had one, its line ends. Whether the text fits there is found as the
+    // job writes, off the window's thread.
     TSaveChoice choice;
-    choice.fileName = view->Address().file();
-    const TMuTextModel &model = view->model();
-    const TSaveText text = model.SaveText(TSavePiece::Document);
-    Write(MuSaveOrder_Build(model.SaveSource(), choice, text), view, true, shownName, true);
+    choice.fileName = needs.ownFile;
+    Write(MuSaveOrder_Build(view->model().SaveSource(), choice, needs.text), view, true, shownName, true);
 }
 
-bool TDocSave::CheckChoice(TChoice &choice, std::u16string_view text)
+bool TDocSave::CheckChoice(TChoice &choice, TDocSaveNeeds &needs)
 {
     const QString notRegular = DocSave_NotRegularReason(choice.name);
     if (!notRegular.isEmpty()) {
         Lang_MsgBox(Lang_GetMsg(mlMsgSaveAs), notRegular, MB_OK | MB_ICONWARNING);
         return false;
     }
-    TTextWriteFormat format;
-    format.encode = choice.encode;
-    const TTextEncodeResult fit = MuTextWriter_Encode(text, format, nullptr);
+    const TTextEncodeResult &fit = needs.Fit(choice.encode);
     if (!fit.fits) {
         Lang_MsgBox(Lang_GetMsg(mlMsgSaveAs),
                     unfitText(QStringLiteral("SaveUnfitType"), choice.encode, fit.unfitChar),
@@ -590,22 +649,24 @@ bool TDocSave::CheckChoice(TChoice &choice, std::u16string_view text)
     choice.append = false;
     if (!FileNameBytes::factsOf(FileNameBytes::SystemPath(choice.name)).exists)
         return true;
-    return AskOverExisting(choice, text);
+    return AskOverExisting(choice, needs);
 }
 
-bool TDocSave::AskOverExisting(TChoice &choice, std::u16string_view text)
+bool TDocSave::AskOverExisting(TChoice &choice, TDocSaveNeeds &needs)
 {
     // The document's own file, which the reader did not change the way writing would:
     // kept unless the reader says otherwise.
-    const QString change =
-        joinedReasons(choice.change, choice.encode == choice.ownEncode && !choice.change.contains(choice.markAdded)
-                                         ? choice.markAdded
-                                         : QString());
-    if (!change.isEmpty() && FileNameBytes::sameFile(choice.name, choice.own)) {
-        const QString shownName = FileNameBytes::shown(choice.own.mid(choice.own.lastIndexOf(QLatin1Char('/')) + 1));
-        return Lang_MsgBox(Lang_GetMsg(mlMsgCaution),
-                           Lang_GetString(QStringLiteral("SaveOverOwnFile")).arg(change, shownName),
-                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+    const QString markAdded = needs.markAdded;
+    const QString change = joinedReasons(
+        choice.change,
+        choice.encode == needs.ownEncode && !choice.change.contains(markAdded) ? markAdded : QString());
+    if (!change.isEmpty() && FileNameBytes::sameFile(choice.name, needs.ownFile)) {
+        const QString ownName = needs.ownFile.mid(needs.ownFile.lastIndexOf(QLatin1Char('/')) + 1);
+        choice.keptOwn = Lang_MsgBox(Lang_GetMsg(mlMsgCaution),
+                                     Lang_GetString(QStringLiteral("SaveOverOwnFile"))
+                                         .arg(change, FileNameBytes::shown(ownName)),
+                                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES;
+        return !choice.keptOwn;
     }
     // Enter changes nothing: another file is written over or added to only when the
     // reader, told which file it is, says so.
@@ -619,45 +680,32 @@ bool TDocSave::AskOverExisting(TChoice &choice, std::u16string_view text)
         return false;
     }
     // An append keeps the file in one encoding: its own.
-    TTextWriteFormat format;
-    format.encode = encodingOfFile(choice.name, choice.encode);
-    const TTextEncodeResult fit = MuTextWriter_Encode(text, format, nullptr);
+    const TMuEncodeType encode = encodingOfFile(choice.name, choice.encode);
+    const TTextEncodeResult &fit = needs.Fit(encode);
     if (!fit.fits) {
-        Lang_MsgBox(Lang_GetMsg(mlMsgSaveAs),
-                    unfitText(QStringLiteral("SaveUnfitAppend"), format.encode, fit.unfitChar),
+        Lang_MsgBox(Lang_GetMsg(mlMsgSaveAs), unfitText(QStringLiteral("SaveUnfitAppend"), encode, fit.unfitChar),
                     MB_OK | MB_ICONWARNING);
         return false;
     }
-    choice.encode = format.encode;
+    choice.encode = encode;
     choice.append = true;
     return true;
 }
 
-bool TDocSave::SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_view text, const QString &change,
-                            TMuEncodeType &encode, bool &append, QString &fileName)
+bool TDocSave::SaveAsDialog(TMuViewText *view, TDocSaveNeeds &needs, const QString &change, TMuEncodeType &encode,
+                            bool &append, QString &fileName)
 {
     if (!view)
         return false;
-    const TDocAddress &address = view->Address();
     TChoice choice;
     choice.change = change;
-    if (what == TSaveWhat::Document) {
-        choice.markAdded = DocSave_OwnMarkAdded(view);
-        choice.ownEncode = DocSave_InPlaceEncoding(view->GetEncodeType());
-    }
     MuDialogs::FileRequest request;
     request.kind = MuDialogs::FileDialogKind::SaveFile;
     request.parent = &m_window;
-    request.caption = Lang_GetMsg(what == TSaveWhat::Block ? mlMsgSaveBlock : mlMsgSaveAs);
-    if (!address.levels().isEmpty()) {
-        choice.own = address.file();
-        request.directory = DocSave_ProposedFolder(address.file());
-        request.fileName = DocSave_ProposedName(address.levels().last());
-        // Taking every default never writes over what the reader did not change, nor
-        // over another file that happens to have the name made.
-        if (!change.isEmpty() || !choice.markAdded.isEmpty() ||
-            !FileNameBytes::sameFile(request.directory + request.fileName, choice.own))
-            request.fileName = DocSave_FreeName(request.directory, request.fileName);
+    request.caption = Lang_GetMsg(needs.what == TSaveWhat::Block ? mlMsgSaveBlock : mlMsgSaveAs);
+    if (!needs.ownFile.isEmpty()) {
+        request.directory = needs.folder;
+        request.fileName = needs.ProposedName(change);
         choice.proposed = request.directory + request.fileName;
     }
     request.filter = MuDialogs::qtFilter(QString::fromLatin1(kTypes));
@@ -683,47 +731,68 @@ bool TDocSave::SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_vi
         choice.encode = DocSave_EncodingOfType(answer.filterIndex);
         // The file may have been changed elsewhere while the chooser was open.
         if (choice.change.isEmpty())
-            choice.change = DocSave_DiskChange(view);
-        return CheckChoice(choice, text);
+            choice.change = diskChangeOf(view);
+        choice.keptOwn = false;
+        if (CheckChoice(choice, needs))
+            return true;
+        // The question said the text goes under a new name beside the file: a chooser that
+        // proposed the file itself closes, to open again on that name and the folder as
+        // it is now.
+        choice.proposeAgain = choice.keptOwn && request.fileName != needs.ProposedName(choice.change);
+        return choice.proposeAgain;
     };
-    const MuDialogs::FileAnswer answer = MuDialogs::chooseFile(request);
-    if (!answer.accepted || answer.files.isEmpty() || answer.files.first().isEmpty() || choice.name.isEmpty())
-        return false;
+    for (;;) {
+        const MuDialogs::FileAnswer answer = MuDialogs::chooseFile(request);
+        if (!answer.accepted || answer.files.isEmpty() || answer.files.first().isEmpty() || choice.name.isEmpty())
+            return false;
+        if (!std::exchange(choice.proposeAgain, false))
+            break;
+        request.fileName = needs.ProposedName(choice.change);
+        request.filterIndex = DocSave_TypeOf(choice.encode);
+        choice.proposed = request.directory + request.fileName;
+        choice.name.clear();
+    }
     encode = choice.encode;
     append = choice.append;
     fileName = choice.name;
     return true;
 }
 
+bool TDocSave::CanSaveAs(TMuViewText *view, bool whole)
+{
+    return view && view->GetLineCount() >= 1 && !(whole && view->IsLoading()) && !Busy();
+}
+
 bool TDocSave::SaveAs(TMuViewText *view, TSaveWhat what, const QString &piece, const QString &reason)
 {
-    const bool whole = what == TSaveWhat::Document;
-    if (!view || view->GetLineCount() < 1 || (whole && view->IsLoading()) || Busy())
+    if (!CanSaveAs(view, what == TSaveWhat::Document))
         return false;
-    const TDocAddress &address = view->Address();
+    TDocSaveNeeds needs = DocSave_Needs(view, what, piece);
+    return SaveAs(view, needs, reason);
+}
+
+bool TDocSave::SaveAs(TMuViewText *view, TDocSaveNeeds &needs, const QString &reason)
+{
+    const bool whole = needs.what == TSaveWhat::Document;
+    if (!CanSaveAs(view, whole))
+        return false;
     // A change made to the file elsewhere since it was read is told first, and kept.
-    const QString diskChange = DocSave_DiskChange(view);
-    if (const QString told = whole ? joinedReasons(diskChange, reason) : reason; !told.isEmpty())
-        Lang_MsgBox(FileNameBytes::shown(address.fileName()), told, MB_OK | MB_ICONINFORMATION);
-    const TSavePiece savePiece = whole                            ? TSavePiece::Document
-                                 : what == TSaveWhat::Block ? TSavePiece::Block
-                                                            : TSavePiece::OwnText;
-    const TSaveText given = whole ? TSaveText() : ownText(piece);
-    const TSaveText units = view->model().SaveText(savePiece, given.units, given.own);
+    if (const QString told = whole ? joinedReasons(needs.diskChange, reason) : reason; !told.isEmpty())
+        Lang_MsgBox(FileNameBytes::shown(view->Address().fileName()), told, MB_OK | MB_ICONINFORMATION);
 
     TMuEncodeType encode = view->GetEncodeType();
     bool append = false;
     QString fileName;
     const QString change =
-        joinedReasons(diskChange, whole && !reason.isEmpty() ? reason : DocSave_OwnFileChange(view, what));
-    if (!SaveAsDialog(view, what, units.units, change, encode, append, fileName))
+        joinedReasons(needs.diskChange, whole && !reason.isEmpty() ? reason : needs.OwnFileChange());
+    if (!SaveAsDialog(view, needs, change, encode, append, fileName))
         return false;
 
     TSaveChoice choice;
     choice.fileName = fileName;
     choice.encode = encode;
     choice.append = append;
-    choice.piece = savePiece;
+    choice.piece = needs.piece;
     const QString shownName = FileNameBytes::shown(TDocAddress::fromLevels({fileName}).fileName());
-    return Write(MuSaveOrder_Build(view->model().SaveSource(), choice, units), view, whole, shownName);
+    return Write(MuSaveOrder_Build(view->model().SaveSource(), choice, needs.text), view, whole, shownName);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/SaveJob.h"
+#include "view/MuSaveOrder.h"
+#include "view/MuTextWriter.h"
 #include "view/MuViewText.h"
 #include "view/MuViewTypes.h"
 
@@ -12,9 +14,11 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QWidget;
+class TDocSaveNeeds;
 
 // The one road every save of a document takes: Ctrl+S, Save As, save as wrapped rows
 // and the "yes" of the save question. The bytes are written by a save job on the
@@ -50,19 +54,8 @@ public:
     // ended.
     bool SaveAs(TMuViewText *view, TSaveWhat what = TSaveWhat::Document, const QString &piece = QString(),
                 const QString &reason = QString());
-    // The Save As chooser for text, the document's or a piece of it (what), checked as it
-    // closes: the name is a file (or no entry yet), the type holds the text, and an
-    // existing file is asked about once. change: what writing over the document's own
-    // file would change that the reader did not; when not empty, or the write would add
-    // a byte-order mark the file has not, a free name beside the file is proposed, and
-    // the file itself is written over only when the reader says so. A name made that is
-    // another existing file is never proposed either. encode: in, the document's
-    // encoding, proposing the type; out, the encoding to write. append: out. fileName:
-    // out, the file chosen, as FileNameBytes::decode keeps its bytes. False when the
-    // chooser was cancelled.
-    bool SaveAsDialog(TMuViewText *view, TSaveWhat what, std::u16string_view text, const QString &change,
-                      TMuEncodeType &encode, bool &append, QString &fileName);
-
+    // Save As of what needs found (DocSave_Needs), the asker having found it already.
+    bool SaveAs(TMuViewText *view, TDocSaveNeeds &needs, const QString &reason);
     // Whether a save runs, and the document it reads.
     bool Running() const { return m_job.Running(); }
     TMuViewText *SavingView() const { return m_saving; }
@@ -81,11 +74,25 @@ signals:
 
 private:
     struct TChoice;
+    // The Save As chooser for what needs saves, checked as it closes: the name is a file
+    // (or no entry yet), the type holds the text, and an existing file is asked about
+    // once. change: what writing over the document's own file would change that the
+    // reader did not; when not empty, or the write would add a byte-order mark the file
+    // has not, a free name beside the file is proposed, and the file itself is written
+    // over only when the reader says so. A name made that is another existing file is
+    // never proposed either. encode: in, the document's encoding, proposing the type;
+    // out, the encoding to write. append: out. fileName: out, the file chosen, as
+    // FileNameBytes::decode keeps its bytes. False when the chooser was cancelled.
+    bool SaveAsDialog(TMuViewText *view, TDocSaveNeeds &needs, const QString &change, TMuEncodeType &encode,
+                      bool &append, QString &fileName);
+    // Whether Save As may start for the document: it has rows, is loaded when saved
+    // whole, and no other save runs.
+    bool CanSaveAs(TMuViewText *view, bool whole);
     // The chooser's check of a name and a type: the name is a file, the text fits the
     // type, and an existing file is overwritten or appended to after one question.
-    bool CheckChoice(TChoice &choice, std::u16string_view text);
+    bool CheckChoice(TChoice &choice, TDocSaveNeeds &needs);
     // Whether name, which exists, may be written over or appended to: one question.
-    bool AskOverExisting(TChoice &choice, std::u16string_view text);
+    bool AskOverExisting(TChoice &choice, TDocSaveNeeds &needs);
     // Starts the order; a failure is told under shownName once it ends. whole: the order
     // writes the view's whole text, whose changes are then kept. inPlace: the order writes
     // the document back into its own file; should its text not fit there after all, Save
@@ -130,27 +137,61 @@ QString DocSave_ProposedFolder(const QString &diskFile);
 // A character for a person to read in a message: itself and its code ("ก" U+0E01).
 QString DocSave_CharacterText(char32_t c);
 
-// Why Ctrl+S asks for a name rather than writing the document over its file; "" when
-// nothing would be lost there.
-QString DocSave_InPlaceRefusal(TMuViewText *view);
+// What a save of a document needs, found in one place for Ctrl+S, the save question and
+// Save As: the text it writes, why a name is asked rather than the document written
+// over its own file, what such a write would change that the reader did not, the name
+// Save As proposes, and whether the text fits an encoding.
+class TDocSaveNeeds {
+public:
+    TDocSave::TSaveWhat what = TDocSave::TSaveWhat::Document;
+    TSavePiece piece = TSavePiece::Document;
+    // The units the save writes, kept alive and unchanged until it ends.
+    TSaveText text;
+    // The document's own plain file ("" none), the folder Save As starts in and the name
+    // made from the document's (its container's member's) name.
+    QString ownFile;
+    QString folder;
+    QString madeName;
+    // Why the document cannot be written back into its file at all: not a plain file of
+    // its own, converted text, an encoding the program does not write; "" when it can or
+    // has no file.
+    QString notInPlace;
+    // What the document written over its own file as read would lose: bytes the reading
+    // could not read, what followed a NUL, the display's changes; "" nothing.
+    QString readLoss;
+    // The whole document only: the byte-order mark such a write would add ("" none), and
+    // the encoding it would be in.
+    QString markAdded;
+    TMuEncodeType ownEncode = ttAuto;
+    // How the file changed elsewhere since it was read (or last written by the program);
+    // "" when it is as it was, is gone, or the document has no file of its own.
+    QString diskChange;
 
-// What writing what over the document's own file would change that the reader did
-// not change; "" when nothing (or the document has no file).
-QString DocSave_OwnFileChange(TMuViewText *view, TDocSave::TSaveWhat what);
+    // Why Ctrl+S asks a name rather than writing over the file, as it says it; "" when it
+    // writes there. A change made elsewhere is told by Save As itself.
+    QString CtrlSReason() const;
+    // Why the save question's yes asks a name where Ctrl+S would not write over the file:
+    // as Ctrl+S says it, or the character the file's encoding cannot hold (the text is
+    // encoded to tell); "" when Ctrl+S would write there, or the document has no file.
+    QString WhyANameIsAsked();
+    // What writing what is saved over the document's own file would change that the
+    // reader did not change; "" when nothing (or the document has no file).
+    QString OwnFileChange() const;
+    // The name Save As proposes when writing over the file would change change (""
+    // nothing): the name made, or a free name beside it when the write over the file
+    // would change it or the name made is another file.
+    QString ProposedName(const QString &change) const;
+    // Whether the text fits encode, and where it first does not. Each encoding is
+    // encoded once, on the caller's thread, however often it is asked.
+    const TTextEncodeResult &Fit(TMuEncodeType encode);
 
-// How the document's own file changed since it was read (or last written by the
-// program), as a message: it grew or shrank by so many bytes, or changed; "" when it
-// is as it was, is gone, or the document has no file of its own.
-QString DocSave_DiskChange(TMuViewText *view);
-// The byte-order mark writing the document over its own file would add, said for the
-// reader: UTF-16 read without one; "" when none would be added.
-QString DocSave_OwnMarkAdded(TMuViewText *view);
+private:
+    std::vector<std::pair<TMuEncodeType, TTextEncodeResult>> m_fits;
+};
 
-// Why Ctrl+S would ask for a name rather than write the document over its own file,
-// said as Ctrl+S says it: the document is not a plain file of its own, the reading lost
-// bytes, the display changed the text, a NUL cut it, or its encoding cannot hold one of
-// its characters; "" when Ctrl+S would write there, or the document has no file.
-QString DocSave_WhyANameIsAsked(TMuViewText *view);
+// What saving what of the document needs; piece: the text of a block or of the wrapped
+// rows. Reads the file's facts to tell a change made elsewhere; encodes nothing yet.
+TDocSaveNeeds DocSave_Needs(TMuViewText *view, TDocSave::TSaveWhat what, const QString &piece = QString());
 
 // A name in folder (ending in "/") that names no entry yet: name itself when free, else
 // "stem (2).ext", "stem (3).ext", ..., counting on from a " (n)" the stem ends in; the
@@ -166,9 +207,6 @@ QString DocSave_NotRegularReason(const QString &name);
 // Whether Save may write the view's text back over its own disk file: only a plain
 // text document read from disk as text, in an encoding the program writes.
 bool DocSave_CanSaveInPlace(TMuViewText *view);
-// Why a document read from a file cannot be written back into it; "" when it can, or
-// when it has no file.
-QString DocSave_NotInPlaceReason(TMuViewText *view);
 
 // The encoding Save writes a document read in encode with: encode itself for the
 // seven writable encodings, KS for plain ASCII (the same bytes), ttAuto when it

@@ -721,7 +721,8 @@ bool TDocTabs::AskSave(TMuViewText *view, std::function<void()> again)
     // stopped wrote nothing to go on from.
     // Where Ctrl+S would not write over the file, the reader hears why, as Ctrl+S says it,
     // before a name is asked.
-    if (m_save.SaveAs(view, TDocSave::TSaveWhat::Document, {}, DocSave_WhyANameIsAsked(view)) && again)
+    TDocSaveNeeds needs = DocSave_Needs(view, TDocSave::TSaveWhat::Document);
+    if (m_save.SaveAs(view, needs, needs.WhyANameIsAsked()) && again)
         m_busy.After(view, [again = std::move(again)](const TBusyEnd &end) {
             if (end.Saved())
                 again();

@@ -174,8 +174,10 @@ constexpr BuiltInString kStrings[] = {
     {"TextArrangeTooLarge", u"문서가 너무 커서 정리할 수 없습니다."},
     {"TextJobNoMemory", u"메모리가 부족하여 할 수 없습니다. 문서는 그대로입니다."},
     {"EncodingRefused", u"파일이 읽은 뒤에 바뀌어 인코딩을 바꿀 수 없습니다. 파일을 다시 여십시오."},
-    {"EncodingRefusedTextChanged", u"문서 내용이 바뀌어(문단 정리, 잘라내기) 다른 인코딩으로 읽을 수 없습니다. 바뀐 "
-                                   u"내용을 남기려면 먼저 저장(Ctrl+S)한 뒤, 파일을 다시 읽고(F5) 인코딩을 고르십시오."},
+    {"EncodingRefusedTextChanged",
+     u"문서 내용이 바뀌어(문단 정리, 잘라내기) 다른 인코딩으로 읽을 수 없습니다. 바뀐 내용을 남기려면 먼저 "
+     u"저장(Ctrl+S)한 뒤, 저장된 파일을 읽고 인코딩을 고르십시오. 이 파일에 저장했으면 다시 읽고(F5), 새 이름으로 "
+     u"저장했으면 그 파일을 여십시오(Ctrl+O)."},
     {"FileDelContainer", u"이 문서가 들어 있는 파일 전체가 삭제됩니다:"},
     {"TrashNoneOnItsDisk", u"\"%1\" 파일을 휴지통으로 옮기지 못했습니다. 파일이 있는 디스크에 사용할 수 있는 휴지통이 없습니다. 파일은 그대로 두었습니다."},
     {"TrashUnwritable", u"\"%1\" 파일을 휴지통으로 옮기지 못했습니다. 휴지통 폴더에 쓸 수 없습니다. 파일은 그대로 두었습니다."},

@@ -77,7 +77,7 @@ KOREAN_LATIN = {
     "spc", "tab", "url", "utf", "txt", "up", "down", "home", "end", "page", "pgup", "pgdn", "ok", "x", "cp949",
     "euc", "jp", "kr", "sjis", "shift_jis", "johab", "gb", "big5", "ini", "bmk", "lst", "def", "zip", "cbz",
     "rar", "7z", "jpg", "png", "gif", "bmp", "hwp", "dir", "lnk", "ksg", "han", "eng", "spc", "ttf", "ascii",
-    "ks", "kssm", "mix", "unicode", "be", "utf8", "jis", "s", "px", "left", "right", "language",
+    "ks", "kssm", "mix", "unicode", "be", "utf8", "jis", "o", "s", "px", "left", "right", "language",
     # The find box's hint names the history it keeps in the settings file.
     "searchtext",
 }

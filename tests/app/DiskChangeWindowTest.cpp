@@ -207,13 +207,15 @@ TEST_F(DiskChangeWindowTest, ASameSizeChangeAtEitherEndIsCaught)
 }
 
 // A change made elsewhere while the Save As chooser is open is caught when the file
-// itself is chosen: Enter keeps the file.
+// itself is chosen: Enter keeps the file, and the chooser then proposes the name beside
+// it that the question spoke of, where Enter writes the text.
 TEST_F(DiskChangeWindowTest, AChangeWhileTheChooserIsOpenIsCaught)
 {
     const QString path = file(QStringLiteral("doc.txt"), kKs);
     TMarlune &w = showWindowIn(QStringLiteral("English"));
     ASSERT_TRUE(openAndWait(w, path));
     ASSERT_TRUE(reflow());
+    const QString text = currentText();
     const QByteArray line = "appended while the chooser was open\n";
     const MuDialogs::ScopedHooks enter(
         [this](const MuDialogs::MessageRequest &request) {
@@ -228,10 +230,11 @@ TEST_F(DiskChangeWindowTest, AChangeWhileTheChooserIsOpenIsCaught)
         });
     QTest::keyClick(&focusedView(), Qt::Key_V, Qt::AltModifier);
     EXPECT_TRUE(AppTest::waitForSave(*window));
-    ASSERT_FALSE(fileRequests.isEmpty());
+    ASSERT_EQ(fileRequests.size(), 2);
     EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("doc.txt")) << "the file was as read when it opened";
+    EXPECT_EQ(fileRequests[1].fileName, QStringLiteral("doc (2).txt")) << "the name the question spoke of";
     EXPECT_TRUE(told(Lang_GetString(QStringLiteral("SaveDiskGrew")).arg(line.size())));
     EXPECT_EQ(TestEnv::readBytes(path), kKs + line);
-    EXPECT_TRUE(view().GetModified());
-    view().SetModified(false);
+    EXPECT_EQ(decoded(ttKs, TestEnv::readBytes(dir + QStringLiteral("/doc (2).txt"))), text);
+    EXPECT_FALSE(view().GetModified());
 }

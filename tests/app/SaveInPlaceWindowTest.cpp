@@ -661,6 +661,45 @@ TEST_F(SaveInPlaceWindowTest, AnEncodingAskedAfterAReflowIsRefusedAndCtrlSKeepsT
     }
 }
 
+// F2 refused after a re-flow tells how to keep the change and read it in another
+// encoding, in both languages, true also when Ctrl+S put the text under a new name
+// beside the file (the reading lost bytes): the words name the way to open that file,
+// and there F2 reads the text again.
+TEST_F(SaveInPlaceWindowTest, TheRefusalAfterAReflowLeadsToTheTextSavedUnderANewName)
+{
+    const QByteArray lossy = QByteArray::fromHex("b0a1c9a1b3aa0ab4d9b6f32e0a0ab8b6b9d90a");
+    for (const char *language : {"English", "Korean"}) {
+        SCOPED_TRACE(language);
+        TMarlune &w = showWindowIn(QString::fromLatin1(language));
+        const QString path = file(QStringLiteral("lost.txt"), lossy);
+        const QString beside = dir + QStringLiteral("/lost (2).txt");
+        QFile::remove(beside);
+        ASSERT_TRUE(openAndWait(w, path));
+        ASSERT_TRUE(reflow());
+        const auto hooks = enterToAll();
+        ctrlS();
+        ASSERT_TRUE(QFileInfo::exists(beside));
+        EXPECT_EQ(TestEnv::readBytes(path), lossy);
+
+        w.HideMessagePanel();
+        QTest::keyClick(&focusedView(), Qt::Key_F2);
+        ASSERT_TRUE(AppTest::flushPosted());
+        EXPECT_EQ(view().GetEncodeType(), ttKs);
+        const QString notice = w.StatusBar->lblMsg->text();
+        EXPECT_EQ(notice, TViewModeCommands::EncodingRefusedText(TEncodingRefusal::TextChanged));
+        for (const QAction *way : {w.actFileReload, w.actFileOpen})
+            EXPECT_TRUE(notice.contains(way->shortcut().toString())) << way->objectName().toStdString();
+
+        ASSERT_TRUE(openAndWait(w, beside));
+        const QString saved = currentText();
+        QTest::keyClick(&focusedView(), Qt::Key_F2);
+        ASSERT_TRUE(AppTest::waitFor([&] { return !view().TextJobRunning(); }));
+        EXPECT_NE(view().GetEncodeType(), ttKs) << "the file the text went to reads in another encoding";
+        EXPECT_NE(currentText(), saved);
+        w.DocTabs().CloseAll();
+    }
+}
+
 // The save question's "예" says what Ctrl+S says: where Ctrl+S would not write over the
 // file, its reason comes first, then a free name beside the file is proposed; the file
 // keeps its bytes, and "." moves on once the text is written.
