@@ -549,6 +549,8 @@ void TMuStatusBar::fitMessagePanel()
     const bool shown = parent && parent->isVisible();
     lblMsg->setText(lblMsg->wordWrap() && shown ? breakableText(m_sMsgText, metrics, width - chrome)
                                                 : m_sMsgText);
+    // A screen reader reads the words, not the breaks let into them.
+    lblMsg->setAccessibleName(m_sMsgText);
     const int height = lblMsg->wordWrap()
                            ? std::max(kMsgPanelHeight, lblMsg->heightForWidth(width) + kMsgPadding)
                            : std::max(kMsgPanelHeight, textRect.height() + chrome);

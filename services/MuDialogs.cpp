@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -97,7 +99,30 @@ int showMessageBox(const MessageRequest &request)
 
 // The columns of the toolkit's chooser in its details view.
 constexpr int kNameColumn = 0;
+constexpr int kSizeColumn = 1;
 constexpr int kTypeColumn = 2;
+constexpr int kDateColumn = 3;
+
+// The toolkit's list of files writes sizes and dates in the system's locale, whatever
+// language the program speaks: this list writes them in the program's (the default
+// locale, which the language sets).
+class ProgramLocaleFiles : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kSizeColumn && !files->isDir(source))
+            return QLocale().formattedDataSize(files->size(source));
+        if (index.column() == kDateColumn)
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 // The details beside each name (size, kind, date) are shown whole, whatever words the
 // language gives them and whatever the folder holds: sized from every entry, not only
@@ -266,7 +291,7 @@ void showColumnsWhole(QFileDialog &dialog)
     if (!details)
         return;
     auto *columns = new DetailColumns(dialog, *details);
-    if (auto *files = qobject_cast<QFileSystemModel *>(details->model()))
+    if (auto *files = dialog.findChild<QFileSystemModel *>())
         QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog,
                          [&dialog, columns] { growToShowColumns(dialog, *columns); });
     QTimer::singleShot(0, &dialog, [&dialog, columns] { growToShowColumns(dialog, *columns); });
@@ -303,6 +328,7 @@ FileAnswer showFileDialog(const FileRequest &request)
     // The program's own chooser speaks the language chosen in the program, which the
     // desktop's does not know.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ProgramLocaleFiles(&dialog));
     showColumnsWhole(dialog);
     switch (request.kind) {
     case FileDialogKind::OpenFile:

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTabBar>
@@ -358,6 +359,31 @@ TEST_F(LoadNoticesWindowTest, ANoticeOfAHandedOverDocumentLoadedBehindComesWithI
     ASSERT_EQ(w.State().CurView(), behind);
     EXPECT_EQ(notice(), LoadNotice_Grew(QStringLiteral("growing.txt")));
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// In full screen a load notice is on top of the text for as long as in the window, whether
+// full screen came before the load or while the notice shows, and then goes.
+TEST_F(LoadNoticesWindowTest, ANoticeInFullScreenStaysItsWholeTime)
+{
+    const QString cut = file(QStringLiteral("nul.txt"),
+                             AppTest::numberedLines(50) + QByteArray(1, '\0') + AppTest::numberedLines(50));
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "full screen before the load" : "full screen while the notice shows");
+        window.reset();
+        TMarlune &w = showWindow();
+        if (before)
+            w.Modes().SetFullScreen(true);
+        ASSERT_TRUE(openAndWait(w, cut));
+        QElapsedTimer shown;
+        shown.start();
+        if (!before)
+            QTest::keyClick(&view(), Qt::Key_F);
+        ASSERT_TRUE(w.isFullScreen());
+        EXPECT_EQ(notice(), LoadNotice_EndsAtNul());
+        ASSERT_TRUE(AppTest::waitFor([&] { return notice().isEmpty(); }, 60000));
+        // Its time is 8 s; a coarse timer may end it a little early, never at 2 s.
+        EXPECT_GE(shown.elapsed(), 7000) << "gone before its time";
+    }
 }
 
 // A file that only grew since it was read changes its encoding, decoding the bytes it

@@ -12,6 +12,7 @@
 #include "tests/services/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
@@ -149,8 +150,12 @@ TEST_F(WindowFitTest, EveryNoticeAndWorkCaptionShowsWholeInBothLanguages)
                 EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), contents.width())
                     << what;
             }
-            // What shows is the notice, whatever breaks were let into it.
+            // What shows is the notice, whatever breaks were let into it; a screen reader
+            // reads its words without them.
             EXPECT_EQ(QString(label->text()).remove(QChar(0x200B)), text) << what;
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name).toStdString(),
+                      text.toStdString())
+                << what;
             EXPECT_EQ(w.StatusBar->MessageText(), text) << what;
         }
         // The notices of the first and last document in the folder, through the commands
