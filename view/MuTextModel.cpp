@@ -44,6 +44,7 @@ const QString TMuTextModel::ErrorMissing = QStringLiteral("LoadMissing");
 const QString TMuTextModel::ErrorNoPermission = QStringLiteral("LoadNoPermission");
 const QString TMuTextModel::ErrorFolder = QStringLiteral("LoadFolder");
 const QString TMuTextModel::ErrorTooLarge = QStringLiteral("LoadTooLarge");
+const QString TMuTextModel::ErrorNoMemory = QStringLiteral("LoadNoMemory");
 
 namespace {
 
@@ -1888,6 +1889,13 @@ void TMuTextModel::TakeDocument(TMuTextModel &from)
     m_loadErrorInfo = from.m_loadErrorInfo;
     m_documentPath = from.m_documentPath;
     from.Free();
+}
+
+void TMuTextModel::FailLoad(const QString &reason)
+{
+    Free();
+    m_loadError = reason;
+    m_loadErrorInfo = {};
 }
 
 void TMuTextModel::FinishLoad(int &pos)
