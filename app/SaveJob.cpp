@@ -1,8 +1,9 @@
 #include "app/SaveJob.h"
 
+#include "core/JobPool.h"
+
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <condition_variable>
 #include <mutex>
@@ -46,8 +47,7 @@ bool TSaveJob::Start(TSaveOrder order)
     m_state = state;
     m_poll.start();
     const QPointer<TSaveJob> self(this);
-    QThreadPool::globalInstance()->start([state, self] {
-        TSaveResult result = MuTextWriter_Save(state->order, &state->stop, &state->percent);
+    const auto end = [state, self](const TSaveResult &result) {
         {
             const std::lock_guard<std::mutex> hold(state->lock);
             state->result = result;
@@ -62,7 +62,13 @@ bool TSaveJob::Start(TSaveOrder order)
                     self->finish();
             },
             Qt::QueuedConnection);
-    });
+    };
+    if (!JobPool::start([state, end] { end(MuTextWriter_Save(state->order, &state->stop, &state->percent)); })) {
+        // No thread could be had for it: nothing was written.
+        TSaveResult unrun;
+        unrun.failure = SafeFile::TWriteFailure::NoMemory;
+        end(unrun);
+    }
     return true;
 }
 

@@ -25,7 +25,8 @@ public:
     TSaveJob(const TSaveJob &) = delete;
     TSaveJob &operator=(const TSaveJob &) = delete;
 
-    // Starts the order; false when a save runs already.
+    // Starts the order; false when a save runs already. A save no thread can be had for
+    // ends at once, failed with NoMemory: its Finished follows as any end's does.
     bool Start(TSaveOrder order);
     bool Running() const { return m_state != nullptr; }
     // Percent of the text written by the running save.

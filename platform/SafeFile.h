@@ -62,6 +62,7 @@ enum class TWriteFailure {
     ReadOnlyFolder, // its folder may not be written (the new file cannot be made there)
     NoSpace,        // the disk or the user's quota is full
     Gone,           // the folder (or the file) is not there any more
+    NoMemory,       // the write could not be run for want of memory
     Other,
 };
 

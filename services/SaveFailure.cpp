@@ -15,6 +15,8 @@ QString textOf(SafeFile::TWriteFailure reason)
         return Lang_GetString(QStringLiteral("SaveNoSpace"));
     case SafeFile::TWriteFailure::Gone:
         return Lang_GetString(QStringLiteral("SaveGone"));
+    case SafeFile::TWriteFailure::NoMemory:
+        return Lang_GetString(QStringLiteral("SaveNoMemory"));
     case SafeFile::TWriteFailure::None:
     case SafeFile::TWriteFailure::Other:
         break;

@@ -1575,6 +1575,13 @@ void TMuTextModel::TakeDocument(TMuTextModel &from)
     from.Free();
 }
 
+void TMuTextModel::FailLoad(const QString &reason)
+{
+    Free();
+    m_loadError = reason;
+    m_loadErrorInfo = {};
+}
+
 void TMuTextModel::FinishLoad(int &pos)
 {
     // The address as resolved; its size is the decoded length.

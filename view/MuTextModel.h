@@ -87,7 +87,7 @@ public:
     static const QString ErrorNoPermission; // the user may not read the file
     static const QString ErrorFolder;       // the path names a folder
     static const QString ErrorTooLarge;     // the file does not fit the model (2 GiB and more)
-    static const QString ErrorNoMemory;     // the file's bytes or its decoded text could not be had
+    static const QString ErrorNoMemory;     // the file's bytes, its decoded text or the load job could not be had
     // A file that changed while it was read is read again, and fails with LoadErrorInfo
     // key "LoadChanged" (the file's name as its value) when it keeps changing, rather
     // than open as a text it never held. A file that only grew (a log being written)
@@ -161,6 +161,8 @@ public:
                       TMuLoadControl *control = nullptr);
     void TakeDocument(TMuTextModel &from);
     void FinishLoad(int &pos);
+    // Ends a load that could not be run: no document, and reason (an Error key) as LoadError.
+    void FailLoad(const QString &reason);
 
     // Bytes decoded between two looks at a stop request (0: the default of 4 MiB).
     // Whatever the size, the text is the one a single pass gives; tests make it small.

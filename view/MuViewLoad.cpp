@@ -1,5 +1,6 @@
 #include "view/MuViewLoad.h"
 
+#include "core/JobPool.h"
 #include "core/Mufilebase.h"
 #include "core/MulibFileType.h"
 #include "core/MuutilHtml.h"
@@ -10,8 +11,6 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QObject>
-#include <QRunnable>
-#include <QThreadPool>
 
 #include <algorithm>
 #if defined(__GLIBC__)
@@ -234,6 +233,19 @@ struct TMuViewLoad::Job {
         composite = std::move(page);
     }
 
+    // What a worker leaves of a job that found no memory at its start: for a job the pool
+    // cannot run.
+    void endShortOfMemory()
+    {
+        ok = false;
+        textEnd = TMuTextJobEnd::NoMemory;
+        if (textWork)
+            model.Free();
+        else
+            model.FailLoad(TMuTextModel::ErrorNoMemory);
+        rows.reset();
+    }
+
     void release()
     {
         control.Cancel = true;
@@ -261,16 +273,6 @@ void giveMemoryBack()
     malloc_trim(0);
 #endif
 }
-
-// Runs one load on the thread pool; the job is shared with the view until either lets go.
-class LoadRunnable : public QRunnable {
-public:
-    explicit LoadRunnable(std::function<void()> work) : m_work(std::move(work)) { setAutoDelete(true); }
-    void run() override { m_work(); }
-
-private:
-    std::function<void()> m_work;
-};
 
 } // namespace
 
@@ -320,9 +322,9 @@ bool TMuViewLoad::start(const TDocAddress &address, TMuEncodeType encodeType, in
     launch(job, &Job::run);
     QSize text;
     QSize page;
+    // Without a thread for them the view makes its buffers itself when it shows the document.
     if (m_host.loadBufferSizes(text, page))
-        QThreadPool::globalInstance()->start(
-            new LoadRunnable([job, text, page] { job->prepareBuffers(text, page); }));
+        (void)JobPool::start([job, text, page] { job->prepareBuffers(text, page); });
     return true;
 }
 
@@ -500,7 +502,7 @@ void TMuViewLoad::launch(const std::shared_ptr<Job> &job, void (Job::*work)())
     m_job = job;
     m_lastProgress = -1;
     m_progressTimer.start();
-    QThreadPool::globalInstance()->start(new LoadRunnable([job = job, work]() mutable {
+    const bool runs = JobPool::start([job = job, work]() mutable {
         ((*job).*work)();
         job->post(&TMuViewLoad::complete);
         // The worker may hold the last share of a job let go: its copies go now, and
@@ -509,7 +511,18 @@ void TMuViewLoad::launch(const std::shared_ptr<Job> &job, void (Job::*work)())
         job.reset();
         if (text)
             giveMemoryBack();
-    }));
+    });
+    if (!runs)
+        endUnrun(job);
+}
+
+void TMuViewLoad::endUnrun(const std::shared_ptr<Job> &job)
+{
+    // A system that gives no thread is short of memory: the job ends so, on the road a
+    // worker's end takes.
+    job->endShortOfMemory();
+    QMetaObject::invokeMethod(
+        &m_context, [this, job] { complete(job.get()); }, Qt::QueuedConnection);
 }
 
 void TMuViewLoad::completeText(const std::shared_ptr<Job> &job)
@@ -519,8 +532,9 @@ void TMuViewLoad::completeText(const std::shared_ptr<Job> &job)
     if (end == TMuTextJobEnd::Applied) {
         const bool sameMetrics = job->metrics == m_host.loadLayout().sharedMetrics();
         m_host.textFinish(job->model, sameMetrics ? job->rows.get() : nullptr);
-        // The document replaced went here: its memory goes back off the view's thread.
-        QThreadPool::globalInstance()->start(new LoadRunnable([] { giveMemoryBack(); }));
+        // The document replaced went here: its memory goes back off the view's thread (or,
+        // without a thread for it, with the next text job's end).
+        (void)JobPool::start([] { giveMemoryBack(); });
     }
     m_host.textEnded(end);
 }

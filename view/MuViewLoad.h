@@ -139,8 +139,11 @@ public:
     struct Job;
 
 private:
-    // Makes job the running one and starts work on the thread pool; complete follows.
+    // Makes job the running one and starts work on the thread pool; complete follows,
+    // also for a job the pool cannot run (see endUnrun).
     void launch(const std::shared_ptr<Job> &job, void (Job::*work)());
+    // Ends a job the pool cannot run as short of memory: complete follows from the event loop.
+    void endUnrun(const std::shared_ptr<Job> &job);
     void showFirstPage(const Job *id);
     void complete(const Job *id);
     void dropFirstPage();

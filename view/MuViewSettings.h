@@ -9,14 +9,16 @@
 // Not in it: the document, the encoding, full screen, the font and colours (a view takes
 // those from its parent), the frame and the host's switches.
 
+#include "core/FieldCount.h"
 #include "view/MuViewTypes.h"
 
 #include <QMargins>
 #include <QThread>
 #include <Qt>
 
+#include <cstddef>
 #include <cstdint>
-#include <tuple>
+#include <type_traits>
 
 struct TMuViewSettings {
     // The page: margins in the window and in full screen (only left and top count).
@@ -84,15 +86,92 @@ struct TMuViewSettings {
     bool operator==(const TMuViewSettings &) const = default;
 };
 
-// Whether a and b differ in what the text is read with or how it is cut into rows: what
-// a text job is for. The page (its margins, the row gap, the split line) and what is only
-// drawn are not: a stopped job keeps those as they are.
+// Every setting of TMuViewSettings once, with whether it shapes the text: what it is read
+// with or how it is cut into rows, what a text job is for. A stopped job puts back the
+// settings that shape the text, in the record and in the view alike; the page (its
+// margins, the row gap, the split line) and what is only drawn stay as they are.
+template <typename At> constexpr void MuViewSettings_EachSetting(At &&at)
+{
+    using S = TMuViewSettings;
+    at(&S::ViewMargin, false);
+    at(&S::ViewMarginFull, false);
+    at(&S::DrawType, false);
+    at(&S::FontSmoothType, false);
+    at(&S::FontType, false);
+    at(&S::Transparent, false);
+    at(&S::ShowScrollBar, false);
+    at(&S::ShowScrollBar_Full, false);
+    at(&S::PageClipping, false);
+    at(&S::PageLastLine, false);
+    at(&S::TrimLine, true);
+    at(&S::IndentSize, true);
+    at(&S::Indent, true);
+    at(&S::WordWrapMode, true);
+    at(&S::WordWrapSize, true);
+    at(&S::WordWrapType, true);
+    at(&S::WordWrap, true);
+    at(&S::WordWrapAlign, true);
+    at(&S::LineSpace, false);
+    at(&S::CharSpace, true);
+    at(&S::TabSize, true);
+    at(&S::ReplaceQuot, true);
+    at(&S::ReplaceWideChar, true);
+    at(&S::IgnoreNULL, true);
+    at(&S::EpubFontUse, false);
+    at(&S::UrlEnable, false);
+    at(&S::HanjaMode, false);
+    at(&S::JapanMode, false);
+    at(&S::HanjaColor, false);
+    at(&S::HanjaHelp, false);
+    at(&S::JapanHelp, false);
+    at(&S::SplitMargin, true);
+    at(&S::SplitScreen, true);
+    at(&S::SplitLineStyle, false);
+    at(&S::SplitLine, false);
+    at(&S::SplitLineThick, false);
+    at(&S::SplitLineColorUser, false);
+    at(&S::SplitLineColor, false);
+    at(&S::AutoScrollStop, false);
+    at(&S::AutoScrollType, false);
+    at(&S::AutoScrollTime, false);
+    at(&S::AutoScrollThreadPriority, false);
+    at(&S::MouseLeft, false);
+    at(&S::MouseMiddle, false);
+    at(&S::MouseRight, false);
+    at(&S::MouseWheel, false);
+    at(&S::AccelRatio, false);
+    at(&S::TurboScroll, false);
+    at(&S::ScrollHorz, false);
+    at(&S::BlockCopyAuto, false);
+    at(&S::BlockCopyFree, false);
+    at(&S::BlockPopup, false);
+}
+
+// A setting added to the value says here whether it shapes the text.
+static_assert([] {
+    std::size_t rows = 0;
+    MuViewSettings_EachSetting([&](auto, bool) { ++rows; });
+    return rows;
+}() == FieldCount::of<TMuViewSettings>());
+
+// Whether the setting field shapes the text.
+template <typename T> constexpr bool MuViewSettings_Shapes(T TMuViewSettings::*field)
+{
+    using Field = T TMuViewSettings::*;
+    bool shapes = false;
+    MuViewSettings_EachSetting([&](auto row, bool rowShapes) {
+        if constexpr (std::is_same_v<decltype(row), Field>) {
+            if (row == field)
+                shapes = rowShapes;
+        }
+    });
+    return shapes;
+}
+
+// Whether a and b differ in a setting that shapes the text.
 inline bool MuViewSettings_ShapeDiffers(const TMuViewSettings &a, const TMuViewSettings &b)
 {
-    const auto shape = [](const TMuViewSettings &s) {
-        return std::tie(s.TrimLine, s.IndentSize, s.Indent, s.WordWrapMode, s.WordWrapSize, s.WordWrapType,
-                        s.WordWrap, s.WordWrapAlign, s.CharSpace, s.TabSize, s.ReplaceQuot, s.ReplaceWideChar,
-                        s.IgnoreNULL, s.SplitScreen, s.SplitMargin);
-    };
-    return shape(a) != shape(b);
+    bool differs = false;
+    MuViewSettings_EachSetting([&](auto field, bool shapes) { differs = differs || (shapes && a.*field != b.*field); });
+    return differs;
 }

@@ -1,9 +1,85 @@
 #include "view/MuViewTextJob.h"
 
+#include "core/FieldCount.h"
+#include "view/MuViewSettings.h"
+
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
+
+namespace {
+
+// Where the settings of TMuViewSettings that a text state holds are in it.
+template <typename At> constexpr void eachStateSetting(At &&at)
+{
+    using S = TMuViewSettings;
+    using O = TMuTextOptions;
+    using L = TMuLayoutOptions;
+    at(&S::TrimLine, &O::TrimLine);
+    at(&S::TrimLine, &L::TrimLine);
+    at(&S::IndentSize, &O::IndentSize);
+    at(&S::Indent, &O::Indent);
+    at(&S::Indent, &L::Indent);
+    at(&S::ReplaceQuot, &O::ReplaceQuot);
+    at(&S::ReplaceWideChar, &O::ReplaceWideChar);
+    at(&S::IgnoreNULL, &O::IgnoreNULL);
+    at(&S::WordWrapMode, &L::WordWrapMode);
+    at(&S::WordWrapSize, &L::WordWrapSize);
+    at(&S::WordWrapType, &L::WordWrapType);
+    at(&S::WordWrap, &L::WordWrap);
+    at(&S::WordWrapAlign, &L::WordWrapAlign);
+    at(&S::LineSpace, &L::LineSpace);
+    at(&S::CharSpace, &L::CharSpace);
+    at(&S::TabSize, &L::TabSize);
+    at(&S::SplitScreen, &L::SplitScreen);
+    at(&S::SplitMargin, &L::SplitMargin);
+    at(&S::SplitLine, &L::SplitLine);
+    at(&S::ViewMargin, &L::ViewMargin);
+    at(&S::ViewMarginFull, &L::ViewMarginFull);
+}
+
+template <typename Member> struct PartOfMember;
+template <typename T, typename Part> struct PartOfMember<T Part::*> {
+    using type = Part;
+};
+
+template <typename Part> constexpr std::size_t rowsIn()
+{
+    std::size_t rows = 0;
+    eachStateSetting([&](auto, auto field) {
+        if constexpr (std::is_same_v<typename PartOfMember<decltype(field)>::type, Part>)
+            ++rows;
+    });
+    return rows;
+}
+
+// Besides the settings, the text options hold the document's own (ViewHtml, RubyUse,
+// ImageUse) and the layout options the window's full screen: a field added to either
+// is placed in the table above or named here.
+static_assert(rowsIn<TMuTextOptions>() + 3 == FieldCount::of<TMuTextOptions>());
+static_assert(rowsIn<TMuLayoutOptions>() + 1 == FieldCount::of<TMuLayoutOptions>());
+
+template <typename T> T &partOf(TMuTextState &state, T TMuTextOptions::*field)
+{
+    return state.options.*field;
+}
+template <typename T> T &partOf(TMuTextState &state, T TMuLayoutOptions::*field)
+{
+    return state.layout.*field;
+}
+template <typename T> const T &partOf(const TMuTextState &state, T TMuTextOptions::*field)
+{
+    return state.options.*field;
+}
+template <typename T> const T &partOf(const TMuTextState &state, T TMuLayoutOptions::*field)
+{
+    return state.layout.*field;
+}
+
+} // namespace
 
 TMuViewTextJob::TMuViewTextJob(TMuViewTextJobHost &host, TMuViewLoad &load) : m_host(host), m_load(load)
 {
@@ -102,15 +178,17 @@ TMuTextJobKind TMuViewTextJob::kind() const
 
 TMuTextState TMuViewTextJob::putBackState(const TMuTextState &before) const
 {
+    // The encoding and the document's own options go back with the settings that shape
+    // the text; the font, the window and the other settings stay as they are now.
     TMuTextState back = before;
     const TMuTextState now = m_host.jobState();
     back.metrics = now.metrics;
     back.width = now.width;
-    back.layout.LineSpace = now.layout.LineSpace;
     back.layout.FullScreen = now.layout.FullScreen;
-    back.layout.ViewMargin = now.layout.ViewMargin;
-    back.layout.ViewMarginFull = now.layout.ViewMarginFull;
-    back.layout.SplitLine = now.layout.SplitLine;
+    eachStateSetting([&](auto setting, auto field) {
+        if (!MuViewSettings_Shapes(setting))
+            partOf(back, field) = partOf(now, field);
+    });
     return back;
 }
 

@@ -3,9 +3,11 @@
 // bar says what runs, Esc brings the document back as it was, and the text shown changes
 // once, when the job ends. State keys pressed meanwhile fold into one reading.
 #include "app/Form_Main.h"
+#include "app/KeyActions.h"
 #include "app/StatusBar.h"
 #include "app/ViewModeCommands.h"
 #include "app/WholeTextWait.h"
+#include "core/JobPool.h"
 #include "forms/Form_Option.h"
 #include "forms/Form_Text_Arrange.h"
 #include "services/MuLang.h"
@@ -708,6 +710,109 @@ TEST_F(TextJobsWindowTest, AReadingShortOfMemoryKeepsTheDocumentAndSaysWhy)
     key(view, Qt::Key_PageDown);
     EXPECT_GT(view.Row(), top);
 }
+
+// A job the system gives no thread for: it ends at once with its own words, the document
+// stays as it was and Esc does what the reader set it to do, in the window that answers.
+struct UnrunRow {
+    const char *id;
+    // Starts the job, the window showing the large text.
+    std::function<void(TMarlune &, TMuViewText &)> start;
+    // The words' key; they come in a message box, else as the window's notice.
+    const char *wordsKey;
+    bool inBox;
+    // Whether the document was changed before (what a save needs).
+    bool changed = false;
+};
+
+const std::vector<UnrunRow> &unrunRows()
+{
+    static const std::vector<UnrunRow> table{
+        {"NextEncoding", [](TMarlune &, TMuViewText &view) { key(view, Qt::Key_F2); }, "TextJobNoMemory", false},
+        {"Reflow",
+         [](TMarlune &w, TMuViewText &) {
+             AppTest::whenModal<TfrmTextArrange>([](TfrmTextArrange *d) { d->accept(); });
+             EXPECT_TRUE(w.Commands().Run("actTextArrange"));
+         },
+         "TextJobNoMemory", false},
+        {"Load",
+         [](TMarlune &w, TMuViewText &view) {
+             const QString copy = view.Address().file() + QStringLiteral(".copy.txt");
+             EXPECT_TRUE(QFile::exists(copy) || QFile::copy(view.Address().file(), copy));
+             w.Open(TOpenRequest::of(copy));
+         },
+         "LoadNoMemory", true},
+        {"Save", [](TMarlune &w, TMuViewText &) { EXPECT_TRUE(w.Commands().Run("actFileSave")); }, "SaveNoMemory",
+         true, true},
+    };
+    return table;
+}
+
+class UnrunJobTest : public TextJobsWindowTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(UnrunJobTest, EndsAtOnceWithItsWordsAndKeepsTheDocument)
+{
+    const UnrunRow &row = unrunRows()[GetParam()];
+    // Without the curly quotes, which the window may show replaced: a save then asks for
+    // a new name instead of writing the file.
+    TestEnv::writeBytes(large, TestEnv::readBytes(large).replace("\xA1\xB0", "").replace("\xA1\xB1", ""));
+    TMarlune &w = showWindow();
+    settings.Set(&TMuOption::MouseEsc, acHalfPageDown);
+    ASSERT_TRUE(w.Open(TOpenRequest::of(large)));
+    ASSERT_TRUE(waitForLoads(w));
+    TMuViewText &view = *w.State().CurView();
+    if (row.changed) {
+        unrunRows()[1].start(w, view);
+        ASSERT_TRUE(waitForJob(w));
+        ASSERT_TRUE(view.GetModified());
+    }
+    const QByteArray file = TestEnv::readBytes(large);
+    const QString before = view.GetText();
+    const TMuEncodeType encode = view.GetEncodeType();
+    const int tabs = w.DocTabs().TabCount();
+    // Every job of the window has ended: no thread is left to take one.
+    ASSERT_TRUE(JobPool::waitForDone(180000));
+    std::optional<JobPool::ScopedNoThreads> noThreads(std::in_place);
+
+    row.start(w, view);
+    ASSERT_TRUE(AppTest::waitFor([&] {
+        return !w.DocTabs().Loading() && !AppTest::textJobsRunning(w) && !w.DocTabs().Saver().Running();
+    }));
+    ASSERT_TRUE(AppTest::flushPosted());
+    QString words = Lang_GetString(QString::fromLatin1(row.wordsKey));
+    if (words.contains(QStringLiteral("%1")))
+        words = words.arg(QFileInfo(large).fileName());
+    if (row.inBox) {
+        ASSERT_EQ(messageBoxes.size(), 1);
+        EXPECT_EQ(messageBoxes[0].text, words);
+    } else {
+        EXPECT_TRUE(messageBoxes.isEmpty());
+        EXPECT_EQ(w.StatusBar->MessageText(), words);
+    }
+    EXPECT_TRUE(w.StatusBar->lblStatus_Progress->isHidden());
+    EXPECT_EQ(w.DocTabs().TabCount(), tabs);
+    ASSERT_EQ(w.State().CurView(), &view);
+    EXPECT_TRUE(view.GetText() == before) << "the text shown changed";
+    EXPECT_EQ(view.GetEncodeType(), encode);
+    EXPECT_EQ(view.GetModified(), row.changed);
+    EXPECT_EQ(TestEnv::readBytes(large), file);
+
+    // Esc is the reader's: no job holds it.
+    view.SetRow(0);
+    key(view, Qt::Key_Escape);
+    EXPECT_TRUE(AppTest::waitFor([&] { return view.Row() > 0; })) << "Esc did not act";
+
+    // With threads again the same job runs.
+    noThreads.reset();
+    messageBoxes.clear();
+    row.start(w, view);
+    ASSERT_TRUE(waitForJob(w) && AppTest::waitForSave(w));
+    EXPECT_TRUE(messageBoxes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(NoThread, UnrunJobTest, ::testing::Range(size_t(0), unrunRows().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return std::string(unrunRows()[info.param].id);
+                         });
 
 // A key that leaves the document pressed while its re-flow runs: nothing is left unseen.
 // The key waits for the re-flow, saying so, and then asks whether to save the change as

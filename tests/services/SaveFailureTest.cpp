@@ -34,6 +34,8 @@ TEST(SaveFailure, EachReasonIsToldWithTheFileName)
         {"Korean", TWriteFailure::Gone,
          u"\"글.txt\" 파일을 저장하지 못했습니다. 파일이 있던 폴더가 없어졌습니다. '새이름으로 저장'으로 "
          u"다른 곳에 저장하십시오."},
+        {"Korean", TWriteFailure::NoMemory,
+         u"\"글.txt\" 파일을 저장하지 못했습니다. 메모리가 부족합니다. 파일은 그대로입니다."},
         {"Korean", TWriteFailure::Other, u"\"글.txt\" 파일을 저장하지 못했습니다."},
         {"English", TWriteFailure::ReadOnlyFile,
          u"\"글.txt\" could not be saved: the file is read-only. Use Save As to save the text under another "
@@ -41,6 +43,8 @@ TEST(SaveFailure, EachReasonIsToldWithTheFileName)
         {"English", TWriteFailure::NoSpace,
          u"\"글.txt\" could not be saved: the disk is full. Make room, or use Save As to save the text on "
          u"another disk."},
+        {"English", TWriteFailure::NoMemory,
+         u"\"글.txt\" could not be saved: there is not enough memory. The file is as it was."},
         {"English", TWriteFailure::Other, u"\"글.txt\" could not be saved."},
     };
     for (const auto &c : cases) {

@@ -3,6 +3,7 @@
 
 #include "view/MuViewText.h"
 
+#include "core/JobPool.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/TempFolder.h"
 #include "tests/containers/ArchiveFixtures.h"
@@ -15,7 +16,6 @@
 #include <QStringList>
 #include <QTest>
 #include <QThread>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -583,7 +583,7 @@ TEST_F(AsyncLoad, ChangesDuringALoadEndAsAfterIt)
             // The checks below say what is missing when the ceiling passes.
             (void)QTest::qWaitFor([&] { return dones != 0 && !view->IsLoading(); }, 60000);
             // The worker let go of its load: whatever it did, nothing of it comes now.
-            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+            ASSERT_TRUE(JobPool::waitForDone(60000));
             QApplication::processEvents();
             ASSERT_TRUE(acted) << "no first page was shown";
             EXPECT_EQ(dones, 1);
