@@ -142,6 +142,10 @@ QString DocSave_OwnFileChange(TMuViewText *view, TDocSave::TSaveWhat what);
 // program), as a message: it grew or shrank by so many bytes, or changed; "" when it
 // is as it was, is gone, or the document has no file of its own.
 QString DocSave_DiskChange(TMuViewText *view);
+// What a save that found its file changed at the last moment did, said for the reader:
+// how the file changed while the save ran, that it was kept as it is, and the free name
+// the text was written to; "" when the save wrote where it was asked.
+QString DocSave_ChangeWhileSaving(const TSaveResult &result);
 // The byte-order mark writing the document over its own file would add, said for the
 // reader: UTF-16 read without one; "" when none would be added.
 QString DocSave_OwnMarkAdded(TMuViewText *view);
@@ -152,11 +156,8 @@ QString DocSave_OwnMarkAdded(TMuViewText *view);
 // its characters; "" when Ctrl+S would write there, or the document has no file.
 QString DocSave_WhyANameIsAsked(TMuViewText *view);
 
-// A name in folder (ending in "/") that names no entry yet: name itself when free, else
-// "stem (2).ext", "stem (3).ext", ..., counting on from a " (n)" the stem ends in; the
-// bytes of a name that is not UTF-8 are kept. The stem is shortened when the name
-// would pass what a file system takes, by whole characters of the name's own encoding
-// (UTF-8, or the two-byte encoding its bytes read as).
+// The name Save As proposes in folder (ending in "/") in place of name when that is
+// taken: MuFreeName_Beside's, the rule the save's own last look at the file follows too.
 QString DocSave_FreeName(const QString &folder, const QString &name);
 
 // Why name cannot be written as a file (a folder, a pipe, a device, a socket); "" when
