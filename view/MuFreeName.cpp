@@ -1,7 +1,7 @@
 #include "view/MuFreeName.h"
 
 #include "core/FileNameBytes.h"
-#include "view/MuTextModel.h"
+#include "view/MuCodeCheck.h"
 
 #include <QRegularExpression>
 

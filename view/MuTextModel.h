@@ -30,6 +30,7 @@
 #include "core/MuWorkControl.h"
 #include "core/MuutilHtml.h"
 #include "platform/SafeFile.h"
+#include "view/MuCodeCheck.h"
 #include "view/MuSaveOrder.h"
 #include "view/MuTextWriter.h"
 #include "view/MuViewTypes.h"
@@ -522,19 +523,6 @@ private:
 // byte from 0x80, else on the whole; a sequence cut by len is borne, and decoding
 // ends before it. Always true.
 bool Text_CheckCode(TMuEncodeType &encode, int &bomLen, char *data, int len, bool detectUnicode, bool mix);
-// The UTF-16 test over the first 1,024 bytes: a byte-order mark, or enough zero
-// high (or low) bytes among the characters (zero bytes that only end the data are
-// padding and do not count). False when the data does not look like UTF-16.
-bool CodeCheck_Unicode(TMuEncodeType &encode, int &bomLen, const char *data, int len);
-// The statistics over the first 102,400 bytes: CP949, Johab or Shift-JIS (ttMix
-// with mix when more than one kind is common; ttUnicode for a zero byte among the
-// first 10 that is not part of the zero bytes ending the data). len < 0 means up to
-// the first zero byte.
-TMuEncodeType CodeCheck_KS(const char *data, int len, bool mix);
-
-// The two detection tables: the same 1,231 characters, in CP949 and in Johab, sorted.
-const std::vector<uint16_t> &CodeCheck_TableKs();
-const std::vector<uint16_t> &CodeCheck_TableKssm();
 
 // ---- Trimming (free functions of the unit)
 
