@@ -34,6 +34,9 @@ TFileFingerprint stamped(int64_t size, const FileNameBytes::FileFacts &facts)
     print.size = size;
     print.mtimeNs = facts.mtimeNs;
     print.ctimeNs = facts.ctimeNs;
+    print.mode = facts.mode;
+    print.owner = facts.owner;
+    print.group = facts.group;
     print.device = facts.device;
     print.inode = facts.inode;
     return print;
@@ -41,8 +44,9 @@ TFileFingerprint stamped(int64_t size, const FileNameBytes::FileFacts &facts)
 
 bool sameFileAndTimes(const FileNameBytes::FileFacts &facts, const TFileFingerprint &print)
 {
-    return facts.mtimeNs == print.mtimeNs && facts.ctimeNs == print.ctimeNs && facts.device == print.device &&
-           facts.inode == print.inode;
+    const bool ownershipChanged = facts.mode != print.mode || facts.owner != print.owner || facts.group != print.group;
+    return facts.mtimeNs == print.mtimeNs && (facts.ctimeNs == print.ctimeNs || ownershipChanged) &&
+           facts.device == print.device && facts.inode == print.inode;
 }
 
 } // namespace

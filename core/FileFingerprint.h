@@ -20,7 +20,11 @@ struct TFileFingerprint {
     int64_t size = -1;
     int64_t mtimeNs = 0;
     // The change time: a program may set the modification time back, never this one.
+    // A new mode, owner or group (a file made read-only) explains a new change time alone.
     int64_t ctimeNs = 0;
+    uint32_t mode = 0;
+    uint32_t owner = 0;
+    uint32_t group = 0;
     // A file put in the place of the one read (a rename) is another file at any size and time.
     uint64_t device = 0;
     uint64_t inode = 0;

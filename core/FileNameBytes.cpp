@@ -202,6 +202,9 @@ FileFacts factsOfStat(const struct stat &st)
     facts.size = facts.regular ? static_cast<int64_t>(st.st_size) : 0;
     facts.mtimeNs = nanoseconds(st.st_mtim);
     facts.ctimeNs = nanoseconds(st.st_ctim);
+    facts.mode = static_cast<uint32_t>(st.st_mode & 07777);
+    facts.owner = static_cast<uint32_t>(st.st_uid);
+    facts.group = static_cast<uint32_t>(st.st_gid);
     facts.device = static_cast<uint64_t>(st.st_dev);
     facts.inode = static_cast<uint64_t>(st.st_ino);
     return facts;

@@ -78,6 +78,10 @@ struct FileFacts {
     // The time of the last change to the file or its entry (its bytes, mode, links, a
     // rename); no program can set it.
     int64_t ctimeNs = 0;
+    // The permission bits, and the owner and group.
+    uint32_t mode = 0;
+    uint32_t owner = 0;
+    uint32_t group = 0;
     uint64_t device = 0;
     uint64_t inode = 0;
 };
