@@ -11,6 +11,7 @@
 #include "services/MuDialogs.h"
 #include "services/MuLang.h"
 #include "services/SaveFailure.h"
+#include "view/MuFreeName.h"
 #include "view/MuSaveOrder.h"
 #include "view/MuTextModel.h"
 #include "view/MuTextWriter.h"
@@ -18,9 +19,7 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QRegularExpression>
 
-#include <limits>
 #include <memory>
 #include <utility>
 
@@ -58,12 +57,17 @@ QString asChooserShows(QString name)
     return name;
 }
 
-// Whether anything, a dangling link too, has the name.
-bool entryExists(const QString &name)
+QString diskChangeOf(TMuViewText *view);
+
+// What the order's file must still be at the save's last look: the document's own file
+// as read, when the order writes over it and nothing changed it since. Writing over a
+// change the reader was told of and agreed to is no such write.
+TFileFingerprint ownFileAsRead(TMuViewText *view, const TSaveOrder &order)
 {
-    const FileNameBytes::SystemPath path(name);
-    struct stat st {};
-    return !path.isEmpty() && ::lstat(path.c_str(), &st) == 0;
+    if (!view || order.append || view->Address().levels().size() != 1 ||
+        !FileNameBytes::sameFile(order.path, view->Address().file()) || !diskChangeOf(view).isEmpty())
+        return {};
+    return view->model().DiskFingerprint();
 }
 
 // As much of a file as a load judges a large text's encoding by.
@@ -413,71 +417,27 @@ const TTextEncodeResult &TDocSaveNeeds::Fit(TMuEncodeType encode)
     return m_fits.back().second;
 }
 
-namespace {
-
-// Whether byte c leads a two-byte character of a name in encode (the encoding its
-// bytes read as), the next byte being one that can trail.
-bool leadsPair(uchar c, uchar next, TMuEncodeType encode)
+QString DocSave_ChangeWhileSaving(const TSaveResult &result)
 {
-    const bool lead = encode == ttJis ? (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC) : c >= 0x80;
-    return lead && next >= 0x20 && next != 0x7F;
-}
-
-// The longest start of a name's bytes, at most most bytes, that ends between two of
-// its characters.
-QByteArray cutOnCharacter(const QByteArray &name, qsizetype most)
-{
-    if (most <= 0)
+    if (result.freeName.isEmpty())
         return {};
-    if (name.size() <= most)
-        return name;
-    const auto at = [&](qsizetype i) { return uchar(name[i]); };
-    // UTF-8: the cut may not leave a continuation byte behind it.
-    if (FileNameBytes::isText(FileNameBytes::decode(name))) {
-        qsizetype end = most;
-        while (end > 0 && (at(end) & 0xC0) == 0x80)
-            --end;
-        return name.left(end);
+    const QString shownName =
+        FileNameBytes::shown(result.freeName.mid(result.freeName.lastIndexOf(QLatin1Char('/')) + 1));
+    switch (result.changeFound.kind) {
+    case TFileChange::Kind::Grew:
+        return Lang_GetString(QStringLiteral("SaveRanGrew")).arg(result.changeFound.bytes).arg(shownName);
+    case TFileChange::Kind::Shrank:
+        return Lang_GetString(QStringLiteral("SaveRanShrank")).arg(result.changeFound.bytes).arg(shownName);
+    case TFileChange::Kind::Changed:
+    case TFileChange::Kind::None:
+        break;
     }
-    // Another encoding: its characters are found from the start, as its reading finds them.
-    const TMuEncodeType encode = EncodingDetect::codePageOf(name.constData(), int(name.size()), false);
-    qsizetype end = 0;
-    for (qsizetype i = 0; i < name.size();) {
-        const qsizetype length = i + 1 < name.size() && leadsPair(at(i), at(i + 1), encode) ? 2 : 1;
-        if (i + length > most)
-            break;
-        i += length;
-        end = i;
-    }
-    return name.left(end);
+    return Lang_GetString(QStringLiteral("SaveRanChanged")).arg(shownName);
 }
-
-} // namespace
 
 QString DocSave_FreeName(const QString &folder, const QString &name)
 {
-    if (!entryExists(folder + name))
-        return name;
-    // What most file systems take as one name, in bytes.
-    constexpr qsizetype kNameBytes = 255;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString ext = dot > 0 ? name.mid(dot) : QString();
-    QString stem = name.left(name.size() - ext.size());
-    int number = 2;
-    static const QRegularExpression numbered(QStringLiteral(" \\((\\d{1,9})\\)$"));
-    if (const QRegularExpressionMatch match = numbered.match(stem); match.hasMatch()) {
-        number = match.captured(1).toInt() + 1;
-        stem.truncate(match.capturedStart());
-    }
-    const QByteArray stemBytes = FileNameBytes::encode(stem);
-    for (; number < std::numeric_limits<int>::max(); ++number) {
-        const QString suffix = QStringLiteral(" (%1)").arg(number) + ext;
-        const qsizetype room = kNameBytes - FileNameBytes::encode(suffix).size();
-        const QString base = stemBytes.size() <= room ? stem : FileNameBytes::decode(cutOnCharacter(stemBytes, room));
-        if (!entryExists(folder + base + suffix))
-            return base + suffix;
-    }
-    return name;
+    return MuFreeName_Beside(folder, name);
 }
 
 QString DocSave_NotRegularReason(const QString &name)
@@ -544,8 +504,10 @@ bool TDocSave::Write(std::optional<TSaveOrder> order, TMuViewText *view, bool wh
     m_savedText = whole && view ? view->model().PinText() : nullptr;
     m_shownName = shownName;
     m_inPlace = inPlace;
-    if (order)
+    if (order) {
         m_writtenPath = order->path;
+        order->unchanged = ownFileAsRead(view, *order);
+    }
     if (!order || !m_job.Start(std::move(*order))) {
         m_saving.clear();
         m_savedText.reset();
@@ -571,6 +533,8 @@ void TDocSave::JobFinished(const TSaveResult &result)
     emit ProgressChanged(-1);
     if (!result.written && result.fits && !result.stopped)
         TellFailed(m_shownName, result.failure);
+    if (!result.freeName.isEmpty())
+        Lang_MsgBox(m_shownName, DocSave_ChangeWhileSaving(result), MB_OK | MB_ICONINFORMATION);
     emit Ended(view.data(), result);
     // Save As may start the next save: it follows once this end is over.
     if (std::exchange(m_inPlace, false) && !result.fits && !result.stopped)
@@ -581,8 +545,10 @@ void TDocSave::JobFinished(const TSaveResult &result)
 void TDocSave::KeepOwnWrite(TMuViewText &view, const TSaveResult &result)
 {
     // The program's own write over the document's file is no change made elsewhere:
-    // the next save compares the file with what this one wrote.
-    if (view.Address().levels().size() == 1 && FileNameBytes::sameFile(m_writtenPath, view.Address().file()))
+    // the next save compares the file with what this one wrote. A text that went beside
+    // the file, changed meanwhile, leaves the document standing for the file as read.
+    if (result.freeName.isEmpty() && view.Address().levels().size() == 1 &&
+        FileNameBytes::sameFile(m_writtenPath, view.Address().file()))
         view.model().SetDiskFingerprint(result.fingerprint);
 }
 

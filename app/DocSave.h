@@ -189,15 +189,17 @@ private:
     std::vector<std::pair<TMuEncodeType, TTextEncodeResult>> m_fits;
 };
 
+// What a save that found its file changed at the last moment did, said for the reader:
+// how the file changed while the save ran, that it was kept as it is, and the free name
+// the text was written to; "" when the save wrote where it was asked.
+QString DocSave_ChangeWhileSaving(const TSaveResult &result);
+
 // What saving what of the document needs; piece: the text of a block or of the wrapped
 // rows. Reads the file's facts to tell a change made elsewhere; encodes nothing yet.
 TDocSaveNeeds DocSave_Needs(TMuViewText *view, TDocSave::TSaveWhat what, const QString &piece = QString());
 
-// A name in folder (ending in "/") that names no entry yet: name itself when free, else
-// "stem (2).ext", "stem (3).ext", ..., counting on from a " (n)" the stem ends in; the
-// bytes of a name that is not UTF-8 are kept. The stem is shortened when the name
-// would pass what a file system takes, by whole characters of the name's own encoding
-// (UTF-8, or the two-byte encoding its bytes read as).
+// The name Save As proposes in folder (ending in "/") in place of name when that is
+// taken: MuFreeName_Beside's, the rule the save's own last look at the file follows too.
 QString DocSave_FreeName(const QString &folder, const QString &name);
 
 // Why name cannot be written as a file (a folder, a pipe, a device, a socket); "" when

@@ -1,7 +1,5 @@
 #include "core/FileFingerprint.h"
 
-#include "core/FileNameBytes.h"
-
 #include <QHash>
 
 #include <algorithm>
@@ -30,16 +28,35 @@ bool readBlock(int fd, int64_t offset, int64_t size, QByteArray &block)
     return true;
 }
 
-} // namespace
-
-TFileFingerprint FileFingerprint_Of(const char *bytes, int64_t size, int64_t mtimeNs)
+TFileFingerprint stamped(int64_t size, const FileNameBytes::FileFacts &facts)
 {
     TFileFingerprint print;
-    if (size < 0 || (!bytes && size > 0))
-        return print;
-    const int64_t block = std::min(size, kFingerprintBlock);
     print.size = size;
-    print.mtimeNs = mtimeNs;
+    print.mtimeNs = facts.mtimeNs;
+    print.ctimeNs = facts.ctimeNs;
+    print.mode = facts.mode;
+    print.owner = facts.owner;
+    print.group = facts.group;
+    print.device = facts.device;
+    print.inode = facts.inode;
+    return print;
+}
+
+bool sameFileAndTimes(const FileNameBytes::FileFacts &facts, const TFileFingerprint &print)
+{
+    const bool ownershipChanged = facts.mode != print.mode || facts.owner != print.owner || facts.group != print.group;
+    return facts.mtimeNs == print.mtimeNs && (facts.ctimeNs == print.ctimeNs || ownershipChanged) &&
+           facts.device == print.device && facts.inode == print.inode;
+}
+
+} // namespace
+
+TFileFingerprint FileFingerprint_Of(const char *bytes, int64_t size, const FileNameBytes::FileFacts &facts)
+{
+    if (size < 0 || (!bytes && size > 0))
+        return {};
+    const int64_t block = std::min(size, kFingerprintBlock);
+    TFileFingerprint print = stamped(size, facts);
     print.head = hashOf(bytes, block);
     print.tail = hashOf(bytes + size - block, block);
     return print;
@@ -58,14 +75,12 @@ void TFileFingerprintBuilder::feed(const char *data, size_t size)
         m_tail.remove(0, m_tail.size() - kFingerprintBlock);
 }
 
-TFileFingerprint TFileFingerprintBuilder::finish(int64_t fileSize, int64_t mtimeNs) const
+TFileFingerprint TFileFingerprintBuilder::finish(const FileNameBytes::FileFacts &facts) const
 {
-    if (fileSize != m_size)
+    if (!facts.regular || facts.size != m_size)
         return {};
     const int64_t block = std::min(m_size, kFingerprintBlock);
-    TFileFingerprint print;
-    print.size = m_size;
-    print.mtimeNs = mtimeNs;
+    TFileFingerprint print = stamped(m_size, facts);
     print.head = hashOf(m_head.constData(), block);
     print.tail = hashOf(m_tail.constData() + m_tail.size() - block, block);
     return print;
@@ -85,12 +100,12 @@ TFileChange FileFingerprint_Compare(const QString &name, const TFileFingerprint 
         change.bytes = facts.size > print.size ? facts.size - print.size : print.size - facts.size;
         return change;
     }
-    if (facts.mtimeNs != print.mtimeNs) {
+    if (!sameFileAndTimes(facts, print)) {
         change.kind = TFileChange::Kind::Changed;
         return change;
     }
-    // The same size and time: the ends hold the same bytes too, or another program set
-    // the time back after its change.
+    // The same file, size and times: the ends are looked at too, for a file system that
+    // keeps coarse times.
     const int fd = FileNameBytes::openRegularFile(path);
     if (fd < 0)
         return change;

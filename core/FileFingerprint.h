@@ -1,9 +1,13 @@
 #pragma once
 
-// What a file was when the program read or wrote it: its size, its modification time
-// and its first and last few kilobytes (as hashes). A write over the file compares the
-// file with it first, so that a change another program made since is never written
-// over unnoticed. Taken from the very bytes read or written, never by reading again.
+// What a file was when the program read or wrote it: its size, its modification and
+// change times, which file it is (device and inode) and its first and last few
+// kilobytes (as hashes). A write over the file compares the file with it first, and
+// again just before the new bytes take the file's place, so that a change another
+// program made since is never written over unnoticed. Taken from the very bytes read or
+// written and the facts of the file they came from, never by reading again.
+
+#include "core/FileNameBytes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,6 +19,15 @@ struct TFileFingerprint {
     // -1: none taken (the document came from no plain file, or not from all of it).
     int64_t size = -1;
     int64_t mtimeNs = 0;
+    // The change time: a program may set the modification time back, never this one.
+    // A new mode, owner or group (a file made read-only) explains a new change time alone.
+    int64_t ctimeNs = 0;
+    uint32_t mode = 0;
+    uint32_t owner = 0;
+    uint32_t group = 0;
+    // A file put in the place of the one read (a rename) is another file at any size and time.
+    uint64_t device = 0;
+    uint64_t inode = 0;
     size_t head = 0;
     size_t tail = 0;
 
@@ -25,16 +38,16 @@ struct TFileFingerprint {
 // How many bytes at each end of a file the fingerprint holds.
 inline constexpr int64_t kFingerprintBlock = 4096;
 
-// The fingerprint of a file whose whole bytes are bytes, modified at mtimeNs.
-TFileFingerprint FileFingerprint_Of(const char *bytes, int64_t size, int64_t mtimeNs);
+// The fingerprint of a file whose whole bytes are bytes, as facts tell of it (its size aside).
+TFileFingerprint FileFingerprint_Of(const char *bytes, int64_t size, const FileNameBytes::FileFacts &facts);
 
 // The fingerprint of bytes handed over in pieces, as a save writes them.
 class TFileFingerprintBuilder {
 public:
     void feed(const char *data, size_t size);
-    // The fingerprint of everything fed, for a file of that size modified at mtimeNs;
-    // none when the file holds another number of bytes than were fed.
-    TFileFingerprint finish(int64_t fileSize, int64_t mtimeNs) const;
+    // The fingerprint of everything fed, for the file facts tell of; none when it holds
+    // another number of bytes than were fed.
+    TFileFingerprint finish(const FileNameBytes::FileFacts &facts) const;
 
 private:
     int64_t m_size = 0;
@@ -52,6 +65,7 @@ struct TFileChange {
 };
 
 // Compares the file at name (as FileNameBytes::decode keeps its bytes) with the
-// fingerprint: its size, its time, then its first and last blocks. None without a
-// fingerprint, and when the file is gone or is no regular file (nothing there to keep).
+// fingerprint: its size, which file it is and its times, then its first and last
+// blocks. None without a fingerprint, and when the file is gone or is no regular file
+// (nothing there to keep).
 TFileChange FileFingerprint_Compare(const QString &name, const TFileFingerprint &print);

@@ -186,20 +186,46 @@ QString shown(const QString &name)
     return text;
 }
 
-FileFacts factsOf(const SystemPath &path)
+namespace {
+
+int64_t nanoseconds(const timespec &time)
 {
-    struct stat st {};
-    if (path.isEmpty() || ::stat(path.c_str(), &st) != 0)
-        return {};
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+FileFacts factsOfStat(const struct stat &st)
+{
     FileFacts facts;
     facts.exists = true;
     facts.regular = S_ISREG(st.st_mode);
     facts.folder = S_ISDIR(st.st_mode);
     facts.size = facts.regular ? static_cast<int64_t>(st.st_size) : 0;
-    facts.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    facts.mtimeNs = nanoseconds(st.st_mtim);
+    facts.ctimeNs = nanoseconds(st.st_ctim);
+    facts.mode = static_cast<uint32_t>(st.st_mode & 07777);
+    facts.owner = static_cast<uint32_t>(st.st_uid);
+    facts.group = static_cast<uint32_t>(st.st_gid);
     facts.device = static_cast<uint64_t>(st.st_dev);
     facts.inode = static_cast<uint64_t>(st.st_ino);
     return facts;
+}
+
+} // namespace
+
+FileFacts factsOf(const SystemPath &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(path.c_str(), &st) != 0)
+        return {};
+    return factsOfStat(st);
+}
+
+FileFacts factsOfOpen(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return {};
+    return factsOfStat(st);
 }
 
 bool sameFile(const QString &a, const QString &b)

@@ -75,10 +75,19 @@ struct FileFacts {
     bool folder = false;
     int64_t size = 0;
     int64_t mtimeNs = 0;
+    // The time of the last change to the file or its entry (its bytes, mode, links, a
+    // rename); no program can set it.
+    int64_t ctimeNs = 0;
+    // The permission bits, and the owner and group.
+    uint32_t mode = 0;
+    uint32_t owner = 0;
+    uint32_t group = 0;
     uint64_t device = 0;
     uint64_t inode = 0;
 };
 FileFacts factsOf(const SystemPath &path);
+// The same of the file open as fd.
+FileFacts factsOfOpen(int fd);
 // Whether two names (as decode keeps their bytes) are one file: the same bytes, or two
 // names of one existing file (a link, another hard link).
 bool sameFile(const QString &a, const QString &b);

@@ -312,6 +312,20 @@ void syncFolder(const QByteArray &folder)
     }
 }
 
+// Renames from to to unless something has that name (then EEXIST). A file system
+// without the flag gets a new link and loses the old one, which never replaces either.
+bool renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    ::unlink(from.constData());
+    return true;
+}
+
 // Copies n bytes of the file from into the new file fd from its start.
 bool copyBytes(int from, int fd, int64_t n)
 {
@@ -385,6 +399,14 @@ public:
     }
     // The copy stays when this goes.
     void leave() { m_left = true; }
+    // Hands the copy, and its note, over to whoever now keeps it.
+    void handOver(QByteArray &path, QByteArray &pathNote)
+    {
+        note();
+        path = std::exchange(m_path, {});
+        pathNote = std::exchange(m_note, {});
+        m_made = false;
+    }
 
 private:
     QByteArray m_path;
@@ -842,6 +864,7 @@ bool Writer::commit(const QDateTime &modified)
 {
     if (m_fd < 0 || m_failed)
         return false;
+    m_targetChanged = false;
     bool ok = true;
     if (modified.isValid())
         setModified(m_fd, modified);
@@ -856,7 +879,8 @@ bool Writer::commit(const QDateTime &modified)
         ok = failWith(errno, true); // close reports errors of delayed writes on some file systems
     m_fd = -1;
     if (!ok) {
-        dropTemporary();
+        if (!m_targetChanged)
+            dropTemporary();
         return false;
     }
     m_tempName.clear();
@@ -894,7 +918,8 @@ bool Writer::replaceTarget()
     // meanwhile is refused here, just before it would be replaced, and one whose mode
     // changed otherwise keeps its new mode.
     if (!keepsMode())
-        return std::rename(m_tempName.constData(), m_target.constData()) == 0 || failWith(errno, true);
+        return !changedAtLastLook() &&
+               (std::rename(m_tempName.constData(), m_target.constData()) == 0 || failWith(errno, true));
     const TargetState now = targetState(m_target, m_options.followLink, true);
     if (!now.replaceable)
         return fail(now.readOnly ? TWriteFailure::ReadOnlyFile : TWriteFailure::Other);
@@ -903,6 +928,8 @@ bool Writer::replaceTarget()
     // A change of owner clears the set-id bits: the mode comes after it.
     if (now.regular && ::fchmod(m_fd, now.mode) != 0)
         return failWith(errno, true);
+    if (changedAtLastLook())
+        return false;
     if (::close(m_fd) != 0) {
         m_fd = -1;
         return failWith(errno, true);
@@ -915,6 +942,30 @@ void Writer::step(TCopyStep at) const
 {
     if (m_options.onCopyStep)
         m_options.onCopyStep(at);
+}
+
+bool Writer::changedAtLastLook()
+{
+    if (!m_options.targetUnchanged || m_options.targetUnchanged())
+        return false;
+    m_targetChanged = true;
+    fail(TWriteFailure::Other);
+    return true;
+}
+
+bool Writer::keepAs(const QByteArray &path)
+{
+    if (!m_targetChanged || m_tempName.isEmpty() || path.isEmpty()) {
+        errno = EINVAL;
+        return false;
+    }
+    if (!renameNoReplace(m_tempName, path))
+        return false;
+    m_tempName.clear();
+    TempFolder::dropNote(std::exchange(m_tempNote, {}));
+    if (m_options.sync)
+        syncFolder(folderOf(path));
+    return true;
 }
 
 bool Writer::copyIntoTarget()
@@ -942,6 +993,12 @@ bool Writer::copyIntoTarget()
         if (m_options.sync)
             syncFolder(folderOf(m_target));
         step(TCopyStep::AfterBackup);
+        if (changedAtLastLook()) {
+            // The new text waits under its copy's name; the old text's copy goes.
+            fresh.handOver(m_tempName, m_tempNote);
+            ::close(target);
+            return false;
+        }
         // From here until the file is whole again, the two copies may be the only whole
         // texts: no start may remove them.
         old.keep();

@@ -94,6 +94,11 @@ struct Options {
     bool followLink = true;
     // Called at each step of a copy into the file itself (tests stop the copy there).
     std::function<void(TCopyStep)> onCopyStep = {};
+    // Whether the target is still the file the caller read, asked at the last moment:
+    // just before the new file is renamed into its place, and just before the new bytes
+    // are copied into it. False keeps the target as it is: the commit fails,
+    // targetChanged() says why, and the new text waits, whole and synced, for keepAs.
+    std::function<bool()> targetUnchanged = {};
 };
 
 // One whole-file write in steps: open, write any number of times, commit. A
@@ -120,6 +125,13 @@ public:
     void discard();
     // Why the last open, write or commit failed; None after a success.
     TWriteFailure failure() const { return m_failure; }
+    // The commit failed because Options::targetUnchanged said the target changed.
+    bool targetChanged() const { return m_targetChanged; }
+    // After such a commit: gives the new text the name path, never replacing what has
+    // that name. False (errno EEXIST when the name is taken) leaves it waiting.
+    bool keepAs(const QByteArray &path);
+    // The bytes of the file's name the writer writes (a link at the name followed).
+    const QByteArray &target() const { return m_target; }
 
 private:
     bool keepsMode() const { return !m_options.permissions.has_value(); }
@@ -129,6 +141,8 @@ private:
     bool copyIntoTarget();
     bool copyBlocks(int target, int64_t oldSize, bool &touched);
     void step(TCopyStep at) const;
+    // Whether the last look finds the target changed (then the commit fails).
+    bool changedAtLastLook();
     void dropTemporary();
     // Removes what earlier copies into the target left, once the commit made it whole
     // (before: what stood there just before, when anything did).
@@ -151,6 +165,7 @@ private:
     Options m_options;
     int m_fd = -1;
     bool m_failed = false;
+    bool m_targetChanged = false;
     TWriteFailure m_failure = TWriteFailure::None;
     int64_t m_written = 0;
 };

@@ -30,7 +30,6 @@
 
 #if defined(__unix__)
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -1204,11 +1203,8 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
         int64_t length = file.size();
         if (length < 0)
             return false;
-        // The time of the file the bytes come from, to tell later whether it changed.
-        struct stat opened {};
-        const int64_t openedNs = ::fstat(file.handle(), &opened) == 0
-                                     ? int64_t(opened.st_mtim.tv_sec) * 1000000000 + opened.st_mtim.tv_nsec
-                                     : 0;
+        // The times and identity of the file the bytes come from, to tell later whether it changed.
+        const FileNameBytes::FileFacts opened = FileNameBytes::factsOfOpen(file.handle());
         // Bytes written between the look and the opening are after the document's end.
         length = std::min<int64_t>(length, before.fileSize);
         if (maxSize > 0 && maxSize < length)
@@ -1253,7 +1249,7 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
             before.prefixHash = qHash(QByteArrayView(m_raw.get(), done));
             before.cutShort = SafeFile::cutShortCopiesBeside(path);
             m_rawSource = before;
-            takeDiskFingerprint(done, openedNs);
+            takeDiskFingerprint(done, opened);
             return true;
         }
         if (after.size() > before.fileSize && startsWithRaw(path, done, control)) {
@@ -1262,7 +1258,7 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
             before.cutShort = SafeFile::cutShortCopiesBeside(path);
             m_rawSource = before;
             // What grew after the bytes read is a change a save must not write over.
-            takeDiskFingerprint(done, openedNs);
+            takeDiskFingerprint(done, opened);
             return true;
         }
         if (control && control->Cancelled()) {
@@ -1275,11 +1271,11 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
     return false;
 }
 
-void TMuTextModel::takeDiskFingerprint(int64_t read, int64_t mtimeNs)
+void TMuTextModel::takeDiskFingerprint(int64_t read, const FileNameBytes::FileFacts &opened)
 {
     // Only a document read from the start of the file to its end stands for the file.
     m_diskPrint =
-        read == m_rawSource.fileSize ? FileFingerprint_Of(m_raw.get(), read, mtimeNs) : TFileFingerprint();
+        read == m_rawSource.fileSize ? FileFingerprint_Of(m_raw.get(), read, opened) : TFileFingerprint();
 }
 
 bool TMuTextModel::startsWithRaw(const QString &path, int64_t len, TMuLoadControl *control) const

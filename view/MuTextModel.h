@@ -403,8 +403,8 @@ private:
     bool setDecodedText(const char16_t *units, int len);
     bool allocRaw(int64_t len);
     bool readPlainFile(const QString &path, int maxSize, TMuLoadControl *control);
-    // The fingerprint of the file whose read bytes are the raw bytes (read of them).
-    void takeDiskFingerprint(int64_t read, int64_t mtimeNs);
+    // The fingerprint of the file, opened as opened tells, whose read bytes are the raw bytes (read of them).
+    void takeDiskFingerprint(int64_t read, const FileNameBytes::FileFacts &opened);
     // Whether the file at path still starts with the len raw bytes just read.
     bool startsWithRaw(const QString &path, int64_t len, TMuLoadControl *control) const;
     // Notes whether the bytes after the zero that ended the text hold anything but zeros.

@@ -1,11 +1,13 @@
 #include "view/MuTextWriter.h"
 
 #include "core/FileNameBytes.h"
+#include "view/MuFreeName.h"
 
 #include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -170,7 +172,48 @@ bool copyInto(const QString &path, SafeFile::Writer &writer, TFileFingerprintBui
     return true;
 }
 
+std::function<void()> g_lastLookHold;
+
+// Whether the file at path is still what print was taken of; change tells how it is not.
+bool stillAsRead(const QString &path, const TFileFingerprint &print, TFileChange &change)
+{
+    if (g_lastLookHold)
+        g_lastLookHold();
+    change = FileFingerprint_Compare(path, print);
+    return change.kind == TFileChange::Kind::None;
+}
+
+// Gives the text waiting in writer a free name beside its target; that name, or empty
+// when none could be taken.
+QString keepBeside(SafeFile::Writer &writer)
+{
+    // Another program may take the name first: the next free one is tried then.
+    constexpr int kAttempts = 16;
+    const QByteArray &target = writer.target();
+    const qsizetype slash = target.lastIndexOf('/');
+    const QString folder = FileNameBytes::decode(target.left(slash + 1));
+    const QString name = FileNameBytes::decode(target.mid(slash + 1));
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const QString free = folder + MuFreeName_Beside(folder, name);
+        if (writer.keepAs(FileNameBytes::systemName(free)))
+            return free;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
 } // namespace
+
+TSaveLastLookHold::TSaveLastLookHold(std::function<void()> hold)
+{
+    g_lastLookHold = std::move(hold);
+}
+
+TSaveLastLookHold::~TSaveLastLookHold()
+{
+    g_lastLookHold = nullptr;
+}
 
 bool MuTextWriter_Writable(TMuEncodeType encode)
 {
@@ -268,7 +311,12 @@ TSaveResult MuTextWriter_Save(const TSaveOrder &order, const std::atomic_bool *s
     result.failure = SafeFile::TWriteFailure::Other;
     if (order.path.isEmpty())
         return result;
-    SafeFile::Writer writer(order.path);
+    SafeFile::Options options;
+    if (order.unchanged.taken())
+        options.targetUnchanged = [&] {
+            return stillAsRead(order.path, order.unchanged, result.changeFound);
+        };
+    SafeFile::Writer writer(order.path, options);
     if (!writer.open()) {
         result.failure = writer.failure();
         return result;
@@ -314,10 +362,16 @@ TSaveResult MuTextWriter_Save(const TSaveOrder &order, const std::atomic_bool *s
         return result;
     result.written = writer.commit();
     result.failure = result.written ? SafeFile::TWriteFailure::None : writer.failure();
+    if (writer.targetChanged()) {
+        result.freeName = keepBeside(writer);
+        result.written = !result.freeName.isEmpty();
+        result.failure = result.written ? SafeFile::TWriteFailure::None : SafeFile::TWriteFailure::Other;
+        return result;
+    }
     if (result.written) {
         const FileNameBytes::FileFacts facts = FileNameBytes::factsOf(FileNameBytes::SystemPath(order.path));
         if (facts.regular)
-            result.fingerprint = print.finish(facts.size, facts.mtimeNs);
+            result.fingerprint = print.finish(facts);
     }
     return result;
 }

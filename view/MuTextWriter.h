@@ -67,6 +67,10 @@ struct TSaveOrder {
     // copy of the text, or the document's own text pinned).
     std::u16string_view text;
     std::shared_ptr<const void> own;
+    // When taken: the file at path is the document's own, as it was read. Should the
+    // last look before the new bytes take its place find it changed, it stays as it is
+    // and the text goes to a free name beside it (MuFreeName_Beside).
+    TFileFingerprint unchanged;
 };
 
 // How a save ended.
@@ -83,8 +87,13 @@ struct TSaveResult {
     // Why the file could not be written, when it could not.
     SafeFile::TWriteFailure failure = SafeFile::TWriteFailure::None;
     // What the file is once written: the bytes written (those an append kept too) and
-    // the file's time then; none when it could not be told.
+    // the file's times and identity then; none when it could not be told.
     TFileFingerprint fingerprint;
+    // How the file changed while the save ran (the order's unchanged), kept as it is;
+    // the text was then written to freeName (as FileNameBytes::decode keeps its bytes)
+    // beside it.
+    TFileChange changeFound;
+    QString freeName;
 };
 
 // Writes the order on the calling thread. The bytes go to a temporary file beside the
@@ -94,3 +103,14 @@ struct TSaveResult {
 // written.
 TSaveResult MuTextWriter_Save(const TSaveOrder &order, const std::atomic_bool *stop = nullptr,
                               std::atomic_int *percent = nullptr);
+
+// Tests hold a save here: while one lives, each save calls hold on its own thread
+// just before its last look at the file, whose change it would keep. The program
+// itself makes none.
+class TSaveLastLookHold {
+public:
+    explicit TSaveLastLookHold(std::function<void()> hold);
+    ~TSaveLastLookHold();
+    TSaveLastLookHold(const TSaveLastLookHold &) = delete;
+    TSaveLastLookHold &operator=(const TSaveLastLookHold &) = delete;
+};

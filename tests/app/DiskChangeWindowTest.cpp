@@ -1,6 +1,7 @@
-// A change another program made to the document's file after it was read is never
-// written over by Enter to everything: the save says what changed and writes beside the
-// file. A change the program made itself (its own save) is no such change.
+// A change another program made to the document's file after it was read, or while the
+// save runs, is never written over by Enter to everything: the save says what changed
+// and writes beside the file. A change the program made itself (its own save) is no
+// such change.
 
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
@@ -9,6 +10,7 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/SaveWindowFixture.h"
 #include "tests/support/TestEnv.h"
+#include "view/MuTextWriter.h"
 #include "view/MuViewText.h"
 
 #include <QFile>
@@ -16,10 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +55,24 @@ protected:
         }
         const timespec times[2] = {before.st_atim, before.st_mtim};
         ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+    }
+
+    // Puts a file of bytes, with the size and time of the one at path, in its place by a
+    // rename, as a program that writes a copy and renames it over does.
+    static void replaceKeepingSizeAndTime(const QString &path, const QByteArray &bytes)
+    {
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        ASSERT_EQ(bytes.size(), before.st_size);
+        const QByteArray other = QFile::encodeName(path + QStringLiteral(".other"));
+        {
+            QFile file(QFile::decodeName(other));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, other.constData(), times, 0), 0);
+        ASSERT_EQ(std::rename(other.constData(), QFile::encodeName(path).constData()), 0);
     }
 
     // Alt+V, the document's own file chosen, and answer to the question about it.
@@ -163,8 +185,10 @@ TEST_F(DiskChangeWindowTest, TheProgramsOwnWriteIsNoChangeElsewhere)
 }
 
 // Written over elsewhere with the same size and time, the file still differs from what
-// was read in its first or last bytes, and Ctrl+S says so; the time alone tells too.
-TEST_F(DiskChangeWindowTest, ASameSizeChangeAtEitherEndIsCaught)
+// was read: in its first or last bytes, in its change time (a change in the middle with
+// the time put back, as cp -p and touch -r leave it), or it is another file put in its
+// place. Ctrl+S says so; the time alone tells too.
+TEST_F(DiskChangeWindowTest, ASameSizeChangeIsCaught)
 {
     QByteArray text;
     for (int i = 1; i <= 1000; ++i)
@@ -176,6 +200,14 @@ TEST_F(DiskChangeWindowTest, ASameSizeChangeAtEitherEndIsCaught)
     } changes[] = {
         {"the first block", [](const QString &path) { rewriteKeepingTime(path, 0, 'L'); }},
         {"the last block", [&](const QString &path) { rewriteKeepingTime(path, text.size() - 4, 'X'); }},
+        {"the middle, the time put back",
+         [&](const QString &path) { rewriteKeepingTime(path, text.size() / 2, '#'); }},
+        {"another file of the same size and time renamed into its place",
+         [&](const QString &path) {
+             QByteArray other = text;
+             other[other.size() / 2] = '#';
+             replaceKeepingSizeAndTime(path, other);
+         }},
         {"the time only",
          [](const QString &path) {
              const timespec times[2] = {{0, UTIME_NOW}, {1000000000, 0}};
@@ -237,4 +269,70 @@ TEST_F(DiskChangeWindowTest, AChangeWhileTheChooserIsOpenIsCaught)
     EXPECT_EQ(TestEnv::readBytes(path), kKs + line);
     EXPECT_EQ(decoded(ttKs, TestEnv::readBytes(dir + QStringLiteral("/doc (2).txt"))), text);
     EXPECT_FALSE(view().GetModified());
+}
+
+// Another program changes the file while the save runs, after the check before it began:
+// the last look before the new text takes the file's place (renamed over it, or copied
+// into a file with another hard link) finds it, keeps the file as the other program left
+// it, writes the text to a free name beside it and says both.
+TEST_F(DiskChangeWindowTest, AChangeWhileTheSaveRunsIsKept)
+{
+    TMarlune &w = showWindowIn(QStringLiteral("English"));
+    const QByteArray line = "a line appended while the save ran\n";
+    const struct {
+        const char *name;
+        bool hardLinked;
+        std::function<void(const QString &path)> change;
+        QString told;
+    } cases[] = {
+        {"renamed over the file, a line appended", false,
+         [&](const QString &path) { appendElsewhere(path, line); },
+         Lang_GetString(QStringLiteral("SaveRanGrew")).arg(line.size()).arg(QStringLiteral("doc (2).txt"))},
+        {"copied into the hard-linked file, a line appended", true,
+         [&](const QString &path) { appendElsewhere(path, line); },
+         Lang_GetString(QStringLiteral("SaveRanGrew")).arg(line.size()).arg(QStringLiteral("doc (2).txt"))},
+        {"renamed over the file, the middle changed and the time put back", false,
+         [](const QString &path) { rewriteKeepingTime(path, kKs.size() / 2, '#'); },
+         Lang_GetString(QStringLiteral("SaveRanChanged")).arg(QStringLiteral("doc (2).txt"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("doc.txt"), kKs);
+        const QString beside = dir + QStringLiteral("/doc (2).txt");
+        const QString link = dir + QStringLiteral("/link.txt");
+        QFile::remove(beside);
+        QFile::remove(link);
+        if (c.hardLinked) {
+            ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+        }
+        ASSERT_TRUE(openAndWait(w, path));
+        ASSERT_TRUE(reflow());
+        const QString changed = currentText();
+
+        messages.clear();
+        fileRequests.clear();
+        QByteArray changedElsewhere;
+        {
+            const TSaveLastLookHold hold([&] {
+                c.change(path);
+                changedElsewhere = TestEnv::readBytes(path);
+            });
+            const MuDialogs::ScopedHooks enter = enterToAll();
+            ctrlS();
+        }
+        ASSERT_FALSE(changedElsewhere.isEmpty()) << "the save looked at the file last";
+        EXPECT_EQ(TestEnv::readBytes(path), changedElsewhere) << "the other program's change is kept";
+        if (c.hardLinked) {
+            EXPECT_EQ(TestEnv::readBytes(link), changedElsewhere);
+        }
+        EXPECT_EQ(decoded(ttKs, TestEnv::readBytes(beside)), changed) << "the text went beside it";
+        EXPECT_TRUE(fileRequests.isEmpty());
+        EXPECT_TRUE(told(c.told)) << messages.value(0).text.toStdString();
+        EXPECT_FALSE(view().GetModified()) << "saved, as under the name it went to";
+        QList<QByteArray> left = {"doc (2).txt", "doc.txt"};
+        if (c.hardLinked)
+            left.append("link.txt");
+        EXPECT_EQ(SaveTest::namesIn(QFile::encodeName(dir)), left) << "no copy or temporary is left";
+        w.DocTabs().CloseView();
+    }
 }

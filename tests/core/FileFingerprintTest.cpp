@@ -1,13 +1,23 @@
 // The fingerprint a save builds from the blocks it writes is the one a load takes from
-// the whole bytes it read, however the bytes came in pieces.
+// the whole bytes it read, however the bytes came in pieces; and it tells a file changed
+// by another program from the one it was taken of, however the change hides.
 
 #include "core/FileFingerprint.h"
+#include "core/FileNameBytes.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 TEST(FileFingerprintTest, BuiltInPiecesIsTheFingerprintOfTheWhole)
 {
@@ -32,10 +42,118 @@ TEST(FileFingerprintTest, BuiltInPiecesIsTheFingerprintOfTheWhole)
         TFileFingerprintBuilder builder;
         for (qsizetype at = 0; at < c.size; at += c.piece)
             builder.feed(bytes.constData() + at, size_t(std::min(c.piece, c.size - at)));
-        const TFileFingerprint whole = FileFingerprint_Of(bytes.constData(), c.size, 42);
+        FileNameBytes::FileFacts facts{.exists = true,
+                                       .regular = true,
+                                       .size = c.size,
+                                       .mtimeNs = 42,
+                                       .ctimeNs = 43,
+                                       .device = 7,
+                                       .inode = 11};
+        const TFileFingerprint whole = FileFingerprint_Of(bytes.constData(), c.size, facts);
         EXPECT_TRUE(whole.taken());
-        EXPECT_EQ(builder.finish(c.size, 42), whole);
-        EXPECT_FALSE(builder.finish(c.size + 1, 42).taken())
-            << "a file of another size is not what was written";
+        EXPECT_EQ(builder.finish(facts), whole);
+        facts.size += 1;
+        EXPECT_FALSE(builder.finish(facts).taken()) << "a file of another size is not what was written";
+    }
+}
+
+namespace {
+
+QByteArray middleText()
+{
+    QByteArray text;
+    while (text.size() < 4 * kFingerprintBlock)
+        text += "a line of the text, long enough to pass both end blocks\n";
+    return text;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Gives the file at path the modification time of the file at from, as touch -r does.
+void timeFrom(const QString &path, const struct stat &from)
+{
+    const timespec times[2] = {from.st_atim, from.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// Waits until the clock the system stamps files with has passed time, so that a change
+// now gets a later change time.
+void waitPast(const timespec &time)
+{
+    const auto before = [&time] {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        return now.tv_sec < time.tv_sec || (now.tv_sec == time.tv_sec && now.tv_nsec <= time.tv_nsec);
+    };
+    while (before()) {
+        const timespec pause{0, 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+} // namespace
+
+// What another program does to the file after the fingerprint was taken, and what the
+// comparison says: a change in the middle with the time put back, and a file of the same
+// size and time renamed into its place, are changes too.
+TEST(FileFingerprintTest, TellsEveryChangeFromNone)
+{
+    const QByteArray text = middleText();
+    const struct {
+        const char *name;
+        std::function<void(const QString &path, const struct stat &read)> change;
+        TFileChange::Kind kind;
+    } cases[] = {
+        {"nothing", [](const QString &, const struct stat &) {}, TFileChange::Kind::None},
+        {"a line appended",
+         [](const QString &path, const struct stat &) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write("more\n");
+         },
+         TFileChange::Kind::Grew},
+        {"a byte in the middle changed, the time put back",
+         [&](const QString &path, const struct stat &read) {
+             QByteArray changed = text;
+             changed[changed.size() / 2] = '#';
+             {
+                 QFile file(path);
+                 ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                 ASSERT_TRUE(file.seek(changed.size() / 2));
+                 ASSERT_EQ(file.write("#", 1), 1);
+             }
+             timeFrom(path, read);
+         },
+         TFileChange::Kind::Changed},
+        {"another file of the same size and time renamed into its place",
+         [&](const QString &path, const struct stat &read) {
+             QByteArray other = text;
+             other[other.size() / 2] = '#';
+             const QString beside = path + QStringLiteral(".new");
+             writeFile(beside, other);
+             timeFrom(beside, read);
+             ASSERT_EQ(
+                 std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
+         },
+         TFileChange::Kind::Changed},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("doc.txt"));
+        writeFile(path, text);
+        struct stat read {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &read), 0);
+        const FileNameBytes::FileFacts facts = FileNameBytes::factsOf(FileNameBytes::SystemPath(path));
+        const TFileFingerprint print = FileFingerprint_Of(text.constData(), text.size(), facts);
+        waitPast(read.st_ctim);
+        c.change(path, read);
+        EXPECT_EQ(FileFingerprint_Compare(path, print).kind, c.kind);
     }
 }

@@ -348,4 +348,40 @@ TEST(SafeFile, AFailedWriteIntoALinkedFileKeepsTheOldText)
     EXPECT_EQ(entries(dir), (QStringList{"a.txt", "b.txt"}));
 }
 
+// A target another program changed while the bytes were written, found at the last look
+// (before the rename, or before the copy into a file with another link), stays as that
+// program left it; the new text waits whole for a name, which never replaces a file.
+TEST(SafeFile, ATargetChangedAtTheLastLookIsKept)
+{
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "copied into the file" : "renamed over the file");
+        const QString dir = TestEnv::freshDir();
+        const QString path = dir + "/a.txt";
+        TestEnv::writeBytes(path, "old text");
+        TestEnv::writeBytes(dir + "/taken.txt", "another file");
+        QStringList names = {"a.txt", "free.txt", "taken.txt"};
+        if (linked) {
+            ASSERT_EQ(
+                ::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + "/b.txt").constData()),
+                0);
+            names.insert(1, "b.txt");
+        }
+        SafeFile::Writer writer(path, {.targetUnchanged = [&] {
+                                    TestEnv::writeBytes(path, "changed elsewhere");
+                                    return false;
+                                }});
+        ASSERT_TRUE(writer.open());
+        ASSERT_TRUE(writer.write(QByteArray("new text")));
+        EXPECT_FALSE(writer.commit());
+        EXPECT_TRUE(writer.targetChanged());
+        EXPECT_EQ(TestEnv::readBytes(path), "changed elsewhere");
+        EXPECT_FALSE(writer.keepAs(QFile::encodeName(dir + "/taken.txt")));
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(TestEnv::readBytes(dir + "/taken.txt"), "another file");
+        ASSERT_TRUE(writer.keepAs(QFile::encodeName(dir + "/free.txt")));
+        EXPECT_EQ(TestEnv::readBytes(dir + "/free.txt"), "new text");
+        EXPECT_EQ(entries(dir), names) << "no copy or temporary is left";
+    }
+}
+
 } // namespace
