@@ -331,9 +331,12 @@ void TMuZipBase::forgetSearches()
 
 void TMuZipBase::releaseListingMemory() const
 {
+    // Under AddressSanitizer glibc's heap is not the one in use (and never set up).
+#if !defined(__SANITIZE_ADDRESS__)
     constexpr size_t kLargeListing = 4096;
     if (m_members.size() >= kLargeListing)
         malloc_trim(0);
+#endif
 }
 
 QStringView TMuZipBase::pathOf(const Member &member) const

@@ -267,9 +267,11 @@ bool sameStart(const TMuTextModel &first, const TMuTextModel &whole, int length)
 
 // Gives the heap's free pages back to the system: the large blocks a text job freed
 // (and the small ones its worker's arena kept) would otherwise stay resident.
+// Under AddressSanitizer the heap is the sanitizer's own: glibc's is never set up, and
+// trimming it from two workers at once would set it up twice.
 void giveMemoryBack()
 {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     malloc_trim(0);
 #endif
 }
