@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMultiHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -543,39 +544,66 @@ bool bornAfter(const timespec &one, const timespec &other)
 // nothing the file system keeps tells.
 enum class TOwner { None, Maybe, Sure };
 
+// The names of a folder, read once when first asked, and looked up by the hash of a
+// whole name as copies keep it: a copy of a long name keeps only its start, and finding
+// the names it may have been made for must not read the folder again for every copy.
+class TFolderNames {
+public:
+    explicit TFolderNames(QByteArray folder) : m_folder(std::move(folder)) {}
+    const QByteArray &folder() const { return m_folder; }
+    // The names whose whole name hashes to hash.
+    std::vector<QByteArray> withHash(uint64_t hash)
+    {
+        if (!m_byHash)
+            read();
+        std::vector<QByteArray> names;
+        for (auto it = m_byHash->constFind(hash); it != m_byHash->cend() && it.key() == hash; ++it)
+            names.push_back(it.value());
+        return names;
+    }
+
+private:
+    void read()
+    {
+        m_byHash.emplace();
+        if (DIR *dir = ::opendir(m_folder.constData())) {
+            while (const dirent *entry = ::readdir(dir))
+                m_byHash->insert(nameHash(entry->d_name), QByteArray(entry->d_name));
+            ::closedir(dir);
+        }
+    }
+
+    QByteArray m_folder;
+    std::optional<QMultiHash<uint64_t, QByteArray>> m_byHash;
+};
+
 // Whether the name a keyed copy in folder was made for names the file there now: one of
 // its hard links, whatever numbers were given out again since.
-bool madeForFileThere(const QByteArray &folder, const TCopyName &copy, const TFileId &file)
+bool madeForFileThere(TFolderNames &beside, const TCopyName &copy, const TFileId &file)
 {
     const auto isFile = [&](QByteArrayView name) {
-        return sameFile(fileIdAt(folder + '/' + name.toByteArray(), true), file);
+        return sameFile(fileIdAt(beside.folder() + '/' + name.toByteArray(), true), file);
     };
     if (nameHash(copy.start) == copy.hash)
         return isFile(copy.start);
     // The copy keeps the start of a long name: the names beside it that begin so.
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return false;
-    bool found = false;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArrayView name(entry->d_name);
-        if (!found && copyStart(name) == copy.start && nameHash(name) == copy.hash)
-            found = isFile(name);
+    for (const QByteArray &name : beside.withHash(copy.hash)) {
+        if (copyStart(name) == copy.start && isFile(name))
+            return true;
     }
-    ::closedir(dir);
-    return found;
+    return false;
 }
 
 // How surely a copy keyed with the file's device and inode is the file's: surely when
 // the name it was made for is the file now, or when the file was made no later than the
 // copy (a file made later got the number of a removed one, and the copy is not its own);
 // maybe where the file system does not keep when files were made.
-TOwner ownerByNumber(const QByteArray &folder, const QByteArray &name, const TCopyName &copy,
+TOwner ownerByNumber(TFolderNames &beside, const QByteArray &name, const TCopyName &copy,
                      const TFileId &file)
 {
-    if (madeForFileThere(folder, copy, file))
+    if (madeForFileThere(beside, copy, file))
         return TOwner::Sure;
-    const std::optional<TFileId> made = fileIdAt(folder + '/' + name, true);
+    const std::optional<TFileId> made = fileIdAt(beside.folder() + '/' + name, true);
     if (!file.born || !made || !made->born)
         return TOwner::Maybe;
     return bornAfter(*file.born, *made->born) ? TOwner::None : TOwner::Sure;
@@ -585,14 +613,14 @@ TOwner ownerByNumber(const QByteArray &folder, const QByteArray &name, const TCo
 // when anything does): by the name it was made for when that is fileName, the file's name
 // in that folder; else by the file's device and inode and what tells the file from one
 // that had its number before.
-TOwner ownerOf(const QByteArray &folder, const QByteArray &name, const TCopyName &copy,
+TOwner ownerOf(TFolderNames &beside, const QByteArray &name, const TCopyName &copy,
                QByteArrayView fileName, const TFileId *file, bool startShared)
 {
     if (!fileName.isEmpty() && namedForFile(copy, fileName, startShared))
         return TOwner::Sure;
     if (!copy.keyed || !file || copy.device != file->device || copy.inode != file->inode)
         return TOwner::None;
-    return ownerByNumber(folder, name, copy, *file);
+    return ownerByNumber(beside, name, copy, *file);
 }
 
 bool ownRegularFile(const QByteArray &path)
@@ -635,6 +663,7 @@ std::vector<TFoundCopy> copiesOf(const QByteArray &target, const TFileId *file)
     if (!dir)
         return found;
     std::vector<QByteArray> names;
+    TFolderNames beside(folder);
     bool startShared = false;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name);
@@ -647,7 +676,7 @@ std::vector<TFoundCopy> copiesOf(const QByteArray &target, const TFileId *file)
     ::closedir(dir);
     for (const QByteArray &name : names) {
         const std::optional<TCopyName> copy = readCopyName(name);
-        const TOwner owner = ownerOf(folder, name, *copy, fileName, file, startShared);
+        const TOwner owner = ownerOf(beside, name, *copy, fileName, file, startShared);
         if (owner != TOwner::None && ownRegularFile(folder + '/' + name))
             found.push_back({name, copy->old, copy->run.toByteArray(), owner});
     }
@@ -661,6 +690,7 @@ std::vector<TFoundCopy> copiesOf(const QByteArray &target, const TFileId *file)
 std::vector<TFoundCopy> copiesByKey(const QByteArray &folder, const TFileId &file)
 {
     std::vector<QByteArray> names;
+    TFolderNames beside(folder);
     if (DIR *dir = ::opendir(folder.constData())) {
         while (const dirent *entry = ::readdir(dir)) {
             const std::optional<TCopyName> copy = readCopyName(entry->d_name);
@@ -672,7 +702,7 @@ std::vector<TFoundCopy> copiesByKey(const QByteArray &folder, const TFileId &fil
     std::vector<TFoundCopy> found;
     for (const QByteArray &name : names) {
         const std::optional<TCopyName> copy = readCopyName(name);
-        const TOwner owner = ownerOf(folder, name, *copy, {}, &file, false);
+        const TOwner owner = ownerOf(beside, name, *copy, {}, &file, false);
         if (owner != TOwner::None && ownRegularFile(folder + '/' + name))
             found.push_back({name, copy->old, copy->run.toByteArray(), owner});
     }

@@ -6,11 +6,10 @@
 // number of a removed one, as ext4 gives a freed number out again at once.
 #include "tests/support/TestEnv.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
-#include <QThread>
+#include <QTest>
 
 #include <QByteArray>
 
@@ -38,17 +37,14 @@ inline bool waitUntilBornAfter(const QString &path)
     if (!born)
         return false;
     const QString probe = QFileInfo(path).path() + QStringLiteral("/.born-later");
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 60000) {
-        writeBytes(probe, {});
-        const std::optional<timespec> now = bornAt(probe);
-        QFile::remove(probe);
-        if (now && std::tie(now->tv_sec, now->tv_nsec) > std::tie(born->tv_sec, born->tv_nsec))
-            return true;
-        QThread::msleep(1);
-    }
-    return false;
+    return QTest::qWaitFor(
+        [&] {
+            writeBytes(probe, {});
+            const std::optional<timespec> now = bornAt(probe);
+            QFile::remove(probe);
+            return now && std::tie(now->tv_sec, now->tv_nsec) > std::tie(born->tv_sec, born->tv_nsec);
+        },
+        60000);
 }
 
 // The file's device and inode as the key of its copies and notes: "<device>_<inode>" in
