@@ -302,6 +302,10 @@ QString diskChangeOf(TMuViewText *view)
         return Lang_GetString(QStringLiteral("SaveDiskShrank")).arg(change.bytes);
     case TFileChange::Kind::Changed:
         return Lang_GetString(QStringLiteral("SaveDiskChanged"));
+    case TFileChange::Kind::Unknown:
+        return Lang_GetString(QStringLiteral("SaveDiskUnknown"));
+    case TFileChange::Kind::Gone:
+    case TFileChange::Kind::NotAFile:
     case TFileChange::Kind::None:
         break;
     }
@@ -417,22 +421,44 @@ const TTextEncodeResult &TDocSaveNeeds::Fit(TMuEncodeType encode)
     return m_fits.back().second;
 }
 
-QString DocSave_ChangeWhileSaving(const TSaveResult &result)
+QString DocSave_WrittenName(const QString &path, const QString &documentFolder)
+{
+    const QString folder = DocSave_ProposedFolder(path);
+    // Beside the document's own name: the name says where. Elsewhere (beside the file a
+    // link leads to): the whole path does.
+    if (folder == documentFolder || FileNameBytes::sameFile(folder, documentFolder))
+        return FileNameBytes::shown(path.mid(folder.size()));
+    return FileNameBytes::shown(path);
+}
+
+QString DocSave_ChangeWhileSaving(const TSaveResult &result, const QString &documentFolder)
 {
     if (result.freeName.isEmpty())
         return {};
-    const QString shownName =
-        FileNameBytes::shown(result.freeName.mid(result.freeName.lastIndexOf(QLatin1Char('/')) + 1));
+    const QString shownName = DocSave_WrittenName(result.freeName, documentFolder);
     switch (result.changeFound.kind) {
     case TFileChange::Kind::Grew:
         return Lang_GetString(QStringLiteral("SaveRanGrew")).arg(result.changeFound.bytes).arg(shownName);
     case TFileChange::Kind::Shrank:
         return Lang_GetString(QStringLiteral("SaveRanShrank")).arg(result.changeFound.bytes).arg(shownName);
+    case TFileChange::Kind::Gone:
+        return Lang_GetString(QStringLiteral("SaveRanGone")).arg(shownName);
+    case TFileChange::Kind::NotAFile:
+        return Lang_GetString(QStringLiteral("SaveRanNotAFile")).arg(shownName);
     case TFileChange::Kind::Changed:
+    case TFileChange::Kind::Unknown:
     case TFileChange::Kind::None:
         break;
     }
     return Lang_GetString(QStringLiteral("SaveRanChanged")).arg(shownName);
+}
+
+QString DocSave_ChangedWhileCopying(const QString &shownName, const TSaveResult &result)
+{
+    if (result.keptOldText.isEmpty() || result.keptNewText.isEmpty())
+        return SaveFailure_Message(shownName, result.failure);
+    return Lang_GetString(QStringLiteral("SaveCopyChanged"))
+        .arg(shownName, FileNameBytes::shown(result.keptOldText), FileNameBytes::shown(result.keptNewText));
 }
 
 QString DocSave_FreeName(const QString &folder, const QString &name)
@@ -531,10 +557,16 @@ void TDocSave::JobFinished(const TSaveResult &result)
         KeepOwnWrite(*view, result);
     m_saving.clear();
     emit ProgressChanged(-1);
-    if (!result.written && result.fits && !result.stopped)
+    const QString documentFolder = view ? DocSave_ProposedFolder(view->Address().file()) : QString();
+    if (result.failure == SafeFile::TWriteFailure::ChangedWhileCopying)
+        Lang_MsgBox(m_shownName, DocSave_ChangedWhileCopying(m_shownName, result), MB_OK | MB_ICONWARNING);
+    else if (!result.written && result.fits && !result.stopped)
         TellFailed(m_shownName, result.failure);
-    if (!result.freeName.isEmpty())
-        Lang_MsgBox(m_shownName, DocSave_ChangeWhileSaving(result), MB_OK | MB_ICONINFORMATION);
+    if (!result.freeName.isEmpty()) {
+        Lang_MsgBox(m_shownName, DocSave_ChangeWhileSaving(result, documentFolder), MB_OK | MB_ICONINFORMATION);
+        if (view)
+            KeepWentBeside(*view, result.freeName, documentFolder);
+    }
     emit Ended(view.data(), result);
     // Save As may start the next save: it follows once this end is over.
     if (std::exchange(m_inPlace, false) && !result.fits && !result.stopped)
@@ -548,8 +580,24 @@ void TDocSave::KeepOwnWrite(TMuViewText &view, const TSaveResult &result)
     // the next save compares the file with what this one wrote. A text that went beside
     // the file, changed meanwhile, leaves the document standing for the file as read.
     if (result.freeName.isEmpty() && view.Address().levels().size() == 1 &&
-        FileNameBytes::sameFile(m_writtenPath, view.Address().file()))
-        view.model().SetDiskFingerprint(result.fingerprint);
+        FileNameBytes::sameFile(m_writtenPath, view.Address().file())) {
+        // A save that cannot tell what the file holds now asks before the next write over it.
+        view.model().SetDiskFingerprint(result.fingerprint.taken() ? result.fingerprint
+                                                                   : FileFingerprint_MatchingNone());
+        m_wentBeside.remove(&view);
+    }
+}
+
+void TDocSave::KeepWentBeside(TMuViewText &view, const QString &freeName, const QString &documentFolder)
+{
+    // The text went beside the file a link leads to: the next Save As starts there, where
+    // the message said it went, not beside the link.
+    if (DocSave_ProposedFolder(freeName) == documentFolder ||
+        FileNameBytes::sameFile(DocSave_ProposedFolder(freeName), documentFolder))
+        return;
+    if (!m_wentBeside.contains(&view))
+        connect(&view, &QObject::destroyed, this, [this, gone = &view] { m_wentBeside.remove(gone); });
+    m_wentBeside.insert(&view, freeName);
 }
 
 void TDocSave::AskNameForUnfit(TMuViewText *view, const TSaveResult &result)
@@ -742,6 +790,10 @@ bool TDocSave::SaveAs(TMuViewText *view, TDocSaveNeeds &needs, const QString &re
     const bool whole = needs.what == TSaveWhat::Document;
     if (!CanSaveAs(view, whole))
         return false;
+    if (const auto went = m_wentBeside.constFind(view); went != m_wentBeside.cend() && !needs.ownFile.isEmpty()) {
+        needs.folder = DocSave_ProposedFolder(*went);
+        needs.madeName = went->mid(needs.folder.size());
+    }
     // A change made to the file elsewhere since it was read is told first, and kept.
     if (const QString told = whole ? joinedReasons(needs.diskChange, reason) : reason; !told.isEmpty())
         Lang_MsgBox(FileNameBytes::shown(view->Address().fileName()), told, MB_OK | MB_ICONINFORMATION);

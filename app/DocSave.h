@@ -6,6 +6,7 @@
 #include "view/MuViewText.h"
 #include "view/MuViewTypes.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -105,6 +106,9 @@ private:
     // After a written save: when it wrote the document's own file, the file as written
     // is what the document stands for.
     void KeepOwnWrite(TMuViewText &view, const TSaveResult &result);
+    // After a save whose text went to freeName because the file changed meanwhile: when
+    // that is not in the document's folder (a link's), the next Save As starts there.
+    void KeepWentBeside(TMuViewText &view, const QString &freeName, const QString &documentFolder);
     // True (after a notice) when another save runs.
     bool Busy();
     // The failure's message box: the file, the reason, and where Save As helps.
@@ -120,6 +124,9 @@ private:
     bool m_inPlace = false;
     // The path the running save writes.
     QString m_writtenPath;
+    // Where the text of a document opened through a link last went, beside the file the
+    // link leads to, when that file changed while it was saved.
+    QHash<const TMuViewText *, QString> m_wentBeside;
 };
 
 // The encoding a Save As type writes (1..7), and the type proposed for a document in
@@ -192,7 +199,13 @@ private:
 // What a save that found its file changed at the last moment did, said for the reader:
 // how the file changed while the save ran, that it was kept as it is, and the free name
 // the text was written to; "" when the save wrote where it was asked.
-QString DocSave_ChangeWhileSaving(const TSaveResult &result);
+QString DocSave_ChangeWhileSaving(const TSaveResult &result, const QString &documentFolder);
+// A file a save wrote, as a message names it: its name when it is in documentFolder (the
+// folder of the document's own name, ending in "/"), else its whole path.
+QString DocSave_WrittenName(const QString &path, const QString &documentFolder);
+// What the reader is told when another program changed the file shownName while the text
+// was copied into it: the save stopped, and where the two whole texts are.
+QString DocSave_ChangedWhileCopying(const QString &shownName, const TSaveResult &result);
 
 // What saving what of the document needs; piece: the text of a block or of the wrapped
 // rows. Reads the file's facts to tell a change made elsewhere; encodes nothing yet.

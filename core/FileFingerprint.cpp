@@ -86,15 +86,26 @@ TFileFingerprint TFileFingerprintBuilder::finish(const FileNameBytes::FileFacts 
     return print;
 }
 
+TFileFingerprint FileFingerprint_MatchingNone()
+{
+    TFileFingerprint print;
+    print.matchesNone = true;
+    return print;
+}
+
 TFileChange FileFingerprint_Compare(const QString &name, const TFileFingerprint &print)
 {
     TFileChange change;
-    if (!print.taken())
+    if (!print.taken() && !print.matchesNone)
         return change;
     const FileNameBytes::SystemPath path(name);
     const FileNameBytes::FileFacts facts = FileNameBytes::factsOf(path);
     if (!facts.exists || !facts.regular)
         return change;
+    if (print.matchesNone) {
+        change.kind = TFileChange::Kind::Unknown;
+        return change;
+    }
     if (facts.size != print.size) {
         change.kind = facts.size > print.size ? TFileChange::Kind::Grew : TFileChange::Kind::Shrank;
         change.bytes = facts.size > print.size ? facts.size - print.size : print.size - facts.size;

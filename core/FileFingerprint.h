@@ -30,10 +30,16 @@ struct TFileFingerprint {
     uint64_t inode = 0;
     size_t head = 0;
     size_t tail = 0;
+    // None taken of a file the document stands for (what a save left there could not be
+    // told): it matches no file, so that a write over the file asks first.
+    bool matchesNone = false;
 
     bool taken() const { return size >= 0; }
     bool operator==(const TFileFingerprint &) const = default;
 };
+
+// The fingerprint of a file the document stands for whose bytes could not be told.
+TFileFingerprint FileFingerprint_MatchingNone();
 
 // How many bytes at each end of a file the fingerprint holds.
 inline constexpr int64_t kFingerprintBlock = 4096;
@@ -58,7 +64,9 @@ private:
 
 // How the file differs from what the fingerprint was taken of.
 struct TFileChange {
-    enum class Kind { None, Grew, Shrank, Changed };
+    // Gone, NotAFile: what a save found at the name in place of the file it was writing
+    // into. Unknown: the fingerprint matches no file, so whether it changed cannot be told.
+    enum class Kind { None, Grew, Shrank, Changed, Gone, NotAFile, Unknown };
     Kind kind = Kind::None;
     // By how many bytes it grew or shrank.
     int64_t bytes = 0;
@@ -67,5 +75,5 @@ struct TFileChange {
 // Compares the file at name (as FileNameBytes::decode keeps its bytes) with the
 // fingerprint: its size, which file it is and its times, then its first and last
 // blocks. None without a fingerprint, and when the file is gone or is no regular file
-// (nothing there to keep).
+// (nothing there to keep); Unknown for a fingerprint that matches none.
 TFileChange FileFingerprint_Compare(const QString &name, const TFileFingerprint &print);

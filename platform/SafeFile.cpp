@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 #include <QMultiHash>
 #include <QRandomGenerator>
 
@@ -360,13 +361,10 @@ public:
     TBesideCopy(const TBesideCopy &) = delete;
     TBesideCopy &operator=(const TBesideCopy &) = delete;
 
-    // Makes the copy of the first size bytes of the file source, synced when asked.
+    // Makes the copy of the first size bytes of the open file from, synced when asked.
     // False with errno set when it cannot be made whole (a full disk: ENOSPC).
-    bool copyFrom(const QByteArray &source, int64_t size, bool sync)
+    bool copyFrom(int from, int64_t size, bool sync)
     {
-        const int from = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (from < 0)
-            return false;
         note();
         const int fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         m_made = fd >= 0;
@@ -379,7 +377,6 @@ public:
             ok = false;
             error = errno;
         }
-        ::close(from);
         errno = error;
         return ok;
     }
@@ -400,6 +397,7 @@ public:
     }
     // The copy stays when this goes.
     void leave() { m_left = true; }
+    const QByteArray &path() const { return m_path; }
     // Hands the copy, and its note, over to whoever now keeps it.
     void handOver(QByteArray &path, QByteArray &pathNote)
     {
@@ -601,10 +599,15 @@ bool madeForFileThere(TFolderNames &beside, const TCopyName &copy, const TFileId
 TOwner ownerByNumber(TFolderNames &beside, const QByteArray &name, const TCopyName &copy,
                      const TFileId &file)
 {
+    // Copies are made beside the file, so a copy keyed with the file's device sits on that
+    // device. One on another now was made on a disk that had the number then (a disk
+    // mounted again, another given its old number): its key names another file.
+    const std::optional<TFileId> made = fileIdAt(beside.folder() + '/' + name, true);
+    if (!made || made->device != file.device)
+        return TOwner::None;
     if (madeForFileThere(beside, copy, file))
         return TOwner::Sure;
-    const std::optional<TFileId> made = fileIdAt(beside.folder() + '/' + name, true);
-    if (!file.born || !made || !made->born)
+    if (!file.born || !made->born)
         return TOwner::Maybe;
     return bornAfter(*file.born, *made->born) ? TOwner::None : TOwner::Sure;
 }
@@ -687,9 +690,25 @@ std::vector<TFoundCopy> copiesOf(const QByteArray &target, const TFileId *file)
 // there when it was saved by another of its hard links: regular files of this user,
 // named by the program's runs with the file's own device and inode, that are or may be
 // the file's (ownerOf).
+// Whether folder sits on device now.
+bool onDevice(const QByteArray &folder, uint64_t device)
+{
+    struct stat st {};
+    return ::stat(folder.constData(), &st) == 0 && uint64_t(st.st_dev) == device;
+}
+
+// Whether folder is there, on another device than device.
+bool onOtherDevice(const QByteArray &folder, uint64_t device)
+{
+    struct stat st {};
+    return ::stat(folder.constData(), &st) == 0 && uint64_t(st.st_dev) != device;
+}
+
 std::vector<TFoundCopy> copiesByKey(const QByteArray &folder, const TFileId &file)
 {
     std::vector<QByteArray> names;
+    if (!onDevice(folder, file.device))
+        return {};
     TFolderNames beside(folder);
     if (DIR *dir = ::opendir(folder.constData())) {
         while (const dirent *entry = ::readdir(dir)) {
@@ -723,6 +742,9 @@ bool sameFolder(const QByteArray &one, const QByteArray &other)
 QString copiesByNote(const TFileId &file, const QByteArray &here, std::vector<TFoundCopy> &copies)
 {
     for (const CutShortNotes::TNote &note : CutShortNotes::of(file.device, file.inode)) {
+        // A note whose folder is on another disk now is that disk's file's: it stays.
+        if (onOtherDevice(note.folder, file.device))
+            continue;
         if (!sameFolder(note.folder, here))
             copies = copiesByKey(note.folder, file);
         if (!copies.empty())
@@ -750,6 +772,8 @@ void removeCopiesOf(const QByteArray &target, const TFileId *file)
         return;
     // Those a save by another of its hard links left in that link's folder, and their notes.
     for (const CutShortNotes::TNote &note : CutShortNotes::of(file->device, file->inode)) {
+        if (onOtherDevice(note.folder, file->device))
+            continue;
         bool kept = false;
         for (const TFoundCopy &copy : copiesByKey(note.folder, *file))
             kept = !removed(note.folder, copy) || kept;
@@ -778,6 +802,113 @@ public:
 private:
     QByteArray m_note;
 };
+
+
+// A descriptor closed when this goes.
+struct TOpenFile {
+    explicit TOpenFile(int opened) : fd(opened) {}
+    ~TOpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    TOpenFile(const TOpenFile &) = delete;
+    TOpenFile &operator=(const TOpenFile &) = delete;
+    const int fd;
+};
+
+bool isFile(const struct stat &one, const struct stat &other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Opens the regular file at path (no link followed) with flags, never waiting on what
+// an open may wait on (a pipe with no reader, a device): anything but a regular file is
+// refused before it is opened, and again once open, before a byte goes in or out
+// (notAFile then). st: the file opened. -1 with errno set when it cannot be.
+int openRegularFile(const QByteArray &path, int flags, struct stat &st, bool &notAFile)
+{
+    notAFile = false;
+    struct stat named {};
+    if (::lstat(path.constData(), &named) != 0)
+        return -1;
+    notAFile = !S_ISREG(named.st_mode);
+    if (notAFile)
+        return -1;
+    const int fd = ::open(path.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // Something else put there meanwhile: a pipe with no reader, a folder.
+        notAFile = errno == ENXIO || errno == EISDIR || errno == ELOOP;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !isFile(st, named)) {
+        notAFile = true;
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Whether path still names file, a regular file.
+bool namesFile(const QByteArray &path, const struct stat &file)
+{
+    struct stat now {};
+    return ::lstat(path.constData(), &now) == 0 && S_ISREG(now.st_mode) && isFile(now, file);
+}
+
+// A block of the new text as the copy into the file wrote it.
+struct TCopiedBlock {
+    int64_t size = 0;
+    size_t hash = 0;
+};
+
+size_t hashOf(const char *data, int64_t size)
+{
+    return qHash(QByteArrayView(data, qsizetype(size)), 0);
+}
+
+// Reads size bytes at offset whole; false when the file ends before.
+bool readFully(int fd, char *data, int64_t size, int64_t offset)
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, data, size_t(size), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= got;
+        offset += got;
+    }
+    return true;
+}
+
+// Whether the file target, opened as file, is still where the copy into it left it: the
+// name names it, and it is size bytes long.
+bool stillAsCopiedAt(const QByteArray &path, int target, const struct stat &file, int64_t size)
+{
+    struct stat now {};
+    return ::fstat(target, &now) == 0 && now.st_size == size && namesFile(path, file);
+}
+
+// Whether target holds the blocks copied into it, one after another, read back once.
+bool holdsCopied(int target, const std::vector<TCopiedBlock> &copied)
+{
+    int64_t largest = 1;
+    for (const TCopiedBlock &block : copied)
+        largest = std::max(largest, block.size);
+    QByteArray bytes(qsizetype(largest), '\0');
+    int64_t at = 0;
+    for (const TCopiedBlock &block : copied) {
+        if (!readFully(target, bytes.data(), block.size, at) || hashOf(bytes.constData(), block.size) != block.hash)
+            return false;
+        at += block.size;
+    }
+    // Nothing past them: a byte there is another program's.
+    char past = 0;
+    return ::pread(target, &past, 1, off_t(at)) == 0;
+}
 
 } // namespace
 
@@ -832,6 +963,8 @@ bool Writer::open()
     m_failed = false;
     m_failure = TWriteFailure::None;
     m_written = 0;
+    m_keptOld.clear();
+    m_keptNew.clear();
     if (m_target.isEmpty())
         return fail(TWriteFailure::Other);
     const TargetState old = targetState(m_target, m_options.followLink, keepsMode());
@@ -1001,17 +1134,17 @@ bool Writer::keepAs(const QByteArray &path)
 bool Writer::copyIntoTarget()
 {
     step(TCopyStep::BeforeBackup);
-    const int target = ::open(m_target.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (target < 0)
-        return failWith(errno, false);
     struct stat st {};
-    bool ok = (::fstat(target, &st) == 0 && S_ISREG(st.st_mode)) || fail(TWriteFailure::Other);
+    bool notAFile = false;
+    // Read too: the old text's copy comes from this very file, not from the name again.
+    const TOpenFile target(openRegularFile(m_target, O_RDWR, st, notAFile));
+    if (target.fd < 0)
+        return notAFile ? fail(TWriteFailure::NotAFile) : failWith(errno, false);
     // Declared first, so that it goes after the copies it leads to.
     TLinkNote linkNote;
     // The old text, whole and synced beside the file before its first byte changes.
     TBesideCopy old(copyName(m_target, kOldCopyMark, st));
-    if (ok && !old.copyFrom(m_target, st.st_size, m_options.sync))
-        ok = failWith(errno, true);
+    bool ok = old.copyFrom(target.fd, st.st_size, m_options.sync) || failWith(errno, true);
     // The temporary file takes a name no sweep by name removes.
     TBesideCopy fresh(copyName(m_target, kNewCopyMark, st));
     if (ok && !fresh.takeOver(m_tempName))
@@ -1023,10 +1156,9 @@ bool Writer::copyIntoTarget()
         if (m_options.sync)
             syncFolder(folderOf(m_target));
         step(TCopyStep::AfterBackup);
-        if (changedAtLastLook()) {
+        if (changedAtLastLook() || leftAtLastLook(st)) {
             // The new text waits under its copy's name; the old text's copy goes.
             fresh.handOver(m_tempName, m_tempNote);
-            ::close(target);
             return false;
         }
         // From here until the file is whole again, the two copies may be the only whole
@@ -1036,23 +1168,16 @@ bool Writer::copyIntoTarget()
     }
     bool touched = false;
     if (ok)
-        ok = copyBlocks(target, st.st_size, touched);
-    struct stat written {};
-    if (ok && ::fstat(m_fd, &written) == 0) {
-        const timespec times[2] = {{0, UTIME_OMIT}, written.st_mtim};
-        ::futimens(target, times);
-    }
-    if (ok && m_options.sync && ::fsync(target) != 0)
-        ok = failWith(errno, false);
-    if (::close(target) != 0 && ok)
-        ok = failWith(errno, false);
+        ok = copyBlocks(target.fd, st, touched);
     if (!ok) {
-        // A file changed part way keeps both whole texts beside it; one not changed
-        // loses none.
-        if (touched) {
+        // A file changed part way, or by another program meanwhile, keeps both whole texts
+        // beside it; one not changed loses none.
+        if (touched || m_failure == TWriteFailure::ChangedWhileCopying) {
             linkNote.leave();
             old.leave();
             fresh.leave();
+            m_keptOld = old.path();
+            m_keptNew = fresh.path();
         }
         return false;
     }
@@ -1062,14 +1187,35 @@ bool Writer::copyIntoTarget()
     return true;
 }
 
-// Copies the new text (m_written bytes of the temporary file, still open as m_fd) over
-// the oldSize bytes of target, from its start, and cuts what is left of the old text.
-bool Writer::copyBlocks(int target, int64_t oldSize, bool &touched)
+bool Writer::leftAtLastLook(const struct stat &file)
 {
+    if (namesFile(m_target, file))
+        return false;
+    // Removed, or something else put at its name: the open file is reachable only by its
+    // other links now, and the text would go there alone.
+    m_targetChanged = true;
+    fail(TWriteFailure::Other);
+    return true;
+}
+
+bool Writer::changedWhileCopying()
+{
+    return fail(TWriteFailure::ChangedWhileCopying);
+}
+
+// Copies the new text (m_written bytes of the temporary file, still open as m_fd) over
+// the bytes of target (file: what it was when opened), from its start, cuts what is left
+// of the old text, syncs, and reads the file back once. Another program's change stops
+// it at once: the name no longer naming the file, a size the copy did not make (an append,
+// a truncate) after any block, or bytes that are not the ones copied at the end.
+bool Writer::copyBlocks(int target, const struct stat &file, bool &touched)
+{
+    const int64_t oldSize = file.st_size;
     // Room for the new bytes before the first old byte changes.
     if (m_written > oldSize && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, m_written) != 0 &&
         errno != EOPNOTSUPP)
         return failWith(errno, false);
+    std::vector<TCopiedBlock> copied;
     QByteArray block(qsizetype(std::min<int64_t>(kCopyBlock, std::max<int64_t>(m_written, 1))), '\0');
     for (int64_t at = 0; at < m_written;) {
         const ssize_t n = ::pread(m_fd, block.data(), size_t(std::min<int64_t>(block.size(), m_written - at)), at);
@@ -1078,11 +1224,27 @@ bool Writer::copyBlocks(int target, int64_t oldSize, bool &touched)
         touched = true;
         if (!writeAt(target, block.constData(), n, at))
             return failWith(errno, false);
+        copied.push_back({n, hashOf(block.constData(), n)});
         at += n;
         step(TCopyStep::Copying);
+        if (!stillAsCopiedAt(m_target, target, file, std::max(oldSize, at)))
+            return changedWhileCopying();
     }
     touched = touched || oldSize != m_written;
-    return ::ftruncate(target, m_written) == 0 || failWith(errno, false);
+    if (!stillAsCopiedAt(m_target, target, file, std::max(oldSize, m_written)))
+        return changedWhileCopying();
+    if (oldSize > m_written && ::ftruncate(target, m_written) != 0)
+        return failWith(errno, false);
+    struct stat written {};
+    if (::fstat(m_fd, &written) == 0) {
+        const timespec times[2] = {{0, UTIME_OMIT}, written.st_mtim};
+        ::futimens(target, times);
+    }
+    if (m_options.sync && ::fsync(target) != 0)
+        return failWith(errno, false);
+    if (!stillAsCopiedAt(m_target, target, file, m_written) || !holdsCopied(target, copied))
+        return changedWhileCopying();
+    return true;
 }
 
 void Writer::dropTemporary()

@@ -63,6 +63,10 @@ enum class TWriteFailure {
     NoSpace,        // the disk or the user's quota is full
     Gone,           // the folder (or the file) is not there any more
     NoMemory,       // the write could not be run for want of memory
+    NotAFile,       // a folder, a pipe or a device stands at the file's name
+    // Another program changed the file while the new text was copied into it: the copy
+    // stopped, and both whole texts stay beside the file (Writer::keptOldText).
+    ChangedWhileCopying,
     Other,
 };
 
@@ -132,6 +136,10 @@ public:
     bool keepAs(const QByteArray &path);
     // The bytes of the file's name the writer writes (a link at the name followed).
     const QByteArray &target() const { return m_target; }
+    // Where the whole old text and the whole new text stay beside the file when a copy into
+    // it changed the file and did not end; empty otherwise.
+    const QByteArray &keptOldText() const { return m_keptOld; }
+    const QByteArray &keptNewText() const { return m_keptNew; }
 
 private:
     bool keepsMode() const { return !m_options.permissions.has_value(); }
@@ -139,10 +147,15 @@ private:
     bool failWith(int error, bool onFolder);
     bool replaceTarget();
     bool copyIntoTarget();
-    bool copyBlocks(int target, int64_t oldSize, bool &touched);
+    bool copyBlocks(int target, const struct stat &file, bool &touched);
     void step(TCopyStep at) const;
     // Whether the last look finds the target changed (then the commit fails).
     bool changedAtLastLook();
+    // Whether the name no longer names file, opened for a copy into it, at the last look
+    // (then the commit fails as for a change).
+    bool leftAtLastLook(const struct stat &file);
+    // Fails the commit: the file changed while the new text was copied into it.
+    bool changedWhileCopying();
     void dropTemporary();
     // Removes what earlier copies into the target left, once the commit made it whole
     // (before: what stood there just before, when anything did).
@@ -168,6 +181,8 @@ private:
     bool m_targetChanged = false;
     TWriteFailure m_failure = TWriteFailure::None;
     int64_t m_written = 0;
+    QByteArray m_keptOld;
+    QByteArray m_keptNew;
 };
 
 // Writes bytes as the whole content of path. False when any step failed.

@@ -17,6 +17,10 @@ QString textOf(SafeFile::TWriteFailure reason)
         return Lang_GetString(QStringLiteral("SaveGone"));
     case SafeFile::TWriteFailure::NoMemory:
         return Lang_GetString(QStringLiteral("SaveNoMemory"));
+    case SafeFile::TWriteFailure::NotAFile:
+        return Lang_GetString(QStringLiteral("SaveNotAFile"));
+    case SafeFile::TWriteFailure::ChangedWhileCopying:
+        return Lang_GetString(QStringLiteral("SaveCopyChangedShort"));
     case SafeFile::TWriteFailure::None:
     case SafeFile::TWriteFailure::Other:
         break;

@@ -1273,9 +1273,10 @@ bool TMuTextModel::readPlainFile(const QString &path, int maxSize, TMuLoadContro
 
 void TMuTextModel::takeDiskFingerprint(int64_t read, const FileNameBytes::FileFacts &opened)
 {
-    // Only a document read from the start of the file to its end stands for the file.
-    m_diskPrint =
-        read == m_rawSource.fileSize ? FileFingerprint_Of(m_raw.get(), read, opened) : TFileFingerprint();
+    // Only a document read from the start of the file to its end stands for the file as
+    // read; one that could not be told matches no file, so that a write over it asks.
+    m_diskPrint = read == m_rawSource.fileSize ? FileFingerprint_Of(m_raw.get(), read, opened)
+                                               : FileFingerprint_MatchingNone();
 }
 
 bool TMuTextModel::startsWithRaw(const QString &path, int64_t len, TMuLoadControl *control) const

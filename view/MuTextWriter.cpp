@@ -173,6 +173,7 @@ bool copyInto(const QString &path, SafeFile::Writer &writer, TFileFingerprintBui
 }
 
 std::function<void()> g_lastLookHold;
+std::function<void(SafeFile::TCopyStep)> g_copyStepHold;
 
 // Whether the file at path is still what print was taken of; change tells how it is not.
 bool stillAsRead(const QString &path, const TFileFingerprint &print, TFileChange &change)
@@ -181,6 +182,16 @@ bool stillAsRead(const QString &path, const TFileFingerprint &print, TFileChange
         g_lastLookHold();
     change = FileFingerprint_Compare(path, print);
     return change.kind == TFileChange::Kind::None;
+}
+
+// What stands at path in place of the file a save was writing into, where the last look
+// found nothing to compare: nothing, something that is not a file, or another file.
+TFileChange::Kind changeAtName(const QString &path)
+{
+    const FileNameBytes::FileFacts facts = FileNameBytes::factsOf(FileNameBytes::SystemPath(path));
+    return !facts.exists ? TFileChange::Kind::Gone
+           : !facts.regular ? TFileChange::Kind::NotAFile
+                            : TFileChange::Kind::Changed;
 }
 
 // Gives the text waiting in writer a free name beside its target; that name, or empty
@@ -213,6 +224,16 @@ TSaveLastLookHold::TSaveLastLookHold(std::function<void()> hold)
 TSaveLastLookHold::~TSaveLastLookHold()
 {
     g_lastLookHold = nullptr;
+}
+
+TSaveCopyStepHold::TSaveCopyStepHold(std::function<void(SafeFile::TCopyStep)> hold)
+{
+    g_copyStepHold = std::move(hold);
+}
+
+TSaveCopyStepHold::~TSaveCopyStepHold()
+{
+    g_copyStepHold = nullptr;
 }
 
 bool MuTextWriter_Writable(TMuEncodeType encode)
@@ -316,6 +337,8 @@ TSaveResult MuTextWriter_Save(const TSaveOrder &order, const std::atomic_bool *s
         options.targetUnchanged = [&] {
             return stillAsRead(order.path, order.unchanged, result.changeFound);
         };
+    if (g_copyStepHold)
+        options.onCopyStep = g_copyStepHold;
     SafeFile::Writer writer(order.path, options);
     if (!writer.open()) {
         result.failure = writer.failure();
@@ -362,7 +385,13 @@ TSaveResult MuTextWriter_Save(const TSaveOrder &order, const std::atomic_bool *s
         return result;
     result.written = writer.commit();
     result.failure = result.written ? SafeFile::TWriteFailure::None : writer.failure();
+    if (writer.failure() == SafeFile::TWriteFailure::ChangedWhileCopying) {
+        result.keptOldText = FileNameBytes::decode(writer.keptOldText());
+        result.keptNewText = FileNameBytes::decode(writer.keptNewText());
+    }
     if (writer.targetChanged()) {
+        if (result.changeFound.kind == TFileChange::Kind::None)
+            result.changeFound.kind = changeAtName(order.path);
         result.freeName = keepBeside(writer);
         result.written = !result.freeName.isEmpty();
         result.failure = result.written ? SafeFile::TWriteFailure::None : SafeFile::TWriteFailure::Other;

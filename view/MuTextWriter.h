@@ -94,6 +94,11 @@ struct TSaveResult {
     // beside it.
     TFileChange changeFound;
     QString freeName;
+    // Another program changed the file while the text was copied into it (failure
+    // ChangedWhileCopying): where the whole text it had before and the whole text being
+    // saved stay beside it (as FileNameBytes::decode keeps their bytes).
+    QString keptOldText;
+    QString keptNewText;
 };
 
 // Writes the order on the calling thread. The bytes go to a temporary file beside the
@@ -105,8 +110,17 @@ TSaveResult MuTextWriter_Save(const TSaveOrder &order, const std::atomic_bool *s
                               std::atomic_int *percent = nullptr);
 
 // Tests hold a save here: while one lives, each save calls hold on its own thread
-// just before its last look at the file, whose change it would keep. The program
-// itself makes none.
+// just before its last look at the file, whose change it would keep (TSaveLastLookHold),
+// or at each step of a copy into the file itself (TSaveCopyStepHold). The program itself
+// makes none.
+class TSaveCopyStepHold {
+public:
+    explicit TSaveCopyStepHold(std::function<void(SafeFile::TCopyStep)> hold);
+    ~TSaveCopyStepHold();
+    TSaveCopyStepHold(const TSaveCopyStepHold &) = delete;
+    TSaveCopyStepHold &operator=(const TSaveCopyStepHold &) = delete;
+};
+
 class TSaveLastLookHold {
 public:
     explicit TSaveLastLookHold(std::function<void()> hold);
