@@ -157,3 +157,17 @@ TEST(FileFingerprintTest, TellsEveryChangeFromNone)
         EXPECT_EQ(FileFingerprint_Compare(path, print).kind, c.kind);
     }
 }
+
+// A document whose file's bytes could not be told matches no file: any file at its name is
+// a possible change, and no file is none. Without one, nothing is compared.
+TEST(FileFingerprintTest, OneThatMatchesNoFileTellsEveryFileAsUnknown)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("doc.txt"));
+    EXPECT_EQ(FileFingerprint_Compare(path, FileFingerprint_MatchingNone()).kind, TFileChange::Kind::None)
+        << "no file";
+    writeFile(path, "text\n");
+    EXPECT_EQ(FileFingerprint_Compare(path, FileFingerprint_MatchingNone()).kind, TFileChange::Kind::Unknown);
+    EXPECT_EQ(FileFingerprint_Compare(path, TFileFingerprint()).kind, TFileChange::Kind::None);
+}

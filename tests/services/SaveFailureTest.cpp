@@ -36,6 +36,9 @@ TEST(SaveFailure, EachReasonIsToldWithTheFileName)
          u"다른 곳에 저장하십시오."},
         {"Korean", TWriteFailure::NoMemory,
          u"\"글.txt\" 파일을 저장하지 못했습니다. 메모리가 부족합니다. 파일은 그대로입니다."},
+        {"Korean", TWriteFailure::NotAFile,
+         u"\"글.txt\" 파일을 저장하지 못했습니다. 그 이름에 이제 파일이 아닌 폴더나 파이프, 장치가 있습니다. "
+         u"아무것도 쓰지 않았습니다."},
         {"Korean", TWriteFailure::Other, u"\"글.txt\" 파일을 저장하지 못했습니다."},
         {"English", TWriteFailure::ReadOnlyFile,
          u"\"글.txt\" could not be saved: the file is read-only. Use Save As to save the text under another "
@@ -45,6 +48,9 @@ TEST(SaveFailure, EachReasonIsToldWithTheFileName)
          u"another disk."},
         {"English", TWriteFailure::NoMemory,
          u"\"글.txt\" could not be saved: there is not enough memory. The file is as it was."},
+        {"English", TWriteFailure::NotAFile,
+         u"\"글.txt\" could not be saved: a folder, a pipe or a device, not a file, now stands at its name. "
+         u"Nothing was written."},
         {"English", TWriteFailure::Other, u"\"글.txt\" could not be saved."},
     };
     for (const auto &c : cases) {
