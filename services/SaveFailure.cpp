@@ -18,7 +18,7 @@ QString textOf(SafeFile::TWriteFailure reason)
     case SafeFile::TWriteFailure::NoMemory:
         return Lang_GetString(QStringLiteral("SaveNoMemory"));
     case SafeFile::TWriteFailure::NotAFile:
-        return Lang_GetString(QStringLiteral("SaveNotAFile"));
+        return Lang_GetString(QStringLiteral("SaveNameNotAFile"));
     case SafeFile::TWriteFailure::ChangedWhileCopying:
         return Lang_GetString(QStringLiteral("SaveCopyChangedShort"));
     case SafeFile::TWriteFailure::None:

@@ -257,7 +257,7 @@ TEST_F(CopyIntoFileWindowTest, APipeAtTheNameEndsTheSaveAtOnce)
             releasePipe(path);
             ASSERT_TRUE(ended) << "the save waited on the pipe";
         }
-        EXPECT_TRUE(told(Lang_GetString(QStringLiteral("SaveNotAFile")).arg(QStringLiteral("doc.txt"))))
+        EXPECT_TRUE(told(Lang_GetString(QStringLiteral("SaveNameNotAFile")).arg(QStringLiteral("doc.txt"))))
             << allTold().toStdString();
         EXPECT_TRUE(view().GetModified());
         EXPECT_EQ(TestEnv::readBytes(dir + QStringLiteral("/link.txt")), kKs) << "the file is as it was";
