@@ -3,11 +3,13 @@
 // own device and inode as a copy's key holds them ("<device>_<inode>"), for a copy made
 // after the file; "%K" for the same key given to a copy made before the file, as a copy
 // of a removed file that had its inode number. A line "%link" gives the file a second
-// hard link in another folder, so that the save copies into the file. Run "dead" has
-// ended (its lock is free); other runs cannot be told. What an open names is only hidden
-// names of the folder, never the file; a save of the file that ends removes only what
-// was named, all of it when the open said so, and nothing when it said the copies may be
-// another file's.
+// hard link in another folder, so that the save copies into the file; with it, a line
+// "%append" has another program append to the file while a first save copies into it:
+// that save fails, and its two whole texts are all it leaves beside the file, named by
+// the open and removed by the save that ends. Run "dead" has ended (its lock is free);
+// other runs cannot be told. What an open names is only hidden names of the folder,
+// never the file; a save of the file that ends removes only what was named, all of it
+// when the open said so, and nothing when it said the copies may be another file's.
 #include "fuzz/support/FuzzEnv.h"
 #include "platform/SafeFile.h"
 #include "platform/TempFolder.h"
@@ -20,6 +22,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -58,6 +61,17 @@ QSet<QByteArray> namesOf(const SafeFile::TCutShortCopies &copies)
     return names;
 }
 
+QByteArray readEntry(const QByteArray &path)
+{
+    QFile entry(QFile::decodeName(path));
+    return entry.open(QIODevice::ReadOnly) ? entry.readAll() : QByteArray();
+}
+
+QByteArray nameOf(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
 void writeEntry(const QByteArray &path)
 {
     QFile entry(QFile::decodeName(path));
@@ -91,10 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QList<QByteArray> keyedBefore;
     QList<QByteArray> keyedAfter;
     bool linked = false;
+    bool appended = false;
     for (qsizetype i = 1; i < lines.size() && i <= 64; ++i) {
         const QByteArray &line = lines[i];
         if (line == "%link") {
             linked = true;
+        } else if (line == "%append") {
+            appended = true;
         } else if (line.contains(kKeyBefore) && holdable(line)) {
             keyedBefore << line;
             writeEntry(inFolder("%before-" + QByteArray::number(keyedBefore.size())));
@@ -130,6 +147,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             writeEntry(inFolder(name));
     }
 
+    QSet<QByteArray> kept;
+    if (linked && appended) {
+        const QSet<QByteArray> untouched = entries(folderBytes, fileName);
+        bool once = false;
+        SafeFile::Writer writer(QFile::decodeName(path), {.onCopyStep = [&](SafeFile::TCopyStep at) {
+                                    if (at != SafeFile::TCopyStep::Copying || std::exchange(once, true))
+                                        return;
+                                    QFile file(QFile::decodeName(path));
+                                    if (file.open(QIODevice::Append))
+                                        file.write("appended\n");
+                                }});
+        if (!writer.open() || !writer.write("cut short\n") || writer.commit() ||
+            writer.failure() != SafeFile::TWriteFailure::ChangedWhileCopying)
+            std::abort();
+        kept = {nameOf(writer.keptOldText()), nameOf(writer.keptNewText())};
+        if (entries(folderBytes, fileName) != untouched + kept ||
+            readEntry(writer.keptOldText()) != "the file\n" ||
+            readEntry(writer.keptNewText()) != "cut short\n")
+            std::abort();
+    }
+
     const QSet<QByteArray> before = entries(folderBytes, fileName);
     const SafeFile::TCutShortCopies copies = SafeFile::cutShortCopiesBeside(QFile::decodeName(path));
     const QSet<QByteArray> told = namesOf(copies);
@@ -137,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!before.contains(name) || name == fileName || !name.startsWith('.'))
             std::abort();
     }
-    if (copies.mayBelong && !copies.any())
+    if ((copies.mayBelong && !copies.any()) || !told.contains(kept))
         std::abort();
     // A save that ends: what goes is what was named, all of it unless the open said a
     // save leaves some, and none of what may be another file's.
@@ -145,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     const QSet<QByteArray> after = entries(folderBytes, fileName);
     const QSet<QByteArray> gone = before - after;
-    if (!(after - before).isEmpty() || !(gone - told).isEmpty())
+    if (!(after - before).isEmpty() || !(gone - told).isEmpty() || !gone.contains(kept))
         std::abort();
     if (copies.mayBelong ? !gone.isEmpty() : (gone == told) == copies.saveLeavesSome)
         std::abort();
