@@ -8,6 +8,13 @@
 // and extra_bytes_per_written_byte: the peak resident memory the save added, over the
 // size of the file written. The goals: a ratio within 2, extra memory within 1.
 //
+// A pair saves the UTF-8 document over an existing file of its text, each save from the
+// same old file (made and synced outside the timed part): a file with one link, which
+// the new file replaces by a rename, and a file with a second hard link, which keeps its
+// links by taking the new text into itself after a copy of its old text is made beside
+// it. The hard-linked run reports ratio_to_one_link: its mean time over the mean time of
+// one-link saves measured in the same run. The goal: a ratio within 1.5.
+//
 //   build/release/bin/bench_TextSave [--benchmark_filter=...]
 #include "bench/BenchMemory.h"
 #include "bench/BenchProse.h"
@@ -27,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -186,10 +194,91 @@ void BM_IconvSave(benchmark::State &state, bool utf8)
     }
 }
 
+// The old file a save goes over: the document's own file copied to the target and
+// synced, so that no byte of it is left to flush in the timed save, with link as a
+// second name for it when given.
+bool makeOldFile(const Document &d, const QString &link)
+{
+    QFile::remove(d.target);
+    if (!link.isEmpty())
+        QFile::remove(link);
+    if (!QFile::copy(d.source, d.target))
+        return false;
+    const QByteArray target = d.target.toLocal8Bit();
+    const int fd = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return synced && (link.isEmpty() || ::link(target.constData(), link.toLocal8Bit().constData()) == 0);
+}
+
+// Whether the target has as many links as the old file had: a save over a linked file
+// that replaced it would leave the link on the old text and time the wrong way.
+bool keptLinks(const Document &d, bool linked)
+{
+    struct stat st {};
+    return ::stat(d.target.toLocal8Bit().constData(), &st) == 0 && st.st_nlink == (linked ? 2u : 1u);
+}
+
+// The mean time of saves over the old file with one link, each from the same old file.
+double oneLinkSeconds(const Document &d)
+{
+    constexpr int kRuns = 3;
+    double total = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        if (!makeOldFile(d, QString()))
+            return 0;
+        const auto start = std::chrono::steady_clock::now();
+        if (!save(*d.model, d.target))
+            return 0;
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return total / kRuns;
+}
+
+void BM_TextSaveOver(benchmark::State &state, bool linked)
+{
+    Document &d = document(true);
+    if (d.model->GetTextSize() <= 0) {
+        state.SkipWithError("the document did not load");
+        return;
+    }
+    const QString link = linked ? benchDir() + QStringLiteral("/saved-utf8-link.txt") : QString();
+    const double baseline = linked ? oneLinkSeconds(d) : 0;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!makeOldFile(d, link)) {
+            state.SkipWithError("the old file could not be made");
+            break;
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (!save(*d.model, d.target)) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        if (!keptLinks(d, linked)) {
+            state.SkipWithError("the save did not keep the file's links");
+            break;
+        }
+        state.counters["written_mb"] = double(QFile(d.target).size()) / (1 << 20);
+        state.ResumeTiming();
+    }
+    if (linked && state.iterations() > 0 && baseline > 0)
+        state.counters["ratio_to_one_link"] = total / double(state.iterations()) / baseline;
+    if (linked)
+        state.counters["one_link_ms"] = baseline * 1000;
+}
+
 BENCHMARK_CAPTURE(BM_TextSave, cp949, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_IconvSave, cp949, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_TextSave, utf8, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_IconvSave, utf8, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TextSaveOver, one_link, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TextSaveOver, hard_link, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
