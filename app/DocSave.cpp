@@ -421,13 +421,23 @@ const TTextEncodeResult &TDocSaveNeeds::Fit(TMuEncodeType encode)
     return m_fits.back().second;
 }
 
-QString DocSave_WrittenName(const QString &path, const QString &documentFolder)
+namespace {
+
+// Whether the file path is in documentFolder (ending in "/"), however either is spelt.
+bool inDocumentFolder(const QString &path, const QString &documentFolder)
 {
     const QString folder = DocSave_ProposedFolder(path);
+    return folder == documentFolder || FileNameBytes::sameFile(folder, documentFolder);
+}
+
+} // namespace
+
+QString DocSave_WrittenName(const QString &path, const QString &documentFolder)
+{
     // Beside the document's own name: the name says where. Elsewhere (beside the file a
     // link leads to): the whole path does.
-    if (folder == documentFolder || FileNameBytes::sameFile(folder, documentFolder))
-        return FileNameBytes::shown(path.mid(folder.size()));
+    if (inDocumentFolder(path, documentFolder))
+        return FileNameBytes::shown(path.mid(DocSave_ProposedFolder(path).size()));
     return FileNameBytes::shown(path);
 }
 
@@ -592,8 +602,7 @@ void TDocSave::KeepWentBeside(TMuViewText &view, const QString &freeName, const 
 {
     // The text went beside the file a link leads to: the next Save As starts there, where
     // the message said it went, not beside the link.
-    if (DocSave_ProposedFolder(freeName) == documentFolder ||
-        FileNameBytes::sameFile(DocSave_ProposedFolder(freeName), documentFolder))
+    if (inDocumentFolder(freeName, documentFolder))
         return;
     if (!m_wentBeside.contains(&view))
         connect(&view, &QObject::destroyed, this, [this, gone = &view] { m_wentBeside.remove(gone); });

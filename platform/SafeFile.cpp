@@ -686,29 +686,21 @@ std::vector<TFoundCopy> copiesOf(const QByteArray &target, const TFileId *file)
     return found;
 }
 
-// The copies in folder, another folder than the file's, that copies into the file left
-// there when it was saved by another of its hard links: regular files of this user,
-// named by the program's runs with the file's own device and inode, that are or may be
-// the file's (ownerOf).
-// Whether folder sits on device now.
-bool onDevice(const QByteArray &folder, uint64_t device)
-{
-    struct stat st {};
-    return ::stat(folder.constData(), &st) == 0 && uint64_t(st.st_dev) == device;
-}
-
-// Whether folder is there, on another device than device.
+// Whether folder is there, on another device than device: a note that leads there is
+// another disk's file's (a disk mounted again, another given its old number).
 bool onOtherDevice(const QByteArray &folder, uint64_t device)
 {
     struct stat st {};
     return ::stat(folder.constData(), &st) == 0 && uint64_t(st.st_dev) != device;
 }
 
+// The copies in folder, another folder than the file's, that copies into the file left
+// there when it was saved by another of its hard links: regular files of this user,
+// named by the program's runs with the file's own device and inode, that are or may be
+// the file's (ownerOf).
 std::vector<TFoundCopy> copiesByKey(const QByteArray &folder, const TFileId &file)
 {
     std::vector<QByteArray> names;
-    if (!onDevice(folder, file.device))
-        return {};
     TFolderNames beside(folder);
     if (DIR *dir = ::opendir(folder.constData())) {
         while (const dirent *entry = ::readdir(dir)) {
@@ -742,7 +734,7 @@ bool sameFolder(const QByteArray &one, const QByteArray &other)
 QString copiesByNote(const TFileId &file, const QByteArray &here, std::vector<TFoundCopy> &copies)
 {
     for (const CutShortNotes::TNote &note : CutShortNotes::of(file.device, file.inode)) {
-        // A note whose folder is on another disk now is that disk's file's: it stays.
+        // Neither named nor dropped: the note is the other disk's file's.
         if (onOtherDevice(note.folder, file.device))
             continue;
         if (!sameFolder(note.folder, here))
@@ -802,7 +794,6 @@ public:
 private:
     QByteArray m_note;
 };
-
 
 // A descriptor closed when this goes.
 struct TOpenFile {
