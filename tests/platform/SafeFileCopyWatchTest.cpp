@@ -326,17 +326,6 @@ private:
     QString m_folder;
 };
 
-// The hash of a whole file name that ends a copy's key (FNV-1a), as copies keep it.
-uint64_t nameHash(QByteArrayView name)
-{
-    uint64_t hash = 14695981039346656037ULL;
-    for (const char c : name) {
-        hash ^= uint8_t(c);
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
 // Copies are made beside their file, so a copy keyed with the file's device and inode that
 // sits on another device was made for a file of that other disk: the open of the file does
 // not name it, and a save of the file neither removes it nor drops the note that leads to
@@ -366,10 +355,9 @@ TEST(SafeFileCopyWatch, ACopyOnAnotherDeviceIsNotTheFilesOwn)
         ASSERT_TRUE(TestEnv::waitUntilBornAfter(path)) << "the file system keeps when files were made";
         struct stat st {};
         ASSERT_EQ(::stat(bytesOf(path).constData(), &st), 0);
-        const QString copy =
-            QStringLiteral(".doc.txt.marlune-old-%1-r1-%2_%3_%4")
-                .arg(endedRun, QString::number(quint64(st.st_dev), 36),
-                     QString::number(quint64(st.st_ino), 36), QString::number(nameHash("doc.txt"), 36));
+        // Found in another folder by the file's key, the copy's own name hash does not count.
+        const QString copy = QStringLiteral(".doc.txt.marlune-old-%1-r1-%2_1")
+                                 .arg(endedRun, QString::fromLatin1(TestEnv::fileKey(path)));
         TestEnv::writeBytes(c.copies + '/' + copy, "an old text\n");
         const QByteArray note = CutShortNotes::add(st.st_dev, st.st_ino, bytesOf(c.copies));
         ASSERT_FALSE(note.isEmpty());
