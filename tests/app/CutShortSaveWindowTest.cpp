@@ -3,6 +3,7 @@
 // file in the real window says so and names them.
 #include "app/LoadNotices.h"
 #include "app/StatusBar.h"
+#include "platform/CutShortNotes.h"
 #include "platform/SafeFile.h"
 #include "platform/TempFolder.h"
 #include "tests/app/MainWindowFixture.h"
@@ -26,6 +27,7 @@
 #include <csignal>
 #include <iostream>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -329,3 +331,67 @@ TEST_F(CutShortSaveWindowTest, TheNoticeSaysWhichCopiesASaveLeavesAndTheSaveLeav
 }
 
 } // namespace
+
+namespace {
+
+// A folder on another file system than path's (one of /dev/shm), removed when this goes;
+// empty where there is none.
+class FolderOnAnotherDisk {
+public:
+    explicit FolderOnAnotherDisk(const QString &path)
+    {
+        struct stat here {};
+        struct stat there {};
+        QByteArray made = "/dev/shm/marlune-test-XXXXXX";
+        if (::stat(QFile::encodeName(path).constData(), &here) != 0 || !::mkdtemp(made.data()))
+            return;
+        m_made = QFile::decodeName(made);
+        if (::stat(made.constData(), &there) == 0 && there.st_dev != here.st_dev)
+            m_folder = m_made;
+    }
+    ~FolderOnAnotherDisk()
+    {
+        if (!m_made.isEmpty())
+            QDir(m_made).removeRecursively();
+    }
+    FolderOnAnotherDisk(const FolderOnAnotherDisk &) = delete;
+    FolderOnAnotherDisk &operator=(const FolderOnAnotherDisk &) = delete;
+    const QString &folder() const { return m_folder; }
+
+private:
+    QString m_made;
+    QString m_folder;
+};
+
+} // namespace
+
+// The copies of a torn file on another disk whose key and note name this file's device
+// and inode (that disk had this one's device number when it was torn): opening the file
+// tells of nothing, and Ctrl+S leaves them and the note that leads to them.
+TEST_F(CutShortSaveWindowTest, CopiesOnAnotherDiskAreNotTheFilesOwnThoughTheirKeyIs)
+{
+    const TestEnv::RunLock ended(QStringLiteral("endedrun"), false);
+    ASSERT_TRUE(ended.ready());
+    const QString path = file(QStringLiteral("z.txt"), oldText());
+    const FolderOnAnotherDisk other(path);
+    if (other.folder().isEmpty())
+        GTEST_SKIP() << "no /dev/shm on another file system here";
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    ASSERT_TRUE(TestEnv::waitUntilBornAfter(path));
+    const QString copy = other.folder() + "/.x.txt.marlune-old-endedrun-r1-" + TestEnv::fileKey(path) + "_1";
+    TestEnv::writeBytes(copy, oldText());
+    const QByteArray note = CutShortNotes::add(st.st_dev, st.st_ino, QFile::encodeName(other.folder()));
+    ASSERT_FALSE(note.isEmpty());
+
+    TMarlune &w = showWindowIn(QStringLiteral("English"));
+    const auto scoped = enterToAll();
+    ASSERT_TRUE(openAndWait(w, path));
+    EXPECT_EQ(notice(), QString());
+    ASSERT_TRUE(reflow());
+    ctrlS();
+    EXPECT_FALSE(view().GetModified());
+    EXPECT_TRUE(QFile::exists(copy));
+    EXPECT_TRUE(QFile::exists(QFile::decodeName(note)));
+    CutShortNotes::drop(note);
+}
