@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -634,4 +635,40 @@ TEST_F(SaveAsWindowTest, EnterToEverythingNeverWritesOverAnotherFileOfTheNameMad
         EXPECT_EQ(TestEnv::readBytes(movie), kKs);
         EXPECT_EQ(decoded(ttKs, TestEnv::readBytes(beside)), text) << "the text went beside them";
     }
+}
+
+// Save As onto another disk than the document's: a new name there, and an existing file
+// there with a second hard link written over in place. The text lands whole, the other
+// link sees it, and nothing of the save is left beside it.
+TEST_F(SaveAsWindowTest, ANameOnAnotherDiskIsWrittenWhole)
+{
+    QByteArray made = "/dev/shm/marlune-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(made.data()), nullptr);
+    const QString other = QFile::decodeName(made);
+    const auto removeOther = qScopeGuard([&] { QDir(other).removeRecursively(); });
+    struct stat here {};
+    struct stat there {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &here), 0);
+    ASSERT_EQ(::stat(made.constData(), &there), 0);
+    if (here.st_dev == there.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the test folder's disk here";
+
+    TMarlune &w = showWindow();
+    ASSERT_TRUE(openAndWait(w, file(QStringLiteral("source.txt"), kKs)));
+    const QString fresh = other + QStringLiteral("/fresh.txt");
+    fileAnswer = {true, {fresh}, KS};
+    saveAs();
+    EXPECT_EQ(TestEnv::readBytes(fresh), kKs);
+
+    const QString linked = other + QStringLiteral("/linked.txt");
+    TestEnv::writeBytes(linked, "an older text\n");
+    ASSERT_EQ(::link(QFile::encodeName(linked).constData(), (made + "/link.txt").constData()), 0);
+    messages.clear();
+    answers = {IDYES};
+    fileAnswer = {true, {linked}, KS};
+    saveAs();
+    EXPECT_EQ(messages.size(), 1) << "asked once about the existing file";
+    EXPECT_EQ(TestEnv::readBytes(linked), kKs);
+    EXPECT_EQ(TestEnv::readBytes(other + QStringLiteral("/link.txt")), kKs) << "the file itself was written";
+    EXPECT_EQ(namesIn(made), (QList<QByteArray>{"fresh.txt", "link.txt", "linked.txt"}));
 }
