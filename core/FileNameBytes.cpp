@@ -193,6 +193,8 @@ int64_t nanoseconds(const timespec &time)
     return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
+} // namespace
+
 FileFacts factsOfStat(const struct stat &st)
 {
     FileFacts facts;
@@ -209,8 +211,6 @@ FileFacts factsOfStat(const struct stat &st)
     facts.inode = static_cast<uint64_t>(st.st_ino);
     return facts;
 }
-
-} // namespace
 
 FileFacts factsOf(const SystemPath &path)
 {

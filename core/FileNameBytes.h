@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct stat;
+
 // File names as the system hands them over: bytes, mostly UTF-8 but not always.
 // A name that is not UTF-8 keeps each byte that does not decode as one unit
 // U+DC80..U+DCFF (which valid UTF-8 never yields), so the text goes back to the
@@ -88,6 +90,8 @@ struct FileFacts {
 FileFacts factsOf(const SystemPath &path);
 // The same of the file open as fd.
 FileFacts factsOfOpen(int fd);
+// The same of what stat told.
+FileFacts factsOfStat(const struct stat &st);
 // Whether two names (as decode keeps their bytes) are one file: the same bytes, or two
 // names of one existing file (a link, another hard link).
 bool sameFile(const QString &a, const QString &b);

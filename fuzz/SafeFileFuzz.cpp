@@ -4,8 +4,8 @@
 // after the file; "%K" for the same key given to a copy made before the file, as a copy
 // of a removed file that had its inode number. A line "%link" gives the file a second
 // hard link in another folder, so that the save copies into the file; with it, a line
-// "%append" has another program append to the file while a first save copies into it:
-// that save fails, and its two whole texts are all it leaves beside the file, named by
+// "%append" has another program append to the file while a first save copies into it
+// ("%appendahead": just before the copy writes past the file's old end): that save fails, and its two whole texts are all it leaves beside the file, named by
 // the open and removed by the save that ends. Run "dead" has ended (its lock is free);
 // other runs cannot be told. What an open names is only hidden names of the folder,
 // never the file; a save of the file that ends removes only what was named, all of it
@@ -106,12 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QList<QByteArray> keyedAfter;
     bool linked = false;
     bool appended = false;
+    SafeFile::TCopyStep appendAt = SafeFile::TCopyStep::Copying;
     for (qsizetype i = 1; i < lines.size() && i <= 64; ++i) {
         const QByteArray &line = lines[i];
         if (line == "%link") {
             linked = true;
-        } else if (line == "%append") {
+        } else if (line == "%append" || line == "%appendahead") {
             appended = true;
+            if (line == "%appendahead")
+                appendAt = SafeFile::TCopyStep::NextBlock;
         } else if (line.contains(kKeyBefore) && holdable(line)) {
             keyedBefore << line;
             writeEntry(inFolder("%before-" + QByteArray::number(keyedBefore.size())));
@@ -152,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QSet<QByteArray> untouched = entries(folderBytes, fileName);
         bool once = false;
         SafeFile::Writer writer(QFile::decodeName(path), {.onCopyStep = [&](SafeFile::TCopyStep at) {
-                                    if (at != SafeFile::TCopyStep::Copying || std::exchange(once, true))
+                                    if (at != appendAt || std::exchange(once, true))
                                         return;
                                     QFile file(QFile::decodeName(path));
                                     if (file.open(QIODevice::Append))

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <tuple>
@@ -49,6 +50,60 @@ QByteArray nameOf(const QByteArray &path)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
+bool isFile(const struct stat &one, const struct stat &other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Whether path still names file, a regular file.
+bool namesFile(const QByteArray &path, const struct stat &file)
+{
+    struct stat now {};
+    return ::lstat(path.constData(), &now) == 0 && S_ISREG(now.st_mode) && isFile(now, file);
+}
+
+// Whether the regular file at path is unlocked (flock): nothing holds a lock on it. A
+// link, another user's file or anything but a regular file counts as locked.
+bool lockFreeAt(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool free = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                      ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// Removes the regular file at path when nothing holds a lock on it, holding the lock
+// while it goes: a writer that locks a file it has just made finds then that its name
+// is gone, and never takes the removed file for its own.
+bool removeIfUnlocked(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesFile(path, st) &&
+                         ::unlink(path.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+// path in its folder's own spelling, without the "a/../b" a relative link leaves: the
+// folder a message names and the next chooser opens are one. As it is when the folder
+// cannot be resolved.
+QByteArray inRealFolder(const QByteArray &path)
+{
+    char real[PATH_MAX];
+    if (!::realpath(folderOf(path).constData(), real))
+        return path;
+    const QByteArray folder(real);
+    return (folder == "/" ? QByteArray() : folder) + '/' + nameOf(path);
+}
+
 // The file a write of path lands in: the end of a chain of symbolic links, as
 // with any editor that keeps its settings behind a link. The links are read as
 // bytes, so that a link to a name that is not UTF-8 leads to that very name; a
@@ -59,7 +114,7 @@ QByteArray finalTarget(const QByteArray &path)
     for (int depth = 0; depth < 40; ++depth) {
         struct stat st {};
         if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
+            return depth == 0 ? current : inRealFolder(current);
         QByteArray target(PATH_MAX, '\0');
         const ssize_t length = ::readlink(current.constData(), target.data(), size_t(target.size()));
         if (length <= 0 || length >= target.size())
@@ -124,15 +179,17 @@ QByteArrayView copyStart(QByteArrayView name)
 }
 
 // A copy beside target that a copy into it keeps:
-// ".<start of its name><mark><run>-<random>-<device>_<inode>_<hash of its whole name>".
-// The key tells the copy's file by its whole name, and by the file itself when another
-// of its hard links is opened.
-QByteArray copyName(const QByteArray &target, QByteArrayView mark, const struct stat &file)
+// ".<start of its name><mark><run>-<random>-<device>_<inode>_<hash of its whole name>",
+// and "_l" when the copy is locked (flock) for as long as its save runs. The key tells
+// the copy's file by its whole name, and by the file itself when another of its hard
+// links is opened; the lock tells whether its save has ended, whatever becomes of the
+// run that made it.
+QByteArray copyName(const QByteArray &target, QByteArrayView mark, const struct stat &file, bool locked)
 {
     const QByteArray name = nameOf(target);
     return folderOf(target) + '/' + '.' + copyStart(name).toByteArray() + mark.toByteArray() + ownMark() +
            randomSuffix() + '-' + base36(file.st_dev) + '_' + base36(file.st_ino) + '_' +
-           base36(nameHash(name));
+           base36(nameHash(name)) + (locked ? "_l" : "");
 }
 
 // Notes path in the run's folder, whole, so that a start in another folder finds it.
@@ -290,6 +347,22 @@ bool writeAt(int fd, const char *data, qint64 n, int64_t at)
     return true;
 }
 
+// Writes the n bytes of a block that belong at offset at in a file whose old text was
+// oldSize bytes: those within the old text at their place, those past it at the file's
+// end (O_APPEND), which is where the copy left it unless another program wrote there.
+bool writeBlock(int fd, const char *data, qint64 n, int64_t at, int64_t oldSize)
+{
+    const qint64 within = std::clamp<int64_t>(oldSize - at, 0, n);
+    if (within > 0 && !writeAt(fd, data, within, at))
+        return false;
+    if (within == n)
+        return true;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (!(flags & O_APPEND) && ::fcntl(fd, F_SETFL, flags | O_APPEND) != 0))
+        return false;
+    return writeFully(fd, data + within, n - within);
+}
+
 bool setModified(int fd, const QDateTime &modified)
 {
     const qint64 ms = modified.toMSecsSinceEpoch();
@@ -356,19 +429,22 @@ public:
     {
         if (m_made && !m_left)
             ::unlink(m_path.constData());
+        if (m_lock >= 0)
+            ::close(m_lock);
         TempFolder::dropNote(m_note);
     }
     TBesideCopy(const TBesideCopy &) = delete;
     TBesideCopy &operator=(const TBesideCopy &) = delete;
 
-    // Makes the copy of the first size bytes of the open file from, synced when asked.
-    // False with errno set when it cannot be made whole (a full disk: ENOSPC).
-    bool copyFrom(int from, int64_t size, bool sync)
+    // Makes the copy of the first size bytes of the open file from, synced when asked,
+    // and, when locked, holds its lock until this goes. False with errno set when it
+    // cannot be made whole (a full disk: ENOSPC).
+    bool copyFrom(int from, int64_t size, bool sync, bool locked)
     {
         note();
         const int fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         m_made = fd >= 0;
-        bool ok = m_made;
+        bool ok = m_made && (!locked || lock(fd));
         if (ok && size > 0 && ::fallocate(fd, 0, 0, size) != 0 && errno != EOPNOTSUPP)
             ok = false;
         ok = ok && copyBytes(from, fd, size) && (!sync || ::fsync(fd) == 0);
@@ -379,6 +455,21 @@ public:
         }
         errno = error;
         return ok;
+    }
+    // Locks the copy just made as fd. A save of the file ending in another process may
+    // have found it unlocked first and removed it: then its name is gone (EAGAIN).
+    bool lock(int fd)
+    {
+        struct stat st {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0)
+            return false;
+        if (!namesFile(m_path, st)) {
+            m_made = false;
+            errno = EAGAIN;
+            return false;
+        }
+        m_lock = ::dup(fd);
+        return m_lock >= 0;
     }
     // Gives the file temporary this copy's name.
     bool takeOver(const QByteArray &temporary)
@@ -410,6 +501,8 @@ public:
 private:
     QByteArray m_path;
     QByteArray m_note;
+    // Shares the copy's lock, held until this goes.
+    int m_lock = -1;
     bool m_made = false;
     bool m_left = false;
 };
@@ -440,6 +533,8 @@ struct TCopyName {
     uint64_t device = 0;
     uint64_t inode = 0;
     uint64_t hash = 0;
+    // Locked while its save runs: a free lock tells that the save has ended.
+    bool locked = false;
 };
 
 std::optional<uint64_t> base36Value(QByteArrayView text)
@@ -451,11 +546,11 @@ std::optional<uint64_t> base36Value(QByteArrayView text)
     return ok ? std::optional<uint64_t>(value) : std::nullopt;
 }
 
-// Reads "<device>_<inode>_<hash>" into copy.
+// Reads "<device>_<inode>_<hash>", with "_l" after it for a locked copy, into copy.
 bool readKey(QByteArrayView key, TCopyName &copy)
 {
     const QList<QByteArray> parts = key.toByteArray().split('_');
-    if (parts.size() != 3)
+    if (parts.size() != 3 && !(parts.size() == 4 && parts[3] == "l"))
         return false;
     const auto device = base36Value(parts[0]);
     const auto inode = base36Value(parts[1]);
@@ -466,6 +561,7 @@ bool readKey(QByteArrayView key, TCopyName &copy)
     copy.device = *device;
     copy.inode = *inode;
     copy.hash = *hash;
+    copy.locked = parts.size() == 4;
     return true;
 }
 
@@ -613,15 +709,17 @@ TOwner ownerByNumber(TFolderNames &beside, const QByteArray &name, const TCopyNa
 }
 
 // How surely the copy called name in folder is one of the file (file: what stands there,
-// when anything does): by the name it was made for when that is fileName, the file's name
-// in that folder; else by the file's device and inode and what tells the file from one
-// that had its number before.
+// when anything does): by its key, the file's device and inode and what tells the file
+// from one that had its number before. A copy named for the file's name (fileName) but
+// keyed with another file was made for a file that has since left the name (removed, or
+// another put in its place): it is that file's, never the one at the name now. Only a
+// copy of an earlier build, which has no key, is told by its name alone.
 TOwner ownerOf(TFolderNames &beside, const QByteArray &name, const TCopyName &copy,
                QByteArrayView fileName, const TFileId *file, bool startShared)
 {
-    if (!fileName.isEmpty() && namedForFile(copy, fileName, startShared))
-        return TOwner::Sure;
-    if (!copy.keyed || !file || copy.device != file->device || copy.inode != file->inode)
+    if (!copy.keyed)
+        return !fileName.isEmpty() && namedForFile(copy, fileName, startShared) ? TOwner::Sure : TOwner::None;
+    if (!file || copy.device != file->device || copy.inode != file->inode)
         return TOwner::None;
     return ownerByNumber(beside, name, copy, *file);
 }
@@ -634,10 +732,18 @@ bool ownRegularFile(const QByteArray &path)
 
 struct TFoundCopy {
     QByteArray name;
+    // The copy's whole path: its folder and name.
+    QByteArray path;
     bool old = false;
     QByteArray run;
     TOwner owner = TOwner::None;
+    bool locked = false;
 };
+
+TFoundCopy foundCopy(const QByteArray &folder, const QByteArray &name, const TCopyName &copy, TOwner owner)
+{
+    return {name, folder + '/' + name, copy.old, copy.run.toByteArray(), owner, copy.locked};
+}
 
 bool anySure(const std::vector<TFoundCopy> &copies)
 {
@@ -645,11 +751,16 @@ bool anySure(const std::vector<TFoundCopy> &copies)
                        [](const TFoundCopy &copy) { return copy.owner == TOwner::Sure; });
 }
 
-// Whether the save that left a copy has ended: this run's own, or one whose lock is free.
-// A run whose lock cannot be tried (kept in another temporary folder, or cleared away)
-// may still be copying, as the start's sweeps count it.
+// Whether the save that left a copy has ended. A locked copy tells by its own lock,
+// which its writer holds until it returns and which goes with a killed process: the run
+// that made it, and whatever became of that run's lock file, do not matter. A copy of an
+// earlier build, unlocked, tells by its run: this one, or one whose lock is free; a run
+// whose lock cannot be tried (kept in another temporary folder, or cleared away) may
+// still be copying, as the start's sweeps count it.
 bool saveEnded(const TFoundCopy &copy)
 {
+    if (copy.locked)
+        return lockFreeAt(copy.path);
     return copy.run == TempFolder::instanceId().toLatin1() ||
            TempFolder::isInstanceGone(QString::fromLatin1(copy.run));
 }
@@ -681,7 +792,7 @@ std::vector<TFoundCopy> copiesOf(const QByteArray &target, const TFileId *file)
         const std::optional<TCopyName> copy = readCopyName(name);
         const TOwner owner = ownerOf(beside, name, *copy, fileName, file, startShared);
         if (owner != TOwner::None && ownRegularFile(folder + '/' + name))
-            found.push_back({name, copy->old, copy->run.toByteArray(), owner});
+            found.push_back(foundCopy(folder, name, *copy, owner));
     }
     return found;
 }
@@ -715,7 +826,7 @@ std::vector<TFoundCopy> copiesByKey(const QByteArray &folder, const TFileId &fil
         const std::optional<TCopyName> copy = readCopyName(name);
         const TOwner owner = ownerOf(beside, name, *copy, {}, &file, false);
         if (owner != TOwner::None && ownRegularFile(folder + '/' + name))
-            found.push_back({name, copy->old, copy->run.toByteArray(), owner});
+            found.push_back(foundCopy(folder, name, *copy, owner));
     }
     return found;
 }
@@ -752,14 +863,18 @@ QString copiesByNote(const TFileId &file, const QByteArray &here, std::vector<TF
 // run now).
 void removeCopiesOf(const QByteArray &target, const TFileId *file)
 {
-    const auto removed = [&](const QByteArray &folder, const TFoundCopy &copy) {
-        if (copy.owner != TOwner::Sure || !saveEnded(copy))
+    const auto removed = [](const TFoundCopy &copy) {
+        if (copy.owner != TOwner::Sure)
             return false;
-        ::unlink((folder + '/' + copy.name).constData());
+        if (copy.locked)
+            return removeIfUnlocked(copy.path);
+        if (!saveEnded(copy))
+            return false;
+        ::unlink(copy.path.constData());
         return true;
     };
     for (const TFoundCopy &copy : copiesOf(target, file))
-        removed(folderOf(target), copy);
+        removed(copy);
     if (!file)
         return;
     // Those a save by another of its hard links left in that link's folder, and their notes.
@@ -768,7 +883,7 @@ void removeCopiesOf(const QByteArray &target, const TFileId *file)
             continue;
         bool kept = false;
         for (const TFoundCopy &copy : copiesByKey(note.folder, *file))
-            kept = !removed(note.folder, copy) || kept;
+            kept = !removed(copy) || kept;
         if (!kept)
             CutShortNotes::drop(note.path);
     }
@@ -808,19 +923,24 @@ struct TOpenFile {
     const int fd;
 };
 
-bool isFile(const struct stat &one, const struct stat &other)
+// Whether opened, the file opened at a name where named stood, is that file under another
+// device and inode: a layered file system copies a lower file up when it is opened for
+// writing (its size and modification time stay), and the name names the copy.
+bool sameFileOpenedAnew(const QByteArray &path, const struct stat &named, const struct stat &opened)
 {
-    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+    return opened.st_size == named.st_size && opened.st_mtim.tv_sec == named.st_mtim.tv_sec &&
+           opened.st_mtim.tv_nsec == named.st_mtim.tv_nsec && namesFile(path, opened);
 }
 
 // Opens the regular file at path (no link followed) with flags, never waiting on what
 // an open may wait on (a pipe with no reader, a device): anything but a regular file is
 // refused before it is opened, and again once open, before a byte goes in or out
-// (notAFile then). st: the file opened. -1 with errno set when it cannot be.
-int openRegularFile(const QByteArray &path, int flags, struct stat &st, bool &notAFile)
+// (notAFile then). named: what stood at path before the open; st: the file opened (the
+// same, or the same under a new device and inode: sameFileOpenedAnew). -1 with errno set
+// when it cannot be.
+int openRegularFile(const QByteArray &path, int flags, struct stat &named, struct stat &st, bool &notAFile)
 {
     notAFile = false;
-    struct stat named {};
     if (::lstat(path.constData(), &named) != 0)
         return -1;
     notAFile = !S_ISREG(named.st_mode);
@@ -832,20 +952,14 @@ int openRegularFile(const QByteArray &path, int flags, struct stat &st, bool &no
         notAFile = errno == ENXIO || errno == EISDIR || errno == ELOOP;
         return -1;
     }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !isFile(st, named)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !(isFile(st, named) || sameFileOpenedAnew(path, named, st))) {
         notAFile = true;
         ::close(fd);
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
-}
-
-// Whether path still names file, a regular file.
-bool namesFile(const QByteArray &path, const struct stat &file)
-{
-    struct stat now {};
-    return ::lstat(path.constData(), &now) == 0 && S_ISREG(now.st_mode) && isFile(now, file);
 }
 
 // A block of the new text as the copy into the file wrote it.
@@ -959,11 +1073,15 @@ bool Writer::open()
     m_written = 0;
     m_keptOld.clear();
     m_keptNew.clear();
+    m_writtenFile.reset();
+    m_openedAnew.reset();
     if (m_target.isEmpty())
         return fail(TWriteFailure::Other);
+    struct stat named {};
+    m_linkAtOpen = ::lstat(m_target.constData(), &named) == 0 && S_ISLNK(named.st_mode);
     const TargetState old = targetState(m_target, m_options.followLink, keepsMode());
     if (!old.replaceable)
-        return fail(old.readOnly ? TWriteFailure::ReadOnlyFile : TWriteFailure::Other);
+        return fail(old.readOnly ? TWriteFailure::ReadOnlyFile : TWriteFailure::NotAFile);
     m_targetBirth.reset();
     if (const std::optional<TFileId> id = fileIdAt(m_target); id && id->born)
         m_targetBirth = TTargetBirth{.device = id->device, .inode = id->inode, .born = *id->born};
@@ -990,6 +1108,10 @@ bool Writer::open()
         m_fd = fd;
         m_tempName = std::move(name);
         m_tempNote = std::move(note);
+        // Nothing else has the new file yet, so the lock is had at once where the file
+        // system keeps locks at all.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            m_lockFd = ::dup(fd);
         break;
     }
     if (m_fd < 0)
@@ -1022,6 +1144,8 @@ bool Writer::commit(const QDateTime &modified)
     if (m_fd < 0 || m_failed)
         return false;
     m_targetChanged = false;
+    m_writtenFile.reset();
+    m_openedAnew.reset();
     bool ok = true;
     if (modified.isValid())
         setModified(m_fd, modified);
@@ -1042,6 +1166,7 @@ bool Writer::commit(const QDateTime &modified)
     }
     m_tempName.clear();
     TempFolder::dropNote(std::exchange(m_tempNote, {}));
+    releaseLock();
     if (m_options.sync) {
         const int dir = ::open(folderOf(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
@@ -1074,25 +1199,65 @@ bool Writer::replaceTarget()
     // The target may have changed while the bytes were written: a file made read-only
     // meanwhile is refused here, just before it would be replaced, and one whose mode
     // changed otherwise keeps its new mode.
-    if (!keepsMode())
-        return !changedAtLastLook() &&
-               (std::rename(m_tempName.constData(), m_target.constData()) == 0 || failWith(errno, true));
+    if (!keepsMode()) {
+        if (changedAtLastLook() || std::rename(m_tempName.constData(), m_target.constData()) != 0)
+            return m_failed ? false : failWith(errno, true);
+        takeWrittenFile(m_fd);
+        return true;
+    }
     const TargetState now = targetState(m_target, m_options.followLink, true);
-    if (!now.replaceable)
-        return fail(now.readOnly ? TWriteFailure::ReadOnlyFile : TWriteFailure::Other);
+    if (!now.replaceable) {
+        if (now.readOnly)
+            return fail(TWriteFailure::ReadOnlyFile);
+        return notAFileAtLastLook() ? false : fail(TWriteFailure::Other);
+    }
     if (m_options.followLink && renameLoses(now, m_fd))
         return copyIntoTarget();
     // A change of owner clears the set-id bits: the mode comes after it.
     if (now.regular && ::fchmod(m_fd, now.mode) != 0)
         return failWith(errno, true);
-    if (changedAtLastLook())
+    if (changedAtLastLook() || notAFileAtLastLook())
         return false;
-    if (::close(m_fd) != 0) {
-        m_fd = -1;
-        return failWith(errno, true);
-    }
+    // Kept open past the close, which reports a delayed write's error, to tell what the
+    // rename put at the name.
+    const int written = ::dup(m_fd);
+    const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
-    return std::rename(m_tempName.constData(), m_target.constData()) == 0 || failWith(errno, true);
+    bool ok = closed || failWith(errno, true);
+    if (ok && std::rename(m_tempName.constData(), m_target.constData()) != 0)
+        ok = failWith(errno, true);
+    if (ok && written >= 0)
+        takeWrittenFile(written);
+    if (written >= 0)
+        ::close(written);
+    return ok;
+}
+
+bool Writer::notAFileAtLastLook()
+{
+    struct stat st {};
+    if (::lstat(m_target.constData(), &st) != 0 || S_ISREG(st.st_mode) || (S_ISLNK(st.st_mode) && m_linkAtOpen))
+        return false;
+    // A pipe, a folder, a device or a link put at the name is no file to write over.
+    if (!m_options.targetUnchanged)
+        return !fail(TWriteFailure::NotAFile);
+    m_targetChanged = true;
+    fail(TWriteFailure::Other);
+    return true;
+}
+
+void Writer::takeWrittenFile(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && namesFile(m_target, st))
+        m_writtenFile = st;
+}
+
+void Writer::releaseLock()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 void Writer::step(TCopyStep at) const
@@ -1120,6 +1285,7 @@ bool Writer::keepAs(const QByteArray &path)
         return false;
     m_tempName.clear();
     TempFolder::dropNote(std::exchange(m_tempNote, {}));
+    releaseLock();
     if (m_options.sync)
         syncFolder(folderOf(path));
     return true;
@@ -1128,19 +1294,24 @@ bool Writer::keepAs(const QByteArray &path)
 bool Writer::copyIntoTarget()
 {
     step(TCopyStep::BeforeBackup);
+    struct stat named {};
     struct stat st {};
     bool notAFile = false;
     // Read too: the old text's copy comes from this very file, not from the name again.
-    const TOpenFile target(openRegularFile(m_target, O_RDWR, st, notAFile));
+    const TOpenFile target(openRegularFile(m_target, O_RDWR, named, st, notAFile));
     if (target.fd < 0)
         return notAFile ? fail(TWriteFailure::NotAFile) : failWith(errno, false);
+    if (!isFile(named, st))
+        m_openedAnew = TOpenedAnew{named, st};
     // Declared first, so that it goes after the copies it leads to.
     TLinkNote linkNote;
+    // Both copies are locked while the save runs where the temporary file could be.
+    const bool locked = m_lockFd >= 0;
     // The old text, whole and synced beside the file before its first byte changes.
-    TBesideCopy old(copyName(m_target, kOldCopyMark, st));
-    bool ok = old.copyFrom(target.fd, st.st_size, m_options.sync) || failWith(errno, true);
+    TBesideCopy old(copyName(m_target, kOldCopyMark, st, locked));
+    bool ok = old.copyFrom(target.fd, st.st_size, m_options.sync, locked) || failWith(errno, true);
     // The temporary file takes a name no sweep by name removes.
-    TBesideCopy fresh(copyName(m_target, kNewCopyMark, st));
+    TBesideCopy fresh(copyName(m_target, kNewCopyMark, st, locked));
     if (ok && !fresh.takeOver(m_tempName))
         ok = failWith(errno, true);
     if (ok) {
@@ -1178,6 +1349,7 @@ bool Writer::copyIntoTarget()
     old.note();
     fresh.note();
     step(TCopyStep::Copied);
+    takeWrittenFile(target.fd);
     return true;
 }
 
@@ -1201,7 +1373,9 @@ bool Writer::changedWhileCopying()
 // the bytes of target (file: what it was when opened), from its start, cuts what is left
 // of the old text, syncs, and reads the file back once. Another program's change stops
 // it at once: the name no longer naming the file, a size the copy did not make (an append,
-// a truncate) after any block, or bytes that are not the ones copied at the end.
+// a truncate) after any block, or bytes that are not the ones copied at the end. Bytes
+// past the old end go where the file ends: an append made just before them stays, and
+// the new bytes after it are out of place.
 bool Writer::copyBlocks(int target, const struct stat &file, bool &touched)
 {
     const int64_t oldSize = file.st_size;
@@ -1215,8 +1389,9 @@ bool Writer::copyBlocks(int target, const struct stat &file, bool &touched)
         const ssize_t n = ::pread(m_fd, block.data(), size_t(std::min<int64_t>(block.size(), m_written - at)), at);
         if (n <= 0)
             return failWith(n < 0 ? errno : EIO, true);
+        step(TCopyStep::NextBlock);
         touched = true;
-        if (!writeAt(target, block.constData(), n, at))
+        if (!writeBlock(target, block.constData(), n, at, oldSize))
             return failWith(errno, false);
         copied.push_back({n, hashOf(block.constData(), n)});
         at += n;
@@ -1247,6 +1422,7 @@ void Writer::dropTemporary()
         ::unlink(m_tempName.constData());
     m_tempName.clear();
     TempFolder::dropNote(std::exchange(m_tempNote, {}));
+    releaseLock();
 }
 
 void Writer::discard()

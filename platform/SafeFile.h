@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-struct stat;
+#include <sys/stat.h>
 
 // Whole-file writes that never leave a half-written file behind: the bytes go
 // to a new temporary file beside the target (created with O_EXCL|O_NOFOLLOW, so
@@ -38,11 +38,15 @@ struct stat;
 // (".<name>.marlune-old-<run>-<random>-<key>"; a folder without room for it fails the
 // save before the file changes), and the temporary is renamed to
 // ".<name>.marlune-new-<run>-<random>-<key>", where <name> is the start of the file's
-// name and <key> its device, inode and a hash of its whole name. Both go once the copied
-// bytes are synced. A copy cut short (the process killed, the disk failing) thus leaves
-// the whole old text and the whole new text beside the file; cutShortCopiesBeside finds
-// them, no sweep removes them, and the next save of the file that ends (the file whole
-// again) removes them once their run has ended for certain (its lock free). While the
+// name and <key> its device, inode and a hash of its whole name, with "_l" after it when
+// the copies are locked (flock) for as long as their save runs. Both go once the copied
+// bytes are synced. A copy cut short (the process killed, the disk failing, another
+// program changing the file meanwhile) thus leaves the whole old text and the whole new
+// text beside the file; cutShortCopiesBeside finds them, no sweep removes them, and the
+// next save of that very file (the one their key names) that ends, the file whole again,
+// removes them once their save has ended for certain: their lock is free, which it is
+// from the moment their writer returns or its process dies, whatever becomes of the
+// run's lock file (copies of earlier builds, unlocked, tell by their run's lock). While the
 // copy runs, and after it when it was cut short, a note by the file's device and inode
 // (CutShortNotes) names the folder of the copies, so that the file opened, or saved, by a
 // hard link in another folder finds them too. The room the copy needs is reserved before
@@ -80,6 +84,7 @@ inline constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | 
 enum class TCopyStep {
     BeforeBackup, // the new text is whole in its temporary; nothing else is made yet
     AfterBackup,  // the old text is whole beside the file too; the file is unchanged
+    NextBlock,    // the next block of the new text is about to go into the file
     Copying,      // a block of the new text has gone into the file, which may be torn
     Copied,       // the file holds the new text, synced; the copies beside it are still there
 };
@@ -140,6 +145,19 @@ public:
     // it changed the file and did not end; empty otherwise.
     const QByteArray &keptOldText() const { return m_keptOld; }
     const QByteArray &keptNewText() const { return m_keptNew; }
+    // The file the last commit wrote, as its open descriptor told just after the new text
+    // took its place (the temporary renamed over the target, or the file copied into),
+    // while the name still named it; none when the name named something else by then, or
+    // nothing was written.
+    const std::optional<struct stat> &writtenFile() const { return m_writtenFile; }
+    // When the file took another device and inode as it was opened to copy the new text
+    // into it (a layered file system copies a lower file up) while the name named the file
+    // opened: what stood at the name before the open, and the file opened.
+    struct TOpenedAnew {
+        struct stat before;
+        struct stat opened;
+    };
+    const std::optional<TOpenedAnew> &openedAnew() const { return m_openedAnew; }
 
 private:
     bool keepsMode() const { return !m_options.permissions.has_value(); }
@@ -148,6 +166,13 @@ private:
     bool replaceTarget();
     bool copyIntoTarget();
     bool copyBlocks(int target, const struct stat &file, bool &touched);
+    // Whether something other than a regular file stands at the target at the last look:
+    // a change to keep when the caller asked for one, else a failure (NotAFile).
+    bool notAFileAtLastLook();
+    // Takes what the descriptor fd of the file written tells, when path still names it.
+    void takeWrittenFile(int fd);
+    // Lets go of the lock on the temporary file, its save ended or its text handed over.
+    void releaseLock();
     void step(TCopyStep at) const;
     // Whether the last look finds the target changed (then the commit fails).
     bool changedAtLastLook();
@@ -177,6 +202,15 @@ private:
     QByteArray m_tempNote;
     Options m_options;
     int m_fd = -1;
+    // Shares the temporary file's lock (flock), held while the save runs and while its text
+    // waits for keepAs: the copies of a copy into the file tell by it whether their save
+    // has ended. -1 where the file system keeps no such locks.
+    int m_lockFd = -1;
+    std::optional<struct stat> m_writtenFile;
+    std::optional<TOpenedAnew> m_openedAnew;
+    // A link stood at the target when the write began (a chain of links that ends
+    // nowhere): a link there at the last look is no change.
+    bool m_linkAtOpen = false;
     bool m_failed = false;
     bool m_targetChanged = false;
     TWriteFailure m_failure = TWriteFailure::None;

@@ -184,6 +184,24 @@ bool stillAsRead(const QString &path, const TFileFingerprint &print, TFileChange
     return change.kind == TFileChange::Kind::None;
 }
 
+// What the file must still be at the last look: print, or, when the writer's open gave
+// the file another device and inode (a layered file system copying it up), print of that
+// file as it was opened, whose change time is the copy's.
+TFileFingerprint asOpened(const TFileFingerprint &print, const SafeFile::Writer *writer)
+{
+    if (!writer || !writer->openedAnew())
+        return print;
+    const SafeFile::Writer::TOpenedAnew &anew = *writer->openedAnew();
+    if (print.device != uint64_t(anew.before.st_dev) || print.inode != uint64_t(anew.before.st_ino))
+        return print;
+    const FileNameBytes::FileFacts opened = FileNameBytes::factsOfStat(anew.opened);
+    TFileFingerprint expected = print;
+    expected.device = opened.device;
+    expected.inode = opened.inode;
+    expected.ctimeNs = opened.ctimeNs;
+    return expected;
+}
+
 // What stands at path in place of the file a save was writing into, where the last look
 // found nothing to compare: nothing, something that is not a file, or another file.
 TFileChange::Kind changeAtName(const QString &path)
@@ -333,13 +351,15 @@ TSaveResult MuTextWriter_Save(const TSaveOrder &order, const std::atomic_bool *s
     if (order.path.isEmpty())
         return result;
     SafeFile::Options options;
+    const SafeFile::Writer *asked = nullptr;
     if (order.unchanged.taken())
         options.targetUnchanged = [&] {
-            return stillAsRead(order.path, order.unchanged, result.changeFound);
+            return stillAsRead(order.path, asOpened(order.unchanged, asked), result.changeFound);
         };
     if (g_copyStepHold)
         options.onCopyStep = g_copyStepHold;
     SafeFile::Writer writer(order.path, options);
+    asked = &writer;
     if (!writer.open()) {
         result.failure = writer.failure();
         return result;
@@ -397,10 +417,9 @@ TSaveResult MuTextWriter_Save(const TSaveOrder &order, const std::atomic_bool *s
         result.failure = result.written ? SafeFile::TWriteFailure::None : SafeFile::TWriteFailure::Other;
         return result;
     }
-    if (result.written) {
-        const FileNameBytes::FileFacts facts = FileNameBytes::factsOf(FileNameBytes::SystemPath(order.path));
-        if (facts.regular)
-            result.fingerprint = print.finish(facts);
-    }
+    // The file written, as its own descriptor told: never another program's file that
+    // took the name since.
+    if (result.written && writer.writtenFile())
+        result.fingerprint = print.finish(FileNameBytes::factsOfStat(*writer.writtenFile()));
     return result;
 }

@@ -67,9 +67,9 @@ void releasePipe(const QString &path)
 class CopyIntoFileWindowTest : public SaveTest::SaveWindowTest {
 protected:
     // doc.txt in KS with a second hard link, link.txt, opened and re-flowed.
-    QString openHardLinked(TMarlune &w)
+    QString openHardLinked(TMarlune &w, const QByteArray &bytes = kKs)
     {
-        const QString path = file(QStringLiteral("doc.txt"), kKs);
+        const QString path = file(QStringLiteral("doc.txt"), bytes);
         const QString link = dir + QStringLiteral("/link.txt");
         QFile::remove(link);
         EXPECT_EQ(::link(sys(path).constData(), sys(link).constData()), 0);
@@ -206,35 +206,58 @@ TEST_F(CopyIntoFileWindowTest, AChangeWhileTheTextIsCopiedInStopsTheSaveAndTheNe
 }
 
 // A save whose file under the name is not the one it wrote (another program renamed a
-// file over it just as the copy ended) cannot tell what the file holds: the next Ctrl+S
-// asks, and Enter keeps the other program's file.
+// file over it just as the copy ended, also one of the very size written and the same
+// first and last bytes) cannot tell what the file holds: the next Ctrl+S asks, and Enter
+// keeps the other program's file.
 TEST_F(CopyIntoFileWindowTest, ASaveThatCannotTellWhatItWroteAsksNextTime)
 {
-    const QByteArray otherText = "put here by another program\n";
-    TMarlune &w = showWindowIn(QStringLiteral("English"));
-    const QString path = openHardLinked(w);
-    {
-        const TSaveCopyStepHold hold([&](SafeFile::TCopyStep at) {
-            if (at != SafeFile::TCopyStep::Copied)
-                return;
-            writeFile(path + QStringLiteral(".new"), otherText);
-            ASSERT_EQ(std::rename(sys(path + QStringLiteral(".new")).constData(), sys(path).constData()), 0);
-        });
-        ctrlS();
-    }
-    ASSERT_EQ(TestEnv::readBytes(path), otherText);
+    const struct {
+        const char *what;
+        QByteArray text; // the document
+        // What the other program's file holds, given what the save wrote.
+        std::function<QByteArray(const QByteArray &)> theirs;
+    } cases[] = {
+        {"a file of another size", kKs,
+         [](const QByteArray &) { return QByteArray("put here by another program\n"); }},
+        {"a file of the size written, one byte different in the middle", kKs.repeated(2000),
+         [](const QByteArray &written) {
+             QByteArray bytes = written;
+             bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'x' ? 'y' : 'x';
+             return bytes;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TMarlune &w = showWindowIn(QStringLiteral("English"));
+        const QString path = openHardLinked(w, c.text);
+        QByteArray otherText;
+        {
+            const TSaveCopyStepHold hold([&](SafeFile::TCopyStep at) {
+                if (at != SafeFile::TCopyStep::Copied)
+                    return;
+                otherText = c.theirs(TestEnv::readBytes(path));
+                writeFile(path + QStringLiteral(".new"), otherText);
+                ASSERT_EQ(std::rename(sys(path + QStringLiteral(".new")).constData(), sys(path).constData()), 0);
+            });
+            ctrlS();
+        }
+        ASSERT_FALSE(otherText.isEmpty());
+        ASSERT_EQ(TestEnv::readBytes(path), otherText);
 
-    view().SetModified(true);
-    messages.clear();
-    fileRequests.clear();
-    {
-        const MuDialogs::ScopedHooks enter = enterToAll();
-        ctrlS();
+        view().SetModified(true);
+        messages.clear();
+        fileRequests.clear();
+        {
+            const MuDialogs::ScopedHooks enter = enterToAll();
+            ctrlS();
+        }
+        EXPECT_TRUE(told(Lang_GetString(QStringLiteral("SaveDiskUnknown")))) << allTold().toStdString();
+        ASSERT_EQ(fileRequests.size(), 1);
+        EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("doc (2).txt"));
+        EXPECT_EQ(TestEnv::readBytes(path), otherText) << "the other program's file is kept";
+        window.reset();
+        QFile::remove(dir + QStringLiteral("/doc (2).txt"));
     }
-    EXPECT_TRUE(told(Lang_GetString(QStringLiteral("SaveDiskUnknown")))) << allTold().toStdString();
-    ASSERT_EQ(fileRequests.size(), 1);
-    EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("doc (2).txt"));
-    EXPECT_EQ(TestEnv::readBytes(path), otherText) << "the other program's file is kept";
 }
 
 // A pipe put at the file's name just before the text would go into it ends the save at

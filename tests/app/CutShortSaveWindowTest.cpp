@@ -26,9 +26,12 @@
 
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -269,20 +272,20 @@ TEST_F(CutShortSaveWindowTest, AFileOnAFreedInodeNumberIsNotToldOfAnotherFilesCo
 }
 
 // Copies that a save leaves are named so, and the notice stays true after Ctrl+S: those
-// of a run whose lock is out of sight (its program started with another temporary
-// folder) may be of a save still running; those found by the file's number alone on a
-// file system that does not keep when files were made may be another file's.
+// whose lock is held are of a save still running (in another Marlune, here the test
+// holds them); those found by the file's number alone on a file system that does not
+// keep when files were made may be another file's.
 TEST_F(CutShortSaveWindowTest, TheNoticeSaysWhichCopiesASaveLeavesAndTheSaveLeavesThem)
 {
     const TestEnv::RunLock ended(QStringLiteral("endedrun"), false);
     ASSERT_TRUE(ended.ready());
-    enum class Kind { RunOutOfSight, NoBirthTimes };
+    enum class Kind { SaveRunning, NoBirthTimes };
     const struct {
         const char *what;
         Kind kind;
         const char *told;
     } cases[] = {
-        {"a run out of sight", Kind::RunOutOfSight, "may still be running"},
+        {"a save still running", Kind::SaveRunning, "may still be running"},
         {"copies that may be another file's", Kind::NoBirthTimes, "which may belong to this file"},
     };
     for (const auto &c : cases) {
@@ -301,8 +304,16 @@ TEST_F(CutShortSaveWindowTest, TheNoticeSaysWhichCopiesASaveLeavesAndTheSaveLeav
         ASSERT_EQ(
             ::link(QFile::encodeName(path).constData(), QFile::encodeName(folder + "/link.txt").constData()),
             0);
-        if (c.kind == Kind::RunOutOfSight) {
+        // The locks a save holds on its copies while it runs.
+        std::vector<std::unique_ptr<QFile>> held;
+        if (c.kind == Kind::SaveRunning) {
             tearByAKilledSave(path, TestEnv::freshDir(QStringLiteral("othertmp")));
+            const SafeFile::TCutShortCopies torn = SafeFile::cutShortCopiesBeside(path);
+            for (const QString &name : torn.oldText + torn.newText) {
+                held.push_back(std::make_unique<QFile>(folder + '/' + name));
+                ASSERT_TRUE(held.back()->open(QIODevice::ReadOnly));
+                ASSERT_EQ(::flock(held.back()->handle(), LOCK_EX | LOCK_NB), 0);
+            }
         } else {
             TestEnv::writeBytes(
                 folder + "/.gone.txt.marlune-old-endedrun-r1-" + TestEnv::fileKey(path) + "_1", oldText());

@@ -4,6 +4,7 @@
 // both whole texts stay beside the file for the reader.
 #include "platform/CutShortNotes.h"
 #include "platform/SafeFile.h"
+#include "platform/TempFolder.h"
 #include "tests/support/FileBirth.h"
 #include "tests/support/RunLock.h"
 #include "tests/support/ScratchMount.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -175,12 +177,14 @@ void saveWhileAnotherProgramWorks(const TInterference &c, const QByteArray &old,
     EXPECT_EQ(entries(dir), expected);
 
     // The open of the file finds them, by its other link and by the name they were made
-    // for while that is no link to another file.
+    // for while that still leads to the file; another file put at the name has none.
     const SafeFile::TCutShortCopies byLink = SafeFile::cutShortCopiesBeside(link);
     EXPECT_EQ(byLink.oldText, QStringList{QFileInfo(keptOld).fileName()});
     EXPECT_EQ(byLink.newText, QStringList{QFileInfo(keptNew).fileName()});
-    if (!QFileInfo(path).isSymLink()) {
-        const SafeFile::TCutShortCopies byName = SafeFile::cutShortCopiesBeside(path);
+    const SafeFile::TCutShortCopies byName = SafeFile::cutShortCopiesBeside(path);
+    if (c.replaced) {
+        EXPECT_FALSE(byName.any());
+    } else {
         EXPECT_EQ(byName.oldText, byLink.oldText);
         EXPECT_EQ(byName.newText, byLink.newText);
     }
@@ -373,6 +377,233 @@ TEST(SafeFileCopyWatch, ACopyOnAnotherDeviceIsNotTheFilesOwn)
         EXPECT_EQ(QFile::exists(c.copies + '/' + copy), !c.own);
         EXPECT_EQ(QFile::exists(QFile::decodeName(note)), !c.own);
         CutShortNotes::drop(note);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Another program appends to the file just before the copy writes the first block that
+// reaches past the file's old end: the new bytes go after the appended line, never over
+// it, so the copy sees a size it did not make and stops, and the line stays in the file.
+TEST(SafeFileCopyWatch, AnAppendJustBeforeTheCopyPassesTheOldEndIsNeverWrittenOver)
+{
+    const struct {
+        const char *what;
+        QByteArray old;
+        QByteArray fresh;
+    } sizes[] = {
+        {"the first block passes the old end", textOf("old ", 2000), textOf("new ", 5 * 1024 * 1024)},
+        {"the second block passes it", textOf("old ", 5 * 1024 * 1024 + 321), textOf("new ", 9 * 1024 * 1024)},
+    };
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(size.what);
+        const QString dir = TestEnv::freshDir(QStringLiteral("append"));
+        const QString path = dir + "/doc.txt";
+        const QString link = dir + "/link.txt";
+        TestEnv::writeBytes(path, size.old);
+        linkTo(path, link);
+        const qsizetype passing = size.old.size() / kBlock;
+        qsizetype blocks = 0;
+        SafeFile::Writer writer(path, {.onCopyStep = [&](TCopyStep at) {
+                                    if (at != TCopyStep::NextBlock || blocks++ != passing)
+                                        return;
+                                    QFile file(path);
+                                    ASSERT_TRUE(file.open(QIODevice::Append));
+                                    ASSERT_EQ(file.write(kAppended), kAppended.size());
+                                }});
+        ASSERT_TRUE(writer.open());
+        ASSERT_TRUE(writer.write(size.fresh));
+        EXPECT_FALSE(writer.commit());
+        EXPECT_EQ(writer.failure(), TWriteFailure::ChangedWhileCopying);
+        // What the copy had written within the old text, the line, then the rest of the
+        // block after it.
+        const qsizetype blockEnd = std::min((passing + 1) * kBlock, size.fresh.size());
+        const QByteArray expected = size.fresh.left(size.old.size()) + kAppended +
+                                    size.fresh.mid(size.old.size(), blockEnd - size.old.size());
+        EXPECT_TRUE(TestEnv::readBytes(link) == expected) << "the appended line is in the file, in its place";
+        EXPECT_TRUE(TestEnv::readBytes(QFile::decodeName(writer.keptOldText())) == size.old);
+        EXPECT_TRUE(TestEnv::readBytes(QFile::decodeName(writer.keptNewText())) == size.fresh);
+    }
+}
+
+// Stops a copy into path (which has another hard link) by an append at its first block;
+// the two copies it keeps.
+QStringList stoppedCopy(const QString &path)
+{
+    int blocks = 0;
+    SafeFile::Writer writer(path, {.onCopyStep = [&](TCopyStep at) {
+                                if (at == TCopyStep::Copying && blocks++ == 0) {
+                                    QFile file(path);
+                                    EXPECT_TRUE(file.open(QIODevice::Append));
+                                    file.write(kAppended);
+                                }
+                            }});
+    EXPECT_TRUE(writer.open());
+    EXPECT_TRUE(writer.write("the new text\n"));
+    EXPECT_FALSE(writer.commit());
+    EXPECT_EQ(writer.failure(), TWriteFailure::ChangedWhileCopying);
+    return {QFile::decodeName(writer.keptOldText()), QFile::decodeName(writer.keptNewText())};
+}
+
+// A copy stopped by another program's change has ended when its writer returns, whatever
+// becomes of the run that made it: the open of the file names its copies as those of a
+// save that did not end, and the next save of the file removes them. Only a copy whose
+// save still runs, holding its lock, stays.
+TEST(SafeFileCopyWatch, TheCopiesOfAStoppedCopyGoWithTheNextSaveWhateverBecameOfItsRun)
+{
+    const struct {
+        const char *what;
+        // The run the copies are of: its lock file, held or not, or none.
+        std::optional<bool> runLive;
+        bool saveRuns;
+    } cases[] = {
+        {"its run ended and its lock file went", std::nullopt, false},
+        {"its run still runs", true, false},
+        {"its run was killed, its lock file left", false, false},
+        {"its save still runs", true, true},
+    };
+    const QByteArray ownRun = TempFolder::instanceId().toLatin1();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = TestEnv::freshDir(QStringLiteral("ended"));
+        const QString path = dir + "/doc.txt";
+        TestEnv::writeBytes(path, "the old text\n");
+        linkTo(path, dir + "/link.txt");
+        const QStringList kept = stoppedCopy(path);
+        ASSERT_EQ(kept.size(), 2);
+        // The copies as another run made them.
+        const QString otherRun = QStringLiteral("otherrun");
+        std::optional<TestEnv::RunLock> run;
+        if (c.runLive) {
+            run.emplace(otherRun, *c.runLive);
+            ASSERT_TRUE(run->ready());
+        }
+        QStringList copies;
+        std::vector<int> locks;
+        for (const QString &copy : kept) {
+            QString moved = copy;
+            moved.replace("-" + QString::fromLatin1(ownRun) + "-", "-" + otherRun + "-");
+            ASSERT_NE(moved, copy);
+            ASSERT_EQ(::rename(bytesOf(copy).constData(), bytesOf(moved).constData()), 0);
+            copies << moved;
+            if (c.saveRuns) {
+                locks.push_back(::open(bytesOf(moved).constData(), O_RDONLY | O_CLOEXEC));
+                ASSERT_EQ(::flock(locks.back(), LOCK_EX | LOCK_NB), 0);
+            }
+        }
+
+        const SafeFile::TCutShortCopies found = SafeFile::cutShortCopiesBeside(path);
+        EXPECT_TRUE(found.any());
+        EXPECT_EQ(found.saveLeavesSome, c.saveRuns);
+        ASSERT_TRUE(SafeFile::writeWhole(path, "saved\n"));
+        EXPECT_EQ(TestEnv::readBytes(dir + "/link.txt"), "saved\n");
+        for (const QString &copy : copies)
+            EXPECT_EQ(QFile::exists(copy), c.saveRuns) << copy.toStdString();
+        for (const int lock : locks)
+            ::close(lock);
+    }
+}
+
+// The file's name removed, or another file put at it, while the text is copied in: the
+// copies are the file's, reachable now by its other link alone, and a save that makes a
+// new file at the name, or writes over the other file there, leaves them. The file's own
+// next save, by its other link, removes them.
+TEST(SafeFileCopyWatch, CopiesStayWithTheirFileWhenAnotherTakesItsName)
+{
+    const struct {
+        const char *what;
+        bool renameOver;
+    } cases[] = {
+        {"the name removed", false},
+        {"another file renamed over the name", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = TestEnv::freshDir(QStringLiteral("leftname"));
+        const QString path = dir + "/doc.txt";
+        const QString link = TestEnv::freshDir(QStringLiteral("e")) + "/link.txt";
+        const QString other = dir + "/other.txt";
+        TestEnv::writeBytes(path, "the old text\n");
+        TestEnv::writeBytes(other, kOtherText);
+        linkTo(path, link);
+        QStringList kept;
+        {
+            int blocks = 0;
+            SafeFile::Writer writer(path, {.onCopyStep = [&](TCopyStep at) {
+                                        if (at != TCopyStep::Copying || blocks++ != 0)
+                                            return;
+                                        const int done = c.renameOver
+                                                             ? ::rename(bytesOf(other).constData(), bytesOf(path).constData())
+                                                             : ::unlink(bytesOf(path).constData());
+                                        ASSERT_EQ(done, 0);
+                                    }});
+            ASSERT_TRUE(writer.open());
+            ASSERT_TRUE(writer.write("the new text, longer than the old\n"));
+            EXPECT_FALSE(writer.commit());
+            EXPECT_EQ(writer.failure(), TWriteFailure::ChangedWhileCopying);
+            kept = {QFile::decodeName(writer.keptOldText()), QFile::decodeName(writer.keptNewText())};
+        }
+        ASSERT_TRUE(SafeFile::writeWhole(path, "a file of the name's own\n"));
+        for (const QString &copy : kept)
+            EXPECT_TRUE(QFile::exists(copy)) << copy.toStdString();
+        EXPECT_FALSE(SafeFile::cutShortCopiesBeside(path).any()) << "another file's copies";
+        const SafeFile::TCutShortCopies byLink = SafeFile::cutShortCopiesBeside(link);
+        EXPECT_EQ(byLink.oldText, QStringList{QFileInfo(kept[0]).fileName()});
+        EXPECT_FALSE(byLink.mayBelong);
+        EXPECT_FALSE(byLink.saveLeavesSome);
+
+        ASSERT_TRUE(SafeFile::writeWhole(link, "the file whole again\n"));
+        for (const QString &copy : kept)
+            EXPECT_FALSE(QFile::exists(copy)) << copy.toStdString();
+        EXPECT_EQ(TestEnv::readBytes(path), "a file of the name's own\n");
+    }
+}
+
+// Anything but a regular file at the name when the new text is about to take its place is
+// a change the caller asked to keep (the text waits for keepAs), on the rename road as on
+// the copy into a file; one standing there when the write begins is no file to write.
+TEST(SafeFileCopyWatch, WhatIsNoFileAtTheLastLookIsAChange)
+{
+    const struct {
+        const char *what;
+        std::function<bool(const QByteArray &)> make;
+    } cases[] = {
+        {"a pipe", [](const QByteArray &name) { return ::mkfifo(name.constData(), 0600) == 0; }},
+        {"a link to itself", [](const QByteArray &name) { return ::symlink(name.constData(), name.constData()) == 0; }},
+    };
+    for (const auto &c : cases) {
+        for (const bool linked : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (linked ? ", a hard-linked file" : ", a file of one link"));
+            const QString dir = TestEnv::freshDir(QStringLiteral("lastlook"));
+            const QString path = dir + "/doc.txt";
+            TestEnv::writeBytes(path, "old text\n");
+            if (linked)
+                linkTo(path, dir + "/link.txt");
+            bool made = false;
+            SafeFile::Writer writer(path, {.targetUnchanged = [&] {
+                                        made = ::unlink(bytesOf(path).constData()) == 0 && c.make(bytesOf(path));
+                                        return true;
+                                    }});
+            ASSERT_TRUE(writer.open());
+            ASSERT_TRUE(writer.write("new text\n"));
+            EXPECT_FALSE(commitWithin(writer, path));
+            ASSERT_TRUE(made);
+            EXPECT_TRUE(writer.targetChanged());
+            EXPECT_TRUE(writer.keepAs(bytesOf(dir + "/kept.txt")));
+            EXPECT_EQ(TestEnv::readBytes(dir + "/kept.txt"), "new text\n");
+            struct stat st {};
+            ASSERT_EQ(::lstat(bytesOf(path).constData(), &st), 0);
+            EXPECT_FALSE(S_ISREG(st.st_mode)) << "what stood at the name stays";
+
+            // A write that begins with a pipe at the name says so at once.
+            if (S_ISFIFO(st.st_mode)) {
+                SafeFile::Writer next(path);
+                EXPECT_FALSE(next.open());
+                EXPECT_EQ(next.failure(), TWriteFailure::NotAFile);
+            }
+        }
     }
 }
 

@@ -21,9 +21,12 @@
 
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -533,17 +536,20 @@ TEST(SafeFileCutShort, CopiesFoundByNumberAloneWithoutBirthTimesMayBelongAndStay
     }
 }
 
-// A copy of a run whose lock this run cannot try (kept in another temporary folder)
-// counts as one of a save that may still run: the open says a save leaves it, and a save
-// leaves it. One whose lock is here and free goes with the save.
-TEST(SafeFileCutShort, ACopyOfARunOutOfSightStaysAfterASave)
+// A save killed part way has ended with its process, wherever its run kept its lock (here,
+// or in another temporary folder this run cannot see): the copies' own locks are free, so
+// the open says a save removes them, and a save does. Copies whose lock is held are of a
+// save still running: the open says a save leaves them, and a save leaves them.
+TEST(SafeFileCutShort, TheCopiesOfAKilledSaveGoWithTheNextSaveWhereverItsRunWas)
 {
     const struct {
         const char *what;
         bool outOfSight;
+        bool stillRunning;
     } cases[] = {
-        {"its lock here", false},
-        {"its lock in another temporary folder", true},
+        {"its lock here", false, false},
+        {"its lock in another temporary folder", true, false},
+        {"its copies locked by a save still running", true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -554,15 +560,23 @@ TEST(SafeFileCutShort, ACopyOfARunOutOfSightStaysAfterASave)
         const QString tempFolder =
             c.outOfSight ? TestEnv::freshDir(QStringLiteral("othertmp")) : qEnvironmentVariable("TMPDIR");
         saveInAChildKilledAt(int(TCopyStep::Copying), path, tempFolder);
-        const SafeFile::TCutShortCopies copies = SafeFile::cutShortCopiesBeside(path);
-        ASSERT_EQ(copies.oldText.size(), 1);
-        ASSERT_EQ(copies.newText.size(), 1);
-        EXPECT_EQ(copies.saveLeavesSome, c.outOfSight);
+        const SafeFile::TCutShortCopies torn = SafeFile::cutShortCopiesBeside(path);
+        ASSERT_EQ(torn.oldText.size(), 1);
+        ASSERT_EQ(torn.newText.size(), 1);
+        std::vector<std::unique_ptr<QFile>> held;
+        if (c.stillRunning) {
+            for (const QString &name : torn.oldText + torn.newText) {
+                held.push_back(std::make_unique<QFile>(dir + '/' + name));
+                ASSERT_TRUE(held.back()->open(QIODevice::ReadOnly));
+                ASSERT_EQ(::flock(held.back()->handle(), LOCK_EX | LOCK_NB), 0);
+            }
+        }
+        EXPECT_EQ(SafeFile::cutShortCopiesBeside(path).saveLeavesSome, c.stillRunning);
 
         ASSERT_TRUE(SafeFile::writeWhole(path, "saved\n"));
-        EXPECT_EQ(QFile::exists(dir + '/' + copies.oldText.first()), c.outOfSight);
-        EXPECT_EQ(QFile::exists(dir + '/' + copies.newText.first()), c.outOfSight);
-        EXPECT_EQ(SafeFile::cutShortCopiesBeside(path).any(), c.outOfSight);
+        EXPECT_EQ(QFile::exists(dir + '/' + torn.oldText.first()), c.stillRunning);
+        EXPECT_EQ(QFile::exists(dir + '/' + torn.newText.first()), c.stillRunning);
+        EXPECT_EQ(SafeFile::cutShortCopiesBeside(path).any(), c.stillRunning);
     }
 }
 
