@@ -62,11 +62,21 @@ bool namesFile(const QByteArray &path, const struct stat &file)
     return ::lstat(path.constData(), &now) == 0 && S_ISREG(now.st_mode) && isFile(now, file);
 }
 
+// Opens the file at path, never a link and never waiting, to try its lock: for reading,
+// else for writing (a copy keeps the mode of its file, which may be write-only).
+int openToLock(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    return ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
 // Whether the regular file at path is unlocked (flock): nothing holds a lock on it. A
 // link, another user's file or anything but a regular file counts as locked.
 bool lockFreeAt(const QByteArray &path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openToLock(path);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -81,7 +91,7 @@ bool lockFreeAt(const QByteArray &path)
 // is gone, and never takes the removed file for its own.
 bool removeIfUnlocked(const QByteArray &path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openToLock(path);
     if (fd < 0)
         return false;
     struct stat st {};

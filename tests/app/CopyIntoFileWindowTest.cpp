@@ -301,17 +301,22 @@ TEST_F(CopyIntoFileWindowTest, ANameThatNoLongerNamesTheFileAtTheLastLookIsAChan
         std::function<void(const QString &path)> change;
         QString writtenTo;
         const char *told;
+        bool linked; // else the text replaces the file rather than going into it
     } cases[] = {
         {"removed", [](const QString &path) { ASSERT_EQ(::unlink(sys(path).constData()), 0); },
-         QStringLiteral("doc.txt"), "SaveRanGone"},
+         QStringLiteral("doc.txt"), "SaveRanGone", true},
         {"a pipe at its name", [](const QString &path) { pipeAt(path); }, QStringLiteral("doc (2).txt"),
-         "SaveRanNotAFile"},
+         "SaveRanNotAFile", true},
+        {"a pipe at the name of a file of one link", [](const QString &path) { pipeAt(path); },
+         QStringLiteral("doc (2).txt"), "SaveRanNotAFile", false},
     };
     TMarlune &w = showWindowIn(QStringLiteral("English"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(dir + QStringLiteral("/doc (2).txt"));
         const QString path = openHardLinked(w);
+        if (!c.linked)
+            QFile::remove(dir + QStringLiteral("/link.txt"));
         const QString text = currentText();
         messages.clear();
         {
@@ -321,7 +326,12 @@ TEST_F(CopyIntoFileWindowTest, ANameThatNoLongerNamesTheFileAtTheLastLookIsAChan
         }
         EXPECT_TRUE(told(Lang_GetString(QString::fromLatin1(c.told)).arg(c.writtenTo))) << allTold().toStdString();
         EXPECT_EQ(decoded(ttKs, TestEnv::readBytes(dir + QLatin1Char('/') + c.writtenTo)), text);
-        EXPECT_EQ(TestEnv::readBytes(dir + QStringLiteral("/link.txt")), kKs) << "nothing went into the other link";
+        if (c.linked) {
+            EXPECT_EQ(TestEnv::readBytes(dir + QStringLiteral("/link.txt")), kKs) << "nothing went into the other link";
+        } else {
+            struct stat st {};
+            EXPECT_TRUE(::lstat(sys(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the pipe stays";
+        }
         EXPECT_TRUE(copiesBeside("old").isEmpty());
         EXPECT_TRUE(copiesBeside("new").isEmpty());
         w.DocTabs().CloseView();
