@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandTable.h"
+#include "app/DocSave.h"
 #include "app/DocTabs.h"
 #include "app/Form_Main.h"
 #include "app/StatusBar.h"
@@ -23,16 +24,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QObject>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace AppTest {
 
@@ -74,6 +79,29 @@ inline bool waitForSave(TMarlune &target, int ceilingMs = 120000)
     } while (target.DocTabs().Saver().Running() && waited.elapsed() < ceilingMs);
     return !target.DocTabs().Saver().Running();
 }
+
+// The saves that ended and the documents loaded since it was made, for a test that waits
+// for the very save or load it then checks: a moment when nothing runs comes also while
+// that work is still queued behind a re-flow, or posted and not yet started.
+class WorkEnds : public QObject {
+public:
+    explicit WorkEnds(TMarlune &target)
+    {
+        connect(&target.DocTabs().Saver(), &TDocSave::Ended, this,
+                [this](TMuViewText *view, const TSaveResult &) { saved.push_back(view); });
+        connect(&target.DocTabs(), &TDocTabs::DocumentLoaded, this,
+                [this](TMuViewText *view) { loaded.append(view->Address().file()); });
+    }
+
+    // How many saves of view ended; how many loads put the file into a view.
+    int saves(const TMuViewText *view) const { return int(std::count(saved.begin(), saved.end(), view)); }
+    int loads(const QString &file) const { return int(loaded.count(file)); }
+
+private:
+    // The view each save read (null when it went meanwhile); the file of each load.
+    std::vector<const TMuViewText *> saved;
+    QStringList loaded;
+};
 
 // Opens an address and waits for its load: whether it left its document in a tab.
 inline bool openAndWait(TMarlune &target, const QString &address)

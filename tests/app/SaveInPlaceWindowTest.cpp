@@ -328,6 +328,9 @@ TEST_F(SaveInPlaceWindowTest, TheWindowGoesOnDuringALargeSaveAndExitWaitsForIt)
     tick.stop();
     EXPECT_GE(ticks, 2) << "the window's timers fired while the save ran";
     EXPECT_TRUE(progressShown);
+    // Alt+X runs as a posted call after the save's end, not within it.
+    EXPECT_TRUE(AppTest::waitFor([&] { return !endCodes.isEmpty(); }, 120000));
+    EXPECT_TRUE(AppTest::flushPosted());
     EXPECT_EQ(endCodes, QList<int>{0}) << "Alt+X ended the program once the save was over";
     EXPECT_EQ(saveQuestions(), 0);
     EXPECT_EQ(TestEnv::readBytes(path), large);

@@ -578,15 +578,14 @@ TEST_F(TextJobsWindowTest, AWaitingNoticeGoesWhenTheReflowItWaitedForEnds)
         if (opensDialog)
             AppTest::whenModal<QDialog>(
                 [&w, behindDialog](QDialog *) { *behindDialog = AppTest::noticeOnScreen(w); });
+        const AppTest::WorkEnds ends(w);
         EXPECT_TRUE(w.Commands().Run(c.command));
         EXPECT_EQ(AppTest::noticeOnScreen(w), TWholeTextWait::TextJobNotice());
         gate->open();
+        // What waited is through: its save has ended, or its dialog is up. Nothing running
+        // is no sign of it: the save is queued once the re-flow ends, and starts later.
         ASSERT_TRUE(AppTest::waitFor(
-            [&] {
-                return !view.TextJobRunning() && w.WholeTextWait().Waiting() == 0 &&
-                       !w.DocTabs().Saver().Running() && (behindDialog->has_value() || !opensDialog);
-            },
-            120000));
+            [&] { return opensDialog ? behindDialog->has_value() : ends.saves(&view) > 0; }, 120000));
         ASSERT_TRUE(AppTest::flushPosted());
         EXPECT_NE(AppTest::noticeOnScreen(w), TWholeTextWait::TextJobNotice())
             << "the notice outlived its wait";
@@ -659,20 +658,23 @@ TEST_F(TextJobsWindowTest, ASaveAskedDuringAReflowComesBeforeTheDocumentIsLeft)
         gate->close();
         TMarlune &w = showWindow();
         TMuViewText &view = openHeld(w);
+        const AppTest::WorkEnds ends(w);
         jobRows()[0].start(*this, w, view);
         ASSERT_TRUE(view.TextJobRunning());
         EXPECT_TRUE(w.Commands().Run("actFileSave"));
         EXPECT_TRUE(w.Commands().Run(c.command));
         EXPECT_EQ(w.DocTabs().TabCount(), 1) << "the document was left before its save";
         gate->open();
-        const auto settled = [&] {
-            return !w.DocTabs().Loading() && !AppTest::textJobsRunning(w) && !w.DocTabs().Saver().Running() &&
-                   w.WholeTextWait().Waiting() == 0;
+        // The key has acted: the tab is closed, or the document it leads to is loaded. Each
+        // step (the save, then the key) is queued behind the end of the one before.
+        const auto left = [&] {
+            if (c.command == std::string_view("actFileClose"))
+                return w.DocTabs().TabCount() == 0;
+            return ends.loads(c.command == std::string_view("actFileReload") ? large : next) > 0;
         };
-        for (int round = 0; round < 2; ++round) {
-            ASSERT_TRUE(AppTest::waitFor(settled, 120000));
-            ASSERT_TRUE(AppTest::flushPosted());
-        }
+        ASSERT_TRUE(AppTest::waitFor([&] { return left() && !w.DocTabs().Loading(); }, 120000));
+        ASSERT_TRUE(AppTest::flushPosted());
+        EXPECT_EQ(ends.saves(&view), 1) << "the save asked for was dropped, or ended after its document went";
         EXPECT_NE(TestEnv::readBytes(large), original) << "the save asked for was dropped";
         const TMuViewText *shown = w.DocTabs().CurrentDocument();
         if (c.command == std::string_view("actFileClose"))
@@ -908,17 +910,27 @@ TEST_P(ReflowLeaveTest, EscStopsTheReflowAndTheKeyActs)
     TMuViewText &view = startReflow(w);
     ASSERT_TRUE(view.TextJobRunning());
 
+    const AppTest::WorkEnds ends(w);
     row.leave(w, view);
     QApplication::processEvents();
     ASSERT_TRUE(view.TextJobRunning());
     key(view, Qt::Key_Escape);
     gate->open();
-    ASSERT_TRUE(AppTest::waitFor(
-        [&] {
-            return !w.isVisible() || (!w.DocTabs().Loading() && !AppTest::textJobsRunning(w) &&
-                                      w.WholeTextWait().Waiting() == 0);
-        },
-        120000));
+    // The key has acted: the window is closed, or the document it leads to is loaded. It
+    // follows the stopped re-flow as a posted call, which a moment with nothing running
+    // or waiting may still come before.
+    const auto acted = [&] {
+        switch (row.after) {
+        case LeaveRow::TAfter::Closed:
+            return !w.isVisible();
+        case LeaveRow::TAfter::SameFile:
+            return ends.loads(large) > 0 && !w.DocTabs().Loading();
+        case LeaveRow::TAfter::NextFile:
+            return ends.loads(next) > 0 && !w.DocTabs().Loading();
+        }
+        return false;
+    };
+    ASSERT_TRUE(AppTest::waitFor(acted, 120000));
     ASSERT_TRUE(AppTest::flushPosted());
     EXPECT_TRUE(messageBoxes.isEmpty()) << "a question about a change that never happened";
     switch (row.after) {
@@ -926,14 +938,12 @@ TEST_P(ReflowLeaveTest, EscStopsTheReflowAndTheKeyActs)
         EXPECT_FALSE(w.isVisible());
         break;
     case LeaveRow::TAfter::SameFile:
-        ASSERT_TRUE(AppTest::waitFor([&] { return !w.DocTabs().Loading(); }, 120000));
         ASSERT_TRUE(w.DocTabs().CurrentDocument());
         EXPECT_EQ(w.DocTabs().CurrentDocument()->Address().file(), large);
         EXPECT_FALSE(w.DocTabs().CurrentDocument()->GetModified());
         EXPECT_EQ(w.DocTabs().CurrentDocument()->GetText(), before);
         break;
     case LeaveRow::TAfter::NextFile:
-        ASSERT_TRUE(AppTest::waitFor([&] { return !w.DocTabs().Loading(); }, 120000));
         ASSERT_TRUE(w.DocTabs().CurrentDocument());
         EXPECT_EQ(w.DocTabs().CurrentDocument()->Address().file(), next);
         EXPECT_EQ(w.DocTabs().TabCount(), 1);
