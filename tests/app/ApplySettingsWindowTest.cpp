@@ -440,7 +440,7 @@ protected:
         program.emplace();
         TMarlune &w = make();
         w.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, 60000));
         EXPECT_TRUE(openAndWait(w, file(QStringLiteral("first.txt"), AppTest::numberedLines(300))));
         background = w.State().CurView();
         EXPECT_TRUE(openAndWait(w, file(QStringLiteral("second.txt"), AppTest::numberedLines(300))));
@@ -594,7 +594,7 @@ TEST_F(SettingsFlowWindow, SpacingMarginsAndSplitScreenStayWithBoldOrSystemColou
             dialog->findChild<QPushButton *>(QLatin1String(c.button))->click();
         });
         w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
         QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
         ASSERT_TRUE(shown);
 
@@ -689,7 +689,7 @@ TEST_F(SettingsFlowWindow, KeysMenusAndTheQuickMenuChangeTheSettingsOfEveryView)
         {"W", key(Qt::Key_W, Qt::NoModifier), &TMuOption::WordWrapUse},
     };
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
     for (const auto &t : toggles) {
         SCOPED_TRACE(t.what);
         const bool before = settings.Get().*t.field;

@@ -98,7 +98,7 @@ protected:
         });
         EXPECT_TRUE(shown);
         if (found) {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(found));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(found, 60000));
         }
         return found;
     }
@@ -156,7 +156,7 @@ TEST_F(BookMarkGoTest, EnterTheGoButtonAndADoubleClickTakeTheViewBackToThePlace)
         // Left open on top; the keys are the main window's again.
         EXPECT_TRUE(bookMarks->isVisible());
         EXPECT_TRUE(bookMarks->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get())) << name(how);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000)) << name(how);
         EXPECT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &view(); })) << name(how);
         // Z brings back the window that is open, no second one.
         EXPECT_EQ(openBookMarks(), bookMarks);

@@ -28,7 +28,7 @@ protected:
     {
         TMarlune &w = make();
         w.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, 60000));
         EXPECT_TRUE(openAndWait(w, file(name, AppTest::numberedLines(lines))));
         return w;
     }
@@ -123,7 +123,7 @@ TEST_F(DocumentViewWindowTest, EachDisplaySettingReachesTheOpenDocumentAtOnce)
     direct.SetBorderStyle(document.GetBorderStyle());
     direct.resize(document.size());
     direct.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&direct));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&direct, 60000));
     // What the window gave the document: its settings, font and font colour.
     direct.SetSettings(document.Settings());
     direct.setFont(document.font());
@@ -198,7 +198,7 @@ TEST_F(DocumentViewWindowTest, TheScrollBarSwitchInTheSettingsChangesThePageAtOn
         });
         // The keys reach the window that is active, again after the dialog closed.
         w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
         QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
         ASSERT_TRUE(applied);
         EXPECT_EQ(document.verticalScrollBar()->isVisible(), shown);

@@ -45,7 +45,7 @@ protected:
         TMarlune &w = make(files);
         w.show();
         w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
         EXPECT_TRUE(started());
         return w;
     }

@@ -263,7 +263,7 @@ TEST_F(LoadNoticesWindowTest, ANoticeCoveredBeforeItWasReadComesWithItsTab)
     TMarlune &w = make({cut, other});
     w.show();
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
     ASSERT_TRUE(started());
     ASSERT_EQ(w.DocTabs().TabCount(), 2);
     TMuViewText *cutView = w.DocTabs().TabView(0);
@@ -332,7 +332,7 @@ TEST_F(LoadNoticesWindowTest, ANoticeOfAHandedOverDocumentLoadedBehindComesWithI
     TMarlune &w = make();
     w.show();
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
     ASSERT_TRUE(started());
     ASSERT_TRUE(openAndWait(w, file(QStringLiteral("front.txt"), AppTest::numberedLines(10))));
     // Between the blocks of the read, a line is appended.

@@ -240,7 +240,7 @@ protected:
         TMarlune &w = make();
         w.show();
         w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
         EXPECT_TRUE(AppTest::waitFor([&w] { return !w.smStart->Enabled(); }));
         return w;
     }

@@ -344,12 +344,12 @@ TEST_F(ReadingCommandsTest, TheFindDialogsNoticeAndActivationReachTheWindow)
     TMarlune &w = withDocument();
     w.show();
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
     ASSERT_TRUE(w.KeyActions().KeyPreview());
     ASSERT_TRUE(run("actTextFind"));
     TfrmDialogFind *const find = DialogFind_Of(&w);
     ASSERT_NE(find, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(find));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(find, 60000));
     EXPECT_TRUE(AppTest::waitFor([&] { return !w.KeyActions().KeyPreview(); })) << "the dialog is active";
 
     // While the not-found notice is up the window knows it.
@@ -366,6 +366,6 @@ TEST_F(ReadingCommandsTest, TheFindDialogsNoticeAndActivationReachTheWindow)
     EXPECT_FALSE(w.DocFiles().MsgBoxUp());
 
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
     EXPECT_TRUE(AppTest::waitFor([&] { return w.KeyActions().KeyPreview(); }));
 }

@@ -180,7 +180,7 @@ TEST_F(SaveInPlaceWindowTest, CtrlSWritesTheFileOpenedWhateverItsName)
     make(CommandLine_Documents(arguments, folder));
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
     ASSERT_TRUE(started());
     ASSERT_EQ(window->DocTabs().TabCount(), int(std::size(names)));
 

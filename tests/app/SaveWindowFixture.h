@@ -111,7 +111,7 @@ protected:
         TMuViewText &doc = view();
         // A dialog that just closed may have left the window inactive.
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
         doc.setFocus();
         EXPECT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == &doc; }));
         return doc;

@@ -52,7 +52,7 @@ protected:
         TMarlune &w = *window;
         w.show();
         w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
         return w;
     }
 

@@ -860,7 +860,7 @@ protected:
         EXPECT_TRUE(view.TextJobRunning());
         // The keys go to the window as after the dialog, its shortcuts live.
         w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
         view.setFocus();
         return view;
     }

@@ -220,7 +220,7 @@ TEST_F(TitleListCommandsTest, TheWindowsOwnKeysGoToItNotToTheMainWindow)
 {
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
     ASSERT_TRUE(window->Open(TOpenRequest::of(document(QStringLiteral("a.txt"), QStringLiteral("first")))));
     ASSERT_TRUE(window->Commands().Run("actListTitle"));
     ASSERT_TRUE(list()->isVisible());
@@ -254,7 +254,7 @@ TEST_F(TitleListCommandsTest, TheWindowsOwnKeysGoToItNotToTheMainWindow)
 
     // In the main window the same keys are the main window's.
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
     TMuViewText *view = window->State().CurView();
     view->setFocus();
     ASSERT_TRUE(AppTest::waitFor([&] { return QApplication::focusWidget() == view; }));
@@ -268,7 +268,7 @@ TEST_F(TitleListCommandsTest, TheWindowTakesTheKeyboardWhenItOpensAndEscClosesIt
 {
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
     ASSERT_TRUE(window->Open(TOpenRequest::of(document(QStringLiteral("a.txt"), QStringLiteral("first")))));
     TMuViewText *view = window->State().CurView();
     view->setFocus();

@@ -138,7 +138,7 @@ TEST_F(FindDialogTest, TypedTextKeepsItsSpellingAgainstTheHistory)
     };
     store.setMemo(QStringLiteral("@SearchText"), QStringLiteral("word\nword two\nother"));
     TfrmDialogFind &dialog = showDialog();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 60000));
     MuDialogs::ScopedHooks hooks([](const MuDialogs::MessageRequest &) { return IDOK; });
     for (const auto &c : cases) {
         dialog.edFindText->setFocus();

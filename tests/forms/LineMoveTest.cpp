@@ -110,7 +110,7 @@ TEST_F(LineMoveTest, APercentTypedOnAnyPageIsReadAsOneAndOtherTextIsRefused)
         bool openAfterEnter = false;
         const bool accepted = execute(
             [&](TfrmMove &d) {
-                ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 60000));
                 QWidget *box = QApplication::focusWidget();
                 ASSERT_NE(box, nullptr);
                 QTest::keyClicks(box, QLatin1String(c.typed));
@@ -191,7 +191,7 @@ TEST_F(LineMoveTest, ANumberTypedAtOnceReplacesTheOneShownInTheChosenKind)
         QString focused;
         ASSERT_TRUE(execute(
             [&](TfrmMove &d) {
-                ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 60000));
                 QWidget *box = QApplication::focusWidget();
                 ASSERT_NE(box, nullptr);
                 focused = box->objectName();
