@@ -62,27 +62,30 @@ bool namesFile(const QByteArray &path, const struct stat &file)
     return ::lstat(path.constData(), &now) == 0 && S_ISREG(now.st_mode) && isFile(now, file);
 }
 
-// Opens the file at path, never a link and never waiting, to try its lock: for reading,
-// else for writing (a copy keeps the mode of its file, which may be write-only).
-int openToLock(const QByteArray &path)
+// Opens the regular file of this user at path, never a link and never waiting, to try its
+// lock: for reading, else for writing (a copy keeps the mode of its file, which may be
+// write-only). st: the file opened. -1 for anything else.
+int openToLock(const QByteArray &path, struct stat &st)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 || errno != EACCES)
-        return fd;
-    return ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Whether the regular file at path is unlocked (flock): nothing holds a lock on it. A
 // link, another user's file or anything but a regular file counts as locked.
 bool lockFreeAt(const QByteArray &path)
 {
-    const int fd = openToLock(path);
-    if (fd < 0)
-        return false;
     struct stat st {};
-    const bool free = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                      ::flock(fd, LOCK_SH | LOCK_NB) == 0;
-    ::close(fd);
+    const int fd = openToLock(path, st);
+    const bool free = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    if (fd >= 0)
+        ::close(fd);
     return free;
 }
 
@@ -91,14 +94,12 @@ bool lockFreeAt(const QByteArray &path)
 // is gone, and never takes the removed file for its own.
 bool removeIfUnlocked(const QByteArray &path)
 {
-    const int fd = openToLock(path);
-    if (fd < 0)
-        return false;
     struct stat st {};
-    const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesFile(path, st) &&
+    const int fd = openToLock(path, st);
+    const bool removed = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesFile(path, st) &&
                          ::unlink(path.constData()) == 0;
-    ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
     return removed;
 }
 
