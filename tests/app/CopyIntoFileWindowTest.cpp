@@ -116,8 +116,10 @@ protected:
 // Ctrl+S of a hard-linked file; while the text goes into it, another program empties it,
 // appends to it, renames or links another file over its name, or changes bytes already
 // copied. The save stops and says so with the names of the two whole texts kept beside
-// the file, the document stays changed, and the next Ctrl+S asks before it writes: Enter
-// puts the text beside the file and writes over nothing.
+// the file, the document stays changed, and the next Ctrl+S asks before it writes, saying
+// what the name holds now: a file with part of the stopped save in it (never the part
+// written told as a change made elsewhere), another file, or a link to one. Enter puts
+// the text beside the file and writes over nothing.
 TEST_F(CopyIntoFileWindowTest, AChangeWhileTheTextIsCopiedInStopsTheSaveAndTheNextCtrlSAsks)
 {
     const QByteArray otherText = "another program's own file\n";
@@ -125,31 +127,37 @@ TEST_F(CopyIntoFileWindowTest, AChangeWhileTheTextIsCopiedInStopsTheSaveAndTheNe
     const struct {
         const char *name;
         std::function<void(const QString &path)> change;
+        const char *nextTold;
     } changes[] = {
-        {"emptied", [](const QString &path) { ASSERT_EQ(::truncate(sys(path).constData(), 0), 0); }},
+        {"emptied", [](const QString &path) { ASSERT_EQ(::truncate(sys(path).constData(), 0), 0); },
+         "SaveDiskStopped"},
         {"a line appended",
          [&](const QString &path) {
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::Append));
              ASSERT_EQ(file.write(line), line.size());
-         }},
+         },
+         "SaveDiskStopped"},
         {"another file renamed over it",
          [&](const QString &path) {
              writeFile(path + QStringLiteral(".new"), otherText);
              ASSERT_EQ(std::rename(sys(path + QStringLiteral(".new")).constData(), sys(path).constData()), 0);
-         }},
+         },
+         "SaveDiskUnknown"},
         {"a link to another file put at its name",
          [&](const QString &path) {
              ASSERT_EQ(::unlink(sys(path).constData()), 0);
              ASSERT_EQ(::symlink("other.txt", sys(path).constData()), 0);
-         }},
+         },
+         "SaveDiskLinked"},
         {"a byte already copied changed",
          [](const QString &path) {
              const int fd = ::open(sys(path).constData(), O_WRONLY);
              ASSERT_GE(fd, 0);
              ASSERT_EQ(::pwrite(fd, "#", 1, 1), 1);
              ::close(fd);
-         }},
+         },
+         "SaveDiskStopped"},
     };
     TMarlune &w = showWindowIn(QStringLiteral("English"));
     for (const auto &c : changes) {
@@ -195,6 +203,8 @@ TEST_F(CopyIntoFileWindowTest, AChangeWhileTheTextIsCopiedInStopsTheSaveAndTheNe
             const MuDialogs::ScopedHooks enter = enterToAll();
             ctrlS();
         }
+        ASSERT_EQ(messages.size(), 1) << allTold().toStdString();
+        EXPECT_EQ(messages[0].text.toStdString(), Lang_GetString(QString::fromLatin1(c.nextTold)).toStdString());
         ASSERT_EQ(fileRequests.size(), 1) << allTold().toStdString();
         EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("doc (2).txt"));
         EXPECT_EQ(TestEnv::readBytes(path), before);
@@ -268,11 +278,18 @@ TEST_F(CopyIntoFileWindowTest, APipeAtTheNameEndsTheSaveAtOnce)
 }
 
 // At the last look before the text goes into a hard-linked file, the file is gone from its
-// name, or a pipe stands there: that is a change too. The text goes under the name as a
-// new file, or beside the pipe, and the message says which; the other link keeps the
-// text it had.
+// name, or a pipe, a link that leads to no file or a link to another file stands there:
+// that is a change too. The text goes under the name as a new file, or beside what stands
+// there, and the message says which; the other link and the other file keep the text they
+// had.
 TEST_F(CopyIntoFileWindowTest, ANameThatNoLongerNamesTheFileAtTheLastLookIsAChange)
 {
+    const QByteArray otherText = "another program's own file, longer than the document's\n";
+    const QString loop = dir + QStringLiteral("/loop.txt");
+    const auto linkAt = [](const QString &path, const char *to) {
+        ASSERT_EQ(::unlink(sys(path).constData()), 0);
+        ASSERT_EQ(::symlink(to, sys(path).constData()), 0);
+    };
     const struct {
         const char *name;
         std::function<void(const QString &path)> change;
@@ -283,10 +300,23 @@ TEST_F(CopyIntoFileWindowTest, ANameThatNoLongerNamesTheFileAtTheLastLookIsAChan
          QStringLiteral("doc.txt"), "SaveRanGone"},
         {"a pipe at its name", [](const QString &path) { pipeAt(path); }, QStringLiteral("doc (2).txt"),
          "SaveRanNotAFile"},
+        {"a link to itself at its name", [&](const QString &path) { linkAt(path, "doc.txt"); },
+         QStringLiteral("doc (2).txt"), "SaveRanNotAFile"},
+        {"two links that lead to each other",
+         [&](const QString &path) {
+             linkAt(path, "loop.txt");
+             ASSERT_EQ(::symlink("doc.txt", sys(loop).constData()), 0);
+         },
+         QStringLiteral("doc (2).txt"), "SaveRanNotAFile"},
+        {"a link to nothing at its name", [&](const QString &path) { linkAt(path, "nothing.txt"); },
+         QStringLiteral("doc (2).txt"), "SaveRanNotAFile"},
+        {"a link to another file at its name", [&](const QString &path) { linkAt(path, "other.txt"); },
+         QStringLiteral("doc (2).txt"), "SaveRanLinked"},
     };
     TMarlune &w = showWindowIn(QStringLiteral("English"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        const QString other = file(QStringLiteral("other.txt"), otherText);
         QFile::remove(dir + QStringLiteral("/doc (2).txt"));
         const QString path = openHardLinked(w);
         const QString text = currentText();
@@ -301,9 +331,11 @@ TEST_F(CopyIntoFileWindowTest, ANameThatNoLongerNamesTheFileAtTheLastLookIsAChan
         EXPECT_EQ(TestEnv::readBytes(dir + QStringLiteral("/link.txt")), kKs) << "nothing went into the other link";
         EXPECT_TRUE(copiesBeside("old").isEmpty());
         EXPECT_TRUE(copiesBeside("new").isEmpty());
+        EXPECT_EQ(TestEnv::readBytes(other), otherText);
         w.DocTabs().CloseView();
         releasePipe(path);
-        QFile::remove(path);
+        ::unlink(sys(path).constData());
+        ::unlink(sys(loop).constData());
     }
 }
 
