@@ -304,6 +304,10 @@ QString diskChangeOf(TMuViewText *view)
         return Lang_GetString(QStringLiteral("SaveDiskChanged"));
     case TFileChange::Kind::Unknown:
         return Lang_GetString(QStringLiteral("SaveDiskUnknown"));
+    case TFileChange::Kind::StoppedPartWay:
+        return Lang_GetString(QStringLiteral("SaveDiskStopped"));
+    case TFileChange::Kind::LinksElsewhere:
+        return Lang_GetString(QStringLiteral("SaveDiskLinked"));
     case TFileChange::Kind::Gone:
     case TFileChange::Kind::NotAFile:
     case TFileChange::Kind::None:
@@ -455,9 +459,13 @@ QString DocSave_ChangeWhileSaving(const TSaveResult &result, const QString &docu
         return Lang_GetString(QStringLiteral("SaveRanGone")).arg(shownName);
     case TFileChange::Kind::NotAFile:
         return Lang_GetString(QStringLiteral("SaveRanNotAFile")).arg(shownName);
+    case TFileChange::Kind::LinksElsewhere:
+        return Lang_GetString(QStringLiteral("SaveRanLinked")).arg(shownName);
     case TFileChange::Kind::Changed:
-    case TFileChange::Kind::Unknown:
     case TFileChange::Kind::None:
+    // A fingerprint that matches no file gets no last look: these are never found there.
+    case TFileChange::Kind::Unknown:
+    case TFileChange::Kind::StoppedPartWay:
         break;
     }
     return Lang_GetString(QStringLiteral("SaveRanChanged")).arg(shownName);
@@ -565,6 +573,8 @@ void TDocSave::JobFinished(const TSaveResult &result)
         view->SetModified(false);
     if (result.written && view)
         KeepOwnWrite(*view, result);
+    else if (result.failure == SafeFile::TWriteFailure::ChangedWhileCopying && view)
+        KeepStoppedWrite(*view);
     m_saving.clear();
     emit ProgressChanged(-1);
     const QString documentFolder = view ? DocSave_ProposedFolder(view->Address().file()) : QString();
@@ -589,13 +599,27 @@ void TDocSave::KeepOwnWrite(TMuViewText &view, const TSaveResult &result)
     // The program's own write over the document's file is no change made elsewhere:
     // the next save compares the file with what this one wrote. A text that went beside
     // the file, changed meanwhile, leaves the document standing for the file as read.
-    if (result.freeName.isEmpty() && view.Address().levels().size() == 1 &&
-        FileNameBytes::sameFile(m_writtenPath, view.Address().file())) {
+    if (result.freeName.isEmpty() && WroteOwnFile(view)) {
         // A save that cannot tell what the file holds now asks before the next write over it.
-        view.model().SetDiskFingerprint(result.fingerprint.taken() ? result.fingerprint
-                                                                   : FileFingerprint_MatchingNone());
+        TFileFingerprint print =
+            result.fingerprint.taken() ? result.fingerprint : FileFingerprint_MatchingNone();
+        FileFingerprint_NoteName(print, view.Address().file());
+        view.model().SetDiskFingerprint(print);
         m_wentBeside.remove(&view);
     }
+}
+
+void TDocSave::KeepStoppedWrite(TMuViewText &view)
+{
+    // What the stopped copy left in the file is neither the text as read nor a change made
+    // elsewhere alone: the next write over it says so and asks first.
+    if (WroteOwnFile(view))
+        view.model().SetDiskFingerprint(FileFingerprint_StoppedPartWay(view.model().DiskFingerprint()));
+}
+
+bool TDocSave::WroteOwnFile(const TMuViewText &view) const
+{
+    return view.Address().levels().size() == 1 && FileNameBytes::sameFile(m_writtenPath, view.Address().file());
 }
 
 void TDocSave::KeepWentBeside(TMuViewText &view, const QString &freeName, const QString &documentFolder)

@@ -106,6 +106,12 @@ private:
     // After a written save: when it wrote the document's own file, the file as written
     // is what the document stands for.
     void KeepOwnWrite(TMuViewText &view, const TSaveResult &result);
+    // After a save whose copy into the document's own file stopped because another
+    // program changed the file meanwhile: the document stands for a file that holds part
+    // of the text.
+    void KeepStoppedWrite(TMuViewText &view);
+    // Whether the save that ended was one of the document's own file.
+    bool WroteOwnFile(const TMuViewText &view) const;
     // After a save whose text went to freeName because the file changed meanwhile: when
     // that is not in the document's folder (a link's), the next Save As starts there.
     void KeepWentBeside(TMuViewText &view, const QString &freeName, const QString &documentFolder);

@@ -42,11 +42,29 @@ TFileFingerprint stamped(int64_t size, const FileNameBytes::FileFacts &facts)
     return print;
 }
 
+bool isFileOf(const FileNameBytes::FileFacts &facts, const TFileFingerprint &print)
+{
+    return facts.device == print.device && facts.inode == print.inode;
+}
+
 bool sameFileAndTimes(const FileNameBytes::FileFacts &facts, const TFileFingerprint &print)
 {
     const bool ownershipChanged = facts.mode != print.mode || facts.owner != print.owner || facts.group != print.group;
     return facts.mtimeNs == print.mtimeNs && (facts.ctimeNs == print.ctimeNs || ownershipChanged) &&
-           facts.device == print.device && facts.inode == print.inode;
+           isFileOf(facts, print);
+}
+
+// Whether a symbolic link put at the name since the fingerprint was taken leads to
+// another file than it was taken of. The link a document was read through is no such
+// link, whatever file an editor that saves by rename has since put where it leads.
+bool linkedElsewhere(const FileNameBytes::SystemPath &path, const FileNameBytes::FileFacts &facts,
+                     const TFileFingerprint &print)
+{
+    if (!print.knowsFile() || isFileOf(facts, print))
+        return false;
+    const FileNameBytes::FileFacts named = FileNameBytes::entryFactsOf(path);
+    return named.link && !(named.device == print.linkDevice && named.inode == print.linkInode &&
+                           named.ctimeNs == print.linkCtimeNs);
 }
 
 } // namespace
@@ -93,6 +111,26 @@ TFileFingerprint FileFingerprint_MatchingNone()
     return print;
 }
 
+TFileFingerprint FileFingerprint_StoppedPartWay(const TFileFingerprint &copiedInto)
+{
+    TFileFingerprint print = FileFingerprint_MatchingNone();
+    print.stoppedPartWay = true;
+    print.device = copiedInto.device;
+    print.inode = copiedInto.inode;
+    print.linkDevice = copiedInto.linkDevice;
+    print.linkInode = copiedInto.linkInode;
+    print.linkCtimeNs = copiedInto.linkCtimeNs;
+    return print;
+}
+
+void FileFingerprint_NoteName(TFileFingerprint &print, const QString &name)
+{
+    const FileNameBytes::FileFacts named = FileNameBytes::entryFactsOf(FileNameBytes::SystemPath(name));
+    print.linkDevice = named.link ? named.device : 0;
+    print.linkInode = named.link ? named.inode : 0;
+    print.linkCtimeNs = named.link ? named.ctimeNs : 0;
+}
+
 TFileChange FileFingerprint_Compare(const QString &name, const TFileFingerprint &print)
 {
     TFileChange change;
@@ -102,8 +140,14 @@ TFileChange FileFingerprint_Compare(const QString &name, const TFileFingerprint 
     const FileNameBytes::FileFacts facts = FileNameBytes::factsOf(path);
     if (!facts.exists || !facts.regular)
         return change;
+    if (linkedElsewhere(path, facts, print)) {
+        change.kind = TFileChange::Kind::LinksElsewhere;
+        return change;
+    }
     if (print.matchesNone) {
-        change.kind = TFileChange::Kind::Unknown;
+        // Another file put at the name since the save stopped is no part of it.
+        const bool stoppedHere = print.stoppedPartWay && isFileOf(facts, print);
+        change.kind = stoppedHere ? TFileChange::Kind::StoppedPartWay : TFileChange::Kind::Unknown;
         return change;
     }
     if (facts.size != print.size) {

@@ -33,13 +33,33 @@ struct TFileFingerprint {
     // None taken of a file the document stands for (what a save left there could not be
     // told): it matches no file, so that a write over the file asks first.
     bool matchesNone = false;
+    // The program's last save into the file (device and inode) stopped part way: another
+    // program changed the file while the text was copied into it. Matches no file either.
+    bool stoppedPartWay = false;
+    // The symbolic link at the name the file was read or written through
+    // (FileFingerprint_NoteName): which link it is and its change time, which a link made
+    // later in its place does not have even when it gets its inode number. All 0 when the
+    // name was the file itself.
+    uint64_t linkDevice = 0;
+    uint64_t linkInode = 0;
+    int64_t linkCtimeNs = 0;
 
     bool taken() const { return size >= 0; }
+    // Which file it was taken of is known.
+    bool knowsFile() const { return device != 0 || inode != 0; }
     bool operator==(const TFileFingerprint &) const = default;
 };
 
 // The fingerprint of a file the document stands for whose bytes could not be told.
 TFileFingerprint FileFingerprint_MatchingNone();
+
+// The fingerprint of the file copiedInto was taken of, after a save into it stopped part
+// way because another program changed it meanwhile.
+TFileFingerprint FileFingerprint_StoppedPartWay(const TFileFingerprint &copiedInto);
+
+// Notes in print the link now at name (as FileNameBytes::decode keeps its bytes), or that
+// there is none, the file having just been read or written by that name.
+void FileFingerprint_NoteName(TFileFingerprint &print, const QString &name);
 
 // How many bytes at each end of a file the fingerprint holds.
 inline constexpr int64_t kFingerprintBlock = 4096;
@@ -65,15 +85,20 @@ private:
 // How the file differs from what the fingerprint was taken of.
 struct TFileChange {
     // Gone, NotAFile: what a save found at the name in place of the file it was writing
-    // into. Unknown: the fingerprint matches no file, so whether it changed cannot be told.
-    enum class Kind { None, Grew, Shrank, Changed, Gone, NotAFile, Unknown };
+    // into (NotAFile: a folder, a pipe, a device, or a link that leads to no file).
+    // Unknown: the fingerprint matches no file, so whether it changed cannot be told.
+    // StoppedPartWay: the file holds part of a save the program stopped, and another
+    // program's change. LinksElsewhere: a symbolic link put at the name since leads to
+    // another file.
+    enum class Kind { None, Grew, Shrank, Changed, Gone, NotAFile, Unknown, StoppedPartWay, LinksElsewhere };
     Kind kind = Kind::None;
     // By how many bytes it grew or shrank.
     int64_t bytes = 0;
 };
 
 // Compares the file at name (as FileNameBytes::decode keeps its bytes) with the
-// fingerprint: its size, which file it is and its times, then its first and last
-// blocks. None without a fingerprint, and when the file is gone or is no regular file
-// (nothing there to keep); Unknown for a fingerprint that matches none.
+// fingerprint: a link put at the name to another file, then its size, which file it is
+// and its times, then its first and last blocks. None without a fingerprint, and when
+// the file is gone or is no regular file (nothing there to keep); for a fingerprint that
+// matches none, StoppedPartWay when the save stopped in this very file, else Unknown.
 TFileChange FileFingerprint_Compare(const QString &name, const TFileFingerprint &print);

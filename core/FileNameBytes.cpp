@@ -209,6 +209,7 @@ FileFacts factsOfStat(const struct stat &st)
     facts.group = static_cast<uint32_t>(st.st_gid);
     facts.device = static_cast<uint64_t>(st.st_dev);
     facts.inode = static_cast<uint64_t>(st.st_ino);
+    facts.link = S_ISLNK(st.st_mode);
     return facts;
 }
 
@@ -216,6 +217,14 @@ FileFacts factsOf(const SystemPath &path)
 {
     struct stat st {};
     if (path.isEmpty() || ::stat(path.c_str(), &st) != 0)
+        return {};
+    return factsOfStat(st);
+}
+
+FileFacts entryFactsOf(const SystemPath &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(path.c_str(), &st) != 0)
         return {};
     return factsOfStat(st);
 }

@@ -86,8 +86,12 @@ struct FileFacts {
     uint32_t group = 0;
     uint64_t device = 0;
     uint64_t inode = 0;
+    // Of the entry itself (entryFactsOf): it is a symbolic link.
+    bool link = false;
 };
 FileFacts factsOf(const SystemPath &path);
+// The same of the entry at path itself, a symbolic link not followed.
+FileFacts entryFactsOf(const SystemPath &path);
 // The same of the file open as fd.
 FileFacts factsOfOpen(int fd);
 // The same of what stat told.

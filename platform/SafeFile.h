@@ -67,7 +67,7 @@ enum class TWriteFailure {
     NoSpace,        // the disk or the user's quota is full
     Gone,           // the folder (or the file) is not there any more
     NoMemory,       // the write could not be run for want of memory
-    NotAFile,       // a folder, a pipe or a device stands at the file's name
+    NotAFile,       // a folder, a pipe, a device or a link stands at the file's name
     // Another program changed the file while the new text was copied into it: the copy
     // stopped, and both whole texts stay beside the file (Writer::keptOldText).
     ChangedWhileCopying,

@@ -1277,6 +1277,8 @@ void TMuTextModel::takeDiskFingerprint(int64_t read, const FileNameBytes::FileFa
     // read; one that could not be told matches no file, so that a write over it asks.
     m_diskPrint = read == m_rawSource.fileSize ? FileFingerprint_Of(m_raw.get(), read, opened)
                                                : FileFingerprint_MatchingNone();
+    // A link the file was read through is no link put at its name later.
+    FileFingerprint_NoteName(m_diskPrint, m_address.file());
 }
 
 bool TMuTextModel::startsWithRaw(const QString &path, int64_t len, TMuLoadControl *control) const

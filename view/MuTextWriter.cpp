@@ -203,13 +203,16 @@ TFileFingerprint asOpened(const TFileFingerprint &print, const SafeFile::Writer 
 }
 
 // What stands at path in place of the file a save was writing into, where the last look
-// found nothing to compare: nothing, something that is not a file, or another file.
+// found nothing to compare: nothing, something that is not a file (a link that leads to
+// no file, looping or dangling, among them), or another file.
 TFileChange::Kind changeAtName(const QString &path)
 {
-    const FileNameBytes::FileFacts facts = FileNameBytes::factsOf(FileNameBytes::SystemPath(path));
-    return !facts.exists ? TFileChange::Kind::Gone
-           : !facts.regular ? TFileChange::Kind::NotAFile
-                            : TFileChange::Kind::Changed;
+    const FileNameBytes::SystemPath name(path);
+    const bool anything = FileNameBytes::entryFactsOf(name).exists;
+    const bool file = FileNameBytes::factsOf(name).regular;
+    return !anything ? TFileChange::Kind::Gone
+           : !file   ? TFileChange::Kind::NotAFile
+                     : TFileChange::Kind::Changed;
 }
 
 // Gives the text waiting in writer a free name beside its target; that name, or empty

@@ -67,12 +67,15 @@ void releasePipe(const QString &path)
 class CopyIntoFileWindowTest : public SaveTest::SaveWindowTest {
 protected:
     // doc.txt in KS with a second hard link, link.txt, opened and re-flowed.
-    QString openHardLinked(TMarlune &w, const QByteArray &bytes = kKs)
+    // Opens doc.txt, with a second hard link link.txt when linked, and re-flows it.
+    QString openHardLinked(TMarlune &w, const QByteArray &bytes = kKs, bool linked = true)
     {
         const QString path = file(QStringLiteral("doc.txt"), bytes);
         const QString link = dir + QStringLiteral("/link.txt");
         QFile::remove(link);
-        EXPECT_EQ(::link(sys(path).constData(), sys(link).constData()), 0);
+        if (linked) {
+            EXPECT_EQ(::link(sys(path).constData(), sys(link).constData()), 0);
+        }
         EXPECT_TRUE(openAndWait(w, path));
         EXPECT_TRUE(reflow());
         return path;
@@ -116,8 +119,10 @@ protected:
 // Ctrl+S of a hard-linked file; while the text goes into it, another program empties it,
 // appends to it, renames or links another file over its name, or changes bytes already
 // copied. The save stops and says so with the names of the two whole texts kept beside
-// the file, the document stays changed, and the next Ctrl+S asks before it writes: Enter
-// puts the text beside the file and writes over nothing.
+// the file, the document stays changed, and the next Ctrl+S asks before it writes, saying
+// what the name holds now: a file with part of the stopped save in it (never the part
+// written told as a change made elsewhere), another file, or a link to one. Enter puts
+// the text beside the file and writes over nothing.
 TEST_F(CopyIntoFileWindowTest, AChangeWhileTheTextIsCopiedInStopsTheSaveAndTheNextCtrlSAsks)
 {
     const QByteArray otherText = "another program's own file\n";
@@ -125,31 +130,37 @@ TEST_F(CopyIntoFileWindowTest, AChangeWhileTheTextIsCopiedInStopsTheSaveAndTheNe
     const struct {
         const char *name;
         std::function<void(const QString &path)> change;
+        const char *nextTold;
     } changes[] = {
-        {"emptied", [](const QString &path) { ASSERT_EQ(::truncate(sys(path).constData(), 0), 0); }},
+        {"emptied", [](const QString &path) { ASSERT_EQ(::truncate(sys(path).constData(), 0), 0); },
+         "SaveDiskStopped"},
         {"a line appended",
          [&](const QString &path) {
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::Append));
              ASSERT_EQ(file.write(line), line.size());
-         }},
+         },
+         "SaveDiskStopped"},
         {"another file renamed over it",
          [&](const QString &path) {
              writeFile(path + QStringLiteral(".new"), otherText);
              ASSERT_EQ(std::rename(sys(path + QStringLiteral(".new")).constData(), sys(path).constData()), 0);
-         }},
+         },
+         "SaveDiskUnknown"},
         {"a link to another file put at its name",
          [&](const QString &path) {
              ASSERT_EQ(::unlink(sys(path).constData()), 0);
              ASSERT_EQ(::symlink("other.txt", sys(path).constData()), 0);
-         }},
+         },
+         "SaveDiskLinked"},
         {"a byte already copied changed",
          [](const QString &path) {
              const int fd = ::open(sys(path).constData(), O_WRONLY);
              ASSERT_GE(fd, 0);
              ASSERT_EQ(::pwrite(fd, "#", 1, 1), 1);
              ::close(fd);
-         }},
+         },
+         "SaveDiskStopped"},
     };
     TMarlune &w = showWindowIn(QStringLiteral("English"));
     for (const auto &c : changes) {
@@ -195,6 +206,8 @@ TEST_F(CopyIntoFileWindowTest, AChangeWhileTheTextIsCopiedInStopsTheSaveAndTheNe
             const MuDialogs::ScopedHooks enter = enterToAll();
             ctrlS();
         }
+        ASSERT_EQ(messages.size(), 1) << allTold().toStdString();
+        EXPECT_EQ(messages[0].text.toStdString(), Lang_GetString(QString::fromLatin1(c.nextTold)).toStdString());
         ASSERT_EQ(fileRequests.size(), 1) << allTold().toStdString();
         EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("doc (2).txt"));
         EXPECT_EQ(TestEnv::readBytes(path), before);
@@ -290,12 +303,19 @@ TEST_F(CopyIntoFileWindowTest, APipeAtTheNameEndsTheSaveAtOnce)
     }
 }
 
-// At the last look before the text goes into a hard-linked file, the file is gone from its
-// name, or a pipe stands there: that is a change too. The text goes under the name as a
-// new file, or beside the pipe, and the message says which; the other link keeps the
-// text it had.
+// At the last look before the text goes into a hard-linked file, or replaces a file of one
+// link, the file is gone from its name, or a pipe, a link that leads to no file or a link
+// to another file stands there: that is a change too. The text goes under the name as a new file, or beside what stands
+// there, and the message says which; the other link and the other file keep the text they
+// had.
 TEST_F(CopyIntoFileWindowTest, ANameThatNoLongerNamesTheFileAtTheLastLookIsAChange)
 {
+    const QByteArray otherText = "another program's own file, longer than the document's\n";
+    const QString loop = dir + QStringLiteral("/loop.txt");
+    const auto linkAt = [](const QString &path, const char *to) {
+        ASSERT_EQ(::unlink(sys(path).constData()), 0);
+        ASSERT_EQ(::symlink(to, sys(path).constData()), 0);
+    };
     const struct {
         const char *name;
         std::function<void(const QString &path)> change;
@@ -307,16 +327,31 @@ TEST_F(CopyIntoFileWindowTest, ANameThatNoLongerNamesTheFileAtTheLastLookIsAChan
          QStringLiteral("doc.txt"), "SaveRanGone", true},
         {"a pipe at its name", [](const QString &path) { pipeAt(path); }, QStringLiteral("doc (2).txt"),
          "SaveRanNotAFile", true},
+        {"a link to itself at its name", [&](const QString &path) { linkAt(path, "doc.txt"); },
+         QStringLiteral("doc (2).txt"), "SaveRanNotAFile", true},
+        {"two links that lead to each other",
+         [&](const QString &path) {
+             linkAt(path, "loop.txt");
+             ASSERT_EQ(::symlink("doc.txt", sys(loop).constData()), 0);
+         },
+         QStringLiteral("doc (2).txt"), "SaveRanNotAFile", true},
+        {"a link to nothing at its name", [&](const QString &path) { linkAt(path, "nothing.txt"); },
+         QStringLiteral("doc (2).txt"), "SaveRanNotAFile", true},
+        {"a link to another file at its name", [&](const QString &path) { linkAt(path, "other.txt"); },
+         QStringLiteral("doc (2).txt"), "SaveRanLinked", true},
+        // The text would replace a file of one link: what stands at its name stays too.
         {"a pipe at the name of a file of one link", [](const QString &path) { pipeAt(path); },
          QStringLiteral("doc (2).txt"), "SaveRanNotAFile", false},
+        {"a link to itself at the name of a file of one link",
+         [&](const QString &path) { linkAt(path, "doc.txt"); }, QStringLiteral("doc (2).txt"), "SaveRanNotAFile",
+         false},
     };
     TMarlune &w = showWindowIn(QStringLiteral("English"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        const QString other = file(QStringLiteral("other.txt"), otherText);
         QFile::remove(dir + QStringLiteral("/doc (2).txt"));
-        const QString path = openHardLinked(w);
-        if (!c.linked)
-            QFile::remove(dir + QStringLiteral("/link.txt"));
+        const QString path = openHardLinked(w, kKs, c.linked);
         const QString text = currentText();
         messages.clear();
         {
@@ -330,13 +365,15 @@ TEST_F(CopyIntoFileWindowTest, ANameThatNoLongerNamesTheFileAtTheLastLookIsAChan
             EXPECT_EQ(TestEnv::readBytes(dir + QStringLiteral("/link.txt")), kKs) << "nothing went into the other link";
         } else {
             struct stat st {};
-            EXPECT_TRUE(::lstat(sys(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the pipe stays";
+            EXPECT_TRUE(::lstat(sys(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) << "what stood there stays";
         }
         EXPECT_TRUE(copiesBeside("old").isEmpty());
         EXPECT_TRUE(copiesBeside("new").isEmpty());
+        EXPECT_EQ(TestEnv::readBytes(other), otherText);
         w.DocTabs().CloseView();
         releasePipe(path);
-        QFile::remove(path);
+        ::unlink(sys(path).constData());
+        ::unlink(sys(loop).constData());
     }
 }
 

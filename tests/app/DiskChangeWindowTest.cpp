@@ -75,6 +75,15 @@ protected:
         ASSERT_EQ(std::rename(other.constData(), QFile::encodeName(path).constData()), 0);
     }
 
+    // Puts a file of bytes in the place of the one at path by a rename, as an editor that
+    // saves by rename does.
+    static void renameOver(const QString &path, const QByteArray &bytes)
+    {
+        const QString other = path + QStringLiteral(".other");
+        TestEnv::writeBytes(other, bytes);
+        ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    }
+
     // Alt+V, the document's own file chosen, and answer to the question about it.
     void saveAsOnto(const QString &path, int answer)
     {
@@ -334,5 +343,85 @@ TEST_F(DiskChangeWindowTest, AChangeWhileTheSaveRunsIsKept)
             left.append("link.txt");
         EXPECT_EQ(SaveTest::namesIn(QFile::encodeName(dir)), left) << "no copy or temporary is left";
         w.DocTabs().CloseView();
+    }
+}
+
+// A link to another file put at the document's name, or in place of the link it was read
+// through, is told as that before Ctrl+S writes, not as the file grown or shrunk by the
+// other file's size: Enter keeps the link and the other file and writes the text beside
+// them. A file an editor that saves by rename put where the link read through leads is
+// still told by its size.
+TEST_F(DiskChangeWindowTest, ALinkToAnotherFilePutAtTheNameIsToldAsSuch)
+{
+    const QByteArray otherText = "another program's own file, longer than the document\n";
+    const QByteArray line = "a line the editor added\n";
+    const auto linkAt = [](const QString &name, const char *to) {
+        ASSERT_EQ(::unlink(QFile::encodeName(name).constData()), 0);
+        ASSERT_EQ(::symlink(to, QFile::encodeName(name).constData()), 0);
+    };
+    const struct {
+        const char *name;
+        const char *language;
+        // The name the document is opened by: doc.txt itself, or link.txt, a link to it.
+        const char *opened;
+        std::function<void(const QString &opened, const QString &file)> change;
+        const char *told;
+        // The figure told; -1 none.
+        qsizetype bytes;
+    } cases[] = {
+        {"the file replaced by a link to another file", "English", "doc.txt",
+         [&](const QString &opened, const QString &) { linkAt(opened, "other.txt"); }, "SaveDiskLinked", -1},
+        {"the same, in Korean", "Korean", "doc.txt",
+         [&](const QString &opened, const QString &) { linkAt(opened, "other.txt"); }, "SaveDiskLinked", -1},
+        {"the link read through replaced by a link to another file", "English", "link.txt",
+         [&](const QString &opened, const QString &) { linkAt(opened, "other.txt"); }, "SaveDiskLinked", -1},
+        {"the file the link leads to saved by rename, a line longer", "English", "link.txt",
+         [&](const QString &, const QString &file) { renameOver(file, kKs + line); },
+         "SaveDiskGrew", line.size()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TMarlune &w = showWindowIn(QString::fromLatin1(c.language));
+        const QString path = file(QStringLiteral("doc.txt"), kKs);
+        const QString other = file(QStringLiteral("other.txt"), otherText);
+        const QString opened = dir + QLatin1Char('/') + QLatin1String(c.opened);
+        if (opened != path) {
+            ASSERT_EQ(::symlink("doc.txt", QFile::encodeName(opened).constData()), 0);
+        }
+        ASSERT_TRUE(openAndWait(w, opened));
+        ASSERT_TRUE(reflow());
+        const QString changed = currentText();
+        c.change(opened, path);
+        const QByteArray onDisk = TestEnv::readBytes(opened);
+
+        messages.clear();
+        fileRequests.clear();
+        {
+            const MuDialogs::ScopedHooks enter = enterToAll();
+            ctrlS();
+        }
+        ASSERT_EQ(messages.size(), 1);
+        QString told = Lang_GetString(QString::fromLatin1(c.told));
+        if (c.bytes >= 0)
+            told = told.arg(c.bytes);
+        EXPECT_EQ(messages[0].text.toStdString(), told.toStdString());
+        if (QLatin1String(c.language) == QLatin1String("Korean")) {
+            EXPECT_EQ(messages[0].text.toStdString(),
+                      QString::fromUtf16(u"파일을 읽은 뒤에 다른 곳에서 파일 이름에 다른 파일로 이어지는 링크가 "
+                                         u"놓였습니다. 이 파일에 덮어쓰면 그 다른 파일에 쓰게 되므로 파일 옆에 새 "
+                                         u"이름으로 저장합니다.")
+                          .toStdString());
+        }
+        const QString beside =
+            QString::fromLatin1(c.opened).replace(QStringLiteral(".txt"), QStringLiteral(" (2).txt"));
+        ASSERT_EQ(fileRequests.size(), 1);
+        EXPECT_EQ(fileRequests[0].fileName, beside);
+        EXPECT_EQ(TestEnv::readBytes(opened), onDisk) << "what the name leads to is kept";
+        EXPECT_EQ(TestEnv::readBytes(other), otherText);
+        EXPECT_EQ(decoded(ttKs, TestEnv::readBytes(dir + QLatin1Char('/') + beside)), changed)
+            << "the text went beside it";
+        w.DocTabs().CloseView();
+        for (const QString &name : {path, other, opened, dir + QLatin1Char('/') + beside})
+            ::unlink(QFile::encodeName(name).constData());
     }
 }

@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TEST(FileFingerprintTest, BuiltInPiecesIsTheFingerprintOfTheWhole)
 {
@@ -100,7 +101,8 @@ void waitPast(const timespec &time)
 
 // What another program does to the file after the fingerprint was taken, and what the
 // comparison says: a change in the middle with the time put back, and a file of the same
-// size and time renamed into its place, are changes too.
+// size and time renamed into its place, are changes too. A link to another file put at the
+// name is told as that, not by the other file's size.
 TEST(FileFingerprintTest, TellsEveryChangeFromNone)
 {
     const QByteArray text = middleText();
@@ -141,6 +143,21 @@ TEST(FileFingerprintTest, TellsEveryChangeFromNone)
                  std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
          },
          TFileChange::Kind::Changed},
+        {"another, longer file renamed into its place",
+         [&](const QString &path, const struct stat &) {
+             const QString beside = path + QStringLiteral(".new");
+             writeFile(beside, text + "more\n");
+             ASSERT_EQ(
+                 std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
+         },
+         TFileChange::Kind::Grew},
+        {"a link to another, shorter file put at its name",
+         [](const QString &path, const struct stat &) {
+             writeFile(path + QStringLiteral(".other"), "short\n");
+             ASSERT_EQ(::unlink(QFile::encodeName(path).constData()), 0);
+             ASSERT_EQ(::symlink("doc.txt.other", QFile::encodeName(path).constData()), 0);
+         },
+         TFileChange::Kind::LinksElsewhere},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -151,7 +168,8 @@ TEST(FileFingerprintTest, TellsEveryChangeFromNone)
         struct stat read {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &read), 0);
         const FileNameBytes::FileFacts facts = FileNameBytes::factsOf(FileNameBytes::SystemPath(path));
-        const TFileFingerprint print = FileFingerprint_Of(text.constData(), text.size(), facts);
+        TFileFingerprint print = FileFingerprint_Of(text.constData(), text.size(), facts);
+        FileFingerprint_NoteName(print, path);
         waitPast(read.st_ctim);
         c.change(path, read);
         EXPECT_EQ(FileFingerprint_Compare(path, print).kind, c.kind);
@@ -170,4 +188,95 @@ TEST(FileFingerprintTest, OneThatMatchesNoFileTellsEveryFileAsUnknown)
     writeFile(path, "text\n");
     EXPECT_EQ(FileFingerprint_Compare(path, FileFingerprint_MatchingNone()).kind, TFileChange::Kind::Unknown);
     EXPECT_EQ(FileFingerprint_Compare(path, TFileFingerprint()).kind, TFileChange::Kind::None);
+}
+
+namespace {
+
+// The fingerprint of the file at name as a load takes it.
+TFileFingerprint readAt(const QString &name, const QByteArray &bytes)
+{
+    TFileFingerprint print =
+        FileFingerprint_Of(bytes.constData(), bytes.size(), FileNameBytes::factsOf(FileNameBytes::SystemPath(name)));
+    FileFingerprint_NoteName(print, name);
+    return print;
+}
+
+} // namespace
+
+// A document read through a link: the file an editor that saves by rename puts where the
+// link leads is told by its size, the link itself being the one read through. The link
+// put in the place of that one, to another file, is told as such; one that leads to no
+// file leaves nothing to keep.
+TEST(FileFingerprintTest, TellsALinkPutAtTheNameFromTheLinkReadThrough)
+{
+    const QByteArray text = middleText();
+    const auto linkAt = [](const QString &link, const char *to) {
+        ASSERT_EQ(::unlink(QFile::encodeName(link).constData()), 0);
+        ASSERT_EQ(::symlink(to, QFile::encodeName(link).constData()), 0);
+    };
+    const struct {
+        const char *name;
+        std::function<void(const QString &link, const QString &file)> change;
+        TFileChange::Kind kind;
+    } cases[] = {
+        {"nothing", [](const QString &, const QString &) {}, TFileChange::Kind::None},
+        {"the file saved by rename, a line longer",
+         [&](const QString &, const QString &file) {
+             writeFile(file + QStringLiteral(".new"), text + "more\n");
+             ASSERT_EQ(std::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
+                                   QFile::encodeName(file).constData()),
+                       0);
+         },
+         TFileChange::Kind::Grew},
+        {"the link put back, leading to another file",
+         [&](const QString &link, const QString &) { linkAt(link, "other.txt"); }, TFileChange::Kind::LinksElsewhere},
+        {"the link put back, leading to itself",
+         [&](const QString &link, const QString &) { linkAt(link, "link.txt"); }, TFileChange::Kind::None},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("doc.txt"));
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    writeFile(dir.filePath(QStringLiteral("other.txt")), "another file\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file, text);
+        ::unlink(QFile::encodeName(link).constData());
+        ASSERT_EQ(::symlink("doc.txt", QFile::encodeName(link).constData()), 0);
+        const TFileFingerprint print = readAt(link, text);
+        struct stat read {};
+        ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &read), 0);
+        // A link made in the place of the one read may get its inode number: its change
+        // time tells it.
+        waitPast(read.st_ctim);
+        c.change(link, file);
+        EXPECT_EQ(FileFingerprint_Compare(link, print).kind, c.kind);
+    }
+}
+
+// After a save into the file stopped part way, the file is told as holding part of it,
+// however it changed since; another file put at its name cannot be told, and no file is
+// nothing to keep.
+TEST(FileFingerprintTest, OneOfASaveStoppedInTheFileTellsThatFile)
+{
+    const QByteArray text = middleText();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("doc.txt"));
+    writeFile(path, text);
+    const TFileFingerprint stopped = FileFingerprint_StoppedPartWay(readAt(path, text));
+    EXPECT_EQ(FileFingerprint_Compare(path, stopped).kind, TFileChange::Kind::StoppedPartWay);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("appended by another program\n");
+    }
+    EXPECT_EQ(FileFingerprint_Compare(path, stopped).kind, TFileChange::Kind::StoppedPartWay) << "appended";
+    writeFile(path + QStringLiteral(".new"), text);
+    ASSERT_EQ(std::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                          QFile::encodeName(path).constData()),
+              0);
+    EXPECT_EQ(FileFingerprint_Compare(path, stopped).kind, TFileChange::Kind::Unknown) << "another file";
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(FileFingerprint_Compare(path, stopped).kind, TFileChange::Kind::None) << "no file";
 }

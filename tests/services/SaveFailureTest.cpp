@@ -37,8 +37,8 @@ TEST(SaveFailure, EachReasonIsToldWithTheFileName)
         {"Korean", TWriteFailure::NoMemory,
          u"\"글.txt\" 파일을 저장하지 못했습니다. 메모리가 부족합니다. 파일은 그대로입니다."},
         {"Korean", TWriteFailure::NotAFile,
-         u"\"글.txt\" 파일을 저장하지 못했습니다. 그 이름에 이제 파일이 아닌 폴더나 파이프, 장치가 있습니다. "
-         u"아무것도 쓰지 않았습니다."},
+         u"\"글.txt\" 파일을 저장하지 못했습니다. 그 이름에 이제 그 파일이 아닌 폴더나 파이프, 장치, 링크가 "
+         u"있습니다. 아무것도 쓰지 않았습니다."},
         {"Korean", TWriteFailure::Other, u"\"글.txt\" 파일을 저장하지 못했습니다."},
         {"English", TWriteFailure::ReadOnlyFile,
          u"\"글.txt\" could not be saved: the file is read-only. Use Save As to save the text under another "
@@ -49,8 +49,8 @@ TEST(SaveFailure, EachReasonIsToldWithTheFileName)
         {"English", TWriteFailure::NoMemory,
          u"\"글.txt\" could not be saved: there is not enough memory. The file is as it was."},
         {"English", TWriteFailure::NotAFile,
-         u"\"글.txt\" could not be saved: a folder, a pipe or a device, not a file, now stands at its name. "
-         u"Nothing was written."},
+         u"\"글.txt\" could not be saved: a folder, a pipe, a device or a link, not the file, now stands at its "
+         u"name. Nothing was written."},
         {"English", TWriteFailure::Other, u"\"글.txt\" could not be saved."},
     };
     for (const auto &c : cases) {
