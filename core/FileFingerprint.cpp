@@ -113,13 +113,12 @@ TFileFingerprint FileFingerprint_MatchingNone()
 
 TFileFingerprint FileFingerprint_StoppedPartWay(const TFileFingerprint &copiedInto)
 {
-    TFileFingerprint print = FileFingerprint_MatchingNone();
+    // Which file and which link it was taken of tell the very file the copy went into;
+    // as matching none, nothing else of it is looked at.
+    TFileFingerprint print = copiedInto;
+    print.size = -1;
+    print.matchesNone = true;
     print.stoppedPartWay = true;
-    print.device = copiedInto.device;
-    print.inode = copiedInto.inode;
-    print.linkDevice = copiedInto.linkDevice;
-    print.linkInode = copiedInto.linkInode;
-    print.linkCtimeNs = copiedInto.linkCtimeNs;
     return print;
 }
 
