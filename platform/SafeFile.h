@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/SaveCopies.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QFileDevice>
 #include <QString>
-
-#include <QStringList>
 
 #include <cstdint>
 #include <ctime>
@@ -226,43 +226,12 @@ bool writeWhole(const QString &path, QByteArrayView bytes);
 // existing one alike), set before any byte is written.
 bool writeWhole(const QString &path, QByteArrayView bytes, QFileDevice::Permissions permissions);
 
-// Removes the temporary files in folder that saves cut short left there: those of
-// runs whose lock can be taken. Only the user's own regular files with the program's
-// mark go. The number removed.
-int removeLeftoverTemporaries(const QString &folder);
-
-// Removes the temporary file that a note of an ended run names (TempFolder::TNoteSweep)
-// when it is still there and still one of the temporaries that run wrote beside a
-// file: a regular file of this user, named with the program's mark and the run's id.
-void removeNotedTemporary(const QString &runId, const QByteArray &note);
-
-// What a copy into the file at path that did not end left beside it, by file name: the
-// whole text the file had before, and the whole text being saved; empty when none. Only
-// regular files of this user named by the program's runs for this file count: by its
-// whole name; a copy of an earlier build, named by the first 200 bytes of the name only,
-// while no other name beside it begins with them; or, for a copy made through another of
-// its hard links, by the file's device and inode and evidence that the file is the one
-// that had that number when the copy was made (the name the copy was made for still names
-// the file, or the file was made no later than the copy), since a file made after another
-// was removed may get its inode number. When none stands beside path, those that a copy
-// into the file through another of its hard links left in that link's folder, found by
-// the note the copy kept (CutShortNotes). A save that ends removes the copies surely the
-// file's whose save has ended, and no others.
-struct TCutShortCopies {
-    QStringList oldText;
-    QStringList newText;
-    // The folder the copies are in when it is not path's: empty for copies beside path.
-    QString folder;
-    // Found by the file's device and inode alone where the file system cannot tell the
-    // file from a removed one that had its number: they may be another file's, and no save
-    // removes them. Copies surely the file's are named without these.
-    bool mayBelong = false;
-    // Some are of a save not known to have ended (its run's lock is held, or out of
-    // sight: kept in another temporary folder, or cleared since): a save leaves those.
-    bool saveLeavesSome = false;
-    bool any() const { return !oldText.isEmpty() || !newText.isEmpty(); }
-};
-TCutShortCopies cutShortCopiesBeside(const QString &path);
+// What saves leave beside files is kept track of by SaveCopies; its sweeps and finding are
+// named here too, where the writer that leaves them is.
+using SaveCopies::cutShortCopiesBeside;
+using SaveCopies::removeLeftoverTemporaries;
+using SaveCopies::removeNotedTemporary;
+using SaveCopies::TCutShortCopies;
 
 // Copies the file from onto to. A new destination gets the source's
 // permissions, an existing one keeps its own. False when the source cannot be
