@@ -31,6 +31,11 @@ bool namesFile(const QByteArray &path, const struct stat &file)
     return ::lstat(path.constData(), &now) == 0 && S_ISREG(now.st_mode) && isFile(now, file);
 }
 
+int duplicate(int fd)
+{
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
 bool writeFully(int fd, const char *data, int64_t n)
 {
     while (n > 0) {

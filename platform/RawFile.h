@@ -34,6 +34,11 @@ bool namesFile(const QByteArray &path, const struct stat &file);
 // Whether path is a regular file of this user (a link at path is not followed).
 bool ownRegularFile(const QByteArray &path);
 
+// A second descriptor of fd's file, closed on exec like every other the writer holds:
+// a program started meanwhile (a web page opened from the reader) must not keep a copy's
+// lock or file open. -1 with errno set when none can be had.
+int duplicate(int fd);
+
 // Writes n bytes whole at fd's offset; false with errno set on any failed or empty write.
 bool writeFully(int fd, const char *data, int64_t n);
 // Copies n bytes of the file from, from its start, to fd's offset.

@@ -326,6 +326,7 @@ bool Writer::open()
     m_written = 0;
     m_keptOld.clear();
     m_keptNew.clear();
+    m_nameLeft = false;
     m_writtenFile.reset();
     m_openedAnew.reset();
     if (m_target.isEmpty())
@@ -364,7 +365,7 @@ bool Writer::open()
         // Nothing else has the new file yet, so the lock is had at once where the file
         // system keeps locks at all.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            m_lockFd = ::dup(fd);
+            m_lockFd = RawFile::duplicate(fd);
         break;
     }
     if (m_fd < 0)
@@ -473,7 +474,7 @@ bool Writer::replaceTarget()
         return false;
     // Kept open past the close, which reports a delayed write's error, to tell what the
     // rename put at the name.
-    const int written = ::dup(m_fd);
+    const int written = RawFile::duplicate(m_fd);
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
     bool ok = closed || failWith(errno, true);
@@ -617,8 +618,9 @@ bool Writer::leftAtLastLook(const struct stat &file)
     return true;
 }
 
-bool Writer::changedWhileCopying()
+bool Writer::changedWhileCopying(const struct stat &file)
 {
+    m_nameLeft = !namesFile(m_target, file);
     return fail(TWriteFailure::ChangedWhileCopying);
 }
 
@@ -650,11 +652,11 @@ bool Writer::copyBlocks(int target, const struct stat &file, bool &touched)
         at += n;
         step(TCopyStep::Copying);
         if (!stillAsCopiedAt(m_target, target, file, std::max(oldSize, at)))
-            return changedWhileCopying();
+            return changedWhileCopying(file);
     }
     touched = touched || oldSize != m_written;
     if (!stillAsCopiedAt(m_target, target, file, std::max(oldSize, m_written)))
-        return changedWhileCopying();
+        return changedWhileCopying(file);
     if (oldSize > m_written && ::ftruncate(target, m_written) != 0)
         return failWith(errno, false);
     struct stat written {};
@@ -665,7 +667,7 @@ bool Writer::copyBlocks(int target, const struct stat &file, bool &touched)
     if (m_options.sync && ::fsync(target) != 0)
         return failWith(errno, false);
     if (!stillAsCopiedAt(m_target, target, file, m_written) || !holdsCopied(target, copied))
-        return changedWhileCopying();
+        return changedWhileCopying(file);
     return true;
 }
 

@@ -145,6 +145,10 @@ public:
     // it changed the file and did not end; empty otherwise.
     const QByteArray &keptOldText() const { return m_keptOld; }
     const QByteArray &keptNewText() const { return m_keptNew; }
+    // After such a copy: the name no longer named the file when it stopped (removed, or
+    // another file or a link put in its place). The file copied into lives on by its other
+    // hard links only, and holds what the copy left there.
+    bool nameLeftFile() const { return m_nameLeft; }
     // The file the last commit wrote, as its open descriptor told just after the new text
     // took its place (the temporary renamed over the target, or the file copied into),
     // while the name still named it; none when the name named something else by then, or
@@ -179,8 +183,9 @@ private:
     // Whether the name no longer names file, opened for a copy into it, at the last look
     // (then the commit fails as for a change).
     bool leftAtLastLook(const struct stat &file);
-    // Fails the commit: the file changed while the new text was copied into it.
-    bool changedWhileCopying();
+    // Fails the commit: the file (file, as opened) changed while the new text was copied
+    // into it.
+    bool changedWhileCopying(const struct stat &file);
     void dropTemporary();
     // Removes what earlier copies into the target left, once the commit made it whole
     // (before: what stood there just before, when anything did).
@@ -217,6 +222,7 @@ private:
     int64_t m_written = 0;
     QByteArray m_keptOld;
     QByteArray m_keptNew;
+    bool m_nameLeft = false;
 };
 
 // Writes bytes as the whole content of path. False when any step failed.

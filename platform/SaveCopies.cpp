@@ -603,7 +603,7 @@ bool TBesideCopy::lock(int fd)
         errno = EAGAIN;
         return false;
     }
-    m_lock = ::dup(fd);
+    m_lock = RawFile::duplicate(fd);
     return m_lock >= 0;
 }
 
