@@ -79,6 +79,11 @@ bool copyBytes(int from, int fd, int64_t n)
     return true;
 }
 
+bool removeIfNames(const QByteArray &path, const struct stat &file)
+{
+    return namesFile(path, file) && ::unlink(path.constData()) == 0;
+}
+
 bool ownRegularFile(const QByteArray &path)
 {
     struct stat st {};

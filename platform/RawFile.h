@@ -31,6 +31,9 @@ QByteArray finalTarget(const QByteArray &path);
 bool isFile(const struct stat &one, const struct stat &other);
 // Whether path still names file, a regular file (a link at path is not followed).
 bool namesFile(const QByteArray &path, const struct stat &file);
+// Removes path only while it names file: what another program put at the name since
+// (a file renamed over it) stays. False when nothing was removed.
+bool removeIfNames(const QByteArray &path, const struct stat &file);
 // Whether path is a regular file of this user (a link at path is not followed).
 bool ownRegularFile(const QByteArray &path);
 

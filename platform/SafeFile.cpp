@@ -271,6 +271,39 @@ bool holdsCopied(int target, const std::vector<TCopiedBlock> &copied)
     return ::pread(target, &past, 1, off_t(at)) == 0;
 }
 
+bool sameTime(const timespec &one, const timespec &other)
+{
+    return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+}
+
+// Whether now, the file a save wrote as its descriptor tells, is as the save's last write
+// left it (leftAs): its size and modification time, and, where no rename came between
+// (which gives the file a new change time), its change time.
+bool leftAsSaved(const struct stat &leftAs, const struct stat &now, bool renamed)
+{
+    return now.st_size == leftAs.st_size && sameTime(now.st_mtim, leftAs.st_mtim) &&
+           (renamed || sameTime(now.st_ctim, leftAs.st_ctim));
+}
+
+// Waits until the clock file systems stamp writes with has passed at, a tick at most: a
+// write made after that gets a later time than at, so that another program's write just
+// after the save's own shows in the file's times. A time further ahead (a modification
+// time the caller set) is left alone.
+void waitPastTime(const timespec &at)
+{
+    constexpr int64_t kTickCeilingNs = 100'000'000;
+    for (;;) {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        const int64_t aheadNs = (int64_t(at.tv_sec) - int64_t(now.tv_sec)) * 1'000'000'000 +
+                                (int64_t(at.tv_nsec) - int64_t(now.tv_nsec));
+        if (aheadNs < 0 || aheadNs > kTickCeilingNs)
+            return;
+        const timespec pause{0, 1'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 } // namespace
 
 namespace SafeFile {
@@ -360,6 +393,7 @@ bool Writer::open()
             return failWith(error, true);
         }
         m_fd = fd;
+        ::fstat(fd, &m_tempFile);
         m_tempName = std::move(name);
         m_tempNote = std::move(note);
         // Nothing else has the new file yet, so the lock is had at once where the file
@@ -398,6 +432,8 @@ bool Writer::commit(const QDateTime &modified)
     if (m_fd < 0 || m_failed)
         return false;
     m_targetChanged = false;
+    m_leftAs.reset();
+    m_copiesMade.clear();
     m_writtenFile.reset();
     m_openedAnew.reset();
     bool ok = true;
@@ -438,11 +474,11 @@ bool Writer::commit(const QDateTime &modified)
 void Writer::removeEarlierCopies(const QByteArray &target, const struct stat *before) const
 {
     if (!before)
-        return removeCopiesOf(target, nullptr);
+        return removeCopiesOf(target, nullptr, m_copiesMade);
     TFileId file{.device = uint64_t(before->st_dev), .inode = uint64_t(before->st_ino), .born = {}};
     if (m_targetBirth && m_targetBirth->device == file.device && m_targetBirth->inode == file.inode)
         file.born = m_targetBirth->born;
-    removeCopiesOf(target, &file);
+    removeCopiesOf(target, &file, m_copiesMade);
 }
 
 // The last step of a commit: the synced temporary file takes the target's place, or,
@@ -454,9 +490,11 @@ bool Writer::replaceTarget()
     // meanwhile is refused here, just before it would be replaced, and one whose mode
     // changed otherwise keeps its new mode.
     if (!keepsMode()) {
+        noteLeftAs(m_fd);
         if (changedAtLastLook() || std::rename(m_tempName.constData(), m_target.constData()) != 0)
             return m_failed ? false : failWith(errno, true);
-        takeWrittenFile(m_fd);
+        step(TCopyStep::Landed);
+        takeWrittenFile(m_fd, true);
         return true;
     }
     const TargetState now = targetState(m_target, m_options.followLink, true);
@@ -470,6 +508,7 @@ bool Writer::replaceTarget()
     // A change of owner clears the set-id bits: the mode comes after it.
     if (now.regular && ::fchmod(m_fd, now.mode) != 0)
         return failWith(errno, true);
+    noteLeftAs(m_fd);
     if (changedAtLastLook() || notAFileAtLastLook())
         return false;
     // Kept open past the close, which reports a delayed write's error, to tell what the
@@ -480,8 +519,10 @@ bool Writer::replaceTarget()
     bool ok = closed || failWith(errno, true);
     if (ok && std::rename(m_tempName.constData(), m_target.constData()) != 0)
         ok = failWith(errno, true);
+    if (ok)
+        step(TCopyStep::Landed);
     if (ok && written >= 0)
-        takeWrittenFile(written);
+        takeWrittenFile(written, true);
     if (written >= 0)
         ::close(written);
     return ok;
@@ -500,11 +541,27 @@ bool Writer::notAFileAtLastLook()
     return true;
 }
 
-void Writer::takeWrittenFile(int fd)
+void Writer::noteLeftAs(int fd)
+{
+    m_leftAs.reset();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return;
+    waitPastTime(st.st_mtim);
+    m_leftAs = st;
+}
+
+bool Writer::takeWrittenFile(int fd, bool renamed)
 {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && namesFile(m_target, st))
+    // Where either look failed, nothing is taken: the save cannot tell what it left.
+    if (::fstat(fd, &st) != 0 || !m_leftAs)
+        return true;
+    if (!leftAsSaved(*m_leftAs, st, renamed))
+        return false;
+    if (namesFile(m_target, st))
         m_writtenFile = st;
+    return true;
 }
 
 void Writer::releaseLock()
@@ -551,6 +608,7 @@ bool Writer::copyIntoTarget()
     struct stat named {};
     struct stat st {};
     bool notAFile = false;
+    m_copiesMade.clear();
     // Read too: the old text's copy comes from this very file, not from the name again.
     const TOpenFile target(openRegularFile(m_target, O_RDWR, named, st, notAFile));
     if (target.fd < 0)
@@ -566,7 +624,8 @@ bool Writer::copyIntoTarget()
     bool ok = old.copyFrom(target.fd, st.st_size, m_options.sync, locked) || failWith(errno, true);
     // The temporary file takes a name no sweep by name removes.
     TBesideCopy fresh(copyName(m_target, kNewCopyMark, st, locked));
-    if (ok && !fresh.takeOver(m_tempName))
+    m_copiesMade = {old.path(), fresh.path()};
+    if (ok && !fresh.takeOver(m_tempName, m_tempFile))
         ok = failWith(errno, true);
     if (ok) {
         linkNote.add(st, folderOf(m_target));
@@ -588,22 +647,28 @@ bool Writer::copyIntoTarget()
     bool touched = false;
     if (ok)
         ok = copyBlocks(target.fd, st, touched);
+    if (ok) {
+        // The file is whole: a start after a kill from here on removes the copies.
+        old.note();
+        fresh.note();
+        step(TCopyStep::Copied);
+        // Another program's write after the read-back: the file is not what the copy left.
+        ok = takeWrittenFile(target.fd, false) || changedWhileCopying(st);
+    }
     if (!ok) {
         // A file changed part way, or by another program meanwhile, keeps both whole texts
         // beside it; one not changed loses none.
         if (touched || m_failure == TWriteFailure::ChangedWhileCopying) {
             linkNote.leave();
+            old.keep();
             old.leave();
+            fresh.keep();
             fresh.leave();
             m_keptOld = old.path();
             m_keptNew = fresh.path();
         }
         return false;
     }
-    old.note();
-    fresh.note();
-    step(TCopyStep::Copied);
-    takeWrittenFile(target.fd);
     return true;
 }
 
@@ -661,11 +726,15 @@ bool Writer::copyBlocks(int target, const struct stat &file, bool &touched)
         return failWith(errno, false);
     struct stat written {};
     if (::fstat(m_fd, &written) == 0) {
+        waitPastTime(written.st_mtim);
         const timespec times[2] = {{0, UTIME_OMIT}, written.st_mtim};
         ::futimens(target, times);
     }
     if (m_options.sync && ::fsync(target) != 0)
         return failWith(errno, false);
+    // The file as this copy leaves it, before the read-back: a write after that block was
+    // read shows in its times alone.
+    noteLeftAs(target);
     if (!stillAsCopiedAt(m_target, target, file, m_written) || !holdsCopied(target, copied))
         return changedWhileCopying(file);
     return true;
@@ -674,7 +743,7 @@ bool Writer::copyBlocks(int target, const struct stat &file, bool &touched)
 void Writer::dropTemporary()
 {
     if (!m_tempName.isEmpty())
-        ::unlink(m_tempName.constData());
+        RawFile::removeIfNames(m_tempName, m_tempFile);
     m_tempName.clear();
     TempFolder::dropNote(std::exchange(m_tempNote, {}));
     releaseLock();

@@ -80,13 +80,17 @@ TWriteFailure failureOfError(int error, bool onFolder);
 // Read and write for the owner only: files that hold the user's history.
 inline constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// The steps of a copy into the file itself, where a kill may cut it short.
+// The steps of a commit where a kill may cut it short or another program come in: those
+// of a copy into the file itself, and the landing of a rename.
 enum class TCopyStep {
     BeforeBackup, // the new text is whole in its temporary; nothing else is made yet
     AfterBackup,  // the old text is whole beside the file too; the file is unchanged
     NextBlock,    // the next block of the new text is about to go into the file
     Copying,      // a block of the new text has gone into the file, which may be torn
     Copied,       // the file holds the new text, synced; the copies beside it are still there
+    // Not a copy: the new text has taken the file's name by a rename, and what it left there
+    // is not looked at yet.
+    Landed,
 };
 
 // How a writer treats its target.
@@ -101,7 +105,7 @@ struct Options {
     // A symbolic link at the target is written through to the file it names
     // (a settings file kept elsewhere); else the link itself is replaced.
     bool followLink = true;
-    // Called at each step of a copy into the file itself (tests stop the copy there).
+    // Called at each step of a commit (tests stop the copy there, or act as another program).
     std::function<void(TCopyStep)> onCopyStep = {};
     // Whether the target is still the file the caller read, asked at the last moment:
     // just before the new file is renamed into its place, and just before the new bytes
@@ -173,8 +177,13 @@ private:
     // Whether something other than a regular file stands at the target at the last look:
     // a change to keep when the caller asked for one, else a failure (NotAFile).
     bool notAFileAtLastLook();
+    // Notes what the descriptor fd of the file being written tells just after the save's
+    // own last write to it, once the clock has passed that write's time.
+    void noteLeftAs(int fd);
     // Takes what the descriptor fd of the file written tells, when path still names it.
-    void takeWrittenFile(int fd);
+    // False when the file is no longer as the save's last write left it (renamed: a rename
+    // came between, and gave it a new change time): another program wrote in between.
+    bool takeWrittenFile(int fd, bool renamed);
     // Lets go of the lock on the temporary file, its save ended or its text handed over.
     void releaseLock();
     void step(TCopyStep at) const;
@@ -203,6 +212,9 @@ private:
     };
     std::optional<TTargetBirth> m_targetBirth;
     QByteArray m_tempName;
+    // The file made as m_tempName (under that name or a copy's): only it goes with a
+    // discard, never what another program put at its name since.
+    struct stat m_tempFile {};
     // The note naming m_tempName in the run's folder.
     QByteArray m_tempNote;
     Options m_options;
@@ -211,6 +223,8 @@ private:
     // waits for keepAs: the copies of a copy into the file tell by it whether their save
     // has ended. -1 where the file system keeps no such locks.
     int m_lockFd = -1;
+    // The file as the save's own last write left it (noteLeftAs).
+    std::optional<struct stat> m_leftAs;
     std::optional<struct stat> m_writtenFile;
     std::optional<TOpenedAnew> m_openedAnew;
     // A link stood at the target when the write began (a chain of links that ends
@@ -223,6 +237,8 @@ private:
     QByteArray m_keptOld;
     QByteArray m_keptNew;
     bool m_nameLeft = false;
+    // The names of the copies the last copy into the file made.
+    QList<QByteArray> m_copiesMade;
 };
 
 // Writes bytes as the whole content of path. False when any step failed.

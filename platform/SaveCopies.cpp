@@ -536,10 +536,11 @@ std::optional<TFileId> fileIdAt(const QByteArray &path, bool noFollow)
     return id;
 }
 
-void removeCopiesOf(const QByteArray &target, const TFileId *file)
+void removeCopiesOf(const QByteArray &target, const TFileId *file, const QList<QByteArray> &madeNow)
 {
-    const auto removed = [](const TFoundCopy &copy) {
-        if (copy.owner != TOwner::Sure)
+    const auto removed = [&madeNow](const TFoundCopy &copy) {
+        // What stands at the names of this save's own copies is another program's now.
+        if (copy.owner != TOwner::Sure || madeNow.contains(copy.path))
             return false;
         if (copy.locked)
             return removeIfUnlocked(copy.path);
@@ -569,7 +570,7 @@ TBesideCopy::TBesideCopy(QByteArray path) : m_path(std::move(path)) {}
 TBesideCopy::~TBesideCopy()
 {
     if (m_made && !m_left)
-        ::unlink(m_path.constData());
+        RawFile::removeIfNames(m_path, m_file);
     if (m_lock >= 0)
         ::close(m_lock);
     TempFolder::dropNote(m_note);
@@ -579,7 +580,7 @@ bool TBesideCopy::copyFrom(int from, int64_t size, bool sync, bool locked)
 {
     note();
     const int fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    m_made = fd >= 0;
+    m_made = fd >= 0 && ::fstat(fd, &m_file) == 0;
     bool ok = m_made && (!locked || lock(fd));
     if (ok && size > 0 && ::fallocate(fd, 0, 0, size) != 0 && errno != EOPNOTSUPP)
         ok = false;
@@ -607,9 +608,10 @@ bool TBesideCopy::lock(int fd)
     return m_lock >= 0;
 }
 
-bool TBesideCopy::takeOver(const QByteArray &temporary)
+bool TBesideCopy::takeOver(const QByteArray &temporary, const struct stat &file)
 {
     note();
+    m_file = file;
     m_made = ::rename(temporary.constData(), m_path.constData()) == 0;
     return m_made;
 }

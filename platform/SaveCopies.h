@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -72,8 +73,9 @@ std::optional<TFileId> fileIdAt(const QByteArray &path, bool noFollow = false);
 // Removes what earlier copies into the file at target left beside it, once a save
 // made the file whole: file is what stood there before the save. Only the copies surely
 // the file's go, and of those only the ones whose save has ended (another run's copy may
-// run now).
-void removeCopiesOf(const QByteArray &target, const TFileId *file);
+// run now). madeNow: the names of the copies the save itself made, which went with it: what
+// stands there now is not of an earlier save.
+void removeCopiesOf(const QByteArray &target, const TFileId *file, const QList<QByteArray> &madeNow = {});
 
 // One of the two whole texts a copy into the file itself keeps beside it: noted in the
 // run's folder while a start may remove it, and removed when it goes out of scope
@@ -89,8 +91,8 @@ public:
     // and, when locked, holds its lock until this goes. False with errno set when it
     // cannot be made whole (a full disk: ENOSPC).
     bool copyFrom(int from, int64_t size, bool sync, bool locked);
-    // Gives the file temporary this copy's name.
-    bool takeOver(const QByteArray &temporary);
+    // Gives the file temporary (file: the file it names) this copy's name.
+    bool takeOver(const QByteArray &temporary, const struct stat &file);
     // Drops the note: no start removes the copy.
     void keep();
     // Notes the copy again: a start after a kill removes it.
@@ -107,6 +109,8 @@ private:
     bool lock(int fd);
 
     QByteArray m_path;
+    // The copy made: only while m_path names it does it go with this.
+    struct stat m_file {};
     QByteArray m_note;
     // Shares the copy's lock, held until this goes.
     int m_lock = -1;

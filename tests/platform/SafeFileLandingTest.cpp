@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +53,129 @@ TEST(SafeFileLanding, AProgramStartedDuringACopyHoldsNoneOfItsFiles)
         ASSERT_FALSE(held.isEmpty());
         EXPECT_FALSE(held.contains(QStringLiteral(".marlune-"))) << held.toStdString();
         EXPECT_FALSE(held.contains(dir)) << held.toStdString();
+    }
+}
+
+// Writes a byte in the middle of the file at path in place, the size kept, as another
+// program that reacts to the save's file landing at the name would.
+void changeAByteInPlace(const QString &path)
+{
+    const int fd = ::open(bytesOf(path).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(::pwrite(fd, "X", 1, st.st_size / 2), 1);
+    ::close(fd);
+}
+
+// Another program's write just after the save's own, same size and its time not put back,
+// is never taken for the save's: on the rename road the save keeps no facts of the file
+// (the next save asks), and on the copy into a file it is a change while copying, both
+// whole texts kept beside it. Without the change the facts are those of the file written.
+TEST(SafeFileLanding, AWriteJustAfterTheSavesOwnIsNeverTakenForIt)
+{
+    const struct {
+        const char *what;
+        bool linked; // a second hard link: the text is copied into the file
+        TCopyStep at;
+    } cases[] = {
+        {"the rename road, as the new file lands", false, TCopyStep::Landed},
+        {"the copy into the file, after its read-back", true, TCopyStep::Copied},
+    };
+    const QByteArray fresh = QByteArray("the new text, line after line\n").repeated(2000);
+    for (const auto &c : cases) {
+        for (const bool change : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (change ? ", changed" : ", left alone"));
+            const QString dir = TestEnv::freshDir(QStringLiteral("landing"));
+            const QString path = dir + "/doc.txt";
+            TestEnv::writeBytes(path, "the old text\n");
+            if (c.linked) {
+                ASSERT_EQ(::link(bytesOf(path).constData(), bytesOf(dir + "/link.txt").constData()), 0);
+            }
+            SafeFile::Writer writer(path, {.onCopyStep = [&](TCopyStep at) {
+                                        if (at == c.at && change)
+                                            changeAByteInPlace(path);
+                                    }});
+            ASSERT_TRUE(writer.open());
+            ASSERT_TRUE(writer.write(fresh));
+            const bool committed = writer.commit();
+            struct stat now {};
+            ASSERT_EQ(::stat(bytesOf(path).constData(), &now), 0);
+            if (!change) {
+                EXPECT_TRUE(committed);
+                ASSERT_TRUE(writer.writtenFile().has_value());
+                EXPECT_EQ(writer.writtenFile()->st_mtim.tv_nsec, now.st_mtim.tv_nsec);
+                EXPECT_EQ(writer.writtenFile()->st_ctim.tv_nsec, now.st_ctim.tv_nsec);
+                continue;
+            }
+            EXPECT_FALSE(writer.writtenFile().has_value()) << "the changed file's facts taken for the save's";
+            EXPECT_EQ(committed, !c.linked);
+            if (c.linked) {
+                EXPECT_EQ(writer.failure(), SafeFile::TWriteFailure::ChangedWhileCopying);
+                EXPECT_EQ(TestEnv::readBytes(QFile::decodeName(writer.keptOldText())), "the old text\n");
+                EXPECT_TRUE(TestEnv::readBytes(QFile::decodeName(writer.keptNewText())) == fresh);
+            }
+        }
+    }
+}
+
+// The names in dir that hold mark (a temporary's or a copy's).
+QStringList namesWith(const QString &dir, const QString &mark)
+{
+    return QDir(dir).entryList({QStringLiteral(".*") + mark + QStringLiteral("*")},
+                               QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Another program renames files of its own over the names of what a save keeps beside
+// the file while the save runs (its temporary, the copies of a copy into the file): when
+// the save ends, and removes what it made, those files stay.
+TEST(SafeFileLanding, AFileAnotherProgramPutsAtACopysNameStays)
+{
+    const struct {
+        const char *what;
+        bool linked;
+        QStringList marks;
+    } cases[] = {
+        {"the copies of a copy into the file", true, {".marlune-old-", ".marlune-new-"}},
+        {"the temporary of a save whose text is left waiting", false, {".marlune-tmp-"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = TestEnv::freshDir(QStringLiteral("ownname"));
+        const QString path = dir + "/doc.txt";
+        TestEnv::writeBytes(path, "the old text\n");
+        if (c.linked) {
+            ASSERT_EQ(::link(bytesOf(path).constData(), bytesOf(dir + "/link.txt").constData()), 0);
+        }
+        QStringList taken;
+        const auto takeTheNames = [&] {
+            for (const QString &mark : c.marks) {
+                for (const QString &name : namesWith(dir, mark)) {
+                    const QString other = dir + "/other" + QString::number(taken.size());
+                    TestEnv::writeBytes(other, "another program's file\n");
+                    ASSERT_EQ(::rename(bytesOf(other).constData(), bytesOf(dir + '/' + name).constData()), 0);
+                    taken << dir + '/' + name;
+                }
+            }
+        };
+        {
+            SafeFile::Options options{.onCopyStep = [&](TCopyStep at) {
+                if (at == TCopyStep::Copying)
+                    takeTheNames();
+            }};
+            if (!c.linked)
+                options.targetUnchanged = [&] {
+                    takeTheNames();
+                    return false;
+                };
+            SafeFile::Writer writer(path, options);
+            ASSERT_TRUE(writer.open());
+            ASSERT_TRUE(writer.write("the new text\n"));
+            EXPECT_EQ(writer.commit(), c.linked);
+        }
+        ASSERT_EQ(taken.size(), c.marks.size());
+        for (const QString &name : taken)
+            EXPECT_EQ(TestEnv::readBytes(name), "another program's file\n") << name.toStdString();
     }
 }
 
