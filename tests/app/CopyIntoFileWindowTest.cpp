@@ -273,6 +273,65 @@ TEST_F(CopyIntoFileWindowTest, ASaveThatCannotTellWhatItWroteAsksNextTime)
     }
 }
 
+// Another program that writes a byte in the middle of the file in place just after the
+// save's own last write, its size and time left as they come, is never taken for the save:
+// as the file of one link lands by a rename, the save keeps no facts of it and the next
+// Ctrl+S asks, Enter keeping the other program's byte; just after the copy into a
+// hard-linked file was read back, the save stops and says so, both whole texts kept.
+TEST_F(CopyIntoFileWindowTest, AWriteJustAfterTheSavesOwnIsNeverTakenForIt)
+{
+    const struct {
+        const char *what;
+        bool linked;
+        SafeFile::TCopyStep at;
+        const char *nextTold;
+    } cases[] = {
+        {"a file of one link, as it lands", false, SafeFile::TCopyStep::Landed, "SaveDiskUnknown"},
+        {"a hard-linked file, once read back", true, SafeFile::TCopyStep::Copied, "SaveDiskStopped"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        removeCopies();
+        QFile::remove(dir + QStringLiteral("/doc (2).txt"));
+        TMarlune &w = showWindowIn(QStringLiteral("English"));
+        const QString path = openHardLinked(w, kKs.repeated(2000), c.linked);
+        messages.clear();
+        QByteArray changed;
+        {
+            const TSaveCopyStepHold hold([&](SafeFile::TCopyStep at) {
+                if (at != c.at || !changed.isEmpty())
+                    return;
+                const int fd = ::open(sys(path).constData(), O_WRONLY | O_CLOEXEC);
+                ASSERT_GE(fd, 0);
+                const off_t middle = ::lseek(fd, 0, SEEK_END) / 2;
+                ASSERT_EQ(::pwrite(fd, "#", 1, middle), 1);
+                ::close(fd);
+                changed = TestEnv::readBytes(path);
+            });
+            ctrlS();
+        }
+        ASSERT_FALSE(changed.isEmpty()) << "the save reached the step";
+        EXPECT_EQ(copiesBeside("old").size(), c.linked ? 1 : 0) << allTold().toStdString();
+        EXPECT_EQ(copiesBeside("new").size(), c.linked ? 1 : 0);
+        EXPECT_EQ(told(Lang_GetString(QStringLiteral("SaveCopyChanged")).left(20)), c.linked)
+            << allTold().toStdString();
+
+        view().SetModified(true);
+        messages.clear();
+        fileRequests.clear();
+        {
+            const MuDialogs::ScopedHooks enter = enterToAll();
+            ctrlS();
+        }
+        ASSERT_EQ(messages.size(), 1) << allTold().toStdString();
+        EXPECT_EQ(messages[0].text.toStdString(), Lang_GetString(QString::fromLatin1(c.nextTold)).toStdString());
+        ASSERT_EQ(fileRequests.size(), 1);
+        EXPECT_EQ(fileRequests[0].fileName, QStringLiteral("doc (2).txt"));
+        EXPECT_TRUE(TestEnv::readBytes(path) == changed) << "the other program's byte is kept";
+        window.reset();
+    }
+}
+
 // A pipe put at the file's name just before the text would go into it ends the save at
 // once with its reason: nothing waits on the pipe, and Esc and the window go on.
 TEST_F(CopyIntoFileWindowTest, APipeAtTheNameEndsTheSaveAtOnce)
