@@ -5,7 +5,8 @@
 // of a removed file that had its inode number. A line "%link" gives the file a second
 // hard link in another folder, so that the save copies into the file; with it, a line
 // "%append" has another program append to the file while a first save copies into it
-// ("%appendahead": just before the copy writes past the file's old end): that save fails, and its two whole texts are all it leaves beside the file, named by
+// ("%appendahead": just before the copy writes past the file's old end; "%changelast": a
+// byte changed in place, the size kept, once the copy was read back): that save fails, and its two whole texts are all it leaves beside the file, named by
 // the open and removed by the save that ends. Run "dead" has ended (its lock is free);
 // other runs cannot be told. What an open names is only hidden names of the folder,
 // never the file; a save of the file that ends removes only what was named, all of it
@@ -111,10 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArray &line = lines[i];
         if (line == "%link") {
             linked = true;
-        } else if (line == "%append" || line == "%appendahead") {
+        } else if (line == "%append" || line == "%appendahead" || line == "%changelast") {
             appended = true;
             if (line == "%appendahead")
                 appendAt = SafeFile::TCopyStep::NextBlock;
+            if (line == "%changelast")
+                appendAt = SafeFile::TCopyStep::Copied;
         } else if (line.contains(kKeyBefore) && holdable(line)) {
             keyedBefore << line;
             writeEntry(inFolder("%before-" + QByteArray::number(keyedBefore.size())));
@@ -158,8 +161,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                     if (at != appendAt || std::exchange(once, true))
                                         return;
                                     QFile file(QFile::decodeName(path));
-                                    if (file.open(QIODevice::Append))
+                                    if (at == SafeFile::TCopyStep::Copied) {
+                                        if (file.open(QIODevice::ReadWrite) && file.seek(1))
+                                            file.write("#");
+                                    } else if (file.open(QIODevice::Append)) {
                                         file.write("appended\n");
+                                    }
                                 }});
         if (!writer.open() || !writer.write("cut short\n") || writer.commit() ||
             writer.failure() != SafeFile::TWriteFailure::ChangedWhileCopying)
