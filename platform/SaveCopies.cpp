@@ -286,10 +286,11 @@ bool madeForFileThere(TFolderNames &beside, const TCopyName &copy, const TFileId
     return false;
 }
 
-// How surely a copy keyed with the file's device and inode is the file's: surely when
-// the name it was made for is the file now, or when the file was made no later than the
-// copy (a file made later got the number of a removed one, and the copy is not its own);
-// maybe where the file system does not keep when files were made.
+// How surely a copy keyed with the file's device and inode is the file's. Where the file
+// system keeps when files were made, that decides before any name: a file made after the
+// copy got the number of a removed file, even when it took that file's name too, and the
+// copy is the removed file's, perhaps its only whole text. Elsewhere the name the copy was
+// made for tells: surely the file's when that name is the file now, else maybe.
 TOwner ownerByNumber(TFolderNames &beside, const QByteArray &name, const TCopyName &copy, const TFileId &file)
 {
     // Copies are made beside the file, so a copy keyed with the file's device sits on that
@@ -298,11 +299,9 @@ TOwner ownerByNumber(TFolderNames &beside, const QByteArray &name, const TCopyNa
     const std::optional<TFileId> made = fileIdAt(beside.folder() + '/' + name, true);
     if (!made || made->device != file.device)
         return TOwner::None;
-    if (madeForFileThere(beside, copy, file))
-        return TOwner::Sure;
-    if (!file.born || !made->born)
-        return TOwner::Maybe;
-    return bornAfter(*file.born, *made->born) ? TOwner::None : TOwner::Sure;
+    if (file.born && made->born)
+        return bornAfter(*file.born, *made->born) ? TOwner::None : TOwner::Sure;
+    return madeForFileThere(beside, copy, file) ? TOwner::Sure : TOwner::Maybe;
 }
 
 // How surely the copy called name in folder is one of the file (file: what stands there,

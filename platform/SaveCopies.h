@@ -136,9 +136,10 @@ private:
 // whole name; a copy of an earlier build, named by the first 200 bytes of the name only,
 // while no other name beside it begins with them; or, for a copy made through another of
 // its hard links, by the file's device and inode and evidence that the file is the one
-// that had that number when the copy was made (the name the copy was made for still names
-// the file, or the file was made no later than the copy), since a file made after another
-// was removed may get its inode number. When none stands beside path, those that a copy
+// that had that number when the copy was made, since a file made after another was
+// removed may get its inode number, and its name too: where the file system keeps when
+// files were made, the file was made no later than the copy, whatever its name; elsewhere
+// the name the copy was made for still names the file. When none stands beside path, those that a copy
 // into the file through another of its hard links left in that link's folder, found by
 // the note the copy kept (CutShortNotes). A save that ends removes the copies surely the
 // file's whose save has ended, and no others.
