@@ -2,11 +2,15 @@
 // file's name and the names beside it, one a line. In a name, "%k" stands for the file's
 // own device and inode as a copy's key holds them ("<device>_<inode>"), for a copy made
 // after the file; "%K" for the same key given to a copy made before the file, as a copy
-// of a removed file that had its inode number. A line "%link" gives the file a second
-// hard link in another folder, so that the save copies into the file; with it, a line
-// "%append" has another program append to the file while a first save copies into it
-// ("%appendahead": just before the copy writes past the file's old end; "%changelast": a
-// byte changed in place, the size kept, once the copy was read back): that save fails, and its two whole texts are all it leaves beside the file, named by
+// of a removed file that had its inode number; "%r" for the file's inode under another
+// device number ("<device + 1>_<inode>"), as a disk mounted again keys it, made after the
+// file; "%f" for the identity of the file's file system as a key's "_f" part keeps it. A
+// line "%link" gives the file a second hard link in another folder, so that the save copies
+// into the file; with it, a line "%append" has another program append to the file while a
+// first save copies into it ("%appendahead": just before the copy writes past the file's
+// old end; "%changelast": a byte changed in place, the size kept, once the copy was read
+// back; with "%nolock", its copies are not locked, as on a disk that refuses locks):
+// that save fails, and its two whole texts are all it leaves beside the file, named by
 // the open and removed by the save that ends. Run "dead" has ended (its lock is free);
 // other runs cannot be told. What an open names is only hidden names of the folder,
 // never the file; a save of the file that ends removes only what was named, all of it
@@ -22,6 +26,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -29,6 +34,18 @@ namespace {
 
 constexpr QByteArrayView kKeyAfter = "%k";
 constexpr QByteArrayView kKeyBefore = "%K";
+constexpr QByteArrayView kRenumbered = "%r";
+constexpr QByteArrayView kDisk = "%f";
+
+// The identity of the file system at path in base 36, as a copy's key keeps it.
+QByteArray diskOf(const QByteArray &path)
+{
+    struct statfs disk {};
+    if (::statfs(path.constData(), &disk) != 0)
+        return "0";
+    return QByteArray::number(
+        quint64(uint32_t(disk.f_fsid.__val[0])) | quint64(uint32_t(disk.f_fsid.__val[1])) << 32, 36);
+}
 
 // A name a folder can hold: not empty, no "/" or NUL, not "." or "..", at most 255 bytes.
 bool holdable(const QByteArray &name)
@@ -107,11 +124,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QList<QByteArray> keyedAfter;
     bool linked = false;
     bool appended = false;
+    bool unlocked = false;
     SafeFile::TCopyStep appendAt = SafeFile::TCopyStep::Copying;
     for (qsizetype i = 1; i < lines.size() && i <= 64; ++i) {
         const QByteArray &line = lines[i];
         if (line == "%link") {
             linked = true;
+        } else if (line == "%nolock") {
+            unlocked = true;
         } else if (line == "%append" || line == "%appendahead" || line == "%changelast") {
             appended = true;
             if (line == "%appendahead")
@@ -121,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } else if (line.contains(kKeyBefore) && holdable(line)) {
             keyedBefore << line;
             writeEntry(inFolder("%before-" + QByteArray::number(keyedBefore.size())));
-        } else if (line.contains(kKeyAfter)) {
+        } else if (line.contains(kKeyAfter) || line.contains(kRenumbered) || line.contains(kDisk)) {
             keyedAfter << line;
         } else if (holdable(line) && line != fileName) {
             writeEntry(inFolder(line));
@@ -147,8 +167,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         else
             ::unlink(standIn.constData());
     }
+    const QByteArray renumbered =
+        QByteArray::number(quint64(st.st_dev) + 1, 36) + '_' + QByteArray::number(quint64(st.st_ino), 36);
+    const QByteArray disk = diskOf(path);
     for (const QByteArray &line : keyedAfter) {
-        const QByteArray name = QByteArray(line).replace(kKeyAfter.toByteArray(), key);
+        const QByteArray name = QByteArray(line)
+                                    .replace(kKeyAfter.toByteArray(), key)
+                                    .replace(kRenumbered.toByteArray(), renumbered)
+                                    .replace(kDisk.toByteArray(), disk);
         if (holdable(name) && name != fileName)
             writeEntry(inFolder(name));
     }
@@ -157,17 +183,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (linked && appended) {
         const QSet<QByteArray> untouched = entries(folderBytes, fileName);
         bool once = false;
-        SafeFile::Writer writer(QFile::decodeName(path), {.onCopyStep = [&](SafeFile::TCopyStep at) {
-                                    if (at != appendAt || std::exchange(once, true))
-                                        return;
-                                    QFile file(QFile::decodeName(path));
-                                    if (at == SafeFile::TCopyStep::Copied) {
-                                        if (file.open(QIODevice::ReadWrite) && file.seek(1))
-                                            file.write("#");
-                                    } else if (file.open(QIODevice::Append)) {
-                                        file.write("appended\n");
-                                    }
-                                }});
+        SafeFile::Writer writer(QFile::decodeName(path),
+                                {.lockCopies = !unlocked, .onCopyStep = [&](SafeFile::TCopyStep at) {
+                                     if (at != appendAt || std::exchange(once, true))
+                                         return;
+                                     QFile file(QFile::decodeName(path));
+                                     if (at == SafeFile::TCopyStep::Copied) {
+                                         if (file.open(QIODevice::ReadWrite) && file.seek(1))
+                                             file.write("#");
+                                     } else if (file.open(QIODevice::Append)) {
+                                         file.write("appended\n");
+                                     }
+                                 }});
         if (!writer.open() || !writer.write("cut short\n") || writer.commit() ||
             writer.failure() != SafeFile::TWriteFailure::ChangedWhileCopying)
             std::abort();

@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -76,6 +79,59 @@ std::optional<QByteArray> noteContent(const QByteArray &path)
     return content;
 }
 
+// The device and inode a note's name begins with ("<device>_<inode>_"); none for any other
+// name.
+std::optional<std::pair<uint64_t, uint64_t>> keyOfNote(QByteArrayView name)
+{
+    const auto number = [](QByteArrayView text) -> std::optional<uint64_t> {
+        const bool digits =
+            !text.isEmpty() && text.size() <= 13 && std::all_of(text.begin(), text.end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+            });
+        bool ok = false;
+        const qulonglong value = digits ? text.toByteArray().toULongLong(&ok, 36) : 0;
+        return ok ? std::optional<uint64_t>(value) : std::nullopt;
+    };
+    const qsizetype first = name.indexOf('_');
+    const qsizetype second = first < 0 ? -1 : name.indexOf('_', first + 1);
+    if (second < 0)
+        return std::nullopt;
+    const auto device = number(name.first(first));
+    const auto inode = number(name.sliced(first + 1, second - first - 1));
+    if (!device || !inode)
+        return std::nullopt;
+    return std::pair(*device, *inode);
+}
+
+// The notes of files with inode inode on the devices wanted, a few at most.
+std::vector<CutShortNotes::TNote> notesWhere(uint64_t inode, const std::function<bool(uint64_t)> &wanted)
+{
+    std::vector<CutShortNotes::TNote> found;
+    const QByteArray notes = CutShortNotes::folder(false);
+    if (notes.isEmpty())
+        return found;
+    DIR *dir = ::opendir(notes.constData());
+    if (!dir)
+        return found;
+    std::vector<std::pair<QByteArray, uint64_t>> named;
+    while (const dirent *entry = ::readdir(dir)) {
+        const auto key = keyOfNote(entry->d_name);
+        if (key && key->second == inode && wanted(key->first))
+            named.emplace_back(notes + '/' + entry->d_name, key->first);
+        if (named.size() >= kMaxNotesRead)
+            break;
+    }
+    ::closedir(dir);
+    for (auto &[path, device] : named) {
+        const std::optional<QByteArray> content = noteContent(path);
+        if (!content)
+            continue;
+        if (std::optional<QByteArray> copies = CutShortNotes::read(*content, device, inode))
+            found.push_back({std::move(path), std::move(*copies)});
+    }
+    return found;
+}
+
 } // namespace
 
 namespace CutShortNotes {
@@ -114,30 +170,12 @@ void drop(const QByteArray &note)
 
 std::vector<TNote> of(uint64_t device, uint64_t inode)
 {
-    std::vector<TNote> found;
-    const QByteArray notes = folder(false);
-    if (notes.isEmpty())
-        return found;
-    DIR *dir = ::opendir(notes.constData());
-    if (!dir)
-        return found;
-    const QByteArray prefix = keyOf(device, inode) + '_';
-    std::vector<QByteArray> names;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (QByteArrayView(entry->d_name).startsWith(prefix))
-            names.push_back(notes + '/' + entry->d_name);
-        if (names.size() >= kMaxNotesRead)
-            break;
-    }
-    ::closedir(dir);
-    for (QByteArray &path : names) {
-        const std::optional<QByteArray> content = noteContent(path);
-        if (!content)
-            continue;
-        if (std::optional<QByteArray> copies = read(*content, device, inode))
-            found.push_back({std::move(path), std::move(*copies)});
-    }
-    return found;
+    return notesWhere(inode, [device](uint64_t noted) { return noted == device; });
+}
+
+std::vector<TNote> ofOtherDevices(uint64_t device, uint64_t inode)
+{
+    return notesWhere(inode, [device](uint64_t noted) { return noted != device; });
 }
 
 std::optional<QByteArray> read(QByteArrayView content, uint64_t device, uint64_t inode)

@@ -35,6 +35,11 @@ void drop(const QByteArray &note);
 // too long, that read (read) as notes of that very file. Others are left alone.
 std::vector<TNote> of(uint64_t device, uint64_t inode);
 
+// The notes of a file with inode inode on other devices than device, a few at most: a
+// disk mounted again may come back under another device number. Whether such a note is
+// the file's tells only the keys of the copies it leads to (their file system identity).
+std::vector<TNote> ofOtherDevices(uint64_t device, uint64_t inode);
+
 // The folder a note's content names, when it is the note of the file (device, inode):
 // its key line, then an absolute folder without NUL of at most PATH_MAX bytes. None for
 // anything else.

@@ -46,6 +46,9 @@ int duplicate(int fd);
 bool writeFully(int fd, const char *data, int64_t n);
 // Copies n bytes of the file from, from its start, to fd's offset.
 bool copyBytes(int from, int fd, int64_t n);
+// Renames from to to unless something has that name (then EEXIST). A file system
+// without the flag gets a new link and loses the old one, which never replaces either.
+bool renameNoReplace(const QByteArray &from, const QByteArray &to);
 // Syncs a folder, so that a rename or a new name in it lasts.
 void syncFolder(const QByteArray &folder);
 

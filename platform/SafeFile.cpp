@@ -27,6 +27,7 @@ using RawFile::isFile;
 using RawFile::kCopyBlock;
 using RawFile::nameOf;
 using RawFile::namesFile;
+using RawFile::renameNoReplace;
 using RawFile::syncFolder;
 using RawFile::writeFully;
 using SaveCopies::copyName;
@@ -147,20 +148,6 @@ bool setModified(int fd, const QDateTime &modified)
         times[1].tv_nsec += 1000000000;
     }
     return ::futimens(fd, times) == 0;
-}
-
-// Renames from to to unless something has that name (then EEXIST). A file system
-// without the flag gets a new link and loses the old one, which never replaces either.
-bool renameNoReplace(const QByteArray &from, const QByteArray &to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::link(from.constData(), to.constData()) != 0)
-        return false;
-    ::unlink(from.constData());
-    return true;
 }
 
 // A descriptor closed when this goes.
@@ -398,7 +385,7 @@ bool Writer::open()
         m_tempNote = std::move(note);
         // Nothing else has the new file yet, so the lock is had at once where the file
         // system keeps locks at all.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (m_options.lockCopies && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             m_lockFd = RawFile::duplicate(fd);
         break;
     }
@@ -475,7 +462,8 @@ void Writer::removeEarlierCopies(const QByteArray &target, const struct stat *be
 {
     if (!before)
         return removeCopiesOf(target, nullptr, m_copiesMade);
-    TFileId file{.device = uint64_t(before->st_dev), .inode = uint64_t(before->st_ino), .born = {}};
+    TFileId file{
+        .device = uint64_t(before->st_dev), .inode = uint64_t(before->st_ino), .born = {}, .disk = {}};
     if (m_targetBirth && m_targetBirth->device == file.device && m_targetBirth->inode == file.inode)
         file.born = m_targetBirth->born;
     removeCopiesOf(target, &file, m_copiesMade);
@@ -620,10 +608,10 @@ bool Writer::copyIntoTarget()
     // Both copies are locked while the save runs where the temporary file could be.
     const bool locked = m_lockFd >= 0;
     // The old text, whole and synced beside the file before its first byte changes.
-    TBesideCopy old(copyName(m_target, kOldCopyMark, st, locked));
+    TBesideCopy old(copyName(m_target, kOldCopyMark, target.fd, locked));
     bool ok = old.copyFrom(target.fd, st.st_size, m_options.sync, locked) || failWith(errno, true);
     // The temporary file takes a name no sweep by name removes.
-    TBesideCopy fresh(copyName(m_target, kNewCopyMark, st, locked));
+    TBesideCopy fresh(copyName(m_target, kNewCopyMark, target.fd, locked));
     m_copiesMade = {old.path(), fresh.path()};
     if (ok && !fresh.takeOver(m_tempName, m_tempFile))
         ok = failWith(errno, true);
@@ -661,9 +649,9 @@ bool Writer::copyIntoTarget()
         if (touched || m_failure == TWriteFailure::ChangedWhileCopying) {
             linkNote.leave();
             old.keep();
-            old.leave();
+            old.leaveEnded();
             fresh.keep();
-            fresh.leave();
+            fresh.leaveEnded();
             m_keptOld = old.path();
             m_keptNew = fresh.path();
         }

@@ -38,15 +38,17 @@
 // (".<name>.marlune-old-<run>-<random>-<key>"; a folder without room for it fails the
 // save before the file changes), and the temporary is renamed to
 // ".<name>.marlune-new-<run>-<random>-<key>", where <name> is the start of the file's
-// name and <key> its device, inode and a hash of its whole name, with "_l" after it when
-// the copies are locked (flock) for as long as their save runs. Both go once the copied
-// bytes are synced. A copy cut short (the process killed, the disk failing, another
+// name and <key> its device, inode and a hash of its whole name, its file system's own
+// identity where it tells one (SaveCopies), and "_l" after it when the copies are locked
+// (flock) for as long as their save runs. Both go once the copied bytes are synced. A copy cut short (the process killed, the disk failing, another
 // program changing the file meanwhile) thus leaves the whole old text and the whole new
 // text beside the file; cutShortCopiesBeside finds them, no sweep removes them, and the
 // next save of that very file (the one their key names) that ends, the file whole again,
 // removes them once their save has ended for certain: their lock is free, which it is
 // from the moment their writer returns or its process dies, whatever becomes of the
-// run's lock file (copies of earlier builds, unlocked, tell by their run's lock). While the
+// run's lock file. Where the disk refuses locks, the writer marks the copies it leaves
+// as of a save that has ended ("_e" after the key) when it returns; copies a killed
+// process left unlocked, and copies of earlier builds, tell by their run's lock. While the
 // copy runs, and after it when it was cut short, a note by the file's device and inode
 // (CutShortNotes) names the folder of the copies, so that the file opened, or saved, by a
 // hard link in another folder finds them too. The room the copy needs is reserved before
@@ -107,6 +109,10 @@ struct Options {
     bool followLink = true;
     // Called at each step of a commit (tests stop the copy there, or act as another program).
     std::function<void(TCopyStep)> onCopyStep = {};
+    // Lock the copies of a copy into the file (flock) while their save runs, where the
+    // disk keeps locks. False makes them as on a disk that refuses locks (ENOLCK): tests
+    // meet that road so.
+    bool lockCopies = true;
     // Whether the target is still the file the caller read, asked at the last moment:
     // just before the new file is renamed into its place, and just before the new bytes
     // are copied into it. False keeps the target as it is: the commit fails,

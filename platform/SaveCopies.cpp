@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <tuple>
 #include <unistd.h>
@@ -34,6 +35,7 @@ using RawFile::folderOf;
 using RawFile::nameOf;
 using RawFile::namesFile;
 using RawFile::ownRegularFile;
+using RawFile::renameNoReplace;
 
 // Opens the regular file of this user at path, never a link and never waiting, to try its
 // lock: for reading, else for writing (a copy keeps the mode of its file, which may be
@@ -81,9 +83,39 @@ bool removeIfUnlocked(const QByteArray &path)
 constexpr qsizetype kOldCopyStart = 200;
 constexpr qsizetype kCopyStart = 150;
 
+// The parts of a key after "<device>_<inode>_<hash>", in this order: the file system's own
+// identity, the lock mark and the mark of a save that had ended when it left the copy.
+constexpr QByteArrayView kDiskPart = "_f";
+constexpr QByteArrayView kLockedPart = "_l";
+constexpr QByteArrayView kEndedPart = "_e";
+
+// The longest name of a copy: the start of the file's name, the mark, and a run id, a
+// random part and five numbers in base 36, 13 characters each at most.
+constexpr qsizetype kLongestBase36 = 13;
+constexpr qsizetype kLongestCopyName = 1 + kCopyStart + kOldCopyMark.size() + 2 * (kLongestBase36 + 1) +
+                                       3 * kLongestBase36 + 2 + kDiskPart.size() + kLongestBase36 +
+                                       kLockedPart.size() + kEndedPart.size();
+static_assert(kLongestCopyName <= NAME_MAX);
+
 QByteArray base36(uint64_t value)
 {
     return QByteArray::number(quint64(value), 36);
+}
+
+// The file system's own identity (statfs's f_fsid), as a copy's key keeps it: ext4 and
+// others derive it from the disk's UUID, so it stays when the disk comes back under
+// another device number. All zero is a file system that gives none.
+std::optional<uint64_t> diskIdOf(const struct statfs &disk)
+{
+    const auto half = [&disk](int at) { return uint64_t(uint32_t(disk.f_fsid.__val[at])); };
+    const uint64_t id = half(0) | half(1) << 32;
+    return id != 0 ? std::optional<uint64_t>(id) : std::nullopt;
+}
+
+std::optional<uint64_t> diskIdAt(const QByteArray &path)
+{
+    struct statfs disk {};
+    return ::statfs(path.constData(), &disk) == 0 ? diskIdOf(disk) : std::nullopt;
 }
 
 // A hash of a whole file name that stays the same from build to build (FNV-1a).
@@ -154,8 +186,12 @@ struct TCopyName {
     uint64_t device = 0;
     uint64_t inode = 0;
     uint64_t hash = 0;
+    // The identity of the file's file system (TFileId::disk), where the key keeps it.
+    std::optional<uint64_t> disk;
     // Locked while its save runs: a free lock tells that the save has ended.
     bool locked = false;
+    // Left by a writer that returned: its save has ended.
+    bool ended = false;
 };
 
 std::optional<uint64_t> base36Value(QByteArrayView text)
@@ -167,22 +203,43 @@ std::optional<uint64_t> base36Value(QByteArrayView text)
     return ok ? std::optional<uint64_t>(value) : std::nullopt;
 }
 
-// Reads "<device>_<inode>_<hash>", with "_l" after it for a locked copy, into copy.
+// Whether parts[at] is the key part mark (its underscore aside), stepping past it when so.
+bool markAt(const QList<QByteArray> &parts, qsizetype &at, QByteArrayView mark)
+{
+    const bool there = at < parts.size() && parts[at] == mark.sliced(1);
+    at += there ? 1 : 0;
+    return there;
+}
+
+// Reads "<device>_<inode>_<hash>", then "_f<disk>" where the file system's identity was
+// known, "_l" for a locked copy and "_e" for one left by a writer that returned, into copy.
 bool readKey(QByteArrayView key, TCopyName &copy)
 {
     const QList<QByteArray> parts = key.toByteArray().split('_');
-    if (parts.size() != 3 && !(parts.size() == 4 && parts[3] == "l"))
+    if (parts.size() < 3)
         return false;
     const auto device = base36Value(parts[0]);
     const auto inode = base36Value(parts[1]);
     const auto hash = base36Value(parts[2]);
     if (!device || !inode || !hash)
         return false;
+    qsizetype at = 3;
+    if (at < parts.size() && parts[at].startsWith(kDiskPart.sliced(1))) {
+        const auto disk = base36Value(QByteArrayView(parts[at]).sliced(1));
+        if (!disk)
+            return false;
+        if (*disk != 0)
+            copy.disk = disk;
+        ++at;
+    }
+    copy.locked = markAt(parts, at, kLockedPart);
+    copy.ended = markAt(parts, at, kEndedPart);
+    if (at != parts.size())
+        return false;
     copy.keyed = true;
     copy.device = *device;
     copy.inode = *inode;
     copy.hash = *hash;
-    copy.locked = parts.size() == 4;
     return true;
 }
 
@@ -286,23 +343,27 @@ bool madeForFileThere(TFolderNames &beside, const TCopyName &copy, const TFileId
     return false;
 }
 
-// How surely a copy keyed with the file's device and inode is the file's: surely when
-// the name it was made for is the file now, or when the file was made no later than the
-// copy (a file made later got the number of a removed one, and the copy is not its own);
-// maybe where the file system does not keep when files were made.
-TOwner ownerByNumber(TFolderNames &beside, const QByteArray &name, const TCopyName &copy, const TFileId &file)
+// How surely a copy keyed with the file's inode, on the file's disk, is the file's. Where
+// the file system keeps when files were made, that decides before any name: a file made
+// after the copy got the number of a removed file, even when it took that file's name too,
+// and the copy is the removed file's, perhaps its only whole text. Elsewhere the name the
+// copy was made for tells: surely the file's when that name is the file now, else maybe;
+// only maybe for a copy keyed under another device number (renumbered), as one file system
+// identity may stand for two disks (a disk and its image copy).
+TOwner ownerByNumber(TFolderNames &beside, const QByteArray &name, const TCopyName &copy, const TFileId &file,
+                     bool renumbered)
 {
-    // Copies are made beside the file, so a copy keyed with the file's device sits on that
-    // device. One on another now was made on a disk that had the number then (a disk
-    // mounted again, another given its old number): its key names another file.
+    // Copies are made beside the file, so a copy of the file sits on its device. One on
+    // another now was made on a disk that had the number then (a disk mounted again,
+    // another given its old number): its key names another file.
     const std::optional<TFileId> made = fileIdAt(beside.folder() + '/' + name, true);
     if (!made || made->device != file.device)
         return TOwner::None;
-    if (madeForFileThere(beside, copy, file))
-        return TOwner::Sure;
-    if (!file.born || !made->born)
+    if (file.born && made->born)
+        return bornAfter(*file.born, *made->born) ? TOwner::None : TOwner::Sure;
+    if (renumbered)
         return TOwner::Maybe;
-    return bornAfter(*file.born, *made->born) ? TOwner::None : TOwner::Sure;
+    return madeForFileThere(beside, copy, file) ? TOwner::Sure : TOwner::Maybe;
 }
 
 // How surely the copy called name in folder is one of the file (file: what stands there,
@@ -316,9 +377,19 @@ TOwner ownerOf(TFolderNames &beside, const QByteArray &name, const TCopyName &co
 {
     if (!copy.keyed)
         return !fileName.isEmpty() && namedForFile(copy, fileName, startShared) ? TOwner::Sure : TOwner::None;
-    if (!file || copy.device != file->device || copy.inode != file->inode)
+    if (!file || copy.inode != file->inode)
         return TOwner::None;
-    return ownerByNumber(beside, name, copy, *file);
+    // Two file systems that tell who they are, and are not the same: another disk was
+    // given the device number.
+    if (copy.disk && file->disk && *copy.disk != *file->disk)
+        return TOwner::None;
+    if (copy.device == file->device)
+        return ownerByNumber(beside, name, copy, *file, false);
+    // The file's disk came back under another device number: only the file system's own
+    // identity, which stays, tells it is the disk the copy was made on.
+    if (!copy.disk || !file->disk)
+        return TOwner::None;
+    return ownerByNumber(beside, name, copy, *file, true);
 }
 
 struct TFoundCopy {
@@ -329,11 +400,12 @@ struct TFoundCopy {
     QByteArray run;
     TOwner owner = TOwner::None;
     bool locked = false;
+    bool ended = false;
 };
 
 TFoundCopy foundCopy(const QByteArray &folder, const QByteArray &name, const TCopyName &copy, TOwner owner)
 {
-    return {name, folder + '/' + name, copy.old, copy.run.toByteArray(), owner, copy.locked};
+    return {name, folder + '/' + name, copy.old, copy.run.toByteArray(), owner, copy.locked, copy.ended};
 }
 
 bool anySure(const std::vector<TFoundCopy> &copies)
@@ -342,14 +414,17 @@ bool anySure(const std::vector<TFoundCopy> &copies)
                        [](const TFoundCopy &copy) { return copy.owner == TOwner::Sure; });
 }
 
-// Whether the save that left a copy has ended. A locked copy tells by its own lock,
-// which its writer holds until it returns and which goes with a killed process: the run
-// that made it, and whatever became of that run's lock file, do not matter. A copy of an
-// earlier build, unlocked, tells by its run: this one, or one whose lock is free; a run
-// whose lock cannot be tried (kept in another temporary folder, or cleared away) may
-// still be copying, as the start's sweeps count it.
+// Whether the save that left a copy has ended. A copy its writer marked when it returned
+// has. A locked copy tells by its own lock, which its writer holds until it returns and
+// which goes with a killed process: the run that made it, and whatever became of that
+// run's lock file, do not matter. An unlocked copy otherwise (its disk refused the lock, its
+// process was killed; or of an earlier build) tells by its run: this one, or one whose
+// lock is free; a run whose lock cannot be tried (kept in another temporary folder, or
+// cleared away) may still be copying, as the start's sweeps count it.
 bool saveEnded(const TFoundCopy &copy)
 {
+    if (copy.ended)
+        return true;
     if (copy.locked)
         return lockFreeAt(copy.path);
     return copy.run == TempFolder::instanceId().toLatin1() ||
@@ -398,8 +473,8 @@ bool onOtherDevice(const QByteArray &folder, uint64_t device)
 
 // The copies in folder, another folder than the file's, that copies into the file left
 // there when it was saved by another of its hard links: regular files of this user,
-// named by the program's runs with the file's own device and inode, that are or may be
-// the file's (ownerOf).
+// named by the program's runs with the file's own inode, that are or may be the file's
+// (ownerOf).
 std::vector<TFoundCopy> copiesByKey(const QByteArray &folder, const TFileId &file)
 {
     std::vector<QByteArray> names;
@@ -407,7 +482,7 @@ std::vector<TFoundCopy> copiesByKey(const QByteArray &folder, const TFileId &fil
     if (DIR *dir = ::opendir(folder.constData())) {
         while (const dirent *entry = ::readdir(dir)) {
             const std::optional<TCopyName> copy = readCopyName(entry->d_name);
-            if (copy && copy->keyed && copy->device == file.device && copy->inode == file.inode)
+            if (copy && copy->keyed && copy->inode == file.inode)
                 names.push_back(QByteArray(entry->d_name));
         }
         ::closedir(dir);
@@ -430,20 +505,46 @@ bool sameFolder(const QByteArray &one, const QByteArray &other)
            a.st_ino == b.st_ino;
 }
 
+// A note of the file: by its device and inode, or by its inode under another device number
+// (renumbered), which may be the file's on its disk mounted again as well as another disk's
+// file's.
+struct TFileNote {
+    CutShortNotes::TNote note;
+    bool renumbered = false;
+};
+
+// The notes of the file that lead to a folder on its device now; those that lead elsewhere
+// are another disk's file's (a disk mounted again, another given its old number).
+std::vector<TFileNote> notesOf(const TFileId &file)
+{
+    std::vector<TFileNote> notes;
+    for (CutShortNotes::TNote &note : CutShortNotes::of(file.device, file.inode)) {
+        if (!onOtherDevice(note.folder, file.device))
+            notes.push_back({std::move(note), false});
+    }
+    if (!file.disk)
+        return notes;
+    for (CutShortNotes::TNote &note : CutShortNotes::ofOtherDevices(file.device, file.inode)) {
+        if (!onOtherDevice(note.folder, file.device))
+            notes.push_back({std::move(note), true});
+    }
+    return notes;
+}
+
 // The copies of the file that a save by another of its hard links, in another folder
 // than here, left beside that link, found by the notes of the file: their folder, empty
-// when none is found. A note that leads to none goes.
+// when none is found. A note by the file's own device that leads to none goes; one under
+// another device number may be another disk's file's, and stays.
 QString copiesByNote(const TFileId &file, const QByteArray &here, std::vector<TFoundCopy> &copies)
 {
-    for (const CutShortNotes::TNote &note : CutShortNotes::of(file.device, file.inode)) {
-        // Neither named nor dropped: the note is the other disk's file's.
-        if (onOtherDevice(note.folder, file.device))
-            continue;
+    for (const TFileNote &noted : notesOf(file)) {
+        const CutShortNotes::TNote &note = noted.note;
         if (!sameFolder(note.folder, here))
             copies = copiesByKey(note.folder, file);
         if (!copies.empty())
             return QFile::decodeName(note.folder);
-        CutShortNotes::drop(note.path);
+        if (!noted.renumbered)
+            CutShortNotes::drop(note.path);
     }
     return {};
 }
@@ -515,12 +616,18 @@ int removeLeftovers(const QByteArray &folder, const QByteArray &prefix)
 // the copy's file by its whole name, and by the file itself when another of its hard
 // links is opened; the lock tells whether its save has ended, whatever becomes of the
 // run that made it.
-QByteArray copyName(const QByteArray &target, QByteArrayView mark, const struct stat &file, bool locked)
+QByteArray copyName(const QByteArray &target, QByteArrayView mark, int file, bool locked)
 {
+    struct stat st {};
+    if (::fstat(file, &st) != 0)
+        return {};
+    struct statfs disk {};
+    const std::optional<uint64_t> diskId = ::fstatfs(file, &disk) == 0 ? diskIdOf(disk) : std::nullopt;
     const QByteArray name = nameOf(target);
     return folderOf(target) + '/' + '.' + copyStart(name).toByteArray() + mark.toByteArray() + ownMark() +
-           randomSuffix() + '-' + base36(file.st_dev) + '_' + base36(file.st_ino) + '_' +
-           base36(nameHash(name)) + (locked ? "_l" : "");
+           randomSuffix() + '-' + base36(st.st_dev) + '_' + base36(st.st_ino) + '_' + base36(nameHash(name)) +
+           (diskId ? kDiskPart.toByteArray() + base36(*diskId) : QByteArray()) +
+           (locked ? kLockedPart.toByteArray() : QByteArray());
 }
 
 std::optional<TFileId> fileIdAt(const QByteArray &path, bool noFollow)
@@ -529,15 +636,27 @@ std::optional<TFileId> fileIdAt(const QByteArray &path, bool noFollow)
     if (::statx(AT_FDCWD, path.constData(), noFollow ? AT_SYMLINK_NOFOLLOW : 0, STATX_INO | STATX_BTIME,
                 &st) != 0)
         return std::nullopt;
-    TFileId id{
-        .device = uint64_t(makedev(st.stx_dev_major, st.stx_dev_minor)), .inode = st.stx_ino, .born = {}};
+    TFileId id{.device = uint64_t(makedev(st.stx_dev_major, st.stx_dev_minor)),
+               .inode = st.stx_ino,
+               .born = {},
+               .disk = {}};
     if (st.stx_mask & STATX_BTIME)
         id.born = timespec{time_t(st.stx_btime.tv_sec), long(st.stx_btime.tv_nsec)};
+    id.disk = diskIdAt(path);
     return id;
 }
 
-void removeCopiesOf(const QByteArray &target, const TFileId *file, const QList<QByteArray> &madeNow)
+void removeCopiesOf(const QByteArray &target, const TFileId *given, const QList<QByteArray> &madeNow)
 {
+    // The identity of the file's file system is the one at the target, whatever stands there
+    // after the save.
+    std::optional<TFileId> known;
+    if (given) {
+        known = *given;
+        if (!known->disk)
+            known->disk = diskIdAt(target);
+    }
+    const TFileId *file = known ? &*known : nullptr;
     const auto removed = [&madeNow](const TFoundCopy &copy) {
         // What stands at the names of this save's own copies is another program's now.
         if (copy.owner != TOwner::Sure || madeNow.contains(copy.path))
@@ -554,14 +673,13 @@ void removeCopiesOf(const QByteArray &target, const TFileId *file, const QList<Q
     if (!file)
         return;
     // Those a save by another of its hard links left in that link's folder, and their notes.
-    for (const CutShortNotes::TNote &note : CutShortNotes::of(file->device, file->inode)) {
-        if (onOtherDevice(note.folder, file->device))
-            continue;
-        bool kept = false;
-        for (const TFoundCopy &copy : copiesByKey(note.folder, *file))
+    for (const TFileNote &noted : notesOf(*file)) {
+        const std::vector<TFoundCopy> copies = copiesByKey(noted.note.folder, *file);
+        bool kept = noted.renumbered && copies.empty();
+        for (const TFoundCopy &copy : copies)
             kept = !removed(copy) || kept;
         if (!kept)
-            CutShortNotes::drop(note.path);
+            CutShortNotes::drop(noted.note.path);
     }
 }
 
@@ -606,6 +724,17 @@ bool TBesideCopy::lock(int fd)
     }
     m_lock = RawFile::duplicate(fd);
     return m_lock >= 0;
+}
+
+void TBesideCopy::leaveEnded()
+{
+    leave();
+    const std::optional<TCopyName> copy = readCopyName(nameOf(m_path));
+    if (!m_made || !copy || !copy->keyed || copy->locked || copy->ended)
+        return;
+    const QByteArray ended = m_path + kEndedPart.toByteArray();
+    if (renameNoReplace(m_path, ended))
+        m_path = ended;
 }
 
 bool TBesideCopy::takeOver(const QByteArray &temporary, const struct stat &file)

@@ -18,8 +18,12 @@
 //
 // A temporary file is ".<name>.marlune-tmp-<run>-<random>"; the copies of a copy into the
 // file are ".<name>.marlune-old-<run>-<random>-<key>" and ".<name>.marlune-new-<run>-<random>-<key>",
-// where <key> is the file's device, inode and a hash of its whole name, with "_l" after
-// it when the copies are locked (flock) for as long as their save runs.
+// where <key> is "<device>_<inode>_<hash of its whole name>" of the file, then
+// "_f<identity>" where its file system tells its own identity (statfs's f_fsid, which stays
+// when the disk comes back under another device number), "_l" when the copies are locked
+// (flock) for as long as their save runs, and "_e" on unlocked copies that their writer
+// left when it returned: their save has ended. All in base 36. Keys of earlier builds
+// (without the identity, or without any key) are still read.
 namespace SaveCopies {
 
 // A temporary file's mark: ".marlune-tmp-<run>-<random>" after the start of the name,
@@ -55,23 +59,28 @@ int removeLeftoverTemporaries(const QString &folder);
 void removeNotedTemporary(const QString &runId, const QByteArray &note);
 
 // A copy beside target that a copy into it keeps (mark: kOldCopyMark or kNewCopyMark),
-// keyed with file, the file copied into, and marked locked when it is.
-QByteArray copyName(const QByteArray &target, QByteArrayView mark, const struct stat &file, bool locked);
+// keyed with the file copied into, open as file, and marked locked when it is. Empty when
+// the file cannot be looked at.
+QByteArray copyName(const QByteArray &target, QByteArrayView mark, int file, bool locked);
 
-// A file as the keys of its copies name it: its device and inode, and when it was made
-// where its file system keeps that. The number alone does not tell it: a file made after
-// another was removed may get that one's inode number at once.
+// A file as the keys of its copies name it: its device and inode, when it was made where
+// its file system keeps that, and its file system's own identity where it tells one. The
+// number alone does not tell the file: a file made after another was removed may get that
+// one's inode number at once; and the device number alone does not tell the disk: one
+// mounted again may get another.
 struct TFileId {
     uint64_t device = 0;
     uint64_t inode = 0;
     std::optional<timespec> born;
+    std::optional<uint64_t> disk;
 };
 
 // What stands at path, following links (not when noFollow); none when nothing does.
 std::optional<TFileId> fileIdAt(const QByteArray &path, bool noFollow = false);
 
 // Removes what earlier copies into the file at target left beside it, once a save
-// made the file whole: file is what stood there before the save. Only the copies surely
+// made the file whole: file is what stood there before the save (its file system's
+// identity, when not given, the one at target). Only the copies surely
 // the file's go, and of those only the ones whose save has ended (another run's copy may
 // run now). madeNow: the names of the copies the save itself made, which went with it: what
 // stands there now is not of an earlier save.
@@ -99,6 +108,10 @@ public:
     void note();
     // The copy stays when this goes.
     void leave() { m_left = true; }
+    // The copy stays when this goes, as one of a save that has ended: its writer returns.
+    // A locked copy tells so by its lock; an unlocked one (its disk refused the lock) is
+    // marked so by its name, which path() gives then.
+    void leaveEnded();
     const QByteArray &path() const { return m_path; }
     // Hands the copy, and its note, over to whoever now keeps it.
     void handOver(QByteArray &path, QByteArray &pathNote);
@@ -140,9 +153,14 @@ private:
 // whole name; a copy of an earlier build, named by the first 200 bytes of the name only,
 // while no other name beside it begins with them; or, for a copy made through another of
 // its hard links, by the file's device and inode and evidence that the file is the one
-// that had that number when the copy was made (the name the copy was made for still names
-// the file, or the file was made no later than the copy), since a file made after another
-// was removed may get its inode number. When none stands beside path, those that a copy
+// that had that number when the copy was made, since a file made after another was
+// removed may get its inode number, and its name too: where the file system keeps when
+// files were made, the file was made no later than the copy, whatever its name; elsewhere
+// the name the copy was made for still names the file. A copy keyed under another device
+// number than the file's is the file's when its disk came back under a new number: the
+// key's file system identity is the file's, the copy is on the file's device now, and
+// the file was made no later than the copy (maybe, where the file system does not keep
+// when files were made); one of another identity is never the file's. When none stands beside path, those that a copy
 // into the file through another of its hard links left in that link's folder, found by
 // the note the copy kept (CutShortNotes). A save that ends removes the copies surely the
 // file's whose save has ended, and no others.
@@ -152,8 +170,9 @@ struct TCutShortCopies {
     // The folder the copies are in when it is not path's: empty for copies beside path.
     QString folder;
     // Found by the file's device and inode alone where the file system cannot tell the
-    // file from a removed one that had its number: they may be another file's, and no save
-    // removes them. Copies surely the file's are named without these.
+    // file from a removed one that had its number (nor, for a disk that came back under
+    // another device number, the disk from another of the same identity): they may be
+    // another file's, and no save removes them. Copies surely the file's are named without these.
     bool mayBelong = false;
     // Some are of a save not known to have ended (its run's lock is held, or out of
     // sight: kept in another temporary folder, or cleared since): a save leaves those.
