@@ -97,6 +97,19 @@ void writeEntry(const QByteArray &path)
         entry.write("x");
 }
 
+// What another program does to the file at path at step at of a copy into it: once the copy
+// was read back, a byte changed in place; before, a line appended.
+void changeTheFile(const QByteArray &path, SafeFile::TCopyStep at)
+{
+    QFile file(QFile::decodeName(path));
+    if (at == SafeFile::TCopyStep::Copied) {
+        if (file.open(QIODevice::ReadWrite) && file.seek(1))
+            file.write("#");
+    } else if (file.open(QIODevice::Append)) {
+        file.write("appended\n");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -184,17 +197,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QSet<QByteArray> untouched = entries(folderBytes, fileName);
         bool once = false;
         SafeFile::Writer writer(QFile::decodeName(path),
-                                {.lockCopies = !unlocked, .onCopyStep = [&](SafeFile::TCopyStep at) {
-                                     if (at != appendAt || std::exchange(once, true))
-                                         return;
-                                     QFile file(QFile::decodeName(path));
-                                     if (at == SafeFile::TCopyStep::Copied) {
-                                         if (file.open(QIODevice::ReadWrite) && file.seek(1))
-                                             file.write("#");
-                                     } else if (file.open(QIODevice::Append)) {
-                                         file.write("appended\n");
-                                     }
-                                 }});
+                                {.onCopyStep =
+                                     [&](SafeFile::TCopyStep at) {
+                                         if (at != appendAt || std::exchange(once, true))
+                                             return;
+                                         changeTheFile(path, at);
+                                     },
+                                 .lockCopies = !unlocked});
         if (!writer.open() || !writer.write("cut short\n") || writer.commit() ||
             writer.failure() != SafeFile::TWriteFailure::ChangedWhileCopying)
             std::abort();
