@@ -263,13 +263,22 @@ bool sameTime(const timespec &one, const timespec &other)
     return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
 }
 
+// Whether the file's links, mode, owner or group changed between two looks: that alone
+// gives it a new change time (a hard link of it removed, the file made read-only).
+bool linksOrModeChanged(const struct stat &one, const struct stat &other)
+{
+    return one.st_nlink != other.st_nlink || one.st_mode != other.st_mode || one.st_uid != other.st_uid ||
+           one.st_gid != other.st_gid;
+}
+
 // Whether now, the file a save wrote as its descriptor tells, is as the save's last write
-// left it (leftAs): its size and modification time, and, where no rename came between
-// (which gives the file a new change time), its change time.
+// left it (leftAs): its size and modification time, and, where nothing else explains a new
+// change time (a rename between, which gives the file one, or new links or mode), its
+// change time, which a write that puts the modification time back still moves.
 bool leftAsSaved(const struct stat &leftAs, const struct stat &now, bool renamed)
 {
     return now.st_size == leftAs.st_size && sameTime(now.st_mtim, leftAs.st_mtim) &&
-           (renamed || sameTime(now.st_ctim, leftAs.st_ctim));
+           (renamed || sameTime(now.st_ctim, leftAs.st_ctim) || linksOrModeChanged(leftAs, now));
 }
 
 // Waits until the clock file systems stamp writes with has passed at, a tick at most: a

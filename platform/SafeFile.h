@@ -161,8 +161,10 @@ public:
     bool nameLeftFile() const { return m_nameLeft; }
     // The file the last commit wrote, as its open descriptor told just after the new text
     // took its place (the temporary renamed over the target, or the file copied into),
-    // while the name still named it; none when the name named something else by then, or
-    // nothing was written.
+    // while the name still named it and the file was as the commit's own last write left it
+    // (its size and times); none when the name named something else by then, another
+    // program wrote to the file in between (the file landed by a rename; a copy into the
+    // file fails instead, ChangedWhileCopying), or nothing was written.
     const std::optional<struct stat> &writtenFile() const { return m_writtenFile; }
     // When the file took another device and inode as it was opened to copy the new text
     // into it (a layered file system copies a lower file up) while the name named the file

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,53 +70,75 @@ void changeAByteInPlace(const QString &path)
     ::close(fd);
 }
 
-// Another program's write just after the save's own, same size and its time not put back,
-// is never taken for the save's: on the rename road the save keeps no facts of the file
-// (the next save asks), and on the copy into a file it is a change while copying, both
-// whole texts kept beside it. Without the change the facts are those of the file written.
+// Writes a byte in the middle of the file at path in place and puts its modification time
+// back, as a program that hides its write would.
+void changeAByteAndPutTheTimeBack(const QString &path)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(bytesOf(path).constData(), &before), 0);
+    changeAByteInPlace(path);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, bytesOf(path).constData(), times, 0), 0);
+}
+
+// Another program's write just after the save's own, same size, is never taken for the
+// save's: on the rename road the save keeps no facts of the file (the next save asks), and
+// on the copy into a file it is a change while copying, both whole texts kept beside it;
+// there even a write that puts the time back shows. What only changes the file's links
+// leaves the save done, with the facts of the file as it is.
 TEST(SafeFileLanding, AWriteJustAfterTheSavesOwnIsNeverTakenForIt)
 {
     const struct {
         const char *what;
         bool linked; // a second hard link: the text is copied into the file
         TCopyStep at;
+        std::function<void(const QString &path, const QString &link)> act;
+        bool changed;
     } cases[] = {
-        {"the rename road, as the new file lands", false, TCopyStep::Landed},
-        {"the copy into the file, after its read-back", true, TCopyStep::Copied},
+        {"the rename road, left alone", false, TCopyStep::Landed, nullptr, false},
+        {"the rename road, a byte changed as the new file lands", false, TCopyStep::Landed,
+         [](const QString &path, const QString &) { changeAByteInPlace(path); }, true},
+        {"the copy into the file, left alone", true, TCopyStep::Copied, nullptr, false},
+        {"the copy into the file, a byte changed after its read-back", true, TCopyStep::Copied,
+         [](const QString &path, const QString &) { changeAByteInPlace(path); }, true},
+        {"the copy into the file, a byte changed and the time put back", true, TCopyStep::Copied,
+         [](const QString &path, const QString &) { changeAByteAndPutTheTimeBack(path); }, true},
+        {"the copy into the file, its other link removed", true, TCopyStep::Copied,
+         [](const QString &, const QString &link) { ASSERT_EQ(::unlink(bytesOf(link).constData()), 0); },
+         false},
     };
     const QByteArray fresh = QByteArray("the new text, line after line\n").repeated(2000);
     for (const auto &c : cases) {
-        for (const bool change : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (change ? ", changed" : ", left alone"));
-            const QString dir = TestEnv::freshDir(QStringLiteral("landing"));
-            const QString path = dir + "/doc.txt";
-            TestEnv::writeBytes(path, "the old text\n");
-            if (c.linked) {
-                ASSERT_EQ(::link(bytesOf(path).constData(), bytesOf(dir + "/link.txt").constData()), 0);
-            }
-            SafeFile::Writer writer(path, {.onCopyStep = [&](TCopyStep at) {
-                                        if (at == c.at && change)
-                                            changeAByteInPlace(path);
-                                    }});
-            ASSERT_TRUE(writer.open());
-            ASSERT_TRUE(writer.write(fresh));
-            const bool committed = writer.commit();
-            struct stat now {};
-            ASSERT_EQ(::stat(bytesOf(path).constData(), &now), 0);
-            if (!change) {
-                EXPECT_TRUE(committed);
-                ASSERT_TRUE(writer.writtenFile().has_value());
-                EXPECT_EQ(writer.writtenFile()->st_mtim.tv_nsec, now.st_mtim.tv_nsec);
-                EXPECT_EQ(writer.writtenFile()->st_ctim.tv_nsec, now.st_ctim.tv_nsec);
-                continue;
-            }
-            EXPECT_FALSE(writer.writtenFile().has_value()) << "the changed file's facts taken for the save's";
-            EXPECT_EQ(committed, !c.linked);
-            if (c.linked) {
-                EXPECT_EQ(writer.failure(), SafeFile::TWriteFailure::ChangedWhileCopying);
-                EXPECT_EQ(TestEnv::readBytes(QFile::decodeName(writer.keptOldText())), "the old text\n");
-                EXPECT_TRUE(TestEnv::readBytes(QFile::decodeName(writer.keptNewText())) == fresh);
-            }
+        SCOPED_TRACE(c.what);
+        const QString dir = TestEnv::freshDir(QStringLiteral("landing"));
+        const QString path = dir + "/doc.txt";
+        const QString link = dir + "/link.txt";
+        TestEnv::writeBytes(path, "the old text\n");
+        if (c.linked) {
+            ASSERT_EQ(::link(bytesOf(path).constData(), bytesOf(link).constData()), 0);
+        }
+        SafeFile::Writer writer(path, {.onCopyStep = [&](TCopyStep at) {
+                                    if (at == c.at && c.act)
+                                        c.act(path, link);
+                                }});
+        ASSERT_TRUE(writer.open());
+        ASSERT_TRUE(writer.write(fresh));
+        const bool committed = writer.commit();
+        struct stat now {};
+        ASSERT_EQ(::stat(bytesOf(path).constData(), &now), 0);
+        if (!c.changed) {
+            EXPECT_TRUE(committed);
+            ASSERT_TRUE(writer.writtenFile().has_value());
+            EXPECT_EQ(writer.writtenFile()->st_mtim.tv_nsec, now.st_mtim.tv_nsec);
+            EXPECT_EQ(writer.writtenFile()->st_ctim.tv_nsec, now.st_ctim.tv_nsec);
+            continue;
+        }
+        EXPECT_FALSE(writer.writtenFile().has_value()) << "the changed file's facts taken for the save's";
+        EXPECT_EQ(committed, !c.linked);
+        if (c.linked) {
+            EXPECT_EQ(writer.failure(), SafeFile::TWriteFailure::ChangedWhileCopying);
+            EXPECT_EQ(TestEnv::readBytes(QFile::decodeName(writer.keptOldText())), "the old text\n");
+            EXPECT_TRUE(TestEnv::readBytes(QFile::decodeName(writer.keptNewText())) == fresh);
         }
     }
 }
