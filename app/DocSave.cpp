@@ -475,8 +475,10 @@ QString DocSave_ChangedWhileCopying(const QString &shownName, const TSaveResult 
 {
     if (result.keptOldText.isEmpty() || result.keptNewText.isEmpty())
         return SaveFailure_Message(shownName, result.failure);
-    return Lang_GetString(QStringLiteral("SaveCopyChanged"))
-        .arg(shownName, FileNameBytes::shown(result.keptOldText), FileNameBytes::shown(result.keptNewText));
+    // The name says nothing true of the file once it names another, or none.
+    const QString key = result.nameLeftFile ? QStringLiteral("SaveCopyLeft") : QStringLiteral("SaveCopyChanged");
+    return Lang_GetString(key).arg(shownName, FileNameBytes::shown(result.keptOldText),
+                                   FileNameBytes::shown(result.keptNewText));
 }
 
 QString DocSave_FreeName(const QString &folder, const QString &name)

@@ -45,7 +45,8 @@ QString LoadNotice_CutShort(const QString &fileName, const SafeFile::TCutShortCo
         return Lang_GetString(QStringLiteral("LoadCutShortMore"))
             .arg(shown, QString::number(list.size() - kCutShortNamesShown));
     };
-    // Copies left in the folder of another of the file's hard links say which folder.
+    // Copies kept beside the name a save found the file under, in another folder, say
+    // which folder: that name may be gone by now, so the notice never calls it a link.
     const bool there = !copies.folder.isEmpty();
     if (copies.mayBelong) {
         const QString text = Lang_GetString(there ? QStringLiteral("LoadCutShortMaybeThere")

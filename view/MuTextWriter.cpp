@@ -411,6 +411,7 @@ TSaveResult MuTextWriter_Save(const TSaveOrder &order, const std::atomic_bool *s
     if (writer.failure() == SafeFile::TWriteFailure::ChangedWhileCopying) {
         result.keptOldText = FileNameBytes::decode(writer.keptOldText());
         result.keptNewText = FileNameBytes::decode(writer.keptNewText());
+        result.nameLeftFile = writer.nameLeftFile();
     }
     if (writer.targetChanged()) {
         if (result.changeFound.kind == TFileChange::Kind::None)

@@ -99,6 +99,9 @@ struct TSaveResult {
     // saved stay beside it (as FileNameBytes::decode keeps their bytes).
     QString keptOldText;
     QString keptNewText;
+    // Such a copy stopped because the name no longer named the file (removed, or another
+    // file or a link put at it): the file lives on by its other hard links only.
+    bool nameLeftFile = false;
 };
 
 // Writes the order on the calling thread. The bytes go to a temporary file beside the

@@ -130,29 +130,30 @@ TEST_F(CopyIntoFileWindowTest, AChangeWhileTheTextIsCopiedInStopsTheSaveAndTheNe
     const struct {
         const char *name;
         std::function<void(const QString &path)> change;
+        const char *told;
         const char *nextTold;
     } changes[] = {
         {"emptied", [](const QString &path) { ASSERT_EQ(::truncate(sys(path).constData(), 0), 0); },
-         "SaveDiskStopped"},
+         "SaveCopyChanged", "SaveDiskStopped"},
         {"a line appended",
          [&](const QString &path) {
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::Append));
              ASSERT_EQ(file.write(line), line.size());
          },
-         "SaveDiskStopped"},
+         "SaveCopyChanged", "SaveDiskStopped"},
         {"another file renamed over it",
          [&](const QString &path) {
              writeFile(path + QStringLiteral(".new"), otherText);
              ASSERT_EQ(std::rename(sys(path + QStringLiteral(".new")).constData(), sys(path).constData()), 0);
          },
-         "SaveDiskUnknown"},
+         "SaveCopyLeft", "SaveDiskUnknown"},
         {"a link to another file put at its name",
          [&](const QString &path) {
              ASSERT_EQ(::unlink(sys(path).constData()), 0);
              ASSERT_EQ(::symlink("other.txt", sys(path).constData()), 0);
          },
-         "SaveDiskLinked"},
+         "SaveCopyLeft", "SaveDiskLinked"},
         {"a byte already copied changed",
          [](const QString &path) {
              const int fd = ::open(sys(path).constData(), O_WRONLY);
@@ -160,7 +161,7 @@ TEST_F(CopyIntoFileWindowTest, AChangeWhileTheTextIsCopiedInStopsTheSaveAndTheNe
              ASSERT_EQ(::pwrite(fd, "#", 1, 1), 1);
              ::close(fd);
          },
-         "SaveDiskStopped"},
+         "SaveCopyChanged", "SaveDiskStopped"},
     };
     TMarlune &w = showWindowIn(QStringLiteral("English"));
     for (const auto &c : changes) {
@@ -192,7 +193,7 @@ TEST_F(CopyIntoFileWindowTest, AChangeWhileTheTextIsCopiedInStopsTheSaveAndTheNe
         EXPECT_EQ(decoded(ttKs, TestEnv::readBytes(dir + QLatin1Char('/') + newCopies[0])), text)
             << "the whole new text";
         EXPECT_EQ(messages.size(), 1) << allTold().toStdString();
-        EXPECT_TRUE(told(Lang_GetString(QStringLiteral("SaveCopyChanged"))
+        EXPECT_TRUE(told(Lang_GetString(QString::fromLatin1(c.told))
                              .arg(QStringLiteral("doc.txt"), dir + QLatin1Char('/') + oldCopies[0],
                                   dir + QLatin1Char('/') + newCopies[0])))
             << allTold().toStdString();
@@ -215,6 +216,100 @@ TEST_F(CopyIntoFileWindowTest, AChangeWhileTheTextIsCopiedInStopsTheSaveAndTheNe
         EXPECT_EQ(decoded(ttKs, TestEnv::readBytes(dir + QStringLiteral("/doc (2).txt"))), text);
         w.DocTabs().CloseView();
         QFile::remove(path);
+    }
+}
+
+// Ctrl+S of a hard-linked file; while the text goes into it, another program removes its
+// name, or renames or links another file over it. The message says so: the name no longer
+// names the file that may hold parts of both texts, which lives on by its other link, and
+// the two whole texts are kept beside the name. The next Ctrl+S writes the text under the
+// free name as a new file, or asks and puts it beside what stands there; the file copied
+// into keeps what it holds.
+TEST_F(CopyIntoFileWindowTest, ANameThatLeavesTheFileWhileTheTextIsCopiedInIsToldSo)
+{
+    const QByteArray otherText = "another program's own file\n";
+    const struct {
+        const char *name;
+        std::function<void(const QString &path)> change;
+        const char *nextTold; // nullptr: nothing is asked
+        QString nextWrittenTo;
+    } changes[] = {
+        {"removed", [](const QString &path) { ASSERT_EQ(::unlink(sys(path).constData()), 0); }, nullptr,
+         QStringLiteral("doc.txt")},
+        {"another file renamed over it",
+         [&](const QString &path) {
+             writeFile(path + QStringLiteral(".new"), otherText);
+             ASSERT_EQ(std::rename(sys(path + QStringLiteral(".new")).constData(), sys(path).constData()), 0);
+         },
+         "SaveDiskUnknown", QStringLiteral("doc (2).txt")},
+        {"a link to another file put at its name",
+         [](const QString &path) {
+             ASSERT_EQ(::unlink(sys(path).constData()), 0);
+             ASSERT_EQ(::symlink("other.txt", sys(path).constData()), 0);
+         },
+         "SaveDiskLinked", QStringLiteral("doc (2).txt")},
+    };
+    const QString link = dir + QStringLiteral("/link.txt");
+    const QString other = dir + QStringLiteral("/other.txt");
+    for (const char *language : {"English", "Korean"}) {
+        TMarlune &w = showWindowIn(QString::fromLatin1(language));
+        for (const auto &c : changes) {
+            SCOPED_TRACE(std::string(language) + ", " + c.name);
+            file(QStringLiteral("other.txt"), otherText);
+            removeCopies();
+            const QString path = openHardLinked(w);
+            const QString text = currentText();
+            messages.clear();
+            bool changed = false;
+            {
+                const TSaveCopyStepHold hold([&](SafeFile::TCopyStep at) {
+                    if (at == SafeFile::TCopyStep::Copying && !std::exchange(changed, true))
+                        c.change(path);
+                });
+                const MuDialogs::ScopedHooks enter = enterToAll();
+                ctrlS();
+            }
+            ASSERT_TRUE(changed) << "the text was being copied into the file";
+            EXPECT_TRUE(view().GetModified()) << "not saved";
+            const QStringList oldCopies = copiesBeside("old");
+            const QStringList newCopies = copiesBeside("new");
+            ASSERT_EQ(oldCopies.size(), 1);
+            ASSERT_EQ(newCopies.size(), 1);
+            ASSERT_EQ(messages.size(), 1) << allTold().toStdString();
+            EXPECT_EQ(messages[0].text.toStdString(),
+                      Lang_GetString(QStringLiteral("SaveCopyLeft"))
+                          .arg(QStringLiteral("doc.txt"), dir + QLatin1Char('/') + oldCopies[0],
+                               dir + QLatin1Char('/') + newCopies[0])
+                          .toStdString());
+            struct stat st {};
+            ASSERT_EQ(::stat(sys(link).constData(), &st), 0);
+            EXPECT_EQ(st.st_nlink, 1U) << "the file copied into lives on by its other link only";
+
+            const QByteArray linked = TestEnv::readBytes(link);
+            messages.clear();
+            fileRequests.clear();
+            {
+                const MuDialogs::ScopedHooks enter = enterToAll();
+                ctrlS();
+            }
+            if (c.nextTold) {
+                ASSERT_EQ(messages.size(), 1) << allTold().toStdString();
+                EXPECT_EQ(messages[0].text.toStdString(),
+                          Lang_GetString(QString::fromLatin1(c.nextTold)).toStdString());
+                ASSERT_EQ(fileRequests.size(), 1);
+                EXPECT_EQ(fileRequests[0].fileName, c.nextWrittenTo);
+            } else {
+                EXPECT_TRUE(messages.isEmpty()) << allTold().toStdString();
+                EXPECT_TRUE(fileRequests.isEmpty());
+            }
+            EXPECT_FALSE(view().GetModified());
+            EXPECT_EQ(decoded(ttKs, TestEnv::readBytes(dir + QLatin1Char('/') + c.nextWrittenTo)), text);
+            EXPECT_EQ(TestEnv::readBytes(link), linked) << "the file copied into keeps what it holds";
+            EXPECT_EQ(TestEnv::readBytes(other), otherText);
+            w.DocTabs().CloseView();
+            ::unlink(sys(path).constData());
+            QFile::remove(dir + QStringLiteral("/doc (2).txt"));
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/RunLock.h"
 #include "tests/support/ScratchMount.h"
 #include "tests/support/TestEnv.h"
+#include "view/MuTextWriter.h"
 #include "view/MuViewText.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +188,77 @@ TEST_F(CutShortSaveWindowTest, AnOpenByAHardLinkInAnotherFolderSaysWhereTheCopie
     w.HideMessagePanel();
     ASSERT_TRUE(openAndWait(w, link));
     EXPECT_EQ(notice(), QString());
+}
+
+// A save through the file's name in one folder, stopped part way because another program
+// removed that name while the text was copied in: the file lives on by one link only, in
+// another folder. Opened by it, the notice names the folder and the copies kept there,
+// and never speaks of another hard link the file no longer has; nor does it where the
+// disk keeps no birth times, and the copies can only be told to may belong to the file.
+TEST_F(CutShortSaveWindowTest, TheFileOpenedByItsLastNameAfterTheSavedNameWentIsToldTruly)
+{
+    const struct {
+        const char *language;
+        const char *hardLink; // how the language calls one
+        bool noBirthTimes;
+    } cases[] = {
+        {"English", "hard link", false},
+        {"Korean", "하드 링크", false},
+        {"English", "hard link", true},
+        {"Korean", "하드 링크", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.noBirthTimes ? ", no birth times" : ""));
+        std::optional<ScratchMount> scratch;
+        const QString folder = TestEnv::freshDir(QStringLiteral("leftname"));
+        if (c.noBirthTimes) {
+            scratch.emplace(folder, "ramfs");
+            if (!scratch->mounted()) {
+                std::cout << "(not run: no birth times, as mounting a file system needs the right to)\n";
+                continue;
+            }
+        }
+        const QString path = folder + "/doc.txt";
+        const QString link = folder + "/other/link.txt";
+        TestEnv::writeBytes(path, oldText());
+        ASSERT_TRUE(QDir().mkpath(folder + "/other"));
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+        TMarlune &w = showWindowIn(QLatin1String(c.language));
+        const auto scoped = enterToAll();
+        ASSERT_TRUE(openAndWait(w, path));
+        ASSERT_TRUE(reflow());
+        bool removed = false;
+        {
+            const TSaveCopyStepHold hold([&](SafeFile::TCopyStep at) {
+                if (at == SafeFile::TCopyStep::Copying && !std::exchange(removed, true)) {
+                    ASSERT_EQ(::unlink(QFile::encodeName(path).constData()), 0);
+                }
+            });
+            ctrlS();
+        }
+        ASSERT_TRUE(removed) << "the text was being copied into the file";
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(link).constData(), &st), 0);
+        ASSERT_EQ(st.st_nlink, 1U);
+        const SafeFile::TCutShortCopies copies = SafeFile::cutShortCopiesBeside(link);
+        ASSERT_EQ(copies.oldText.size(), 1);
+        ASSERT_EQ(copies.newText.size(), 1);
+        ASSERT_FALSE(copies.folder.isEmpty());
+        if (c.noBirthTimes) {
+            ASSERT_TRUE(copies.mayBelong);
+        }
+
+        view().SetModified(false);
+        w.HideMessagePanel();
+        ASSERT_TRUE(openAndWait(w, link));
+        const QString told = notice();
+        EXPECT_EQ(told, LoadNotice_CutShort(QStringLiteral("link.txt"), copies));
+        EXPECT_TRUE(told.contains(copies.folder)) << told.toStdString();
+        EXPECT_TRUE(told.contains(copies.oldText.first())) << told.toStdString();
+        EXPECT_TRUE(told.contains(copies.newText.first())) << told.toStdString();
+        EXPECT_FALSE(told.contains(QString::fromUtf8(c.hardLink))) << told.toStdString();
+        window.reset();
+    }
 }
 
 // What the notice says stays true: the torn file opened by its other hard link says so
