@@ -105,6 +105,23 @@ protected:
                                    QDir::Files | QDir::Hidden);
     }
 
+    // Ctrl+S of the open document, doc.txt at path, while another program does change at the
+    // first block the copy writes into it, Enter answering every question; whether change
+    // ran. The save keeps its two copies beside the file: copiesBeside("old") and ("new").
+    bool ctrlSChangedWhileCopying(const QString &path, const std::function<void(const QString &)> &change)
+    {
+        messages.clear();
+        fileRequests.clear();
+        bool changed = false;
+        const TSaveCopyStepHold hold([&](SafeFile::TCopyStep at) {
+            if (at == SafeFile::TCopyStep::Copying && !std::exchange(changed, true))
+                change(path);
+        });
+        const MuDialogs::ScopedHooks enter = enterToAll();
+        ctrlS();
+        return changed;
+    }
+
     void removeCopies()
     {
         for (const char *mark : {"old", "new"}) {
@@ -171,19 +188,7 @@ TEST_F(CopyIntoFileWindowTest, AChangeWhileTheTextIsCopiedInStopsTheSaveAndTheNe
         removeCopies();
         const QString path = openHardLinked(w);
         const QString text = currentText();
-
-        messages.clear();
-        fileRequests.clear();
-        bool changed = false;
-        {
-            const TSaveCopyStepHold hold([&](SafeFile::TCopyStep at) {
-                if (at == SafeFile::TCopyStep::Copying && !std::exchange(changed, true))
-                    c.change(path);
-            });
-            const MuDialogs::ScopedHooks enter = enterToAll();
-            ctrlS();
-        }
-        ASSERT_TRUE(changed) << "the text was being copied into the file";
+        ASSERT_TRUE(ctrlSChangedWhileCopying(path, c.change)) << "the text was being copied into the file";
         EXPECT_TRUE(view().GetModified()) << "not saved";
         const QStringList oldCopies = copiesBeside("old");
         const QStringList newCopies = copiesBeside("new");
@@ -259,17 +264,7 @@ TEST_F(CopyIntoFileWindowTest, ANameThatLeavesTheFileWhileTheTextIsCopiedInIsTol
             removeCopies();
             const QString path = openHardLinked(w);
             const QString text = currentText();
-            messages.clear();
-            bool changed = false;
-            {
-                const TSaveCopyStepHold hold([&](SafeFile::TCopyStep at) {
-                    if (at == SafeFile::TCopyStep::Copying && !std::exchange(changed, true))
-                        c.change(path);
-                });
-                const MuDialogs::ScopedHooks enter = enterToAll();
-                ctrlS();
-            }
-            ASSERT_TRUE(changed) << "the text was being copied into the file";
+            ASSERT_TRUE(ctrlSChangedWhileCopying(path, c.change)) << "the text was being copied into the file";
             EXPECT_TRUE(view().GetModified()) << "not saved";
             const QStringList oldCopies = copiesBeside("old");
             const QStringList newCopies = copiesBeside("new");
