@@ -642,7 +642,6 @@ std::optional<TFileId> fileIdAt(const QByteArray &path, bool noFollow)
                .disk = {}};
     if (st.stx_mask & STATX_BTIME)
         id.born = timespec{time_t(st.stx_btime.tv_sec), long(st.stx_btime.tv_nsec)};
-    id.disk = diskIdAt(path);
     return id;
 }
 
@@ -804,7 +803,9 @@ TCutShortCopies cutShortCopiesBeside(const QString &path)
 {
     TCutShortCopies found;
     const QByteArray target = finalTarget(QFile::encodeName(path));
-    const std::optional<TFileId> file = fileIdAt(target);
+    std::optional<TFileId> file = fileIdAt(target);
+    if (file)
+        file->disk = diskIdAt(target);
     std::vector<TFoundCopy> copies = copiesOf(target, file ? &*file : nullptr);
     if (file && !anySure(copies)) {
         std::vector<TFoundCopy> linked;

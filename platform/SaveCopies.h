@@ -75,7 +75,8 @@ struct TFileId {
     std::optional<uint64_t> disk;
 };
 
-// What stands at path, following links (not when noFollow); none when nothing does.
+// What stands at path, following links (not when noFollow); none when nothing does. Its
+// disk's identity is left unknown: only the file the copies are looked for needs it.
 std::optional<TFileId> fileIdAt(const QByteArray &path, bool noFollow = false);
 
 // Removes what earlier copies into the file at target left beside it, once a save
