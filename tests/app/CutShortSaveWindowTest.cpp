@@ -87,10 +87,11 @@ void tearByAKilledSave(const QString &path, const QString &tempFolder = qEnviron
 
 class CutShortSaveWindowTest : public SaveTest::SaveWindowTest {
 protected:
-    // The message panel's text while it shows, else empty.
+    // The message panel's text while the window shows the panel (noticeOnScreen), else empty.
     QString notice() const
     {
-        return window->pnlMsg->isHidden() ? QString() : window->StatusBar->MessageText();
+        // The whole text, as the panel holds it before its label breaks long names.
+        return AppTest::noticeOnScreen(*window).isEmpty() ? QString() : window->StatusBar->MessageText();
     }
 };
 
